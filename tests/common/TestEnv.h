@@ -1,0 +1,17 @@
+// Test support: each test program runs with HOME and the XDG folders inside
+// a private temporary folder that is removed at exit.
+#pragma once
+#include <string>
+
+namespace testenv {
+
+// The temporary home of this test program (created before any test runs).
+const std::string& Home();
+
+// A new empty folder below the temporary home.
+std::string MakeTempDir(const std::string& prefix = "t");
+
+// Source tree root (for fixtures), from LOOMSTEAD_SOURCE_DIR.
+std::string SourceDir();
+
+}  // namespace testenv

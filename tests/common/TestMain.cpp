@@ -1,0 +1,56 @@
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+#include <wx/init.h>
+
+#include <boost/filesystem.hpp>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+std::string g_home;
+int g_counter = 0;
+}  // namespace
+
+namespace testenv {
+
+const std::string& Home() { return g_home; }
+
+std::string MakeTempDir(const std::string& prefix) {
+  std::string dir = g_home + "/tmp/" + prefix + std::to_string(++g_counter);
+  boost::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::string SourceDir() {
+  const char* s = std::getenv("LOOMSTEAD_SOURCE_DIR");
+  return s ? s : ".";
+}
+
+}  // namespace testenv
+
+int main(int argc, char** argv) {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/lp-test-XXXXXX";
+  if (!mkdtemp(&tmpl[0])) return 2;
+  g_home = tmpl;
+  setenv("HOME", g_home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (g_home + "/.config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (g_home + "/.cache").c_str(), 1);
+  setenv("XDG_DATA_HOME", (g_home + "/.local/share").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (g_home + "/run").c_str(), 1);
+  boost::filesystem::create_directories(g_home + "/run");
+  boost::filesystem::permissions(g_home + "/run", boost::filesystem::owner_all);
+  // Documents folder for QStandardPaths.
+  boost::filesystem::create_directories(g_home + "/Documents");
+
+  ::testing::InitGoogleTest(&argc, argv);
+  int rc = 1;
+  {
+    wxInitializer wx;
+    rc = RUN_ALL_TESTS();
+  }
+  boost::system::error_code ec;
+  boost::filesystem::remove_all(g_home, ec);
+  return rc;
+}
