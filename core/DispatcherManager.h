@@ -1,0 +1,43 @@
+// The message bus: routes (receiver id, method code, payload) to the receiver
+// attached under that id, and traces every dispatch to the logger receiver.
+//
+// Threads: made and destroyed on the GUI thread. Attach() and Detach() run on
+// the GUI thread while no other thread dispatches (start-up and shutdown).
+// Dispatch() may be called from any thread; it takes no lock and keeps no
+// state between calls, so it is re-entrant. Close() may be called from any
+// thread: dispatches that start afterwards do nothing.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <string>
+
+class MessageReceiver;
+
+class DispatcherManager {
+public:
+    DispatcherManager();
+    DispatcherManager(const DispatcherManager&) = delete;
+    DispatcherManager& operator=(const DispatcherManager&) = delete;
+
+    // False, and nothing changes, when the id is taken.
+    bool Attach(int receiverId, MessageReceiver* receiver);
+    // False when the id is not attached.
+    bool Detach(int receiverId);
+    // On return the payload holds the receiver's result; when nobody answers
+    // it keeps the params text.
+    void Dispatch(int receiverId, int methodCode, std::string& payload);
+
+    // Shutdown: every later Dispatch() is a no-op that leaves the payload as
+    // it is. Worker callbacks that outlive the receivers then do no harm.
+    void Close();
+    bool IsClosed() const;
+
+private:
+    MessageReceiver* Find(int receiverId) const;
+    void Trace(const char* format, int methodCode, int receiverId, const std::string& text);
+
+    // Not owned. Calls go through MessageReceiver::Receive, which is virtual.
+    std::map<int, MessageReceiver*> m_receivers;
+    std::atomic<bool> m_closed{false};
+};

@@ -1,0 +1,23 @@
+// Page names become file names here, and only here: the editor's page files,
+// the export, the preview and the "pagePath" sent to the page all use it.
+//
+// Page names come from project files, layout templates and the page itself,
+// so a name such as "../../x" must not lead out of its folder. The nine
+// characters that file names may not hold (\ / : * ? " < > |) and control
+// characters are removed; a name left empty becomes "page". Names without
+// such characters are unchanged apart from the lower case, so existing
+// projects keep their file names.
+#pragma once
+
+#include <string>
+
+// The cleaned name in ASCII lower case, without extension ("About Us" gives
+// "about us").
+std::string PageFileStem(const std::string& pageName);
+
+// PageFileStem(pageName) + ".html".
+std::string PageFileName(const std::string& pageName);
+
+// True when the two names give the same file, so they cannot both be used
+// ("Home" and "home").
+bool PageFileNamesCollide(const std::string& a, const std::string& b);

@@ -1,0 +1,26 @@
+// Keeping secrets out of logs, traces and error texts: the one place that
+// decides what a password looks like.
+#pragma once
+
+#include <json/value.h>
+
+#include <string>
+
+// True for member names that hold a password: every name containing "pass"
+// in any case ("password", "user_pass", "userPassword", "ServerPass"), except
+// where "pass" only starts "passive" (PassiveMode is a transfer setting).
+bool IsSecretKey(const std::string& key);
+
+// A copy with the value of every secret member replaced by "***", in nested
+// objects and arrays too. Returns whether anything was replaced.
+bool RedactSecrets(const Json::Value& value, Json::Value& redacted);
+
+// user:password inside an address becomes user:***
+// ("ftp://ann:pw@host/x" -> "ftp://ann:***@host/x"). Other text is unchanged.
+std::string MaskUrlCredentials(const std::string& text);
+
+// A bus payload as it may appear in a trace line: secret members of a JSON
+// text (also of JSON texts held in string members, such as the page
+// envelope's "params") are replaced by "***" and credentials in addresses are
+// masked. A payload without secrets comes back byte for byte.
+std::string RedactForTrace(const std::string& payload);

@@ -1,0 +1,158 @@
+#include "core/JsonText.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+Json::Value J(const char* text)
+{
+    return ParseJson(text);
+}
+
+TEST(ParseJson, NeverFailsAndKeepsWhatItRead)
+{
+    struct Case {
+        const char* text;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"", "null\n"},
+        {"not json", "null\n"},
+        {"{\"a\":1,\"b\":", "{\"a\":1,\"b\":null}\n"},
+        {"{\"a\":1,\"b\":[1,2", "{\"a\":1,\"b\":[1,2]}\n"},
+        {"// note\n{\"x\":1}", "{\"x\":1}\n"},
+        {"[1,2] trailing", "[1,2]\n"},
+        {"\"text\"", "\"text\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.written, WriteJson(ParseJson(c.text)));
+    }
+}
+
+TEST(ParseJson, TooDeepNestingGivesNull)
+{
+    EXPECT_TRUE(ParseJson(std::string(5000, '[')).isNull());
+}
+
+TEST(WriteJson, CompactSortedRawUtf8WithFinalLineFeed)
+{
+    struct Case {
+        const char* input;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"{}", "{}\n"},
+        {"null", "null\n"},
+        {"[]", "[]\n"},
+        {"{\"b\":1,\"a\":2}", "{\"a\":2,\"b\":1}\n"},
+        {"{ \"z\" : { \"y\" : [ 1 , 2 ] , \"x\" : true } }", "{\"z\":{\"x\":true,\"y\":[1,2]}}\n"},
+        {"{\"B\":1,\"a\":2,\"_\":3}", "{\"B\":1,\"_\":3,\"a\":2}\n"},  // byte order
+        {"{\"t\":\"caf\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80\"}", "{\"t\":\"caf\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80\"}\n"},
+        {"{\"t\":\"\\u00e9\"}", "{\"t\":\"\xC3\xA9\"}\n"},
+        {"{\"t\":\"q\\\" b\\\\ \\n \\t \\u0001\"}", "{\"t\":\"q\\\" b\\\\ \\n \\t \\u0001\"}\n"},
+        {"{\"n\":1.5,\"i\":-3,\"big\":12345678901}", "{\"big\":12345678901,\"i\":-3,\"n\":1.5}\n"},
+        {"// comment\n{\"a\":1}", "{\"a\":1}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(c.written, WriteJson(J(c.input)));
+    }
+}
+
+TEST(WriteJson, LongArraysStayOnOneLine)
+{
+    Json::Value array(Json::arrayValue);
+    for (int i = 0; i < 200; ++i)
+        array.append("a fairly long text value");
+    const std::string text = WriteJson(array);
+    EXPECT_EQ(text.size() - 1, text.find('\n'));
+    EXPECT_EQ(std::string::npos, text.find("\", "));
+    EXPECT_EQ(0u, text.find("[\"a fairly"));
+}
+
+TEST(WriteJson, ParallelCallsDoNotInterfere)
+{
+    std::vector<std::thread> threads;
+    std::vector<int> failures(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &failures] {
+            for (int i = 0; i < 500; ++i) {
+                const std::string text = "{\"k\":" + std::to_string(t * 1000 + i) + "}\n";
+                if (WriteJson(ParseJson(text)) != text)
+                    ++failures[t];
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(std::vector<int>(4, 0), failures);
+}
+
+TEST(MessageText, WrapsTheText)
+{
+    EXPECT_EQ("{\"message\":\"Missing \\\"level\\\" param on SetLogLevel\"}\n",
+              MessageText("Missing \"level\" param on SetLogLevel"));
+}
+
+TEST(JsonArrayInsertAt, Table)
+{
+    struct Case {
+        const char* array;
+        int index;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"[1,2]", 0, "[\"x\",1,2]"},
+        {"[1,2]", 1, "[1,\"x\",2]"},
+        {"[1,2]", 2, "[1,2,\"x\"]"},
+        {"[1,2]", 9, "[1,2,\"x\"]"},
+        {"[1,2]", -1, "[1,2]"},
+        {"[]", 5, "[\"x\"]"},
+        {"[]", -1, "[\"x\"]"},
+        {"null", 3, "[\"x\"]"},
+        {"null", -3, "[\"x\"]"},
+        {"{\"a\":1}", 0, "{\"a\":1}"},
+        {"7", 0, "7"},
+        {"\"s\"", 0, "\"s\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.array) + " at " + std::to_string(c.index));
+        EXPECT_EQ(std::string(c.result) + "\n", WriteJson(JsonArrayInsertAt(J(c.array), c.index, Json::Value("x"))));
+    }
+}
+
+TEST(JsonArrayInsertAt, InsertsStructuredValues)
+{
+    EXPECT_EQ("[1,{\"p\":[0]},2]\n", WriteJson(JsonArrayInsertAt(J("[1,2]"), 1, J("{\"p\":[0]}"))));
+}
+
+TEST(JsonArrayRemoveAt, Table)
+{
+    struct Case {
+        const char* array;
+        int index;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"[1,2,3]", 0, "[2,3]"},
+        {"[1,2,3]", 1, "[1,3]"},
+        {"[1,2,3]", 2, "[1,2]"},
+        {"[1,2,3]", 3, "[1,2,3]"},
+        {"[1,2,3]", -1, "[1,2,3]"},
+        {"[1]", 0, "[]"},
+        {"[]", 0, "[]"},
+        {"null", 0, "[]"},
+        {"{\"a\":1}", 0, "{\"a\":1}"},
+        {"true", 0, "true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.array) + " at " + std::to_string(c.index));
+        EXPECT_EQ(std::string(c.result) + "\n", WriteJson(JsonArrayRemoveAt(J(c.array), c.index)));
+    }
+}
+
+}  // namespace
