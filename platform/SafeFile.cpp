@@ -1,0 +1,194 @@
+#include "SafeFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+void SetError(std::string* error, const std::string& text) {
+  if (error) *error = text;
+}
+
+std::string ErrnoText(const std::string& what, const std::string& path, int err) {
+  return what + " \"" + path + "\": " + std::strerror(err);
+}
+
+// The process umask, read without changing it (umask() would race other threads).
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.compare(0, 6, "Umask:") == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  return 022;
+}
+
+bool WriteAll(int fd, const char* p, size_t left) {
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void SyncFolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std::string* error,
+                     int mode) {
+  if (path.empty() || path.back() == '/') {
+    SetError(error, "Refusing to write \"" + path + "\": no file name");
+    return false;
+  }
+  std::string target = path;
+  struct stat st;
+  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (!realpath(target.c_str(), resolved)) {
+      SetError(error, ErrnoText("Cannot follow the link", target, errno));
+      return false;
+    }
+    target = resolved;
+  }
+  const std::string::size_type slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (folder == "/") {
+    SetError(error, "Refusing to write \"" + path + "\" in the file-system root");
+    return false;
+  }
+
+  mode_t finalMode;
+  if (mode >= 0) {
+    finalMode = static_cast<mode_t>(mode);
+  } else if (stat(target.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      SetError(error, "Refusing to replace \"" + path + "\": not a regular file");
+      return false;
+    }
+    finalMode = st.st_mode & 07777;
+  } else {
+    finalMode = 0666 & ~CurrentUmask();
+  }
+
+  std::string temp = folder + "/." + name + ".XXXXXX";
+  std::vector<char> tmpl(temp.begin(), temp.end());
+  tmpl.push_back('\0');
+  int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, ErrnoText("Cannot create a temporary file beside", path, errno));
+    return false;
+  }
+  temp = tmpl.data();
+  ::close(fd);
+
+  auto fail = [&](const std::string& text) {
+    ::unlink(temp.c_str());
+    SetError(error, text);
+    return false;
+  };
+
+  std::string writerError;
+  if (!writer(temp, &writerError))
+    return fail(writerError.empty() ? "Cannot write \"" + path + "\"" : writerError);
+
+  // Make the bytes durable before the rename publishes them.
+  fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(ErrnoText("Cannot reopen the temporary file for", path, errno));
+  if (::fsync(fd) != 0) {
+    int err = errno;
+    ::close(fd);
+    return fail(ErrnoText("Cannot flush", path, err));
+  }
+  ::close(fd);
+  if (chmod(temp.c_str(), finalMode) != 0) return fail(ErrnoText("Cannot set the mode of", path, errno));
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(ErrnoText("Cannot replace", path, errno));
+  SyncFolder(folder);
+  return true;
+}
+
+bool SafeWriteFile(const std::string& path, const std::string& data, std::string* error, int mode) {
+  return SafeReplaceFile(
+      path,
+      [&](const std::string& temp, std::string* err) {
+        int fd = ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) {
+          *err = ErrnoText("Cannot open the temporary file for", path, errno);
+          return false;
+        }
+        const bool ok = WriteAll(fd, data.data(), data.size());
+        const int writeErr = errno;
+        if (::close(fd) != 0 || !ok) {
+          *err = ErrnoText("Cannot write", path, ok ? errno : writeErr);
+          return false;
+        }
+        return true;
+      },
+      error, mode);
+}
+
+bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error,
+                  int mode) {
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    SetError(error, ErrnoText("Cannot read", source, errno));
+    return false;
+  }
+  const bool ok = SafeReplaceFile(
+      target,
+      [&](const std::string& temp, std::string* err) {
+        int out = ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (out < 0) {
+          *err = ErrnoText("Cannot open the temporary file for", target, errno);
+          return false;
+        }
+        std::vector<char> buf(1 << 16);
+        for (;;) {
+          ssize_t n = ::read(in, buf.data(), buf.size());
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) {
+            *err = ErrnoText("Cannot read", source, errno);
+            ::close(out);
+            return false;
+          }
+          if (n == 0) break;
+          if (!WriteAll(out, buf.data(), static_cast<size_t>(n))) {
+            *err = ErrnoText("Cannot write", target, errno);
+            ::close(out);
+            return false;
+          }
+        }
+        if (::close(out) != 0) {
+          *err = ErrnoText("Cannot write", target, errno);
+          return false;
+        }
+        return true;
+      },
+      error, mode);
+  ::close(in);
+  return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// The one way to replace a file the user keeps (projects, exports, settings,
+// downloads): write a temporary file in the same folder, then rename it over
+// the target. A failure at any step leaves the old file whole, removes the
+// temporary file and is reported as a failure.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// Mode -1: keep the mode of an existing target, else 0666 less the umask.
+constexpr int kKeepOrDefaultMode = -1;
+
+// Fills the temporary file at tempPath (it exists, empty, in the target's
+// folder); returns false with a reason in error to abandon the write.
+using SafeFileWriter = std::function<bool(const std::string& tempPath, std::string* error)>;
+
+// Replaces path with what writer produces. Refused with an error: an empty
+// path, a path ending in "/", and a file directly in the file-system root
+// (the sign of an empty folder joined with a name). A symlink at path is
+// followed, so the link stays and its target is replaced.
+bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer,
+                     std::string* error = nullptr, int mode = kKeepOrDefaultMode);
+
+// Replaces path with data (raw bytes).
+bool SafeWriteFile(const std::string& path, const std::string& data,
+                   std::string* error = nullptr, int mode = kKeepOrDefaultMode);
+
+// Replaces target with a copy of source.
+bool SafeCopyFile(const std::string& source, const std::string& target,
+                  std::string* error = nullptr, int mode = kKeepOrDefaultMode);
+
+}  // namespace platform

@@ -1,0 +1,133 @@
+#include "platform/SafeFile.h"
+
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFF;
+}
+
+// Names in the folder, so a stray temporary file shows up.
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* d = opendir(folder.c_str());
+  while (dirent* e = d ? readdir(d) : nullptr) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  if (d) closedir(d);
+  return names;
+}
+
+}  // namespace
+
+TEST(SafeFile, WritesNewFileAndReplacesKeepingTheMode) {
+  const std::string dir = testenv::MakeTempDir("safe");
+  const std::string path = dir + "/project.wvxp";
+  std::string error;
+  ASSERT_TRUE(platform::SafeWriteFile(path, std::string("first\0bytes", 11), &error)) << error;
+  EXPECT_EQ(ReadFile(path), std::string("first\0bytes", 11));
+
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  ASSERT_TRUE(platform::SafeWriteFile(path, "second", &error)) << error;
+  EXPECT_EQ(ReadFile(path), "second");
+  EXPECT_EQ(ModeOf(path), 0640u);
+
+  ASSERT_TRUE(platform::SafeWriteFile(path, "third", &error, 0600)) << error;
+  EXPECT_EQ(ModeOf(path), 0600u);
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"project.wvxp"});
+}
+
+TEST(SafeFile, FailedWriteLeavesTheOldFileWholeAndNoTemporary) {
+  const std::string dir = testenv::MakeTempDir("safe");
+  const std::string path = dir + "/settings.qzs";
+  WriteFile(path, "old content");
+  std::string error;
+  const bool ok = platform::SafeReplaceFile(
+      path,
+      [](const std::string& temp, std::string* err) {
+        std::ofstream(temp) << "half";
+        *err = "disk full";
+        return false;
+      },
+      &error);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(error, "disk full");
+  EXPECT_EQ(ReadFile(path), "old content");
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"settings.qzs"});
+}
+
+TEST(SafeFile, RefusedTargets) {
+  const std::string dir = testenv::MakeTempDir("safe");
+  const std::string folderTarget = dir + "/sub";
+  ASSERT_EQ(mkdir(folderTarget.c_str(), 0700), 0);
+  const struct {
+    std::string path;
+    int mode;
+  } cases[] = {
+      {"", -1},
+      {dir + "/", -1},
+      {"/stray-name.html", -1},    // an empty folder joined with a name
+      {folderTarget, -1},          // not a regular file
+      {folderTarget, 0600},        // the rename over a folder fails
+      {dir + "/missing/x.txt", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    EXPECT_FALSE(platform::SafeWriteFile(c.path, "x", &error, c.mode));
+    EXPECT_FALSE(error.empty());
+  }
+  EXPECT_NE(access("/stray-name.html", F_OK), 0);
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"sub"});
+  EXPECT_TRUE(Entries(folderTarget).empty());
+}
+
+TEST(SafeFile, SymlinkStaysAndItsTargetIsReplaced) {
+  const std::string dir = testenv::MakeTempDir("safe");
+  WriteFile(dir + "/real.txt", "old");
+  ASSERT_EQ(symlink("real.txt", (dir + "/link.txt").c_str()), 0);
+  std::string error;
+  ASSERT_TRUE(platform::SafeWriteFile(dir + "/link.txt", "new", &error)) << error;
+  struct stat st;
+  ASSERT_EQ(lstat((dir + "/link.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadFile(dir + "/real.txt"), "new");
+}
+
+TEST(SafeFile, CopyReplacesTargetAndMissingSourceKeepsIt) {
+  const std::string dir = testenv::MakeTempDir("safe");
+  std::string big(300000, 'a');
+  for (size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>(i);
+  WriteFile(dir + "/seed.qzs", big);
+  WriteFile(dir + "/work.qzs", "old");
+  std::string error;
+  ASSERT_TRUE(platform::SafeCopyFile(dir + "/seed.qzs", dir + "/work.qzs", &error, 0600)) << error;
+  EXPECT_EQ(ReadFile(dir + "/work.qzs"), big);
+  EXPECT_EQ(ModeOf(dir + "/work.qzs"), 0600u);
+
+  EXPECT_FALSE(platform::SafeCopyFile(dir + "/none.qzs", dir + "/work.qzs", &error));
+  EXPECT_NE(error.find("none.qzs"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir + "/work.qzs"), big);
+}
