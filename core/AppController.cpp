@@ -1,0 +1,204 @@
+#include "AppController.h"
+
+#include "BusCall.h"
+#include "JsonAccess.h"
+#include "JsonText.h"
+#include "PageFileName.h"
+#include "ProjectCodes.h"
+
+namespace {
+
+// The editor's copy of one page: its HTML in the layout folder.
+void WritePageFile(DispatcherManager* dispatcher, const std::string& layoutFolder, const Json::Value& page,
+                   std::string& failed) {
+  Json::Value file(Json::objectValue);
+  file["path"] = layoutFolder + PageFileName(json::GetString(page, "name"));
+  file["content"] = json::GetString(page, "html");
+  const Json::Value reply = ParseJson(BusCall(dispatcher, peer::kFileSystemId, peer::kSetFileContents, file));
+  if (!json::GetBool(reply, "success")) failed += (failed.empty() ? "" : ", ") + file["path"].asString();
+}
+
+}  // namespace
+
+AppController::AppController(DispatcherManager* dispatcher) : MessageReceiver(dispatcher), m_action(app::kActionNone) {
+  Register(app::kBeginSaveProject, &AppController::BeginSaveProject);
+  Register(app::kBeginSaveProjectAs, &AppController::BeginSaveProjectAs);
+  Register(app::kBeginNewProject, &AppController::BeginNewProject);
+  Register(app::kBeginNewBootstrapProject, &AppController::BeginNewProject);
+  Register(app::kBeginOpenProject, &AppController::BeginOpenProject);
+  Register(app::kBeginOpenRecentProject, &AppController::BeginOpenRecentProject);
+  Register(app::kBeginRevertToSaved, &AppController::BeginRevertToSaved);
+  Register(app::kBeginPublishProject, &AppController::BeginPublishProject);
+  Register(app::kBeginExportProject, &AppController::BeginExportProject);
+  Register(app::kClearCurrentAction, &AppController::ClearCurrentAction);
+  Register(app::kContinueCurrentAction, &AppController::ContinueCurrentAction);
+  Register(app::kReloadEditorProject, &AppController::ReloadEditorProject);
+  Register(app::kBuildEditorLayout, &AppController::BuildEditorLayout);
+  Register(app::kBeginQuitApplication, &AppController::BeginQuitApplication);
+  Register(app::kBeginCheckUnsavedChanges, &AppController::BeginCheckUnsavedChanges);
+  Register(app::kBeginOpenProjectFile, &AppController::BeginOpenProjectFile);
+  Register(app::kGetCurrentAction, &AppController::GetCurrentAction);
+}
+
+AppController::~AppController() = default;
+
+std::string AppController::Begin(int action, int receiverId, int code, const std::string& params) {
+  ReloadEditorProject(std::string());
+  m_action = action;
+  return BusCall(Dispatcher(), receiverId, code, params);
+}
+
+std::string AppController::BeginSaveProject(const std::string&) {
+  Begin(app::kActionSave, peer::kSaveActionsId, peer::kDoSave, std::string());
+  return std::string();
+}
+
+std::string AppController::BeginSaveProjectAs(const std::string&) {
+  Begin(app::kActionSaveAs, peer::kSaveActionsId, peer::kDoSaveAs, std::string());
+  return std::string();
+}
+
+std::string AppController::BeginNewProject(const std::string&) {
+  return Begin(app::kActionNewProject, newproject::kId, newproject::kCheckUnsavedChanges, std::string());
+}
+
+std::string AppController::BeginOpenProject(const std::string&) {
+  return Begin(app::kActionOpen, peer::kOpenProjectId, peer::kCheckUnsavedChangesOpen, std::string());
+}
+
+std::string AppController::BeginOpenRecentProject(const std::string& params) {
+  Begin(app::kActionOpenRecent, peer::kOpenProjectId, peer::kCheckRecentProject, params);
+  return params;
+}
+
+std::string AppController::BeginRevertToSaved(const std::string&) {
+  return Begin(app::kActionRevert, peer::kSaveActionsId, peer::kShowRevertDialog, std::string());
+}
+
+std::string AppController::BeginPublishProject(const std::string&) {
+  return Begin(app::kActionPublishCheck, peer::kSaveActionsId, peer::kEnsureProjectSaved, std::string());
+}
+
+std::string AppController::BeginExportProject(const std::string&) {
+  return Begin(app::kActionExportDialog, peer::kSaveActionsId, peer::kEnsureProjectSaved, std::string());
+}
+
+std::string AppController::BeginQuitApplication(const std::string&) {
+  Begin(app::kActionQuit, newproject::kId, newproject::kCheckUnsavedChanges, std::string());
+  return std::string();
+}
+
+std::string AppController::BeginCheckUnsavedChanges(const std::string&) {
+  Begin(app::kActionCheckUnsaved, newproject::kId, newproject::kCheckUnsavedChanges, std::string());
+  return std::string();
+}
+
+std::string AppController::BeginOpenProjectFile(const std::string& params) {
+  Begin(app::kActionOpenFile, peer::kOpenProjectId, peer::kCheckUnsavedChangesForFile, params);
+  return params;
+}
+
+std::string AppController::ClearCurrentAction(const std::string&) {
+  m_action = app::kActionNone;
+  return std::string();
+}
+
+std::string AppController::GetCurrentAction(const std::string&) {
+  Json::Value out(Json::objectValue);
+  out["currentaction"] = m_action.load();
+  return WriteJson(out);
+}
+
+std::string AppController::ContinueCurrentAction(const std::string& params) {
+  DispatcherManager* d = Dispatcher();
+  switch (m_action.load()) {
+    case app::kActionOpen:
+      BusCall(d, peer::kOpenProjectId, peer::kShowOpenProjectDialog, params);
+      break;
+    case app::kActionNewProject:
+      BusCall(d, newproject::kId, newproject::kCreateNewProject, params);
+      break;
+    case app::kActionSave:
+    case app::kActionSaveAs:
+      m_action = app::kActionNone;
+      break;
+    case app::kActionRevert:
+      BusCall(d, peer::kSaveActionsId, peer::kRevertToSaved, params);
+      break;
+    case app::kActionOpenRecent:
+      BusCall(d, peer::kOpenProjectId, peer::kOpenRecentProject, params);
+      break;
+    case app::kActionPublishCheck:
+      m_action = app::kActionPublish;
+      BusCall(d, peer::kPublishId, peer::kCheckPublishAccount);
+      break;
+    case app::kActionPublish:
+      m_action = app::kActionNone;
+      BusCall(d, peer::kPublishId, peer::kStartPublish);
+      break;
+    case app::kActionExportDialog:
+      m_action = app::kActionExport;
+      BusCall(d, peer::kExportId, peer::kShowExportDialog);
+      break;
+    case app::kActionExport:
+      m_action = app::kActionNone;
+      BusCall(d, peer::kExportId, peer::kExportProjectData, params);
+      break;
+    case app::kActionQuit:
+      BusCall(d, peer::kMainWindowId, peer::kQuitApplication);
+      m_action = app::kActionNone;
+      break;
+    case app::kActionCheckUnsaved:
+      BusCall(d, peer::kMainWindowId, peer::kEndCheckUnsavedChanges);
+      m_action = app::kActionNone;
+      break;
+    case app::kActionOpenFile:
+      BusCall(d, peer::kOpenProjectId, peer::kOpenProjectFile, params);
+      break;
+    case app::kActionNone:
+      break;
+    default:
+      ReportError("ContinueCurrentAction: unknown current action " + std::to_string(m_action.load()));
+      break;
+  }
+  return params;
+}
+
+std::string AppController::ReloadEditorProject(const std::string&) {
+  DispatcherManager* d = Dispatcher();
+  const std::string model = BusCall(d, project::kId, project::kGetProjectData);
+  // The page gets the model as one text, not as an object.
+  const std::string pageModel = SendToPage(d, peer::kPageGetModel, model);
+  BusCall(d, project::kId, project::kSetProjectData, pageModel);
+  const std::string settings = BusCall(d, peer::kSettingsId, peer::kApplySettingsToProject);
+  BusCall(d, project::kId, project::kSetProjectData, settings);
+  return std::string();
+}
+
+std::string AppController::BuildEditorLayout(const std::string&) {
+  DispatcherManager* d = Dispatcher();
+  const Json::Value model = ParseJson(BusCall(d, project::kId, project::kGetProjectData));
+
+  Json::Value settings(Json::objectValue);
+  for (const char* key : {"layout_name", "user_email", "useFlatModel", "frameworkComponents"})
+    settings[key] = json::Member(model, key);
+  BusCall(d, peer::kSettingsId, peer::kSetSettingsFromProject, settings);
+
+  Json::Value pathId(Json::objectValue);
+  pathId["path_id"] = peer::kWorkingFolder;
+  const std::string working = json::GetString(ParseJson(BusCall(d, peer::kFileSystemId, peer::kPathTo, pathId)), "path");
+  if (working.empty()) {
+    ReportError("BuildEditorLayout: no working folder, page files not written");
+  } else {
+    // Sub-pages first, then their page; deeper levels are not part of a project.
+    const std::string layout = working + "/editor/layout/";
+    std::string failed;
+    for (const Json::Value& page : json::GetArray(model, "pages")) {
+      for (const Json::Value& child : json::GetArray(page, "pages")) WritePageFile(d, layout, child, failed);
+      WritePageFile(d, layout, page, failed);
+    }
+    if (!failed.empty()) ReportError("BuildEditorLayout: cannot write " + failed);
+  }
+  BusCall(d, peer::kWebBrowserId, peer::kLoadEditor, WriteJson(Json::Value()));
+  return std::string();
+}

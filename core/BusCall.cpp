@@ -1,0 +1,27 @@
+#include "BusCall.h"
+
+#include "DispatcherManager.h"
+#include "JsonText.h"
+#include "ProjectCodes.h"
+
+std::string BusCall(DispatcherManager* dispatcher, int receiverId, int methodCode, std::string params) {
+  if (dispatcher) dispatcher->Dispatch(receiverId, methodCode, params);
+  return params;
+}
+
+std::string BusCall(DispatcherManager* dispatcher, int receiverId, int methodCode, const Json::Value& params) {
+  return BusCall(dispatcher, receiverId, methodCode, WriteJson(params));
+}
+
+std::string SendToPage(DispatcherManager* dispatcher, int pageMethod) {
+  Json::Value envelope(Json::objectValue);
+  envelope["method"] = pageMethod;
+  return BusCall(dispatcher, peer::kWebBrowserId, peer::kSendMessage, envelope);
+}
+
+std::string SendToPage(DispatcherManager* dispatcher, int pageMethod, const std::string& params) {
+  Json::Value envelope(Json::objectValue);
+  envelope["method"] = pageMethod;
+  envelope["params"] = params;
+  return BusCall(dispatcher, peer::kWebBrowserId, peer::kSendMessage, envelope);
+}

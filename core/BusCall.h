@@ -1,0 +1,22 @@
+// Sends one message and returns its reply: the small step every flow of the
+// project receivers is made of.
+#pragma once
+
+#include <json/value.h>
+
+#include <string>
+
+class DispatcherManager;
+
+// Dispatches params to (receiverId, methodCode) and returns the result text.
+// Without a dispatcher the params come back unchanged, as from an
+// unattached receiver.
+std::string BusCall(DispatcherManager* dispatcher, int receiverId, int methodCode, std::string params = std::string());
+
+// The same with a JSON value written by WriteJson as the params.
+std::string BusCall(DispatcherManager* dispatcher, int receiverId, int methodCode, const Json::Value& params);
+
+// Sends {"method": pageMethod} (and "params" when given as a text) to the
+// editor page through the web-browser receiver and returns the page's reply.
+std::string SendToPage(DispatcherManager* dispatcher, int pageMethod);
+std::string SendToPage(DispatcherManager* dispatcher, int pageMethod, const std::string& params);

@@ -1,0 +1,50 @@
+#include "NewProjectController.h"
+
+#include "BusCall.h"
+#include "JsonAccess.h"
+#include "JsonText.h"
+#include "ProjectCodes.h"
+
+void CheckUnsavedChangesThenContinue(DispatcherManager* dispatcher) {
+  const Json::Value reply = ParseJson(BusCall(dispatcher, project::kId, project::kGetProjectChanges));
+  if (json::GetBool(reply, "changes"))
+    BusCall(dispatcher, peer::kSaveActionsId, peer::kShowSaveChangesDialog);
+  else
+    BusCall(dispatcher, app::kId, app::kContinueCurrentAction);
+}
+
+NewProjectController::NewProjectController(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
+  Register(newproject::kCheckUnsavedChanges, &NewProjectController::CheckUnsavedChanges);
+  Register(newproject::kCreateNewProject, &NewProjectController::CreateNewProject);
+  Register(newproject::kSetNewProjectConfig, &NewProjectController::SetNewProjectConfig);
+}
+
+NewProjectController::~NewProjectController() = default;
+
+std::string NewProjectController::CheckUnsavedChanges(const std::string&) {
+  CheckUnsavedChangesThenContinue(Dispatcher());
+  return std::string();
+}
+
+std::string NewProjectController::SetNewProjectConfig(const std::string& params) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_nextConfig = params;
+  return std::string();
+}
+
+std::string NewProjectController::CreateNewProject(const std::string&) {
+  Json::Value request(Json::objectValue);
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The configuration travels as one string, not as an object.
+    request["gridConfig"] = m_nextConfig;
+  }
+  DispatcherManager* d = Dispatcher();
+  const std::string model = BusCall(d, project::kId, project::kNewProjectData, request);
+  BusCall(d, app::kId, app::kBuildEditorLayout, model);
+  Json::Value title(Json::objectValue);
+  title["title"] = "New Project";
+  BusCall(d, peer::kMainWindowId, peer::kSetWindowTitle, title);
+  BusCall(d, app::kId, app::kClearCurrentAction);
+  return std::string();
+}

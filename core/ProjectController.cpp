@@ -1,0 +1,251 @@
+#include "ProjectController.h"
+
+#include "BusCall.h"
+#include "JsonAccess.h"
+#include "JsonText.h"
+#include "ProjectCodes.h"
+
+#include <json/reader.h>
+
+#include <memory>
+
+namespace {
+
+const char kProjectFileName[] = "project.json";
+
+// project.json must be a whole JSON object: a text that breaks off or holds
+// something else is a damaged file, never a project with missing members.
+bool ParseProjectFile(const std::string& text, Json::Value& out) {
+  Json::CharReaderBuilder builder;
+  builder["collectComments"] = false;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  std::string errors;
+  Json::Value root;
+  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) return false;
+  out.swap(root);
+  return true;
+}
+
+Json::Value PathParams(const std::string& key, const std::string& value) {
+  Json::Value out(Json::objectValue);
+  out[key] = value;
+  return out;
+}
+
+bool Succeeded(const std::string& reply, const char* key = "success") {
+  return json::GetBool(ParseJson(reply), key);
+}
+
+}  // namespace
+
+ProjectController::ProjectController(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
+  Register(project::kGetProjectData, &ProjectController::GetProjectData);
+  Register(project::kSetProjectData, &ProjectController::SetProjectData);
+  Register(project::kSaveProjectData, &ProjectController::SaveProjectData);
+  Register(project::kGetProjectChanges, &ProjectController::GetProjectChanges);
+  Register(project::kGetProjectSavedState, &ProjectController::GetProjectSavedState);
+  Register(project::kRevertProjectData, &ProjectController::RevertProjectData);
+  Register(project::kNewProjectData, &ProjectController::NewProjectData);
+  Register(project::kOpenProjectData, &ProjectController::OpenProjectData);
+  Register(project::kGetProjectName, &ProjectController::GetProjectName);
+  Register(project::kOpenTemplateProjectData, &ProjectController::OpenTemplateProjectData);
+}
+
+ProjectController::~ProjectController() = default;
+
+ProjectModel ProjectController::CurrentModel() const {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  return m_current;
+}
+
+std::string ProjectController::ProjectPath() const {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  return m_path;
+}
+
+std::string ProjectController::FolderPath(int pathId) {
+  Json::Value params(Json::objectValue);
+  params["path_id"] = pathId;
+  return json::GetString(ParseJson(BusCall(Dispatcher(), peer::kFileSystemId, peer::kPathTo, params)), "path");
+}
+
+std::string ProjectController::GetProjectData(const std::string&) {
+  return WriteJson(ModelToJson(CurrentModel()));
+}
+
+std::string ProjectController::SetProjectData(const std::string& params) {
+  const Json::Value members = ParseJson(params);
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  MergeModelJson(m_current, members);
+  return WriteJson(ModelToJson(m_current));
+}
+
+std::string ProjectController::SaveProjectData(const std::string& params) {
+  const Json::Value in = ParseJson(params);
+  if (!json::HasString(in, "path")) {
+    ReportMissing("path", "SaveProjectData");
+    return std::string();
+  }
+  const std::string path = json::GetString(in, "path");
+  if (path.empty()) {
+    ReportError("Empty \"path\" param on SaveProjectData: nothing saved");
+    return std::string();
+  }
+  const std::string folder = FolderPath(peer::kCompressFolder);
+  if (folder.empty()) {
+    ReportError("SaveProjectData: no staging folder, nothing saved");
+    return std::string();
+  }
+  if (!Succeeded(BusCall(Dispatcher(), peer::kFileSystemId, peer::kCreateDirectory, PathParams("path", folder)))) {
+    ReportError("SaveProjectData: cannot create the staging folder " + folder);
+    return std::string();
+  }
+
+  // What is written is a snapshot: it becomes the saved copy only when the
+  // file is complete.
+  const ProjectModel snapshot = CurrentModel();
+  Json::Value file(Json::objectValue);
+  file["path"] = folder + "/" + kProjectFileName;
+  file["content"] = WriteJson(ProjectFileJson(snapshot));
+  if (!Succeeded(BusCall(Dispatcher(), peer::kFileSystemId, peer::kSetFileContents, file))) {
+    ReportError("SaveProjectData: cannot write " + file["path"].asString());
+    return std::string();
+  }
+
+  const Json::Value modelJson = ModelToJson(snapshot);
+  BusCall(Dispatcher(), peer::kPreferencesId, peer::kSetLastGridConfig, GridConfigOf(modelJson));
+
+  Json::Value zip(Json::objectValue);
+  zip["zipfile"] = path;
+  zip["path"] = folder;
+  if (!Succeeded(BusCall(Dispatcher(), peer::kFileSystemId, peer::kZipFolder, zip))) {
+    ReportError("SaveProjectData: cannot write the project file " + path);
+    return std::string();
+  }
+
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_path = path;
+    m_saved = snapshot;
+  }
+  SendToPage(Dispatcher(), peer::kPageProjectWritten);
+  return WriteJson(modelJson);
+}
+
+std::string ProjectController::GetProjectChanges(const std::string&) {
+  const Json::Value answer = ParseJson(SendToPage(Dispatcher(), peer::kPageHasChanges));
+  bool changes = json::GetBool(answer, "changes");
+  if (!changes) {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    // A saved copy without framework: no project was created or opened yet.
+    changes = m_current != m_saved && !m_saved.framework.empty();
+  }
+  Json::Value out(Json::objectValue);
+  out["changes"] = changes;
+  return WriteJson(out);
+}
+
+std::string ProjectController::GetProjectSavedState(const std::string&) {
+  const std::string path = ProjectPath();
+  Json::Value out(Json::objectValue);
+  out["saved"] = !path.empty();
+  out["path"] = path;
+  return WriteJson(out);
+}
+
+std::string ProjectController::RevertProjectData(const std::string&) {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  m_current = m_saved;
+  return WriteJson(ModelToJson(m_current));
+}
+
+std::string ProjectController::NewProjectData(const std::string& params) {
+  std::string starter;
+  const std::string library = FolderPath(peer::kLibraryFolder);
+  if (!library.empty()) {
+    const Json::Value reply = ParseJson(BusCall(Dispatcher(), peer::kFileSystemId, peer::kGetFileContents,
+                                                PathParams("path", library + "/editor/layout/index.html")));
+    if (json::GetBool(reply, "sucess")) starter = json::GetString(reply, "content");
+  }
+
+  ProjectModel model = MakeProjectModel(json::GetString(ParseJson(params), "gridConfig"));
+  ProjectPage page;
+  page.html = starter;
+  page.name = "Index";
+  page.headerContent.clear();
+  model.pages.push_back(page);
+  model.position = {0};
+
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  m_current = model;
+  m_saved = model;
+  m_path.clear();
+  return WriteJson(ModelToJson(m_current));
+}
+
+std::string ProjectController::OpenProjectData(const std::string& params) { return OpenFile(params, false); }
+
+std::string ProjectController::OpenTemplateProjectData(const std::string& params) { return OpenFile(params, true); }
+
+std::string ProjectController::OpenFile(const std::string& params, bool asTemplate) {
+  const Json::Value in = ParseJson(params);
+  if (!json::HasString(in, "path")) {
+    ReportMissing("path", "OpenProjectData");
+    return std::string();
+  }
+  const std::string path = json::GetString(in, "path");
+  const std::string folder = FolderPath(peer::kDecompressFolder);
+  if (path.empty() || folder.empty()) {
+    ReportError("OpenProjectData: no project file or extraction folder");
+    return std::string();
+  }
+
+  // The extraction folder is emptied first: a project.json left there by an
+  // earlier open must never be taken for this file's.
+  BusCall(Dispatcher(), peer::kFileSystemId, peer::kRemoveDir, PathParams("path", folder));
+  if (!Succeeded(BusCall(Dispatcher(), peer::kFileSystemId, peer::kCreateDirectory, PathParams("path", folder)))) {
+    ReportError("OpenProjectData: cannot create the extraction folder " + folder);
+    return std::string();
+  }
+  Json::Value unzip(Json::objectValue);
+  unzip["zipfile"] = path;
+  unzip["path"] = folder;
+  if (!Succeeded(BusCall(Dispatcher(), peer::kFileSystemId, peer::kUnZipToFolder, unzip))) {
+    ReportError("OpenProjectData: cannot unzip the project file " + path);
+    return std::string();
+  }
+  const Json::Value content = ParseJson(BusCall(Dispatcher(), peer::kFileSystemId, peer::kGetFileContents,
+                                                PathParams("path", folder + "/" + kProjectFileName)));
+  if (!json::GetBool(content, "sucess")) {
+    ReportError("OpenProjectData: the project file holds no project.json: " + path);
+    return std::string();
+  }
+  Json::Value file;
+  if (!ParseProjectFile(json::GetString(content, "content"), file)) {
+    ReportError("OpenProjectData: the project.json of " + path + " is not a JSON object");
+    return std::string();
+  }
+
+  const ProjectModel model = ModelFromProjectFile(file);
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  m_current = model;
+  m_saved = model;
+  // A template opens as a new, never saved project.
+  m_path = asTemplate ? std::string() : path;
+  return WriteJson(ModelToJson(m_current));
+}
+
+std::string ProjectController::GetProjectName(const std::string&) {
+  const std::string path = ProjectPath();
+  std::string name = "New Project";
+  if (!path.empty()) {
+    Json::Value params(Json::objectValue);
+    params["path"] = path;
+    params["withoutFileExtension"] = true;
+    name = json::GetString(ParseJson(BusCall(Dispatcher(), peer::kFileSystemId, peer::kGetLastPathComponent, params)),
+                           "path");
+  }
+  Json::Value out(Json::objectValue);
+  out["projectName"] = name;
+  return WriteJson(out);
+}
