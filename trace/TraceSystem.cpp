@@ -130,7 +130,7 @@ int TraceSystem::Trace(unsigned long threadId, wxString file, wxString function,
 
 void TraceSystem::FatalPath(std::unique_lock<std::recursive_mutex>& lock, const wxString& prefix,
                             const wxString& message) {
-  // "faltal" is the text the log has always carried; readers grep for it.
+  // The wording, "faltal" included, is the report's established text: keep it.
   const wxString report = wxS("Aborting due to faltal error at ") + prefix +
                           wxS("\nError message: ") + message + wxS("\nThread call stacks:\n");
   WriteEntry(ErrorEntry, report);
