@@ -1,0 +1,324 @@
+#include "ProjectTestBus.h"
+
+#include "TestEnv.h"
+#include "core/JsonAccess.h"
+#include "core/ProjectCodes.h"
+#include "core/ProjectController.h"
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = boost::filesystem;
+using namespace projecttest;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// A file-system stand-in on a temporary folder. Its "archive" is a plain copy
+// of project.json, which is all the controller's logic needs; the real zip
+// receiver is tested with the controller in the interfaces tests.
+struct FakeFiles {
+  std::string root = testenv::MakeTempDir("pc");
+  bool failWrite = false;
+  bool failZip = false;
+  bool failUnzip = false;
+
+  std::string Folder(int id) const {
+    switch (id) {
+      case 13200: return root + "/library";
+      case 13201: return root + "/work";
+      case 13202: return root + "/work/compress_folder";
+      case 13203: return root + "/work/decompress_folder";
+      default: return std::string();
+    }
+  }
+
+  bool Answer(int code, const std::string& params, std::string& reply) {
+    const Json::Value in = ParseJson(params);
+    const std::string path = json::GetString(in, "path");
+    Json::Value out(Json::objectValue);
+    switch (code) {
+      case 13102:
+        out["path"] = Folder(json::GetInt(in, "path_id"));
+        break;
+      case 13106: {
+        boost::system::error_code ec;
+        fs::remove_all(path, ec);
+        out["success"] = !ec;
+        break;
+      }
+      case 13109:
+        fs::create_directories(path);
+        out["success"] = fs::is_directory(path);
+        break;
+      case 13110:
+        out["sucess"] = fs::exists(path);
+        out["content"] = ReadFile(path);
+        break;
+      case 13111:
+        if (!failWrite) WriteFile(path, json::GetString(in, "content"));
+        out["success"] = !failWrite;
+        break;
+      case 13112:
+        if (!failUnzip && fs::exists(json::GetString(in, "zipfile"))) {
+          const std::string content = ReadFile(json::GetString(in, "zipfile"));
+          if (content != "no project.json") WriteFile(path + "/project.json", content);
+          out["success"] = true;
+        } else {
+          out["success"] = false;
+        }
+        break;
+      case 13113:
+        if (!failZip) WriteFile(json::GetString(in, "zipfile"), ReadFile(path + "/project.json"));
+        out["success"] = !failZip;
+        break;
+      case 13108: {
+        std::string name = fs::path(path).filename().string();
+        if (json::GetBool(in, "withoutFileExtension") && name.rfind('.') != std::string::npos)
+          name = name.substr(0, name.rfind('.'));
+        out["path"] = name;
+        break;
+      }
+      default:
+        return false;
+    }
+    reply = WriteJson(out);
+    return true;
+  }
+};
+
+class ProjectControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bus.Fake(19000);
+    bus.Fake(20000);
+    bus.Fake(13000, [this](int code, const std::string& p, std::string& r) { return files.Answer(code, p, r); });
+    bus.Fake(14000, [this](int, const std::string&, std::string& r) {
+      r = pageAnswer;
+      return true;
+    });
+    controller.reset(new ProjectController(bus.Dispatcher()));
+    bus.Attach(10000, controller.get());
+    WriteFile(files.Folder(13200) + "/editor/layout/index.html", "<html>start</html>");
+  }
+
+  Json::Value Send(int code, const std::string& params = std::string()) {
+    return ParseJson(bus.Send(10000, code, params));
+  }
+  bool Changes() { return Send(project::kGetProjectChanges)["changes"].asBool(); }
+  std::string Errors() {
+    std::string out;
+    for (const Sent& s : bus.Log().All())
+      if (s.receiver == 19000 && s.code == 19105) out += json::GetString(ParseJson(s.params), "message") + "\n";
+    return out;
+  }
+  std::string NewProject(const std::string& config = "{}") {
+    Json::Value p(Json::objectValue);
+    p["gridConfig"] = config;
+    return bus.Send(10000, project::kNewProjectData, WriteJson(p));
+  }
+  std::string PathParams(const std::string& path) {
+    Json::Value p(Json::objectValue);
+    p["path"] = path;
+    return WriteJson(p);
+  }
+
+  TestBus bus;
+  FakeFiles files;
+  std::string pageAnswer = "{\"changes\":false}\n";
+  std::unique_ptr<ProjectController> controller;
+};
+
+TEST_F(ProjectControllerTest, BeforeAnyProjectOnlyThePageReportsChanges) {
+  EXPECT_FALSE(Changes());
+  Send(project::kSetProjectData, R"({"layout_name":"changed"})");
+  EXPECT_FALSE(Changes());
+  pageAnswer = "{\"changes\":true}";
+  EXPECT_TRUE(Changes());
+  pageAnswer = "not json";
+  EXPECT_FALSE(Changes());
+}
+
+TEST_F(ProjectControllerTest, NewProjectFromEitherPreset) {
+  Json::Value m = ParseJson(NewProject(R"({"framework":"bootstrap2"})"));
+  EXPECT_EQ(m["framework"].asString(), "bootstrap2");
+  EXPECT_EQ(m["gutter"].asDouble(), 32.0);
+  EXPECT_EQ(WriteJson(m["breakpoints"]), "[\"480\",\"767\",\"979\",\"1200\"]\n");
+  ASSERT_EQ(m["pages"].size(), 1u);
+  EXPECT_EQ(m["pages"][0]["name"].asString(), "Index");
+  EXPECT_EQ(m["pages"][0]["html"].asString(), "<html>start</html>");
+  EXPECT_EQ(WriteJson(m["position"]), "[0]\n");
+  EXPECT_EQ(WriteJson(Send(project::kGetProjectSavedState)), "{\"path\":\"\",\"saved\":false}\n");
+  EXPECT_EQ(Send(project::kGetProjectName)["projectName"].asString(), "New Project");
+  EXPECT_FALSE(Changes());
+
+  // No stored configuration: the empty text gives the quernstone preset.
+  m = ParseJson(bus.Send(10000, project::kNewProjectData, "{}"));
+  EXPECT_EQ(m["framework"].asString(), "quernstone");
+  EXPECT_EQ(m["gutter"].asDouble(), 16.0);
+}
+
+TEST_F(ProjectControllerTest, SaveWritesTheFileAndTakesTheSavedCopy) {
+  NewProject();
+  Send(project::kSetProjectData, R"({"layout_name":"Site","build_number":"1"})");
+  EXPECT_TRUE(Changes());
+  const std::string file = files.root + "/out/Site.home.wvxp";
+  fs::create_directories(files.root + "/out");
+  bus.Log().Clear();
+  const Json::Value reply = Send(project::kSaveProjectData, PathParams(file));
+  EXPECT_EQ(reply["layout_name"].asString(), "Site");
+  EXPECT_EQ(Errors(), "");
+
+  const Json::Value written = ParseJson(ReadFile(file));
+  EXPECT_EQ(written["build_number"].asString(), "2746");
+  EXPECT_EQ(written["app_id"].asString(), "LoomsteadPro");
+  EXPECT_EQ(Send(project::kGetProjectData)["build_number"].asString(), "2746");
+  EXPECT_EQ(bus.Log().Last(20120),
+            "{\"breakpoints\":[],\"framework\":\"quernstone\",\"gutter\":16.0,\"max_columns\":12.0,"
+            "\"mobileFirst\":false,\"useEM\":false}\n");
+  EXPECT_EQ(bus.Log().Last(14100), "{\"method\":14238}\n");
+  EXPECT_FALSE(Changes());
+  EXPECT_TRUE(Send(project::kGetProjectSavedState)["saved"].asBool());
+  EXPECT_EQ(Send(project::kGetProjectName)["projectName"].asString(), "Site.home");
+}
+
+TEST_F(ProjectControllerTest, FailedSaveChangesNeitherPathNorSavedCopy) {
+  NewProject();
+  const std::string file = files.root + "/first.wvxp";
+  Send(project::kSaveProjectData, PathParams(file));
+  Send(project::kSetProjectData, R"({"layout_name":"after"})");
+
+  for (int step = 0; step < 2; ++step) {
+    SCOPED_TRACE(step == 0 ? "write fails" : "zip fails");
+    files.failWrite = step == 0;
+    files.failZip = step == 1;
+    bus.Log().Clear();
+    EXPECT_EQ(bus.Send(10000, project::kSaveProjectData, PathParams(files.root + "/second.wvxp")), "");
+    EXPECT_NE(Errors(), "");
+    EXPECT_EQ(bus.Log().Count(14100), 0);  // the page is not told
+    EXPECT_EQ(Send(project::kGetProjectSavedState)["path"].asString(), file);
+    EXPECT_TRUE(Changes());
+  }
+
+  bus.Log().Clear();
+  EXPECT_EQ(bus.Send(10000, project::kSaveProjectData, "{}"), "");
+  EXPECT_EQ(Errors(), "Missing \"path\" param on SaveProjectData\n");
+  bus.Log().Clear();
+  EXPECT_EQ(bus.Send(10000, project::kSaveProjectData, R"({"path":""})"), "");
+  EXPECT_NE(Errors(), "");
+}
+
+TEST_F(ProjectControllerTest, SavedProjectReopensEqual) {
+  Json::Value created = ParseJson(NewProject(R"({"framework":"bootstrap2"})"));
+  Send(project::kSetProjectData,
+       R"({"pages":[{"name":"Index","html":"<p>é</p>","headerContent":"<meta>","pages":[{"name":"About","html":"a"}]}],)"
+       R"("position":[0,0],"usedFonts":{"Roboto":[400]},"useFlatModel":false,"slug_id":"s"})");
+  const std::string before = bus.Send(10000, project::kGetProjectData);
+  const std::string file = files.root + "/site.wvxp";
+  Send(project::kSaveProjectData, PathParams(file));
+  NewProject();
+  const std::string opened = bus.Send(10000, project::kOpenProjectData, PathParams(file));
+  EXPECT_EQ(opened, before);
+  EXPECT_EQ(bus.Send(10000, project::kGetProjectData), before);
+  EXPECT_FALSE(Changes());
+  EXPECT_EQ(Send(project::kGetProjectSavedState)["path"].asString(), file);
+}
+
+TEST_F(ProjectControllerTest, FailedOpenKeepsTheCurrentProject) {
+  NewProject();
+  const std::string good = files.root + "/good.wvxp";
+  Send(project::kSetProjectData, R"({"layout_name":"Current"})");
+  Send(project::kSaveProjectData, PathParams(good));
+  const std::string model = bus.Send(10000, project::kGetProjectData);
+
+  // A stale project.json in the extraction folder must not be taken.
+  struct Case {
+    const char* what;
+    const char* content;  // nullptr: no file at all
+    bool unzipFails;
+  } cases[] = {
+      {"missing file", nullptr, false},
+      {"unzip fails", "{}", true},
+      {"no project.json", "no project.json", false},
+      {"not an object", "[1,2,3]", false},
+      {"truncated", "{\"layout_name\":\"x\",\"pages\":[", false},
+      {"not json", "PK\x03\x04garbage", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = files.root + "/bad.wvxp";
+    fs::remove(file);
+    if (c.content) WriteFile(file, c.content);
+    files.failUnzip = c.unzipFails;
+    bus.Log().Clear();
+    EXPECT_EQ(bus.Send(10000, project::kOpenProjectData, PathParams(file)), "");
+    EXPECT_NE(Errors(), "");
+    EXPECT_EQ(bus.Send(10000, project::kGetProjectData), model);
+    EXPECT_EQ(Send(project::kGetProjectSavedState)["path"].asString(), good);
+    EXPECT_FALSE(Changes());
+  }
+  bus.Log().Clear();
+  EXPECT_EQ(bus.Send(10000, project::kOpenProjectData, "{\"path\":3}"), "");
+  EXPECT_EQ(Errors(), "Missing \"path\" param on OpenProjectData\n");
+  bus.Log().Clear();
+  EXPECT_EQ(bus.Send(10000, project::kOpenTemplateProjectData, ""), "");
+  EXPECT_EQ(Errors(), "Missing \"path\" param on OpenProjectData\n");
+}
+
+TEST_F(ProjectControllerTest, TemplateOpensAsNeverSavedProject) {
+  const std::string file = files.root + "/template.wvxp";
+  WriteFile(file, R"({"layout_name":"Quick","pages":[{"name":"Home"}]})");
+  NewProject();
+  const Json::Value m = ParseJson(bus.Send(10000, project::kOpenTemplateProjectData, PathParams(file)));
+  EXPECT_EQ(m["layout_name"].asString(), "Quick");
+  EXPECT_FALSE(Send(project::kGetProjectSavedState)["saved"].asBool());
+  EXPECT_EQ(Send(project::kGetProjectName)["projectName"].asString(), "New Project");
+  EXPECT_FALSE(Changes());
+  Send(project::kSetProjectData, R"({"pages":[]})");
+  EXPECT_TRUE(Changes());
+}
+
+TEST_F(ProjectControllerTest, RevertRestoresTheSavedState) {
+  const std::string created = NewProject();
+  EXPECT_EQ(bus.Send(10000, project::kRevertProjectData), created);
+  Send(project::kSetProjectData, R"({"layout_name":"x","pages":[],"gridCss":"a{}"})");
+  EXPECT_EQ(bus.Send(10000, project::kRevertProjectData), created);
+  EXPECT_EQ(bus.Send(10000, project::kGetProjectData), created);
+  Send(project::kSetProjectData, R"({"app_id":"Other","pro_version":false})");
+  EXPECT_EQ(bus.Send(10000, project::kGetProjectData), created);
+}
+
+// The publish reads the model on a worker thread while the GUI thread
+// changes it; run under ThreadSanitizer this shows the guard works.
+TEST_F(ProjectControllerTest, ModelReadsFromAnotherThreadAreSafe) {
+  NewProject();
+  std::thread reader([this] {
+    for (int i = 0; i < 300; ++i) {
+      std::string payload;
+      controller->Receive(project::kGetProjectData, payload);
+      ASSERT_EQ(ParseJson(payload)["framework"].asString(), "quernstone");
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    std::string payload = "{\"layout_name\":\"n" + std::to_string(i) + "\",\"pages\":[{\"name\":\"P\"}]}";
+    controller->Receive(project::kSetProjectData, payload);
+  }
+  reader.join();
+}
+
+}  // namespace
