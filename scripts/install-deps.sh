@@ -9,7 +9,7 @@ PACKAGES=(
   qtbase5-dev libqt5webkit5-dev
   libwxgtk3.2-dev
   libboost-regex-dev libboost-filesystem-dev libboost-system-dev
-  libjsoncpp-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev libssh2-1-dev
+  libjsoncpp-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev libssl-dev libssh2-1-dev
   zlib1g-dev libminizip-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth openssl python3 ca-certificates
