@@ -7,6 +7,8 @@
 
 #include <boost/format.hpp>
 
+#include <atomic>
+
 DispatcherManager::DispatcherManager() = default;
 
 bool DispatcherManager::Attach(int receiverId, MessageReceiver* receiver)
@@ -32,20 +34,44 @@ bool DispatcherManager::IsClosed() const
     return m_closed.load();
 }
 
+void DispatcherManager::SetTracing(bool enabled)
+{
+    m_tracing.store(enabled, std::memory_order_relaxed);
+}
+
+bool DispatcherManager::IsTracing() const
+{
+    return m_tracing.load(std::memory_order_relaxed);
+}
+
 MessageReceiver* DispatcherManager::Find(int receiverId) const
 {
     auto it = m_receivers.find(receiverId);
     return it == m_receivers.end() ? nullptr : it->second;
 }
 
-void DispatcherManager::Trace(const char* format, int methodCode, int receiverId, const std::string& text)
+void DispatcherManager::Trace(const char* verb, int methodCode, int receiverId, const char* what,
+                              const std::string& text)
 {
     MessageReceiver* logger = Find(bus::kLoggerId);
-    if (!logger)
+    if (!logger || !IsTracing())
         return;
     // Secrets travel over the bus in clear; they never reach the trace.
-    const std::string line =
-        (boost::format(format) % methodCode % receiverId % RedactForTrace(text)).str();
+    const std::string shown = RedactForTrace(text);
+    // Plain appends rather than a format object: the text is often a whole
+    // project model, and it is built twice per dispatch.
+    std::string line;
+    line.reserve(shown.size() + 128);
+    line += "DispatcherManager ";
+    line += verb;
+    line += " message eTypeMessage ";
+    line += std::to_string(methodCode);
+    line += " to Controller ";
+    line += std::to_string(receiverId);
+    line += " with ";
+    line += what;
+    line += ' ';
+    line += shown;
     std::string message = MessageText(line);
     // Straight to the logger: the trace of a trace would never end.
     logger->Receive(bus::kLoggerDebug, message);
@@ -67,14 +93,12 @@ void DispatcherManager::Dispatch(int receiverId, int methodCode, std::string& pa
             Dispatch(bus::kLoggerId, bus::kLoggerError, error);
             return;
         }
-        Trace("DispatcherManager dispatching message eTypeMessage %1% to Controller %2% with message %3%",
-              methodCode, receiverId, payload);
+        Trace("dispatching", methodCode, receiverId, "message", payload);
     }
 
     if (target)
         target->Receive(methodCode, payload);
 
     if (receiverId != bus::kLoggerId)
-        Trace("DispatcherManager dispatched message eTypeMessage %1% to Controller %2% with response %3%",
-              methodCode, receiverId, payload);
+        Trace("dispatched", methodCode, receiverId, "response", payload);
 }

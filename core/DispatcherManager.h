@@ -33,11 +33,20 @@ public:
     void Close();
     bool IsClosed() const;
 
+    // The logger receiver turns this off while its level drops debug lines:
+    // the two trace texts of every dispatch (a whole project model at times)
+    // are then not built at all. The log comes out the same. On by default.
+    void SetTracing(bool enabled);
+    bool IsTracing() const;
+
 private:
     MessageReceiver* Find(int receiverId) const;
-    void Trace(const char* format, int methodCode, int receiverId, const std::string& text);
+    // "DispatcherManager <verb> message eTypeMessage <code> to Controller <id>
+    // with <what> <text>" to the logger's debug method.
+    void Trace(const char* verb, int methodCode, int receiverId, const char* what, const std::string& text);
 
     // Not owned. Calls go through MessageReceiver::Receive, which is virtual.
     std::map<int, MessageReceiver*> m_receivers;
     std::atomic<bool> m_closed{false};
+    std::atomic<bool> m_tracing{true};
 };

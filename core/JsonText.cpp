@@ -48,11 +48,47 @@ std::string WriteJson(const Json::Value& value)
     return text;
 }
 
+// Every dispatch is traced through this function, and a project model of a
+// megabyte is a usual payload: the library's writer escapes such a text
+// several times slower than this loop, which writes the very same bytes
+// (a test compares both over every byte value).
+static void AppendQuoted(std::string& out, const std::string& text)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    size_t plainFrom = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text, plainFrom, i - plainFrom);
+        plainFrom = i + 1;
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0x0F];
+        }
+    }
+    out.append(text, plainFrom, std::string::npos);
+    out += '"';
+}
+
 std::string MessageText(const std::string& text)
 {
-    Json::Value message(Json::objectValue);
-    message["message"] = text;
-    return WriteJson(message);
+    std::string out;
+    out.reserve(text.size() + text.size() / 8 + 16);
+    out += "{\"message\":";
+    AppendQuoted(out, text);
+    out += "}\n";
+    return out;
 }
 
 Json::Value JsonArrayInsertAt(const Json::Value& array, int index, const Json::Value& value)

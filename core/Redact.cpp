@@ -51,9 +51,15 @@ static bool LooksLikeJsonText(const std::string& text)
     return first != std::string::npos && (text[first] == '{' || text[first] == '[');
 }
 
+// Cheap first test, run on every traced payload.
 static bool MightHoldSecret(const std::string& text)
 {
-    return Lower(text).find("pass") != std::string::npos;
+    for (size_t i = 0; i + 4 <= text.size(); ++i) {
+        if ((text[i] | 0x20) == 'p' && (text[i + 1] | 0x20) == 'a' && (text[i + 2] | 0x20) == 's'
+            && (text[i + 3] | 0x20) == 's')
+            return true;
+    }
+    return false;
 }
 
 // Also looks into string values that hold JSON texts themselves: the page

@@ -209,6 +209,21 @@ TEST_F(Bus, TracesRedactPasswords)
               logger.lines[0].message);
 }
 
+TEST_F(Bus, TracingOffKeepsErrorsAndDropsTraceLines)
+{
+    WithLogger();
+    WithEcho();
+    dispatcher.SetTracing(false);
+    EXPECT_EQ("upper:x", Send(13000, 13101, "x"));
+    Send(13000, 13199, "x");
+    Send(99000, 1, "x");
+    EXPECT_TRUE(logger.Messages(bus::kLoggerDebug).empty());
+    EXPECT_EQ(2u, logger.Messages(bus::kLoggerError).size());
+    dispatcher.SetTracing(true);
+    Send(13000, 13101, "x");
+    EXPECT_EQ(2u, logger.Messages(bus::kLoggerDebug).size());
+}
+
 TEST_F(Bus, ClosedBusDoesNothing)
 {
     WithLogger();

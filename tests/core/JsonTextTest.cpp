@@ -92,6 +92,20 @@ TEST(WriteJson, ParallelCallsDoNotInterfere)
     EXPECT_EQ(std::vector<int>(4, 0), failures);
 }
 
+TEST(MessageText, SameBytesAsTheWriter)
+{
+    std::string every;
+    for (int b = 0; b < 256; ++b)
+        every += static_cast<char>(b);
+    const std::string texts[] = {"", "plain", every, "\"quoted\" \\ caf\xC3\xA9 \xE2\x80\xA8 end\n", std::string(3, '\0')};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.size());
+        Json::Value message(Json::objectValue);
+        message["message"] = text;
+        EXPECT_EQ(WriteJson(message), MessageText(text));
+    }
+}
+
 TEST(MessageText, WrapsTheText)
 {
     EXPECT_EQ("{\"message\":\"Missing \\\"level\\\" param on SetLogLevel\"}\n",

@@ -1,0 +1,177 @@
+// Cost of a dispatch with and without the logger attached (every dispatch
+// builds two trace texts while it is), and of reading and writing a project
+// model of about 1 MB, the largest text that regularly crosses the bus.
+#include "core/BusIds.h"
+#include "core/DispatcherManager.h"
+#include "core/JsonText.h"
+#include "core/MessageReceiver.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+// Reads each line as the logger receiver does, then drops it (a log level
+// below debug).
+class DroppingLogger : public MessageReceiver {
+public:
+    explicit DroppingLogger(DispatcherManager* d) : MessageReceiver(d)
+    {
+        Register(bus::kLoggerDebug, [](const std::string& p) {
+            benchmark::DoNotOptimize(ParseJson(p));
+            return p;
+        });
+        Register(bus::kLoggerError, [](const std::string& p) { return p; });
+    }
+};
+
+class Echo : public MessageReceiver {
+public:
+    explicit Echo(DispatcherManager* d) : MessageReceiver(d)
+    {
+        Register(13101, [](const std::string& p) {
+            Json::Value v = ParseJson(p);
+            v["done"] = true;
+            return WriteJson(v);
+        });
+    }
+};
+
+std::string SmallParams()
+{
+    return "{\"path\":\"/home/user/Documents/project.wvxp\",\"path_id\":13201}\n";
+}
+
+std::string ModelText(size_t targetBytes)
+{
+    Json::Value model(Json::objectValue);
+    model["layout_name"] = "Benchmark caf\xC3\xA9";
+    model["framework"] = "quernstone";
+    model["position"].append(0);
+    // About targetBytes once written.
+    Json::Value pages(Json::arrayValue);
+    std::string html;
+    for (int i = 0; i < 40; ++i)
+        html += "<div class=\"row\"><div class=\"col span4\" data-id=\"e" + std::to_string(i)
+                + "\"><p>Text \xE2\x80\x94 \"quoted\" &amp; more</p></div></div>\n";
+    // Each page adds about 9 kB; count them once instead of rewriting the model.
+    const size_t perPage = html.size() + html.size() / 8 + 600;
+    for (size_t i = 0; i * perPage < targetBytes; ++i) {
+        Json::Value page(Json::objectValue);
+        page["name"] = "Page " + std::to_string(i);
+        page["html"] = html;
+        page["headerContent"] = "<meta name=\"x\" content=\"y\">";
+        Json::Value children(Json::arrayValue);
+        Json::Value child(Json::objectValue);
+        child["name"] = "Child " + std::to_string(i);
+        child["html"] = html.substr(0, 300);
+        children.append(child);
+        page["pages"] = children;
+        model["pages"].append(page);
+    }
+    return WriteJson(model);
+}
+
+void BM_DispatchWithoutLogger(benchmark::State& state)
+{
+    DispatcherManager d;
+    Echo echo(&d);
+    d.Attach(13000, &echo);
+    for (auto _ : state) {
+        std::string payload = SmallParams();
+        d.Dispatch(13000, 13101, payload);
+        benchmark::DoNotOptimize(payload);
+    }
+}
+BENCHMARK(BM_DispatchWithoutLogger);
+
+void BM_DispatchWithLogger(benchmark::State& state)
+{
+    DispatcherManager d;
+    Echo echo(&d);
+    DroppingLogger logger(&d);
+    d.Attach(13000, &echo);
+    d.Attach(bus::kLoggerId, &logger);
+    for (auto _ : state) {
+        std::string payload = SmallParams();
+        d.Dispatch(13000, 13101, payload);
+        benchmark::DoNotOptimize(payload);
+    }
+}
+BENCHMARK(BM_DispatchWithLogger);
+
+// The password check of the trace runs on every traced text.
+void BM_DispatchWithLoggerSecretPayload(benchmark::State& state)
+{
+    DispatcherManager d;
+    Echo echo(&d);
+    DroppingLogger logger(&d);
+    d.Attach(13000, &echo);
+    d.Attach(bus::kLoggerId, &logger);
+    for (auto _ : state) {
+        std::string payload = "{\"email\":\"a@b.c\",\"password\":\"secret\"}\n";
+        d.Dispatch(13000, 13101, payload);
+        benchmark::DoNotOptimize(payload);
+    }
+}
+BENCHMARK(BM_DispatchWithLoggerSecretPayload);
+
+void BM_DispatchModelWithLogger(benchmark::State& state)
+{
+    DispatcherManager d;
+    Echo echo(&d);
+    DroppingLogger logger(&d);
+    d.Attach(13000, &echo);
+    d.Attach(bus::kLoggerId, &logger);
+    const std::string model = ModelText(1 << 20);
+    for (auto _ : state) {
+        std::string payload = model;
+        d.Dispatch(13000, 13101, payload);
+        benchmark::DoNotOptimize(payload);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(model.size()));
+}
+BENCHMARK(BM_DispatchModelWithLogger)->Unit(benchmark::kMillisecond);
+
+// The logger's level drops debug lines and has told the bus so.
+void BM_DispatchModelTracingOff(benchmark::State& state)
+{
+    DispatcherManager d;
+    Echo echo(&d);
+    DroppingLogger logger(&d);
+    d.Attach(13000, &echo);
+    d.Attach(bus::kLoggerId, &logger);
+    d.SetTracing(false);
+    const std::string model = ModelText(1 << 20);
+    for (auto _ : state) {
+        std::string payload = model;
+        d.Dispatch(13000, 13101, payload);
+        benchmark::DoNotOptimize(payload);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(model.size()));
+}
+BENCHMARK(BM_DispatchModelTracingOff)->Unit(benchmark::kMillisecond);
+
+void BM_ParseJsonModel(benchmark::State& state)
+{
+    const std::string model = ModelText(1 << 20);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ParseJson(model));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(model.size()));
+}
+BENCHMARK(BM_ParseJsonModel)->Unit(benchmark::kMillisecond);
+
+void BM_WriteJsonModel(benchmark::State& state)
+{
+    const std::string model = ModelText(1 << 20);
+    const Json::Value value = ParseJson(model);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WriteJson(value));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(model.size()));
+}
+BENCHMARK(BM_WriteJsonModel)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
