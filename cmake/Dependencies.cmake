@@ -39,7 +39,9 @@ function(loomstead_test_program name)
   add_executable(${name} ${_src})
   target_link_libraries(${name} PRIVATE ${ARGN} lp_testmain GTest::gtest)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FONT_DPI=96;LOOMSTEAD_LIBRARY_DIR=${LOOMSTEAD_LIBRARY_OUT};LOOMSTEAD_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  # The test main sets the environment (offscreen Qt, library and source
+  # folders) itself: ctest's ENVIRONMENT property loses all but the first
+  # entry when it passes through test discovery.
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 include(GoogleTest)

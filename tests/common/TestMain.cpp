@@ -30,6 +30,12 @@ std::string SourceDir() {
 }  // namespace testenv
 
 int main(int argc, char** argv) {
+  // Headless Qt at a fixed DPI, and the build's library and source folders,
+  // unless the caller chose otherwise.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("QT_FONT_DPI", "96", 0);
+  setenv("LOOMSTEAD_LIBRARY_DIR", LOOMSTEAD_TEST_LIBRARY_DIR, 0);
+  setenv("LOOMSTEAD_SOURCE_DIR", LOOMSTEAD_TEST_SOURCE_DIR, 0);
   const char* base = std::getenv("TMPDIR");
   std::string tmpl = std::string(base && *base ? base : "/tmp") + "/lp-test-XXXXXX";
   if (!mkdtemp(&tmpl[0])) return 2;
