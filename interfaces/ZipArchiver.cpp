@@ -1,0 +1,344 @@
+#include "ZipArchiver.h"
+
+#include <unzip.h>
+#include <zip.h>
+
+#include <boost/filesystem.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/SafeFile.h"
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+// Entry names are read into a buffer of this size; longer names are refused
+// rather than extracted under a cut name.
+constexpr unsigned kNameBufferSize = 512;
+
+// Entries larger than this need zip64 headers.
+constexpr unsigned long long kZip64Limit = 0xffffffffULL;
+
+class UnzipHandle {
+ public:
+  explicit UnzipHandle(unzFile f) : m_file(f) {}
+  ~UnzipHandle() {
+    if (m_file) unzClose(m_file);
+  }
+  unzFile get() const { return m_file; }
+
+ private:
+  unzFile m_file;
+};
+
+class FdCloser {
+ public:
+  explicit FdCloser(int fd) : m_fd(fd) {}
+  ~FdCloser() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  int release() {
+    int fd = m_fd;
+    m_fd = -1;
+    return fd;
+  }
+
+ private:
+  int m_fd;
+};
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// True when no existing component of folder + "/" + relative (below folder)
+// is a symbolic link, so a write there stays inside folder.
+bool NoLinkBelow(const std::string& folder, const std::string& relative) {
+  std::string path = folder;
+  size_t start = 0;
+  while (start < relative.size()) {
+    size_t end = relative.find('/', start);
+    if (end == std::string::npos) end = relative.size();
+    path += "/" + relative.substr(start, end - start);
+    boost::system::error_code ec;
+    fs::file_status st = fs::symlink_status(path, ec);
+    if (!ec && st.type() == fs::symlink_file) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool IsSymlinkEntry(const unz_file_info64& info) {
+  const unsigned long madeBy = info.version >> 8;
+  const unsigned long mode = (info.external_fa >> 16) & 0170000UL;
+  return madeBy == 3 && mode == 0120000UL;  // made on Unix, S_IFLNK
+}
+
+// An archive without entries is only its end record, which minizip will not
+// open; it is still a valid (empty) archive.
+bool IsEmptyArchive(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  char record[23] = {};
+  in.read(record, sizeof(record));
+  if (in.gcount() != 22) return false;
+  static const char kEmpty[22] = {'P', 'K', 5, 6};
+  return std::memcmp(record, kEmpty, 4) == 0 && std::memcmp(record + 4, kEmpty + 4, 16) == 0;
+}
+
+bool IsAscii(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+bool ZipArchiver::Fail(const std::string& text) {
+  m_error = text;
+  return false;
+}
+
+std::string ZipArchiver::SafeEntryPath(const std::string& entryName) {
+  if (entryName.empty() || entryName.find('\0') != std::string::npos) return std::string();
+  std::string name = entryName;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (name[0] == '/') return std::string();
+  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
+    return std::string();
+  const bool isFolder = name.back() == '/';
+  std::string out;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return std::string();
+    if (!out.empty()) out += '/';
+    out += part;
+  }
+  if (out.empty()) return std::string();
+  if (isFolder) out += '/';
+  return out;
+}
+
+// Reads the whole central directory once before anything is written, so a
+// hostile archive fails without leaving a single file behind.
+bool ZipArchiver::CheckEntries(void* archive) {
+  unzFile zf = static_cast<unzFile>(archive);
+  int rc = unzGoToFirstFile(zf);
+  while (rc == UNZ_OK) {
+    unz_file_info64 info;
+    char name[kNameBufferSize];
+    if (unzGetCurrentFileInfo64(zf, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK)
+      return Fail("Cannot read an entry of the archive");
+    if (info.size_filename >= kNameBufferSize) return Fail("Entry name too long");
+    const std::string entry(name, info.size_filename);
+    if (SafeEntryPath(entry).empty()) return Fail("Refused entry name: " + entry);
+    if (IsSymlinkEntry(info)) return Fail("Refused link entry: " + entry);
+    rc = unzGoToNextFile(zf);
+  }
+  if (rc != UNZ_END_OF_LIST_OF_FILE) return Fail("Damaged archive directory");
+  return true;
+}
+
+bool ZipArchiver::Unzip(const std::string& archivePath, const std::string& folder) {
+  m_error.clear();
+  if (archivePath.empty() || folder.empty()) return Fail("Empty archive or folder path");
+  UnzipHandle archive(unzOpen64(archivePath.c_str()));
+  boost::system::error_code ec;
+  if (!archive.get() && IsEmptyArchive(archivePath)) {
+    fs::create_directories(folder, ec);
+    return fs::is_directory(folder, ec) ? true : Fail("Cannot create the folder " + folder);
+  }
+  if (!archive.get()) return Fail("Cannot open the archive " + archivePath);
+  unz_global_info64 global;
+  if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK) return Fail("Cannot read the archive directory");
+  if (global.number_entry > 0 && !CheckEntries(archive.get())) return false;
+
+  if (!fs::is_directory(folder, ec)) {
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder, ec)) return Fail("Cannot create the folder " + folder);
+  }
+  if (global.number_entry == 0) return true;
+
+  if (unzGoToFirstFile(archive.get()) != UNZ_OK) return Fail("Cannot read the first entry");
+  for (;;) {
+    if (!ExtractEntry(archive.get(), folder)) return false;
+    int rc = unzGoToNextFile(archive.get());
+    if (rc == UNZ_END_OF_LIST_OF_FILE) break;
+    if (rc != UNZ_OK) return Fail("Cannot move to the next entry");
+  }
+  return true;
+}
+
+bool ZipArchiver::ExtractEntry(void* archive, const std::string& folder) {
+  unzFile zf = static_cast<unzFile>(archive);
+  unz_file_info64 info;
+  char name[kNameBufferSize];
+  if (unzGetCurrentFileInfo64(zf, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK)
+    return Fail("Cannot read an entry of the archive");
+  const std::string relative = SafeEntryPath(std::string(name, std::min<size_t>(info.size_filename, sizeof(name) - 1)));
+  if (relative.empty()) return Fail("Refused entry name");
+  const std::string target = folder + "/" + relative;
+  boost::system::error_code ec;
+
+  if (relative.back() == '/') {
+    if (!NoLinkBelow(folder, relative.substr(0, relative.size() - 1))) return Fail("Link in the way of " + relative);
+    fs::create_directories(target, ec);  // a failure shows up with the files inside
+    return true;
+  }
+
+  if (unzOpenCurrentFile(zf) != UNZ_OK) return Fail("Cannot open the entry " + relative);
+  const size_t slash = relative.rfind('/');
+  if (slash != std::string::npos) {
+    if (!NoLinkBelow(folder, relative.substr(0, slash))) {
+      unzCloseCurrentFile(zf);
+      return Fail("Link in the way of " + relative);
+    }
+    fs::create_directories(folder + "/" + relative.substr(0, slash), ec);
+  }
+  // O_NOFOLLOW: a link planted at the target is not written through.
+  FdCloser out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  int fd = out.release();
+  if (fd < 0) {
+    unzCloseCurrentFile(zf);
+    return Fail("Cannot write " + target + ": " + std::strerror(errno));
+  }
+  FdCloser closer(fd);
+  std::vector<char> buffer(kChunkSize);
+  for (;;) {
+    int n = unzReadCurrentFile(zf, buffer.data(), kChunkSize);
+    if (n == 0) break;
+    if (n < 0) {
+      unzCloseCurrentFile(zf);
+      return Fail("Damaged data in the entry " + relative);
+    }
+    if (!WriteAll(fd, buffer.data(), static_cast<size_t>(n))) {
+      unzCloseCurrentFile(zf);
+      return Fail("Cannot write " + target + ": " + std::strerror(errno));
+    }
+  }
+  // Closing the entry checks its CRC.
+  if (unzCloseCurrentFile(zf) != UNZ_OK) return Fail("Checksum error in the entry " + relative);
+  if (::close(closer.release()) != 0) return Fail("Cannot write " + target + ": " + std::strerror(errno));
+  return true;
+}
+
+bool ZipArchiver::Zip(const std::string& archivePath, const std::string& folder) {
+  m_error.clear();
+  if (archivePath.empty() || folder.empty()) return Fail("Empty archive or folder path");
+  boost::system::error_code ec;
+  if (!fs::is_directory(folder, ec)) return Fail("Not a folder: " + folder);
+
+  // Built under a temporary name beside the target and renamed over it only
+  // when complete.
+  std::string error;
+  const bool written = platform::SafeReplaceFile(
+      archivePath,
+      [this, &folder](const std::string& tempPath, std::string* why) {
+        zipFile zf = zipOpen64(tempPath.c_str(), APPEND_STATUS_CREATE);
+        if (!zf) {
+          *why = "Cannot create the archive";
+          return false;
+        }
+        const bool added = AddFolder(zf, folder, std::string());
+        const bool closed = zipClose(zf, nullptr) == ZIP_OK;
+        if (added && !closed) *why = "Cannot finish the archive";
+        if (!added) *why = m_error;
+        return added && closed;
+      },
+      &error);
+  if (!written) return Fail(error);
+  return true;
+}
+
+bool ZipArchiver::AddFolder(void* archive, const std::string& folder, const std::string& prefix) {
+  boost::system::error_code ec;
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    names.push_back(it->path().filename().string());
+  if (ec) return Fail("Cannot list the folder " + folder);
+  // A fixed order makes the same folder give the same archive.
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    const std::string entryName = prefix.empty() ? name : prefix + "/" + name;
+    fs::file_status st = fs::symlink_status(path, ec);
+    if (ec) return Fail("Cannot read " + path);
+    // Links are neither followed nor stored: a folder link could loop, and
+    // a file link could pull in a file from elsewhere.
+    if (st.type() == fs::symlink_file) continue;
+    if (st.type() == fs::directory_file) {
+      if (!AddFolder(archive, path, entryName)) return false;
+    } else if (st.type() == fs::regular_file) {
+      if (!AddFile(archive, path, entryName)) return false;
+    }
+  }
+  return true;
+}
+
+bool ZipArchiver::AddFile(void* archive, const std::string& path, const std::string& entryName) {
+  zipFile zf = static_cast<zipFile>(archive);
+  FdCloser in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  int fd = in.release();
+  if (fd < 0) return Fail("Cannot read " + path + ": " + std::strerror(errno));
+  FdCloser closer(fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return Fail("Cannot read " + path);
+
+  zip_fileinfo info;
+  std::memset(&info, 0, sizeof(info));
+  std::time_t now = std::time(nullptr);
+  std::tm local;
+  localtime_r(&now, &local);
+  info.tmz_date.tm_sec = local.tm_sec;
+  info.tmz_date.tm_min = local.tm_min;
+  info.tmz_date.tm_hour = local.tm_hour;
+  info.tmz_date.tm_mday = local.tm_mday;
+  info.tmz_date.tm_mon = local.tm_mon;
+  info.tmz_date.tm_year = local.tm_year + 1900;
+
+  // Bit 11 tells readers that a non-ASCII name is UTF-8.
+  const unsigned long flags = IsAscii(entryName) ? 0 : 0x800;
+  const int zip64 = static_cast<unsigned long long>(st.st_size) >= kZip64Limit ? 1 : 0;
+  if (zipOpenNewFileInZip4_64(zf, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                              Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags,
+                              zip64) != ZIP_OK)
+    return Fail("Cannot add the entry " + entryName);
+  std::vector<char> buffer(kChunkSize);
+  for (;;) {
+    ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      zipCloseFileInZip(zf);
+      return Fail("Cannot read " + path + ": " + std::strerror(errno));
+    }
+    if (n == 0) break;
+    if (zipWriteInFileInZip(zf, buffer.data(), static_cast<unsigned>(n)) != ZIP_OK) {
+      zipCloseFileInZip(zf);
+      return Fail("Cannot write the entry " + entryName);
+    }
+  }
+  if (zipCloseFileInZip(zf) != ZIP_OK) return Fail("Cannot finish the entry " + entryName);
+  return true;
+}

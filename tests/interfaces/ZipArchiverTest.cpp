@@ -1,0 +1,303 @@
+#include "interfaces/ZipArchiver.h"
+
+#include "TestEnv.h"
+
+#include <unzip.h>
+#include <zip.h>
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+struct Entry {
+  std::string name;
+  std::string data;
+  bool symlink = false;
+};
+
+// Builds an archive entry by entry, as another tool might.
+void MakeArchive(const std::string& path, const std::vector<Entry>& entries) {
+  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zf, nullptr);
+  for (const Entry& e : entries) {
+    zip_fileinfo info{};
+    unsigned long madeBy = 0;
+    if (e.symlink) {
+      madeBy = 3 << 8;
+      info.external_fa = (0120777UL << 16);
+    }
+    ASSERT_EQ(zipOpenNewFileInZip4_64(zf, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                      Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, madeBy,
+                                      0, 0),
+              ZIP_OK);
+    if (!e.data.empty()) zipWriteInFileInZip(zf, e.data.data(), e.data.size());
+    zipCloseFileInZip(zf);
+  }
+  ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+}
+
+std::vector<std::string> EntryNames(const std::string& archive) {
+  std::vector<std::string> out;
+  unzFile uf = unzOpen64(archive.c_str());
+  if (!uf) return out;
+  for (int rc = unzGoToFirstFile(uf); rc == UNZ_OK; rc = unzGoToNextFile(uf)) {
+    char name[1024];
+    unz_file_info64 info;
+    unzGetCurrentFileInfo64(uf, &info, name, sizeof(name), nullptr, 0, nullptr, 0);
+    out.push_back(name);
+  }
+  unzClose(uf);
+  return out;
+}
+
+// Every regular file below folder with its content, by relative path.
+std::map<std::string, std::string> Tree(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  if (!fs::exists(folder)) return out;
+  for (fs::recursive_directory_iterator it(folder), end; it != end; ++it) {
+    if (fs::is_regular_file(it->symlink_status()))
+      out[fs::relative(it->path(), folder).generic_string()] = ReadFile(it->path().string());
+  }
+  return out;
+}
+
+bool HaveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+std::string RandomBytes(size_t n) {
+  std::mt19937 gen(42);
+  std::string out(n, '\0');
+  for (char& c : out) c = static_cast<char>(gen() & 0xff);
+  return out;
+}
+
+class ZipArchiverTest : public ::testing::Test {
+ protected:
+  std::string dir = testenv::MakeTempDir("zip");
+  ZipArchiver zip;
+};
+
+TEST_F(ZipArchiverTest, FolderRoundTripKeepsEveryByte) {
+  const std::string src = dir + "/src";
+  WriteFile(src + "/a.txt", "hello");
+  WriteFile(src + "/css/main.css", "body{}\r\n\x1a tail");
+  WriteFile(src + "/empty.bin", "");
+  WriteFile(src + "/deep/er/Ünïcode name.html", "<p>é</p>");
+  WriteFile(src + "/big.bin", RandomBytes(100000));
+  fs::create_directories(src + "/nothing");
+  ASSERT_TRUE(zip.Zip(dir + "/out.wvxp", src)) << zip.LastError();
+
+  std::vector<std::string> names = EntryNames(dir + "/out.wvxp");
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "big.bin", "css/main.css", "deep/er/Ünïcode name.html",
+                                             "empty.bin"}));
+
+  ASSERT_TRUE(zip.Unzip(dir + "/out.wvxp", dir + "/back/new")) << zip.LastError();
+  EXPECT_EQ(Tree(dir + "/back/new"), Tree(src));
+}
+
+TEST_F(ZipArchiverTest, ArchivesInterchangeWithStandardTools) {
+  if (!HaveTool("zip") || !HaveTool("unzip")) GTEST_SKIP() << "zip/unzip not installed";
+  const std::string src = dir + "/src";
+  WriteFile(src + "/project.json", "{\"pages\":[]}\n");
+  WriteFile(src + "/css/main.css", "a{}");
+  ASSERT_TRUE(zip.Zip(dir + "/ours.wvxp", src));
+  EXPECT_EQ(std::system(("unzip -tqq " + Quote(dir + "/ours.wvxp") + " >/dev/null").c_str()), 0);
+  EXPECT_EQ(std::system(("mkdir -p " + Quote(dir + "/x") + " && cd " + Quote(dir + "/x") + " && unzip -qq " +
+                         Quote(dir + "/ours.wvxp")).c_str()),
+            0);
+  EXPECT_EQ(Tree(dir + "/x"), Tree(src));
+
+  ASSERT_EQ(std::system(("cd " + Quote(src) + " && zip -qr " + Quote(dir + "/theirs.zip") + " .").c_str()), 0);
+  ASSERT_TRUE(zip.Unzip(dir + "/theirs.zip", dir + "/y")) << zip.LastError();
+  EXPECT_EQ(Tree(dir + "/y"), Tree(src));
+}
+
+TEST_F(ZipArchiverTest, BackslashNamesAndFolderEntriesExtract) {
+  MakeArchive(dir + "/a.zip", {{"css\\main.css", "x"}, {"img/", ""}, {"img/a.png", "png"}, {"js/lib/app.js", "js"},
+                               {"./dot.txt", "d"}});
+  ASSERT_TRUE(zip.Unzip(dir + "/a.zip", dir + "/out")) << zip.LastError();
+  EXPECT_EQ(Tree(dir + "/out"), (std::map<std::string, std::string>{
+                                    {"css/main.css", "x"}, {"dot.txt", "d"}, {"img/a.png", "png"}, {"js/lib/app.js", "js"}}));
+}
+
+TEST_F(ZipArchiverTest, ExtractingReplacesFilesAndKeepsOthers) {
+  WriteFile(dir + "/out/a.txt", "old");
+  WriteFile(dir + "/out/keep.txt", "keep");
+  MakeArchive(dir + "/a.zip", {{"a.txt", "new"}});
+  ASSERT_TRUE(zip.Unzip(dir + "/a.zip", dir + "/out"));
+  EXPECT_EQ(ReadFile(dir + "/out/a.txt"), "new");
+  EXPECT_EQ(ReadFile(dir + "/out/keep.txt"), "keep");
+}
+
+TEST_F(ZipArchiverTest, EmptyArchivesAndEmptyFolders) {
+  fs::create_directories(dir + "/only/sub");
+  ASSERT_TRUE(zip.Zip(dir + "/empty.zip", dir + "/only"));
+  EXPECT_TRUE(EntryNames(dir + "/empty.zip").empty());
+  ASSERT_TRUE(zip.Unzip(dir + "/empty.zip", dir + "/a/b/c"));
+  EXPECT_TRUE(fs::is_directory(dir + "/a/b/c"));
+
+  EXPECT_FALSE(zip.Unzip(dir + "/missing.zip", dir + "/never"));
+  EXPECT_FALSE(fs::exists(dir + "/never"));
+  EXPECT_FALSE(zip.Zip(dir + "/x.zip", dir + "/no-such-folder"));
+  EXPECT_FALSE(fs::exists(dir + "/x.zip"));
+  EXPECT_FALSE(zip.Zip("", dir + "/only"));
+  EXPECT_FALSE(zip.Unzip(dir + "/empty.zip", ""));
+}
+
+// Entry names come from files others made: none may lead out of the folder,
+// and a refused archive writes nothing at all.
+TEST_F(ZipArchiverTest, HostileEntriesFailTheWholeArchive) {
+  struct Case {
+    const char* what;
+    std::vector<Entry> entries;
+  } cases[] = {
+      {"parent", {{"ok.txt", "1"}, {"../evil.txt", "x"}}},
+      {"parent inside", {{"ok.txt", "1"}, {"a/../../evil.txt", "x"}}},
+      {"backslash parent", {{"ok.txt", "1"}, {"..\\..\\evil.txt", "x"}}},
+      {"absolute", {{"ok.txt", "1"}, {"/tmp/evil.txt", "x"}}},
+      {"backslash absolute", {{"ok.txt", "1"}, {"\\evil.txt", "x"}}},
+      {"drive", {{"ok.txt", "1"}, {"C:/evil.txt", "x"}}},
+      {"drive relative", {{"ok.txt", "1"}, {"c:evil.txt", "x"}}},
+      {"link", {{"ok.txt", "1"}, {"link", "/etc/passwd", true}}},
+      {"too long", {{"ok.txt", "1"}, {std::string(600, 'a'), "x"}}},
+      {"only dots", {{"ok.txt", "1"}, {"./.", "x"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string root = testenv::MakeTempDir("hostile");
+    MakeArchive(root + "/h.zip", c.entries);
+    EXPECT_FALSE(zip.Unzip(root + "/h.zip", root + "/a/b/out"));
+    EXPECT_FALSE(zip.LastError().empty());
+    EXPECT_TRUE(Tree(root + "/a").empty());
+    EXPECT_FALSE(fs::exists(root + "/a/evil.txt"));
+    EXPECT_FALSE(fs::exists(root + "/a/b/evil.txt"));
+  }
+}
+
+TEST_F(ZipArchiverTest, LinkInTheDestinationIsNotWrittenThrough) {
+  fs::create_directories(dir + "/outside");
+  fs::create_directories(dir + "/out");
+  fs::create_directory_symlink(dir + "/outside", dir + "/out/css");
+  fs::create_symlink(dir + "/outside/target.txt", dir + "/out/file.txt");
+  MakeArchive(dir + "/a.zip", {{"css/main.css", "x"}});
+  EXPECT_FALSE(zip.Unzip(dir + "/a.zip", dir + "/out"));
+  MakeArchive(dir + "/b.zip", {{"file.txt", "x"}});
+  EXPECT_FALSE(zip.Unzip(dir + "/b.zip", dir + "/out"));
+  EXPECT_TRUE(Tree(dir + "/outside").empty());
+}
+
+TEST_F(ZipArchiverTest, DamagedArchivesFail) {
+  const std::string src = dir + "/src";
+  WriteFile(src + "/a.txt", RandomBytes(50000));
+  ASSERT_TRUE(zip.Zip(dir + "/good.zip", src));
+  const std::string good = ReadFile(dir + "/good.zip");
+
+  WriteFile(dir + "/garbage.zip", "PK\x03\x04 this is not an archive");
+  WriteFile(dir + "/truncated.zip", good.substr(0, good.size() / 2));
+  std::string flipped = good;
+  flipped[100] = static_cast<char>(flipped[100] ^ 0x55);  // inside the deflated data
+  WriteFile(dir + "/flipped.zip", flipped);
+  for (const char* name : {"garbage.zip", "truncated.zip", "flipped.zip"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(zip.Unzip(dir + "/" + name, dir + "/out-" + name));
+  }
+}
+
+TEST_F(ZipArchiverTest, LinksInTheZippedFolderAreNotFollowed) {
+  const std::string src = dir + "/src";
+  WriteFile(src + "/a.txt", "a");
+  WriteFile(dir + "/secret.txt", "secret");
+  fs::create_symlink(dir + "/secret.txt", src + "/link.txt");
+  fs::create_directory_symlink(src, src + "/loop");
+  ASSERT_TRUE(zip.Zip(dir + "/out.zip", src));
+  EXPECT_EQ(EntryNames(dir + "/out.zip"), (std::vector<std::string>{"a.txt"}));
+}
+
+TEST_F(ZipArchiverTest, FailedZipLeavesTheOldArchiveWhole) {
+  const std::string src = dir + "/src";
+  WriteFile(src + "/a.txt", "a");
+  const std::string target = dir + "/keep/project.wvxp";
+  WriteFile(target, "old archive");
+
+  // An unreadable file in the folder fails the zip.
+  WriteFile(src + "/locked.txt", "x");
+  ::chmod((src + "/locked.txt").c_str(), 0);
+  if (::access((src + "/locked.txt").c_str(), R_OK) != 0) {
+    EXPECT_FALSE(zip.Zip(target, src));
+    EXPECT_EQ(ReadFile(target), "old archive");
+  }
+  ::chmod((src + "/locked.txt").c_str(), 0644);
+
+  // A folder without write permission: the temporary file cannot be made.
+  ::chmod((dir + "/keep").c_str(), 0555);
+  if (::access((dir + "/keep").c_str(), W_OK) != 0) {
+    EXPECT_FALSE(zip.Zip(target, src));
+    EXPECT_EQ(ReadFile(target), "old archive");
+  }
+  ::chmod((dir + "/keep").c_str(), 0755);
+  EXPECT_EQ(Tree(dir + "/keep"), (std::map<std::string, std::string>{{"project.wvxp", "old archive"}}));
+
+  ASSERT_TRUE(zip.Zip(target, src));
+  EXPECT_EQ(EntryNames(target).size(), 2u);
+}
+
+// A full disk: a small memory file system where one can be mounted (root),
+// otherwise the test is skipped.
+TEST_F(ZipArchiverTest, FullDiskLeavesTheOldArchiveWhole) {
+  const std::string small = dir + "/small";
+  fs::create_directories(small);
+  if (std::system(("mount -t tmpfs -o size=64k tmpfs " + Quote(small) + " >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  const std::string target = small + "/project.wvxp";
+  WriteFile(target, std::string(30000, 'o'));
+  WriteFile(dir + "/src/big.bin", RandomBytes(60000));  // does not compress
+  const bool zipped = zip.Zip(target, dir + "/src");
+  const std::string after = ReadFile(target);
+  const auto left = Tree(small);
+  std::system(("umount " + Quote(small)).c_str());
+  EXPECT_FALSE(zipped);
+  EXPECT_EQ(after, std::string(30000, 'o'));
+  EXPECT_EQ(left.size(), 1u);  // no temporary file left behind
+}
+
+TEST(ZipArchiverNames, SafeEntryPathTable) {
+  struct Case {
+    const char* name;
+    const char* path;
+  } cases[] = {
+      {"a.txt", "a.txt"},       {"a\\b.txt", "a/b.txt"}, {"a//b", "a/b"},       {"./a", "a"},
+      {"a/", "a/"},             {"a/b/", "a/b/"},        {"..", ""},           {"a/..", ""},
+      {"/a", ""},               {"\\a", ""},             {"C:\\a", ""},        {"z:a", ""},
+      {"", ""},                 {".", ""},               {"a..b", "a..b"},     {"...", "..."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ZipArchiver::SafeEntryPath(c.name), c.path);
+  }
+  EXPECT_EQ(ZipArchiver::SafeEntryPath(std::string("a\0b", 3)), "");
+}
+
+}  // namespace
