@@ -99,6 +99,16 @@ bool IsQuotedLiteral(const std::string& t, size_t start) {
   return true;
 }
 
+// TGlobalSettings is keyed by name in practice: a seed row whose name the
+// working file already holds is not a new setting.
+bool IsKnownGlobal(SharedSettsDB* work, const std::string& table, SharedSettsDB* seed) {
+  if (table != "TGlobalSettings") return false;
+  SqlFormatBuffer sql;
+  sql.Format("SELECT COUNT(*) FROM TGlobalSettings WHERE GlobalName=%Q",
+             seed->GetStringFieldQuery("GlobalName", "").c_str());
+  return work->execScalar(sql.Text()) > 0;
+}
+
 }  // namespace
 
 bool IsSafeColumnType(const std::string& type) {
@@ -543,6 +553,9 @@ bool SettingsHelper::UpgradeTable(SharedSettsDB* work, const std::string& table,
         ReadRow(seed, added, values, nulls);
         if (!work->UpdateRow(table, where.Text(), added, values, &nulls)) return rollback();
       }
+    } else if (IsKnownGlobal(work, table, seed)) {
+      // Kept as the working file has it: a second MagicNumber or EncryptionKey
+      // row would change the key of every value already stored.
     } else {
       ReadRow(seed, all, values, nulls);
       // A constraint violation only means the row cannot live here; skip it.
