@@ -1,0 +1,153 @@
+#include "IOpenProject.h"
+
+#include "BusCall.h"
+#include "JsonAccess.h"
+#include "JsonText.h"
+#include "NewProjectController.h"
+#include "ProjectCodes.h"
+
+namespace {
+
+void Alert(DispatcherManager* d, const std::string& message) {
+  Json::Value alert(Json::objectValue);
+  alert["message"] = message;
+  alert["okButton"] = "OK";
+  BusCall(d, peer::kAlertsId, peer::kDisplayEditorAlertDialog, alert);
+}
+
+Json::Value PathParams(const std::string& path) {
+  Json::Value p(Json::objectValue);
+  p["path"] = path;
+  return p;
+}
+
+void SelectProjectWireframe(DispatcherManager* d) {
+  BusCall(d, peer::kWireframeChooserId, peer::kSelectWireframe, BusCall(d, project::kId, project::kGetProjectData));
+}
+
+}  // namespace
+
+IOpenProject::IOpenProject(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
+  Register(peer::kCheckUnsavedChangesOpen, &IOpenProject::CheckUnsavedChanges);
+  Register(peer::kCheckRecentProject, &IOpenProject::CheckRecentProject);
+  Register(peer::kCheckUnsavedChangesForFile, &IOpenProject::CheckUnsavedChangesForFile);
+  Register(peer::kOpenProjectApply, &IOpenProject::OpenProjectApply);
+  Register(peer::kOpenQuickStartTemplate, &IOpenProject::OpenQuickStartTemplate);
+  Register(peer::kOpenRecentProject, &IOpenProject::OpenRecentProject);
+  Register(peer::kOpenProjectFile, &IOpenProject::OpenProjectFile);
+  Register(peer::kShowOpenProjectDialog, &IOpenProject::ShowOpenProjectDialog);
+}
+
+IOpenProject::~IOpenProject() = default;
+
+const char* IOpenProject::QuickStartTemplatePath() { return "/templates/wvx-quickstarter.wvxp"; }
+
+std::string IOpenProject::CheckUnsavedChanges(const std::string&) {
+  CheckUnsavedChangesThenContinue(Dispatcher());
+  return std::string();
+}
+
+std::string IOpenProject::CheckUnsavedChangesForFile(const std::string& params) {
+  m_handedOverPath = json::GetString(ParseJson(params), "path");
+  CheckUnsavedChangesThenContinue(Dispatcher());
+  return std::string();
+}
+
+std::string IOpenProject::CheckRecentProject(const std::string& params) {
+  DispatcherManager* d = Dispatcher();
+  m_recentId = json::GetInt(ParseJson(params), "id", -1);
+  const std::string entry = BusCall(d, peer::kPreferencesId, peer::kGetRecentProject, params);
+  // The chosen entry's path is kept whatever happens next: saving first
+  // re-adds the open project under a new id and may push old entries out.
+  m_keptRecentPath = json::GetString(ParseJson(entry), "path");
+
+  const Json::Value exists = ParseJson(BusCall(d, peer::kFileSystemId, peer::kFileExists, PathParams(m_keptRecentPath)));
+  if (!m_keptRecentPath.empty() && json::GetBool(exists, "exists")) {
+    const Json::Value changes = ParseJson(BusCall(d, project::kId, project::kGetProjectChanges));
+    if (json::GetBool(changes, "changes"))
+      BusCall(d, peer::kSaveActionsId, peer::kShowSaveChangesDialog);
+    else
+      BusCall(d, app::kId, app::kContinueCurrentAction, entry);
+  } else {
+    BusCall(d, peer::kPreferencesId, peer::kRemoveRecentProject, params);
+    BusCall(d, peer::kMainWindowId, peer::kUpdateRecentProjectsMenu);
+    Alert(d, "The project does not longer exist");
+    BusCall(d, app::kId, app::kClearCurrentAction);
+  }
+  return std::string();
+}
+
+std::string IOpenProject::OpenProjectApply(const std::string& params) {
+  DispatcherManager* d = Dispatcher();
+  const Json::Value in = ParseJson(params);
+  if (!json::HasString(in, "path")) {
+    ReportMissing("path", "OpenProjectApply");
+    BusCall(d, app::kId, app::kClearCurrentAction);
+    return std::string();
+  }
+  const std::string model = BusCall(d, project::kId, project::kOpenProjectData, params);
+  if (model.empty()) {
+    // The current project stays as it was, with its path.
+    Alert(d, "The project could not be opened.");
+    BusCall(d, app::kId, app::kClearCurrentAction);
+    return std::string();
+  }
+  BusCall(d, app::kId, app::kBuildEditorLayout, model);
+  const std::string fileName =
+      json::GetString(ParseJson(BusCall(d, peer::kFileSystemId, peer::kGetLastPathComponent, params)), "path");
+  Json::Value recent = in;
+  recent["filename"] = fileName;
+  BusCall(d, peer::kPreferencesId, peer::kAddRecentProject, recent);
+  BusCall(d, peer::kMainWindowId, peer::kUpdateRecentProjectsMenu);
+  Json::Value title = recent;
+  title["title"] = fileName;
+  BusCall(d, peer::kMainWindowId, peer::kSetWindowTitle, title);
+  BusCall(d, app::kId, app::kClearCurrentAction);
+  SelectProjectWireframe(d);
+  return std::string();
+}
+
+std::string IOpenProject::OpenRecentProject(const std::string&) {
+  const std::string path = m_keptRecentPath;
+  const int id = m_recentId;
+  m_recentId = -1;
+  m_keptRecentPath.clear();
+  if (!path.empty()) {
+    OpenProjectApply(WriteJson(PathParams(path)));
+  } else {
+    Json::Value request(Json::objectValue);
+    request["id"] = id;
+    OpenProjectApply(BusCall(Dispatcher(), peer::kPreferencesId, peer::kGetRecentProject, request));
+  }
+  return std::string();
+}
+
+std::string IOpenProject::OpenProjectFile(const std::string&) {
+  const std::string path = m_handedOverPath;
+  m_handedOverPath.clear();
+  OpenProjectApply(WriteJson(PathParams(path)));
+  return std::string();
+}
+
+std::string IOpenProject::ShowOpenProjectDialog(const std::string& params) {
+  ChooseProjectFile(params);
+  return std::string();
+}
+
+std::string IOpenProject::OpenQuickStartTemplate(const std::string&) {
+  DispatcherManager* d = Dispatcher();
+  Json::Value pathId(Json::objectValue);
+  pathId["path_id"] = peer::kLibraryFolder;
+  const std::string library = json::GetString(ParseJson(BusCall(d, peer::kFileSystemId, peer::kPathTo, pathId)), "path");
+  const std::string model =
+      library.empty() ? std::string()
+                      : BusCall(d, project::kId, project::kOpenTemplateProjectData,
+                                PathParams(library + QuickStartTemplatePath()));
+  if (model.empty()) {
+    Alert(d, "The quick-start template could not be opened.");
+    return std::string();
+  }
+  BusCall(d, app::kId, app::kBuildEditorLayout, model);
+  SelectProjectWireframe(d);
+  return std::string();
+}

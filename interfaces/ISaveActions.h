@@ -1,0 +1,31 @@
+// Receiver 26000: every flow that ends in writing the project file or in
+// deciding not to: Save, Save As, the unsaved-changes question before a new
+// project, an open or quitting, the check before publishing or exporting,
+// and Revert to Saved. Each flow ends by continuing the current action
+// (11110) or clearing it (11109). The five dialogs are the shell's
+// SaveActions.
+#pragma once
+
+#include "MessageReceiver.h"
+
+#include <string>
+
+class ISaveActions : public MessageReceiver {
+ public:
+  explicit ISaveActions(DispatcherManager* dispatcher);
+  ~ISaveActions() override;
+
+  virtual std::string DoSave(const std::string& params);                           // 26100
+  virtual std::string DoSaveAs(const std::string& params);                         // 26101
+  virtual std::string ShowSaveChangesDialog(const std::string& params) = 0;        // 26103
+  virtual std::string ShowSaveAsDialog(const std::string& params) = 0;             // 26104
+  virtual std::string ShowNeedsSaveAlert(const std::string& params) = 0;           // 26105
+  virtual std::string EnsureProjectSaved(const std::string& params);               // 26106
+  virtual std::string ShowSaveBeforeContinueDialog(const std::string& params) = 0;  // 26107
+  virtual std::string ShowRevertDialog(const std::string& params) = 0;             // 26108
+  virtual std::string RevertToSaved(const std::string& params);                    // 26109
+
+  // 26102: saves to "path" (the extension made ".wvxp"). A failed save tells
+  // the user, ends the current action and adds no recent entry.
+  std::string SaveProject(const std::string& params);
+};

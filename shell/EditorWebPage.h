@@ -1,0 +1,34 @@
+// The web page behind the editor view. The view shows the editor's own
+// document and nothing else: the main frame may not navigate away from it,
+// and a link the user follows is handed to the desktop (http, https and
+// mailto only) instead of being loaded here.
+//
+// Threads: GUI thread only.
+#pragma once
+
+#include <QtWebKitWidgets/QWebPage>
+
+#include <functional>
+
+class MyWebViewDelegate;
+
+class EditorWebPage : public QWebPage
+{
+    Q_OBJECT
+
+public:
+    // openExternal receives the address of a followed link.
+    EditorWebPage(MyWebViewDelegate* bridge, std::function<void(const QUrl&)> openExternal, QObject* parent);
+
+    // True when the main frame may go to url: the editor document, or an
+    // empty page (the view's start and the missing-editor notice).
+    bool isAllowedMainFrameUrl(const QUrl& url) const;
+
+protected:
+    bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type) override;
+    QWebPage* createWindow(WebWindowType type) override;
+
+private:
+    MyWebViewDelegate* m_bridge;
+    std::function<void(const QUrl&)> m_openExternal;
+};

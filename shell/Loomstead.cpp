@@ -1,0 +1,489 @@
+#include "Loomstead.h"
+
+#include "AppController.h"
+#include "BusCall.h"
+#include "BusIds.h"
+#include "DispatcherManager.h"
+#include "FileSystem.h"
+#include "GuiMessageBox.h"
+#include "JsonAccess.h"
+#include "JsonText.h"
+#include "LoomsteadUi.h"
+#include "NewProjectController.h"
+#include "PagesMenu.h"
+#include "ProjectCodes.h"
+#include "ProjectController.h"
+#include "QSGController.h"
+#include "WebBrowser.h"
+#include "WxEventPump.h"
+#include "interfaces/InterfaceCodes.h"
+#include "platform/Paths.h"
+#include "platform/ScreenInfo.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+#include <QtWebKit/QWebSettings>
+#include <QtWebKitWidgets/QWebView>
+
+#include <wx/init.h>
+
+#include <cstdio>
+
+namespace {
+
+// Receiver ids of the program, in start-up order.
+constexpr int kFileSystemId = 13000;
+constexpr int kPreferencesControllerId = 20000;
+constexpr int kLoggerControllerId = 19000;
+constexpr int kPreviewId = 15000;
+constexpr int kProjectControllerId = 10000;
+constexpr int kNetworkControllerId = 12000;
+constexpr int kNewProjectControllerId = 27000;
+constexpr int kQsgControllerId = 30000;
+constexpr int kAlertsId = 17000;
+constexpr int kAppControllerId = 11000;
+constexpr int kWebBrowserId = 14000;
+constexpr int kSettingsId = 18000;
+constexpr int kQVaultLogInId = 16000;
+constexpr int kMainWindowId = 22000;
+constexpr int kPreferencesId = 21000;
+constexpr int kPublishId = 23000;
+constexpr int kSaveActionsId = 26000;
+constexpr int kExportId = 24000;
+constexpr int kLayoutChooserId = 25000;
+constexpr int kWireframeChooserId = 29000;
+constexpr int kOpenProjectId = 28000;
+constexpr int kHelpId = 31000;
+constexpr int kMultipageId = 32000;
+constexpr int kSocializeId = 35000;
+constexpr int kGetStartedId = 36000;
+
+// Messages of the start-up and shutdown steps.
+constexpr int kInitSettings = 20100;
+constexpr int kGetWindowInfo = 20117;
+constexpr int kSetWindowInfo = 20118;
+constexpr int kGetLastGridConfig = 20121;
+constexpr int kLoadBrowserList = 15100;
+constexpr int kCancelUpload = 12107;
+constexpr int kLoadLayouts = 25100;
+constexpr int kImportLayout = 25105;
+constexpr int kLoadWireframes = 29100;
+constexpr int kImportWireframe = 29106;
+constexpr int kUpdateRecentProjectsMenu = 22100;
+constexpr int kLogInfo = 19103;
+constexpr int kShowGetStartedOnStart = 36100;
+
+// Size of the window before any geometry is restored.
+constexpr int kDefaultWidth = 1175;
+constexpr int kDefaultHeight = 725;
+// Value of a geometry member that was never stored.
+constexpr int kNoGeometry = 9999;
+
+Loomstead::LifecycleObserver& Observer()
+{
+    static Loomstead::LifecycleObserver observer;
+    return observer;
+}
+
+std::string IdStep(const char* what, int id)
+{
+    return std::string(what) + " " + std::to_string(id);
+}
+
+// The name of the current action as the "action in progress" box shows it.
+QString ActionName(int action)
+{
+    switch (action) {
+    case app::kActionOpen:
+    case app::kActionOpenRecent:
+        return QStringLiteral("Open");
+    case app::kActionNewProject:
+    case app::kActionSave:
+    case app::kActionSaveAs:
+    case app::kActionQuit:
+    case app::kActionCheckUnsaved:
+        return QStringLiteral("Save");
+    case app::kActionRevert:
+        return QStringLiteral("Revert");
+    case app::kActionPublishCheck:
+    case app::kActionPublish:
+        return QStringLiteral("Publish");
+    case app::kActionExportDialog:
+    case app::kActionExport:
+        return QStringLiteral("Export");
+    case app::kActionOpenFile:
+        return QStringLiteral("Open from Explorer");
+    default:
+        return QStringLiteral("Loomstead Pro");
+    }
+}
+
+}  // namespace
+
+const std::vector<int>& Loomstead::DetachOrder()
+{
+    // 27000 and 30000 stay attached until the dispatcher goes.
+    static const std::vector<int> order = {
+        kSettingsId, kWebBrowserId, kFileSystemId, kPreviewId, kProjectControllerId, kPreferencesControllerId,
+        kLoggerControllerId, kNetworkControllerId, kAlertsId, kAppControllerId, kQVaultLogInId, kMainWindowId,
+        kPreferencesId, kPublishId, kExportId, kSaveActionsId, kOpenProjectId, kLayoutChooserId,
+        kWireframeChooserId, kHelpId, kMultipageId, kSocializeId, kGetStartedId};
+    return order;
+}
+
+const std::vector<int>& Loomstead::DeleteOrder()
+{
+    static const std::vector<int> order = {
+        kWebBrowserId, kFileSystemId, kPreviewId, kQVaultLogInId, kAlertsId, kSettingsId, kPreferencesId,
+        kMainWindowId, kPublishId, kExportId, kLayoutChooserId, kWireframeChooserId, kSaveActionsId,
+        kOpenProjectId, kProjectControllerId, kNetworkControllerId, kAppControllerId, kLoggerControllerId,
+        kPreferencesControllerId, kNewProjectControllerId, kQsgControllerId, kHelpId, kMultipageId, kSocializeId,
+        kGetStartedId};
+    return order;
+}
+
+void Loomstead::setLifecycleObserver(LifecycleObserver observer)
+{
+    Observer() = std::move(observer);
+}
+
+void Loomstead::note(const std::string& step)
+{
+    if (Observer())
+        Observer()(step);
+}
+
+Loomstead::Loomstead(QStringList arguments, QWidget* parent)
+    : QMainWindow(parent, Qt::WindowFlags())
+    , m_ui(new Ui::LoomsteadClass)
+{
+    Q_INIT_RESOURCE(loomstead);
+
+    m_ui->setupUi(this);
+    m_actionBoxShown = false;
+
+    // The editor page is laid out for 96 DPI.
+    m_ui->_webView->setZoomFactor(m_ui->_webView->logicalDpiX() / 96.0);
+    QWebSettings* settings = m_ui->_webView->settings();
+    settings->setAttribute(QWebSettings::AutoLoadImages, true);
+    settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
+    m_ui->_webView->installEventFilter(this);
+    m_ui->_webView->setAcceptDrops(false);
+
+    // wx runs on this thread without an event loop of its own.
+    m_wxStarted = wxInitialize();
+    m_wxPump = new WxEventPump(this);
+    guibox::Install();
+    platform::SetScreenInfoProvider([] {
+        platform::ScreenInfo info;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            info.width = screen->geometry().width();
+            info.height = screen->geometry().height();
+            info.depth = screen->depth();
+        }
+        return info;
+    });
+
+    m_dispatcher = new DispatcherManager();
+
+    // The receivers, each attached right after it is made, a dialog made just
+    // before the receiver that drives it. Each may use only those before it.
+    m_fileSystem = new FileSystem(m_dispatcher);
+    attach(kFileSystemId, m_fileSystem);
+    emptyWorkingFolder();
+
+    // 20000 PreferencesController, then the settings store is opened (20100).
+    // 19000 LoggerController: reads the stored log level, starts the trace log.
+    // 15000 Preview, with this window (the "Preview on..." menu).
+
+    attach(kProjectControllerId, new ProjectController(m_dispatcher));
+
+    // 12000 NetworkController (it makes the task manager).
+
+    attach(kNewProjectControllerId, new NewProjectController(m_dispatcher));
+    attach(kQsgControllerId, new QSGController(m_dispatcher));
+
+    // 17000 Alerts, with AlertsDelegate.
+
+    attach(kAppControllerId, new AppController(m_dispatcher));
+
+    // Copies the editor into the working folder and publishes the bridge.
+    m_webBrowser = new WebBrowser(m_dispatcher, m_ui->_webView, m_ui->_waitingLabel);
+    attach(kWebBrowserId, m_webBrowser);
+
+    // 18000 Settings with SettingsDelegate; 16000 QVaultLogIn with the same
+    // dialog; 22000 MainWindow; 21000 Preferences with PreferencesDelegate;
+    // DevelopDelegate; 23000 Publish with its four dialogs; 26000 SaveActions
+    // with SaveActionsDelegate; 24000 Export with ExportDelegate; 25000
+    // LayoutChooser with LayoutChooserDelegate; 29000 WireframeChooser with
+    // WireframeChooserDelegate; 28000 OpenProject; 31000 Help with
+    // HelpDelegate; 32000 Multipage with MultipageDelegate; 35000 Socialize
+    // with SocialNotificationsDelegate; 36000 GetStarted with
+    // GetStartedDelegate.
+
+    // Then the pages bar, the about window, the window's connections and the
+    // preview button.
+    connect(m_ui->actionClose, &QAction::triggered, this, &QWidget::close);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Loomstead::prepareShutdown);
+
+    BusCall(m_dispatcher, kPreviewId, kLoadBrowserList, std::string());
+    BusCall(m_dispatcher, kLayoutChooserId, kLoadLayouts, std::string());
+    BusCall(m_dispatcher, kWireframeChooserId, kLoadWireframes, std::string());
+    BusCall(m_dispatcher, kMainWindowId, kUpdateRecentProjectsMenu, std::string());
+    BusCall(m_dispatcher, bus::kLoggerId, kLogInfo, MessageText("The application has been initialized correctly."));
+
+    if (arguments.size() > 1)
+        m_startFile = QString::fromUtf8(arguments.at(1).toUtf8());
+
+    m_ui->menuDevelop->menuAction()->setVisible(false);
+    QTimer::singleShot(0, this, &Loomstead::appReady);
+    restoreWindowGeometry();
+    m_ui->menuImport->menuAction()->setVisible(false);
+    m_ui->actionAddPage->setVisible(false);
+}
+
+Loomstead::~Loomstead()
+{
+    clearRuntimeMenus();
+    saveWindowGeometry();
+
+    // From here on nothing reaches a receiver: calls still arriving from
+    // other threads find a closed dispatcher.
+    m_dispatcher->Close();
+    for (int id : DetachOrder()) {
+        if (m_dispatcher->Detach(id))
+            note(IdStep("detach", id));
+    }
+    delete m_dispatcher;
+    m_dispatcher = nullptr;
+    note("delete dispatcher");
+
+    for (int id : DeleteOrder()) {
+        auto it = m_receivers.find(id);
+        if (it == m_receivers.end())
+            continue;
+        delete it->second;
+        m_receivers.erase(it);
+        note(IdStep("delete", id));
+    }
+    for (auto& entry : m_receivers) {
+        delete entry.second;
+        note(IdStep("delete", entry.first));
+    }
+    m_receivers.clear();
+    m_fileSystem = nullptr;
+    m_webBrowser = nullptr;
+
+    QWebSettings::clearMemoryCaches();
+    delete m_wxPump;
+    m_wxPump = nullptr;
+    guibox::Uninstall();
+    platform::SetScreenInfoProvider(std::function<platform::ScreenInfo()>());
+    if (m_wxStarted)
+        wxUninitialize();
+    note("wx stopped");
+    delete m_ui;
+}
+
+void Loomstead::attach(int id, MessageReceiver* receiver)
+{
+    m_receivers[id] = receiver;
+    m_dispatcher->Attach(id, receiver);
+    note(IdStep("attach", id));
+}
+
+void Loomstead::emptyWorkingFolder()
+{
+    Json::Value params(Json::objectValue);
+    params["path_id"] = filesystem::kWorkingFolder;
+    const std::string path =
+        json::GetString(ParseJson(BusCall(m_dispatcher, kFileSystemId, filesystem::kPathTo, params)), "path");
+
+    // Only our own private folder is ever emptied; the logger is not there
+    // yet, so a refusal goes to stderr.
+    std::string error;
+    if (!platform::EnsureWorkingFolder(&error) || !platform::IsSafeToDeleteWorkingFolder(path)) {
+        std::fprintf(stderr, "Loomstead Pro: the working folder %s is not emptied: %s\n", path.c_str(),
+                     error.c_str());
+        return;
+    }
+    Json::Value remove(Json::objectValue);
+    remove["path"] = path;
+    note(IdStep("dispatch", filesystem::kRemoveDir));
+    BusCall(m_dispatcher, kFileSystemId, filesystem::kRemoveDir, remove);
+    // Back again, empty and private.
+    if (!platform::EnsureWorkingFolder(&error))
+        std::fprintf(stderr, "Loomstead Pro: the working folder cannot be made: %s\n", error.c_str());
+}
+
+void Loomstead::prepareShutdown()
+{
+    guibox::SetEventLoopRunning(false);
+    // A running upload is cancelled while the loop still serves the calls
+    // its workers make into the GUI thread.
+    BusCall(m_dispatcher, kNetworkControllerId, kCancelUpload, std::string());
+}
+
+void Loomstead::appReady()
+{
+    guibox::SetEventLoopRunning(true);
+    if (!m_startFile.isEmpty()) {
+        openHandedOverFile(m_startFile, true);
+    } else {
+        const std::string config = BusCall(m_dispatcher, kPreferencesControllerId, kGetLastGridConfig, std::string());
+        BusCall(m_dispatcher, newproject::kId, newproject::kSetNewProjectConfig, config);
+        BusCall(m_dispatcher, newproject::kId, newproject::kCreateNewProject, std::string());
+        QTimer::singleShot(1, this, &Loomstead::showGetStarted);
+    }
+    // The view never stays empty: when the start-up flow did not load the
+    // editor (the project could not be made), load it now.
+    if (m_webBrowser && !m_webBrowser->hasLoadedEditor())
+        BusCall(m_dispatcher, webbrowser::kId, webbrowser::kLoadEditor, std::string());
+}
+
+void Loomstead::showGetStarted()
+{
+    BusCall(m_dispatcher, kGetStartedId, kShowGetStartedOnStart, std::string());
+}
+
+void Loomstead::openHandedOverFile(const QString& path, bool createProjectAfterImport)
+{
+    Json::Value params(Json::objectValue);
+    params["path"] = path.toUtf8().toStdString();
+    params["external"] = true;
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix == QLatin1String("wvt")) {
+        BusCall(m_dispatcher, kLayoutChooserId, kImportLayout, params);
+    } else if (suffix == QLatin1String("wvw")) {
+        BusCall(m_dispatcher, kWireframeChooserId, kImportWireframe, params);
+    } else {
+        BusCall(m_dispatcher, app::kId, app::kBeginOpenProjectFile, params);
+        return;
+    }
+    if (createProjectAfterImport)
+        BusCall(m_dispatcher, newproject::kId, newproject::kCreateNewProject, std::string());
+}
+
+void Loomstead::receiveApplicationMessage(QString message)
+{
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+    if (message == QLatin1String("only_activate"))
+        return;
+
+    // Another start hands over a file to open; anything else is dropped.
+    const QFileInfo file(message);
+    if (!file.isAbsolute() || !file.isFile()) {
+        BusCall(m_dispatcher, bus::kLoggerId, bus::kLoggerError,
+                MessageText("Ignored a file handed over by another start: " + message.toUtf8().toStdString()));
+        return;
+    }
+
+    const int action = json::GetInt(ParseJson(BusCall(m_dispatcher, app::kId, app::kGetCurrentAction)), "currentaction");
+    if (action == app::kActionNone) {
+        openHandedOverFile(message, false);
+        return;
+    }
+    if (m_actionBoxShown)
+        return;
+    if (guibox::IsHeadless()) {
+        std::fprintf(stderr, "Loomstead Pro: %s action in progress\n", ActionName(action).toUtf8().constData());
+        return;
+    }
+    m_actionBoxShown = true;
+    QMessageBox box(this);
+    box.setWindowTitle(QStringLiteral("Loomstead Pro"));
+    box.setIcon(QMessageBox::Question);
+    box.setText(QStringLiteral("%1 action in progress").arg(ActionName(action)));
+    box.setInformativeText(QStringLiteral("Please finish it before continue."));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setMinimumWidth(350);
+    box.exec();
+    m_actionBoxShown = false;
+}
+
+void Loomstead::closeEvent(QCloseEvent* event)
+{
+    const Json::Value reply =
+        ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectChanges, std::string()));
+    if (json::GetBool(reply, "changes")) {
+        event->ignore();
+        BusCall(m_dispatcher, app::kId, app::kBeginQuitApplication, std::string());
+        return;
+    }
+    event->accept();
+}
+
+bool Loomstead::eventFilter(QObject* watched, QEvent* event)
+{
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Loomstead::restoreWindowGeometry()
+{
+    Json::Value params(Json::objectValue);
+    params["winId"] = 0;
+    const Json::Value reply = ParseJson(BusCall(m_dispatcher, kPreferencesControllerId, kGetWindowInfo, params));
+    const bool stored = json::HasInt(reply, "topPos") && json::HasInt(reply, "leftPos")
+                        && json::HasInt(reply, "width") && json::HasInt(reply, "height");
+    const int top = json::GetInt(reply, "topPos", kNoGeometry);
+    const int left = json::GetInt(reply, "leftPos", kNoGeometry);
+    const int width = json::GetInt(reply, "width", kNoGeometry);
+    const int height = json::GetInt(reply, "height", kNoGeometry);
+
+    QScreen* screen = QGuiApplication::screenAt(QPoint(left, top));
+    const bool firstStart = !stored || top == kNoGeometry || left == kNoGeometry;
+    if (firstStart || !screen) {
+        // Nothing stored, or stored for a screen that is gone: the default
+        // size in the middle of the primary screen, maximised.
+        screen = QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        QRect normal(0, 0, kDefaultWidth, kDefaultHeight);
+        normal.moveCenter(screen->availableGeometry().center());
+        setGeometry(normal);
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+
+    const QRect s = screen->geometry();
+    if (s.width() - width < 100 && s.height() - height < 100) {
+        setGeometry(left + 10, top + 10, kDefaultWidth, kDefaultHeight);
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else if (left >= s.left() && top >= s.top() && left + width - 1 <= s.right() && top + height - 1 <= s.bottom()) {
+        setGeometry(left, top, width, height);
+    }
+}
+
+void Loomstead::saveWindowGeometry()
+{
+    const QRect g = geometry();
+    Json::Value params(Json::objectValue);
+    params["winId"] = 0;
+    params["topPos"] = g.y();
+    params["leftPos"] = g.x();
+    params["width"] = g.width();
+    params["height"] = g.height();
+    BusCall(m_dispatcher, kPreferencesControllerId, kSetWindowInfo, params);
+}
+
+void Loomstead::clearRuntimeMenus()
+{
+    const QList<QAction*> actions = m_ui->menuPages->actions();
+    for (QAction* action : actions) {
+        if (!action->data().isValid())
+            continue;
+        m_ui->menuPages->removeAction(action);
+        delete action->menu();
+        delete action;
+    }
+}

@@ -1,0 +1,72 @@
+// The bridge between the editor page and the message bus, published to the
+// page as "nativeApp". The page calls messageDispatch_ with an envelope
+// {"controller", "method", "params"} and gets the handler's result text back
+// synchronously. After each load the bridge adds the editor's enciphered
+// scripts to the page; it also draws the loading spinner.
+//
+// The bridge serves only the editor's own document (the file the web-browser
+// receiver loaded from the working folder): any other document in the view
+// gets no scripts and no dispatch.
+//
+// Threads: GUI thread only.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <json/value.h>
+
+#include <string>
+#include <vector>
+
+class DispatcherManager;
+class QLabel;
+class QTimer;
+class QWebFrame;
+class QWebView;
+
+class MyWebViewDelegate : public QObject
+{
+    Q_OBJECT
+
+public:
+    MyWebViewDelegate(DispatcherManager* dispatcher, QWebView* webView, QLabel* loadingLabel);
+    ~MyWebViewDelegate() override;
+
+    void startLoadingAnimation();
+    void stopLoadingAnimation();
+
+    // The address of the editor's own document; empty until one is loaded.
+    void setEditorUrl(const QUrl& url) { m_editorUrl = url; }
+    QUrl editorUrl() const { return m_editorUrl; }
+    // True while the view's main frame shows the editor's own document.
+    bool isEditorDocument() const;
+    bool isEditorDocument(const QUrl& url) const;
+
+    int angle() const { return m_angle; }
+    bool isAnimating() const;
+
+    // Turns a "controller" or "method" member into a code: an integer as it
+    // is, a real cut toward zero, true/false as 1/0, null as 0. Anything
+    // else (text, array, object, out of range) cannot be a code.
+    static bool ToCode(const Json::Value& value, int& code);
+
+    // Folder of the enciphered scripts and their key file.
+    static std::string ScriptFolder();
+
+public slots:
+    QString messageDispatch_(const QString& text);
+    void isReady(bool ok);
+    void updateLoading();
+
+private:
+    void addEditorScripts();
+    void reportError(const std::string& text);
+
+    DispatcherManager* m_dispatcher;
+    QWebView* m_webView;
+    QLabel* m_loadingLabel;
+    QTimer* m_timer;
+    int m_angle = 0;
+    QUrl m_editorUrl;
+};
