@@ -133,6 +133,9 @@ constexpr int kUpdateRecentProjectsMenu = 22100;
 constexpr int kSetWindowTitle = 22101;
 constexpr int kQuitApplication = 22102;
 constexpr int kEndCheckUnsavedChanges = 22103;
+constexpr int kNoOperation = 22104;
+constexpr int kSetPageNameLabel = 22105;
+constexpr int kEnablePagesMenu = 22106;
 
 constexpr int kPublishId = 23000;
 constexpr int kCheckPublishAccount = 23105;

@@ -1,0 +1,671 @@
+// The project flows end to end through the dispatcher: the real project,
+// application, new-project, save, open, main-window and file-system
+// receivers on a temporary folder; dialogs answer from a script, the page
+// and the settings store are small stand-ins.
+#include "../core/ProjectTestBus.h"
+
+#include "TestEnv.h"
+#include "core/AppController.h"
+#include "core/BusCall.h"
+#include "core/JsonAccess.h"
+#include "core/NewProjectController.h"
+#include "core/ProjectCodes.h"
+#include "core/ProjectController.h"
+#include "interfaces/IAlerts.h"
+#include "interfaces/IFileSystem.h"
+#include "interfaces/IMainWindow.h"
+#include "interfaces/IOpenProject.h"
+#include "interfaces/ISaveActions.h"
+#include "interfaces/ZipArchiver.h"
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace fs = boost::filesystem;
+using namespace projecttest;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Json::Value Path(const std::string& p) {
+  Json::Value v(Json::objectValue);
+  v["path"] = p;
+  return v;
+}
+
+// Records every dispatch from the bus's trace lines, and every error.
+class TraceLogger : public MessageReceiver {
+ public:
+  explicit TraceLogger(DispatcherManager* d) : MessageReceiver(d) {}
+  void Receive(int code, std::string& payload) override {
+    const std::string text = json::GetString(ParseJson(payload), "message");
+    static const std::regex kTrace("dispatching message eTypeMessage (\\d+) to Controller (\\d+)");
+    std::smatch m;
+    if (code == 19102 && std::regex_search(text, m, kTrace)) codes.push_back(std::stoi(m[1]));
+    if (code == 19105) errors.push_back(text);
+  }
+  std::vector<int> codes;
+  std::vector<std::string> errors;
+};
+
+class TestFileSystem : public IFileSystem {
+ public:
+  TestFileSystem(DispatcherManager* d, const std::string& root) : IFileSystem(d), m_root(root) {}
+  std::string OpenFile(const std::string&) override { return SuccessReply(true); }
+  std::string OpenURL(const std::string&) override { return SuccessReply(true); }
+  std::string PathTo(const std::string& params) override {
+    Json::Value out(Json::objectValue);
+    switch (json::GetInt(ParseJson(params), "path_id")) {
+      case 13200: out["path"] = m_root + "/library"; break;
+      case 13201: out["path"] = m_root + "/work"; break;
+      case 13202: out["path"] = m_root + "/work/compress_folder"; break;
+      case 13203: out["path"] = m_root + "/work/decompress_folder"; break;
+      case 13204: out["path"] = m_root + "/docs"; break;
+      default: out["path"] = ""; break;
+    }
+    return WriteJson(out);
+  }
+
+ private:
+  std::string m_root;
+};
+
+// The user's answers to the dialogs.
+struct Answers {
+  std::string saveChanges = "save";  // save, discard, cancel
+  std::string saveAsFile;            // empty: cancel
+  std::string needsSave = "save";
+  std::string saveBeforeContinue = "save";
+  std::string revert = "revert";
+  std::string openFile;  // empty: cancel
+};
+
+class ScriptedSaveActions : public ISaveActions {
+ public:
+  ScriptedSaveActions(DispatcherManager* d, Answers* a) : ISaveActions(d), m_answers(a) {}
+  std::string ShowSaveChangesDialog(const std::string&) override {
+    const std::string& a = m_answers->saveChanges;
+    BusCall(Dispatcher(), a == "save" ? 26000 : 11000, a == "save" ? 26100 : a == "discard" ? 11110 : 11109);
+    return "{}";
+  }
+  std::string ShowSaveAsDialog(const std::string&) override {
+    BusCall(Dispatcher(), 10000, 10111);
+    if (m_answers->saveAsFile.empty())
+      BusCall(Dispatcher(), 11000, 11109);
+    else
+      BusCall(Dispatcher(), 26000, 26102, Path(m_answers->saveAsFile));
+    return "{}";
+  }
+  std::string ShowNeedsSaveAlert(const std::string&) override {
+    if (m_answers->needsSave == "save")
+      ShowSaveAsDialog(std::string());
+    else
+      BusCall(Dispatcher(), 11000, 11109);
+    return "{}";
+  }
+  std::string ShowSaveBeforeContinueDialog(const std::string&) override {
+    BusCall(Dispatcher(), m_answers->saveBeforeContinue == "save" ? 26000 : 11000,
+            m_answers->saveBeforeContinue == "save" ? 26100 : 11109);
+    return "{}";
+  }
+  std::string ShowRevertDialog(const std::string&) override {
+    BusCall(Dispatcher(), m_answers->revert == "revert" ? 26000 : 11000, m_answers->revert == "revert" ? 26109 : 11109);
+    return "{}";
+  }
+
+ private:
+  Answers* m_answers;
+};
+
+class ScriptedOpenProject : public IOpenProject {
+ public:
+  ScriptedOpenProject(DispatcherManager* d, Answers* a) : IOpenProject(d), m_answers(a) {}
+  std::string ChooseProjectFile(const std::string&) override {
+    if (m_answers->openFile.empty())
+      BusCall(Dispatcher(), 11000, 11109);
+    else
+      BusCall(Dispatcher(), 28000, 28103, Path(m_answers->openFile));
+    return std::string();
+  }
+
+ private:
+  Answers* m_answers;
+};
+
+class RecordingMainWindow : public IMainWindow {
+ public:
+  explicit RecordingMainWindow(DispatcherManager* d) : IMainWindow(d) {}
+  std::string QuitApplication(const std::string&) override {
+    ++quits;
+    return "{}";
+  }
+  std::string EndCheckUnsavedChanges(const std::string&) override { return "{}"; }
+  std::string NoOperation(const std::string&) override { return "{}"; }
+  std::string SetPageNameLabel(const std::string&) override { return ""; }
+  std::string EnablePagesMenu(const std::string&) override { return ""; }
+  void AddRecentProjectItem(int id, const std::string& name) override { recent.push_back(name); }
+  void ClearRecentProjectItems() override { recent.clear(); }
+  void SetWindowTitleText(const std::string& text) override { title = text; }
+  int quits = 0;
+  std::vector<std::string> recent;
+  std::string title;
+};
+
+class RecordingAlerts : public IAlerts {
+ public:
+  explicit RecordingAlerts(DispatcherManager* d) : IAlerts(d) {}
+  std::string DisplayEditorAlertDialog(const std::string& params) override {
+    Alert a;
+    if (!ReadAlert(params, a)) return std::string();
+    shown.push_back(a.message);
+    return "{}";
+  }
+  std::vector<std::string> shown;
+};
+
+// The settings store's recent projects and the publish save alert.
+struct FakePreferences {
+  struct Recent {
+    int id;
+    std::string filename, path;
+  };
+  std::vector<Recent> recent;
+  int nextId = 1;
+  bool showSaveAlert = true;
+
+  bool Answer(int code, const std::string& params, std::string& reply) {
+    const Json::Value in = ParseJson(params);
+    Json::Value out(Json::objectValue);
+    switch (code) {
+      case 20103: {
+        const std::string path = json::GetString(in, "path");
+        recent.erase(std::remove_if(recent.begin(), recent.end(), [&](const Recent& r) { return r.path == path; }),
+                     recent.end());
+        recent.insert(recent.begin(), {nextId++, json::GetString(in, "filename"), path});
+        break;
+      }
+      case 20104: {
+        Json::Value list(Json::arrayValue);
+        for (const Recent& r : recent) {
+          Json::Value e(Json::objectValue);
+          e["id"] = r.id;
+          e["filename"] = r.filename;
+          e["path"] = r.path;
+          list.append(e);
+        }
+        out["recent_projects"] = list;
+        break;
+      }
+      case 20105: {
+        const int id = json::GetInt(in, "id");
+        recent.erase(std::remove_if(recent.begin(), recent.end(), [&](const Recent& r) { return r.id == id; }),
+                     recent.end());
+        break;
+      }
+      case 20106:
+        for (const Recent& r : recent) {
+          if (r.id == json::GetInt(in, "id")) {
+            out["filename"] = r.filename;
+            out["path"] = r.path;
+          }
+        }
+        break;
+      case 20113:
+        showSaveAlert = json::GetBool(in, "show_save_alert");
+        break;
+      case 20114:
+        out["show_save_alert"] = showSaveAlert;
+        break;
+      default:
+        reply = "{}";
+        return true;
+    }
+    reply = WriteJson(out);
+    return true;
+  }
+};
+
+class ProjectFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = testenv::MakeTempDir("flow");
+    fs::create_directories(root + "/library/editor/layout");
+    std::ofstream(root + "/library/editor/layout/index.html") << "<html>starter</html>";
+    fs::create_directories(root + "/docs");
+
+    DispatcherManager* d = bus.Dispatcher();
+    logger.reset(new TraceLogger(d));
+    bus.Attach(19000, logger.get());
+    files.reset(new TestFileSystem(d, root));
+    bus.Attach(13000, files.get());
+    bus.Fake(20000, [this](int c, const std::string& p, std::string& r) { return prefs.Answer(c, p, r); });
+    project.reset(new ProjectController(d));
+    bus.Attach(10000, project.get());
+    newProject.reset(new NewProjectController(d));
+    bus.Attach(27000, newProject.get());
+    alerts.reset(new RecordingAlerts(d));
+    bus.Attach(17000, alerts.get());
+    app.reset(new AppController(d));
+    bus.Attach(11000, app.get());
+    bus.Fake(14000, [this](int code, const std::string& p, std::string& r) { return Page(code, p, r); });
+    bus.Fake(18000, Replies({{18100, ""}, {18102, ""}}));
+    mainWindow.reset(new RecordingMainWindow(d));
+    bus.Attach(22000, mainWindow.get());
+    bus.Fake(23000, Replies({{23105, "{}"}, {23106, "{}"}}));
+    bus.Fake(24000, Replies({{24100, ""}, {24102, "{}"}}));
+    saveActions.reset(new ScriptedSaveActions(d, &answers));
+    bus.Attach(26000, saveActions.get());
+    bus.Fake(29000, Replies({{29105, ""}}));
+    openProject.reset(new ScriptedOpenProject(d, &answers));
+    bus.Attach(28000, openProject.get());
+
+    bus.Send(27000, 27102, R"({"framework":"bootstrap2"})");
+    bus.Send(27000, 27101);
+  }
+
+  // The page: answers the change query and hands the model back as it holds
+  // it (with the page's own edits applied).
+  bool Page(int code, const std::string& params, std::string& reply) {
+    if (code != 14100) {
+      reply = "";
+      return true;
+    }
+    const Json::Value envelope = ParseJson(params);
+    const int method = json::GetInt(envelope, "method");
+    pageMethods.push_back(method);
+    if (method == 14237) {
+      reply = pageChanges ? "{\"changes\":true}" : "{\"changes\":false}";
+    } else if (method == 14201) {
+      Json::Value model = ParseJson(json::GetString(envelope, "params"));
+      for (const std::string& key : pageEdits.getMemberNames()) model[key] = pageEdits[key];
+      reply = WriteJson(model);
+    } else {
+      reply = "";
+    }
+    return true;
+  }
+
+  int Action() { return json::GetInt(ParseJson(bus.Send(11000, 11116)), "currentaction"); }
+  Json::Value Model() { return ParseJson(bus.Send(10000, 10100)); }
+  std::string SavedPath() { return json::GetString(ParseJson(bus.Send(10000, 10104)), "path"); }
+  void Edit(const std::string& layoutName) {
+    pageEdits["layout_name"] = layoutName;
+    bus.Send(11000, 11111);
+  }
+  // The dialog and step codes seen since the last call.
+  std::vector<int> Seen() {
+    // 10102 and 10107 stand for the save and the open themselves.
+    static const std::set<int> kShown = {10102, 10107, 26103, 26104, 26105, 26107, 26108, 26109, 28103, 28106,
+                                         22102, 22103, 23105, 23106, 24102, 24100, 17100, 27101};
+    std::vector<int> out;
+    for (int c : logger->codes)
+      if (kShown.count(c)) out.push_back(c);
+    logger->codes.clear();
+    return out;
+  }
+
+  TestBus bus;
+  std::string root;
+  Answers answers;
+  FakePreferences prefs;
+  bool pageChanges = false;
+  Json::Value pageEdits{Json::objectValue};
+  std::vector<int> pageMethods;
+  std::unique_ptr<TraceLogger> logger;
+  std::unique_ptr<TestFileSystem> files;
+  std::unique_ptr<ProjectController> project;
+  std::unique_ptr<NewProjectController> newProject;
+  std::unique_ptr<RecordingAlerts> alerts;
+  std::unique_ptr<AppController> app;
+  std::unique_ptr<RecordingMainWindow> mainWindow;
+  std::unique_ptr<ScriptedSaveActions> saveActions;
+  std::unique_ptr<ScriptedOpenProject> openProject;
+};
+
+TEST_F(ProjectFlowTest, SaveChangeSaveAsRevertAndOpenCycle) {
+  EXPECT_EQ(mainWindow->title, "Loomstead Pro - New Project");
+  EXPECT_TRUE(fs::exists(root + "/work/editor/layout/index.html"));
+
+  // Save on a never saved project asks for a file; the extension is made .wvxp.
+  answers.saveAsFile = root + "/docs/site.txt";
+  Edit("My Site");
+  bus.Send(11000, 11100);
+  const std::string file = root + "/docs/site.wvxp";
+  EXPECT_EQ(SavedPath(), file);
+  EXPECT_EQ(mainWindow->title, "Loomstead Pro - site.wvxp");
+  EXPECT_EQ(mainWindow->recent, (std::vector<std::string>{"site.wvxp"}));
+  EXPECT_EQ(Action(), 11200);
+  EXPECT_TRUE(ZipArchiver().Unzip(file, root + "/check"));
+  const Json::Value saved = ParseJson(ReadFile(root + "/check/project.json"));
+  EXPECT_EQ(saved["layout_name"].asString(), "My Site");
+  EXPECT_EQ(saved["build_number"].asString(), "2746");
+
+  // A change, then the unsaved-changes check sees it.
+  Edit("Changed");
+  EXPECT_TRUE(json::GetBool(ParseJson(bus.Send(10000, 10103)), "changes"));
+
+  // Save again goes to the known file without a dialog.
+  Seen();
+  bus.Send(11000, 11100);
+  EXPECT_EQ(Seen(), (std::vector<int>{10102}));  // no dialog
+  EXPECT_FALSE(json::GetBool(ParseJson(bus.Send(10000, 10103)), "changes"));
+
+  // Save As another file.
+  answers.saveAsFile = root + "/docs/copy.wvxp";
+  bus.Send(11000, 11101);
+  EXPECT_EQ(SavedPath(), root + "/docs/copy.wvxp");
+  EXPECT_EQ(mainWindow->recent, (std::vector<std::string>{"copy.wvxp", "site.wvxp"}));
+
+  // Revert to saved.
+  Edit("Unsaved edit");
+  pageEdits = Json::Value(Json::objectValue);
+  bus.Send(11000, 11106);
+  EXPECT_EQ(Model()["layout_name"].asString(), "Changed");
+  EXPECT_EQ(Action(), 11200);
+
+  // Open the first file from the open dialog.
+  answers.openFile = file;
+  bus.Send(11000, 11104);
+  EXPECT_EQ(Model()["layout_name"].asString(), "Changed");  // site.wvxp was saved with "Changed"
+  EXPECT_EQ(SavedPath(), file);
+  EXPECT_EQ(mainWindow->title, "Loomstead Pro - site.wvxp");
+  EXPECT_EQ(Action(), 11200);
+  EXPECT_TRUE(logger->errors.empty()) << logger->errors.front();
+}
+
+// Each action from its begin message to its end, with the user's answer.
+TEST_F(ProjectFlowTest, ActionFlowsTable) {
+  const std::string existing = root + "/docs/existing.wvxp";
+  answers.saveAsFile = existing;
+  bus.Send(11000, 11100);  // a saved project to start from
+
+  struct Case {
+    const char* what;
+    int begin;
+    std::string params;
+    bool changes;
+    std::function<void(Answers&)> answer;
+    std::vector<int> seen;
+    int finalAction;
+  } cases[] = {
+      {"save without changes", 11100, "", false, [](Answers&) {}, {10102}, 11200},
+      {"new project, no changes", 11102, "", false, [](Answers&) {}, {27101}, 11200},
+      {"new project, cancel", 11102, "", true, [](Answers& a) { a.saveChanges = "cancel"; }, {26103}, 11200},
+      {"new project, discard", 11102, "", true, [](Answers& a) { a.saveChanges = "discard"; }, {26103, 27101}, 11200},
+      {"new project, save", 11102, "", true, [](Answers&) {}, {26103, 10102, 27101}, 11200},
+      {"open, cancel dialog", 11104, "", false, [](Answers& a) { a.openFile.clear(); }, {28106}, 11200},
+      {"quit, cancel", 11113, "", true, [](Answers& a) { a.saveChanges = "cancel"; }, {26103}, 11200},
+      {"quit, save", 11113, "", true, [](Answers&) {}, {26103, 10102, 22102}, 11200},
+      {"quit, no changes", 11113, "", false, [](Answers&) {}, {22102}, 11200},
+      {"check unsaved", 11114, "", false, [](Answers&) {}, {22103}, 11200},
+      {"revert, cancel", 11106, "", true, [](Answers& a) { a.revert = "cancel"; }, {26108}, 11200},
+      {"publish, no changes", 11107, "", false, [](Answers&) {}, {23105}, 11208},
+      {"publish, changes, ask, cancel", 11107, "", true, [](Answers& a) { a.saveBeforeContinue = "cancel"; },
+       {26107}, 11200},
+      {"export, changes, ask, save", 11108, "", true, [](Answers&) {}, {26107, 10102, 24102}, 11210},
+      {"file handed over, no changes", 11115, "", false, [](Answers&) {}, {10107}, 11200},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    answers = Answers();
+    answers.saveAsFile = existing;
+    answers.openFile = existing;
+    c.answer(answers);
+    bus.Send(10000, 10106, "{\"gridConfig\":\"\"}");
+    bus.Send(10000, 10107, WriteJson(Path(existing)));  // back to the saved project, no changes
+    pageChanges = c.changes;
+    if (c.begin == 11115) c.params = WriteJson(Path(existing));
+    Seen();
+    bus.Send(11000, c.begin, c.params);
+    pageChanges = false;
+    EXPECT_EQ(Seen(), c.seen);
+    EXPECT_EQ(Action(), c.finalAction);
+    bus.Send(11000, 11109);
+  }
+  EXPECT_EQ(mainWindow->quits, 2);
+}
+
+TEST_F(ProjectFlowTest, PublishOnNeverSavedProjectAsksToSaveFirst) {
+  answers.saveAsFile = root + "/docs/pub.wvxp";
+  Seen();
+  bus.Send(11000, 11107);
+  EXPECT_EQ(Seen(), (std::vector<int>{26105, 10102, 23105}));
+  EXPECT_EQ(Action(), 11208);
+  bus.Send(11000, 11109);
+
+  // With the alert turned off a changed, saved project is saved silently.
+  prefs.showSaveAlert = false;
+  pageChanges = true;
+  bus.Send(11000, 11107);
+  pageChanges = false;
+  EXPECT_EQ(Seen(), (std::vector<int>{10102, 23105}));
+}
+
+TEST_F(ProjectFlowTest, FailedSaveTellsTheUserAndNeverQuits) {
+  const std::string file = root + "/docs/keep.wvxp";
+  answers.saveAsFile = file;
+  bus.Send(11000, 11100);
+  const std::string old = ReadFile(file);
+  ASSERT_FALSE(old.empty());
+
+  // Save As into a "folder" that is a file.
+  std::ofstream(root + "/blocked") << "not a folder";
+  answers.saveAsFile = root + "/blocked/x.wvxp";
+  bus.Send(11000, 11101);
+  EXPECT_EQ(alerts->shown, (std::vector<std::string>{"The project could not be saved."}));
+  EXPECT_EQ(SavedPath(), file);
+  EXPECT_EQ(mainWindow->title, "Loomstead Pro - keep.wvxp");
+  EXPECT_EQ(Action(), 11200);
+
+  // Quit with changes and Save onto a read-only folder (not for root, who
+  // may write anywhere): the program stays and the old file is whole.
+  fs::permissions(root + "/docs", fs::owner_read | fs::owner_exe);
+  if (::access((root + "/docs").c_str(), W_OK) != 0) {
+    pageChanges = true;
+    bus.Send(11000, 11113);
+    pageChanges = false;
+    EXPECT_EQ(mainWindow->quits, 0);
+    EXPECT_EQ(Action(), 11200);
+    EXPECT_EQ(ReadFile(file), old);
+  }
+  fs::permissions(root + "/docs", fs::owner_all);
+
+  // Quit where the project file became a folder: the write is refused.
+  fs::remove(file);
+  fs::create_directories(file);
+  alerts->shown.clear();
+  pageChanges = true;
+  bus.Send(11000, 11113);
+  pageChanges = false;
+  EXPECT_EQ(mainWindow->quits, 0);
+  EXPECT_EQ(Action(), 11200);
+  EXPECT_EQ(alerts->shown, (std::vector<std::string>{"The project could not be saved."}));
+  fs::remove(file);
+}
+
+// A full disk: a small memory file system where one can be mounted (root).
+TEST_F(ProjectFlowTest, SaveOntoAFullDiskKeepsTheOldFile) {
+  const std::string small = root + "/small";
+  fs::create_directories(small);
+  if (std::system(("mount -t tmpfs -o size=64k tmpfs '" + small + "' >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "cannot mount a small file system here";
+  const std::string file = small + "/site.wvxp";
+  answers.saveAsFile = file;
+  bus.Send(11000, 11100);
+  const std::string old = ReadFile(file);
+
+  // Page html that does not compress: the archive no longer fits.
+  std::string noise;
+  unsigned x = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    x = x * 1103515245u + 12345u;
+    noise += static_cast<char>('!' + (x >> 16) % 90);
+  }
+  Json::Value pages = ParseJson("[{\"name\":\"Index\"}]");
+  pages[0]["html"] = noise;
+  pageEdits["pages"] = pages;
+  pageChanges = true;
+  bus.Send(11000, 11113);
+  pageChanges = false;
+  const std::string after = ReadFile(file);
+  const size_t filesLeft = std::distance(fs::directory_iterator(small), fs::directory_iterator());
+  std::system(("umount '" + small + "'").c_str());
+  EXPECT_FALSE(old.empty());
+  EXPECT_EQ(after, old);
+  EXPECT_EQ(filesLeft, 1u);
+  EXPECT_EQ(mainWindow->quits, 0);
+  EXPECT_EQ(alerts->shown, (std::vector<std::string>{"The project could not be saved."}));
+}
+
+TEST_F(ProjectFlowTest, OpenFailuresKeepTheProject) {
+  const std::string good = root + "/docs/good.wvxp";
+  answers.saveAsFile = good;
+  Edit("Good");
+  bus.Send(11000, 11100);
+  const std::string model = bus.Send(10000, 10100);
+
+  struct Case {
+    const char* what;
+    std::function<std::string()> make;
+  } cases[] = {
+      {"damaged", [this] { std::ofstream(root + "/bad1.wvxp") << "PK garbage"; return root + "/bad1.wvxp"; }},
+      {"no project.json",
+       [this] {
+         fs::create_directories(root + "/s2");
+         std::ofstream(root + "/s2/other.txt") << "x";
+         ZipArchiver().Zip(root + "/bad2.wvxp", root + "/s2");
+         return root + "/bad2.wvxp";
+       }},
+      {"not an object",
+       [this] {
+         fs::create_directories(root + "/s3");
+         std::ofstream(root + "/s3/project.json") << "[\"pages\"]";
+         ZipArchiver().Zip(root + "/bad3.wvxp", root + "/s3");
+         return root + "/bad3.wvxp";
+       }},
+      {"slipping entry",
+       [this] {
+         fs::create_directories(root + "/s4/sub");
+         std::ofstream(root + "/s4/project.json") << "{}";
+         ZipArchiver().Zip(root + "/bad4.wvxp", root + "/s4");
+         // Rename the entry in place so that it leads out of the folder.
+         std::string bytes = ReadFile(root + "/bad4.wvxp");
+         for (size_t at = bytes.find("project.json"); at != std::string::npos; at = bytes.find("project.json", at))
+           bytes.replace(at, 12, "../../x.json");
+         std::ofstream(root + "/bad4.wvxp", std::ios::binary) << bytes;
+         return root + "/bad4.wvxp";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    alerts->shown.clear();
+    answers.openFile = c.make();
+    bus.Send(11000, 11104);
+    EXPECT_EQ(alerts->shown, (std::vector<std::string>{"The project could not be opened."}));
+    EXPECT_EQ(bus.Send(10000, 10100), model);
+    EXPECT_EQ(SavedPath(), good);
+    EXPECT_EQ(mainWindow->title, "Loomstead Pro - good.wvxp");
+    EXPECT_EQ(Action(), 11200);
+  }
+  EXPECT_FALSE(fs::exists(root + "/work/x.json"));
+  EXPECT_FALSE(fs::exists(root + "/x.json"));
+}
+
+TEST_F(ProjectFlowTest, OpenRecentKeepsItsPathAcrossTheSavePrompt) {
+  const std::string a = root + "/docs/a.wvxp";
+  answers.saveAsFile = a;
+  bus.Send(11000, 11100);
+  const int id = prefs.recent.front().id;
+
+  // Open Recent of the open project itself, with changes and Save: saving
+  // re-adds it under a new id, and it still reopens from its path.
+  pageChanges = true;
+  bus.Send(11000, 11105, "{\"id\":" + std::to_string(id) + "}");
+  pageChanges = false;
+  EXPECT_NE(prefs.recent.front().id, id);
+  EXPECT_EQ(SavedPath(), a);
+  EXPECT_EQ(Action(), 11200);
+  EXPECT_TRUE(alerts->shown.empty());
+
+  // A recent entry whose file is gone disappears and the user is told.
+  fs::remove(a);
+  const std::string model = bus.Send(10000, 10100);
+  bus.Send(11000, 11105, "{\"id\":" + std::to_string(prefs.recent.front().id) + "}");
+  EXPECT_EQ(alerts->shown, (std::vector<std::string>{"The project does not longer exist"}));
+  EXPECT_TRUE(prefs.recent.empty());
+  EXPECT_TRUE(mainWindow->recent.empty());
+  EXPECT_EQ(bus.Send(10000, 10100), model);
+  EXPECT_EQ(Action(), 11200);
+}
+
+TEST_F(ProjectFlowTest, HandedOverFileOpensAfterThePrompt) {
+  const std::string other = root + "/docs/other.wvxp";
+  answers.saveAsFile = other;
+  Edit("Other");
+  bus.Send(11000, 11100);
+  bus.Send(27000, 27101);  // a new project
+  Edit("Fresh");
+
+  pageChanges = true;
+  answers.saveChanges = "discard";
+  EXPECT_EQ(bus.Send(11000, 11115, WriteJson(Path(other))), WriteJson(Path(other)));
+  pageChanges = false;
+  EXPECT_EQ(Model()["layout_name"].asString(), "Other");
+  EXPECT_EQ(SavedPath(), other);
+  EXPECT_EQ(Action(), 11200);
+}
+
+TEST_F(ProjectFlowTest, QuickStartTemplateOpensAsNewProject) {
+  // The template as the build makes it: a project file in the library.
+  fs::create_directories(root + "/tpl");
+  std::ofstream(root + "/tpl/project.json") << R"({"layout_name":"Quick Start","pages":[{"name":"Home","html":"h"}]})";
+  fs::create_directories(root + "/library/templates");
+  ASSERT_TRUE(ZipArchiver().Zip(root + "/library/templates/wvx-quickstarter.wvxp", root + "/tpl"));
+  const std::string title = mainWindow->title;
+  bus.Send(28000, 28107);
+  EXPECT_EQ(Model()["layout_name"].asString(), "Quick Start");
+  EXPECT_EQ(SavedPath(), "");
+  EXPECT_EQ(mainWindow->title, title);
+  EXPECT_TRUE(prefs.recent.empty());
+  EXPECT_TRUE(fs::exists(root + "/work/editor/layout/home.html"));
+  EXPECT_FALSE(json::GetBool(ParseJson(bus.Send(10000, 10103)), "changes"));
+}
+
+TEST_F(ProjectFlowTest, MainWindowTitleAndRecentMenu) {
+  bus.Send(22000, 22101, "{\"title\":\"New Project\"}");
+  EXPECT_EQ(mainWindow->title, "Loomstead Pro - New Project");
+  bus.Send(22000, 22101, "{}");
+  EXPECT_EQ(mainWindow->title, "Loomstead Pro - ");
+
+  for (const char* name : {"one", "two", "three"}) {
+    const std::string path = root + "/docs/" + name + ".wvxp";
+    std::ofstream(path) << "x";
+    Json::Value p = Path(path);
+    p["filename"] = std::string(name) + ".wvxp";
+    bus.Send(20000, 20103, WriteJson(p));
+  }
+  fs::remove(root + "/docs/two.wvxp");
+  EXPECT_EQ(bus.Send(22000, 22100), "{}");
+  EXPECT_EQ(mainWindow->recent, (std::vector<std::string>{"three.wvxp", "one.wvxp"}));
+  EXPECT_EQ(prefs.recent.size(), 2u);
+}
+
+TEST_F(ProjectFlowTest, AlertNeedsMessageAndButton) {
+  EXPECT_EQ(bus.Send(17000, 17100, "{\"message\":\"m\"}"), "");
+  ASSERT_FALSE(logger->errors.empty());
+  EXPECT_EQ(logger->errors.back(), "Missing \"message\" or \"okButton\" param on DisplayEditorAlertDialog");
+  EXPECT_EQ(bus.Send(17000, 17100, "{\"message\":\"m\",\"okButton\":\"OK\"}"), "{}");
+  EXPECT_EQ(alerts->shown, (std::vector<std::string>{"m"}));
+}
+
+}  // namespace
