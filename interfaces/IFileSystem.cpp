@@ -3,6 +3,7 @@
 #include "InterfaceCodes.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
+#include "ZipArchiver.h"
 #include "platform/Paths.h"
 #include "platform/SafeFile.h"
 
@@ -291,8 +292,10 @@ std::string IFileSystem::UnZipToFolder(const std::string& params)
         ReportError("Missing \"zipfile\" or \"path\" param on UnZipToFolder");
         return std::string();
     }
-    // Archives are not supported by this build.
-    return SuccessReply(false);
+    const std::string folder = json::GetString(root, "path");
+    if (!IsWritablePath(folder))
+        return SuccessReply(false);
+    return SuccessReply(ZipArchiver().Unzip(json::GetString(root, "zipfile"), folder));
 }
 
 std::string IFileSystem::ZipFolder(const std::string& params)
@@ -302,8 +305,10 @@ std::string IFileSystem::ZipFolder(const std::string& params)
         ReportError("Missing \"zipfile\" or \"path\" param on ZipFolder");
         return std::string();
     }
-    // Archives are not supported by this build.
-    return SuccessReply(false);
+    const std::string archive = json::GetString(root, "zipfile");
+    if (!IsWritablePath(archive))
+        return SuccessReply(false);
+    return SuccessReply(ZipArchiver().Zip(archive, json::GetString(root, "path")));
 }
 
 std::string IFileSystem::ListDirectory(const std::string& params)
