@@ -1,0 +1,158 @@
+#include "ftpUrlText.h"
+
+#include <cctype>
+
+namespace {
+
+bool IsUnreserved(unsigned char c) {
+  return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+wxString PercentEncode(const wxString& text, bool keepSlash) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string in = ToCurl(text);
+  std::string out;
+  out.reserve(in.size() * 3);
+  for (unsigned char c : in) {
+    if ((c < 0x80 && IsUnreserved(c)) || (keepSlash && c == '/')) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return wxString::FromUTF8(out.data(), out.size());
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecode(const std::string& in) {
+  std::string out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] == '%' && i + 2 < in.size()) {
+      int hi = HexValue(in[i + 1]);
+      int lo = HexValue(in[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += in[i];
+  }
+  return out;
+}
+
+// Position of the user information's "@" inside the authority of url, or
+// npos; authorityStart receives the index after "://".
+size_t FindUserInfoEnd(const wxString& url, size_t* authorityStart) {
+  size_t scheme = url.find("://");
+  if (scheme == wxString::npos) return wxString::npos;
+  size_t start = scheme + 3;
+  size_t authorityEnd = url.find_first_of("/?#", start);
+  if (authorityEnd == wxString::npos) authorityEnd = url.length();
+  size_t at = url.rfind('@', authorityEnd == 0 ? 0 : authorityEnd - 1);
+  if (at == wxString::npos || at < start) return wxString::npos;
+  *authorityStart = start;
+  return at;
+}
+
+}  // namespace
+
+std::string ToCurl(const wxString& text) {
+  wxScopedCharBuffer buf = text.utf8_str();
+  return std::string(buf.data(), buf.length());
+}
+
+wxString FromCurl(const char* text) { return text ? wxString::FromUTF8(text) : wxString(); }
+
+wxString FromCurl(const std::string& text) {
+  return wxString::FromUTF8(text.data(), text.size());
+}
+
+wxString UrlEncode(const wxString& text) { return PercentEncode(text, true); }
+
+wxString EscapeUrlCredential(const wxString& text) { return PercentEncode(text, false); }
+
+wxString MaskUrl(const wxString& url) {
+  size_t start = 0;
+  size_t at = FindUserInfoEnd(url, &start);
+  if (at == wxString::npos) return url;
+  return url.substr(0, start) + "***:***" + url.substr(at);
+}
+
+wxString MaskUrlsInText(const wxString& text) {
+  wxString out;
+  size_t pos = 0;
+  while (pos < text.length()) {
+    size_t scheme = text.find("://", pos);
+    if (scheme == wxString::npos) break;
+    size_t start = scheme + 3;
+    size_t end = text.find_first_of(" \t\r\n\"'<>", start);
+    if (end == wxString::npos) end = text.length();
+    wxString authority = text.substr(start, end - start);
+    size_t authEnd = authority.find_first_of("/?#");
+    size_t at = authority.rfind('@', authEnd == wxString::npos ? wxString::npos : authEnd);
+    out += text.substr(pos, start - pos);
+    if (at != wxString::npos && (authEnd == wxString::npos || at < authEnd)) {
+      out += "***:***" + authority.substr(at);
+    } else {
+      out += authority;
+    }
+    pos = end;
+  }
+  if (pos < text.length()) out += text.substr(pos);
+  return out;
+}
+
+bool SplitUserInfo(const wxString& urlIn, wxString* url, std::string* user,
+                   std::string* password) {
+  size_t start = 0;
+  size_t at = FindUserInfoEnd(urlIn, &start);
+  if (at == wxString::npos) {
+    *url = urlIn;
+    return false;
+  }
+  std::string info = ToCurl(urlIn.substr(start, at - start));
+  size_t colon = info.find(':');
+  *user = PercentDecode(info.substr(0, colon));
+  *password = colon == std::string::npos ? std::string() : PercentDecode(info.substr(colon + 1));
+  *url = urlIn.substr(0, start) + urlIn.substr(at + 1);
+  return true;
+}
+
+bool IsSafeCommandText(const wxString& text) {
+  for (wxUniChar c : text) {
+    if (c == '\r' || c == '\n' || c == 0) return false;
+  }
+  return true;
+}
+
+bool IsSafeRemoteName(const wxString& name) {
+  if (name.empty() || name[0] == '/' || !IsSafeCommandText(name)) return false;
+  if (name.find('\\') != wxString::npos) return false;
+  size_t pos = 0;
+  while (pos <= name.length()) {
+    size_t slash = name.find('/', pos);
+    if (slash == wxString::npos) slash = name.length();
+    wxString part = name.substr(pos, slash - pos);
+    if (part == "." || part == "..") return false;
+    pos = slash + 1;
+  }
+  return true;
+}
+
+wxString SftpQuoteEscape(const wxString& text) {
+  wxString out;
+  for (wxUniChar c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out;
+}

@@ -1,0 +1,43 @@
+// Text helpers of the transfer engine: URL encoding, credential escaping,
+// the masking of user information, the checks on texts that go to a server
+// as FTP or SFTP commands, and the one conversion of texts for libcurl.
+//
+// Texts for libcurl (URLs, quote commands, proxy) are always UTF-8.
+#pragma once
+
+#include <wx/string.h>
+
+#include <string>
+
+// Percent-encodes the UTF-8 bytes of text; ASCII letters, digits and
+// "/", ".", "_", "~", "-" stay ("a b/\u00e4.txt" -> "a%20b/%C3%A4.txt").
+wxString UrlEncode(const wxString& text);
+// Percent-encodes every byte outside the unreserved set (letters, digits,
+// "-", ".", "_", "~"), for user names and passwords inside URLs.
+wxString EscapeUrlCredential(const wxString& text);
+
+// The explicit conversions between wxString and the bytes libcurl sees.
+std::string ToCurl(const wxString& text);
+wxString FromCurl(const char* text);
+wxString FromCurl(const std::string& text);
+
+// The URL with the user information (between "://" and the first "@" of
+// the authority) replaced by "***:***"; a URL without it is unchanged.
+wxString MaskUrl(const wxString& url);
+// Replaces every URL with user information inside a free text.
+wxString MaskUrlsInText(const wxString& text);
+
+// Splits the user information off a URL: url keeps scheme, host, port,
+// path and query; user and password come back percent-decoded. false when
+// the URL carries none.
+bool SplitUserInfo(const wxString& urlIn, wxString* url, std::string* user,
+                   std::string* password);
+
+// A text may be sent as (part of) an FTP or SFTP command: no CR, LF or NUL.
+bool IsSafeCommandText(const wxString& text);
+// A remote name relative to the job's folder: not empty, not absolute, no
+// "." or ".." segment, no backslash, no CR, LF or NUL.
+bool IsSafeRemoteName(const wxString& name);
+// Escapes "\" and "\"" for an argument inside double quotes of an SFTP
+// quote command (libcurl's quote parser undoes it).
+wxString SftpQuoteEscape(const wxString& text);

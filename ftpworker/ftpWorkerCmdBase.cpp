@@ -1,0 +1,726 @@
+#include "ftpWorkerCmdBase.h"
+
+#include "AutoTransferModeManager.h"
+#include "FtpWorkerEngine.h"
+#include "FtpWorkerMessages.h"
+#include "ftpUrlText.h"
+#include "ftpWorkerCmd_DELE.h"
+#include "ftpWorkerCmd_INFO.h"
+#include "ftpWorkerCmd_RDIR.h"
+#include "ftpWorkerThread.h"
+#include "platform/Paths.h"
+#include "trace/TraceSystem.h"
+
+#include <wx/intl.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace {
+
+const char kDefaultAgent[] = "Marrowby-Agent/1.0";
+
+int64_t SteadyNowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The known-hosts file must exist with mode 0600 before libssh2 writes it
+// (it would create it with the process umask otherwise).
+std::string PrepareKnownHostsFile() {
+  std::string path = platform::KnownHostsFile();
+  if (path.empty() || !platform::EnsureKnownHostsFolder(nullptr)) return std::string();
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
+  return path;
+}
+
+struct SshKeyCheck {
+  bool mismatch = false;
+};
+
+// Trust on first use: a new host is recorded, a changed key is refused.
+int SshKeyCallback(CURL*, const struct curl_khkey*, const struct curl_khkey*,
+                   enum curl_khmatch match, void* clientp) {
+  switch (match) {
+    case CURLKHMATCH_OK:
+      return CURLKHSTAT_FINE;
+    case CURLKHMATCH_MISSING:
+      return CURLKHSTAT_FINE_ADD_TO_FILE;
+    case CURLKHMATCH_MISMATCH:
+    default:
+      if (clientp) static_cast<SshKeyCheck*>(clientp)->mismatch = true;
+      return CURLKHSTAT_REJECT;
+  }
+}
+
+// One handle per worker thread, so the flag of the last check lives with
+// the thread.
+thread_local SshKeyCheck t_keyCheck;
+
+}  // namespace
+
+ftpWorkerCmdBase::ftpWorkerCmdBase(FtpCurlInfo* info) : curlInfo(info) {
+  errorBuffer[0] = '\0';
+  m_clock = SteadyNowMs;
+}
+
+ftpWorkerCmdBase::~ftpWorkerCmdBase() { Cleanup(); }
+
+bool ftpWorkerCmdBase::Run(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorkerThread* threadIn,
+                           const std::string& agent) {
+  if (!Init(jobIn, mustEndIn, threadIn, agent)) {
+    if (!job || ShouldStop()) return false;
+    if (result == 0) result = CURLE_FAILED_INIT;
+    if (thread && thread->RetryBeforeFeedback(job, result)) return false;
+    // A failed set-up (such as the SFTP home look-up) is final.
+    job->curlCode = result;
+    if (job->message.empty()) ApplyFailureOutcome(FromCurl(errorBuffer));
+    if (job->GetState() < READY && job->GetState() != JOB_PAUSED) job->SetState(JOB_FAILED);
+    Cleanup();
+    return false;
+  }
+  bool ok = Exec();
+  if (ShouldStop()) {
+    Cleanup();
+    return false;
+  }
+  if (!ok && thread && thread->RetryBeforeFeedback(job, result)) {
+    Cleanup();
+    return false;
+  }
+  GetFeedback();
+  Cleanup();
+  return ok;
+}
+
+bool ftpWorkerCmdBase::Init(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorkerThread* threadIn,
+                            const std::string& agent) {
+  // A nested set-up passes nulls: keep the stop test and the thread, so the
+  // outer transfer can still be stopped at shutdown.
+  if (mustEndIn) mustEnd = mustEndIn;
+  if (threadIn) thread = threadIn;
+  initialised = false;
+  curlInfo->Reset();
+  CURL* h = curlInfo->GetHandle();
+  if (jobIn) job = jobIn;
+  if (!h || !job) {
+    result = CURLE_FAILED_INIT;
+    return false;
+  }
+
+  curl_easy_setopt(h, CURLOPT_USERAGENT, agent.empty() ? kDefaultAgent : agent.c_str());
+  errorBuffer[0] = '\0';
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ftpWorkerCmdBase::ProgressCallback);
+  curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
+  // Without a limit of its own libcurl waits up to 300 s for a connection.
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
+  useSftpBuilder = false;
+
+  if (jobIn) {
+    int current = job->GetState();
+    if (current == KILLED || current == JOB_PAUSED) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      return false;
+    }
+    job->SetState(JOB_RUNNING);
+  }
+
+  bool insecure = (job->options & FTP_OPT_INSECURE) != 0;
+  if (!job->curlSwitches.empty()) {
+    switches = job->curlSwitches;
+    if (switches.Contains("--digest"))
+      curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_DIGEST));
+    else if (switches.Contains("--basic"))
+      curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    else
+      curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY & ~CURLAUTH_DIGEST_IE));
+    if (switches.Contains("--head")) curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    if (switches.Contains("--insecure")) insecure = true;
+    if (switches.Contains("--ignore-content-length"))
+      curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+  }
+  curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 0L);
+
+  if (insecure) {
+    // Only ever a per-server choice of the user: no peer and no host check.
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+  } else {
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The system store always counts; a CA file adds to it.
+    std::string caFile = ToCurl(FtpWorkerEngine::ResolvedCaFile());
+    if (caFile.empty() && job->protocol != PROTOCOL_FTP && job->protocol != PROTOCOL_HTTP) {
+      std::string bundle = platform::ExecutableFolder() + "/cacert.pem";
+      if (FileExists(bundle))
+        caFile = bundle;
+      else
+        TRACE_MSG(TS_VERBOSE, wxString::Format("CA Certificate bundle not found at: %s",
+                                               FromCurl(bundle)));
+    }
+    if (!caFile.empty()) {
+      curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
+      if (FileExists("/etc/ssl/certs/ca-certificates.crt") || ::access("/etc/ssl/certs", R_OK) == 0)
+        curl_easy_setopt(h, CURLOPT_CAPATH, "/etc/ssl/certs");
+    }
+  }
+
+  switch (job->protocol) {
+    case PROTOCOL_SFTP: {
+      curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_ANY));
+      curl_easy_setopt(h, CURLOPT_CERTINFO, 1L);
+      std::string knownHosts = PrepareKnownHostsFile();
+      if (!knownHosts.empty()) {
+        t_keyCheck.mismatch = false;
+        curl_easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS, knownHosts.c_str());
+        curl_easy_setopt(h, CURLOPT_SSH_KEYFUNCTION, &SshKeyCallback);
+        curl_easy_setopt(h, CURLOPT_SSH_KEYDATA, &t_keyCheck);
+      }
+      useSftpBuilder = true;
+      wxString rest = job->remoteUrl;
+      int at = rest.Find('@', true);
+      if (at != wxNOT_FOUND) rest = rest.Mid(at + 1);
+      int slash = rest.Find('/');
+      sftpPath = "/" + (slash == wxNOT_FOUND ? wxString() : rest.Mid(slash + 1));
+      if (sftpPath.Contains("~")) {
+        homePath = GetPwdTilde();
+        if (result != 0) return false;
+        if (!homePath.empty()) sftpPath.Replace("~", homePath);
+        // The look-up used the handle; set this command's options again.
+        if (curlInfo->NeedsInit()) return Init(nullptr, nullptr, nullptr, agent);
+      }
+      break;
+    }
+    case PROTOCOL_FTPS_SSL:
+      curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+      curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_SSL));
+      curl_easy_setopt(h, CURLOPT_CERTINFO, 1L);
+      break;
+    case PROTOCOL_FTPS_TLS:
+      curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+      curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+      curl_easy_setopt(h, CURLOPT_CERTINFO, 1L);
+      break;
+    case PROTOCOL_HTTP:
+    case PROTOCOL_HTTPS:
+      curl_easy_setopt(h, CURLOPT_MAXREDIRS, 50L);
+      // Header names then arrive as the servers write them, and a redirect
+      // never leaves http(s).
+      curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+      curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+      break;
+    default:
+      break;
+  }
+
+  std::string proxy = ToCurl(job->proxy);
+  curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+  curl_easy_setopt(h, CURLOPT_FTPPORT, (job->options & FTP_OPT_PASSIVE) ? nullptr : "-");
+  initialised = true;
+  curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
+  m_agent = agent;
+  return true;
+}
+
+bool ftpWorkerCmdBase::Exec() {
+  if (curlInfo->NeedsInit() && !Init(nullptr, nullptr, nullptr, m_agent)) return false;
+  CURL* h = curlInfo->GetHandle();
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &FtpHeaderCallback);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &replyCodes);
+  curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, GetTransferMode() == 0 ? 1L : 0L);
+  replyCodes.clear();
+  curl_slist_free_all(quoteList);
+  quoteList = nullptr;
+  unsafeQuote = false;
+  if (useSftpBuilder)
+    BuildQuoteCommandSFTP();
+  else
+    BuildQuoteCommand();
+  if (unsafeQuote) {
+    result = -1;
+    return false;
+  }
+  return true;
+}
+
+void ftpWorkerCmdBase::BuildQuoteCommandSFTP() { BuildQuoteCommand(); }
+
+void ftpWorkerCmdBase::BuildQuoteCommand() {}
+
+bool ftpWorkerCmdBase::AddQuote(curl_slist** list, const wxString& command) {
+  if (!IsSafeCommandText(command)) {
+    unsafeQuote = true;
+    TRACE_MSG(TS_ERROR, "Refused a server command that holds a line break or NUL.");
+    if (job)
+      job->message = wxGetTranslation(
+          "A file or folder name contains a line break or NUL character and cannot be sent to "
+          "the server.");
+    return false;
+  }
+  std::string text = ToCurl(command);
+  curl_slist* grown = curl_slist_append(*list, text.c_str());
+  if (!grown) return false;
+  *list = grown;
+  return true;
+}
+
+void ftpWorkerCmdBase::FailUnsafeName(const wxString& name) {
+  TRACE_MSG(TS_ERROR, wxString::Format("Refused the remote name \"%s\" for job %u.", name,
+                                       job ? job->jobNumber : 0u));
+  if (job)
+    job->message = wxString::Format(
+        wxGetTranslation("The remote name \"%s\" is not allowed: it must stay inside the target "
+                         "folder and may not hold line breaks."),
+        name);
+  result = -1;
+}
+
+bool ftpWorkerCmdBase::ShouldStop() const { return thread && mustEnd && mustEnd(thread); }
+
+void ftpWorkerCmdBase::Cleanup() {
+  curlInfo->Reset();
+  replyCodes.clear();
+  fileTarget.Close();
+  curl_slist_free_all(quoteList);
+  quoteList = nullptr;
+}
+
+int ftpWorkerCmdBase::GetTransferMode() {
+  if (!job) return 0;
+  switch (job->type) {
+    case FTP_JOB_GET:
+    case FTP_JOB_GETBUF:
+    case FTP_JOB_GETSTREAM:
+    case FTP_JOB_GETZIP:
+      if (job->transferMode == 2) {
+        wxString name = job->remoteUrl.AfterLast('/');
+        int mode = name.empty() ? 1
+                                : CAutoTransferModeManager::Instance()->GetTransferMode(name, false);
+        TRACE_MSG(TS_MESSAGE, wxString::Format("Switch transfer mode from AUTO to %d for job %u",
+                                               mode, job->jobNumber));
+        job->transferMode = mode;
+      }
+      return job->transferMode;
+    case FTP_JOB_PUT:
+    case FTP_JOB_PUTBUF:
+      if (job->transferMode == 2) {
+        int mode = CAutoTransferModeManager::Instance()->GetTransferMode(job->remoteName, false);
+        job->transferMode = mode;
+        TRACE_MSG(TS_MESSAGE, wxString::Format("Switched transfer mode from AUTO to %d for job %u",
+                                               mode, job->jobNumber));
+      }
+      return job->transferMode;
+    default:
+      return 0;
+  }
+}
+
+wxString ftpWorkerCmdBase::GetPwdTilde() {
+  curl_slist_free_all(quoteList);
+  quoteList = nullptr;
+  AddQuote(&quoteList, "pwd");
+  // "/~/" maps to the home folder in every libcurl version ("/~" does not).
+  int tilde = job->remoteUrl.Find('~');
+  wxString url = EncodeUrl(job->remoteUrl.Left(tilde == wxNOT_FOUND ? 0 : tilde) + "~/");
+  if (curlInfo->NeedsInit()) Init(nullptr, nullptr, nullptr, m_agent);
+  CURL* h = curlInfo->GetHandle();
+  PwdCapture capture;
+  capture.marker = "PWD";
+  SetEncodedUrl(url);
+  curl_easy_setopt(h, CURLOPT_QUOTE, quoteList);
+  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+  curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &PwdDebugCallback);
+  curl_easy_setopt(h, CURLOPT_DEBUGDATA, &capture);
+  result = curlInfo->Perform();
+  wxString home;
+  if (result == 0) {
+    if (capture.captured.empty()) {
+      TRACE_MSG(TS_WARNING,
+                "Could not find path associated with '~', some SFTP commands may not work.");
+    } else {
+      // libcurl's line: 257 "<path>" is current directory.
+      wxString line = FromCurl(capture.captured);
+      int first = line.Find('"');
+      int last = line.Find('"', true);
+      if (first != wxNOT_FOUND && last > first) home = line.Mid(first + 1, last - first - 1);
+      while (home.StartsWith("/")) home.Remove(0, 1);
+      while (home.EndsWith("/")) home.RemoveLast();
+    }
+  } else {
+    TRACE_MSG(TS_WARNING, wxString::Format("Curl error %d for job %u: %s.", result,
+                                           job->jobNumber, job->message));
+    job->curlCode = result;
+    job->message = MaskUrlsInText(FromCurl(errorBuffer));
+    if (t_keyCheck.mismatch) ApplyFailureOutcome(wxString());
+  }
+  curl_slist_free_all(quoteList);
+  quoteList = nullptr;
+  curl_easy_setopt(h, CURLOPT_QUOTE, nullptr);
+  curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
+  curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
+  curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, nullptr);
+  return home;
+}
+
+wxString ftpWorkerCmdBase::EncodeUrl(const wxString& url) const {
+  size_t schemeEnd = url.find("://");
+  wxString scheme;
+  size_t authorityStart = 0;
+  if (schemeEnd != wxString::npos) {
+    scheme = url.substr(0, schemeEnd);
+    authorityStart = schemeEnd + 3;
+  }
+  size_t pathStart = url.find('/', authorityStart);
+  wxString authority = url.substr(authorityStart, pathStart == wxString::npos
+                                                      ? wxString::npos
+                                                      : pathStart - authorityStart);
+  bool http = scheme.Lower().StartsWith("http");
+  if (http) {
+    // The authority may end at a query or fragment when there is no path.
+    size_t cut = authority.find_first_of("?#");
+    if (cut != wxString::npos) {
+      if (pathStart == wxString::npos) pathStart = authorityStart + cut;
+      authority = authority.substr(0, cut);
+    }
+  }
+  wxString rawPath = pathStart == wxString::npos ? wxString() : url.substr(pathStart);
+  if (rawPath.StartsWith("/")) rawPath.Remove(0, 1);
+  wxString query;
+  if (http) {
+    size_t hash = rawPath.find('#');
+    if (hash != wxString::npos) rawPath = rawPath.substr(0, hash);
+    size_t q = rawPath.find('?');
+    if (q != wxString::npos) {
+      query = rawPath.substr(q + 1);
+      rawPath = rawPath.substr(0, q);
+    }
+  } else {
+    size_t hash = rawPath.find('#');
+    if (hash != wxString::npos) rawPath = rawPath.substr(0, hash);
+  }
+  wxString out;
+  if (!scheme.empty()) out << scheme << "://";
+  out << authority << "/" << UrlEncode(rawPath);
+  if (!query.empty()) out << "?" << query;
+  return out;
+}
+
+void ftpWorkerCmdBase::SetUrl(const wxString& base, const wxString& path) {
+  SetEncodedUrl(EncodeUrl(base) + UrlEncode(path));
+}
+
+void ftpWorkerCmdBase::SetEncodedUrl(const wxString& urlIn) {
+  CURL* h = curlInfo->GetHandle();
+  wxString url;
+  std::string user, password;
+  if (SplitUserInfo(urlIn, &url, &user, &password)) {
+    curl_easy_setopt(h, CURLOPT_USERNAME, user.c_str());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
+  }
+  std::string text = ToCurl(url);
+  curl_easy_setopt(h, CURLOPT_URL, text.c_str());
+}
+
+wxString ftpWorkerCmdBase::GetMaskedUrl() const {
+  char* effective = nullptr;
+  if (curlInfo->NeedsInit()) return wxString();
+  CURL* h = curlInfo->GetHandle();
+  if (!h || curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK) return wxString();
+  return MaskUrl(FromCurl(effective));
+}
+
+int ftpWorkerCmdBase::GetServerError(wxString* text) const {
+  for (const auto& reply : replyCodes) {
+    if (reply.first > 399) {
+      if (text) *text = wxString::Format("[%d] %s", reply.first, reply.second);
+      return reply.first;
+    }
+  }
+  return -1;
+}
+
+void ftpWorkerCmdBase::HeaderLogDump() {
+  if (replyCodes.empty()) {
+    TRACE_MSG(TS_WARNING, "No FTP headers in buffer.");
+    return;
+  }
+  wxString dump = "\n";
+  for (auto& reply : replyCodes) {
+    reply.second.Replace("\r\n", " ");
+    dump << reply.first << "  " << reply.second << "\n";
+  }
+  TRACE_MSG(TS_MESSAGE, dump);
+}
+
+bool ftpWorkerCmdBase::RunListing(wxString* listTarget, const wxString& listArgument) {
+  if (!initialised) return false;
+  ftpWorkerCmdRdir listing(curlInfo);
+  if (!listing.Init(job, mustEnd, thread, m_agent)) {
+    m_nestedResult = listing.Result();
+    return false;
+  }
+  listing.SetListTarget(listTarget);
+  listing.SetListArgument(listArgument);
+  bool ok = listing.Exec();
+  m_nestedResult = listing.Result();
+  return ok;
+}
+
+int ftpWorkerCmdBase::RunInfo(bool recordConflict) {
+  ftpWorkerCmdInfo info(curlInfo);
+  if (!info.Init(job, mustEnd, thread, m_agent)) {
+    m_nestedResult = info.Result();
+    return 0;
+  }
+  int outcome = info.Query(recordConflict, nullptr, nullptr);
+  m_nestedResult = info.Result();
+  return outcome;
+}
+
+wxString ftpWorkerCmdBase::KilledUploadLeftover() { return wxString(); }
+
+void ftpWorkerCmdBase::ApplyFailureOutcome(const wxString& errorText) {
+  if (t_keyCheck.mismatch && job->protocol == PROTOCOL_SFTP) {
+    job->message = wxGetTranslation(
+        "The SSH host key of this server has changed since the last connection, so the "
+        "connection was refused. If the change is expected, remove the server's line from the "
+        "program's known_hosts file and try again.");
+    return;
+  }
+  if (job->message.empty() || job->type == FTP_JOB_PUTBUF) {
+    wxString text = FtpWorkerEngine::ErrorMessage(result);
+    if (!errorText.empty())
+      text += wxString::Format(wxGetTranslation(" Additional information: %s."), errorText);
+    wxString serverText;
+    if (GetServerError(&serverText) != -1)
+      text += wxString::Format(wxGetTranslation("\n Server has replied: %s."), serverText);
+    job->message = text;
+  }
+}
+
+bool ftpWorkerCmdBase::GetFeedback() {
+  if (ShouldStop()) return false;
+  job->curlCode = result;
+  if (job->startTimeMs != 0) job->elapsedMs = FtpNowMs() - job->startTimeMs;
+  CURL* h = curlInfo->NeedsInit() ? nullptr : curlInfo->GetHandle();
+
+  struct curl_certinfo* certs = nullptr;
+  if (h && curl_easy_getinfo(h, CURLINFO_CERTINFO, &certs) == CURLE_OK && certs &&
+      certs->num_of_certs > 0) {
+    TRACE_MSG(TS_VERBOSE, wxString::Format("Security Certificates found: %d", certs->num_of_certs));
+    for (int i = 0; i < certs->num_of_certs; ++i)
+      for (curl_slist* line = certs->certinfo[i]; line; line = line->next)
+        job->certInfo << FromCurl(line->data) << "\t";
+  }
+
+  wxString errorText = MaskUrlsInText(FromCurl(errorBuffer));
+  int state = job->GetState();
+  // A paused download ends with a write error: it stays paused, like an
+  // upload (its partial file is kept for the resume).
+  if (state == JOB_PAUSED && (result == CURLE_WRITE_ERROR || result == CURLE_ABORTED_BY_CALLBACK)) {
+    job->SetState(JOB_PAUSED);
+    return true;
+  }
+  switch (result) {
+    case -1:
+      // The command failed on its own; keep a message it already set.
+      if (job->message.empty())
+        job->message = wxGetTranslation(
+            "Internal error, failed to convert the data to a format that the server is able to "
+            "process. May be the file or text contains unexpected characters.");
+      job->SetState(JOB_FAILED);
+      break;
+    case CURLE_OK: {
+      double dns = 0, connect = 0, pre = 0, start = 0, total = 0;
+      if (h) {
+        curl_easy_getinfo(h, CURLINFO_NAMELOOKUP_TIME, &dns);
+        curl_easy_getinfo(h, CURLINFO_CONNECT_TIME, &connect);
+        curl_easy_getinfo(h, CURLINFO_PRETRANSFER_TIME, &pre);
+        curl_easy_getinfo(h, CURLINFO_STARTTRANSFER_TIME, &start);
+        curl_easy_getinfo(h, CURLINFO_TOTAL_TIME, &total);
+      }
+      TRACE_MSG(TS_MESSAGE,
+                wxString::Format("Job %d statistics: dns %.3fs, connect %.3fs, pre_transfer %.3fs, "
+                                 "start_transfer %.3fs, total %.3fs, bytes %f",
+                                 static_cast<int>(job->jobNumber), dns, connect, pre, start, total,
+                                 job->bytesTotal));
+      job->SetState(state == JOB_FAILED ? JOB_FAILED : READY);
+      break;
+    }
+    case CURLE_ABORTED_BY_CALLBACK:
+      TRACE_MSG(TS_MESSAGE, "Aborted by callback");
+      if (state == KILLED) RunKillCleanup();
+      job->SetState(job->GetState());
+      break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+      if (t_keyCheck.mismatch && job->protocol == PROTOCOL_SFTP)
+        ApplyFailureOutcome(errorText);
+      else
+        job->message = FtpWorkerEngine::ErrorMessage(result);
+      job->SetState(JOB_FAILED);
+      break;
+    case CURLE_FTP_COULDNT_RETR_FILE: {
+      auto reply550 = replyCodes.find(550);
+      if ((job->options & FTP_OPT_SHOW_HIDDEN) && reply550 != replyCodes.end() &&
+          reply550->second.Contains("-a")) {
+        job->message = wxGetTranslation(
+            "Server does not recognize the command to list hidden files. Retry the command "
+            "without the option to include hidden files.");
+      } else if (job->remoteUrl.AfterLast('/').StartsWith(".")) {
+        TRACE_MSG(TS_WARNING,
+                  wxString::Format("FTP transfer failed for job %d with code %d, may be the server "
+                                   "does not allow downloads of hidden files.",
+                                   static_cast<int>(job->jobNumber), result));
+        job->message = FtpWorkerEngine::ErrorMessage(result);
+        job->SetState(SKIPPED);
+        break;
+      }
+    }
+      // fall through
+    default:
+      TRACE_MSG(TS_ERROR, wxString::Format("Transfer failed for job %d on url %s with code %d - "
+                                           "\"%s\"",
+                                           static_cast<int>(job->jobNumber), GetMaskedUrl(),
+                                           result, errorText));
+      ApplyFailureOutcome(errorText);
+      job->SetState(JOB_FAILED);
+      break;
+  }
+  return true;
+}
+
+void ftpWorkerCmdBase::RunKillCleanup() {
+  if (job->type != FTP_JOB_PUT && job->type != FTP_JOB_PUTBUF) return;
+  if (job->protocol == PROTOCOL_HTTP || job->protocol == PROTOCOL_HTTPS) return;
+  wxString leftover = KilledUploadLeftover();
+  if (leftover.empty()) return;
+  // A silent copy: the owner cancelled the job and hears nothing more.
+  ftpWorkerMsg copy(*job);
+  copy.callback = nullptr;
+  copy.eventHandler = nullptr;
+  copy.type = FTP_JOB_DELE;
+  copy.remoteName = leftover;
+  ftpWorkerCmdDele dele(curlInfo);
+  if (dele.Init(&copy, nullptr, nullptr, m_agent)) dele.Exec();
+  dele.Cleanup();
+}
+
+// ------------------------------------------------------------------ progress
+
+int ftpWorkerCmdBase::ProgressCallback(void* command, curl_off_t dlTotal, curl_off_t dlNow,
+                                       curl_off_t ulTotal, curl_off_t ulNow) {
+  ftpWorkerCmdBase* cmd = static_cast<ftpWorkerCmdBase*>(command);
+  ftpWorkerMsg* job = cmd->job;
+  if (!job) return 0;
+  if (cmd->ShouldStop() || job->GetState() == KILLED) {
+    TRACE_MSG(TS_MESSAGE, wxString::Format("Transfer of job %d has been KILLED",
+                                           static_cast<int>(job->jobNumber)));
+    return 1;
+  }
+  if (!job->eventHandler && !job->callback) return 0;
+  switch (job->type) {
+    case FTP_JOB_GET:
+    case FTP_JOB_GETBUF:
+    case FTP_JOB_GETSTREAM:
+    case FTP_JOB_GETZIP:
+    case FTP_JOB_POST:
+      if (job->bytesTotal <= 0) job->bytesTotal = static_cast<double>(dlTotal);
+      if (job->bytesTransferred <= 0) job->bytesTransferred = static_cast<double>(dlTotal);
+      job->bytesDone = static_cast<double>(dlNow);
+      break;
+    case FTP_JOB_PUT:
+      if (job->bytesTotal <= 0) job->bytesTotal = static_cast<double>(ulTotal);
+      if (job->bytesTransferred <= 0) job->bytesTransferred = static_cast<double>(ulTotal);
+      job->bytesDone = static_cast<double>(ulNow);
+      break;
+    case FTP_JOB_PUTBUF:
+    case FTP_JOB_RENAME:
+      break;
+    case FTP_JOB_GETFOLDER:
+    case FTP_JOB_PUTFOLDER:
+    case FTP_JOB_MKD:
+    case FTP_JOB_DELE:
+    case FTP_JOB_RMD:
+    case FTP_JOB_RMD_CONTENT:
+    case FTP_JOB_CHMOD:
+    case FTP_JOB_RDIR:
+    case FTP_JOB_HTTPGET:
+      return 0;
+    default:
+      TRACE_MSG(TS_WARNING, wxString::Format("Job:%d has unrecognized task-type: %d",
+                                             static_cast<int>(job->jobNumber), job->type));
+      return 0;
+  }
+  if (job->startTimeMs / 1000 != 0) job->elapsedMs = FtpNowMs() - job->startTimeMs;
+  cmd->ProgressUpdateNotifier();
+  return 0;
+}
+
+bool ftpWorkerCmdBase::ProgressUpdateNotifier() {
+  int current = job->GetState();
+  if (current == KILLED) {
+    TRACE_MSG(TS_MESSAGE, wxString::Format("Stop processing, because job %d was set to KILLED.",
+                                           static_cast<int>(job->jobNumber)));
+    return false;
+  }
+  if (current == JOB_PAUSED) return true;
+  int64_t now = m_clock();
+  bool notify = false;
+  if (current != JOB_TRANSFERRING) {
+    notify = true;
+  } else if (lastNotifyMs < 0 || now - lastNotifyMs >= 300) {
+    notify = true;
+  }
+  if (notify && (current == JOB_RUNNING || current == JOB_TRANSFERRING)) {
+    // Only a running job becomes "transferring": a pause or a kill that
+    // another thread set in the meantime must not be overwritten.
+    if (job->state.compare_exchange_strong(current, JOB_TRANSFERRING)) {
+      lastNotifyMs = now;
+      job->Notify();
+    }
+  }
+  if (thread) {
+    if (thread->TestDestroy()) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+size_t ftpWorkerCmdBase::WriteFileCallback(char* data, size_t size, size_t count, void* p) {
+  FileTarget* target = static_cast<FileTarget*>(p);
+  if (JobPauseRequested(target->job)) return FTP_CALLBACK_ABORT;
+  if (!target->file) {
+    if (!target->Open("wb")) {
+      TRACE_MSG(TS_ERROR, wxString::Format("Failed to open file %s for writing.", target->path));
+      return FTP_CALLBACK_ABORT;
+    }
+    target->createdHere = true;
+  }
+  target->dataMoved = true;
+  return std::fwrite(data, size, count, target->file);
+}
+
+size_t ftpWorkerCmdBase::ReadFileCallback(char* data, size_t size, size_t count, void* p) {
+  FileTarget* target = static_cast<FileTarget*>(p);
+  if (JobPauseRequested(target->job)) return CURL_READFUNC_ABORT;
+  if (!target->Open("rb")) {
+    TRACE_MSG(TS_ERROR, wxString::Format("Failed to open file %s for reading.", target->path));
+    return CURL_READFUNC_ABORT;
+  }
+  target->dataMoved = true;
+  return std::fread(data, size, count, target->file) * size;
+}

@@ -1,0 +1,29 @@
+#include "ftpWorkerCmd_HTTPGET.h"
+
+#include "FtpWorkerMessages.h"
+#include "trace/TraceSystem.h"
+
+bool ftpWorkerCmdHttpGet::Exec() {
+  if (!ftpWorkerCmdBase::Exec()) return false;
+  CURL* h = curlInfo->GetHandle();
+  SetEncodedUrl(EncodeUrl(job->remoteUrl));
+  curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  delete job->buffer;
+  job->buffer = new JobBuffer(job);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBufferCallback);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, job->buffer);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, nullptr);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
+  if (switches.Contains("--ignore-content-length"))
+    curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+  job->message.clear();
+  result = curlInfo->Perform();
+  if (result == 0) {
+    job->message = job->buffer->TakeText();
+  } else {
+    TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result,
+                                           job->jobNumber));
+    HeaderLogDump();
+  }
+  return result == 0;
+}

@@ -1,0 +1,46 @@
+#include "ftpWorkerCmd_HTTPPUTBUF.h"
+
+#include "FtpWorkerMessages.h"
+#include "ftpUrlText.h"
+#include "ftpWorkerCmd_PUTBUF.h"
+#include "trace/TraceSystem.h"
+
+bool ftpWorkerCmdHttpPutBuf::Exec() {
+  if (!IsSafeRemoteName(job->remoteName)) {
+    FailUnsafeName(job->remoteName);
+    return false;
+  }
+  if (!ftpWorkerCmdBase::Exec()) return false;
+  CURL* h = curlInfo->GetHandle();
+  SetUrl(job->remoteUrl, job->remoteName);
+  curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 1L);
+  delete job->buffer;
+  job->buffer = new JobBuffer(job);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBufferCallback);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, job->buffer);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpHeaderCallback);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &httpHeaders);
+  if (!uploadBuffer.Assign(job->message, job)) {
+    result = -1;
+    return false;
+  }
+  curl_easy_setopt(h, CURLOPT_READFUNCTION, &ReadBufferCallback);
+  curl_easy_setopt(h, CURLOPT_READDATA, &uploadBuffer);
+  curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(uploadBuffer.remaining));
+  job->startTimeMs = FtpNowMs();
+  result = curlInfo->Perform();
+  if (result == 0) {
+    job->message = job->buffer->TakeText();
+  } else {
+    TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result,
+                                           job->jobNumber));
+    job->message.clear();
+  }
+  return result == 0;
+}
+
+bool ftpWorkerCmdHttpPutBuf::GetFeedback() {
+  StoreUploadStatistics(curlInfo, job);
+  return ftpWorkerCmdBase::GetFeedback();
+}

@@ -1,0 +1,144 @@
+#include "ftpWorkerCmd_INFO.h"
+
+#include "FtpWorkerMessages.h"
+#include "ftpUrlText.h"
+#include "trace/TraceSystem.h"
+
+#include <wx/datetime.h>
+#include <wx/tokenzr.h>
+
+#include <cstdlib>
+
+void ftpWorkerCmdInfo::BuildQuoteCommand() {
+  if (quoteList) return;
+  AddQuote(&quoteList, "TYPE I");
+  AddQuote(&quoteList, "SIZE " + job->remoteName);
+}
+
+int ftpWorkerCmdInfo::Query(bool record, int64_t* size, int64_t* time) {
+  recordConflict = record;
+  sizeOut = size;
+  timeOut = time;
+  Exec();
+  return infoResult;
+}
+
+bool ftpWorkerCmdInfo::Exec() {
+  if (!IsSafeRemoteName(job->remoteName)) {
+    FailUnsafeName(job->remoteName);
+    infoResult = 1;
+    return false;
+  }
+  GetInfoDirect();
+  if (infoResult > 1) {
+    if (curlInfo->UseTempName(PROTOCOL_FTP) && infoResult > 2) job->resumePos = tempSize;
+    return true;
+  }
+  if (result != CURLE_LOGIN_DENIED) GetInfoFromListing();
+  job->curlCode = result;
+  return infoResult != 1;
+}
+
+CURLcode ftpWorkerCmdInfo::RunSingleQuote(const wxString& command) {
+  CURL* h = curlInfo->GetHandle();
+  curl_slist_free_all(quoteList);
+  quoteList = nullptr;
+  replyCodes.clear();
+  AddQuote(&quoteList, command);
+  curl_easy_setopt(h, CURLOPT_PREQUOTE, quoteList);
+  return curlInfo->Perform();
+}
+
+void ftpWorkerCmdInfo::GetInfoDirect() {
+  if (!ftpWorkerCmdBase::Exec()) {
+    infoResult = 1;
+    return;
+  }
+  infoResult = 0;
+  CURL* h = curlInfo->GetHandle();
+  SetUrl(job->remoteUrl, wxString());
+  curl_easy_setopt(h, CURLOPT_PREQUOTE, quoteList);
+  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  result = curlInfo->Perform();
+  if (result != 0 && result != CURLE_FTP_COULDNT_RETR_FILE && result != CURLE_QUOTE_ERROR) {
+    TRACE_MSG(TS_ERROR, wxString::Format("Curl error %d: %s", result,
+                                         MaskUrlsInText(FromCurl(errorBuffer))));
+    HeaderLogDump();
+    infoResult = 1;
+    return;
+  }
+  bool had500 = replyCodes.count(500) != 0;
+  auto reply550 = replyCodes.find(550);
+  auto reply213 = replyCodes.find(213);
+  if (reply550 != replyCodes.end()) {
+    int found = (job->type != FTP_JOB_PUT && reply550->second.Contains("regular file"))
+                    ? CONFLICT_NAME_EXISTS
+                    : CONFLICT_NO_FILE;
+    if (recordConflict) job->conflict = found;
+    infoResult = found;
+  } else if (reply213 != replyCodes.end()) {
+    long long size = std::strtoll(ToCurl(reply213->second).c_str(), nullptr, 10);
+    if (curlInfo->UseTempName(PROTOCOL_FTP)) {
+      CURLcode rc = RunSingleQuote("SIZE " FTP_TEMP_PREFIX + job->remoteName);
+      if (rc == CURLE_OK || rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_QUOTE_ERROR) {
+        auto temp = replyCodes.find(213);
+        tempSize = temp != replyCodes.end()
+                       ? std::strtoll(ToCurl(temp->second).c_str(), nullptr, 10)
+                       : 0;
+      }
+    }
+    CURLcode rc = RunSingleQuote("MDTM " + job->remoteName);
+    if (rc == CURLE_OK || rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_QUOTE_ERROR) {
+      auto mdtm = replyCodes.find(213);
+      int64_t seconds = -1;
+      if (mdtm != replyCodes.end()) {
+        wxString stamp = mdtm->second.BeforeFirst('.');
+        stamp.Trim(true).Trim(false);
+        wxDateTime when;
+        wxString::const_iterator end;
+        // MDTM answers in UTC.
+        if (when.ParseFormat(stamp, "%Y%m%d%H%M%S", &end))
+          seconds = when.FromTimezone(wxDateTime::UTC).GetTicks();
+      }
+      if (recordConflict) {
+        job->fileSize = size;
+        job->fileTime = seconds >= 0 ? seconds * 1000 : -1;
+        job->conflict = CONFLICT_FILE_EXISTS;
+      }
+      if (sizeOut) *sizeOut = size;
+      if (timeOut) *timeOut = seconds;
+      infoResult = CONFLICT_FILE_EXISTS;
+    } else {
+      infoResult = CONFLICT_NAME_EXISTS;
+    }
+    result = rc == CURLE_OK || rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_QUOTE_ERROR
+                 ? CURLE_OK
+                 : rc;
+  }
+  if (had500) infoResult = 1;
+  curl_easy_setopt(h, CURLOPT_PREQUOTE, nullptr);
+  curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
+}
+
+void ftpWorkerCmdInfo::GetInfoFromListing() {
+  wxString listing;
+  if (!RunListing(&listing, job->remoteName)) {
+    TRACE_MSG(TS_WARNING, "Failed to get a directory listing due to a Curl error.");
+    if (NestedResult() != 0) result = NestedResult();
+    infoResult = 1;
+    return;
+  }
+  // Until the shared listing parser is in place: an entry counts as found
+  // when a listing line ends with " <name>" (or is the bare name).
+  if (recordConflict) job->conflict = CONFLICT_NO_FILE;
+  infoResult = CONFLICT_NO_FILE;
+  wxStringTokenizer lines(listing, "\r\n", wxTOKEN_STRTOK);
+  while (lines.HasMoreTokens()) {
+    wxString line = lines.GetNextToken();
+    if (line == job->remoteName || line.EndsWith(" " + job->remoteName)) {
+      infoResult = CONFLICT_NAME_EXISTS;
+      if (recordConflict) job->conflict = CONFLICT_NAME_EXISTS;
+      break;
+    }
+  }
+}

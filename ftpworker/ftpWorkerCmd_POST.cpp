@@ -1,0 +1,117 @@
+#include "ftpWorkerCmd_POST.h"
+
+#include "FtpWorkerMessages.h"
+#include "ftpUrlText.h"
+#include "trace/TraceSystem.h"
+
+#include "platform/SafeFile.h"
+
+#include <boost/filesystem.hpp>
+#include <json/json.h>
+
+#include <cstdio>
+
+std::string ftpWorkerCmdPost::BuildPostBody() const {
+  std::string out;
+  if (!job->properties) return out;
+  CURL* h = curlInfo->GetHandle();
+  for (const auto& entry : *job->properties) {
+    const JobProperty& property = entry.second;
+    std::string value = property.isNarrow ? property.narrowValue : ToCurl(property.wideValue);
+    char* escaped = curl_easy_escape(h, value.data(), static_cast<int>(value.size()));
+    if (!out.empty()) out += "&";
+    out += ToCurl(entry.first);
+    out += "=";
+    if (escaped) {
+      out += escaped;
+      curl_free(escaped);
+    }
+  }
+  return out;
+}
+
+bool ftpWorkerCmdPost::Exec() {
+  if (!ftpWorkerCmdBase::Exec()) return false;
+  CURL* h = curlInfo->GetHandle();
+  body = BuildPostBody();
+  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
+  SetEncodedUrl(EncodeUrl(job->remoteUrl));
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpHeaderCallback);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &httpHeaders);
+  job->message.clear();
+  delete job->buffer;
+  job->buffer = new JobBuffer(job);
+  job->startTimeMs = FtpNowMs();
+  bool toFile = !job->localPath.empty();
+  if (!toFile) {
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBufferCallback);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, job->buffer);
+  } else {
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBaseHttp::AttachmentWrite);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+    job->options |= FTP_OPT_REPLY_TO_FILE;
+  }
+  bool saved = false;
+  if (!toFile) {
+    result = curlInfo->Perform();
+  } else {
+    // An attachment replaces the local file only when it arrived whole; any
+    // other reply leaves the file as it was.
+    std::string target = ToCurl(job->localPath);
+    boost::system::error_code ec;
+    boost::filesystem::path folder = boost::filesystem::path(target).parent_path();
+    if (!folder.empty() && !boost::filesystem::exists(folder, ec))
+      boost::filesystem::create_directories(folder, ec);
+    bool performed = false;
+    std::string error;
+    saved = platform::SafeReplaceFile(
+        target,
+        [&](const std::string& tempPath, std::string*) {
+          performed = true;
+          attachmentTemp = tempPath;
+          result = curlInfo->Perform();
+          bool complete = !fileTarget.file || std::fflush(fileTarget.file) == 0;
+          fileTarget.Close();
+          return result == 0 && IsAttachment() && complete;
+        },
+        &error);
+    attachmentTemp.clear();
+    if (!performed || (result == 0 && IsAttachment() && !saved)) {
+      TRACE_MSG(TS_ERROR, "Failed to open file for writing attachment.");
+      result = CURLE_WRITE_ERROR;
+    }
+  }
+
+  if (result == 0 && IsAttachment()) {
+    if (!toFile) {
+      job->options |= FTP_OPT_REPLY_IN_MEMORY;
+      if (!(job->options & FTP_OPT_RAW_BYTES)) {
+        job->message = job->buffer->TakeText();
+        job->bytesTransferred = static_cast<double>(job->message.length());
+      } else {
+        job->bytesTotal = static_cast<double>(job->buffer->Count());
+      }
+      job->remoteName = AttachmentName();
+    } else {
+      Json::Value headers(Json::objectValue);
+      for (const auto& field : httpHeaders) headers[field.first] = field.second;
+      Json::Value root(Json::objectValue);
+      root["headers"] = headers;
+      Json::StreamWriterBuilder writer;
+      writer["indentation"] = "";
+      writer["emitUTF8"] = true;
+      job->message = FromCurl(Json::writeString(writer, root));
+      job->remoteName = AttachmentName();
+    }
+  } else if (result == 0) {
+    job->options &= ~static_cast<unsigned>(FTP_OPT_REPLY_TO_FILE);
+    job->message = job->buffer->TakeText();
+  }
+  if (result != 0) {
+    TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result,
+                                           job->jobNumber));
+    HttpHeaderLogDump();
+  }
+  return result == 0;
+}

@@ -1,0 +1,186 @@
+#include "ftpWorkerCmd_PUT.h"
+
+#include "FtpWorkerEngine.h"
+#include "FtpWorkerMessages.h"
+#include "ftpUrlText.h"
+#include "trace/TraceSystem.h"
+
+#include <wx/datetime.h>
+#include <wx/intl.h>
+
+#include <sys/stat.h>
+
+ftpWorkerCmdPut::~ftpWorkerCmdPut() {
+  Cleanup();
+  FreeLists();
+}
+
+void ftpWorkerCmdPut::FreeLists() {
+  curl_slist_free_all(postQuoteList);
+  postQuoteList = nullptr;
+}
+
+bool ftpWorkerCmdPut::ResumesOnTarget() {
+  return !curlInfo->UseTempName(job->protocol) && job->resumePos > 0 && GetTransferMode() == 1;
+}
+
+void ftpWorkerCmdPut::BuildQuoteCommand() {
+  FreeLists();
+  const wxString& name = job->remoteName;
+  bool temp = curlInfo->UseTempName(PROTOCOL_FTP);
+  if (!temp && job->conflict >= CONFLICT_NAME_EXISTS && !ResumesOnTarget())
+    AddQuote(&quoteList, "DELE " + name);
+  if (temp) {
+    // "*": go on when the target vanished in the meantime.
+    if (job->conflict >= CONFLICT_NAME_EXISTS) AddQuote(&postQuoteList, "*DELE " + name);
+    AddQuote(&postQuoteList, "RNFR " FTP_TEMP_PREFIX + name);
+    AddQuote(&postQuoteList, "RNTO " + name);
+  }
+  if (job->options & FTP_OPT_SET_MODTIME_UP) {
+    struct stat st;
+    std::string local = ToCurl(job->localPath);
+    if (::stat(local.c_str(), &st) == 0) {
+      wxDateTime when(static_cast<time_t>(st.st_mtime));
+      TRACE_MSG(TS_VERBOSE,
+                wxString::Format("Update timestamp in job %d (put): local=%s UTC, server timezone=%d",
+                                 static_cast<int>(job->jobNumber),
+                                 when.Format("%c", wxDateTime::UTC), job->serverTimeZone));
+      // MFMT carries UTC; the server's time zone is not applied.
+      AddQuote(&postQuoteList,
+               "MFMT " + when.Format("%Y%m%d%H%M%S ", wxDateTime::UTC) + name);
+    }
+  }
+}
+
+void ftpWorkerCmdPut::BuildQuoteCommandSFTP() {
+  FreeLists();
+  wxString path = SftpQuoteEscape(sftpPath);
+  wxString name = SftpQuoteEscape(job->remoteName);
+  bool temp = curlInfo->UseTempName(PROTOCOL_FTP);
+  if (!temp && job->conflict > CONFLICT_NO_FILE && !ResumesOnTarget())
+    AddQuote(&quoteList, wxString::Format("rm \"%s%s\"", path, name));
+  if (temp) {
+    if (job->conflict > CONFLICT_NO_FILE)
+      AddQuote(&postQuoteList, wxString::Format("*rm \"%s%s\"", path, name));
+    AddQuote(&postQuoteList, wxString::Format("rename \"%s%s%s\" \"%s%s\"", path,
+                                              FTP_TEMP_PREFIX, name, path, name));
+  }
+}
+
+bool ftpWorkerCmdPut::Exec() {
+  if (!IsSafeRemoteName(job->remoteName)) {
+    FailUnsafeName(job->remoteName);
+    return false;
+  }
+  if (job->conflict != CONFLICT_FILE_EXISTS && job->protocol != PROTOCOL_HTTP &&
+      job->protocol != PROTOCOL_HTTPS) {
+    if (RunInfo(true) == CONFLICT_QUERY_FAILED) {
+      // Keep the nested command's code: a refused login reads as such and a
+      // connection error can be retried.
+      result = NestedResult() != 0 ? NestedResult() : -1;
+      if (result == -1 && job->message.empty())
+        job->message = wxString::Format(
+            wxGetTranslation("Could not find out whether the file %s exists on the server."),
+            job->remoteName);
+      return false;
+    }
+  }
+  if (!ftpWorkerCmdBase::Exec()) return false;
+  CURL* h = curlInfo->GetHandle();
+  bool temp = curlInfo->UseTempName(job->protocol);
+  SetUrl(job->remoteUrl, temp ? FTP_TEMP_PREFIX + job->remoteName : job->remoteName);
+  curl_easy_setopt(h, CURLOPT_POSTQUOTE, postQuoteList);
+  if (job->protocol == PROTOCOL_SFTP)
+    curl_easy_setopt(h, CURLOPT_QUOTE, quoteList);  // PREQUOTE is FTP only
+  else
+    curl_easy_setopt(h, CURLOPT_PREQUOTE, quoteList);
+  curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(h, CURLOPT_DIRLISTONLY, 0L);
+
+  resumedFrom = 0;
+  if (job->resumePos > 0 && GetTransferMode() == 1) {
+    resumedFrom = job->resumePos;
+    curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumedFrom));
+    TRACE_MSG(TS_VERBOSE,
+              wxString::Format("PUT resumed in job %d from position %lld for source file \"%s\".",
+                               static_cast<int>(job->jobNumber),
+                               static_cast<long long>(resumedFrom), job->localPath));
+  }
+
+  fileTarget.path = job->localPath;
+  fileTarget.job = job;
+  if (!fileTarget.Open("rb")) {
+    TRACE_MSG(TS_ERROR, wxString::Format("CURL upload failed: source file \"%s\" cannot be opened",
+                                         job->localPath));
+    job->message = FtpWorkerEngine::ErrorMessage(CURLE_READ_ERROR);
+    result = -1;
+  } else {
+    curl_easy_setopt(h, CURLOPT_READFUNCTION, &ftpWorkerCmdBase::ReadFileCallback);
+    curl_easy_setopt(h, CURLOPT_READDATA, &fileTarget);
+    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &SeekFileCallback);
+    curl_easy_setopt(h, CURLOPT_SEEKDATA, &fileTarget);
+    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(fileTarget.Size()));
+    job->startTimeMs = FtpNowMs();
+    result = curlInfo->Perform();
+
+    if (result == CURLE_ABORTED_BY_CALLBACK) {
+      job->resumePos = resumedFrom + static_cast<int64_t>(job->bytesDone);
+      TRACE_MSG(TS_MESSAGE, wxString::Format("Upload for job %u aborted by user, set resumePos "
+                                             "to %f.",
+                                             job->jobNumber, static_cast<double>(job->resumePos)));
+    } else if (result != 0) {
+      TRACE_MSG(TS_WARNING, wxString::Format("Upload for job %u failed with code %d - %s.",
+                                             job->jobNumber, result, GetMaskedUrl()));
+      if (temp && replyCodes.count(550)) {
+        TRACE_MSG(TS_WARNING,
+                  wxString::Format("Try to upload job %u without temp file.", job->jobNumber));
+        // Straight to the final name: no commands before or after, and the
+        // whole file (the offset belonged to the temporary file).
+        curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
+        curl_easy_setopt(h, CURLOPT_PREQUOTE, nullptr);
+        curl_easy_setopt(h, CURLOPT_QUOTE, nullptr);
+        curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
+        resumedFrom = 0;
+        SetUrl(job->remoteUrl, job->remoteName);
+        std::rewind(fileTarget.file);
+        replyCodes.clear();
+        result = curlInfo->Perform();
+      } else if ((job->options & FTP_OPT_SET_MODTIME_UP) && replyCodes.count(500)) {
+        job->message = wxGetTranslation(
+            "The MFMT command for setting a modification time on the server is probably not "
+            "implemented. Disable this option in server settings and try again.");
+        TRACE_MSG(TS_WARNING, job->message);
+      } else if (GetServerError(&job->message) != -1) {
+        TRACE_MSG(TS_WARNING, job->message);
+      }
+    }
+  }
+
+  if (result != 0) {
+    TRACE_MSG(TS_ERROR, wxString::Format("CURL upload final result is FAILED with code %d.",
+                                         result));
+    HeaderLogDump();
+    return false;
+  }
+  if (job->options & FTP_OPT_RELIST) {
+    if (!RunListing(nullptr, wxString())) job->message.clear();
+  }
+  return true;
+}
+
+wxString ftpWorkerCmdPut::KilledUploadLeftover() {
+  if (curlInfo->UseTempName(job->protocol)) return FTP_TEMP_PREFIX + job->remoteName;
+  return fileTarget.dataMoved ? job->remoteName : wxString();
+}
+
+bool ftpWorkerCmdPut::GetFeedback() {
+  if (!curlInfo->NeedsInit()) {
+    CURL* h = curlInfo->GetHandle();
+    curl_off_t speed = 0, size = 0;
+    curl_easy_getinfo(h, CURLINFO_SPEED_UPLOAD_T, &speed);
+    curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &size);
+    job->averageSpeed = static_cast<double>(speed);
+    job->bytesTransferred = static_cast<double>(size);
+  }
+  return ftpWorkerCmdBase::GetFeedback();
+}

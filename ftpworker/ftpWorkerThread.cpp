@@ -1,0 +1,290 @@
+#include "ftpWorkerThread.h"
+
+#include "FtpCurlInfo.h"
+#include "FtpWorkerEngine.h"
+#include "FtpWorkerMessages.h"
+#include "ftpWorkerCmd_DELE.h"
+#include "ftpWorkerCmd_HTTPGET.h"
+#include "ftpWorkerCmd_HTTPPUT.h"
+#include "ftpWorkerCmd_HTTPPUTBUF.h"
+#include "ftpWorkerCmd_INFO.h"
+#include "ftpWorkerCmd_POST.h"
+#include "ftpWorkerCmd_PUT.h"
+#include "ftpWorkerCmd_PUTBUF.h"
+#include "ftpWorkerCmd_RDIR.h"
+#include "ftpWorkerThreadPool.h"
+#include "trace/TraceSystem.h"
+
+#include <wx/intl.h>
+
+#include <chrono>
+#include <sched.h>
+#include <sys/resource.h>
+
+namespace {
+
+bool IsHttp(const ftpWorkerMsg* job) {
+  return job->protocol == PROTOCOL_HTTP || job->protocol == PROTOCOL_HTTPS;
+}
+
+// The command of a job's type, or null for a type without one.
+std::unique_ptr<ftpWorkerCmdBase> MakeCommand(ftpWorkerMsg* job, FtpCurlInfo* curl) {
+  switch (job->type) {
+    case FTP_JOB_INFO:
+      return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdInfo(curl));
+    case FTP_JOB_PUT:
+      if (IsHttp(job)) return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdHttpPut(curl));
+      return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdPut(curl));
+    case FTP_JOB_PUTBUF:
+      if (IsHttp(job)) return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdHttpPutBuf(curl));
+      return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdPutBuf(curl));
+    case FTP_JOB_DELE:
+      return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdDele(curl));
+    case FTP_JOB_RDIR:
+      return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdRdir(curl));
+    case FTP_JOB_POST:
+      return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdPost(curl));
+    case FTP_JOB_HTTPGET:
+      return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdHttpGet(curl));
+    // Downloads (0-3, 6, 7), the folder upload (10) and the folder commands
+    // (13, 14, 16-18) join this table with their command classes.
+    default:
+      return nullptr;
+  }
+}
+
+// Errors where the request cannot have reached the server.
+bool IsConnectError(int code) {
+  return code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_RESOLVE_HOST ||
+         code == CURLE_COULDNT_CONNECT || code == CURLE_SSL_CONNECT_ERROR;
+}
+
+// Errors after which sending the request again does no harm for requests
+// that change nothing or only write a temporary name.
+bool IsTransferError(int code) {
+  return code == CURLE_OPERATION_TIMEDOUT || code == CURLE_GOT_NOTHING ||
+         code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR;
+}
+
+}  // namespace
+
+FtpWorkerThread::FtpWorkerThread(ThreadPoolMsg* record, EndNotification onEnd, void* onEndData)
+    : m_record(record),
+      m_pool(record->pool),
+      m_onEnd(onEnd),
+      m_onEndData(onEndData),
+      m_curl(new FtpCurlInfo(record)) {}
+
+FtpWorkerThread::~FtpWorkerThread() { Join(); }
+
+bool FtpWorkerThread::Run() {
+  try {
+    m_thread = std::thread(&FtpWorkerThread::Main, this);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+void FtpWorkerThread::Delete() {
+  m_destroy = true;
+  Join();
+}
+
+void FtpWorkerThread::Join() {
+  if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
+}
+
+bool FtpWorkerThread::IsCurrentThread() const {
+  return m_thread.get_id() == std::this_thread::get_id();
+}
+
+void FtpWorkerThread::Main() {
+  // The lowest priority: transfers give way to the user interface.
+  setpriority(PRIO_PROCESS, 0, 19);
+  Entry();
+  OnExit();
+}
+
+void FtpWorkerThread::OnExit() {
+  m_curl.reset();
+  if (m_pool->ExitHook()) m_pool->ExitHook()(m_record->number);
+  // The record may be gone after this call: touch nothing of it afterwards.
+  m_onEnd(m_record->number, m_onEndData);
+}
+
+bool FtpWorkerThread::Stopping() {
+  if (m_record->IsEndRequested())
+    TRACE_MSG(TS_MESSAGE, wxString::Format("Thread %d was *ASKED* to end.", m_record->number));
+  if (TestDestroy()) {
+    TRACE_MSG(TS_WARNING, wxString::Format("Thread %d was *FORCED* to end.", m_record->number));
+    return true;
+  }
+  return false;
+}
+
+int FtpWorkerThread::Entry() {
+  const PoolTiming timing = m_pool->Timing();
+  m_idleCycles = 0;
+  m_userAgent = m_pool->Engine()->GetUserAgent();
+  while (m_idleCycles < timing.idleCycles) {
+    m_job = nullptr;
+    m_record->SetBusy(false);
+    m_curl->Cleanup();
+    ++m_idleCycles;
+    m_pool->Semaphore().WaitTimeout(timing.idleWaitMs);
+    if (Stopping()) return 0;
+    int lastServer = -1;
+    bool worked = false;
+    while (GetNextJob()) {
+      worked = true;
+      m_idleCycles = 0;
+      m_record->SetBusy(true);
+      if (m_job->serverId != lastServer) {
+        lastServer = m_job->serverId;
+        m_curl->Cleanup();
+      }
+      if (Stopping()) return 0;
+      m_curl->SetUseTempName((m_job->options & FTP_OPT_TEMP_NAME) != 0);
+      m_curl->SetPortPasvFallback((m_job->options & FTP_OPT_PORT_PASV_FALLBACK) != 0);
+      m_pool->Engine()->NeedsConflictCheck(m_job);
+      if (Stopping()) return 0;
+      doTransfer();
+      m_job = nullptr;
+      if (Stopping()) return 0;
+      for (int slept = 0; slept < timing.pauseAfterJobMs && !TestDestroy(); slept += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(
+            std::min(10, timing.pauseAfterJobMs - slept)));
+    }
+    if (Stopping()) return 0;
+    // The pool is shutting down and nothing is left: end now rather than
+    // after the remaining idle cycles.
+    if (!worked && m_record->IsEndRequested()) break;
+  }
+  m_record->RequestEnd();
+  TRACE_MSG(TS_MESSAGE, wxString::Format("Thread %d ended, %d cycles remained.", m_record->number,
+                                         std::max(0, timing.idleCycles - m_idleCycles)));
+  return 0;
+}
+
+bool FtpWorkerThread::GetNextJob() {
+  ftpWorkerMsg* job = m_record->GetPrivateJob();
+  if (!job) {
+    std::lock_guard<std::recursive_mutex> lock(m_pool->Lock());
+    int preferred = m_record->currentServer;
+    m_record->currentServer = -1;
+    m_pool->GetJobFromQueue(&job, preferred, 0, false);
+    if (!job) return false;
+    if (job->serverId != preferred) m_curl->Cleanup();
+    m_record->currentServer = job->serverId;
+    m_record->currentJob = job;
+    if (!job->eventHandler && !job->callback) {
+      m_pool->Engine()->RemoveJob(job->jobNumber, true, false);
+      job->deleteAfterRun = true;
+    }
+  } else {
+    std::lock_guard<std::recursive_mutex> lock(m_pool->Lock());
+    m_record->currentJob = job;
+  }
+  m_job = job;
+  return true;
+}
+
+void FtpWorkerThread::doTransfer() {
+  ftpWorkerMsg* job = m_job;
+  FtpWorkerEngine* engine = m_pool->Engine();
+  TRACE_MSG(TS_MESSAGE,
+            wxString::Format("Thread %d starts on job %d: Type %d, Confirm %d, Protocol %s, "
+                             "ResumePos %d, Passive %d",
+                             m_record->number, static_cast<int>(job->jobNumber), job->type,
+                             job->confirm, FtpWorkerEngine::GetProtocolDescription(job->protocol),
+                             static_cast<int>(job->resumePos & 0xffffffff),
+                             (job->options & FTP_OPT_PASSIVE) ? 1 : 0));
+  m_retryPending = false;
+  if (job->confirm == CONFIRM_SKIP) {
+    job->SetState(SKIPPED);
+  } else if (job->type == FTP_JOB_DISCONNECT) {
+    m_curl->Cleanup();
+  } else {
+    std::unique_ptr<ftpWorkerCmdBase> command = MakeCommand(job, m_curl.get());
+    if (!command) {
+      job->curlCode = -1;
+      job->message = wxGetTranslation("Unregnized FTP job type.");
+      TRACE_MSG(TS_ERROR, "Undefined job type!");
+      job->SetState(JOB_FAILED);
+    } else {
+      command->Run(job, &FtpWorkerThread::MustEndCallBack, this, m_userAgent);
+    }
+  }
+
+  bool requeue = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_pool->Lock());
+    m_record->currentJob = nullptr;
+    if (!TestDestroy() && !m_record->IsEndRequested() && !job->deleteAfterRun &&
+        engine->FindLiveJob(job->jobNumber) == job) {
+      int state = job->GetState();
+      // Retry, or a job resumed while its aborted transfer was ending: it
+      // runs again instead of staying "running" for ever.
+      requeue = m_retryPending || state == JOB_RUNNING || state == JOB_TRANSFERRING;
+    }
+    if (requeue) m_record->currentServer = -1;
+  }
+  if (m_retryPending) m_curl->Cleanup();
+  if (requeue) engine->QueueJob(job);
+  if (job->deleteAfterRun) {
+    engine->ForgetJob(job->jobNumber);
+    delete job;
+  }
+  m_job = nullptr;
+}
+
+bool FtpWorkerThread::MustEndCallBack(FtpWorkerThread* thread) {
+  if (!thread) return false;
+  if (thread->m_record->IsEndRequested() || thread->TestDestroy()) {
+    TRACE_MSG(TS_MESSAGE, wxString::Format("MustEnd() called on thread %lu",
+                                           static_cast<unsigned long>(wxThread::GetCurrentId())));
+    return true;
+  }
+  return false;
+}
+
+bool FtpWorkerThread::RetryBeforeFeedback(ftpWorkerMsg* job, int curlCode) {
+  bool retryable = IsConnectError(curlCode);
+  if (!retryable && IsTransferError(curlCode)) {
+    switch (job->type) {
+      case FTP_JOB_GET:
+      case FTP_JOB_GETBUF:
+      case FTP_JOB_GETSTREAM:
+      case FTP_JOB_GETZIP:
+      case FTP_JOB_RDIR:
+      case FTP_JOB_HTTPGET:
+        retryable = true;
+        break;
+      case FTP_JOB_PUT:
+        // Only a temporary name keeps the target whole while the upload runs.
+        retryable = !IsHttp(job) && m_curl->UseTempName(job->protocol);
+        break;
+      default:
+        break;
+    }
+  }
+  if (!retryable) return false;
+  std::lock_guard<std::recursive_mutex> lock(m_pool->Lock());
+  int state = job->GetState();
+  if (state == JOB_PAUSED || state >= READY) return false;
+  if (job->deleteAfterRun || m_pool->Engine()->FindLiveJob(job->jobNumber) != job) return false;
+  int previous = m_pool->SetMaxThreadNumber(job->serverId, 1, true);
+  if (previous == -1 || previous == 1) {
+    TRACE_MSG(TS_WARNING, wxString::Format("Could not recover from connection error for job %d in "
+                                           "thread %d.",
+                                           static_cast<int>(job->jobNumber), m_record->number));
+    return false;
+  }
+  job->curlCode = curlCode;
+  // The next run starts the transfer from the beginning.
+  if (job->type == FTP_JOB_PUT && job->resumePos > 0 && !m_curl->UseTempName(job->protocol))
+    job->resumePos = 0;
+  m_retryPending = true;
+  return true;
+}

@@ -1,0 +1,102 @@
+// Shared helpers of the transfer engine tests: a job callback that records
+// every notified state, a fast-paced engine, and a way to run one command
+// directly on a handle of its own.
+#pragma once
+
+#include "FtpCurlInfo.h"
+#include "FtpWorkerEngine.h"
+#include "FtpWorkerMessages.h"
+#include "ftpWorkerThreadPool.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace enginetest {
+
+// Records the states a job notifies; thread-safe.
+class StateRecorder {
+ public:
+  static void Callback(unsigned jobNumber, void* self) {
+    static_cast<StateRecorder*>(self)->Record(jobNumber);
+  }
+  void Attach(ftpWorkerMsg* job) {
+    job->callback = &StateRecorder::Callback;
+    job->userData = this;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_jobs[job->jobNumber] = job;
+  }
+  void Record(unsigned jobNumber) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_jobs.find(jobNumber);
+    int state = it == m_jobs.end() ? -1 : it->second->GetState();
+    m_states[jobNumber].push_back(state);
+    if (onNotify) onNotify(jobNumber, state);
+    m_cv.notify_all();
+  }
+  // Waits until the job notified a state >= minState; false on time-out.
+  bool WaitForState(unsigned jobNumber, int minState, int timeoutMs = 20000) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+      for (int s : m_states[jobNumber])
+        if (s >= minState) return true;
+      return false;
+    });
+  }
+  bool WaitForExactState(unsigned jobNumber, int state, int timeoutMs = 20000) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+      for (int s : m_states[jobNumber])
+        if (s == state) return true;
+      return false;
+    });
+  }
+  std::vector<int> States(unsigned jobNumber) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_states[jobNumber];
+  }
+  int Count(unsigned jobNumber, int state) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int n = 0;
+    for (int s : m_states[jobNumber]) n += s == state;
+    return n;
+  }
+  // Runs under the recorder's mutex on the notifying thread.
+  std::function<void(unsigned, int)> onNotify;
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::map<unsigned, ftpWorkerMsg*> m_jobs;
+  std::map<unsigned, std::vector<int>> m_states;
+};
+
+// Pool pacing for tests: short pauses, workers end soon when idle.
+inline PoolTiming FastTiming() {
+  PoolTiming t;
+  t.pauseAfterJobMs = 5;
+  t.idleWaitMs = 20;
+  t.idleCycles = 10;
+  return t;
+}
+
+inline std::unique_ptr<FtpWorkerEngine> MakeFastEngine() {
+  std::unique_ptr<FtpWorkerEngine> engine(new FtpWorkerEngine());
+  engine->GetPool()->SetTiming(FastTiming());
+  return engine;
+}
+
+// A job of the engine's shape.
+inline ftpWorkerMsg* NewJob(FtpWorkerEngine* engine, int type, int protocol,
+                            const wxString& folderUrl, unsigned options = 0) {
+  ftpWorkerMsg* job = new ftpWorkerMsg(engine ? engine->NextJobNumber() : 0, nullptr, options);
+  job->type = type;
+  job->protocol = protocol;
+  job->SetRemoteDir(folderUrl);
+  return job;
+}
+
+}  // namespace enginetest

@@ -1,0 +1,193 @@
+#!/usr/bin/python3
+"""HTTP(S) stand-in for the transfer engine's tests (Python standard library).
+
+Listens on 127.0.0.1 only. Every request and every new connection is written
+to the log file, one line each:
+    CONN
+    <METHOD> <path> <body-length> <authorization scheme or ->
+
+Routes (anything else: 404):
+    POST /echo               reply = the request body (text/plain)
+    POST /attach?name=N      reply = "attachment-data" as an attachment named N
+    GET  /file/<name>        the file <root>/<name>
+    GET  /latin1             bytes that are not UTF-8 ("caf\\xe9")
+    GET  /status/<code>      that status with the body "status <code>"
+    GET  /redirect           302 to /file/hello.txt
+    GET  /basic              Basic user:secret required, then "basic-ok"
+    GET  /digest             a Digest challenge, then "digest-ok" for any
+                             Digest answer (the scheme is what tests check)
+    GET|POST /slow           1 KiB every 50 ms, 200 times (for pause and kill)
+    GET|POST /drop           closes the connection without a reply
+    PUT  /put/<name>         stores the body as <root>/<name>, reply "stored <n>"
+    PUT  /slowput/<name>     as /put, but reads the body slowly
+"""
+
+import argparse
+import base64
+import http.server
+import os
+import socketserver
+import ssl
+import sys
+import threading
+import time
+import urllib.parse
+
+LOG_LOCK = threading.Lock()
+
+
+def log(args, text):
+    with LOG_LOCK:
+        with open(args.log, "a", encoding="utf-8") as f:
+            f.write(text + "\n")
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "LoomsteadStandin/1.0"
+
+    def setup(self):
+        super().setup()
+        log(self.server.args, "CONN")
+
+    def log_message(self, fmt, *a):
+        pass
+
+    def _body(self, slow=False):
+        length = int(self.headers.get("Content-Length", "0") or "0")
+        data = b""
+        while len(data) < length:
+            chunk = self.rfile.read(min(4096 if slow else 65536, length - len(data)))
+            if not chunk:
+                break
+            data += chunk
+            if slow:
+                time.sleep(0.05)
+        return data
+
+    def _send(self, code, body, ctype="text/plain; charset=utf-8", extra=None):
+        self.send_response(code)
+        self.send_header("Content-Type", ctype)
+        self.send_header("Content-Length", str(len(body)))
+        for k, v in (extra or {}).items():
+            self.send_header(k, v)
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def _record(self, length):
+        auth = self.headers.get("Authorization")
+        scheme = auth.split(" ", 1)[0] if auth else "-"
+        log(self.server.args, "%s %s %d %s" % (self.command, self.path, length, scheme))
+
+    def _slow(self):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(1024 * 200))
+        self.end_headers()
+        try:
+            for _ in range(200):
+                self.wfile.write(b"x" * 1024)
+                self.wfile.flush()
+                time.sleep(0.05)
+        except OSError:
+            pass
+
+    def _route(self, body):
+        url = urllib.parse.urlparse(self.path)
+        path = url.path
+        query = urllib.parse.parse_qs(url.query)
+        root = self.server.args.root
+        if path == "/echo":
+            return self._send(200, body)
+        if path == "/attach":
+            name = query.get("name", ["site.zip"])[0]
+            return self._send(200, b"attachment-data", "application/zip",
+                              {"Content-Disposition": 'attachment; filename="%s"' % name,
+                               "Set-Cookie": "session=topsecret"})
+        if path.startswith("/file/"):
+            name = urllib.parse.unquote(path[len("/file/"):])
+            full = os.path.join(root, name)
+            if ".." in name or not os.path.isfile(full):
+                return self._send(404, b"missing")
+            with open(full, "rb") as f:
+                return self._send(200, f.read(), "application/octet-stream")
+        if path == "/latin1":
+            return self._send(200, b"caf\xe9", "text/plain; charset=iso-8859-1")
+        if path.startswith("/status/"):
+            code = int(path[len("/status/"):])
+            return self._send(code, ("status %d" % code).encode())
+        if path == "/redirect":
+            return self._send(302, b"moved", extra={"Location": "/file/hello.txt"})
+        if path == "/basic":
+            expected = "Basic " + base64.b64encode(b"user:secret").decode()
+            if self.headers.get("Authorization") != expected:
+                return self._send(401, b"denied", extra={"WWW-Authenticate": 'Basic realm="t"'})
+            return self._send(200, b"basic-ok")
+        if path == "/digest":
+            auth = self.headers.get("Authorization") or ""
+            if not auth.startswith("Digest "):
+                return self._send(401, b"denied", extra={
+                    "WWW-Authenticate": 'Digest realm="t", nonce="abc123", qop="auth"'})
+            return self._send(200, b"digest-ok")
+        if path == "/slow":
+            return self._slow()
+        if path == "/drop":
+            self.close_connection = True
+            self.connection.shutdown(2)
+            return None
+        return self._send(404, b"no route")
+
+    def do_GET(self):
+        self._record(0)
+        self._route(b"")
+
+    def do_POST(self):
+        body = self._body()
+        self._record(len(body))
+        self._route(body)
+
+    def do_PUT(self):
+        path = urllib.parse.urlparse(self.path).path
+        slow = path.startswith("/slowput/")
+        body = self._body(slow=slow)
+        self._record(len(body))
+        prefix = "/slowput/" if slow else "/put/"
+        if not path.startswith(prefix):
+            return self._send(404, b"no route")
+        name = urllib.parse.unquote(path[len(prefix):])
+        if ".." in name or name.startswith("/"):
+            return self._send(400, b"bad name")
+        full = os.path.join(self.server.args.root, name)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "wb") as f:
+            f.write(body)
+        self._send(201, ("stored %d" % len(body)).encode())
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--port", type=int, required=True)
+    p.add_argument("--root", required=True)
+    p.add_argument("--log", required=True)
+    p.add_argument("--cert")
+    p.add_argument("--key")
+    args = p.parse_args()
+    server = Server(("127.0.0.1", args.port), Handler)
+    server.args = args
+    if args.cert:
+        ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        ctx.load_cert_chain(args.cert, args.key)
+        server.socket = ctx.wrap_socket(server.socket, server_side=True)
+    sys.stdout.write("listening %d\n" % args.port)
+    sys.stdout.flush()
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
