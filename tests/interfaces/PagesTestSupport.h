@@ -1,0 +1,156 @@
+// Test support for the pages, layout, wireframe, preview and export
+// receivers: a project stand-in at 10000 that keeps a model, a page
+// stand-in at 14000 that records the page methods it is sent and answers
+// through a function, and a compact notation for page trees.
+#pragma once
+
+#include "core/JsonAccess.h"
+#include "core/JsonText.h"
+#include "tests/core/ProjectTestBus.h"
+
+#include <json/value.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pagestest {
+
+// "A(a1,a2),B" -> pages A (children a1, a2) and B. Each page's html is
+// "<html>" + name + "</html>".
+inline Json::Value Tree(const std::string& text) {
+  Json::Value pages(Json::arrayValue);
+  Json::Value* list = &pages;
+  Json::Value* parent = nullptr;
+  std::string name;
+  auto flush = [&]() {
+    if (name.empty()) return;
+    Json::Value page(Json::objectValue);
+    page["name"] = name;
+    page["html"] = "<html>" + name + "</html>";
+    page["headerContent"] = "";
+    page["pages"] = Json::Value(Json::arrayValue);
+    list->append(page);
+    name.clear();
+  };
+  for (char c : text) {
+    if (c == ',') {
+      flush();
+    } else if (c == '(') {
+      flush();
+      parent = &pages[pages.size() - 1];
+      list = &(*parent)["pages"];
+    } else if (c == ')') {
+      flush();
+      list = &pages;
+      parent = nullptr;
+    } else {
+      name += c;
+    }
+  }
+  flush();
+  return pages;
+}
+
+// The inverse of Tree (names only).
+inline std::string TreeText(const Json::Value& pages) {
+  std::string out;
+  for (const Json::Value& page : pages) {
+    if (!out.empty()) out += ",";
+    out += json::GetString(page, "name");
+    const Json::Value children = json::GetArray(page, "pages");
+    if (children.size() > 0) {
+      out += "(";
+      bool first = true;
+      for (const Json::Value& child : children) {
+        if (!first) out += ",";
+        out += json::GetString(child, "name");
+        first = false;
+      }
+      out += ")";
+    }
+  }
+  return out;
+}
+
+inline std::string PositionText(const Json::Value& position) {
+  std::string out = "[";
+  for (Json::ArrayIndex k = 0; position.isArray() && k < position.size(); ++k) {
+    if (k) out += ",";
+    out += std::to_string(position[k].asInt());
+  }
+  return out + "]";
+}
+
+// Keeps the model: 10100 answers it, 10101 merges the members it is given.
+class ProjectStandIn {
+ public:
+  explicit ProjectStandIn(projecttest::TestBus& bus) {
+    m_model = Json::Value(Json::objectValue);
+    bus.Fake(10000, [this](int code, const std::string& params, std::string& reply) {
+      if (code == 10100) {
+        reply = WriteJson(m_model);
+        return true;
+      }
+      if (code == 10101) {
+        const Json::Value members = ParseJson(params);
+        for (const std::string& key : members.getMemberNames()) m_model[key] = members[key];
+        reply = WriteJson(m_model);
+        return true;
+      }
+      return false;
+    });
+  }
+  Json::Value& Model() { return m_model; }
+
+ private:
+  Json::Value m_model;
+};
+
+// One page method call as the page saw it.
+struct PageCall {
+  int method;
+  Json::Value params;  // the decoded "params" text (null when absent)
+  std::string rawParams;
+};
+
+// Records every 14100 and answers through the function (default "").
+class PageStandIn {
+ public:
+  using Answer = std::function<std::string(int method, const Json::Value& params)>;
+
+  explicit PageStandIn(projecttest::TestBus& bus) {
+    bus.Fake(14000, [this](int code, const std::string& params, std::string& reply) {
+      if (code != 14100) return false;
+      const Json::Value envelope = ParseJson(params);
+      PageCall call;
+      call.method = json::GetInt(envelope, "method");
+      call.rawParams = json::GetString(envelope, "params");
+      call.params = json::HasString(envelope, "params") ? ParseJson(call.rawParams) : Json::Value();
+      m_calls.push_back(call);
+      reply = m_answer ? m_answer(call.method, call.params) : std::string();
+      return true;
+    });
+  }
+  void SetAnswer(Answer answer) { m_answer = std::move(answer); }
+  std::vector<PageCall>& Calls() { return m_calls; }
+
+  // "14230(B) 14226 14231(C)": each method, with the page name it names.
+  std::string Summary() const {
+    std::string out;
+    for (const PageCall& c : m_calls) {
+      if (!out.empty()) out += " ";
+      out += std::to_string(c.method);
+      if (json::HasString(c.params, "pageName")) out += "(" + json::GetString(c.params, "pageName") + ")";
+      if (json::HasString(c.params, "oldName"))
+        out += "(" + json::GetString(c.params, "oldName") + ">" + json::GetString(c.params, "newName") + ")";
+    }
+    return out;
+  }
+
+ private:
+  std::vector<PageCall> m_calls;
+  Answer m_answer;
+};
+
+}  // namespace pagestest
