@@ -1,5 +1,7 @@
 #include "Loomstead.h"
 
+#include "Alerts.h"
+#include "AlertsDelegate.h"
 #include "AppController.h"
 #include "BusCall.h"
 #include "BusIds.h"
@@ -9,11 +11,15 @@
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "LoomsteadUi.h"
+#include "MainWindow.h"
 #include "NewProjectController.h"
+#include "OpenProject.h"
 #include "PagesMenu.h"
 #include "ProjectCodes.h"
 #include "ProjectController.h"
 #include "QSGController.h"
+#include "SaveActions.h"
+#include "SaveActionsDelegate.h"
 #include "WebBrowser.h"
 #include "WxEventPump.h"
 #include "interfaces/InterfaceCodes.h"
@@ -210,7 +216,10 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
     attach(kNewProjectControllerId, new NewProjectController(m_dispatcher));
     attach(kQsgControllerId, new QSGController(m_dispatcher));
 
-    // 17000 Alerts, with AlertsDelegate.
+    // The alert box lives as long as the window.
+    AlertsDelegate* alertsDialog = new AlertsDelegate(m_dispatcher);
+    alertsDialog->setParent(this);
+    attach(kAlertsId, new Alerts(m_dispatcher, alertsDialog));
 
     attach(kAppControllerId, new AppController(m_dispatcher));
 
@@ -219,13 +228,17 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
     attach(kWebBrowserId, m_webBrowser);
 
     // 18000 Settings with SettingsDelegate; 16000 QVaultLogIn with the same
-    // dialog; 22000 MainWindow; 21000 Preferences with PreferencesDelegate;
-    // DevelopDelegate; 23000 Publish with its four dialogs; 26000 SaveActions
-    // with SaveActionsDelegate; 24000 Export with ExportDelegate; 25000
-    // LayoutChooser with LayoutChooserDelegate; 29000 WireframeChooser with
-    // WireframeChooserDelegate; 28000 OpenProject; 31000 Help with
-    // HelpDelegate; 32000 Multipage with MultipageDelegate; 35000 Socialize
-    // with SocialNotificationsDelegate; 36000 GetStarted with
+    // dialog.
+    attach(kMainWindowId, new MainWindow(m_dispatcher, this, m_ui->menuOpen_Recents));
+    // 21000 Preferences with PreferencesDelegate; DevelopDelegate; 23000
+    // Publish with its four dialogs.
+    attach(kSaveActionsId, new SaveActions(m_dispatcher, new SaveActionsDelegate(m_dispatcher, this), this));
+    // 24000 Export with ExportDelegate; 25000 LayoutChooser with
+    // LayoutChooserDelegate; 29000 WireframeChooser with
+    // WireframeChooserDelegate.
+    attach(kOpenProjectId, new OpenProject(m_dispatcher, this));
+    // 31000 Help with HelpDelegate; 32000 Multipage with MultipageDelegate;
+    // 35000 Socialize with SocialNotificationsDelegate; 36000 GetStarted with
     // GetStartedDelegate.
 
     // Then the pages bar, the about window, the window's connections and the

@@ -1,0 +1,52 @@
+#include "AlertsDelegate.h"
+
+#include "BusCall.h"
+#include "CustomMessageBox.h"
+#include "JsonAccess.h"
+#include "JsonText.h"
+#include "ProjectCodes.h"
+
+#include <QApplication>
+
+AlertsDelegate::AlertsDelegate(DispatcherManager* dispatcher) : QObject(nullptr), m_dispatcher(dispatcher) {}
+
+void AlertsDelegate::showMessage(const std::string& message, const std::string& okButton, const std::string& helpButton,
+                                 const std::string& helpURL) {
+  showMessage(message, okButton, helpButton, helpURL, std::string());
+}
+
+void AlertsDelegate::showMessage(const std::string& message, const std::string&, const std::string& helpButton,
+                                 const std::string& helpURL, const std::string& dontShowCode) {
+  const bool offerDontShow = !dontShowCode.empty();
+  if (offerDontShow) {
+    Json::Value request(Json::objectValue);
+    request["dontShowCode"] = dontShowCode;
+    const Json::Value reply = ParseJson(BusCall(m_dispatcher, peer::kPreferencesId, peer::kGetDontShowAlert, request));
+    // A silenced alert shows nothing.
+    if (!json::GetBool(reply, "show")) return;
+  }
+
+  CustomMessageBox box(QApplication::activeWindow());
+  box.setMinimumBoxWidth(400);
+  box.setWindowTitle(QStringLiteral("Warning"));
+  box.setIcon(QMessageBox::Warning);
+  box.setText(QString::fromStdString(message));
+  const bool offerHelp = !helpButton.empty() && !helpURL.empty();
+  box.setStandardButtons(offerHelp ? (QMessageBox::Ok | QMessageBox::Help) : QMessageBox::Ok);
+  box.setDefaultButton(QMessageBox::Ok);
+  if (offerDontShow) box.showDontShowAgain();
+
+  const int button = box.exec();
+
+  if (button == QMessageBox::Help && offerHelp) {
+    Json::Value url(Json::objectValue);
+    url["url"] = helpURL;
+    BusCall(m_dispatcher, peer::kFileSystemId, peer::kOpenURL, url);
+  }
+  if (offerDontShow && box.isDontShowAgainChecked()) {
+    Json::Value store(Json::objectValue);
+    store["show"] = false;
+    store["dontShowCode"] = dontShowCode;
+    BusCall(m_dispatcher, peer::kPreferencesId, peer::kSetDontShowAlert, store);
+  }
+}

@@ -1,0 +1,32 @@
+#include "OpenProject.h"
+
+#include "BusCall.h"
+#include "JsonAccess.h"
+#include "JsonText.h"
+#include "ProjectCodes.h"
+#include "SaveActions.h"
+
+#include <QFileDialog>
+
+OpenProject::OpenProject(DispatcherManager* dispatcher, QWidget* window) : IOpenProject(dispatcher), m_window(window) {}
+
+OpenProject::~OpenProject() = default;
+
+std::string OpenProject::ChooseProjectFile(const std::string&) {
+  DispatcherManager* d = Dispatcher();
+  Json::Value pathId(Json::objectValue);
+  pathId["path_id"] = peer::kDocumentsFolder;
+  const std::string folder = json::GetString(ParseJson(BusCall(d, peer::kFileSystemId, peer::kPathTo, pathId)), "path");
+  // Project files first, the older extension second.
+  const QString filters = SaveActions::ProjectFilter("*.wvxp") + QStringLiteral(";;") + SaveActions::ProjectFilter("*.wvx");
+  const QString chosen =
+      QFileDialog::getOpenFileName(m_window, QStringLiteral("Open Project"), QString::fromStdString(folder), filters);
+  if (chosen.isEmpty()) {
+    BusCall(d, app::kId, app::kClearCurrentAction);
+  } else {
+    Json::Value params(Json::objectValue);
+    params["path"] = chosen.toUtf8().toStdString();
+    BusCall(d, peer::kOpenProjectId, peer::kOpenProjectApply, params);
+  }
+  return std::string();
+}

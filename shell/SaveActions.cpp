@@ -1,0 +1,109 @@
+#include "SaveActions.h"
+
+#include "BusCall.h"
+#include "CustomMessageBox.h"
+#include "JsonAccess.h"
+#include "JsonText.h"
+#include "ProjectCodes.h"
+#include "SaveActionsDelegate.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QPushButton>
+
+namespace {
+
+std::string FolderPath(DispatcherManager* d, int pathId) {
+  Json::Value params(Json::objectValue);
+  params["path_id"] = pathId;
+  return json::GetString(ParseJson(BusCall(d, peer::kFileSystemId, peer::kPathTo, params)), "path");
+}
+
+}  // namespace
+
+SaveActions::SaveActions(DispatcherManager* dispatcher, SaveActionsDelegate* dialog, QWidget* window)
+    : ISaveActions(dispatcher), m_dialog(dialog), m_window(window) {}
+
+SaveActions::~SaveActions() = default;
+
+QString SaveActions::ProjectFilter(const char* pattern) {
+  return QStringLiteral("Loomstead Pro") + QStringLiteral(" (%1)").arg(QLatin1String(pattern));
+}
+
+std::string SaveActions::ShowSaveChangesDialog(const std::string&) {
+  CustomMessageBox box(m_window);
+  box.setMinimumBoxWidth(400);
+  box.setWindowTitle(QStringLiteral("Save"));
+  box.setIcon(QMessageBox::Question);
+  box.setText(QStringLiteral("Do you want to save the current project?"));
+  box.setInformativeText(QStringLiteral("Changes to the project will be lost if you don't save."));
+  box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Save);
+  const int answer = box.exec();
+  if (answer == QMessageBox::Save)
+    BusCall(Dispatcher(), peer::kSaveActionsId, peer::kDoSave);
+  else if (answer == QMessageBox::Discard)
+    BusCall(Dispatcher(), app::kId, app::kContinueCurrentAction);
+  else
+    BusCall(Dispatcher(), app::kId, app::kClearCurrentAction);
+  return "{}";
+}
+
+std::string SaveActions::ShowSaveAsDialog(const std::string&) {
+  DispatcherManager* d = Dispatcher();
+  const std::string name =
+      json::GetString(ParseJson(BusCall(d, project::kId, project::kGetProjectName)), "projectName");
+  const std::string folder = FolderPath(d, peer::kDocumentsFolder);
+  const QString start = QString::fromStdString(folder + "/" + name);
+  const QString chosen =
+      QFileDialog::getSaveFileName(m_window, QStringLiteral("Save Project"), start, ProjectFilter("*.wvxp"));
+  if (chosen.isEmpty()) {
+    BusCall(d, app::kId, app::kClearCurrentAction);
+  } else {
+    Json::Value params(Json::objectValue);
+    params["path"] = chosen.toUtf8().toStdString();
+    BusCall(d, peer::kSaveActionsId, peer::kSaveProject, params);
+  }
+  return "{}";
+}
+
+std::string SaveActions::ShowNeedsSaveAlert(const std::string&) {
+  CustomMessageBox box(m_window);
+  box.setMinimumBoxWidth(350);
+  box.setWindowTitle(QStringLiteral("Save"));
+  box.setIcon(QMessageBox::Question);
+  box.setText(QStringLiteral("Your project needs to be saved!"));
+  box.setInformativeText(QStringLiteral("Please save your project before exporting/publishing."));
+  box.setStandardButtons(QMessageBox::Save | QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Save);
+  if (box.exec() == QMessageBox::Save)
+    ShowSaveAsDialog(std::string());
+  else
+    BusCall(Dispatcher(), app::kId, app::kClearCurrentAction);
+  return "{}";
+}
+
+std::string SaveActions::ShowSaveBeforeContinueDialog(const std::string&) {
+  if (m_dialog) {
+    m_dialog->alwaysSaveBox()->setChecked(false);
+    m_dialog->exec();
+  }
+  return "{}";
+}
+
+std::string SaveActions::ShowRevertDialog(const std::string&) {
+  CustomMessageBox box(m_window);
+  box.setMinimumBoxWidth(350);
+  box.setWindowTitle(QStringLiteral("Revert to Saved Project"));
+  box.setText(QStringLiteral("This will revert the project back to its last saved state."));
+  box.setInformativeText(QStringLiteral("Are you sure you want to do this?"));
+  QPushButton* revert = box.addButton(QStringLiteral("Revert"), QMessageBox::YesRole);
+  box.addButton(QStringLiteral("Cancel"), QMessageBox::NoRole);
+  box.setIcon(QMessageBox::Question);
+  box.exec();
+  if (box.clickedButton() == revert)
+    BusCall(Dispatcher(), peer::kSaveActionsId, peer::kRevertToSaved);
+  else
+    BusCall(Dispatcher(), app::kId, app::kClearCurrentAction);
+  return "{}";
+}
