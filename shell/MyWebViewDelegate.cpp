@@ -159,7 +159,7 @@ void MyWebViewDelegate::updateLoading()
 
     QPixmap pixmap(720, 720);
     pixmap.fill(Qt::transparent);
-    m_angle = (m_angle == 345) ? 0 : m_angle + 15;
+    m_angle = NextAngle(m_angle);
     {
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);

@@ -44,6 +44,8 @@ public:
     bool isEditorDocument(const QUrl& url) const;
 
     int angle() const { return m_angle; }
+    // The spinner's next start angle: 15 degrees on, 345 wraps to 0.
+    static int NextAngle(int angle) { return angle == 345 ? 0 : angle + 15; }
     bool isAnimating() const;
 
     // Turns a "controller" or "method" member into a code: an integer as it
