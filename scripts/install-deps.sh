@@ -12,7 +12,8 @@ PACKAGES=(
   libjsoncpp-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev libssl-dev libssh2-1-dev
   zlib1g-dev libminizip-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth openssl python3 ca-certificates
+  xvfb xauth openssl python3 ca-certificates xdg-utils
+  libjs-jquery fonts-dejavu-core
 )
 if [ "${1:-}" = "--tests" ]; then
   PACKAGES+=(
