@@ -1,0 +1,323 @@
+// The widget side of the save, open, alert and main-window receivers and the
+// small shell widgets, driven headless: a timer answers each modal box the
+// way a user would.
+#include "../../core/ProjectTestBus.h"
+
+#include "Alerts.h"
+#include "AlertsDelegate.h"
+#include "CustomLengthDelegate.h"
+#include "CustomMessageBox.h"
+#include "LayoutChooserRow.h"
+#include "MainWindow.h"
+#include "PagesTreeWidget.h"
+#include "QtTestApp.h"
+#include "SaveActions.h"
+#include "SaveActionsDelegate.h"
+#include "core/JsonAccess.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDataStream>
+#include <QMimeData>
+#include <QDialog>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+using namespace projecttest;
+
+namespace {
+
+// Runs answer(box) on the next modal message box that opens.
+void AnswerNextBox(std::function<void(CustomMessageBox*)> answer) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    if (auto* box = qobject_cast<CustomMessageBox*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      answer(box);
+    }
+  });
+  timer->start();
+}
+
+void Click(CustomMessageBox* box, QMessageBox::StandardButton which) { box->button(which)->click(); }
+
+TEST(CustomMessageBoxTest, DontShowAgainSitsInTheSpacerRow) {
+  CustomMessageBox box;
+  EXPECT_EQ(box.dontShowAgainBox()->width(), 175);
+  EXPECT_TRUE(box.dontShowAgainBox()->isHidden());
+  EXPECT_FALSE(box.isDontShowAgainChecked());
+  EXPECT_EQ(box.windowModality(), Qt::WindowModal);
+  EXPECT_FALSE(box.windowFlags() & Qt::WindowContextHelpButtonHint);
+
+  box.setMinimumBoxWidth(400);
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  ASSERT_NE(grid, nullptr);
+  const int spacerRow = grid->rowCount() - 1;
+  box.showDontShowAgain();
+  EXPECT_FALSE(box.dontShowAgainBox()->isHidden());
+  int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+  grid->getItemPosition(grid->indexOf(box.dontShowAgainBox()), &row, &column, &rowSpan, &columnSpan);
+  EXPECT_EQ(row, spacerRow);
+  EXPECT_EQ(columnSpan, grid->columnCount());
+  box.dontShowAgainBox()->setChecked(true);
+  EXPECT_TRUE(box.isDontShowAgainChecked());
+}
+
+class ShellFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qttest::App();
+    for (int id : {10000, 11000, 13000, 20000, 26000}) fakes[id] = bus.Fake(id);
+  }
+  TestBus bus;
+  std::map<int, FakeReceiver*> fakes;
+};
+
+TEST_F(ShellFlowTest, SaveBeforeContinueDialogEndsOrContinuesTheAction) {
+  QMainWindow window;
+  SaveActionsDelegate dialog(bus.Dispatcher(), &window);
+
+  dialog.alwaysSaveBox()->setChecked(true);
+  dialog.alwaysSaveBox()->setChecked(false);
+  EXPECT_EQ(bus.Log().Codes(), (std::vector<int>{20113, 20113}));
+  EXPECT_EQ(bus.Log().All()[0].params, "{\"show_save_alert\":false}\n");
+  EXPECT_EQ(bus.Log().All()[1].params, "{\"show_save_alert\":true}\n");
+
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::vector<int> codes;
+  } cases[] = {
+      {"cancel", [&] { dialog.cancelButton()->click(); }, {11109}},
+      {"save", [&] { dialog.saveButton()->click(); }, {26100}},
+      {"escape or close", [&] { dialog.reject(); }, {11109}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bus.Log().Clear();
+    QTimer::singleShot(20, c.act);
+    dialog.exec();
+    EXPECT_EQ(bus.Log().Codes(), c.codes);
+    EXPECT_FALSE(dialog.isVisible());
+  }
+}
+
+TEST_F(ShellFlowTest, SaveChangesAndRevertBoxesAnswerByButton) {
+  QMainWindow window;
+  SaveActions actions(bus.Dispatcher(), nullptr, &window);
+  struct Case {
+    const char* what;
+    QMessageBox::StandardButton button;
+    int code;
+  } cases[] = {{"save", QMessageBox::Save, 26100},
+               {"discard", QMessageBox::Discard, 11110},
+               {"cancel", QMessageBox::Cancel, 11109}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bus.Log().Clear();
+    AnswerNextBox([&](CustomMessageBox* box) {
+      EXPECT_EQ(box->text(), "Do you want to save the current project?");
+      EXPECT_EQ(box->windowTitle(), "Save");
+      Click(box, c.button);
+    });
+    EXPECT_EQ(actions.ShowSaveChangesDialog(""), "{}");
+    EXPECT_EQ(bus.Log().Codes(), (std::vector<int>{c.code}));
+  }
+
+  // Closing the box counts as Cancel.
+  bus.Log().Clear();
+  AnswerNextBox([](CustomMessageBox* box) { box->reject(); });
+  actions.ShowSaveChangesDialog("");
+  EXPECT_EQ(bus.Log().Codes(), (std::vector<int>{11109}));
+
+  // Revert: "Revert" goes on, "Cancel" and closing end the action.
+  for (const char* button : {"Revert", "Cancel", ""}) {
+    SCOPED_TRACE(button);
+    bus.Log().Clear();
+    AnswerNextBox([button](CustomMessageBox* box) {
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == button) return b->click();
+      box->reject();
+    });
+    actions.ShowRevertDialog("");
+    EXPECT_EQ(bus.Log().Codes(), (std::vector<int>{std::string(button) == "Revert" ? 26109 : 11109}));
+  }
+}
+
+TEST_F(ShellFlowTest, AlertHonoursDontShowAgainAndHelp) {
+  AlertsDelegate dialog(bus.Dispatcher());
+  Alerts alerts(bus.Dispatcher(), &dialog);
+  bus.Attach(17000, &alerts);
+
+  // A silenced code shows nothing and only asks the store.
+  fakes[20000]->SetResponder(Replies({{20115, "{\"show\":false}\n"}}));
+  bus.Send(17000, 17100, R"({"message":"m","okButton":"OK","dontShowCode":"GRID_SPANS_CHANGE"})");
+  EXPECT_EQ(bus.Log().Codes(), (std::vector<int>{20115}));
+
+  // Help with the box ticked: the link opens, then the code is silenced.
+  bus.Log().Clear();
+  fakes[20000]->SetResponder(Replies({{20115, "{\"show\":true}\n"}}));
+  AnswerNextBox([](CustomMessageBox* box) {
+    EXPECT_EQ(box->text(), "m");
+    EXPECT_EQ(box->windowTitle(), "Warning");
+    box->dontShowAgainBox()->setChecked(true);
+    Click(box, QMessageBox::Help);
+  });
+  EXPECT_EQ(bus.Send(17000, 17100,
+                     R"({"message":"m","okButton":"OK","helpButton":"More","helpURL":"https://h/x",)"
+                     R"("dontShowCode":"HIDDEN_ALERT"})"),
+            "{}");
+  EXPECT_EQ(bus.Log().Codes(), (std::vector<int>{20115, 13101, 20116}));
+  EXPECT_EQ(bus.Log().Last(20116), "{\"dontShowCode\":\"HIDDEN_ALERT\",\"show\":false}\n");
+
+  // A help address without a caption offers OK alone.
+  bus.Log().Clear();
+  AnswerNextBox([](CustomMessageBox* box) {
+    EXPECT_EQ(box->button(QMessageBox::Help), nullptr);
+    Click(box, QMessageBox::Ok);
+  });
+  bus.Send(17000, 17100, R"({"message":"m","okButton":"OK","helpURL":"https://h/x"})");
+  EXPECT_TRUE(bus.Log().Codes().empty());
+}
+
+// The network receiver reports a cloud log-in error from a worker thread: it
+// waits there until the user has closed the box on the GUI thread.
+TEST_F(ShellFlowTest, AlertFromAWorkerThreadWaitsForTheBox) {
+  AlertsDelegate dialog(bus.Dispatcher());
+  Alerts alerts(bus.Dispatcher(), &dialog);
+  bus.Attach(17000, &alerts);
+  std::atomic<bool> done{false};
+  std::string reply;
+  bool closedFirst = false;
+  AnswerNextBox([&](CustomMessageBox* box) {
+    closedFirst = !done;
+    Click(box, QMessageBox::Ok);
+  });
+  std::thread worker([&] {
+    std::string payload = R"({"message":"from worker","okButton":"OK"})";
+    bus.Dispatcher()->Dispatch(17000, 17100, payload);
+    reply = payload;
+    done = true;
+  });
+  EXPECT_TRUE(qttest::WaitFor([&] { return done.load(); }, 10000));
+  worker.join();
+  EXPECT_TRUE(closedFirst);
+  EXPECT_EQ(reply, "{}");
+}
+
+TEST_F(ShellFlowTest, RecentMenuEntriesOpenTheirProject) {
+  QMainWindow window;
+  QMenu recent;
+  MainWindow receiver(bus.Dispatcher(), &window, &recent);
+  receiver.AddRecentProjectItem(4, "site.wvxp");
+  receiver.AddRecentProjectItem(9, "other.wvxp");
+  ASSERT_EQ(recent.actions().size(), 2);
+  EXPECT_EQ(recent.actions()[1]->text(), "other.wvxp");
+  recent.actions()[1]->trigger();
+  EXPECT_EQ(bus.Log().Last(11105), "{\"id\":9}\n");
+  receiver.ClearRecentProjectItems();
+  EXPECT_TRUE(recent.actions().isEmpty());
+  receiver.SetWindowTitleText("Loomstead Pro - site.wvxp");
+  EXPECT_EQ(window.windowTitle(), "Loomstead Pro - site.wvxp");
+  EXPECT_EQ(receiver.NoOperation(""), "{}");
+}
+
+TEST(PagesTreeWidgetTest, DropPositionsKeepTwoLevels) {
+  struct Case {
+    const char* what;
+    std::vector<int> dragged;
+    bool hasChildren;
+    std::vector<int> target;
+    int targetChildren;
+    bool onItem;
+    bool accepted;
+    std::vector<int> out;
+  } cases[] = {
+      {"onto a page without sub-pages", {2}, false, {0}, 0, true, true, {0, 0}},
+      {"onto a page with sub-pages", {2}, false, {0}, 3, true, true, {0, 3}},
+      {"above a page", {2}, false, {1}, 0, false, true, {1}},
+      {"above a sub-page", {2}, false, {0, 1}, 0, false, true, {0, 1}},
+      {"below the last item", {0}, false, {}, 0, false, true, {4}},
+      {"page with sub-pages onto a page", {1}, true, {0}, 0, true, false, {}},
+      {"page with sub-pages above a sub-page", {1}, true, {0, 0}, 0, false, false, {}},
+      {"page with sub-pages above a page", {1}, true, {3}, 0, false, true, {3}},
+      {"onto itself", {1}, false, {1}, 0, true, false, {}},
+      {"onto a sub-page", {2}, false, {0, 1}, 0, true, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int> out;
+    EXPECT_EQ(PagesTreeWidget::DropPosition(c.dragged, c.hasChildren, c.target, c.targetChildren, c.onItem, 4, out),
+              c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(out, c.out);
+    }
+  }
+}
+
+class OpenTree : public PagesTreeWidget {
+ public:
+  using PagesTreeWidget::mimeData;
+};
+
+TEST(PagesTreeWidgetTest, DragDataCarriesPositionAndName) {
+  qttest::App();
+  OpenTree tree;
+  auto* item = new QTreeWidgetItem(&tree, QStringList("Index"));
+  item->setData(0, Qt::UserRole, QString("{\"position\":[0]}"));
+  EXPECT_EQ(tree.mimeTypes(), QStringList("application/x-pagedragtype"));
+  EXPECT_EQ(tree.mimeData({}), nullptr);
+  std::unique_ptr<QMimeData> data(tree.mimeData({item}));
+  EXPECT_EQ(data->text(), "Index");
+  QDataStream stream(data->data("application/x-pagedragtype"));
+  QString position;
+  stream >> position;
+  EXPECT_EQ(position, "{\"position\":[0]}");
+}
+
+class ChooserDialog : public QDialog {
+  Q_OBJECT
+ public:
+  int applied = 0;
+ public slots:
+  void applyLayout() { ++applied; }
+};
+
+TEST(LayoutChooserRowTest, DoubleClickAppliesTheLayout) {
+  qttest::App();
+  ChooserDialog dialog;
+  QWidget list(&dialog);
+  QWidget viewport(&list);
+  auto* row = new LayoutChooserRow("Blog", "", &viewport);
+  EXPECT_EQ(row->textLabel()->text(), "Blog");
+  QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(row, &click);
+  QApplication::sendEvent(row->imageLabel(), &click);
+  EXPECT_EQ(dialog.applied, 2);
+}
+
+TEST(CustomLengthDelegateTest, NamesAreAtMost35Characters) {
+  qttest::App();
+  QWidget parent;
+  CustomLengthDelegate delegate;
+  auto* editor = qobject_cast<QLineEdit*>(delegate.createEditor(&parent, QStyleOptionViewItem(), QModelIndex()));
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QString(50, 'x'));
+  EXPECT_EQ(editor->text().size(), 35);
+}
+
+}  // namespace
+
+#include "ProjectWidgetsTest.moc"
