@@ -143,7 +143,9 @@ bool FolderHelper::prepRegExp(int index) {
   bool ok;
   {
     wxLogNull quiet;
-    ok = expression->Compile(kPatterns[index], kRegexFlags);
+    // POSIX classes such as [:graph:] cover every letter only with Unicode
+    // properties on; without them PCRE2 refuses every non-ASCII name.
+    ok = expression->Compile("(*UCP)" + kPatterns[index], kRegexFlags);
   }
   m_compiled[index] = std::move(expression);
   if (!ok) {
