@@ -641,6 +641,24 @@ TEST_F(ProjectFlowTest, QuickStartTemplateOpensAsNewProject) {
   EXPECT_FALSE(json::GetBool(ParseJson(bus.Send(10000, 10103)), "changes"));
 }
 
+// The template the build puts into the library folder.
+TEST_F(ProjectFlowTest, BuiltQuickStartTemplateOpens) {
+  const char* library = std::getenv("LOOMSTEAD_LIBRARY_DIR");
+  const std::string built = std::string(library ? library : "") + "/templates/wvx-quickstarter.wvxp";
+  ASSERT_TRUE(fs::exists(built)) << built;
+  fs::create_directories(root + "/library/templates");
+  fs::copy_file(built, root + "/library/templates/wvx-quickstarter.wvxp");
+  bus.Send(28000, 28107);
+  const Json::Value m = Model();
+  EXPECT_EQ(m["layout_name"].asString(), "Quick Start");
+  EXPECT_EQ(m["framework"].asString(), "quernstone");
+  ASSERT_EQ(m["pages"].size(), 2u);
+  EXPECT_EQ(m["pages"][0]["pages"][0]["name"].asString(), "About");
+  EXPECT_TRUE(fs::exists(root + "/work/editor/layout/about.html"));
+  EXPECT_TRUE(fs::exists(root + "/work/editor/layout/contact.html"));
+  EXPECT_TRUE(alerts->shown.empty());
+}
+
 TEST_F(ProjectFlowTest, MainWindowTitleAndRecentMenu) {
   bus.Send(22000, 22101, "{\"title\":\"New Project\"}");
   EXPECT_EQ(mainWindow->title, "Loomstead Pro - New Project");
