@@ -4,6 +4,7 @@
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "ProjectCodes.h"
+#include "ProjectExport.h"
 
 #include <json/reader.h>
 
@@ -49,6 +50,13 @@ ProjectController::ProjectController(DispatcherManager* dispatcher) : MessageRec
   Register(project::kOpenProjectData, &ProjectController::OpenProjectData);
   Register(project::kGetProjectName, &ProjectController::GetProjectName);
   Register(project::kOpenTemplateProjectData, &ProjectController::OpenTemplateProjectData);
+  // The export reads the model through 10100 like any other receiver.
+  Register(project::kExportProjectToFolder,
+           [this](const std::string& params) { return ProjectExport(Dispatcher()).ExportToFolder(params); });
+  Register(project::kExportProjectModular,
+           [this](const std::string& params) { return ProjectExport(Dispatcher()).ExportModular(params); });
+  Register(project::kExportProjectFlat,
+           [this](const std::string& params) { return ProjectExport(Dispatcher()).ExportFlat(params); });
 }
 
 ProjectController::~ProjectController() = default;

@@ -5,12 +5,18 @@
 #pragma once
 
 #include "core/JsonAccess.h"
+#include "interfaces/IFileSystem.h"
 #include "core/JsonText.h"
 #include "tests/core/ProjectTestBus.h"
 
 #include <json/value.h>
 
+#include <boost/filesystem.hpp>
+
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -152,5 +158,61 @@ class PageStandIn {
   std::vector<PageCall> m_calls;
   Answer m_answer;
 };
+
+// The real file-system receiver with its well-known folders in a test
+// folder: library, working, documents (and the extraction folder below the
+// working folder). Opened files and addresses are recorded.
+class TestFileSystem : public IFileSystem {
+ public:
+  TestFileSystem(DispatcherManager* d, const std::string& root)
+      : IFileSystem(d), library(root + "/library"), working(root + "/work/LoomsteadPro"),
+        documents(root + "/documents") {}
+  std::string OpenFile(const std::string& params) override {
+    opened.push_back(params);
+    return "{\"success\":true}\n";
+  }
+  std::string OpenURL(const std::string& params) override {
+    opened.push_back(params);
+    return "{\"success\":true}\n";
+  }
+  std::string PathTo(const std::string& params) override {
+    const int id = json::GetInt(ParseJson(params), "path_id");
+    std::string path;
+    if (id == 13200) path = library;
+    if (id == 13201) path = working;
+    if (id == 13202) path = working + "/compress_folder";
+    if (id == 13203) path = working + "/decompress_folder";
+    if (id == 13204) path = documents;
+    Json::Value reply(Json::objectValue);
+    reply["path"] = path;
+    return WriteJson(reply);
+  }
+  std::string library, working, documents;
+  std::vector<std::string> opened;
+};
+
+inline void PutFile(const std::string& path, const std::string& content) {
+  boost::filesystem::create_directories(boost::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+inline std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Every file below folder, by relative path, with its content.
+inline std::map<std::string, std::string> FileTree(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  boost::system::error_code ec;
+  if (!boost::filesystem::is_directory(folder, ec)) return out;
+  for (boost::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!boost::filesystem::is_regular_file(it->path())) continue;
+    out[it->path().lexically_relative(folder).generic_string()] = FileText(it->path().string());
+  }
+  return out;
+}
 
 }  // namespace pagestest

@@ -1,0 +1,391 @@
+#include "ProjectExport.h"
+
+#include "BusCall.h"
+#include "BusIds.h"
+#include "DispatcherManager.h"
+#include "ExportTextRules.h"
+#include "JsonAccess.h"
+#include "JsonText.h"
+#include "PageFileName.h"
+#include "ProjectCodes.h"
+
+#include <boost/filesystem/path.hpp>
+
+namespace {
+
+constexpr int kCopyFile = 13104;
+constexpr int kCopyDir = 13105;
+constexpr int kPageExportContents = 14225;
+constexpr int kPageExportSettings = 14234;
+constexpr int kPageExportStylesheets = 14236;
+
+std::string Normal(const std::string& path) {
+  std::string out = boost::filesystem::path(path).lexically_normal().generic_string();
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  // lexically_normal leaves "/." for a trailing "/".
+  if (out.size() > 2 && out.compare(out.size() - 2, 2, "/.") == 0) out.erase(out.size() - 2);
+  return out;
+}
+
+bool Succeeded(const std::string& reply, const char* key = "success") {
+  return json::GetBool(ParseJson(reply), key);
+}
+
+// "css" "framework" "folder" and the like; "" when any step is missing.
+std::string TextAt(const Json::Value& root, std::initializer_list<const char*> keys) {
+  const Json::Value* v = &root;
+  for (const char* key : keys) {
+    if (!json::HasMember(*v, key)) return std::string();
+    v = &json::Member(*v, key);
+  }
+  return v->isString() ? v->asString() : std::string();
+}
+
+}  // namespace
+
+struct ProjectExport::Request {
+  std::string exportFolder;
+  Json::Value isPreviewValue;  // as received (null when absent)
+  bool isPreview = false;
+  Json::Value model;
+  std::string framework;
+  std::string layoutFolder;  // ends in "/"
+  std::string handler;
+};
+
+ProjectExport::ProjectExport(DispatcherManager* dispatcher) : m_dispatcher(dispatcher) {}
+
+bool ProjectExport::IsStrictlyInside(const std::string& folder, const std::string& path) {
+  if (folder.empty() || path.empty() || path.find('\0') != std::string::npos) return false;
+  const std::string base = Normal(folder);
+  const std::string target = Normal(path);
+  if (base.empty() || target.size() <= base.size() + 1) return false;
+  // ".." left over at the start of a relative path escapes every base.
+  if (target.compare(0, 2, "..") == 0) return false;
+  const std::string prefix = base == "/" ? "/" : base + "/";
+  return target.compare(0, prefix.size(), prefix) == 0;
+}
+
+void ProjectExport::Fail(const std::string& text) {
+  std::string message = MessageText(text);
+  if (m_dispatcher) m_dispatcher->Dispatch(bus::kLoggerId, bus::kLoggerError, message);
+}
+
+std::string ProjectExport::WorkingFolder() {
+  Json::Value where(Json::objectValue);
+  where["path_id"] = peer::kWorkingFolder;
+  return json::GetString(ParseJson(BusCall(m_dispatcher, peer::kFileSystemId, peer::kPathTo, where)), "path");
+}
+
+bool ProjectExport::ReadRequest(const std::string& params, const char* handler, Request& request) {
+  const Json::Value root = ParseJson(params);
+  request.handler = handler;
+  if (!json::HasString(root, "path") || json::GetString(root, "path").empty()) {
+    Fail(std::string("Missing \"path\" param on ") + handler);
+    return false;
+  }
+  request.exportFolder = json::GetString(root, "path");
+  while (request.exportFolder.size() > 1 && request.exportFolder.back() == '/') request.exportFolder.pop_back();
+  request.isPreviewValue = json::Member(root, "isPreview");
+  request.isPreview = json::GetBool(root, "isPreview");
+  request.model = ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectData));
+  if (!request.model.isObject()) {
+    Fail(std::string("No project to export on ") + handler);
+    return false;
+  }
+  request.framework = json::GetString(request.model, "framework");
+  const std::string working = WorkingFolder();
+  if (working.empty()) {
+    Fail(std::string("No working folder on ") + handler);
+    return false;
+  }
+  request.layoutFolder = working + "/editor/layout/";
+  return true;
+}
+
+bool ProjectExport::AskPage(int method, const std::string& params, Json::Value& answer) {
+  const std::string reply = SendToPage(m_dispatcher, method, params);
+  answer = ParseJson(reply);
+  if (!answer.isObject()) {
+    Fail("The editor page gave no answer to export method " + std::to_string(method));
+    return false;
+  }
+  if (json::HasMember(answer, "error") && !json::HasArray(answer, "pages")) {
+    const Json::Value& error = json::Member(answer, "error");
+    Fail("The editor page could not export (method " + std::to_string(method) +
+         "): " + (error.isString() ? error.asString() : WriteJson(error)));
+    return false;
+  }
+  return true;
+}
+
+bool ProjectExport::WriteFile(const Request& request, const std::string& relative, const std::string& content) {
+  const std::string path = request.exportFolder + "/" + relative;
+  if (!IsStrictlyInside(request.exportFolder, path)) {
+    Fail("Refused to write outside the export folder: " + relative);
+    return false;
+  }
+  Json::Value params(Json::objectValue);
+  params["path"] = path;
+  params["content"] = content;
+  if (!Succeeded(BusCall(m_dispatcher, peer::kFileSystemId, peer::kSetFileContents, params))) {
+    Fail("Could not write " + path);
+    return false;
+  }
+  return true;
+}
+
+bool ProjectExport::ReadLayoutFile(const Request& request, const std::string& relative, std::string& content) {
+  const std::string path = request.layoutFolder + relative;
+  if (!IsStrictlyInside(request.layoutFolder, path)) {
+    Fail("Refused to read outside the editor's layout folder: " + relative);
+    return false;
+  }
+  Json::Value params(Json::objectValue);
+  params["path"] = path;
+  const Json::Value reply = ParseJson(BusCall(m_dispatcher, peer::kFileSystemId, peer::kGetFileContents, params));
+  if (!json::GetBool(reply, "sucess")) {
+    Fail("Could not read " + path);
+    return false;
+  }
+  content = json::GetString(reply, "content");
+  return true;
+}
+
+bool ProjectExport::CopyLayoutFolder(const Request& request, const std::string& relative,
+                                     const std::string& exportRelative) {
+  const std::string source = request.layoutFolder + relative;
+  const std::string target = request.exportFolder + "/" + exportRelative;
+  if (!IsStrictlyInside(request.layoutFolder, source) || !IsStrictlyInside(request.exportFolder, target)) {
+    Fail("Refused to copy a folder from outside the editor's layout folder: " + relative);
+    return false;
+  }
+  Json::Value params(Json::objectValue);
+  params["source"] = source;
+  params["target"] = target;
+  if (!Succeeded(BusCall(m_dispatcher, peer::kFileSystemId, kCopyDir, params))) {
+    Fail("Could not copy " + source + " to " + target);
+    return false;
+  }
+  return true;
+}
+
+bool ProjectExport::CopyLayoutFile(const Request& request, const std::string& relative,
+                                   const std::string& exportRelative) {
+  const std::string source = request.layoutFolder + relative;
+  const std::string target = request.exportFolder + "/" + exportRelative;
+  if (!IsStrictlyInside(request.layoutFolder, source) || !IsStrictlyInside(request.exportFolder, target)) {
+    Fail("Refused to copy a file from outside the editor's layout folder: " + relative);
+    return false;
+  }
+  Json::Value params(Json::objectValue);
+  params["source"] = source;
+  params["target"] = target;
+  if (!Succeeded(BusCall(m_dispatcher, peer::kFileSystemId, kCopyFile, params))) {
+    Fail("Could not copy " + source + " to " + target);
+    return false;
+  }
+  return true;
+}
+
+bool ProjectExport::WritePages(const Request& request, const Json::Value& pages, bool modular) {
+  auto write = [&](const Json::Value& page, bool child) {
+    std::string inserted = modular ? exporttext::ModularLinkLines(child) : std::string();
+    const std::string header = json::GetString(page, "headerContent");
+    if (!header.empty() && !request.isPreview) inserted += header + "\n";
+    const std::string html = exporttext::InsertBeforeHeadEnd(json::GetString(page, "html"), inserted);
+    // Children lie beside their parents; a later page of the same file name
+    // replaces an earlier one.
+    return WriteFile(request, PageFileName(json::GetString(page, "name")), html);
+  };
+  for (const Json::Value& page : pages) {
+    if (!write(page, false)) return false;
+    for (const Json::Value& child : json::GetArray(page, "pages"))
+      if (!write(child, true)) return false;
+  }
+  return true;
+}
+
+std::string ProjectExport::ExportModular(const std::string& params) {
+  Request request;
+  if (ReadRequest(params, "ExportProjectModular", request)) Modular(request);
+  return std::string();
+}
+
+std::string ProjectExport::ExportFlat(const std::string& params) {
+  Request request;
+  if (ReadRequest(params, "ExportProjectFlat", request)) Flat(request);
+  return std::string();
+}
+
+bool ProjectExport::Modular(const Request& request) {
+  Json::Value exportRequest = request.model;
+  exportRequest["export_path"] = request.exportFolder;
+  exportRequest["isPreview"] = request.isPreviewValue;
+  const std::string requestText = WriteJson(exportRequest);
+
+  Json::Value settings, contents;
+  if (!AskPage(kPageExportSettings, requestText, settings)) return false;
+  if (!AskPage(kPageExportContents, requestText, contents)) return false;
+  if (!json::HasArray(contents, "pages")) {
+    Fail("The editor page gave no pages to export");
+    return false;
+  }
+  const std::string pf = TextAt(settings, {"path"}) + TextAt(settings, {"css", "framework", "folder"});
+
+  // The editor's folders first, so that the project's own style sheets and
+  // pages written next are never replaced by the editor's working copies.
+  if (!CopyLayoutFolder(request, "js", "js")) return false;
+  if (!CopyLayoutFolder(request, "styles", "styles")) return false;
+  if (!CopyLayoutFolder(request, "framework/" + request.framework, "framework/" + request.framework)) return false;
+
+  if (!WriteFile(request, "styles/layout/grid.css", json::GetString(contents, "gridCss"))) return false;
+  if (!WriteFile(request, "styles/customizations/main.css", json::GetString(contents, "elementsCss"))) return false;
+  if (!WritePages(request, json::GetArray(contents, "pages"), true)) return false;
+
+  // The framework's style sheet folder is rebuilt from the page's texts. The
+  // delete is the export's only recursive one: it must name a folder strictly
+  // inside the export folder.
+  const std::string styleFolder = request.exportFolder + "/" + pf;
+  if (pf.empty() || !IsStrictlyInside(request.exportFolder, styleFolder)) {
+    Fail("Refused to remove the framework style folder \"" + pf + "\" of the export");
+    return false;
+  }
+  Json::Value remove(Json::objectValue);
+  remove["path"] = styleFolder;
+  if (!Succeeded(BusCall(m_dispatcher, peer::kFileSystemId, peer::kRemoveDir, remove))) {
+    Fail("Could not remove " + styleFolder);
+    return false;
+  }
+
+  Json::Value sheets;
+  if (!AskPage(kPageExportStylesheets, std::string(), sheets)) return false;
+  const std::string stylesheet = exporttext::ModularFontRule(json::GetString(sheets, "stylesheet"));
+  const std::string minified =
+      exporttext::Minify(exporttext::ModularFontRule(json::GetString(sheets, "stylesheet_min")));
+  if (!WriteFile(request, pf + request.framework + ".css", stylesheet)) return false;
+  if (!WriteFile(request, pf + request.framework + ".min.css", minified)) return false;
+
+  const Json::Value& wireframe = json::Member(json::Member(settings, "css"), "wireframe");
+  for (const char* list : {"files", "minfiles"}) {
+    for (const Json::Value& name : json::GetArray(wireframe, list)) {
+      if (!name.isString()) continue;
+      if (!CopyLayoutFile(request, pf + name.asString(), pf + name.asString())) return false;
+    }
+  }
+  return true;
+}
+
+bool ProjectExport::Flat(const Request& request) {
+  Json::Value exportRequest = request.model;
+  exportRequest["export_path"] = request.exportFolder;
+  exportRequest["isPreview"] = request.isPreviewValue;
+  exportRequest["flat_structure"] = true;
+  const std::string requestText = WriteJson(exportRequest);
+
+  Json::Value contents, settings;
+  if (!AskPage(kPageExportContents, requestText, contents)) return false;
+  if (!json::HasArray(contents, "pages")) {
+    Fail("The editor page gave no pages to export");
+    return false;
+  }
+  if (!AskPage(kPageExportSettings, requestText, settings)) return false;
+  const std::string p = TextAt(settings, {"path"});
+  const std::string wf = TextAt(settings, {"css", "wireframe", "folder"});
+  const Json::Value& wireframe = json::Member(json::Member(settings, "css"), "wireframe");
+
+  // The wireframe's style sheets: the page's list, then the project's own.
+  std::string full, min;
+  for (const Json::Value& name : json::GetArray(wireframe, "files")) {
+    if (!name.isString()) continue;
+    std::string content;
+    if (!ReadLayoutFile(request, p + wf + name.asString(), content)) return false;
+    full += "\n" + content;
+  }
+  for (const Json::Value& name : json::GetArray(wireframe, "minfiles")) {
+    if (!name.isString()) continue;
+    std::string content;
+    if (!ReadLayoutFile(request, p + wf + name.asString(), content)) return false;
+    min += content;
+  }
+  // No wireframe applied yet: its paths are empty and nothing is added.
+  const std::string fullPath = json::GetString(request.model, "wireframe_cssfullpath");
+  const std::string minPath = json::GetString(request.model, "wireframe_csspath");
+  std::string content;
+  if (!fullPath.empty()) {
+    if (!ReadLayoutFile(request, fullPath, content)) return false;
+    full += content;
+  }
+  if (!minPath.empty()) {
+    if (!ReadLayoutFile(request, minPath, content)) return false;
+    min += content;
+  }
+  if (!WriteFile(request, "css/wireframe-theme.css", exporttext::FlatWireframeFontRule(full))) return false;
+  if (!WriteFile(request, "css/wireframe-theme.min.css",
+                 exporttext::Minify(exporttext::FlatWireframeFontRule(min))))
+    return false;
+
+  Json::Value sheets;
+  if (!AskPage(kPageExportStylesheets, std::string(), sheets)) return false;
+  const std::string gridCss = json::GetString(contents, "gridCss");
+  if (!WriteFile(request, "css/" + request.framework + ".css",
+                 exporttext::FlatStylesheetFontRule(json::GetString(sheets, "stylesheet") + gridCss)))
+    return false;
+  if (!WriteFile(request, "css/" + request.framework + ".min.css",
+                 exporttext::Minify(exporttext::FlatStylesheetFontRule(json::GetString(sheets, "stylesheet_min") +
+                                                                       gridCss))))
+    return false;
+  if (!WriteFile(request, "css/main.css", json::GetString(contents, "elementsCss"))) return false;
+
+  if (!CopyLayoutFolder(request, p + TextAt(settings, {"js", "framework", "folder"}), "js")) return false;
+  if (!CopyLayoutFolder(request, "styles/fonts", "fonts")) return false;
+  if (json::HasMember(settings, "img")) {
+    if (!CopyLayoutFolder(request, p + TextAt(settings, {"img", "framework", "folder"}), "img")) return false;
+  }
+  return WritePages(request, json::GetArray(contents, "pages"), false);
+}
+
+std::string ProjectExport::ExportToFolder(const std::string& params) {
+  Json::Value result(Json::objectValue);
+  result["success"] = false;
+  const Json::Value root = ParseJson(params);
+  const std::string target = json::GetString(root, "path");
+  if (target.empty()) {
+    Fail("Missing \"path\" param on ExportProjectToFolder");
+    return WriteJson(result);
+  }
+  const std::string working = WorkingFolder();
+  if (working.empty()) {
+    Fail("No working folder on ExportProjectToFolder");
+    return WriteJson(result);
+  }
+  const std::string scratch = working + "/export_temp";
+  Json::Value remove(Json::objectValue);
+  remove["path"] = scratch;
+  if (!Succeeded(BusCall(m_dispatcher, peer::kFileSystemId, peer::kRemoveDir, remove))) {
+    Fail("Could not empty " + scratch);
+    return WriteJson(result);
+  }
+
+  Json::Value inner(Json::objectValue);
+  inner["path"] = scratch;
+  inner["isPreview"] = json::Member(root, "isPreview");
+  Request request;
+  const bool flat = [&] {
+    const Json::Value model = ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectData));
+    return json::GetBool(model, "useFlatModel");
+  }();
+  const char* handler = flat ? "ExportProjectFlat" : "ExportProjectModular";
+  if (!ReadRequest(WriteJson(inner), handler, request)) return WriteJson(result);
+  if (!(flat ? Flat(request) : Modular(request))) return WriteJson(result);
+
+  Json::Value copy(Json::objectValue);
+  copy["source"] = scratch;
+  copy["target"] = target;
+  if (!Succeeded(BusCall(m_dispatcher, peer::kFileSystemId, kCopyDir, copy))) {
+    Fail("Could not copy the export to " + target);
+    return WriteJson(result);
+  }
+  result["success"] = true;
+  return WriteJson(result);
+}

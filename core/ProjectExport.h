@@ -1,0 +1,62 @@
+// The export of the project as a static site: one HTML file per page, the
+// grid and element style sheets, the framework's style sheet, scripts, fonts
+// and images, and the wireframe's style sheet, in one of two folder layouts
+// (modular or flat). The page texts and style sheets come from the editor
+// page (page methods 14225, 14234 and 14236), the framework, script, style
+// and font files from the editor's layout folder in the working folder; all
+// file work goes through the file-system receiver.
+//
+// These are handlers of the project receiver (10108-10110). Every step's
+// reply is checked, and a failed step fails the whole export: the result of
+// 10108 is {"success": false}, never a partial site reported as done. Names
+// and folders from the page's answers and from the project never lead out of
+// their folders: reads stay in the editor's layout folder, writes and the
+// one recursive delete in the export folder.
+//
+// Threads: GUI thread (it calls the editor page).
+#pragma once
+
+#include <json/value.h>
+
+#include <string>
+
+class DispatcherManager;
+
+class ProjectExport {
+ public:
+  explicit ProjectExport(DispatcherManager* dispatcher);
+
+  // 10108 {"path", "isPreview"?}: exports into the working folder's
+  // "export_temp" (emptied first) in the layout the model's useFlatModel
+  // picks, then copies that into "path". {"success": bool}.
+  std::string ExportToFolder(const std::string& params);
+  // 10109 / 10110 {"path", "isPreview"?}: write the layout into "path".
+  // Empty result (failures are logged).
+  std::string ExportModular(const std::string& params);
+  std::string ExportFlat(const std::string& params);
+
+  // Lexical test (no file-system access): true when path, with "." and ".."
+  // resolved, lies strictly below folder.
+  static bool IsStrictlyInside(const std::string& folder, const std::string& path);
+
+ private:
+  struct Request;
+  bool ReadRequest(const std::string& params, const char* handler, Request& request);
+  bool Modular(const Request& request);
+  bool Flat(const Request& request);
+
+  // Page answers. False (and logged) when the page gave no usable answer.
+  bool AskPage(int method, const std::string& params, Json::Value& answer);
+
+  // Each step: false, and logged, when it failed or was refused.
+  bool WriteFile(const Request& request, const std::string& relative, const std::string& content);
+  bool ReadLayoutFile(const Request& request, const std::string& relative, std::string& content);
+  bool CopyLayoutFolder(const Request& request, const std::string& relative, const std::string& exportRelative);
+  bool CopyLayoutFile(const Request& request, const std::string& relative, const std::string& exportRelative);
+  bool WritePages(const Request& request, const Json::Value& pages, bool modular);
+
+  std::string WorkingFolder();
+  void Fail(const std::string& text);
+
+  DispatcherManager* m_dispatcher;
+};

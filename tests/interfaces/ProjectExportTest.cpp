@@ -1,0 +1,299 @@
+// The export end to end: the real project and file-system receivers, a
+// stand-in editor page answering the export methods as the editor does, and
+// an editor layout folder built here.
+#include "core/BusCall.h"
+#include "core/ProjectController.h"
+#include "core/ProjectExport.h"
+#include "PagesTestSupport.h"
+#include "TestEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using pagestest::FileText;
+using pagestest::FileTree;
+using pagestest::PutFile;
+using projecttest::TestBus;
+
+namespace {
+
+const char kIndexHtml[] = "<html><head><title>Index</title></head><body><div class=\"row\">i</div></body></html>";
+const char kSubHtml[] = "<html><head></head><body>sub</body></html>";
+const char kAboutHtml[] = "<p>no head</p>";
+
+class ProjectExportTest : public ::testing::Test {
+ protected:
+  ProjectExportTest()
+      : root(testenv::MakeTempDir("export")), files(bus.Dispatcher(), root), project(bus.Dispatcher()), page(bus) {
+    bus.Attach(13000, &files);
+    bus.Attach(10000, &project);
+    logger = bus.Fake(19000);
+    layout = files.working + "/editor/layout/";
+    // The editor's layout folder: scripts, styles (fonts, theme and a stale
+    // working copy of grid.css), framework files.
+    PutFile(layout + "js/editor-runtime.js", "// js");
+    PutFile(layout + "styles/fonts/a.woff", "WOFF");
+    PutFile(layout + "styles/layout/grid.css", "/* editor working copy */");
+    PutFile(layout + "styles/wireframe-theme/theme.css", "body{font:url(../../styles/fonts/a.woff)}\n.t{}");
+    PutFile(layout + "styles/wireframe-theme/theme.min.css", "body{}\n\t.t{  }");
+    PutFile(layout + "framework/quernstone/css/essentials.css", ".q{}");
+    PutFile(layout + "framework/quernstone/js/q.js", "q()");
+
+    Json::Value model(Json::objectValue);
+    model["framework"] = "quernstone";
+    model["wireframe_csspath"] = "styles/wireframe-theme/theme.min.css";
+    model["wireframe_cssfullpath"] = "styles/wireframe-theme/theme.css";
+    model["pages"] = Json::Value(Json::arrayValue);
+    model["pages"].append(Page("Index", kIndexHtml, "<meta name=\"x\">"));
+    model["pages"][0]["pages"].append(Page("Sub Page", kSubHtml, ""));
+    model["pages"].append(Page("About", kAboutHtml, "<meta name=\"about\">"));
+    BusCall(bus.Dispatcher(), 10000, 10101, model);
+    page.SetAnswer([this](int method, const Json::Value& params) { return Answer(method, params); });
+  }
+
+  static Json::Value Page(const std::string& name, const std::string& html, const std::string& header) {
+    Json::Value p(Json::objectValue);
+    p["name"] = name;
+    p["html"] = html;
+    p["headerContent"] = header;
+    p["pages"] = Json::Value(Json::arrayValue);
+    return p;
+  }
+
+  void UseFlat(bool flat) {
+    Json::Value m(Json::objectValue);
+    m["useFlatModel"] = flat;
+    BusCall(bus.Dispatcher(), 10000, 10101, m);
+  }
+
+  // What the editor page answers (its documented forms).
+  std::string Answer(int method, const Json::Value& params) {
+    const bool flat = json::GetBool(params, "flat_structure");
+    if (override_.count(method)) return override_[method];
+    if (method == 14225) {
+      Json::Value a(Json::objectValue);
+      a["gridCss"] = ".row{width:100%}";
+      a["elementsCss"] = "h1{color:red}";
+      a["pages"] = json::Member(params, "pages");
+      return WriteJson(a);
+    }
+    if (method == 14234) {
+      if (flat)
+        return R"({"path":"","css":{"framework":{"folder":"framework/"},"wireframe":{"folder":"styles/wireframe-theme/","files":[],"minfiles":[]}},"js":{"framework":{"folder":"framework/quernstone/js/"}}})";
+      return R"({"path":"styles/","css":{"framework":{"folder":"framework/"},"wireframe":{"folder":"","files":[],"minfiles":[]}}})";
+    }
+    if (method == 14236)
+      return R"({"stylesheet":"@font-face{src:url(../../../styles/fonts/a.woff)}\n.a{}","stylesheet_min":"@font-face{src:url(./styles/fonts/a.woff)}\n\t.a{  }"})";
+    return std::string();
+  }
+
+  std::string Export(const std::string& target, bool isPreview = false) {
+    Json::Value params(Json::objectValue);
+    params["path"] = target;
+    if (isPreview) params["isPreview"] = true;
+    return BusCall(bus.Dispatcher(), 10000, 10108, params);
+  }
+
+  std::string LastError() {
+    std::string out;
+    for (const auto& s : bus.Log().All())
+      if (s.code == 19105) out = json::GetString(ParseJson(s.params), "message");
+    return out;
+  }
+
+  TestBus bus;
+  std::string root;
+  pagestest::TestFileSystem files;
+  ProjectController project;
+  pagestest::PageStandIn page;
+  projecttest::FakeReceiver* logger = nullptr;
+  std::string layout;
+  std::map<int, std::string> override_;
+};
+
+TEST_F(ProjectExportTest, ModularLayoutFileByFile) {
+  UseFlat(false);
+  const std::string target = root + "/out";
+  EXPECT_EQ("{\"success\":true}\n", Export(target));
+  const std::map<std::string, std::string> expected = {
+      {"index.html",
+       "<html><head><title>Index</title>  <link rel=\"stylesheet\" href=\"styles/layout/grid.css\">\n"
+       "  <link rel=\"stylesheet\" href=\"styles/customizations/main.css\">\n<meta name=\"x\">\n</head>"
+       "<body><div class=\"row\">i</div></body></html>"},
+      {"sub page.html",
+       "<html><head>  <link rel=\"stylesheet\" href=\"styles/layout/grid.css\"/>\n"
+       "  <link rel=\"stylesheet\" href=\"styles/customizations/main.css\"/>\n</head><body>sub</body></html>"},
+      {"about.html", kAboutHtml},
+      {"styles/layout/grid.css", ".row{width:100%}"},
+      {"styles/customizations/main.css", "h1{color:red}"},
+      {"styles/fonts/a.woff", "WOFF"},
+      {"styles/wireframe-theme/theme.css", "body{font:url(../../styles/fonts/a.woff)}\n.t{}"},
+      {"styles/wireframe-theme/theme.min.css", "body{}\n\t.t{  }"},
+      {"styles/framework/quernstone.css", "@font-face{src:url(../../styles/fonts/a.woff)}\n.a{}"},
+      {"styles/framework/quernstone.min.css", "@font-face{src:url(../../styles/fonts/a.woff)} .a{ }"},
+      {"js/editor-runtime.js", "// js"},
+      {"framework/quernstone/css/essentials.css", ".q{}"},
+      {"framework/quernstone/js/q.js", "q()"},
+  };
+  EXPECT_EQ(expected, FileTree(target));
+  // The page got the model plus the export members, as a JSON text.
+  ASSERT_GE(page.Calls().size(), 3u);
+  EXPECT_EQ(14234, page.Calls()[0].method);
+  EXPECT_EQ(14225, page.Calls()[1].method);
+  EXPECT_EQ(root + "/work/LoomsteadPro/export_temp", json::GetString(page.Calls()[1].params, "export_path"));
+  EXPECT_TRUE(json::Member(page.Calls()[1].params, "isPreview").isNull());
+  EXPECT_FALSE(json::HasMember(page.Calls()[1].params, "flat_structure"));
+  EXPECT_EQ(14236, page.Calls()[2].method);
+  EXPECT_EQ("", page.Calls()[2].rawParams);
+}
+
+TEST_F(ProjectExportTest, FlatLayoutFileByFile) {
+  UseFlat(true);
+  const std::string target = root + "/flat";
+  EXPECT_EQ("{\"success\":true}\n", Export(target));
+  const std::map<std::string, std::string> expected = {
+      {"index.html",
+       "<html><head><title>Index</title><meta name=\"x\">\n</head><body><div class=\"row\">i</div></body></html>"},
+      {"sub page.html", kSubHtml},
+      {"about.html", kAboutHtml},
+      {"css/main.css", "h1{color:red}"},
+      {"css/wireframe-theme.css", "body{font:url(../fonts/a.woff)}\n.t{}"},
+      {"css/wireframe-theme.min.css", "body{} .t{ }"},
+      {"css/quernstone.css", "@font-face{src:url(../fonts/a.woff)}\n.a{}.row{width:100%}"},
+      {"css/quernstone.min.css", "@font-face{src:url(../fonts/a.woff)} .a{ }.row{width:100%}"},
+      {"js/q.js", "q()"},
+      {"fonts/a.woff", "WOFF"},
+  };
+  EXPECT_EQ(expected, FileTree(target));
+  EXPECT_TRUE(json::GetBool(page.Calls()[0].params, "flat_structure"));
+}
+
+TEST_F(ProjectExportTest, PreviewLeavesHeaderContentOutButKeepsTheLinks) {
+  UseFlat(false);
+  const std::string target = root + "/preview";
+  EXPECT_EQ("{\"success\":true}\n", Export(target, true));
+  EXPECT_EQ(
+      "<html><head><title>Index</title>  <link rel=\"stylesheet\" href=\"styles/layout/grid.css\">\n"
+      "  <link rel=\"stylesheet\" href=\"styles/customizations/main.css\">\n</head><body><div class=\"row\">i</div>"
+      "</body></html>",
+      FileText(target + "/index.html"));
+  EXPECT_TRUE(json::GetBool(page.Calls()[0].params, "isPreview"));
+}
+
+TEST_F(ProjectExportTest, ScratchFolderIsEmptiedButTheTargetKeepsOtherFiles) {
+  UseFlat(true);
+  const std::string target = root + "/keep";
+  PutFile(target + "/mine.txt", "mine");
+  PutFile(files.working + "/export_temp/stale.html", "old");
+  EXPECT_EQ("{\"success\":true}\n", Export(target));
+  EXPECT_EQ("mine", FileText(target + "/mine.txt"));
+  EXPECT_FALSE(boost::filesystem::exists(target + "/stale.html"));
+}
+
+struct FailureCase {
+  const char* label;
+  int method;          // page method whose answer is replaced (0: none)
+  const char* answer;  // the replacement
+  const char* model;   // members merged into the model first ("" for none)
+  bool flat;
+  const char* error;   // expected in the last error text
+};
+
+const FailureCase kFailures[] = {
+    {"page error without pages", 14225, R"({"error":"canvas not ready"})", "", false, "canvas not ready"},
+    {"page answer that is not JSON", 14225, "<<nonsense", "", true, "gave no answer"},
+    {"page answer without pages", 14225, R"({"gridCss":""})", "", false, "no pages"},
+    {"settings with an error", 14234, R"({"error":"x"})", "", false, "could not export"},
+    {"stylesheets not JSON", 14236, "", "", false, "gave no answer"},
+    {"framework folder outside the export", 14234,
+     R"({"path":"../../","css":{"framework":{"folder":"x/"},"wireframe":{"folder":"","files":[],"minfiles":[]}}})", "",
+     false, "Refused to remove the framework style folder \"../../x/\""},
+    {"empty style folder would delete the whole export", 14234,
+     R"({"path":"","css":{"framework":{"folder":""},"wireframe":{"folder":"","files":[],"minfiles":[]}}})", "", false,
+     "Refused to remove"},
+    {"wireframe file name leaving the layout folder", 14234,
+     R"({"path":"styles/","css":{"framework":{"folder":"framework/"},"wireframe":{"folder":"","files":["../../../../../../../etc/passwd"],"minfiles":[]}}})",
+     "", false, "outside the editor's layout folder"},
+    {"project wireframe path leaving the layout folder", 0, "",
+     R"({"wireframe_cssfullpath":"../../../../../../etc/passwd"})", true, "outside the editor's layout folder"},
+    {"framework leaving its folder", 0, "", R"({"framework":"../../../../../../tmp"})", false,
+     "outside the editor's layout folder"},
+    {"missing wireframe file", 0, "", R"({"wireframe_csspath":"styles/wireframe-theme/gone.css"})", true,
+     "Could not read"},
+    {"flat js folder leaving the layout folder", 14234,
+     R"({"path":"","css":{"framework":{"folder":"framework/"},"wireframe":{"folder":"","files":[],"minfiles":[]}},"js":{"framework":{"folder":"../../../.."}}})",
+     "", true, "outside the editor's layout folder"},
+};
+
+TEST_F(ProjectExportTest, AnyFailedStepFailsTheWholeExport) {
+  for (const FailureCase& c : kFailures) {
+    SCOPED_TRACE(c.label);
+    override_.clear();
+    if (c.method) override_[c.method] = c.answer;
+    UseFlat(c.flat);
+    Json::Value saved = ParseJson(BusCall(bus.Dispatcher(), 10000, 10100));
+    if (*c.model) BusCall(bus.Dispatcher(), 10000, 10101, std::string(c.model));
+    const std::string target = root + "/failed";
+    EXPECT_EQ("{\"success\":false}\n", Export(target));
+    EXPECT_FALSE(boost::filesystem::exists(target));
+    EXPECT_NE(std::string::npos, LastError().find(c.error)) << LastError();
+    // The layout folder is as it was.
+    EXPECT_EQ("WOFF", FileText(layout + "styles/fonts/a.woff"));
+    BusCall(bus.Dispatcher(), 10000, 10101, saved);
+  }
+}
+
+TEST_F(ProjectExportTest, MissingPathIsAnErrorAndWritesNothing) {
+  EXPECT_EQ("{\"success\":false}\n", BusCall(bus.Dispatcher(), 10000, 10108, std::string("{}")));
+  EXPECT_EQ("Missing \"path\" param on ExportProjectToFolder", LastError());
+  EXPECT_EQ("", BusCall(bus.Dispatcher(), 10000, 10109, std::string("{}")));
+  EXPECT_EQ("Missing \"path\" param on ExportProjectModular", LastError());
+  EXPECT_EQ("", BusCall(bus.Dispatcher(), 10000, 10110, std::string("{\"path\":5}")));
+  EXPECT_EQ("Missing \"path\" param on ExportProjectFlat", LastError());
+  EXPECT_TRUE(page.Calls().empty());
+}
+
+TEST_F(ProjectExportTest, UnwritableTargetFails) {
+  // A file where the target's parent folder should be: no user can write
+  // there (a read-only folder would not stop root).
+  PutFile(root + "/plain-file", "x");
+  EXPECT_EQ("{\"success\":false}\n", Export(root + "/plain-file/site"));
+  EXPECT_EQ("x", FileText(root + "/plain-file"));
+  if (geteuid() != 0) {
+    const std::string locked = root + "/locked";
+    boost::filesystem::create_directories(locked);
+    chmod(locked.c_str(), 0555);
+    EXPECT_EQ("{\"success\":false}\n", Export(locked + "/site"));
+    chmod(locked.c_str(), 0755);
+  }
+}
+
+TEST(ProjectExportPathTest, StrictlyInside) {
+  struct Case {
+    const char* folder;
+    const char* path;
+    bool inside;
+  } cases[] = {
+      {"/a/b", "/a/b/c", true},
+      {"/a/b/", "/a/b/c/d.css", true},
+      {"/a/b", "/a/b", false},
+      {"/a/b", "/a/b/", false},
+      {"/a/b", "/a/b/.", false},
+      {"/a/b", "/a/b/c/..", false},
+      {"/a/b", "/a/b/../bc", false},
+      {"/a/b", "/a/bc", false},
+      {"/a/b", "/a/b/x/../../../etc", false},
+      {"/a/b", "/a/b//etc/x", true},
+      {"/a/b/", "/a/b/x/../y", true},
+      {"", "/x", false},
+      {"/a/b", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + " " + c.path);
+    EXPECT_EQ(c.inside, ProjectExport::IsStrictlyInside(c.folder, c.path));
+  }
+}
+
+}  // namespace
