@@ -1,0 +1,186 @@
+/* Page html to document tree and back, and the inert copy the canvas shows.
+ *
+ * A page is parsed with DOMParser into a document that never runs or loads
+ * anything. The tree keeps everything the page holds (comments, scripts,
+ * svg, unknown tags), so a page the user edited is written back with all of
+ * it; a page the user did not edit is never written back at all (its given
+ * text is answered byte for byte, see project.js).
+ *
+ * The canvas gets a sanitised copy: no scripts, no event attributes, no
+ * javascript: addresses, no meta refresh or <base>, no frames or objects
+ * (shown as placeholders). The canvas document also carries a script-src
+ * 'none' policy as a second wall. */
+(function (LE) {
+  'use strict';
+
+  var DROP_IN_CANVAS = new Set(['SCRIPT', 'NOSCRIPT', 'BASE', 'TITLE', 'TEMPLATE', 'PORTAL']);
+  var PLACEHOLDER_IN_CANVAS = new Set(['IFRAME', 'FRAME', 'FRAMESET', 'OBJECT', 'EMBED', 'APPLET']);
+  var URL_ATTRS = new Set(['href', 'src', 'action', 'formaction', 'xlink:href', 'data', 'poster', 'background',
+    'values', 'to', 'from', 'by', 'srcset', 'ping', 'cite', 'longdesc', 'lowsrc', 'dynsrc', 'manifest', 'codebase']);
+
+  function parse(html) {
+    var text = typeof html === 'string' ? html : '';
+    var doc = new DOMParser().parseFromString(text, 'text/html');
+    if (!doc || !doc.documentElement) {
+      doc = document.implementation.createHTMLDocument('');
+    }
+    if (!doc.body) {
+      doc.documentElement.appendChild(doc.createElement('body'));
+    }
+    return doc;
+  }
+
+  function doctypeText(doc) {
+    var dt = doc.doctype;
+    if (!dt) {
+      return '';
+    }
+    var s = '<!DOCTYPE ' + dt.name;
+    if (dt.publicId) {
+      s += ' PUBLIC "' + dt.publicId + '"';
+      if (dt.systemId) {
+        s += ' "' + dt.systemId + '"';
+      }
+    } else if (dt.systemId) {
+      s += ' SYSTEM "' + dt.systemId + '"';
+    }
+    return s + '>\n';
+  }
+
+  function serialize(doc) {
+    return doctypeText(doc) + doc.documentElement.outerHTML;
+  }
+
+  // Parses an html fragment (a snippet, a clipboard entry) into nodes owned
+  // by the given document.
+  function parseFragment(html, ownerDoc) {
+    var d = parse('<!DOCTYPE html><html><head></head><body>' + html + '</body></html>');
+    var frag = ownerDoc.createDocumentFragment();
+    Array.prototype.slice.call(d.body.childNodes).forEach(function (n) {
+      frag.appendChild(ownerDoc.importNode(n, true));
+    });
+    return frag;
+  }
+
+  function unsafeUrl(value) {
+    // Browsers ignore control characters and blanks inside the scheme.
+    var v = String(value).replace(/[\u0000-\u0020\u007f-\u00a0]+/g, '').toLowerCase();
+    return /^(javascript|vbscript|livescript):/.test(v) || /^data:(text\/html|application\/xhtml|image\/svg)/.test(v) ||
+      /(^|[\s,])(javascript|vbscript):/.test(String(value).toLowerCase());
+  }
+
+  function safeAttr(el, name, value) {
+    var n = name.toLowerCase();
+    if (n.indexOf('on') === 0 || n === 'srcdoc' || n === 'contenteditable' || n === 'autofocus' ||
+        n === 'target' || n === 'formtarget' || n === 'http-equiv' || n === 'is') {
+      return false;
+    }
+    if ((URL_ATTRS.has(n) || n.indexOf('href') >= 0) && unsafeUrl(value)) {
+      return false;
+    }
+    if (n === 'attributename' && /href/i.test(value)) {
+      return false; // svg animation that would rewrite an address
+    }
+    return true;
+  }
+
+  // Copies a tree node into the canvas document in its inert form. "link"
+  // receives (canvasNode, treeNode) for every copied element.
+  function inertCopy(node, targetDoc, link) {
+    if (node.nodeType === 3) {
+      return targetDoc.createTextNode(node.nodeValue);
+    }
+    if (node.nodeType === 8) {
+      return null;
+    }
+    if (node.nodeType !== 1) {
+      return null;
+    }
+    var tag = node.tagName.toUpperCase();
+    if (DROP_IN_CANVAS.has(tag) || (tag === 'META' && node.hasAttribute('http-equiv')) ||
+        (tag === 'LINK' && !/^\s*stylesheet\s*$/i.test(node.getAttribute('rel') || ''))) {
+      return null;
+    }
+    if (PLACEHOLDER_IN_CANVAS.has(tag)) {
+      var ph = targetDoc.createElement('div');
+      ph.className = 'ls-inert-embed';
+      ph.textContent = 'embedded ' + tag.toLowerCase();
+      link(ph, node);
+      return ph;
+    }
+    var ns = node.namespaceURI || 'http://www.w3.org/1999/xhtml';
+    var el;
+    try {
+      el = targetDoc.createElementNS(ns, node.localName);
+    } catch (e) {
+      el = targetDoc.createElement('span');
+    }
+    Array.prototype.forEach.call(node.attributes, function (a) {
+      if (safeAttr(node, a.name, a.value)) {
+        try {
+          if (a.namespaceURI) {
+            el.setAttributeNS(a.namespaceURI, a.name, a.value);
+          } else {
+            el.setAttribute(a.name, a.value);
+          }
+        } catch (e) {
+          // an attribute name the target document refuses is left out
+        }
+      }
+    });
+    if (tag !== 'ANIMATE' && tag !== 'SET') {
+      Array.prototype.forEach.call(node.childNodes, function (c) {
+        var cc = inertCopy(c, targetDoc, link);
+        if (cc) {
+          el.appendChild(cc);
+        }
+      });
+    }
+    link(el, node);
+    return el;
+  }
+
+  // Inline content of an element edited in place, back into the tree:
+  // only text, line breaks and simple inline formatting survive.
+  var INLINE_KEEP = new Set(['B', 'STRONG', 'I', 'EM', 'U', 'A', 'BR', 'SPAN', 'SMALL', 'SUB', 'SUP', 'CODE']);
+
+  function cleanInline(sourceEl, targetDoc) {
+    var frag = targetDoc.createDocumentFragment();
+    Array.prototype.forEach.call(sourceEl.childNodes, function (n) {
+      if (n.nodeType === 3) {
+        frag.appendChild(targetDoc.createTextNode(n.nodeValue));
+      } else if (n.nodeType === 1) {
+        var tag = n.tagName.toUpperCase();
+        if (tag === 'DIV' || tag === 'P') {
+          if (frag.childNodes.length) {
+            frag.appendChild(targetDoc.createElement('br'));
+          }
+          frag.appendChild(cleanInline(n, targetDoc));
+        } else if (INLINE_KEEP.has(tag)) {
+          var el = targetDoc.createElement(tag.toLowerCase());
+          if (tag === 'A') {
+            var href = n.getAttribute('href');
+            if (href !== null && !unsafeUrl(href)) {
+              el.setAttribute('href', href);
+            }
+          }
+          ['class', 'id', 'title'].forEach(function (a) {
+            if (n.hasAttribute(a) && !/\bls-/.test(n.getAttribute(a))) {
+              el.setAttribute(a, n.getAttribute(a));
+            }
+          });
+          el.appendChild(cleanInline(n, targetDoc));
+          frag.appendChild(el);
+        } else {
+          frag.appendChild(cleanInline(n, targetDoc));
+        }
+      }
+    });
+    return frag;
+  }
+
+  LE.html = {
+    parse: parse, serialize: serialize, parseFragment: parseFragment, inertCopy: inertCopy,
+    unsafeUrl: unsafeUrl, safeAttr: safeAttr, cleanInline: cleanInline
+  };
+})(window.LoomsteadEditor);

@@ -1,0 +1,127 @@
+/* The project model as the page sees it: typed reading of the model text,
+ * the page list with positions, and the merge that answers 14201 and 14223.
+ *
+ * Merge rules: the program owns page names, order, children, head content,
+ * "position" and every member the page does not know; they come from the
+ * given model unchanged. The page contributes only what the user changed:
+ * the html of edited pages, the grid settings, gridCss, elementsCss and the
+ * five editor-data members. When it contributes nothing, or on any doubt,
+ * the given text is answered as it came. */
+(function (LE) {
+  'use strict';
+  var U = LE.util;
+
+  var EDITOR_DATA = ['classAutoCompletes', 'usedFonts', 'inheritanceMap', 'baseSelectors', 'reverseBaseSelectors'];
+
+  // Flat list of the model's pages in document order: {name, html,
+  // headerContent, position}. Members of the wrong type read as missing.
+  function pageList(model) {
+    var out = [];
+    var top = U.arr(model, 'pages') || [];
+    top.forEach(function (p, i) {
+      if (!U.isObject(p)) {
+        return;
+      }
+      out.push({ name: U.str(p, 'name', ''), html: U.str(p, 'html', ''),
+        headerContent: U.str(p, 'headerContent', ''), position: [i] });
+      (U.arr(p, 'pages') || []).forEach(function (c, j) {
+        if (U.isObject(c)) {
+          out.push({ name: U.str(c, 'name', ''), html: U.str(c, 'html', ''),
+            headerContent: U.str(c, 'headerContent', ''), position: [i, j] });
+        }
+      });
+    });
+    return out;
+  }
+
+  function findPage(model, name) {
+    var list = pageList(model);
+    for (var i = 0; i < list.length; i++) {
+      if (list[i].name === name) {
+        return list[i];
+      }
+    }
+    return null;
+  }
+
+  function currentPageName(model) {
+    var pos = U.arr(model, 'position') || [0];
+    var list = pageList(model);
+    for (var i = 0; i < list.length; i++) {
+      if (U.sameJson(list[i].position, pos)) {
+        return list[i].name;
+      }
+    }
+    return list.length ? list[0].name : null;
+  }
+
+  // contribution: {pages: Map(name -> html) of edited pages, grid: null or
+  // {breakpoints, max_columns, gutter}, gridCss: null or text, elementsCss:
+  // null or text, editorData: object of changed members}. Answers
+  // {text, changed, problem}.
+  function merge(givenText, contribution) {
+    var parsed = U.parseObject(givenText);
+    if (parsed.error) {
+      return { text: givenText, changed: false, problem: 'model ' + parsed.error };
+    }
+    var model = parsed.value;
+    var c = contribution || {};
+    var changed = false;
+    if (c.pages && c.pages.size) {
+      var top = U.arr(model, 'pages');
+      if (!top) {
+        return { text: givenText, changed: false, problem: 'model has no "pages" array' };
+      }
+      var seen = new Set();
+      var replace = function (p) {
+        if (U.isObject(p) && typeof p.name === 'string' && c.pages.has(p.name) && !seen.has(p.name)) {
+          seen.add(p.name);
+          if (p.html !== c.pages.get(p.name)) {
+            p.html = c.pages.get(p.name);
+            changed = true;
+          }
+        }
+      };
+      top.forEach(function (p) {
+        replace(p);
+        (U.arr(p, 'pages') || []).forEach(replace);
+      });
+    }
+    if (c.grid) {
+      var bps = c.grid.breakpoints.map(String);
+      if (!U.sameJson(model.breakpoints, bps)) {
+        model.breakpoints = bps;
+        changed = true;
+      }
+      ['max_columns', 'gutter'].forEach(function (k) {
+        if (model[k] !== c.grid[k]) {
+          model[k] = c.grid[k];
+          changed = true;
+        }
+      });
+    }
+    if (typeof c.gridCss === 'string' && model.gridCss !== c.gridCss) {
+      model.gridCss = c.gridCss;
+      changed = true;
+    }
+    if (typeof c.elementsCss === 'string' && model.elementsCss !== c.elementsCss) {
+      model.elementsCss = c.elementsCss;
+      changed = true;
+    }
+    Object.keys(c.editorData || {}).forEach(function (k) {
+      if (EDITOR_DATA.indexOf(k) >= 0 && !U.sameJson(model[k], c.editorData[k])) {
+        model[k] = U.clone(c.editorData[k]);
+        changed = true;
+      }
+    });
+    if (!changed) {
+      return { text: givenText, changed: false };
+    }
+    return { text: JSON.stringify(model) + '\n', changed: true };
+  }
+
+  LE.project = {
+    EDITOR_DATA: EDITOR_DATA, pageList: pageList, findPage: findPage,
+    currentPageName: currentPageName, merge: merge
+  };
+})(window.LoomsteadEditor);

@@ -1,0 +1,114 @@
+/* Small helpers shared by every layer: typed member access on parsed JSON,
+ * text escaping and a few DOM-free utilities. A member of the wrong type reads
+ * as missing, so a model written by another tool never throws here. */
+(function (LE) {
+  'use strict';
+
+  function isObject(v) {
+    return v !== null && typeof v === 'object' && !Array.isArray(v);
+  }
+
+  function has(obj, key) {
+    return isObject(obj) && Object.prototype.hasOwnProperty.call(obj, key);
+  }
+
+  function str(obj, key, def) {
+    var v = has(obj, key) ? obj[key] : undefined;
+    return typeof v === 'string' ? v : (def === undefined ? '' : def);
+  }
+
+  function num(obj, key, def) {
+    var v = has(obj, key) ? obj[key] : undefined;
+    return typeof v === 'number' && isFinite(v) ? v : def;
+  }
+
+  function bool(obj, key, def) {
+    var v = has(obj, key) ? obj[key] : undefined;
+    return typeof v === 'boolean' ? v : def;
+  }
+
+  function arr(obj, key) {
+    var v = has(obj, key) ? obj[key] : undefined;
+    return Array.isArray(v) ? v : null;
+  }
+
+  // Parses a JSON text that must hold an object. Answers {value} or {error}.
+  function parseObject(text) {
+    if (typeof text !== 'string') {
+      return { error: 'not a text' };
+    }
+    var v;
+    try {
+      v = JSON.parse(text);
+    } catch (e) {
+      return { error: 'not JSON: ' + e.message };
+    }
+    if (!isObject(v)) {
+      return { error: 'not a JSON object' };
+    }
+    return { value: v };
+  }
+
+  function clone(v) {
+    return v === undefined ? undefined : JSON.parse(JSON.stringify(v));
+  }
+
+  function sameJson(a, b) {
+    return JSON.stringify(a) === JSON.stringify(b);
+  }
+
+  // Compact JSON with members in ascending key order, as the program writes it.
+  function sortedJson(v) {
+    if (Array.isArray(v)) {
+      return '[' + v.map(sortedJson).join(',') + ']';
+    }
+    if (isObject(v)) {
+      return '{' + Object.keys(v).sort().map(function (k) {
+        return JSON.stringify(k) + ':' + sortedJson(v[k]);
+      }).join(',') + '}';
+    }
+    return JSON.stringify(v === undefined ? null : v);
+  }
+
+  function escapeHtml(s) {
+    return String(s).replace(/[&<>"']/g, function (c) {
+      return { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }[c];
+    });
+  }
+
+  // Last path component, with "/" or "\" as separators.
+  function basename(path) {
+    var s = String(path || '');
+    var i = Math.max(s.lastIndexOf('/'), s.lastIndexOf('\\'));
+    return i < 0 ? s : s.slice(i + 1);
+  }
+
+  function dirname(path) {
+    var s = String(path || '');
+    var i = Math.max(s.lastIndexOf('/'), s.lastIndexOf('\\'));
+    return i < 0 ? '' : s.slice(0, i + 1);
+  }
+
+  // Numbers without needless digits: 8.333333333333332 -> 8.333333.
+  function fmt(n) {
+    var r = Math.round(n * 1e6) / 1e6;
+    return String(r === 0 ? 0 : r);
+  }
+
+  function uniq(list) {
+    var seen = new Set();
+    return list.filter(function (x) {
+      if (seen.has(x)) {
+        return false;
+      }
+      seen.add(x);
+      return true;
+    });
+  }
+
+  LE.util = {
+    isObject: isObject, has: has, str: str, num: num, bool: bool, arr: arr,
+    parseObject: parseObject, clone: clone, sameJson: sameJson, sortedJson: sortedJson,
+    escapeHtml: escapeHtml, basename: basename, dirname: dirname, fmt: fmt, uniq: uniq
+  };
+})(window.LoomsteadEditor);

@@ -1,0 +1,135 @@
+/* The bus adapter: the only code that touches nativeApp. It sends the
+ * page's messages, reads the replies and keeps the list of every (receiver,
+ * code) pair the page may send; editor/README.md lists the same table for
+ * the bridge's allowlist. */
+(function (LE) {
+  'use strict';
+  var U = LE.util;
+
+  // Every message the page sends. Nothing else is dispatched.
+  var ALLOWED = [
+    [10000, 10100, 'GetProjectData'],
+    [13000, 13102, 'PathTo'],
+    [13000, 13103, 'FileExists'],
+    [13000, 13110, 'GetFileContents'],
+    [14000, 14101, 'LoadSnippets'],
+    [14000, 14103, 'SendElementsCss'],
+    [14000, 14104, 'UpdateLoading'],
+    [14000, 14105, 'StopLoading'],
+    [17000, 17100, 'DisplayEditorAlertDialog'],
+    [19000, 19102, 'LogDebug'],
+    [19000, 19103, 'LogInfo'],
+    [19000, 19104, 'LogWarn'],
+    [19000, 19105, 'LogError'],
+    [19000, 19106, 'LogFatal'],
+    [32000, 32101, 'LoadAllPages'],
+    [32000, 32106, 'OpenPage'],
+    [32000, 32107, 'NextPage'],
+    [32000, 32108, 'PreviousPage']
+  ];
+  var allowed = new Set(ALLOWED.map(function (a) { return a[0] + '/' + a[1]; }));
+
+  var depth = 0;
+  var sent = 0;
+
+  function bridge() {
+    var app = window.nativeApp;
+    return app && typeof app.messageDispatch_ === 'function' ? app : null;
+  }
+
+  // Sends one message; answers {ok, text, value}. value is the parsed reply
+  // when it is a JSON object, else null.
+  function call(controller, method, params) {
+    if (!allowed.has(controller + '/' + method)) {
+      throw new Error('message ' + controller + '/' + method + ' is not in the page\'s table');
+    }
+    var app = bridge();
+    if (!app) {
+      return { ok: false, text: '', value: null };
+    }
+    var envelope = { controller: controller, method: method };
+    if (params !== undefined) {
+      envelope.params = params;
+    }
+    depth += 1;
+    sent += 1;
+    var text;
+    try {
+      text = app.messageDispatch_(JSON.stringify(envelope));
+    } finally {
+      depth -= 1;
+    }
+    if (typeof text !== 'string') {
+      text = text === undefined || text === null ? '' : String(text);
+    }
+    var parsed = U.parseObject(text);
+    return { ok: true, text: text, value: parsed.error ? null : parsed.value };
+  }
+
+  // Log lines go out without ever throwing.
+  function logSink(code, message) {
+    if (bridge()) {
+      call(19000, code, { message: message });
+    }
+  }
+
+  var Bus = {
+    ALLOWED: ALLOWED,
+    available: function () {
+      return bridge() !== null;
+    },
+    call: call,
+    depth: function () {
+      return depth;
+    },
+    sentCount: function () {
+      return sent;
+    },
+    getProjectData: function () {
+      var r = call(10000, 10100);
+      return r.value;
+    },
+    // A file of the editor's folders, read through the program. Answers the
+    // text or null.
+    readFile: function (path) {
+      var r = call(13000, 13110, { path: path });
+      if (!r.value || r.value.sucess !== true || typeof r.value.content !== 'string') {
+        return null;
+      }
+      return r.value.content;
+    },
+    fileExists: function (path) {
+      var r = call(13000, 13103, { path: path });
+      return !!(r.value && r.value.exists === true);
+    },
+    workingFolder: function () {
+      var r = call(13000, 13102, { path_id: 13201 });
+      return r.value && typeof r.value.path === 'string' ? r.value.path : '';
+    },
+    updateLoading: function () {
+      call(14000, 14104);
+    },
+    stopLoading: function () {
+      call(14000, 14105);
+    },
+    // The five silenceable editor alerts; the program's dialog asks the
+    // user's "don't show again" setting itself.
+    alert: function (code, message) {
+      call(17000, 17100, { message: message, okButton: 'OK', dontShowCode: code });
+    },
+    openPage: function (position) {
+      call(32000, 32106, { position: position });
+    },
+    nextPage: function () {
+      call(32000, 32107);
+    },
+    previousPage: function () {
+      call(32000, 32108);
+    },
+    install: function () {
+      LE.log.setSink(logSink);
+    }
+  };
+
+  LE.bus = Bus;
+})(window.LoomsteadEditor);

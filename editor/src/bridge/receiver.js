@@ -1,0 +1,401 @@
+/* messageReceiver: one table from page method code to handler and safe
+ * reply. Every handler is wrapped: an exception gives the code's safe reply
+ * and a log line, and the answer is always a string. */
+(function (LE) {
+  'use strict';
+  var U = LE.util;
+  var S = LE.state;
+  var H = LE.history;
+  var Sel = LE.selection;
+  var Clip = LE.clipboard;
+
+  var lastExportFlat = false;
+
+  function view() {
+    return LE.view || null;
+  }
+
+  function editingText() {
+    var v = view();
+    return !!(v && v.isEditingText && v.isEditingText());
+  }
+
+  function viewReady() {
+    var v = view();
+    return S.started && !S.preview && !!(v && v.isBuilt && v.isBuilt());
+  }
+
+  function reply(obj) {
+    return JSON.stringify(obj);
+  }
+
+  function response(b) {
+    return reply({ response: !!b });
+  }
+
+  function objectParams(text) {
+    var p = U.parseObject(text);
+    if (p.error) {
+      throw new Error('params ' + p.error);
+    }
+    return p.value;
+  }
+
+  var SAFE_MODEL = function (text) { return typeof text === 'string' ? text : ''; };
+  var SAFE_FALSE = function () { return response(false); };
+  var SAFE_TEXT = function () { return reply({ response: '' }); };
+  var SAFE_NONE = function () { return ''; };
+  var SAFE_EXPORT = function () { return reply({ error: 'the editor could not answer the export' }); };
+
+  // Changes are refused while a command is half way (a nested call) or a
+  // long operation runs.
+  function canChange() {
+    return S.started && !H.isRunning() && S.busy === 0;
+  }
+
+  var T = {};
+  function on(code, safe, run, always) {
+    T[code] = { safe: safe, run: run, always: !!always };
+  }
+
+  // 14201: the model with the page's state merged in.
+  on(14201, SAFE_MODEL, function (text) {
+    var m = LE.project.merge(text, S.contribution());
+    if (m.problem) {
+      LE.log.error('model not merged: ' + m.problem);
+    }
+    S.answeredRevision = S.revision;
+    S.answeredExtraChanges = S.extraChanges;
+    return m.text;
+  });
+
+  on(14202, SAFE_NONE, function (text) {
+    var snip = LE.snippets ? LE.snippets.parse(typeof text === 'string' ? text : '') : null;
+    if (!snip) {
+      LE.log.warn('a snippet file is not in the snippet format; it was skipped');
+      return '';
+    }
+    S.snippets.push(snip);
+    S.notify('snippets');
+    return '';
+  }, true);
+
+  on(14203, SAFE_NONE, function (text) {
+    var p = objectParams(text);
+    if (typeof p.elementsCss !== 'string') {
+      throw new Error('"elementsCss" is not a text');
+    }
+    LE.commands.takeElementsCss(p.elementsCss);
+    return '';
+  });
+
+  function textAction(act) {
+    return function () {
+      if (editingText()) {
+        return reply({ response: '' });
+      }
+      if (!canChange()) {
+        return reply({ response: '' });
+      }
+      return reply({ response: act() ? 'done' : '' });
+    };
+  }
+  on(14204, SAFE_TEXT, textAction(function () { return Clip.copy(); }));
+  on(14205, SAFE_TEXT, textAction(function () { return Clip.cut(); }));
+  on(14206, SAFE_TEXT, textAction(function () { return Clip.paste(); }));
+  on(14222, SAFE_TEXT, textAction(function () {
+    var n = Sel.get();
+    if (!n) {
+      return false;
+    }
+    var next = n.nextElementSibling || n.previousElementSibling || n.parentNode;
+    LE.commands.remove([n], 'Delete');
+    Sel.set(next);
+    return true;
+  }));
+
+  on(14207, SAFE_NONE, function () {
+    if (canChange() && !editingText()) {
+      Clip.duplicate();
+    }
+    return '';
+  });
+  on(14208, SAFE_NONE, function () {
+    var v = view();
+    if (canChange() && v && v.startTextEdit && Sel.get()) {
+      v.startTextEdit(Sel.get());
+    }
+    return '';
+  });
+
+  // State queries: pure and cheap, nine of them run before every shortcut.
+  on(14209, SAFE_FALSE, function () { return response(editingText() || (viewReady() && !!Sel.get())); });
+  on(14210, SAFE_FALSE, function () { return response(editingText() || (viewReady() && !!Sel.get())); });
+  on(14211, SAFE_FALSE, function () { return response(editingText() || (viewReady() && Clip.canPaste())); });
+  on(14212, SAFE_FALSE, function () {
+    var n = Sel.get();
+    return response(!editingText() && viewReady() && !!n && n.nodeType === 1);
+  });
+  on(14213, SAFE_FALSE, function () {
+    return response(!editingText() && viewReady() && LE.grid.isTextElement(Sel.get()));
+  });
+  on(14214, SAFE_FALSE, function () { return response(editingText()); });
+  on(14215, SAFE_FALSE, function () { return response(viewReady()); });
+  on(14216, SAFE_FALSE, function () { return response(viewReady() && Sel.hasParents()); });
+  on(14219, SAFE_FALSE, function () { return response(!editingText() && viewReady() && H.canUndo()); });
+  on(14220, SAFE_FALSE, function () { return response(!editingText() && viewReady() && H.canRedo()); });
+
+  on(14217, SAFE_NONE, function () {
+    if (canChange() && !editingText()) {
+      H.undo();
+    }
+    return '';
+  });
+  on(14218, SAFE_NONE, function () {
+    if (canChange() && !editingText()) {
+      H.redo();
+    }
+    return '';
+  });
+
+  on(14221, SAFE_NONE, function () {
+    LE.log.info('project saved');
+    return '';
+  }, true);
+
+  // 14223: a wireframe applied. The unknown-wireframe form (with "path")
+  // changes nothing.
+  on(14223, SAFE_MODEL, function (text) {
+    var p = U.parseObject(text);
+    if (p.error) {
+      LE.log.error('wireframe model ' + p.error);
+      return text;
+    }
+    var m = p.value;
+    if (U.has(m, 'path')) {
+      return text;
+    }
+    var next = {
+      file: U.str(m, 'wireframe_file', ''),
+      csspath: U.str(m, 'wireframe_csspath', ''),
+      cssfullpath: U.str(m, 'wireframe_cssfullpath', '')
+    };
+    if (!U.sameJson(next, S.wireframe)) {
+      S.wireframe = next;
+      S.extraChanges += 1;
+      S.notify('wireframe');
+    }
+    var merged = LE.project.merge(text, S.contribution());
+    return merged.text;
+  });
+
+  on(14225, SAFE_EXPORT, function (text) {
+    var req = objectParams(text);
+    lastExportFlat = LE.exporter.isFlat(req);
+    var count = 0;
+    S.busy += 1;
+    try {
+      var answer = LE.exporter.pagesAnswer(req, function (name, given) {
+        count += 1;
+        if (count % 10 === 0 && LE.bus.available()) {
+          LE.bus.updateLoading();
+        }
+        var rec = S.pages.get(name);
+        return rec && rec.isEdited() ? rec.currentHtml() : given;
+      }, S.settings, S.elementsCss);
+      return reply(answer);
+    } finally {
+      S.busy -= 1;
+    }
+  });
+
+  on(14226, SAFE_NONE, function () {
+    var m = LE.bus.getProjectData();
+    if (m) {
+      S.refreshModel(m);
+    }
+    S.notify('pages');
+    return '';
+  });
+
+  on(14228, SAFE_NONE, function () {
+    var v = view();
+    S.preview = !S.preview;
+    if (v && v.setPreview) {
+      v.setPreview(S.preview);
+    }
+    return '';
+  });
+
+  // 14229: a page to load. During the page's own 32101 call it is a
+  // background page; otherwise it becomes the current one.
+  on(14229, SAFE_NONE, function (text) {
+    var p = objectParams(text);
+    var name = U.str(p, 'pageName', null);
+    if (name === null) {
+      throw new Error('14229 without "pageName"');
+    }
+    LE.pages.load(name, U.str(p, 'pagePath', ''), !LE.pages.indexing());
+    return '';
+  });
+
+  on(14230, SAFE_NONE, function (text) {
+    LE.pages.drop(U.str(objectParams(text), 'pageName', null));
+    return '';
+  });
+
+  on(14231, SAFE_NONE, function (text) {
+    var name = U.str(objectParams(text), 'pageName', null);
+    LE.pages.load(name, null, true);
+    return '';
+  });
+
+  on(14232, SAFE_NONE, function (text) {
+    var p = objectParams(text);
+    LE.pages.add(U.str(p, 'pageName', null), U.str(p, 'pagePath', ''));
+    return '';
+  });
+
+  on(14233, SAFE_NONE, function (text) {
+    var p = objectParams(text);
+    LE.pages.rename(U.str(p, 'oldName', null), U.str(p, 'newName', null));
+    return '';
+  });
+
+  on(14234, SAFE_EXPORT, function (text) {
+    var req = objectParams(text);
+    lastExportFlat = LE.exporter.isFlat(req);
+    return reply(LE.exporter.settingsAnswer(req, S.settings, S.settings.framework === 'bootstrap2'));
+  });
+
+  on(14235, SAFE_NONE, function (text) {
+    var m = objectParams(text);
+    var comps = U.arr(m, 'frameworkComponents');
+    if (comps) {
+      var s = LE.grid.readSettings({ framework: S.settings.framework, frameworkComponents: comps });
+      S.components = s.components;
+      S.settings.components = s.components.slice();
+    }
+    if (S.model) {
+      ['layout_name', 'useFlatModel', 'frameworkComponents'].forEach(function (k) {
+        if (U.has(m, k)) {
+          S.model[k] = U.clone(m[k]);
+        }
+      });
+    }
+    S.notify('framework');
+    return '';
+  });
+
+  on(14236, SAFE_EXPORT, function () {
+    var root = LE.bus.workingFolder();
+    if (!root) {
+      return SAFE_EXPORT();
+    }
+    var fw = S.settings.framework;
+    var texts = [];
+    for (var i = 0; i < S.components.length; i++) {
+      var path = root + '/editor/layout/framework/' + fw + '/css/' + S.components[i] + '.css';
+      var t = LE.bus.readFile(path);
+      if (t === null) {
+        LE.log.error('framework style sheet missing: ' + path);
+        return reply({ error: 'framework style sheet missing: ' + S.components[i] });
+      }
+      texts.push(t);
+    }
+    return reply(LE.exporter.stylesheetsAnswer(texts, S.settings, lastExportFlat));
+  });
+
+  on(14237, function () { return reply({ changes: true }); }, function () {
+    return reply({ changes: S.hasUnsavedChanges() });
+  }, true);
+
+  on(14238, SAFE_NONE, function () {
+    if (S.answeredRevision !== null) {
+      S.savedRevision = S.answeredRevision;
+      S.savedExtraChanges = S.answeredExtraChanges;
+    }
+    return '';
+  }, true);
+
+  on(14239, SAFE_NONE, function () {
+    LE.pages.allSent();
+    return '';
+  });
+
+  on(14240, SAFE_NONE, function (text) {
+    var name = U.str(objectParams(text), 'panelName', '');
+    var v = view();
+    if (['layout', 'elements', 'properties'].indexOf(name) < 0) {
+      throw new Error('unknown panel "' + name + '"');
+    }
+    if (v && v.showPanel && !S.preview) {
+      v.showPanel(name);
+    }
+    return '';
+  });
+
+  on(14241, function () { return reply({ selectionParents: [] }); }, function () {
+    return reply({ selectionParents: viewReady() ? Sel.parentLabels() : [] });
+  });
+
+  on(14242, SAFE_NONE, function (text) {
+    var label = U.str(objectParams(text), 'parent', null);
+    if (label !== null && !Sel.selectParentByLabel(label)) {
+      LE.log.debug('parent "' + label + '" is not in the last list');
+    }
+    return '';
+  });
+
+  // Before start, codes that need the page's state answer their safe reply,
+  // except 14237, which tells the truth: nothing is held yet.
+  var BEFORE_START = { 14237: function () { return reply({ changes: false }); } };
+
+  function receive(text) {
+    var entry = null;
+    var params;
+    try {
+      var env = typeof text === 'string' ? JSON.parse(text) : null;
+      if (!U.isObject(env) || typeof env.method !== 'number') {
+        LE.log.error('message to the page without a method');
+        return '';
+      }
+      entry = T[env.method];
+      if (typeof env.params === 'string') {
+        params = env.params;
+      } else if (env.params !== undefined) {
+        params = JSON.stringify(env.params);
+      }
+      if (!entry) {
+        LE.log.warn('unknown page method ' + env.method);
+        return '';
+      }
+      if (!S.started && !entry.always) {
+        return BEFORE_START[env.method] ? BEFORE_START[env.method]() : entry.safe(params);
+      }
+      if (!S.started && BEFORE_START[env.method]) {
+        return BEFORE_START[env.method]();
+      }
+      var r = entry.run(params);
+      return typeof r === 'string' ? r : '';
+    } catch (e) {
+      try {
+        LE.log.error('page method failed: ' + (e && e.message ? e.message : String(e)));
+      } catch (e2) {
+        // the log must not break the reply
+      }
+      try {
+        return entry ? entry.safe(params) : '';
+      } catch (e3) {
+        return '';
+      }
+    }
+  }
+
+  LE.receiver = {
+    receive: receive,
+    codes: function () {
+      return Object.keys(T).map(Number).sort();
+    }
+  };
+})(window.LoomsteadEditor);

@@ -1,0 +1,151 @@
+/* The page records against the program's page tree: loading (14229),
+ * switching (14231), adding (14232), dropping (14230), renaming (14233).
+ * A page's html is always taken from the model by name, never from the
+ * file at "pagePath" (two names differing in case share one file, and the
+ * file can be older than the model); "pagePath" is only the canvas's base. */
+(function (LE) {
+  'use strict';
+  var S = LE.state;
+  var H = LE.history;
+  var Sel = LE.selection;
+
+  var indexingDepth = 0;
+  var indexedSinceTick = 0;
+
+  function record(name) {
+    var rec = S.pages.get(name);
+    if (!rec && LE.bus && LE.bus.available()) {
+      var m = LE.bus.getProjectData();
+      if (m) {
+        S.refreshModel(m);
+        rec = S.pages.get(name);
+      }
+    }
+    return rec || null;
+  }
+
+  var P = {
+    indexing: function () {
+      return indexingDepth > 0;
+    },
+    // Runs the program's LoadAllPages; every 14229 that arrives meanwhile is
+    // a background page.
+    indexAll: function () {
+      indexingDepth += 1;
+      try {
+        LE.bus.call(32000, 32101);
+      } finally {
+        indexingDepth -= 1;
+      }
+    },
+    load: function (name, pagePath, makeCurrent) {
+      if (typeof name !== 'string') {
+        throw new Error('page message without a page name');
+      }
+      var rec = record(name);
+      if (!rec) {
+        LE.log.warn('page "' + name + '" is not in the project; not loaded');
+        return false;
+      }
+      if (typeof pagePath === 'string' && pagePath) {
+        rec.pagePath = pagePath;
+      }
+      rec.tree();
+      if (makeCurrent) {
+        P.show(name);
+      } else {
+        indexedSinceTick += 1;
+        if (indexedSinceTick >= 10 && LE.bus.available()) {
+          indexedSinceTick = 0;
+          LE.bus.updateLoading();
+        }
+      }
+      return true;
+    },
+    show: function (name) {
+      if (LE.view && LE.view.endTextEdit) {
+        LE.view.endTextEdit();
+      }
+      Sel.reset();
+      S.currentName = name;
+      S.notify('page', name);
+      if (LE.boot) {
+        LE.boot.currentShown();
+      }
+    },
+    drop: function (name) {
+      if (typeof name !== 'string' || !S.pages.has(name)) {
+        LE.log.warn('page "' + name + '" to remove is not known');
+        return;
+      }
+      S.pages.delete(name);
+      H.dropPage(name);
+      if (S.currentName === name) {
+        Sel.reset();
+        S.currentName = null;
+        S.notify('page', null);
+      }
+      S.notify('pages');
+    },
+    add: function (name, pagePath) {
+      if (typeof name !== 'string') {
+        throw new Error('14232 without "pageName"');
+      }
+      var m = LE.bus.getProjectData();
+      if (m) {
+        S.refreshModel(m);
+      }
+      P.load(name, pagePath, true);
+      S.notify('pages');
+    },
+    rename: function (oldName, newName) {
+      if (typeof oldName !== 'string' || typeof newName !== 'string' || !S.pages.has(oldName)) {
+        LE.log.warn('page rename of an unknown page');
+        return;
+      }
+      if (oldName === newName) {
+        return;
+      }
+      if (S.pages.has(newName)) {
+        LE.log.warn('page rename onto the existing name "' + newName + '" refused');
+        return;
+      }
+      var rec = S.pages.get(oldName);
+      S.pages.delete(oldName);
+      rec.name = newName;
+      S.pages.set(newName, rec);
+      H.renamePage(oldName, newName);
+      if (S.currentName === oldName) {
+        S.currentName = newName;
+      }
+      if (S.model) {
+        LE.project.pageList(S.model); // positions are read again on demand
+      }
+      S.notify('pages');
+    },
+    allSent: function () {
+      S.allPagesSent = true;
+      S.notify('pages');
+    },
+    // Asks the program to show a page (so the pages bar, the model and the
+    // preview agree); the program answers with 14231.
+    open: function (name) {
+      var m = LE.bus.getProjectData();
+      if (m) {
+        S.refreshModel(m);
+      }
+      var pos = S.positionOf(name);
+      if (pos) {
+        LE.bus.openPage(pos);
+      } else {
+        LE.log.warn('page "' + name + '" has no position in the project');
+      }
+    }
+  };
+
+  H.openPage = function (name) {
+    P.open(name);
+  };
+
+  LE.pages = P;
+})(window.LoomsteadEditor);

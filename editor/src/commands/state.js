@@ -1,0 +1,181 @@
+/* The page's state: the project's grid settings and styles, one record per
+ * project page, the current page, and the revision counters that answer
+ * 14237. Only commands (commands.js) change a page tree; this file keeps the
+ * records and tells listeners (the view) what changed. */
+(function (LE) {
+  'use strict';
+  var U = LE.util;
+
+  function PageRecord(name, givenHtml) {
+    this.name = name;
+    this.pagePath = '';
+    this.givenHtml = givenHtml;   // the html as the model gave it
+    this.doc = null;              // parsed on first use
+    this.editCount = 0;           // applied changes not undone; 0: answer givenHtml
+  }
+
+  PageRecord.prototype.tree = function () {
+    if (!this.doc) {
+      this.doc = LE.html.parse(this.givenHtml);
+    }
+    return this.doc;
+  };
+
+  PageRecord.prototype.isEdited = function () {
+    return this.editCount !== 0;
+  };
+
+  PageRecord.prototype.currentHtml = function () {
+    return this.isEdited() ? LE.html.serialize(this.doc) : this.givenHtml;
+  };
+
+  var listeners = [];
+
+  var S = {
+    started: false,
+    model: null,          // the last model read with 10100
+    settings: null,       // grid settings in effect
+    loadedSettings: null, // as read at start
+    elementsCss: '',
+    loadedElementsCss: '',
+    editorData: {},
+    loadedEditorData: {},
+    components: [],
+    wireframe: { file: '', csspath: '', cssfullpath: '' },
+    pages: new Map(),
+    currentName: null,
+    editKey: 'base',      // "base" or a breakpoint width, the canvas's width
+    preview: false,
+    panel: 'elements',
+    busy: 0,              // > 0 while a long operation runs (input ignored)
+    revision: 0,
+    revisionCounter: 0,
+    savedRevision: 0,
+    answeredRevision: null,
+    extraChanges: 0,      // changes outside the history (wireframe)
+    savedExtraChanges: 0,
+    answeredExtraChanges: null,
+    snippets: [],
+    PageRecord: PageRecord
+  };
+
+  S.reset = function () {
+    S.started = false;
+    S.model = null;
+    S.pages = new Map();
+    S.currentName = null;
+    S.editKey = 'base';
+    S.preview = false;
+    S.revision = 0;
+    S.revisionCounter = 0;
+    S.savedRevision = 0;
+    S.answeredRevision = null;
+    S.extraChanges = 0;
+    S.savedExtraChanges = 0;
+    S.answeredExtraChanges = null;
+    S.snippets = [];
+  };
+
+  S.currentPage = function () {
+    return S.currentName === null ? null : (S.pages.get(S.currentName) || null);
+  };
+
+  S.onChange = function (fn) {
+    listeners.push(fn);
+  };
+
+  // what: 'tree', 'page', 'grid', 'styles', 'selection', 'pages', 'mode', 'snippets'
+  S.notify = function (what, detail) {
+    listeners.slice().forEach(function (fn) {
+      try {
+        fn(what, detail);
+      } catch (e) {
+        LE.log.error('view update failed (' + what + '): ' + e.message);
+      }
+    });
+  };
+
+  // Takes a model read with 10100 at start: grid settings, styles, pages.
+  S.takeModel = function (model) {
+    S.model = model;
+    S.settings = LE.grid.readSettings(model);
+    S.settings.problems.forEach(function (p) {
+      LE.log.warn('grid settings: ' + p);
+    });
+    S.loadedSettings = U.clone(S.settings);
+    S.components = S.settings.components.slice();
+    S.elementsCss = U.str(model, 'elementsCss', '');
+    S.loadedElementsCss = S.elementsCss;
+    S.editorData = {};
+    LE.project.EDITOR_DATA.forEach(function (k) {
+      if (U.has(model, k)) {
+        S.editorData[k] = U.clone(model[k]);
+      }
+    });
+    S.loadedEditorData = U.clone(S.editorData);
+    S.wireframe = {
+      file: U.str(model, 'wireframe_file', ''),
+      csspath: U.str(model, 'wireframe_csspath', ''),
+      cssfullpath: U.str(model, 'wireframe_cssfullpath', '')
+    };
+    LE.project.pageList(model).forEach(function (p) {
+      if (!S.pages.has(p.name)) {
+        S.pages.set(p.name, new PageRecord(p.name, p.html));
+      }
+    });
+  };
+
+  // A model read again (after a page was added): new pages only; pages the
+  // page already holds keep their state.
+  S.refreshModel = function (model) {
+    S.model = model;
+    LE.project.pageList(model).forEach(function (p) {
+      if (!S.pages.has(p.name)) {
+        S.pages.set(p.name, new PageRecord(p.name, p.html));
+      }
+    });
+  };
+
+  S.positionOf = function (name) {
+    var p = S.model ? LE.project.findPage(S.model, name) : null;
+    return p ? p.position : null;
+  };
+
+  // Revisions: each change takes a new number; undo and redo restore the
+  // numbers their entry recorded.
+  S.nextRevision = function () {
+    S.revisionCounter += 1;
+    return S.revisionCounter;
+  };
+
+  S.hasUnsavedChanges = function () {
+    return S.revision !== S.savedRevision || S.extraChanges !== S.savedExtraChanges;
+  };
+
+  // What the page adds to a model it is given (14201, 14223).
+  S.contribution = function () {
+    var c = { pages: new Map(), grid: null, gridCss: null, elementsCss: null, editorData: {} };
+    S.pages.forEach(function (rec) {
+      if (rec.isEdited()) {
+        c.pages.set(rec.name, rec.currentHtml());
+      }
+    });
+    if (S.settings && !LE.grid.sameGrid(S.settings, S.loadedSettings)) {
+      c.grid = { breakpoints: S.settings.breakpoints, max_columns: S.settings.maxColumns, gutter: S.settings.gutter };
+      c.gridCss = LE.gridCss.generate(S.settings);
+    } else if (S.settings && c.pages.size && S.model && !U.str(S.model, 'gridCss', '')) {
+      c.gridCss = LE.gridCss.generate(S.settings);
+    }
+    if (S.elementsCss !== S.loadedElementsCss) {
+      c.elementsCss = S.elementsCss;
+    }
+    Object.keys(S.editorData).forEach(function (k) {
+      if (!U.sameJson(S.editorData[k], S.loadedEditorData[k])) {
+        c.editorData[k] = S.editorData[k];
+      }
+    });
+    return c;
+  };
+
+  LE.state = S;
+})(window.LoomsteadEditor);

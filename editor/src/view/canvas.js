@@ -1,0 +1,214 @@
+/* The canvas: a child frame whose document is built from the current page's
+ * tree in its inert form (see base/html-codec.js). The frame's own policy
+ * refuses every script as well. The canvas only reflects the tree: it is
+ * rebuilt after every change, and maps each shown element back to its tree
+ * node for selection and dropping. Overlays (selection outline, name label,
+ * column handles, drop indicator) are drawn inside the frame but are never
+ * part of the tree. */
+(function (LE) {
+  'use strict';
+  var S = LE.state;
+  var U = LE.util;
+  var h = LE.dom.h;
+
+  var POLICY = "script-src 'none'; object-src 'none'; frame-src 'none'; child-src 'none'; form-action 'none'";
+  var OVERLAY_CSS = [
+    '#ls-overlay, #ls-overlay * { box-sizing: border-box !important; }',
+    '#ls-overlay { position: absolute !important; left: 0 !important; top: 0 !important; width: 0 !important; height: 0 !important; margin: 0 !important; padding: 0 !important; border: 0 !important; z-index: 2147483000 !important; pointer-events: none !important; }',
+    '#ls-sel { position: absolute !important; border: 2px solid #1f7ae0 !important; pointer-events: none !important; display: none; }',
+    '#ls-sel-label { position: absolute !important; font: 11px/16px sans-serif !important; color: #fff !important; background: #1f7ae0 !important; padding: 0 4px !important; white-space: nowrap !important; pointer-events: none !important; display: none; }',
+    '.ls-handle { position: absolute !important; width: 8px !important; background: rgba(31,122,224,0.6) !important; cursor: ew-resize !important; pointer-events: auto !important; display: none; }',
+    '#ls-drop { position: absolute !important; background: #e0711f !important; pointer-events: none !important; display: none; }',
+    '.ls-inert-embed { min-height: 40px; padding: 8px; border: 1px dashed #999; color: #666; font: 12px sans-serif; background: #f4f4f4; }',
+    '.ls-editing { outline: 2px dashed #e0711f !important; }',
+    'html.ls-show-grid .qs-col, html.ls-show-grid [class*="span"] { outline: 1px dotted rgba(31,122,224,0.35); }',
+    'html.ls-preview #ls-overlay { display: none !important; }',
+    '.qs-hide, [class*="qs-"][class*="-hide"] { }'
+  ].join('\n');
+
+  var frame = null;
+  var map = new Map();   // tree node -> canvas element
+  var pageStyleNodes = [];
+
+  function cdoc() {
+    return frame && frame.contentDocument;
+  }
+
+  function layoutBase(rec) {
+    var dir = rec && rec.pagePath ? U.dirname(rec.pagePath) : '';
+    if (!/^[A-Za-z0-9_/-]+\/$/.test(dir) || dir.split('/').indexOf('..') >= 0) {
+      dir = 'layout/';
+    }
+    try {
+      return new URL(dir, document.baseURI).href;
+    } catch (e) {
+      return dir;
+    }
+  }
+
+  function writeSkeleton() {
+    var d = cdoc();
+    d.open();
+    d.write('<!DOCTYPE html><html><head><meta charset="utf-8"><meta http-equiv="Content-Security-Policy" content="' +
+      POLICY + '"><base href="' + U.escapeHtml(layoutBase(S.currentPage())) + '"></head><body></body></html>');
+    d.close();
+    var style = d.createElement('style');
+    style.id = 'ls-canvas-style';
+    style.textContent = OVERLAY_CSS;
+    d.head.appendChild(style);
+    LE.canvasEvents.attach(d);
+  }
+
+  function frameworkLinks() {
+    var d = cdoc();
+    Array.prototype.slice.call(d.querySelectorAll('link[data-ls-fw]')).forEach(function (l) { l.parentNode.removeChild(l); });
+    var policyAnchor = d.getElementById('ls-grid-style') || null;
+    var hrefs = S.components.map(function (c) { return 'framework/' + S.settings.framework + '/css/' + c + '.css'; });
+    if (S.wireframe.cssfullpath && LE.exporter.safeRelPath(S.wireframe.cssfullpath)) {
+      hrefs.push(S.wireframe.cssfullpath);
+    }
+    var first = d.head.querySelector('[data-ls-page]') || policyAnchor;
+    hrefs.forEach(function (href) {
+      var l = d.createElement('link');
+      l.setAttribute('rel', 'stylesheet');
+      l.setAttribute('href', href);
+      l.setAttribute('data-ls-fw', '');
+      d.head.insertBefore(l, first);
+    });
+  }
+
+  function styleEl(id) {
+    var d = cdoc();
+    var el = d.getElementById(id);
+    if (!el) {
+      el = d.createElement('style');
+      el.id = id;
+      d.head.appendChild(el);
+    }
+    return el;
+  }
+
+  function applyStyles() {
+    if (!cdoc() || !S.settings) {
+      return;
+    }
+    styleEl('ls-grid-style').textContent = LE.gridCss.generate(S.settings);
+    styleEl('ls-elements-style').textContent = S.elementsCss;
+  }
+
+  function link(canvasEl, node) {
+    canvasEl.__lsNode = node;
+    map.set(node, canvasEl);
+  }
+
+  // Rebuilds the shown page from its tree.
+  function render() {
+    if (!frame) {
+      return;
+    }
+    var d = cdoc();
+    if (!d || !d.body || !d.getElementById('ls-canvas-style')) {
+      writeSkeleton();
+      d = cdoc();
+      frameworkLinks();
+    }
+    var rec = S.currentPage();
+    var base = d.querySelector('base');
+    if (base) {
+      base.setAttribute('href', layoutBase(rec));
+    }
+    var scroller = d.scrollingElement || d.documentElement;
+    var scrollTop = scroller ? scroller.scrollTop : 0;
+    map = new Map();
+    pageStyleNodes.forEach(function (n) {
+      if (n.parentNode) {
+        n.parentNode.removeChild(n);
+      }
+    });
+    pageStyleNodes = [];
+    var body = d.body;
+    LE.dom.clear(body);
+    Array.prototype.slice.call(body.attributes).forEach(function (a) { body.removeAttribute(a.name); });
+    if (rec) {
+      var tree = rec.tree();
+      var gridStyle = styleEl('ls-grid-style');
+      if (tree.head) {
+        Array.prototype.forEach.call(tree.head.childNodes, function (n) {
+          var tag = n.nodeType === 1 ? n.tagName.toUpperCase() : '';
+          if (tag === 'STYLE' || tag === 'LINK') {
+            var c = LE.html.inertCopy(n, d, function () {});
+            if (c) {
+              c.setAttribute('data-ls-page', '');
+              d.head.insertBefore(c, gridStyle);
+              pageStyleNodes.push(c);
+            }
+          }
+        });
+      }
+      Array.prototype.forEach.call(tree.body.attributes, function (a) {
+        if (LE.html.safeAttr(tree.body, a.name, a.value)) {
+          body.setAttribute(a.name, a.value);
+        }
+      });
+      Array.prototype.forEach.call(tree.body.childNodes, function (n) {
+        var c = LE.html.inertCopy(n, d, link);
+        if (c) {
+          body.appendChild(c);
+        }
+      });
+    }
+    applyStyles();
+    body.appendChild(LE.overlay.build(d));
+    if (scroller) {
+      scroller.scrollTop = scrollTop;
+    }
+    LE.overlay.update();
+  }
+
+  var Canvas = {
+    create: function (parent) {
+      frame = h('iframe', { id: 'ls-canvas', title: 'Page' });
+      parent.appendChild(frame);
+      writeSkeleton();
+      return frame;
+    },
+    frame: function () {
+      return frame;
+    },
+    document: cdoc,
+    render: render,
+    refreshFramework: function () {
+      if (cdoc()) {
+        frameworkLinks();
+      }
+    },
+    applyStyles: applyStyles,
+    canvasOf: function (node) {
+      return map.get(node) || null;
+    },
+    nodeAt: function (target) {
+      var el = target;
+      while (el && !el.__lsNode) {
+        el = el.parentNode;
+      }
+      return el ? el.__lsNode : null;
+    },
+    // The column rectangles shown, for tests and the grid overlay.
+    rects: function (selector) {
+      var d = cdoc();
+      return Array.prototype.map.call(d.querySelectorAll(selector), function (el) {
+        var r = el.getBoundingClientRect();
+        return { left: r.left, top: r.top, width: r.width, height: r.height };
+      });
+    },
+    setWidth: function (px) {
+      if (!frame) {
+        return;
+      }
+      frame.style.width = px > 0 ? px + 'px' : '100%';
+      LE.overlay.update();
+    }
+  };
+
+  LE.canvas = Canvas;
+})(window.LoomsteadEditor);

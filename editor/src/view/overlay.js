@@ -1,0 +1,92 @@
+/* Overlays in the canvas: the selection outline with its name label, the
+ * two edge handles of a selected column, and the drop indicator. */
+(function (LE) {
+  'use strict';
+  var S = LE.state;
+  var Sel = LE.selection;
+
+  var els = {};
+
+  function build(d) {
+    var root = d.createElement('div');
+    root.id = 'ls-overlay';
+    ['ls-sel', 'ls-sel-label', 'ls-drop'].forEach(function (id) {
+      var e = d.createElement('div');
+      e.id = id;
+      root.appendChild(e);
+      els[id] = e;
+    });
+    ['left', 'right'].forEach(function (side) {
+      var e = d.createElement('div');
+      e.className = 'ls-handle';
+      e.setAttribute('data-ls-handle', side);
+      root.appendChild(e);
+      els['handle-' + side] = e;
+    });
+    els.root = root;
+    return root;
+  }
+
+  function place(e, r, sx, sy) {
+    e.style.left = (r.left + sx) + 'px';
+    e.style.top = (r.top + sy) + 'px';
+    e.style.width = r.width + 'px';
+    e.style.height = r.height + 'px';
+    e.style.display = 'block';
+  }
+
+  function scroll(d) {
+    var w = d.defaultView;
+    return { x: w ? w.pageXOffset : 0, y: w ? w.pageYOffset : 0 };
+  }
+
+  function update() {
+    if (!els.root || !els.root.ownerDocument) {
+      return;
+    }
+    var d = els.root.ownerDocument;
+    ['ls-sel', 'ls-sel-label', 'handle-left', 'handle-right'].forEach(function (k) { els[k].style.display = 'none'; });
+    var node = Sel.get();
+    var c = node ? LE.canvas.canvasOf(node) : null;
+    if (!c || S.preview || !c.getBoundingClientRect) {
+      return;
+    }
+    var r = c.getBoundingClientRect();
+    var s = scroll(d);
+    place(els['ls-sel'], r, s.x, s.y);
+    var label = els['ls-sel-label'];
+    label.textContent = Sel.describe(node);
+    label.style.left = (r.left + s.x) + 'px';
+    label.style.top = Math.max(0, r.top + s.y - 16) + 'px';
+    label.style.display = 'block';
+    if (Sel.kind(node) === 'column') {
+      var hl = els['handle-left'];
+      var hr = els['handle-right'];
+      place(hl, { left: r.left - 4, top: r.top, width: 8, height: Math.max(r.height, 20) }, s.x, s.y);
+      place(hr, { left: r.right - 4, top: r.top, width: 8, height: Math.max(r.height, 20) }, s.x, s.y);
+    }
+  }
+
+  // side: 'before', 'after' (a line) or 'inside' (a box).
+  function showDrop(canvasEl, side) {
+    var e = els['ls-drop'];
+    if (!e) {
+      return;
+    }
+    if (!canvasEl) {
+      e.style.display = 'none';
+      return;
+    }
+    var d = e.ownerDocument;
+    var r = canvasEl.getBoundingClientRect();
+    var s = scroll(d);
+    if (side === 'inside') {
+      place(e, { left: r.left, top: r.bottom - 3, width: r.width, height: 3 }, s.x, s.y);
+    } else {
+      var y = side === 'before' ? r.top - 2 : r.bottom - 1;
+      place(e, { left: r.left, top: y, width: r.width, height: 3 }, s.x, s.y);
+    }
+  }
+
+  LE.overlay = { build: build, update: update, showDrop: showDrop };
+})(window.LoomsteadEditor);

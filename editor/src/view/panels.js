@@ -1,0 +1,410 @@
+/* The three panels: Layout (pages, the page's structure, grid settings and
+ * breakpoints), Elements (built-in items and the library's snippets) and
+ * Properties (the selection's grid values at the breakpoint shown, classes,
+ * attributes and element styles). */
+(function (LE) {
+  'use strict';
+  var S = LE.state;
+  var Sel = LE.selection;
+  var C = LE.commands;
+  var G = LE.grid;
+  var h = LE.dom.h;
+  var U = LE.util;
+
+  var bodies = {};
+  var tabs = {};
+
+  function input(type, value, onchange, extra) {
+    var attrs = Object.assign({ type: type, value: value === undefined || value === null ? '' : String(value) }, extra || {});
+    var el = h('input', attrs);
+    if (type === 'checkbox') {
+      el.checked = !!value;
+    }
+    el.addEventListener('change', function () {
+      if (!S.started || S.busy) {
+        return;
+      }
+      onchange(type === 'checkbox' ? el.checked : el.value, el);
+    });
+    return el;
+  }
+
+  function section(title, children) {
+    return h('div', { className: 'ls-section' }, [h('h3', { text: title })].concat(children));
+  }
+
+  // --- layout panel ------------------------------------------------------
+
+  function pageList() {
+    var list = h('ul', { className: 'ls-pages' });
+    var pages = S.model ? LE.project.pageList(S.model) : [];
+    pages.forEach(function (p) {
+      if (!S.pages.has(p.name)) {
+        return;
+      }
+      var item = h('li', { className: p.name === S.currentName ? 'ls-current' : '', 'data-page': p.name,
+        style: p.position.length > 1 ? 'padding-left: 14px' : null, text: p.name,
+        onclick: function () {
+          if (p.name !== S.currentName) {
+            LE.pages.open(p.name);
+          }
+        } });
+      list.appendChild(item);
+    });
+    return section('Pages', [list, h('div', { className: 'ls-row-buttons' }, [
+      h('button', { type: 'button', text: 'Previous', onclick: function () { LE.bus.previousPage(); } }),
+      h('button', { type: 'button', text: 'Next', onclick: function () { LE.bus.nextPage(); } })
+    ])]);
+  }
+
+  function structure() {
+    var rec = S.currentPage();
+    var root = h('ul', { className: 'ls-tree' });
+    var current = Sel.get();
+    function walk(node, ul, depth) {
+      Array.prototype.forEach.call(node.childNodes, function (n) {
+        if (n.nodeType !== 1 || depth > 12) {
+          return;
+        }
+        var k = Sel.kind(n);
+        var li = h('li', { className: 'ls-kind-' + k + (n === current ? ' ls-current' : ''), text: Sel.describe(n),
+          onclick: function (ev) {
+            ev.stopPropagation();
+            Sel.set(n);
+          } });
+        ul.appendChild(li);
+        if (k !== 'opaque' && n.children.length && !G.isTextElement(n)) {
+          var sub = h('ul');
+          li.appendChild(sub);
+          walk(n, sub, depth + 1);
+        }
+      });
+    }
+    if (rec) {
+      walk(rec.tree().body, root, 0);
+    }
+    return section('Structure', [root]);
+  }
+
+  function gridSettings() {
+    var s = S.settings;
+    var rows = [
+      LE.dom.field('Columns', input('number', s.maxColumns, function (v) {
+        var n = Number(v);
+        if (!Number.isInteger(n) || n < 1 || n > 24) {
+          LE.view.notice('Columns must be a whole number from 1 to 24.');
+          LE.view.renderPanels();
+          return;
+        }
+        var next = U.clone(s);
+        next.maxColumns = n;
+        C.setGrid(next, 'Change columns');
+        LE.view.afterGridEdit();
+      }, { min: 1, max: 24, id: 'ls-columns' })),
+      LE.dom.field('Gutter (px)', input('number', s.gutter, function (v) {
+        var n = Number(v);
+        if (!isFinite(n) || n < 0 || n > 200) {
+          LE.view.notice('The gutter must be from 0 to 200 pixels.');
+          LE.view.renderPanels();
+          return;
+        }
+        var next = U.clone(s);
+        next.gutter = n;
+        C.setGrid(next, 'Change gutter');
+        LE.bus.alert('GRID_GUTTER_CHANGE', 'The gutter changed; every column of every page follows the new width.');
+        LE.view.afterGridEdit();
+      }, { min: 0, max: 200, id: 'ls-gutter' }))
+    ];
+    var bpList = h('ul', { className: 'ls-breakpoints' });
+    s.breakpoints.forEach(function (w) {
+      var fixed = s.framework === 'bootstrap2';
+      bpList.appendChild(h('li', {}, [
+        input('number', w, function (v) {
+          var n = G.parseBreakpoint(String(v));
+          if (fixed) {
+            LE.view.fixedBreakpoints();
+            LE.view.renderPanels();
+            return;
+          }
+          if (isNaN(n) || !C.moveBreakpoint(w, n)) {
+            LE.view.notice('A breakpoint must be a new positive whole number of pixels.');
+            LE.view.renderPanels();
+            return;
+          }
+          if (S.editKey === String(w)) {
+            LE.view.setEditKey(String(n));
+          }
+        }, { min: 1, 'data-bp': w }),
+        h('button', { type: 'button', text: 'Remove', 'data-remove-bp': w, onclick: function () {
+          if (fixed) {
+            LE.view.fixedBreakpoints();
+            return;
+          }
+          LE.view.removeBreakpoint(w);
+        } })
+      ]));
+    });
+    var add = input('number', '', function () {}, { min: 1, placeholder: 'width in px', id: 'ls-add-bp' });
+    var addRow = h('div', { className: 'ls-row-buttons' }, [add, h('button', { type: 'button', text: 'Add breakpoint', id: 'ls-add-bp-button', onclick: function () {
+      if (s.framework === 'bootstrap2') {
+        LE.view.fixedBreakpoints();
+        return;
+      }
+      var n = G.parseBreakpoint(add.value);
+      if (isNaN(n) || !C.addBreakpoint(n)) {
+        LE.view.notice('A breakpoint must be a new positive whole number of pixels.');
+        return;
+      }
+      LE.view.setEditKey(String(n));
+    } })]);
+    var mode = (s.mobileFirst ? 'Mobile first' : 'Desktop down') + ', ' + (s.useEM ? 'em' : 'px');
+    return section('Grid', rows.concat([h('p', { className: 'ls-note', text: mode }), bpList, addRow]));
+  }
+
+  function renderLayout() {
+    var b = bodies.layout;
+    LE.dom.clear(b);
+    b.appendChild(pageList());
+    b.appendChild(structure());
+    b.appendChild(gridSettings());
+  }
+
+  // --- elements panel ----------------------------------------------------
+
+  function renderElements() {
+    var b = bodies.elements;
+    LE.dom.clear(b);
+    var groups = new Map();
+    LE.palette.ITEMS.concat(LE.palette.snippetItems()).forEach(function (item) {
+      if (!groups.has(item.group)) {
+        groups.set(item.group, []);
+      }
+      groups.get(item.group).push(item);
+    });
+    groups.forEach(function (items, name) {
+      var list = h('div', { className: 'ls-palette' });
+      items.forEach(function (item) {
+        var el = h('div', { className: 'ls-palette-item' + (item.snippet ? ' ls-snippet' : ''), text: item.name,
+          title: 'Drag into the page, or double-click to insert at the selection', 'data-item': item.name });
+        el.addEventListener('mousedown', function (ev) {
+          LE.drag.beginInsert(ev, item.kind, function (doc) { return LE.palette.make(item, doc); });
+        });
+        el.addEventListener('dblclick', function () {
+          if (S.started && !S.busy) {
+            LE.palette.insertAtSelection(item);
+          }
+        });
+        list.appendChild(el);
+      });
+      b.appendChild(section(name, [list]));
+    });
+  }
+
+  // --- properties panel --------------------------------------------------
+
+  function styleTarget(node) {
+    if (node.id && /^-?[A-Za-z_][A-Za-z0-9_-]*$/.test(node.id)) {
+      return '#' + node.id;
+    }
+    var c = Array.prototype.find.call(node.classList, function (x) { return !G.isGridClass(x) && x.indexOf('ls-') !== 0; });
+    return c && /^-?[A-Za-z_][A-Za-z0-9_-]*$/.test(c) ? '.' + c : null;
+  }
+
+  // A style needs a selector: without id or class the element gets an id
+  // first (in the same undo entry).
+  function setStyle(node, prop, value) {
+    C.run('Change style', function () {
+      var sel = styleTarget(node);
+      if (!sel) {
+        var rec = C.pageOf(node);
+        var k = 1;
+        while (rec.doc.getElementById('el' + k)) {
+          k += 1;
+        }
+        C.setAttribute(node, 'id', 'el' + k);
+        sel = '#el' + k;
+      }
+      C.setStyle(sel, prop, value);
+    });
+  }
+
+  function columnSection(node) {
+    var key = S.editKey;
+    var v = G.valuesAt(G.readColumn(node, S.settings), key, S.settings);
+    var max = S.settings.maxColumns;
+    var label = key === 'base' ? 'Column (base width)' : 'Column (at ' + key + ' px)';
+    function num(prop, min, maxv) {
+      return LE.dom.field(prop.charAt(0).toUpperCase() + prop.slice(1), input('number', v[prop], function (val) {
+        var n = Number(val);
+        if (!Number.isInteger(n) || n < min || n > maxv) {
+          LE.view.notice(prop + ' must be a whole number from ' + min + ' to ' + maxv + '.');
+          LE.view.renderPanels();
+          return;
+        }
+        C.setColumnValue(node, key, prop, n);
+        LE.view.afterGridEdit();
+      }, { min: min, max: maxv, 'data-prop': prop }));
+    }
+    return section(label, [
+      num('span', 1, max), num('offset', 0, max - 1), num('push', 0, max - 1), num('pull', 0, max - 1),
+      LE.dom.field('Hidden', input('checkbox', v.hidden, function (checked) {
+        C.setColumnValue(node, key, 'hidden', !!checked);
+        if (checked) {
+          LE.bus.alert('HIDDEN_ALERT', 'The column is hidden at this width. It stays in the page and can be shown again from the Properties panel.');
+        }
+      }, { 'data-prop': 'hidden' }))
+    ]);
+  }
+
+  function attrField(node, name, label) {
+    return LE.dom.field(label, input('text', node.getAttribute(name), function (val) {
+      var v = val.trim();
+      if ((name === 'href' || name === 'src') && v && LE.html.unsafeUrl(v)) {
+        LE.view.notice('That address is not allowed.');
+        LE.view.renderPanels();
+        return;
+      }
+      if (name === 'id' && v && !/^[A-Za-z][A-Za-z0-9_:.-]*$/.test(v)) {
+        LE.view.notice('An id starts with a letter and holds no blanks.');
+        LE.view.renderPanels();
+        return;
+      }
+      C.setAttribute(node, name, v === '' && name !== 'alt' ? null : v);
+    }, { 'data-attr': name }));
+  }
+
+  function imageFromFile(node) {
+    var file = h('input', { type: 'file', accept: 'image/*', 'data-attr': 'file' });
+    file.addEventListener('change', function () {
+      var f = file.files && file.files[0];
+      if (!f) {
+        return;
+      }
+      var use = function () {
+        var reader = new FileReader();
+        reader.onload = function () {
+          if (typeof reader.result === 'string' && /^data:image\//.test(reader.result)) {
+            C.setAttribute(node, 'src', reader.result, 'Image from file');
+          }
+        };
+        reader.readAsDataURL(f);
+      };
+      if (f.size > 2 * 1024 * 1024) {
+        LE.view.confirmBar('The image is ' + Math.round(f.size / 1048576) + ' MB; it will be kept inside the project file. Insert it anyway?', use);
+      } else {
+        use();
+      }
+    });
+    return LE.dom.field('From a file', file);
+  }
+
+  function styleSection(node) {
+    var sel = styleTarget(node);
+    var decls = sel ? LE.styles.getRule(S.elementsCss, sel) : {};
+    var props = [['color', 'Colour'], ['background-color', 'Background'], ['font-family', 'Font'], ['font-size', 'Font size'],
+      ['margin', 'Margin'], ['padding', 'Padding'], ['border', 'Border']];
+    var fields = props.map(function (p) {
+      return LE.dom.field(p[1], input('text', decls[p[0]] || '', function (val) {
+        if (val && !LE.styles.safeValue(val)) {
+          LE.view.notice('That value is not allowed.');
+          LE.view.renderPanels();
+          return;
+        }
+        setStyle(node, p[0], val.trim());
+      }, { 'data-style': p[0] }));
+    });
+    return section('Style' + (sel ? ' (' + sel + ')' : ''), fields);
+  }
+
+  function renderProperties() {
+    var b = bodies.properties;
+    LE.dom.clear(b);
+    var node = Sel.get();
+    if (!node) {
+      b.appendChild(h('p', { className: 'ls-note', text: 'Select something in the page.' }));
+      return;
+    }
+    b.appendChild(h('p', { className: 'ls-selected-name', text: Sel.describe(node) }));
+    if (node.nodeType !== 1) {
+      return;
+    }
+    if (Sel.kind(node) === 'column') {
+      b.appendChild(columnSection(node));
+    }
+    var listId = 'ls-class-list';
+    var datalist = h('datalist', { id: listId });
+    var known = Array.isArray(S.editorData.classAutoCompletes) ? S.editorData.classAutoCompletes : [];
+    known.forEach(function (c) {
+      if (typeof c === 'string') {
+        datalist.appendChild(h('option', { value: c }));
+      }
+    });
+    var userClasses = Array.prototype.filter.call(node.classList, function (c) { return !G.isGridClass(c); }).join(' ');
+    var classes = input('text', userClasses, function (val) {
+      var names = val.split(/\s+/).filter(function (c) { return c; });
+      if (names.some(function (c) { return !/^-?[A-Za-z_][A-Za-z0-9_-]*$/.test(c) || c.indexOf('ls-') === 0 || G.isGridClass(c); })) {
+        LE.view.notice('Class names hold letters, digits, "-" and "_"; grid classes are set by the grid fields.');
+        LE.view.renderPanels();
+        return;
+      }
+      var grid = Array.prototype.filter.call(node.classList, function (c) { return G.isGridClass(c); });
+      var text = grid.concat(names).join(' ');
+      C.setAttribute(node, 'class', text === '' ? null : text, 'Change classes');
+    }, { list: listId, 'data-attr': 'class' });
+    var attrs = [LE.dom.field('Classes', classes), datalist, attrField(node, 'id', 'Id'), attrField(node, 'title', 'Title')];
+    var tag = node.tagName.toUpperCase();
+    if (tag === 'A') {
+      attrs.push(attrField(node, 'href', 'Address'));
+      attrs.push(LE.dom.field('Link (while editing text)', h('input', { type: 'text', id: 'ls-link-address', placeholder: 'https://' })));
+    }
+    if (tag === 'IMG') {
+      attrs.push(attrField(node, 'src', 'Address'));
+      attrs.push(attrField(node, 'alt', 'Alternative text'));
+      attrs.push(imageFromFile(node));
+    }
+    b.appendChild(section('Attributes', attrs));
+    b.appendChild(styleSection(node));
+  }
+
+  var renderers = { layout: renderLayout, elements: renderElements, properties: renderProperties };
+
+  var Panels = {
+    build: function (parent) {
+      var tabBar = h('div', { className: 'ls-tabs' });
+      parent.appendChild(tabBar);
+      ['layout', 'elements', 'properties'].forEach(function (name) {
+        tabs[name] = h('button', { type: 'button', className: 'ls-tab', 'data-panel': name,
+          text: name.charAt(0).toUpperCase() + name.slice(1), onclick: function () { Panels.show(name); } });
+        tabBar.appendChild(tabs[name]);
+        bodies[name] = h('div', { className: 'ls-panel', id: 'ls-panel-' + name });
+        parent.appendChild(bodies[name]);
+      });
+      Panels.show(S.panel);
+    },
+    show: function (name) {
+      S.panel = name;
+      Object.keys(bodies).forEach(function (k) {
+        bodies[k].style.display = k === name ? 'block' : 'none';
+        tabs[k].classList.toggle('ls-active', k === name);
+      });
+      Panels.render(name);
+    },
+    render: function (name) {
+      var which = name ? [name] : [S.panel];
+      which.forEach(function (k) {
+        if (bodies[k] && k === S.panel) {
+          try {
+            renderers[k]();
+          } catch (e) {
+            LE.log.error('panel ' + k + ' failed: ' + e.message);
+          }
+        }
+      });
+    },
+    current: function () {
+      return S.panel;
+    }
+  };
+
+  LE.panels = Panels;
+})(window.LoomsteadEditor);

@@ -1,0 +1,215 @@
+/* The view: the editor's chrome (breakpoint bar, panels, canvas, notices),
+ * preview mode, and the wiring from state changes to what is shown. */
+(function (LE) {
+  'use strict';
+  var S = LE.state;
+  var Sel = LE.selection;
+  var h = LE.dom.h;
+
+  var built = false;
+  var bar = null;
+  var noticeEl = null;
+  var confirmEl = null;
+  var formatBar = null;
+  var app = null;
+
+  function bpLabel(key) {
+    if (key === 'base') {
+      return S.settings.breakpoints.length ? (S.settings.mobileFirst ? 'Base (narrow)' : 'Base (wide)') : 'Page';
+    }
+    return (S.settings.mobileFirst ? '\u2265 ' : '\u2264 ') + key + ' px';
+  }
+
+  function renderBar() {
+    if (!bar || !S.settings) {
+      return;
+    }
+    LE.dom.clear(bar);
+    var keys = ['base'].concat(S.settings.breakpoints.map(String));
+    if (keys.indexOf(S.editKey) < 0) {
+      S.editKey = 'base';
+    }
+    if (!S.settings.mobileFirst) {
+      keys = ['base'].concat(S.settings.breakpoints.slice().reverse().map(String));
+    }
+    keys.forEach(function (k) {
+      bar.appendChild(h('button', { type: 'button', className: 'ls-bp' + (k === S.editKey ? ' ls-active' : ''),
+        'data-key': k, text: bpLabel(k), onclick: function () { View.setEditKey(k); } }));
+    });
+    bar.appendChild(h('span', { className: 'ls-page-name', text: S.currentName === null ? '' : S.currentName }));
+  }
+
+  function renderFormatBar() {
+    if (!formatBar) {
+      return;
+    }
+    formatBar.style.display = LE.textEdit.isEditing() ? 'block' : 'none';
+  }
+
+  function onState(what) {
+    if (!built) {
+      return;
+    }
+    switch (what) {
+      case 'page':
+        LE.canvas.render();
+        renderBar();
+        LE.panels.render();
+        break;
+      case 'tree':
+      case 'grid':
+        if (!LE.textEdit.isEditing()) {
+          LE.canvas.render();
+        }
+        renderBar();
+        LE.panels.render();
+        break;
+      case 'styles':
+        LE.canvas.applyStyles();
+        LE.overlay.update();
+        if (LE.panels.current() !== 'properties') {
+          LE.panels.render();
+        }
+        break;
+      case 'selection':
+        LE.overlay.update();
+        LE.panels.render();
+        break;
+      case 'pages':
+      case 'snippets':
+        LE.panels.render();
+        renderBar();
+        break;
+      case 'framework':
+      case 'wireframe':
+        LE.canvas.refreshFramework();
+        break;
+      case 'editing':
+        renderFormatBar();
+        break;
+      default:
+        break;
+    }
+  }
+
+  var View = {
+    build: function (doc) {
+      if (built) {
+        return;
+      }
+      var waiting = doc.getElementById('ls-not-started');
+      if (waiting) {
+        waiting.style.display = 'none';
+      }
+      bar = h('div', { id: 'ls-bpbar' });
+      formatBar = h('div', { id: 'ls-format', style: 'display: none' }, [
+        h('button', { type: 'button', text: 'Bold', onmousedown: function (ev) { ev.preventDefault(); LE.textEdit.format('bold'); } }),
+        h('button', { type: 'button', text: 'Italic', onmousedown: function (ev) { ev.preventDefault(); LE.textEdit.format('italic'); } }),
+        h('button', { type: 'button', text: 'Link', onmousedown: function (ev) { ev.preventDefault(); LE.textEdit.format('link'); } })
+      ]);
+      noticeEl = h('div', { id: 'ls-notice', style: 'display: none' });
+      confirmEl = h('div', { id: 'ls-confirm', style: 'display: none' });
+      var side = h('div', { id: 'ls-side' });
+      var stage = h('div', { id: 'ls-stage' });
+      app = h('div', { id: 'ls-app' }, [
+        h('div', { id: 'ls-toolbar' }, [bar, formatBar]),
+        noticeEl, confirmEl,
+        h('div', { id: 'ls-main' }, [side, stage])
+      ]);
+      doc.body.appendChild(app);
+      LE.panels.build(side);
+      LE.canvas.create(stage);
+      LE.keys.attach(doc);
+      LE.drag.attach(doc);
+      S.onChange(onState);
+      built = true;
+    },
+    isBuilt: function () {
+      return built;
+    },
+    render: function () {
+      if (built) {
+        LE.canvas.render();
+        renderBar();
+        LE.panels.render();
+      }
+    },
+    renderPanels: function () {
+      LE.panels.render();
+    },
+    showPanel: function (name) {
+      LE.panels.show(name);
+    },
+    setEditKey: function (key) {
+      S.editKey = key;
+      LE.canvas.setWidth(LE.grid.widthFor(key, S.settings));
+      renderBar();
+      LE.panels.render();
+    },
+    setPreview: function (on) {
+      if (LE.textEdit.isEditing()) {
+        LE.textEdit.end();
+      }
+      LE.drag.cancel();
+      if (on) {
+        Sel.clear();
+      }
+      app.classList.toggle('ls-preview', on);
+      var d = LE.canvas.document();
+      if (d && d.documentElement) {
+        d.documentElement.classList.toggle('ls-preview', on);
+      }
+      LE.overlay.update();
+    },
+    startTextEdit: function (node) {
+      return LE.textEdit.start(node);
+    },
+    isEditingText: function () {
+      return LE.textEdit.isEditing();
+    },
+    endTextEdit: function () {
+      return LE.textEdit.end();
+    },
+    notice: function (text) {
+      if (!noticeEl) {
+        return;
+      }
+      noticeEl.textContent = text;
+      noticeEl.style.display = 'block';
+      setTimeout(function () { noticeEl.style.display = 'none'; }, 6000);
+    },
+    confirmBar: function (text, yes) {
+      LE.dom.clear(confirmEl);
+      confirmEl.appendChild(h('span', { text: text }));
+      confirmEl.appendChild(h('button', { type: 'button', text: 'Insert', onclick: function () { confirmEl.style.display = 'none'; yes(); } }));
+      confirmEl.appendChild(h('button', { type: 'button', text: 'Cancel', onclick: function () { confirmEl.style.display = 'none'; } }));
+      confirmEl.style.display = 'block';
+    },
+    fixedBreakpoints: function () {
+      LE.bus.alert('FIXED_BREAKPOINTS_CLICK', 'Bootstrap 2 has four fixed breakpoints (480, 767, 979 and 1200 pixels); they cannot be changed.');
+    },
+    removeBreakpoint: function (w) {
+      LE.bus.alert('INTERACTION_BREAKPOINT_ALERT', 'Removing the breakpoint at ' + w + ' px drops the column values set for it on every page.');
+      LE.commands.removeBreakpoint(w);
+      if (S.editKey === String(w)) {
+        View.setEditKey('base');
+      }
+    },
+    // After a grid change by the user: rows whose spans no longer fit.
+    afterGridEdit: function () {
+      var rec = S.currentPage();
+      var rows = [];
+      S.pages.forEach(function (r) {
+        if (r.doc) {
+          rows = rows.concat(LE.grid.overflowingRows(r.doc, S.settings));
+        }
+      });
+      if (rows.length && rec) {
+        LE.bus.alert('GRID_SPANS_CHANGE', 'Some rows now hold columns whose spans and offsets add up to more than ' +
+          S.settings.maxColumns + ' columns; they wrap onto a new line.');
+      }
+    }
+  };
+
+  LE.view = View;
+})(window.LoomsteadEditor);
