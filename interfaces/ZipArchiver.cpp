@@ -217,8 +217,13 @@ bool ZipArchiver::ExtractEntry(void* archive, const std::string& folder) {
     }
     fs::create_directories(folder + "/" + relative.substr(0, slash), ec);
   }
-  // O_NOFOLLOW: a link planted at the target is not written through.
-  FdCloser out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  // An existing file is replaced, not written into: a hard link or a link
+  // planted at the target is never written through.
+  if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
+    unzCloseCurrentFile(zf);
+    return Fail("Cannot replace " + target + ": " + std::strerror(errno));
+  }
+  FdCloser out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   int fd = out.release();
   if (fd < 0) {
     unzCloseCurrentFile(zf);

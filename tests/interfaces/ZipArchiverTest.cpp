@@ -204,9 +204,20 @@ TEST_F(ZipArchiverTest, LinkInTheDestinationIsNotWrittenThrough) {
   fs::create_symlink(dir + "/outside/target.txt", dir + "/out/file.txt");
   MakeArchive(dir + "/a.zip", {{"css/main.css", "x"}});
   EXPECT_FALSE(zip.Unzip(dir + "/a.zip", dir + "/out"));
+  // A link where a file goes is replaced by the file, never written through.
   MakeArchive(dir + "/b.zip", {{"file.txt", "x"}});
-  EXPECT_FALSE(zip.Unzip(dir + "/b.zip", dir + "/out"));
+  EXPECT_TRUE(zip.Unzip(dir + "/b.zip", dir + "/out"));
+  EXPECT_FALSE(fs::is_symlink(dir + "/out/file.txt"));
+  EXPECT_EQ(ReadFile(dir + "/out/file.txt"), "x");
   EXPECT_TRUE(Tree(dir + "/outside").empty());
+
+  // A hard link to a file elsewhere keeps that file's content.
+  WriteFile(dir + "/elsewhere.txt", "mine");
+  fs::create_hard_link(dir + "/elsewhere.txt", dir + "/out/hard.txt");
+  MakeArchive(dir + "/c.zip", {{"hard.txt", "theirs"}});
+  EXPECT_TRUE(zip.Unzip(dir + "/c.zip", dir + "/out"));
+  EXPECT_EQ(ReadFile(dir + "/elsewhere.txt"), "mine");
+  EXPECT_EQ(ReadFile(dir + "/out/hard.txt"), "theirs");
 }
 
 TEST_F(ZipArchiverTest, DamagedArchivesFail) {
