@@ -20,6 +20,7 @@ if [ "${1:-}" = "--tests" ]; then
     proftpd-core proftpd-mod-crypto python3-pyftpdlib
     openssh-server openssh-client lighttpd
     chromium eslint
+    zip unzip
   )
 fi
 
