@@ -37,3 +37,76 @@
   };
   window.Fx = Fx;
 })();
+
+/* The grid table shared by the per-preset test files: each row is an
+ * operation on the page, the html it leaves, the gridCss rule it needs and
+ * the column rectangles (as parts of their row's width) at canvas widths. */
+(function () {
+  'use strict';
+  if (window.top !== window) {
+    return;
+  }
+  var Fx = window.Fx;
+  Fx.gridSuite = function (preset) {
+    var F = window.FakeProgram;
+    var bs = preset.framework === 'bootstrap2';
+    var rowCls = bs ? 'row-fluid' : 'qs-row';
+    var col = function (s, extra) {
+      return '<div class="' + (bs ? 'span' + s : 'qs-col qs-span-' + s) + (extra ? ' ' + extra : '') + '"><p>c</p></div>';
+    };
+    var body = '<div class="' + (bs ? 'container-fluid' : 'qs-container') + '"><div class="' + rowCls + '">' +
+      col(4) + col(8) + '</div></div>';
+    var model = Fx.model({ framework: preset.framework, useEM: !!preset.useEM, mobileFirst: !!preset.mobileFirst,
+      breakpoints: preset.breakpoints.map(String), pages: [Fx.page('Index', body)] });
+    F.configure({ model: model });
+    var LE = function () { return window.LoomsteadEditor; };
+    var T = window.T;
+    T.screenshotWidths = preset.shots || [];
+
+    function cols() {
+      return Array.prototype.slice.call(LE().state.currentPage().doc.querySelectorAll('.' + rowCls + ' > *'));
+    }
+    // Widths of the shown columns as parts of their row, at a canvas width.
+    function partsAt(w) {
+      LE().canvas.setWidth(w);
+      var d = LE().canvas.document();
+      var row = d.querySelector('.' + rowCls).getBoundingClientRect();
+      return Array.prototype.map.call(d.querySelectorAll('.' + rowCls + ' > *'), function (el) {
+        var r = el.getBoundingClientRect();
+        return r.width === 0 && r.height === 0 ? 0 : Math.round(r.width / row.width * 1000) / 1000;
+      });
+    }
+    function checkParts(rects) {
+      Object.keys(rects || {}).forEach(function (w) {
+        var got = partsAt(Number(w));
+        var want = rects[w];
+        T.eq(got.length, want.length, 'columns at ' + w);
+        want.forEach(function (p, i) { T.near(got[i], p, 0.004, 'column ' + i + ' at ' + w + 'px'); });
+      });
+    }
+    T.table('grid operation (' + preset.name + ')', preset.rows, function (row) {
+      var alerts = F.alerts.length;
+      row.op(LE(), cols());
+      if (row.html) {
+        var classes = cols().map(function (c) { return c.getAttribute('class'); });
+        T.deepEq(classes, row.html, 'column classes');
+      }
+      (row.css || []).forEach(function (rule) {
+        var css = LE().gridCss.generate(LE().state.settings);
+        T.ok(css.indexOf(rule) >= 0, 'gridCss holds ' + rule);
+      });
+      var newAlerts = F.alerts.slice(alerts).map(function (a) { return a.dontShowCode; });
+      T.deepEq(newAlerts, row.alerts || [], 'alerts');
+      checkParts(row.rects);
+      T.deepEq(LE().state.settings.breakpoints, row.breakpoints || LE().state.settings.breakpoints);
+    });
+    T.test('every grid operation of ' + preset.name + ' undoes back to the page as loaded', function () {
+      while (LE().history.canUndo()) {
+        F.send(14217);
+      }
+      T.eq(JSON.parse(F.send(14237)).changes, false);
+      var r = JSON.parse(F.send(14201, F.writeJson(F.model), true));
+      T.eq(r.pages[0].html, F.model.pages[0].html, 'page html as given');
+    });
+  };
+})();

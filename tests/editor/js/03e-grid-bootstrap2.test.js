@@ -1,0 +1,15 @@
+/* Bootstrap 2: spanN and offsetN classes, four fixed breakpoints. */
+Fx.gridSuite({
+  name: 'Bootstrap 2', framework: 'bootstrap2', breakpoints: [480, 767, 979, 1200], shots: [1100, 979, 767, 480],
+  rows: [
+    { name: 'loaded', op: function () {}, html: ['span4', 'span8'],
+      css: ['.row-fluid > .span4 { width: 31.06383%; }'], rects: { 1000: [0.311, 0.655] } },
+    { name: 'span 6 at 979', op: function (LE, c) { LE.commands.setColumnValue(c[0], '979', 'span', 6); LE.commands.setColumnValue(c[1], '979', 'span', 6); },
+      html: ['span4 qs-979-span-6', 'span8 qs-979-span-6'], css: ['@media (max-width: 979px) {'],
+      rects: { 980: [0.311, 0.655], 979: [0.483, 0.483], 800: [0.483, 0.483] } },
+    { name: 'offset 1', op: function (LE, c) { LE.commands.setColumnValues(c[1], 'base', { offset: 1, span: 7 }); },
+      html: ['span4 qs-979-span-6', 'span7 offset1 qs-979-span-6'], css: ['.row-fluid > .offset1 { margin-left:'] },
+    { name: 'breakpoints are fixed', op: function (LE) { window.FakeProgram.send(14240, { panelName: 'layout' }); document.getElementById('ls-add-bp').value = '600'; document.getElementById('ls-add-bp-button').click(); },
+      alerts: ['FIXED_BREAKPOINTS_CLICK'], breakpoints: [480, 767, 979, 1200] }
+  ]
+});
