@@ -1,0 +1,219 @@
+#include "IWireframeChooser.h"
+
+#include "BusCall.h"
+#include "JsonAccess.h"
+#include "JsonText.h"
+#include "PagesCodes.h"
+#include "TemplateFiles.h"
+
+namespace {
+
+const char kExtension[] = ".wvw";
+
+bool Succeeded(const std::string& reply) { return json::GetBool(ParseJson(reply), "success"); }
+
+Json::Value PathParams(const std::string& path) {
+  Json::Value params(Json::objectValue);
+  params["path"] = path;
+  return params;
+}
+
+// The last component of a path with "/" separators; "" for a path ending in
+// "/" (a descriptor member that was missing or refused).
+std::string LastComponent(const std::string& path) {
+  const std::string::size_type slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return name == "." ? std::string() : name;
+}
+
+}  // namespace
+
+IWireframeChooser::IWireframeChooser(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
+  Register(wireframechooser::kLoadWireframeLibrary, &IWireframeChooser::LoadWireframeLibrary);
+  Register(wireframechooser::kShowWireframeChooser, &IWireframeChooser::ShowWireframeChooser);
+  Register(wireframechooser::kOpenFile, &IWireframeChooser::OpenFile);
+  Register(wireframechooser::kGetWireframes, &IWireframeChooser::GetWireframes);
+  Register(wireframechooser::kAddWireframe, &IWireframeChooser::AddWireframe);
+  Register(wireframechooser::kSelectWireframe, &IWireframeChooser::SelectWireframe);
+  Register(wireframechooser::kImportWireframe, &IWireframeChooser::ImportWireframe);
+  Register(wireframechooser::kShowImportWireframeDialog, &IWireframeChooser::ShowImportWireframeDialog);
+}
+
+std::string IWireframeChooser::LoadWireframeLibrary(const std::string&) {
+  for (const std::string& path : TemplateFiles(Dispatcher()).SyncAndList("/wireframes")) LoadWireframe(path, false);
+  return std::string();
+}
+
+std::string IWireframeChooser::AddWireframe(const std::string& params) {
+  const Json::Value request = ParseJson(params);
+  if (!json::HasString(request, "path") || !json::HasBool(request, "needs_copy")) {
+    ReportError("Missing \"path\" or \"needs_copy\" param on AddWireframe");
+    return std::string();
+  }
+  LoadWireframe(json::GetString(request, "path"), json::GetBool(request, "needs_copy"));
+  return std::string();
+}
+
+bool IWireframeChooser::LoadWireframe(const std::string& path, bool needsCopy) {
+  TemplateFiles files(Dispatcher());
+  const std::string fileName = files.FileNameOf(path);
+  const std::string ext(kExtension);
+  if (fileName.size() <= ext.size() || fileName.compare(fileName.size() - ext.size(), ext.size(), ext) != 0)
+    return false;  // not a wireframe: skipped silently
+  if (needsCopy) {
+    const std::string documents = files.PathOf(pagespeer::kDocumentsFolder);
+    if (documents.empty() || !files.CopyInto(path, documents + "/wireframes", fileName))
+      ReportError("Could not copy " + path + " into the wireframe library");
+  }
+  const std::string working = files.PathOf(pagespeer::kWorkingFolder);
+  if (working.empty()) {
+    ReportError("No working folder: the wireframe " + fileName + " is not loaded");
+    return false;
+  }
+  const std::string unpacked = working + "/wireframes";
+  const std::string folder = unpacked + "/" + fileName.substr(0, fileName.size() - ext.size());
+  std::string error;
+  if (!files.Unpack(path, unpacked, folder, &error)) {
+    ReportError("The wireframe " + fileName + " is not loaded: " + error);
+    return false;
+  }
+  const Json::Value descriptor = files.ReadJsonObject(folder + "/descriptor.json");
+  if (!descriptor.isObject()) {
+    ReportError("The wireframe " + fileName + " is not loaded: its descriptor.json is missing or damaged");
+    return false;
+  }
+  const std::string what = "wireframe " + fileName;
+  WireframeDescriptor d;
+  d.wireframe_name = json::GetString(descriptor, "wireframe_name");
+  d.wireframe_description = json::GetString(descriptor, "wireframe_description");
+  d.wireframe_image = files.MemberPath(folder, descriptor, "wireframe_image", what);
+  d.wireframe_css = files.MemberPath(folder, descriptor, "wireframe_css", what);
+  d.wireframe_full_css = files.MemberPath(folder, descriptor, "wireframe_full_css", what);
+  d.wireframe_resources = files.MemberPath(folder, descriptor, "wireframe_resources", what);
+  m_wireframes[fileName] = d;
+  AddWireframeToChooser(d, fileName);
+  return true;
+}
+
+std::string IWireframeChooser::OpenFile(const std::string& params) {
+  const Json::Value request = ParseJson(params);
+  if (!json::HasString(request, "path")) {
+    ReportError("Missing \"path\" param on OpenFile");
+    return std::string();
+  }
+  const std::string key = json::GetString(request, "path");
+  const auto found = m_wireframes.find(key);
+  if (found == m_wireframes.end()) {
+    ReportError("Couldn't find the path: " + key + " in the wireframes loaded.");
+    Json::Value model = ParseJson(BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kGetProjectData));
+    if (!model.isObject()) model = Json::Value(Json::objectValue);
+    model["path"] = "";
+    SendToPage(Dispatcher(), pagespeer::kPageApplyWireframe, WriteJson(model));
+    return std::string();
+  }
+  if (!Apply(key, found->second)) TemplateFiles(Dispatcher()).Alert("The wireframe could not be applied.", "OK");
+  return std::string();
+}
+
+bool IWireframeChooser::Apply(const std::string& key, const WireframeDescriptor& d) {
+  TemplateFiles files(Dispatcher());
+  const std::string working = files.PathOf(pagespeer::kWorkingFolder);
+  const std::string css = LastComponent(d.wireframe_css);
+  const std::string fullCss = LastComponent(d.wireframe_full_css);
+  const std::string resources = LastComponent(d.wireframe_resources);
+  // Everything is checked before the current theme goes.
+  if (working.empty() || css.empty() || fullCss.empty() || !files.FileExists(d.wireframe_css) ||
+      !files.FileExists(d.wireframe_full_css)) {
+    ReportError("The wireframe " + key + " lacks its style sheets and was not applied");
+    return false;
+  }
+  const std::string theme = working + kThemeFolder;
+  BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kRemoveDir, PathParams(theme));
+  if (!Succeeded(BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kCreateDirectory, PathParams(theme)))) {
+    ReportError("Could not create " + theme);
+    return false;
+  }
+  bool copied = true;
+  if (!resources.empty() && files.FileExists(d.wireframe_resources)) {
+    Json::Value copy(Json::objectValue);
+    copy["source"] = d.wireframe_resources;
+    copy["target"] = theme + "/" + resources;
+    copied = Succeeded(BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kCopyDir, copy));
+  }
+  copied = files.CopyInto(d.wireframe_css, theme, css) && copied;
+  copied = files.CopyInto(d.wireframe_full_css, theme, fullCss) && copied;
+  if (!copied) ReportError("Some files of the wireframe " + key + " could not be copied into " + theme);
+
+  Json::Value model = ParseJson(BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kGetProjectData));
+  if (!model.isObject()) model = Json::Value(Json::objectValue);
+  model["wireframe_csspath"] = std::string(kThemePrefix) + css;
+  model["wireframe_cssfullpath"] = std::string(kThemePrefix) + fullCss;
+  model["wireframe_file"] = key;
+  const std::string reply = SendToPage(Dispatcher(), pagespeer::kPageApplyWireframe, WriteJson(model));
+  // The page answers with the model it took; without an answer (the page is
+  // not loaded) the wireframe is still recorded.
+  const Json::Value answer = ParseJson(reply);
+  if (answer.isObject())
+    BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kSetProjectData, reply);
+  else
+    BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kSetProjectData, model);
+  return copied;
+}
+
+std::string IWireframeChooser::ShowWireframeChooser(const std::string&) {
+  TemplateFiles files(Dispatcher());
+  ShowWireframeChooserDialog(files.PathOf(pagespeer::kDocumentsFolder) + "/wireframes");
+  const Json::Value model = ParseJson(BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kGetProjectData));
+  SelectWireframeInChooser(json::GetString(model, "wireframe_file"));
+  return std::string();
+}
+
+std::string IWireframeChooser::SelectWireframe(const std::string& params) {
+  SelectWireframeInChooser(json::GetString(ParseJson(params), "wireframe_file"));
+  return std::string();
+}
+
+std::string IWireframeChooser::GetWireframes(const std::string&) {
+  Json::Value list(Json::arrayValue);
+  for (const auto& entry : m_wireframes) {
+    Json::Value w(Json::objectValue);
+    w["wireframe_file"] = entry.first;
+    w["wireframe_name"] = entry.second.wireframe_name;
+    w["wireframe_description"] = entry.second.wireframe_description;
+    w["wireframe_image"] = entry.second.wireframe_image;
+    w["wireframe_css"] = entry.second.wireframe_css;
+    w["wireframe_full_css"] = entry.second.wireframe_full_css;
+    w["wireframe_resources"] = entry.second.wireframe_resources;
+    list.append(w);
+  }
+  Json::Value answer(Json::objectValue);
+  answer["wireframes"] = list;
+  return WriteJson(answer);
+}
+
+std::string IWireframeChooser::ImportWireframe(const std::string& params) {
+  const Json::Value request = ParseJson(params);
+  const std::string path = json::GetString(request, "path");
+  TemplateFiles files(Dispatcher());
+  const std::string fileName = files.FileNameOf(path);
+  const std::string documents = files.PathOf(pagespeer::kDocumentsFolder);
+  bool loaded = false;
+  if (fileName.empty() || documents.empty()) {
+    ReportError("Cannot import the wireframe \"" + path + "\"");
+  } else {
+    const std::string folder = documents + "/wireframes";
+    const std::string target = folder + "/" + fileName;
+    if (path != target && !files.CopyInto(path, folder, fileName))
+      ReportError("Could not copy " + path + " into the wireframe library");
+    else
+      loaded = LoadWireframe(target, false);
+  }
+  if (loaded) {
+    if (json::GetBool(request, "external")) files.Alert("Wireframe imported succesfully", "Ok");
+  } else {
+    files.Alert("The wireframe could not be imported.", "OK");
+  }
+  Json::Value answer(Json::objectValue);
+  answer["path"] = fileName;
+  return WriteJson(answer);
+}

@@ -1,0 +1,157 @@
+#include "TemplateFiles.h"
+
+#include "BusCall.h"
+#include "BusIds.h"
+#include "DispatcherManager.h"
+#include "JsonAccess.h"
+#include "JsonText.h"
+#include "PagesCodes.h"
+#include "ProjectExport.h"
+
+#include <boost/filesystem/path.hpp>
+
+#include <json/reader.h>
+
+#include <memory>
+
+namespace {
+
+bool Succeeded(const std::string& reply) { return json::GetBool(ParseJson(reply), "success"); }
+
+Json::Value PathParams(const std::string& path) {
+  Json::Value params(Json::objectValue);
+  params["path"] = path;
+  return params;
+}
+
+}  // namespace
+
+TemplateFiles::TemplateFiles(DispatcherManager* dispatcher) : m_dispatcher(dispatcher) {}
+
+void TemplateFiles::ReportError(const std::string& text) {
+  std::string message = MessageText(text);
+  if (m_dispatcher) m_dispatcher->Dispatch(bus::kLoggerId, bus::kLoggerError, message);
+}
+
+void TemplateFiles::Alert(const std::string& message, const std::string& okButton) {
+  Json::Value alert(Json::objectValue);
+  alert["message"] = message;
+  alert["okButton"] = okButton;
+  BusCall(m_dispatcher, pagespeer::kAlertsId, pagespeer::kDisplayEditorAlertDialog, alert);
+}
+
+std::string TemplateFiles::PathOf(int pathId) {
+  Json::Value where(Json::objectValue);
+  where["path_id"] = pathId;
+  return json::GetString(ParseJson(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kPathTo, where)),
+                         "path");
+}
+
+std::string TemplateFiles::FileNameOf(const std::string& path) {
+  return json::GetString(
+      ParseJson(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kGetLastPathComponent, PathParams(path))),
+      "path");
+}
+
+std::vector<std::string> TemplateFiles::SyncAndList(const std::string& librarySubfolder) {
+  const std::string library = PathOf(pagespeer::kLibraryFolder);
+  const std::string documents = PathOf(pagespeer::kDocumentsFolder);
+  std::vector<std::string> out;
+  if (documents.empty()) {
+    ReportError("No documents folder: the " + librarySubfolder.substr(1) + " library is not loaded");
+    return out;
+  }
+  const std::string user = documents + librarySubfolder;
+  if (!library.empty()) {
+    Json::Value copy(Json::objectValue);
+    copy["source"] = library + librarySubfolder;
+    copy["target"] = user;
+    // A program without a shipped library still loads the user's own.
+    if (!Succeeded(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kCopyDir, copy)) &&
+        FileExists(library + librarySubfolder))
+      ReportError("Could not copy " + library + librarySubfolder + " to " + user);
+  }
+  const Json::Value listing =
+      ParseJson(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kListDirectory, PathParams(user)));
+  for (const Json::Value& path : json::GetArray(listing, "paths"))
+    if (path.isString()) out.push_back(path.asString());
+  return out;
+}
+
+bool TemplateFiles::Unpack(const std::string& archive, const std::string& parent, const std::string& folder,
+                           std::string* error) {
+  if (!ProjectExport::IsStrictlyInside(parent, folder)) {
+    if (error) *error = "the folder " + folder + " is not inside " + parent;
+    return false;
+  }
+  const Json::Value target = PathParams(folder);
+  if (!Succeeded(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kRemoveDir, target)) ||
+      !Succeeded(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kCreateDirectory, target))) {
+    if (error) *error = "could not empty " + folder;
+    return false;
+  }
+  Json::Value unzip(Json::objectValue);
+  unzip["zipfile"] = archive;
+  unzip["path"] = folder;
+  if (!Succeeded(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kUnZipToFolder, unzip))) {
+    if (error) *error = archive + " is not a readable archive";
+    return false;
+  }
+  return true;
+}
+
+Json::Value TemplateFiles::ReadJsonObject(const std::string& path) {
+  const Json::Value reply =
+      ParseJson(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kGetFileContents, PathParams(path)));
+  if (!json::GetBool(reply, "sucess")) return Json::Value();
+  // A whole JSON object, not whatever a broken text starts with.
+  const std::string text = json::GetString(reply, "content");
+  Json::CharReaderBuilder builder;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  Json::Value root;
+  std::string errors;
+  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject())
+    return Json::Value();
+  return root;
+}
+
+bool TemplateFiles::IsSafeRelativeName(const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos || name[0] == '/' || name[0] == '\\') return false;
+  // Archives may name files with "\" as the separator.
+  std::string generic = name;
+  for (char& c : generic)
+    if (c == '\\') c = '/';
+  if (generic.size() >= 2 && generic[1] == ':') return false;  // a drive letter
+  for (const auto& part : boost::filesystem::path(generic))
+    if (part == "..") return false;
+  return true;
+}
+
+std::string TemplateFiles::MemberPath(const std::string& folder, const Json::Value& descriptor, const char* key,
+                                      const std::string& what) {
+  if (!json::HasMember(descriptor, key)) return folder + "/";
+  std::string member = json::GetString(descriptor, key);
+  // Archives unpack "\\" as a separator; "res/" names the folder "res".
+  for (char& c : member)
+    if (c == '\\') c = '/';
+  while (member.size() > 1 && member.back() == '/') member.pop_back();
+  if (member.empty()) return folder + "/";
+  if (!IsSafeRelativeName(member)) {
+    ReportError(std::string("The ") + what + " names a file outside its folder in \"" + key + "\": " + member);
+    return folder + "/";
+  }
+  return folder + "/" + member;
+}
+
+bool TemplateFiles::CopyInto(const std::string& source, const std::string& folder, const std::string& name) {
+  BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kCreateDirectory, PathParams(folder));
+  Json::Value copy(Json::objectValue);
+  copy["source"] = source;
+  copy["target"] = folder + "/" + name;
+  return Succeeded(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kCopyFile, copy));
+}
+
+bool TemplateFiles::FileExists(const std::string& path) {
+  return json::GetBool(
+      ParseJson(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kFileExists, PathParams(path))), "exists");
+}
