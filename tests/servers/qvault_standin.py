@@ -121,6 +121,9 @@ class State:
         merged.update(scenario or {})
         self.scenario = merged
         self.faults = list(merged.get("faults", []))
+        self.log = []
+        self.transactions = {}
+        self.uploads = {}
         self.store = {}
         for key, text in merged.get("files", {}).items():
             self.store[key] = text.encode("utf-8")
@@ -416,8 +419,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def upload_manifest(self, request, account_id):
         state = self.state
         sid = self.current_sid
-        rule_sev = state.peek_fault("tx/upload", "severity")
-        rule_url = state.peek_fault("tx/upload", "bad_url")
+        rule = getattr(self, "rule", None) or {}
+        rule_sev = rule if rule.get("fault") == "severity" else None
+        rule_url = rule if rule.get("fault") == "bad_url" else None
         with state.lock:
             tx = state.transactions.setdefault(
                 sid, {"entries": {}, "pending": {}, "account": account_id})
@@ -466,9 +470,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if request.get("hash") == 1:
                 entry["hash"] = md5(data)
             entries.append(entry)
-        rule = self.state.take_fault("tx/download") if self.state.peek_fault(
-            "tx/download", "names") else None
-        if rule:
+        rule = getattr(self, "rule", None) or {}
+        if rule.get("fault") == "names":
             for name in rule.get("names", []):
                 entries.append({"name": name, "type": "file", "size": 3, "mtime": 0,
                                 "permissions": "0644"})
@@ -526,12 +529,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         name = entry.get("name")
         rule = None
-        for kind in ("drop", "drop_mid", "delay", "upload_fail", "upload_again", "checksum",
-                     "html", "malformed", "empty"):
-            r = state.peek_fault("upload", kind)
-            if r and r.get("name", name) == name:
-                rule = state.take_fault("upload")
-                break
+        with state.lock:
+            for r in state.faults:
+                if r.get("on") == "upload" and r.get("count", 1) > 0 \
+                        and r.get("name", name) == name:
+                    r["count"] = r.get("count", 1) - 1
+                    rule = dict(r)
+                    break
         if self.apply_transport_fault(rule):
             return
         text = self.reply_text_fault(rule, 300200)
@@ -615,6 +619,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             account_id = request.get("qvault_account")
 
         rule = self.state.take_fault(action)
+        self.rule = rule
         if self.apply_transport_fault(rule):
             return
         reply_id = message_id + 100 if message_id != 100000 else 100101

@@ -1,0 +1,505 @@
+// Job feedback and reply intake of the cloud session: progress counters,
+// the inactivity watchdog, and the intake that reads each ended job's reply
+// and hands it to the response handler of the session's state.
+//
+// Every way a request can end (a failed job, an unreadable or unexpected
+// reply, an error reply, the watchdog) ends its operation with a callback
+// to the owner, so no task waits for ever, and leaves the session ready
+// for the next request.
+#include "QVaultLib.h"
+
+#include "JsonDoc.h"
+#include "Q2WFileList.h"
+#include "Q2WRespHandler.h"
+#include "QVaultSessionRegistry.h"
+
+#include "core/JsonAccess.h"
+#include "core/Redact.h"
+#include "ftpworker/FtpWorkerEngine.h"
+
+#include <wx/intl.h>
+#include <wx/log.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
+namespace {
+
+std::mutex g_registryLock;
+std::set<QVaultLib*>& Sessions() {
+  static std::set<QVaultLib*> sessions;
+  return sessions;
+}
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A reply text as it may appear in an output line or the log: passwords
+// masked.
+wxString Redacted(const wxString& text) {
+  wxScopedCharBuffer bytes = text.utf8_str();
+  std::string redacted = RedactForTrace(std::string(bytes.data(), bytes.length()));
+  wxString out = wxString::FromUTF8(redacted.data(), redacted.size());
+  return out.empty() && !redacted.empty() ? text : out;
+}
+
+int IntOrText(const Json::Value& object, const char* key) {
+  const Json::Value& value = json::Member(object, key);
+  if (value.isString()) return std::atoi(value.asCString());
+  int out = 0;
+  return json::ToInt(value, out) ? out : 0;
+}
+
+}  // namespace
+
+namespace QVaultSessionRegistry {
+void Add(QVaultLib* session) {
+  std::lock_guard<std::mutex> guard(g_registryLock);
+  Sessions().insert(session);
+}
+void Remove(QVaultLib* session) {
+  std::lock_guard<std::mutex> guard(g_registryLock);
+  Sessions().erase(session);
+}
+}  // namespace QVaultSessionRegistry
+
+void FtpFeedbackCB(unsigned jobNumber, void* userData) {
+  QVaultLib* session = static_cast<QVaultLib*>(userData);
+  {
+    std::lock_guard<std::mutex> guard(g_registryLock);
+    if (!session || !Sessions().count(session)) return;
+    ++session->m_inFlight;
+  }
+  session->OnFeedback(jobNumber);
+  --session->m_inFlight;
+}
+
+void QVaultLib::OnFeedback(unsigned jobNumber) {
+  bool askStatus = false;
+  int askState = 0;
+  {
+    Guard guard(*this);
+    if (m_closing || !m_engine) return;
+    bool deferred = false;
+    ftpWorkerMsg* job = m_engine->FindJob(jobNumber, &deferred);
+    if (!job || deferred) return;
+    int state = job->GetState();
+    double bytes = job->bytesDone;
+    int curlCode = job->curlCode;
+
+    if (TakeRecoveryClose(jobNumber, state >= READY)) {
+      if (state < READY) return;
+      RemoveFinishedJob(jobNumber);
+      m_commLost = false;
+      return;
+    }
+
+    // Watchdog: the same job notified again without moving a byte.
+    int64_t now = NowMs();
+    if (state <= JOB_TRANSFERRING && bytes == m_lastBytes && jobNumber == m_lastJob) {
+      if (now >= m_markMs && now - m_markMs >= m_watchdogMs) {
+        m_commLost = true;
+        int prior = m_state;
+        wxString text = wxString::Format(
+            _("Communication timeout, no network activity seen for %d seconds."),
+            (m_watchdogMs + 500) / 1000);
+        NotifyFinished(6, jobNumber, text);
+        if (prior <= 3) NotifyConnect(4, jobNumber, text);
+        // The stalled jobs go too, so nothing runs against an ended
+        // transaction; the next transaction sends the recovery close.
+        AbortRequests();
+        EndTransaction(nullptr);
+        if (prior == 1) m_state = 0;
+        return;
+      }
+    } else if (!m_commLost) {
+      m_lastBytes = bytes;
+      m_lastJob = jobNumber;
+      m_markMs = now;
+    } else if ((state == JOB_TRANSFERRING || state == READY || state == READY_WITH_WARNING) &&
+               bytes > 0) {
+      m_commLost = false;
+    }
+    if (state == JOB_FAILED && curlCode == 6) m_commLost = true;
+
+    switch (state) {
+      case JOB_WAITING:
+        if (!m_pendingRequests.count(jobNumber) && job->type == FTP_JOB_POST)
+          m_pendingRequests[jobNumber] = Pending();
+        UpdateProgress(jobNumber);
+        break;
+      case JOB_RUNNING:
+        OnJobRunning(jobNumber);
+        break;
+      case JOB_TRANSFERRING:
+        UpdateProgress(jobNumber);
+        break;
+      case JOB_PAUSED:
+        // A paused job keeps its place; nothing to take in yet.
+        UpdateProgress(jobNumber);
+        break;
+      default:
+        UpdateProgress(jobNumber);
+        askStatus = OnReply(jobNumber);
+        askState = m_state;
+        break;
+    }
+    wxLogMessage("OnFtpFeedbackCB: %u (was %u) in state %d, previous/current byte counts %d/%d, "
+                 "timer %d",
+                 jobNumber, m_lastJob, state, static_cast<int>(m_lastBytes),
+                 static_cast<int>(bytes), static_cast<int>((now - m_markMs) / 1000));
+  }
+  if (!askStatus) return;
+  // Asked without the lock: the owner may have to reach another thread.
+  bool keep = false;
+  QVaultStatusCallback status;
+  void* userData;
+  {
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    status = m_statusCallback;
+    userData = m_callbackUserData;
+  }
+  if (status) keep = status(askState, jobNumber, wxString(), userData);
+  Guard guard(*this);
+  if (!m_closing) FinishReply(jobNumber, keep, false);
+}
+
+void QVaultLib::UpdateProgress(unsigned jobNumber) {
+  if (!m_fileList || !m_engine) return;
+  m_progress.filesLeft = m_fileList->GetCount(true);
+  bool deferred = false;
+  ftpWorkerMsg* job = m_engine->FindJob(jobNumber, &deferred);
+  if (!job || deferred) return;
+  if (job->type == FTP_JOB_PUT || job->type == FTP_JOB_PUTBUF ||
+      (job->type == FTP_JOB_POST && !job->localPath.empty())) {
+    if (m_progress.fileBytesTotal == 0) m_progress.fileBytesTotal = static_cast<int64_t>(job->bytesTotal);
+    if (m_progress.bytesTotal == 0) m_progress.bytesTotal = static_cast<int64_t>(job->bytesTotal);
+    m_progress.fileBytesDone = static_cast<int64_t>(job->bytesDone);
+    m_progress.bytesDone = m_fileList->GetDoneBytes() + static_cast<int64_t>(job->bytesDone);
+  } else if (job->type != FTP_JOB_POST) {
+    m_progress.bytesDone = m_fileList->GetDoneBytes();
+  }
+  if (m_options.reportTaskIds)
+    NotifyOutputTaskId(9, jobNumber);
+  else
+    NotifyOutput(job->message, 9, jobNumber);
+}
+
+void QVaultLib::OnJobRunning(unsigned jobNumber) {
+  if (!m_engine) return;
+  bool deferred = false;
+  ftpWorkerMsg* job = m_engine->FindJob(jobNumber, &deferred);
+  if (!job || deferred) return;
+  if (m_fileList && m_fileList->FindByJob(jobNumber)) {
+    m_progress.currentFile = job->localPath;
+    m_progress.fileBytesDone = 0;
+    m_progress.fileBytesTotal = static_cast<int64_t>(job->bytesTotal);
+  }
+}
+
+bool QVaultLib::TakeRecoveryClose(unsigned jobNumber, bool ended) {
+  for (auto it = m_recoveryCloses.begin(); it != m_recoveryCloses.end(); ++it) {
+    if (*it != jobNumber) continue;
+    if (ended) m_recoveryCloses.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool QVaultLib::SelectHandler(int replyId) {
+  m_currentHandler = nullptr;
+  auto state = m_handlers.find(m_state);
+  if (state == m_handlers.end()) return false;
+  auto handler = state->second.find(replyId);
+  if (handler == state->second.end()) return false;
+  m_currentHandler = handler->second;
+  return true;
+}
+
+bool QVaultLib::HandleErrorReply(const Json::Value& object, unsigned jobNumber) {
+  if (json::GetString(object, "status") == "success") return true;
+  if (!json::HasArray(object, "errors")) return false;
+  std::string text;
+  for (const Json::Value& entry : object["errors"]) {
+    text += std::to_string(IntOrText(entry, "error_code")) + " - " +
+            json::GetString(entry, "error_description") + "\n";
+    NotifyConnect(4, jobNumber, wxString::FromUTF8(text.c_str()));
+  }
+  return true;
+}
+
+void QVaultLib::RemoveFinishedJob(unsigned jobNumber) {
+  if (m_engine) m_engine->RemoveJob(jobNumber, false, false);
+  m_ownJobs.erase(jobNumber);
+}
+
+void QVaultLib::FinishReply(unsigned jobNumber, bool keepForOwner, bool forceRemove) {
+  if (keepForOwner) return;
+  if (m_engine) {
+    bool deferred = false;
+    ftpWorkerMsg* job = m_engine->FindJob(jobNumber, &deferred);
+    if (job && !deferred && (forceRemove || !(job->options & FTP_OPT_CLOUD_DOWNLOAD)))
+      RemoveFinishedJob(jobNumber);
+  }
+  m_pendingRequests.erase(jobNumber);
+}
+
+void QVaultLib::FileTestAndClose(int taskId) {
+  int left = m_fileList ? m_fileList->GetCount(true) : 0;
+  wxLogMessage("Number of files left to upload: %d.", left);
+  if (m_fileList && left != 0) return;
+  m_fileList.reset();
+  if (!m_factory) return;
+  int reason = (m_request.Flags & TRF_SYNC) ? QV_CLOSE_SYNC_DONE : QV_CLOSE_DONE;
+  SendMessage(m_factory->BuildClose(reason), QV_MSG_CLOSE, 7, taskId, wxString(), 1, 0);
+}
+
+void QVaultLib::CloseAfterError(int taskId) {
+  if (m_state != 5 && m_state != 6) return;
+  // The other uploads would only run against an ended transaction.
+  AbortRequests();
+  if (m_factory)
+    SendMessage(m_factory->BuildClose(QV_CLOSE_ABORT), QV_MSG_CLOSE, 7, taskId, wxString(), 1, 0);
+}
+
+void QVaultLib::OnFailedJob(unsigned jobNumber, int taskId, const wxString& message,
+                            bool notifyConnect) {
+  auto pending = m_pendingRequests.find(jobNumber);
+  int messageId = pending == m_pendingRequests.end() ? 0 : pending->second.messageId;
+  switch (m_state) {
+    case 4: {
+      FileItem* item = m_fileList ? m_fileList->FindByJob(jobNumber) : nullptr;
+      if (item) {
+        item->ErrorCode = -1;
+        CompleteDownloadIfDone();
+      } else if (notifyConnect) {
+        NotifyConnect(4, jobNumber, message);
+      }
+      break;
+    }
+    case 5:
+    case 6: {
+      if (messageId == QV_MSG_UPLOAD_MANIFEST) {
+        // The whole batch is lost: the transaction cannot complete.
+        CloseAfterError(taskId);
+        break;
+      }
+      FileItem* item = m_fileList ? m_fileList->FindByJob(jobNumber) : nullptr;
+      if (item) {
+        item->ErrorCode = -1;
+        FileTestAndClose(taskId);
+      } else if (notifyConnect) {
+        NotifyConnect(4, jobNumber, message);
+      }
+      break;
+    }
+    case 7:
+      if (messageId == QV_MSG_CLOSE) {
+        NotifyFinished(5, jobNumber,
+                       _("Transaction could not be closed as requested. The server reported:") +
+                           "\n" + message);
+        // The next transaction sends the close again.
+        m_commLost = true;
+        EndTransaction(nullptr);
+      } else if (notifyConnect) {
+        NotifyConnect(4, jobNumber, message);
+      }
+      break;
+    default:
+      if (notifyConnect) NotifyConnect(4, jobNumber, message);
+      break;
+  }
+}
+
+bool QVaultLib::OnReply(unsigned jobNumber) {
+  if (!m_engine) return false;
+  bool deferred = false;
+  ftpWorkerMsg* job = m_engine->FindJob(jobNumber, &deferred);
+  if (!job || deferred) return false;
+  int state = job->GetState();
+  if (state == KILLED) return false;
+  int taskId = job->taskId;
+  bool attachment = (job->options & (FTP_OPT_REPLY_IN_MEMORY | FTP_OPT_REPLY_TO_FILE)) != 0;
+  wxString text = attachment ? wxString("-attachement arrived-") : job->message;
+  NotifyOutput(wxString::Format("[%u] ", jobNumber) + Redacted(text), 14, jobNumber);
+
+  if (state > READY) {
+    wxString message = job->message;
+    NotifyOutput(message, 4, jobNumber);
+    OnFailedJob(jobNumber, taskId, message, true);
+    FinishReply(jobNumber, false, false);
+    return false;
+  }
+
+  if (attachment) {
+    if (m_fileList && m_fileList->RemoveByJob(jobNumber)) {
+      m_progress.filesLeft = m_fileList->GetCount(true);
+      m_progress.bytesDone = m_fileList->GetDoneBytes();
+      m_progress.fileBytesDone = m_progress.fileBytesTotal = 0;
+      m_progress.currentFile.clear();
+      CompleteDownloadIfDone();
+      NotifyOutputTaskId(8, jobNumber);
+      FinishReply(jobNumber, false, false);
+      return false;
+    }
+    return true;  // the owner decides whether the job stays
+  }
+
+  JsonDoc doc;
+  bool selected = doc.SelectMember(text, "response") || doc.SelectMember(text, "headers");
+  if (!selected) {
+    wxString reason;
+    bool html = text.StartsWith("<html>") || text.StartsWith("<!DOCTYPE");
+    if (text.empty()) {
+      reason = wxString::Format(_("[%d] Message could not be parsed because it is empty."),
+                                static_cast<int>(jobNumber));
+      NotifyOutput(reason, 4, jobNumber);
+    } else if (html) {
+      NotifyOutput(text, 5, jobNumber);
+      reason = _("Server could not continue dialog, it sends: \n") + text;
+      NotifyFinished(5, jobNumber, reason);
+      int prior = m_state;
+      if (prior <= 3) NotifyConnect(4, jobNumber, reason);
+      AbortRequests();
+      // The session must not keep claiming a transaction or a log-in that
+      // the server gave up: the next start recovers.
+      if (prior >= 4) {
+        m_commLost = true;
+        EndTransaction(nullptr);
+      } else if (prior == 1) {
+        m_state = 0;
+      }
+      FinishReply(jobNumber, false, true);
+      return false;
+    } else {
+      wxString errors;
+      doc.GetParseErrors(errors);
+      if (!doc.IsValid() && !errors.empty() && text.StartsWith("{") &&
+          errors != "the text holds no object with members") {
+        reason = wxString::Format(_("[%d] Message could not be parsed: %s"),
+                                  static_cast<int>(jobNumber), errors);
+        NotifyOutput(reason, 4, jobNumber);
+        wxLogError("%s\n%s", errors, Redacted(text));
+      } else {
+        reason = _("Message did not contain \"response\" object or could not be parsed.\n ") +
+                 Redacted(text);
+        NotifyOutput(reason, 4, jobNumber);
+      }
+    }
+    OnFailedJob(jobNumber, taskId, reason, true);
+    FinishReply(jobNumber, false, false);
+    return false;
+  }
+
+  Json::Value reply = doc.GetRoot();
+  int replyId = doc.GetReplyId();
+  if (replyId == -1) {
+    bool success = json::GetString(reply, "status") == "success";
+    if (!HandleErrorReply(reply, jobNumber)) {
+      wxString reason = wxString::Format("[%u] Unhandled server error message: ", jobNumber) +
+                        Redacted(text);
+      NotifyOutput(reason, 3, jobNumber);
+      OnFailedJob(jobNumber, taskId, reason, true);
+    } else if (!success) {
+      // The entries went to the connect callback already.
+      OnFailedJob(jobNumber, taskId, wxString(), false);
+    }
+    FinishReply(jobNumber, false, false);
+    return false;
+  }
+
+  if (!SelectHandler(replyId)) {
+    wxString reason = wxString::Format(
+        _("Received a message from the server with id %d, the client has not defined a handler "
+          "for this message in state %d."),
+        replyId, m_state);
+    NotifyOutput(reason, 3, jobNumber);
+    wxLogWarning("No handler for msg %d in state %d. Message:\n%s", replyId, m_state,
+                 Redacted(text));
+    OnFailedJob(jobNumber, taskId, reason, true);
+    FinishReply(jobNumber, false, false);
+    return false;
+  }
+
+  Q2WRespHandler* handler = m_currentHandler;
+  handler->jobNumber = jobNumber;
+  handler->taskId = taskId;
+  bool ok = false;
+  wxString thrown;
+  try {
+    ok = handler->Prepare(reply, this) && handler->Parse();
+  } catch (const std::exception& e) {
+    // Nothing a reply holds may end the program on a worker thread.
+    ok = false;
+    thrown = wxString::Format("Reply %d could not be processed: %s", replyId, e.what());
+  }
+
+  if (ok) {
+    wxString result = handler->GetResultText();
+    switch (m_state) {
+      case 2:
+        m_state = 3;
+        NotifyConnect(0, jobNumber, result);
+        break;
+      case 5:
+        NotifyTransaction(0, jobNumber, result);
+        if (m_state != 1) m_state = 6;
+        FileTestAndClose(taskId);
+        break;
+      case 6:
+        FileTestAndClose(taskId);
+        Queue(4, m_state, jobNumber, result);
+        break;
+      case 4:
+        CompleteDownloadIfDone();
+        break;
+      case 7:
+        m_state = 2;
+        NotifyTransaction(1, jobNumber, result);
+        break;
+      default:
+        Queue(4, m_state, jobNumber, result);
+        break;
+    }
+  }
+
+  if (!handler->ItemErrors().empty()) {
+    // Items that failed on their own; the others go on.
+    wxString lines = handler->ItemErrors();
+    lines.Trim(true);
+    NotifyOutput(lines, 4, jobNumber);
+  }
+
+  wxString error = thrown.empty() ? handler->ErrorText() : thrown;
+  error.Trim(true);
+  if (!error.empty()) {
+    NotifyOutput(error, 4, jobNumber);
+    switch (m_state) {
+      case 4:
+        AbortRequests();
+        m_state = 3;
+        break;
+      case 5:
+      case 6:
+        CloseAfterError(taskId);
+        break;
+      case 7:
+        if (dynamic_cast<Q2WRespHandler_TransactionClose*>(handler)) {
+          m_commLost = true;
+          EndTransaction(nullptr);
+        }
+        break;
+      default:
+        if (!ok) NotifyConnect(4, jobNumber, error);
+        break;
+    }
+  }
+  FinishReply(jobNumber, false, false);
+  return false;
+}
