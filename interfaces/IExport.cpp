@@ -1,0 +1,87 @@
+#include "IExport.h"
+
+#include "BusCall.h"
+#include "JsonAccess.h"
+#include "JsonText.h"
+#include "PagesCodes.h"
+
+IExport::IExport(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
+  Register(exportui::kExportProjectData, &IExport::ExportProjectData);
+  Register(exportui::kExportTargetExists, &IExport::ExportTargetExists);
+  Register(exportui::kShowExportDialog, &IExport::ShowExportDialog);
+  Register(exportui::kShowExportHelp, &IExport::ShowExportHelp);
+}
+
+const char* IExport::ExportHelpUrl() { return "https://www.marrowby.com/help/articles/1052/"; }
+
+std::string IExport::PublishName() {
+  const Json::Value model = ParseJson(BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kGetProjectData));
+  std::string name;
+  const std::string layoutName = json::GetString(model, "layout_name");
+  if (!layoutName.empty()) {
+    Json::Value clear(Json::objectValue);
+    clear["fileName"] = layoutName;
+    name = json::GetString(
+        ParseJson(BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kClearNotValidCharsInFileName, clear)),
+        "fileName");
+  }
+  // "." and ".." would name the chosen folder itself or its parent.
+  if (name.find_first_not_of(" .") == std::string::npos)
+    name = json::GetString(ParseJson(BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kGetProjectName)),
+                           "projectName");
+  return name;
+}
+
+std::string IExport::TargetFolder(const std::string& params) {
+  const Json::Value request = ParseJson(params);
+  if (!json::HasString(request, "path") || json::GetString(request, "path").empty()) {
+    ReportMissing("path", "ExportProjectData");
+    return std::string();
+  }
+  return json::GetString(request, "path") + "/" + PublishName() + "_exported";
+}
+
+std::string IExport::ExportProjectData(const std::string& params) {
+  const std::string target = TargetFolder(params);
+  if (target.empty()) return std::string();
+  Json::Value exportParams(Json::objectValue);
+  exportParams["path"] = target;
+  const Json::Value result =
+      ParseJson(BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kExportProjectToFolder, exportParams));
+  if (!json::GetBool(result, "success")) {
+    Json::Value alert(Json::objectValue);
+    alert["message"] = "The project could not be exported.";
+    alert["okButton"] = "OK";
+    BusCall(Dispatcher(), pagespeer::kAlertsId, pagespeer::kDisplayEditorAlertDialog, alert);
+    return std::string();
+  }
+  SetExportedFolder(target);
+  return std::string();
+}
+
+std::string IExport::ExportTargetExists(const std::string& params) {
+  const std::string target = TargetFolder(params);
+  if (target.empty()) return std::string();
+  Json::Value exists(Json::objectValue);
+  exists["path"] = target;
+  return BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kFileExists, exists);
+}
+
+std::string IExport::ShowExportDialog(const std::string&) {
+  OpenExportDialog();
+  return "{}";
+}
+
+std::string IExport::ShowExportHelp(const std::string&) {
+  Json::Value help(Json::objectValue);
+  help["bold_message"] = "Export Help";
+  help["message"] =
+      "Loomstead has exported all the project files to the folder you just specified. Now you just need to upload "
+      "those files to your server.\n\nPlease ensure that you are uploading the contents of the folder and not the "
+      "folder itself.";
+  help["helpURL"] = ExportHelpUrl();
+  help["helpText"] = "Click here for more help with the manual export process";
+  help["okButton"] = "OK";
+  BusCall(Dispatcher(), pagespeer::kHelpId, pagespeer::kDisplayHelpDialog, help);
+  return std::string();
+}

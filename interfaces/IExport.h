@@ -1,0 +1,37 @@
+// Receiver 24000: exporting the project into a folder the user chose. The
+// site goes into that folder + "/" + the publish name + "_exported"; the
+// export dialog (the shell's Export) chooses the folder and shows the
+// result, and the export help explains what to upload.
+//
+// Threads: GUI thread.
+#pragma once
+
+#include "MessageReceiver.h"
+
+#include <string>
+
+class IExport : public MessageReceiver {
+ public:
+  explicit IExport(DispatcherManager* dispatcher);
+
+  virtual std::string ExportProjectData(const std::string& params);   // 24100
+  virtual std::string ExportTargetExists(const std::string& params);  // 24101
+  virtual std::string ShowExportDialog(const std::string& params);    // 24102
+  virtual std::string ShowExportHelp(const std::string& params);      // 24103
+
+  // Widget side: the dialog's folder choice, and showing the finished
+  // export's folder.
+  virtual void OpenExportDialog() = 0;
+  virtual void SetExportedFolder(const std::string& folder) = 0;
+
+  // The project's "layout_name" without the characters file names cannot
+  // hold; the project's name when that leaves nothing usable (empty, blanks
+  // or dots only).
+  std::string PublishName();
+
+  static const char* ExportHelpUrl();
+
+ private:
+  // "" (and the error reported) when "path" is missing.
+  std::string TargetFolder(const std::string& params);
+};
