@@ -12,6 +12,11 @@
 #include "ftpWorkerCmd_PUT.h"
 #include "ftpWorkerCmd_PUTBUF.h"
 #include "ftpWorkerCmd_RDIR.h"
+// Download, folder and folder-upload commands.
+#include "ftpWorkerCmd_GET.h"
+#include "ftpWorkerCmd_GETBUF.h"
+#include "ftpWorkerCmd_GETFOLDER.h"
+#include "ftpWorkerCmd_GETFOLDERZIP.h"
 #include "ftpWorkerThreadPool.h"
 #include "trace/TraceSystem.h"
 
@@ -28,8 +33,20 @@ bool IsHttp(const ftpWorkerMsg* job) {
 }
 
 // The command of a job's type, or null for a type without one.
-std::unique_ptr<ftpWorkerCmdBase> MakeCommand(ftpWorkerMsg* job, FtpCurlInfo* curl) {
+std::unique_ptr<ftpWorkerCmdBase> MakeCommand(ftpWorkerMsg* job, FtpCurlInfo* curl,
+                                              FtpWorkerEngine* engine) {
   switch (job->type) {
+    // Downloads.
+    case FTP_JOB_GET:
+      return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdGet(curl));
+    case FTP_JOB_GETBUF:
+    case FTP_JOB_GETSTREAM:
+    case FTP_JOB_GETZIP:
+      return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdGetBuf(curl));
+    case FTP_JOB_GETFOLDER:
+      return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdGetFolder(curl, engine));
+    case FTP_JOB_GETFOLDERZIP:
+      return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdGetFolderZip(curl, engine));
     case FTP_JOB_INFO:
       return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdInfo(curl));
     case FTP_JOB_PUT:
@@ -206,7 +223,7 @@ void FtpWorkerThread::doTransfer() {
   } else if (job->type == FTP_JOB_DISCONNECT) {
     m_curl->Cleanup();
   } else {
-    std::unique_ptr<ftpWorkerCmdBase> command = MakeCommand(job, m_curl.get());
+    std::unique_ptr<ftpWorkerCmdBase> command = MakeCommand(job, m_curl.get(), engine);
     if (!command) {
       job->curlCode = -1;
       job->message = wxGetTranslation("Unregnized FTP job type.");

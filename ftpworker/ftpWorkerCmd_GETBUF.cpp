@@ -1,0 +1,59 @@
+#include "ftpWorkerCmd_GETBUF.h"
+
+#include "FtpWorkerMessages.h"
+#include "commtasker/StreamObject.h"
+#include "ftpUrlText.h"
+#include "ftpWorkerCmd_GET.h"
+#include "trace/TraceSystem.h"
+
+#include <wx/intl.h>
+
+bool ftpWorkerCmdGetBuf::Exec() {
+  if (!ftpWorkerCmdBase::Exec()) return false;
+  if (!job->remoteName.empty() && !IsSafeRemoteName(job->remoteName)) {
+    FailUnsafeName(job->remoteName);
+    return false;
+  }
+  bool toStream = job->type == FTP_JOB_GETSTREAM || job->type == FTP_JOB_GETZIP;
+  if (toStream && !job->streamTarget) {
+    TRACE_MSG(TS_ERROR, wxString::Format("Job %u has no zip target.", job->jobNumber));
+    result = -1;
+    return false;
+  }
+  CURL* h = curlInfo->GetHandle();
+  wxString url = ftpWorkerCmdGet::RequestUrl(job);
+  SetEncodedUrl(EncodeUrl(url));
+  delete job->buffer;
+  job->buffer = new JobBuffer(job);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBufferCallback);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, job->buffer);
+  job->startTimeMs = FtpNowMs();
+  result = curlInfo->Perform();
+  if (result != 0) {
+    job->message.clear();
+    TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result,
+                                           job->jobNumber));
+    HeaderLogDump();
+    return false;
+  }
+  if (job->type == FTP_JOB_GETBUF) {
+    if (!(job->options & FTP_OPT_RAW_BYTES)) job->message = job->buffer->TakeText();
+  } else if (!job->streamTarget->PutFile(url, job->buffer->Data(), job->buffer->Count())) {
+    job->message = wxString::Format(wxGetTranslation("Failed to add %s to the zip archive."),
+                                    MaskUrl(url));
+    result = -1;
+  }
+  return result == 0;
+}
+
+bool ftpWorkerCmdGetBuf::GetFeedback() {
+  if (!curlInfo->NeedsInit()) {
+    CURL* h = curlInfo->GetHandle();
+    curl_off_t speed = 0, size = 0;
+    curl_easy_getinfo(h, CURLINFO_SPEED_DOWNLOAD_T, &speed);
+    curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &size);
+    job->averageSpeed = static_cast<double>(speed);
+    job->bytesTransferred = static_cast<double>(size);
+  }
+  return ftpWorkerCmdBase::GetFeedback();
+}
