@@ -167,6 +167,8 @@ TEST_P(EditorPageWebKit, TestFilePasses)
     const QString harness = QStringLiteral(EDITOR_TEST_HARNESS_DIR);
     for (const char* f : {"fixtures.js", "fake-program.js", "testlib.js"})
         frame->evaluateJavaScript(ReadText(harness + QLatin1Char('/') + QLatin1String(f)));
+    frame->evaluateJavaScript(QStringLiteral("window.TEST_BUNDLE_DIR = '%1';")
+                                  .arg(QUrl::fromLocalFile(QStringLiteral(EDITOR_BUNDLE_DIR)).toString()));
     const QString testFile = QStringLiteral(EDITOR_TEST_JS_DIR) + QLatin1Char('/') + QString::fromStdString(GetParam());
     frame->evaluateJavaScript(ReadText(testFile));
     // The page bridge's isReady: the five bundles in load order, then 14106.
@@ -181,6 +183,8 @@ TEST_P(EditorPageWebKit, TestFilePasses)
         << frame->evaluateJavaScript(QStringLiteral("JSON.stringify(FakeProgram.calls.map(function (c) { return c.method; }))")).toString().toStdString()
         << " errors: " << page->errors.join(QStringLiteral("; ")).toStdString();
 
+    const int settle = frame->evaluateJavaScript(QStringLiteral("T.settleMs")).toInt();
+    WaitFor(frame, QStringLiteral("false"), settle);
     const QString resultText = frame->evaluateJavaScript(QStringLiteral("JSON.stringify(T.run())")).toString();
     const QJsonObject result = QJsonDocument::fromJson(resultText.toUtf8()).object();
     ASSERT_FALSE(result.isEmpty()) << "no results: " << resultText.toStdString();

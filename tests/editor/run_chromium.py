@@ -128,7 +128,8 @@ def run_file(chrome, args, test_file, artifacts):
         chrome.call('Emulation.setDeviceMetricsOverride',
                     {'width': 1400, 'height': 900, 'deviceScaleFactor': 1, 'mobile': False}, session)
         prelude = '\n;\n'.join(read(os.path.join(args.harness, f)) for f in ('fixtures.js', 'fake-program.js', 'testlib.js'))
-        prelude += '\n;\n' + read(test_file)
+        prelude += '\n;\nwindow.TEST_BUNDLE_DIR = %s;\n' % json.dumps('file://' + os.path.abspath(args.bundles))
+        prelude += read(test_file)
         # The prelude runs in every frame; the canvas frame must not get it.
         prelude = 'if (window.top === window) {\n' + prelude + '\n}\n'
         chrome.call('Page.addScriptToEvaluateOnNewDocument', {'source': prelude}, session)
@@ -148,6 +149,8 @@ def run_file(chrome, args, test_file, artifacts):
                           if e.get('sessionId') == session and e.get('method') == 'Runtime.exceptionThrown']
                 raise TimeoutError('the page did not finish starting: %s %s' % (state, errors))
             time.sleep(0.05)
+        settle = chrome.evaluate(session, 'T.settleMs') or 0
+        time.sleep(settle / 1000.0)
         result = json.loads(chrome.evaluate(session, 'JSON.stringify(T.run())', timeout=120))
         widths = chrome.evaluate(session, 'JSON.stringify(T.screenshotWidths)')
         for w in json.loads(widths or '[]'):

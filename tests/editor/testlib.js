@@ -19,6 +19,7 @@
     tests: [],
     engine: navigator.userAgent.indexOf('QtWebKit') >= 0 ? 'qtwebkit' : 'chromium',
     screenshotWidths: [],
+    settleMs: 0,        // time the runner waits before running (late events)
     // Shows the canvas at a width for a screenshot; test files may replace it.
     showWidth: function (w) {
       var LE = window.LoomsteadEditor;

@@ -13,7 +13,8 @@
 (function (LE) {
   'use strict';
 
-  var DROP_IN_CANVAS = new Set(['SCRIPT', 'NOSCRIPT', 'BASE', 'TITLE', 'TEMPLATE', 'PORTAL']);
+  var DROP_IN_CANVAS = new Set(['SCRIPT', 'NOSCRIPT', 'BASE', 'TITLE', 'TEMPLATE', 'PORTAL', 'ANIMATE', 'SET',
+    'ANIMATEMOTION', 'ANIMATETRANSFORM', 'HANDLER', 'LISTENER']);
   var PLACEHOLDER_IN_CANVAS = new Set(['IFRAME', 'FRAME', 'FRAMESET', 'OBJECT', 'EMBED', 'APPLET']);
   var URL_ATTRS = new Set(['href', 'src', 'action', 'formaction', 'xlink:href', 'data', 'poster', 'background',
     'values', 'to', 'from', 'by', 'srcset', 'ping', 'cite', 'longdesc', 'lowsrc', 'dynsrc', 'manifest', 'codebase']);
@@ -128,14 +129,12 @@
         }
       }
     });
-    if (tag !== 'ANIMATE' && tag !== 'SET') {
-      Array.prototype.forEach.call(node.childNodes, function (c) {
-        var cc = inertCopy(c, targetDoc, link);
-        if (cc) {
-          el.appendChild(cc);
-        }
-      });
-    }
+    Array.prototype.forEach.call(node.childNodes, function (c) {
+      var cc = inertCopy(c, targetDoc, link);
+      if (cc) {
+        el.appendChild(cc);
+      }
+    });
     link(el, node);
     return el;
   }
@@ -143,6 +142,8 @@
   // Inline content of an element edited in place, back into the tree:
   // only text, line breaks and simple inline formatting survive.
   var INLINE_KEEP = new Set(['B', 'STRONG', 'I', 'EM', 'U', 'A', 'BR', 'SPAN', 'SMALL', 'SUB', 'SUP', 'CODE']);
+  var INLINE_DROP = new Set(['SCRIPT', 'STYLE', 'TEMPLATE', 'NOSCRIPT', 'IFRAME', 'FRAME', 'OBJECT', 'EMBED',
+    'SVG', 'MATH', 'IMG', 'VIDEO', 'AUDIO', 'INPUT', 'SELECT', 'TEXTAREA', 'BUTTON']);
 
   function cleanInline(sourceEl, targetDoc) {
     var frag = targetDoc.createDocumentFragment();
@@ -171,7 +172,7 @@
           });
           el.appendChild(cleanInline(n, targetDoc));
           frag.appendChild(el);
-        } else {
+        } else if (!INLINE_DROP.has(tag)) {
           frag.appendChild(cleanInline(n, targetDoc));
         }
       }

@@ -172,10 +172,10 @@
         while (j < n && css[j] !== ch) {
           j += css[j] === '\\' ? 2 : 1;
         }
-        if (pendingSpace) {
+        if (pendingSpace && '{};:,>(\n'.indexOf(out.charAt(out.length - 1)) < 0) {
           out += ' ';
-          pendingSpace = false;
         }
+        pendingSpace = false;
         out += css.slice(i, j + 1);
         i = j + 1;
         continue;

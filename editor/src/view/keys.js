@@ -9,6 +9,9 @@
   var S = LE.state;
   var Sel = LE.selection;
 
+  // Older engines give only keyCode.
+  var KEY_CODES = { 9: 'Tab', 13: 'Enter', 27: 'Escape', 37: 'ArrowLeft', 38: 'ArrowUp', 39: 'ArrowRight', 40: 'ArrowDown' };
+
   function sibling(node, forward) {
     var n = node;
     do {
@@ -21,7 +24,7 @@
     if (ev.ctrlKey || ev.metaKey || ev.altKey || !S.started || S.busy) {
       return;
     }
-    var key = ev.key || '';
+    var key = ev.key || KEY_CODES[ev.keyCode] || '';
     if (LE.textEdit.isEditing()) {
       if ((key === 'Enter' && !ev.shiftKey) || key === 'Escape' || key === 'Esc') {
         ev.preventDefault();

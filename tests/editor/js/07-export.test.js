@@ -1,0 +1,134 @@
+/* Export answers for both layouts: clean pages (no editor part left, the
+ * user's own head links and scripts kept), gridCss, elementsCss, folders
+ * inside the layout folder, and the framework style sheets. */
+(function () {
+  'use strict';
+  var F = window.FakeProgram;
+  var HEAD = '<link rel="stylesheet" href="css/own.css"><script src="js/own.js"></script>';
+  var BODY = '<div class="qs-container"><div class="qs-row"><div class="qs-col qs-span-12"><p>x</p></div></div></div><script>console.log(1)</script>';
+  var files = {};
+  files[F.working + '/editor/layout/framework/quernstone/css/essentials.css'] = '/*! essentials */\nbody {\n  margin: 0;\n}\n';
+  files[F.working + '/editor/layout/framework/quernstone/css/forms.css'] = '/* forms */\n@font-face { font-family: "Q"; src: url("../../../styles/fonts/DejaVuSans.ttf"); }\ninput , select { color : red ; }\n';
+  F.configure({
+    model: Fx.model({
+      frameworkComponents: ['forms', 'essentials', 'nonsense'],
+      wireframe_file: 'dark.wvw', wireframe_csspath: 'styles/wireframe-theme/dark.min.css', wireframe_cssfullpath: 'styles/wireframe-theme/dark.css',
+      elementsCss: '.own { color: blue; }',
+      pages: [
+        { name: 'Index', html: Fx.doc('Index', BODY, HEAD), headerContent: '<meta name="k" content="v">',
+          pages: [{ name: 'Child', html: '<p>bare child</p>', headerContent: '' }] }
+      ]
+    }),
+    files: files
+  });
+  var LE = function () { return window.LoomsteadEditor; };
+  function request(flat, preview) {
+    var m = JSON.parse(F.writeJson(F.model));
+    m.export_path = '/tmp/out';
+    m.isPreview = preview;
+    if (flat) {
+      m.flat_structure = true;
+    }
+    return m;
+  }
+
+  var EXPECTED = {
+    modular: '<!DOCTYPE html>\n<html><head><meta charset="utf-8"><link rel="stylesheet" href="styles/framework/quernstone.css">' +
+      '<link rel="stylesheet" href="styles/wireframe-theme/dark.css"><title>Index</title>' + HEAD + '</head><body>' + BODY + '</body></html>',
+    flat: '<!DOCTYPE html>\n<html><head><meta charset="utf-8"><link rel="stylesheet" href="css/quernstone.css">' +
+      '<link rel="stylesheet" href="css/wireframe-theme.css"><link rel="stylesheet" href="css/main.css"><title>Index</title>' + HEAD +
+      '</head><body>' + BODY + '</body></html>',
+    childFlat: '<html><head><meta charset="utf-8"><link rel="stylesheet" href="css/quernstone.css"><link rel="stylesheet" href="css/wireframe-theme.css">' +
+      '<link rel="stylesheet" href="css/main.css"></head><body><p>bare child</p></body></html>'
+  };
+
+  T.table('14225 pages per layout', [
+    { name: 'modular', flat: false, page: EXPECTED.modular },
+    { name: 'flat', flat: true, page: EXPECTED.flat, child: EXPECTED.childFlat },
+    { name: 'preview', flat: false, preview: true, page: EXPECTED.modular }
+  ], function (row) {
+    var a = JSON.parse(F.send(14225, request(row.flat, row.preview === undefined ? false : row.preview)));
+    T.eq(a.pages.length, 1);
+    T.eq(a.pages[0].name, 'Index');
+    T.eq(a.pages[0].headerContent, '<meta name="k" content="v">');
+    T.eq(a.pages[0].html, row.page);
+    T.eq(a.pages[0].pages.length, 1);
+    T.eq(a.pages[0].pages[0].name, 'Child');
+    if (row.child) {
+      T.eq(a.pages[0].pages[0].html, row.child);
+    }
+    T.eq(a.elementsCss, '.own { color: blue; }');
+    T.ok(a.gridCss.indexOf('.qs-span-12 { width: 100%; }') > 0, 'gridCss');
+  });
+
+  T.test('an edited page is exported clean: no editor attribute, class or placeholder', function () {
+    var doc = LE().state.currentPage().doc;
+    var p = doc.querySelector('p');
+    LE().selection.set(p);
+    LE().commands.setAttribute(p, 'data-ls-note', 'x');
+    LE().commands.setAttribute(p, 'class', 'ls-selected own');
+    doc.body.appendChild(doc.createElement('iframe'));
+    var a = JSON.parse(F.send(14225, request(false, false)));
+    var html = a.pages[0].html;
+    T.ok(html.indexOf('data-ls') < 0 && html.indexOf('ls-') < 0, html);
+    T.ok(html.indexOf('<p class="own">x</p>') > 0, html);
+    T.ok(html.indexOf('ls-inert-embed') < 0 && html.indexOf('<iframe></iframe>') > 0, 'the page\'s own frame kept as it was');
+    LE().history.undo();
+    LE().history.undo();
+  });
+
+  T.table('14234 folders', [
+    { name: 'modular', flat: false, want: { path: 'styles/', css: { framework: { folder: 'framework/' }, wireframe: { folder: '', files: [], minfiles: [] } } } },
+    { name: 'flat', flat: true, want: { path: '', css: { framework: { folder: 'framework/' }, wireframe: { folder: 'styles/wireframe-theme/', files: [], minfiles: [] } },
+      js: { framework: { folder: 'framework/quernstone/js/' } } } }
+  ], function (row) {
+    var a = JSON.parse(F.send(14234, request(row.flat, false)));
+    T.deepEq(a, row.want);
+    var pff = a.path + a.css.framework.folder;
+    T.ok(pff.length > 0 && pff.indexOf('..') < 0 && pff.charAt(0) !== '/', 'P + FF inside the export folder');
+  });
+
+  T.test('14236: the chosen components in fixed order, and minified', function () {
+    F.send(14234, request(false, false));
+    var a = JSON.parse(F.send(14236, '', true));
+    T.eq(a.stylesheet, files[F.working + '/editor/layout/framework/quernstone/css/essentials.css'] + '\n' +
+      files[F.working + '/editor/layout/framework/quernstone/css/forms.css']);
+    T.eq(a.stylesheet_min, '/*! essentials */\nbody{margin:0}@font-face{font-family:"Q";src:url("../../../styles/fonts/DejaVuSans.ttf")}input,select{color:red}');
+  });
+
+  T.test('14236 with a missing component file answers an error and no style sheet', function () {
+    var key = F.working + '/editor/layout/framework/quernstone/css/forms.css';
+    var keep = F.files[key];
+    delete F.files[key];
+    var a = JSON.parse(F.send(14236, '', true));
+    F.files[key] = keep;
+    T.ok(typeof a.error === 'string' && !('stylesheet' in a));
+  });
+
+  T.test('14225 with a request that has no pages array answers an error, never a partial list', function () {
+    var r = request(false, false);
+    r.pages = {};
+    var a = JSON.parse(F.send(14225, r));
+    T.ok(typeof a.error === 'string' && !('pages' in a));
+    T.ok(typeof JSON.parse(F.send(14225, 'not json', true)).error === 'string');
+  });
+
+  T.test('Bootstrap 2 export: framework scripts, images folder, image paths for the modular layout', function () {
+    var s = LE().grid.readSettings({ framework: 'bootstrap2' });
+    var page = LE().exporter.cleanPage('<p>x</p>', { flatLayout: true, settings: s, wireframeFull: '' });
+    T.ok(page.indexOf('<script src="js/jquery.min.js"></script><script src="js/bootstrap-transition.js"></script>') > 0, page);
+    var mod = LE().exporter.cleanPage('<p>x</p>', { flatLayout: false, settings: s, wireframeFull: '' });
+    T.ok(mod.indexOf('<script src="framework/bootstrap2/js/jquery.min.js"></script>') > 0, mod);
+    T.deepEq(LE().exporter.settingsAnswer({ flat_structure: true }, s, true).img, { framework: { folder: 'framework/bootstrap2/img/' } });
+    var css = '.icon { background-image: url("../img/glyphicons-halflings.png"); }';
+    T.eq(LE().exporter.stylesheetsAnswer([css], s, false).stylesheet, '.icon { background-image: url("../../framework/bootstrap2/img/glyphicons-halflings.png"); }');
+    T.eq(LE().exporter.stylesheetsAnswer([css], s, true).stylesheet, css);
+  });
+
+  T.test('an unsafe wireframe path is not linked', function () {
+    var r = request(false, false);
+    r.wireframe_cssfullpath = '../../etc/x.css';
+    var a = JSON.parse(F.send(14225, r));
+    T.ok(a.pages[0].html.indexOf('etc/x.css') < 0);
+  });
+})();
