@@ -405,7 +405,6 @@ TEST_F(QVaultSessionTest, DownloadNamesNeverLeaveTheTarget) {
   rule["names"].append("../escaped.txt");
   rule["names"].append("sub/../../escaped2.txt");
   ASSERT_TRUE(g_server->AddFault(rule));
-  LogIn();
 
   std::string base = testenv::MakeTempDir("dl");
   std::string target = base + "/target";

@@ -299,8 +299,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 "message_id": reply_id, "status": "success", "session_id": sid,
                 "errors": "none", "actions": {"id": "x"}, "urls": 5,
                 "qvault_accounts": [7, "x", {"id": "abc", "slug": 5, "api_url": []}],
-                "user_account": [], "files": [1, "x", {"id": "q", "upload_code": "z",
-                                                       "name": {}, "type": 3}],
+                "user_account": [], "files": {"name": [1, "x"]},
                 "pagination": "all", "upload_code": "1", "id": {}}}).encode()
         return None
 
