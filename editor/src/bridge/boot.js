@@ -2,7 +2,7 @@
  * marker does it define messageReceiver and talk to the program:
  *   1. messageReceiver is defined, the log reaches the program;
  *   2. the editor's chrome is built, the model read (10100), the snippets
- *      asked for (14101), the model's element styles applied;
+ *      and the element styles asked for (14101, 14103);
  *   3. the program's 14106 sends 14229 for the current page, which is shown;
  *   4. right after that call returns, 14105 hides the spinner and 32101 indexes
  *      the other pages (14229 each, then 14239).
@@ -89,6 +89,7 @@
         S.takeModel(model);
         S.started = true;
         LE.bus.call(14000, 14101);
+        LE.bus.call(14000, 14103);
         S.notify('styles');
         S.notify('framework');
         // When no 14229 comes (a program without 14106), the model's current

@@ -10,7 +10,6 @@
   var ALLOWED = [
     [10000, 10100, 'GetProjectData'],
     [13000, 13102, 'PathTo'],
-    [13000, 13103, 'FileExists'],
     [13000, 13110, 'GetFileContents'],
     [14000, 14101, 'LoadSnippets'],
     [14000, 14103, 'SendElementsCss'],
@@ -97,10 +96,6 @@
         return null;
       }
       return r.value.content;
-    },
-    fileExists: function (path) {
-      var r = call(13000, 13103, { path: path });
-      return !!(r.value && r.value.exists === true);
     },
     workingFolder: function () {
       var r = call(13000, 13102, { path_id: 13201 });
