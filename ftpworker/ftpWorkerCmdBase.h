@@ -101,6 +101,8 @@ class ftpWorkerCmdBase : public FtpCurlCommands {
   const wxString& SftpPath() const { return sftpPath; }
   // The libcurl result of the last nested info query.
   int NestedResult() const { return m_nestedResult; }
+  // The temporary upload file's size the last info query found; -1 unknown.
+  int64_t NestedTempSize() const { return m_nestedTempSize; }
 
  protected:
   // The remote file a killed upload leaves behind that this run created,
@@ -132,4 +134,5 @@ class ftpWorkerCmdBase : public FtpCurlCommands {
   std::function<int64_t()> m_clock;
   std::string m_agent;
   int m_nestedResult = 0;
+  int64_t m_nestedTempSize = -1;
 };

@@ -49,6 +49,16 @@ CURLcode ftpWorkerCmdInfo::RunSingleQuote(const wxString& command) {
   return curlInfo->Perform();
 }
 
+void ftpWorkerCmdInfo::MeasureTempFile() {
+  CURLcode rc = RunSingleQuote("SIZE " FTP_TEMP_PREFIX + job->remoteName);
+  if (rc == CURLE_OK || rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_QUOTE_ERROR) {
+    auto temp = replyCodes.find(213);
+    tempSize = temp != replyCodes.end() ? std::strtoll(ToCurl(temp->second).c_str(), nullptr, 10)
+                                        : 0;
+    tempSizeKnown = true;
+  }
+}
+
 void ftpWorkerCmdInfo::GetInfoDirect() {
   if (!ftpWorkerCmdBase::Exec()) {
     infoResult = 1;
@@ -76,17 +86,11 @@ void ftpWorkerCmdInfo::GetInfoDirect() {
                     : CONFLICT_NO_FILE;
     if (recordConflict) job->conflict = found;
     infoResult = found;
+    // A partial temporary file may be there without the target.
+    if (curlInfo->UseTempName(PROTOCOL_FTP)) MeasureTempFile();
   } else if (reply213 != replyCodes.end()) {
     long long size = std::strtoll(ToCurl(reply213->second).c_str(), nullptr, 10);
-    if (curlInfo->UseTempName(PROTOCOL_FTP)) {
-      CURLcode rc = RunSingleQuote("SIZE " FTP_TEMP_PREFIX + job->remoteName);
-      if (rc == CURLE_OK || rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_QUOTE_ERROR) {
-        auto temp = replyCodes.find(213);
-        tempSize = temp != replyCodes.end()
-                       ? std::strtoll(ToCurl(temp->second).c_str(), nullptr, 10)
-                       : 0;
-      }
-    }
+    if (curlInfo->UseTempName(PROTOCOL_FTP)) MeasureTempFile();
     CURLcode rc = RunSingleQuote("MDTM " + job->remoteName);
     if (rc == CURLE_OK || rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_QUOTE_ERROR) {
       auto mdtm = replyCodes.find(213);

@@ -21,15 +21,20 @@ class ftpWorkerCmdInfo : public ftpWorkerCmdBase {
   void GetInfoDirect();
   void GetInfoFromListing();
   int InfoResult() const { return infoResult; }
+  // The size of the temporary upload file on the server; -1 when unknown.
+  int64_t TempSize() const { return tempSizeKnown ? tempSize : -1; }
 
  private:
   // Runs one pre-transfer command on the folder; the replies land in
   // replyCodes.
   CURLcode RunSingleQuote(const wxString& command);
+  // Asks for the size of the temporary upload file.
+  void MeasureTempFile();
 
   bool recordConflict = false;
   int64_t* sizeOut = nullptr;
   int64_t tempSize = 0;
   int64_t* timeOut = nullptr;
   int infoResult = 0;
+  bool tempSizeKnown = false;
 };

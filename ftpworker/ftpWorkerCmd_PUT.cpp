@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 ftpWorkerCmdPut::~ftpWorkerCmdPut() {
   Cleanup();
   FreeLists();
@@ -83,6 +85,16 @@ bool ftpWorkerCmdPut::Exec() {
             wxGetTranslation("Could not find out whether the file %s exists on the server."),
             job->remoteName);
       return false;
+    }
+    // Resume only from what the server really holds: bytes counted as sent
+    // before an abort may never have arrived.
+    if (job->resumePos > 0) {
+      if (curlInfo->UseTempName(job->protocol))
+        job->resumePos = NestedTempSize() > 0 ? NestedTempSize() : 0;
+      else if (job->conflict == CONFLICT_FILE_EXISTS)
+        job->resumePos = std::min<int64_t>(job->resumePos, job->fileSize);
+      else
+        job->resumePos = 0;
     }
   }
   if (!ftpWorkerCmdBase::Exec()) return false;

@@ -17,6 +17,11 @@
 #include "ftpWorkerCmd_GETBUF.h"
 #include "ftpWorkerCmd_GETFOLDER.h"
 #include "ftpWorkerCmd_GETFOLDERZIP.h"
+#include "ftpWorkerCmd_CHMOD.h"
+#include "ftpWorkerCmd_MKD.h"
+#include "ftpWorkerCmd_PUTFOLDER.h"
+#include "ftpWorkerCmd_RMD.h"
+#include "ftpWorkerCmd_RN.h"
 #include "ftpWorkerThreadPool.h"
 #include "trace/TraceSystem.h"
 
@@ -47,6 +52,21 @@ std::unique_ptr<ftpWorkerCmdBase> MakeCommand(ftpWorkerMsg* job, FtpCurlInfo* cu
       return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdGetFolder(curl, engine));
     case FTP_JOB_GETFOLDERZIP:
       return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdGetFolderZip(curl, engine));
+    // Folder upload and folder commands.
+    case FTP_JOB_PUTFOLDER:
+      return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdPutFolder(curl, engine));
+    case FTP_JOB_MKD:
+      return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdMkd(curl));
+    case FTP_JOB_RENAME:
+      return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdRename(curl));
+    case FTP_JOB_RMD:
+    case FTP_JOB_RMD_CONTENT: {
+      std::unique_ptr<ftpWorkerCmdRmd> rmd(new ftpWorkerCmdRmd(curl));
+      rmd->SetWithContent(job->type == FTP_JOB_RMD_CONTENT);
+      return std::unique_ptr<ftpWorkerCmdBase>(rmd.release());
+    }
+    case FTP_JOB_CHMOD:
+      return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdChmod(curl));
     case FTP_JOB_INFO:
       return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdInfo(curl));
     case FTP_JOB_PUT:
@@ -63,8 +83,6 @@ std::unique_ptr<ftpWorkerCmdBase> MakeCommand(ftpWorkerMsg* job, FtpCurlInfo* cu
       return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdPost(curl));
     case FTP_JOB_HTTPGET:
       return std::unique_ptr<ftpWorkerCmdBase>(new ftpWorkerCmdHttpGet(curl));
-    // Downloads (0-3, 6, 7), the folder upload (10) and the folder commands
-    // (13, 14, 16-18) join this table with their command classes.
     default:
       return nullptr;
   }
