@@ -1,6 +1,7 @@
 #include "BusTestReceivers.h"
 #include "SettingsBusSupport.h"
 #include "core/LoggerController.h"
+#include "core/PreferencesController.h"
 #include "platform/Paths.h"
 #include "trace/TraceSystem.h"
 
@@ -168,4 +169,31 @@ TEST_F(LoggerTest, LinesFromSeveralThreadsStayWhole) {
     for (int i = 0; i < 50; ++i)
       lines += Contains(log, LinePattern("WVX Log Warn: ", "thread " + std::to_string(t) + " line " + std::to_string(i)));
   EXPECT_EQ(200, lines);
+}
+
+// The start-up order of the main window: 20000, its 20100, then 19000, which
+// takes the level stored through 20101 in an earlier run.
+TEST_F(LoggerTest, StartsWithTheLevelStoredInTheSettings) {
+  files->paths[13206] = MakeSeed();
+  files->paths[13207] = testenv::MakeTempDir("cfg") + "/SharedSettings.qzs";
+  for (int run = 0; run < 2; ++run) {
+    PreferencesController prefs(&dispatcher);
+    dispatcher.Attach(20000, &prefs);
+    std::string none;
+    dispatcher.Dispatch(20000, 20100, none);
+    logger.reset(new LoggerController(&dispatcher));
+    dispatcher.Attach(19000, logger.get());
+    if (run == 0) {
+      EXPECT_EQ(19200, logger->Level());
+      std::string level = "{\"level\":19204}";
+      dispatcher.Dispatch(20000, 20101, level);
+    } else {
+      EXPECT_EQ(19204, logger->Level());
+      Call(19103, "{\"message\":\"second run\"}");
+      EXPECT_NE(std::string::npos, ReadFile(logFile).find("WVX Log Info: second run"));
+    }
+    dispatcher.Detach(19000);
+    logger.reset();
+    dispatcher.Detach(20000);
+  }
 }
