@@ -1,0 +1,89 @@
+#!/usr/bin/env python3
+"""Draws the pictures of the pages bar and of the about window as PNG files.
+
+Run once when a picture changes; the PNG files are kept beside this script and
+compiled into the program's resource bundle (loomstead.qrc).
+"""
+import math
+import os
+import struct
+import zlib
+
+from make_icons import CLEAR, pages, scaled
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write_png(path, width, height, pixel):
+    rows = []
+    for y in range(height):
+        row = bytearray([0])
+        for x in range(width):
+            row.extend(pixel(x + 0.5, y + 0.5))
+        rows.append(bytes(row))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
+    png += chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def arrow(left):
+    def draw(x, y):
+        dx = (32 - x) if left else x
+        # A round button with a white chevron.
+        if math.hypot(x - 16, y - 16) <= 13:
+            if abs(y - 16) <= 7 and abs((dx - 11) - abs(y - 16)) <= 2.2:
+                return (255, 255, 255, 255)
+            return (52, 101, 164, 255)
+        return CLEAR
+    return draw
+
+
+def close_button(x, y):
+    # Two states side by side: normal at the left, pressed at the right.
+    half = 59
+    pressed = x >= half
+    lx = x - half if pressed else x
+    if 4 <= lx <= 55 and 4 <= y <= 25:
+        border = lx < 5 or lx > 54 or y < 5 or y > 24
+        if border:
+            return (90, 90, 90, 255)
+        cx, cy = 29.5, 14.5
+        if abs(abs(lx - cx) - abs(y - cy)) <= 1.2 and abs(y - cy) <= 6:
+            return (255, 255, 255, 255)
+        return (150, 30, 30, 255) if pressed else (204, 0, 0, 255)
+    return CLEAR
+
+
+def about(x, y):
+    # A quiet gradient with a grid motif on the left and a darker band for
+    # the version line.
+    t = y / 300.0
+    base = (int(40 + 30 * t), int(70 + 40 * t), int(110 + 50 * t), 255)
+    if 30 <= x <= 150 and 40 <= y <= 250:
+        gx, gy = (x - 30) % 30, (y - 40) % 30
+        if gx < 24 and gy < 24:
+            shade = 200 if ((x - 30) // 30 + (y - 40) // 30) % 2 else 235
+            return (shade, shade, shade, 255)
+    if 165 <= x <= 590 and 64 <= y <= 104:
+        return (230, 232, 236, 255)
+    return base
+
+
+PICTURES = [
+    ("images/pages_win_32.png", 32, 32, scaled(pages, 32)),
+    ("images/arrow_page_left_win_32.png", 32, 32, arrow(True)),
+    ("images/arrow_page_right_win_32.png", 32, 32, arrow(False)),
+    ("core/thanks_close_button.png", 118, 29, close_button),
+    ("core/wvx_about_pro.png", 596, 300, about),
+]
+
+if __name__ == "__main__":
+    for name, width, height, draw in PICTURES:
+        write_png(os.path.join(HERE, name), width, height, draw)
