@@ -15,6 +15,7 @@
 #include "NewProjectController.h"
 #include "OpenProject.h"
 #include "PagesMenu.h"
+#include "PagesWiring.h"
 #include "ProjectCodes.h"
 #include "ProjectController.h"
 #include "QSGController.h"
@@ -208,6 +209,7 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
     // 20000 PreferencesController, then the settings store is opened (20100).
     // 19000 LoggerController: reads the stored log level, starts the trace log.
     // 15000 Preview, with this window (the "Preview on..." menu).
+    attach(kPreviewId, pageswiring::MakePreview(m_dispatcher, this));
 
     attach(kProjectControllerId, new ProjectController(m_dispatcher));
 
@@ -235,9 +237,14 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
     attach(kSaveActionsId, new SaveActions(m_dispatcher, new SaveActionsDelegate(m_dispatcher, this), this));
     // 24000 Export with ExportDelegate; 25000 LayoutChooser with
     // LayoutChooserDelegate; 29000 WireframeChooser with
-    // WireframeChooserDelegate.
+    // WireframeChooserDelegate (their dialogs are plugged in later).
+    attach(kExportId, pageswiring::MakeExport(m_dispatcher, this));
+    attach(kLayoutChooserId, pageswiring::MakeLayoutChooser(m_dispatcher, this));
+    attach(kWireframeChooserId, pageswiring::MakeWireframeChooser(m_dispatcher, this));
     attach(kOpenProjectId, new OpenProject(m_dispatcher, this));
-    // 31000 Help with HelpDelegate; 32000 Multipage with MultipageDelegate;
+    // 31000 Help with HelpDelegate.
+    // 32000 Multipage with MultipageDelegate and the pages menu.
+    attach(kMultipageId, pageswiring::MakeMultipage(m_dispatcher, this));
     // 35000 Socialize with SocialNotificationsDelegate; 36000 GetStarted with
     // GetStartedDelegate.
 

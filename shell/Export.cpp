@@ -1,0 +1,27 @@
+#include "Export.h"
+
+#include "BusCall.h"
+
+namespace {
+constexpr int kAppId = 11000;
+constexpr int kClearCurrentAction = 11109;
+}  // namespace
+
+Export::Export(DispatcherManager* dispatcher, Views views) : IExport(dispatcher), m_views(std::move(views)) {}
+
+void Export::OpenExportDialog() {
+  if (!m_views.selectExportFolder) {
+    ReportError("The export dialog is not available: the export is cancelled");
+    BusCall(Dispatcher(), kAppId, kClearCurrentAction);
+    return;
+  }
+  m_views.selectExportFolder();
+}
+
+void Export::SetExportedFolder(const std::string& folder) {
+  if (!m_views.showExportResult) {
+    ReportError("The export dialog is not available to show " + folder);
+    return;
+  }
+  m_views.showExportResult(folder);
+}

@@ -1,0 +1,100 @@
+#include "PagesWiring.h"
+
+#include "BusCall.h"
+#include "Export.h"
+#include "FileSystem.h"
+#include "JsonText.h"
+#include "LayoutChooser.h"
+#include "Loomstead.h"
+#include "LoomsteadUi.h"
+#include "Multipage.h"
+#include "PagesMenu.h"
+#include "Preview.h"
+#include "WireframeChooser.h"
+#include "interfaces/PageTree.h"
+#include "interfaces/PagesCodes.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace pageswiring {
+
+namespace {
+
+QString PositionData(const std::vector<int>& position) {
+  Json::Value data(Json::objectValue);
+  data["position"] = pagetree::PositionToJson(position);
+  std::string text = WriteJson(data);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return QString::fromStdString(text);
+}
+
+}  // namespace
+
+Preview* MakePreview(DispatcherManager* dispatcher, Loomstead* window) {
+  QMenu* menu = window->ui()->menuPreview;
+  Preview* preview = new Preview(dispatcher, [dispatcher, menu](const std::string& label, const QIcon& icon) {
+    QAction* action = menu->addAction(icon, QString::fromStdString(label));
+    QObject::connect(action, &QAction::triggered, [dispatcher, label] {
+      Json::Value params(Json::objectValue);
+      params["title"] = label;
+      BusCall(dispatcher, preview::kId, preview::kRunPreviewInBrowser, params);
+    });
+  });
+  if (FileSystem* files = window->fileSystem())
+    files->setProgramCheck([preview](const std::string& program) { return preview->IsListedProgram(program); });
+  return preview;
+}
+
+Export* MakeExport(DispatcherManager* dispatcher, Loomstead*) { return new Export(dispatcher, Export::Views()); }
+
+LayoutChooser* MakeLayoutChooser(DispatcherManager* dispatcher, Loomstead* window) {
+  return new LayoutChooser(dispatcher, window, LayoutChooser::Views());
+}
+
+WireframeChooser* MakeWireframeChooser(DispatcherManager* dispatcher, Loomstead* window) {
+  return new WireframeChooser(dispatcher, window, WireframeChooser::Views());
+}
+
+Multipage* MakeMultipage(DispatcherManager* dispatcher, Loomstead* window) {
+  QMenu* menu = window->ui()->menuPages;
+  Multipage::Views views;
+  views.clearPagesMenu = [menu] { ClearPagesMenu(menu); };
+  views.addPagesMenuEntry = [dispatcher, menu](const std::string& name, const std::vector<int>& position) {
+    AddPagesMenuEntry(dispatcher, menu, name, position);
+  };
+  return new Multipage(dispatcher, views);
+}
+
+void ClearPagesMenu(QMenu* menu) {
+  const QList<QAction*> actions = menu->actions();
+  for (QAction* action : actions) {
+    if (!action->data().isValid()) continue;  // the menu's own commands stay
+    menu->removeAction(action);
+    delete action->menu();
+    delete action;
+  }
+}
+
+void AddPagesMenuEntry(DispatcherManager* dispatcher, QMenu* menu, const std::string& name,
+                       const std::vector<int>& position) {
+  if (position.empty() || position.size() > 2) return;
+  QMenu* target = menu;
+  if (position.size() == 2) {
+    // The child goes into its parent's sub-menu, made on its first child.
+    const QString parentData = PositionData({position[0]});
+    QAction* parent = nullptr;
+    for (QAction* action : menu->actions())
+      if (action->data().toString() == parentData) parent = action;
+    if (!parent) return;
+    if (!parent->menu()) parent->setMenu(new PagesMenu(menu));
+    target = parent->menu();
+  }
+  QAction* entry = target->addAction(QString::fromStdString(name));
+  entry->setData(PositionData(position));
+  const std::string params = entry->data().toString().toStdString();
+  QObject::connect(entry, &QAction::triggered,
+                   [dispatcher, params] { BusCall(dispatcher, multipage::kId, multipage::kOpenPage, params); });
+}
+
+}  // namespace pageswiring
