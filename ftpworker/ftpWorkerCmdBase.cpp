@@ -13,6 +13,8 @@
 
 #include <wx/intl.h>
 
+#include <openssl/evp.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,19 +47,62 @@ std::string PrepareKnownHostsFile() {
 
 struct SshKeyCheck {
   bool mismatch = false;
+  std::string knownHostsFile;
+  std::string host;  // "[host]:port", or the host alone for port 22
 };
 
+// The key type name at the start of an SSH public key blob.
+std::string KeyTypeName(const unsigned char* blob, size_t len) {
+  if (len < 4) return std::string();
+  size_t n = (size_t(blob[0]) << 24) | (size_t(blob[1]) << 16) | (size_t(blob[2]) << 8) | blob[3];
+  if (n == 0 || n > 64 || 4 + n > len) return std::string();
+  return std::string(reinterpret_cast<const char*>(blob) + 4, n);
+}
+
+// Records a new host in the known-hosts file with its port: libcurl itself
+// would write the bare host, and then two servers of one host on different
+// ports would refuse each other's keys.
+bool RecordHostKey(const SshKeyCheck& check, const struct curl_khkey* found) {
+  if (!found || !found->key || check.knownHostsFile.empty() || check.host.empty()) return false;
+  std::string base64;
+  std::string type;
+  if (found->len == 0) {
+    base64 = found->key;  // already base64
+    std::string raw(base64.size(), '\0');
+    int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(&raw[0]),
+                            reinterpret_cast<const unsigned char*>(base64.data()),
+                            static_cast<int>(base64.size()));
+    if (n > 0) type = KeyTypeName(reinterpret_cast<const unsigned char*>(raw.data()), size_t(n));
+  } else {
+    const unsigned char* raw = reinterpret_cast<const unsigned char*>(found->key);
+    type = KeyTypeName(raw, found->len);
+    base64.resize(4 * ((found->len + 2) / 3) + 1);
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&base64[0]), raw,
+                            static_cast<int>(found->len));
+    base64.resize(n > 0 ? size_t(n) : 0);
+  }
+  if (type.empty() || base64.empty()) return false;
+  std::string line = check.host + " " + type + " " + base64 + "\n";
+  int fd = ::open(check.knownHostsFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  ::close(fd);
+  return ok;
+}
+
 // Trust on first use: a new host is recorded, a changed key is refused.
-int SshKeyCallback(CURL*, const struct curl_khkey*, const struct curl_khkey*,
+int SshKeyCallback(CURL*, const struct curl_khkey*, const struct curl_khkey* found,
                    enum curl_khmatch match, void* clientp) {
+  SshKeyCheck* check = static_cast<SshKeyCheck*>(clientp);
   switch (match) {
     case CURLKHMATCH_OK:
       return CURLKHSTAT_FINE;
     case CURLKHMATCH_MISSING:
+      if (check && RecordHostKey(*check, found)) return CURLKHSTAT_FINE;
       return CURLKHSTAT_FINE_ADD_TO_FILE;
     case CURLKHMATCH_MISMATCH:
     default:
-      if (clientp) static_cast<SshKeyCheck*>(clientp)->mismatch = true;
+      if (check) check->mismatch = true;
       return CURLKHSTAT_REJECT;
   }
 }
@@ -185,6 +230,13 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorke
       std::string knownHosts = PrepareKnownHostsFile();
       if (!knownHosts.empty()) {
         t_keyCheck.mismatch = false;
+        t_keyCheck.knownHostsFile = knownHosts;
+        // "scheme://[user[:password]@]host[:port]/..."
+        wxString authority = job->remoteUrl.AfterFirst(':').Mid(2).BeforeFirst('/');
+        if (authority.Contains("@")) authority = authority.AfterLast('@');
+        wxString host = authority.BeforeFirst(':');
+        wxString port = authority.Contains(":") ? authority.AfterFirst(':') : wxString("22");
+        t_keyCheck.host = ToCurl(port == "22" ? host : "[" + host + "]:" + port);
         curl_easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS, knownHosts.c_str());
         curl_easy_setopt(h, CURLOPT_SSH_KEYFUNCTION, &SshKeyCallback);
         curl_easy_setopt(h, CURLOPT_SSH_KEYDATA, &t_keyCheck);

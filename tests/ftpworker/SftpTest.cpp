@@ -1,0 +1,100 @@
+// SFTP against OpenSSH's sshd on loopback: the home folder behind "~",
+// uploads through a temporary name onto an existing file (OpenSSH's rename
+// does not overwrite), and the host-key check against our known_hosts.
+#include "EngineTestSupport.h"
+#include "TestEnv.h"
+#include "TestServers.h"
+
+#include "ftpWorkerCmdBase.h"
+#include "ftpWorkerCmd_PUT.h"
+#include "platform/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace enginetest;
+
+namespace {
+
+class Sftp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.Start(testenv::MakeTempDir("sshd")));
+    local = testenv::MakeTempDir("local");
+  }
+  std::unique_ptr<ftpWorkerMsg> PutJob(const std::string& name, const std::string& data) {
+    testservers::WriteFile(local + "/" + name, data);
+    std::unique_ptr<ftpWorkerMsg> job(new ftpWorkerMsg(1, nullptr, FTP_OPT_TEMP_NAME));
+    job->type = FTP_JOB_PUT;
+    job->protocol = PROTOCOL_SFTP;
+    job->SetRemoteDir(wxString::FromUTF8(server.UrlBase() + server.WritableFolder()));
+    job->remoteName = wxString::FromUTF8(name);
+    job->localPath = wxString::FromUTF8(local + "/" + name);
+    return job;
+  }
+  bool Run(ftpWorkerMsg* job) {
+    FtpCurlInfo info(nullptr);
+    info.SetUseTempName((job->options & FTP_OPT_TEMP_NAME) != 0);
+    ftpWorkerCmdPut command(&info);
+    return command.Run(job, nullptr, nullptr, "");
+  }
+  std::string Remote(const std::string& name) {
+    return testservers::ReadFile(server.WritableFolder() + name);
+  }
+  testservers::SftpServer server;
+  std::string local;
+};
+
+TEST_F(Sftp, TildeResolvesToTheHomeFolder) {
+  struct passwd* pw = ::getpwuid(::getuid());
+  ASSERT_NE(nullptr, pw);
+  std::string home = pw->pw_dir;
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  FtpCurlInfo info(nullptr);
+  ftpWorkerMsg job(1, nullptr, 0);
+  job.type = FTP_JOB_RDIR;
+  job.protocol = PROTOCOL_SFTP;
+  job.SetRemoteDir(wxString::FromUTF8(server.UrlBase() + "/~/www/"));
+  ftpWorkerCmdBase command(&info);
+  ASSERT_TRUE(command.Init(&job, nullptr, nullptr, "")) << job.message << " " << command.Result();
+  EXPECT_EQ(wxString::FromUTF8(home + "/www/"), command.SftpPath());
+}
+
+TEST_F(Sftp, UploadReplacesAnExistingFileThroughTheTemporaryName) {
+  testservers::WriteFile(server.WritableFolder() + "a.txt", "old");
+  auto job = PutJob("a.txt", "new content");
+  job->conflict = CONFLICT_NAME_EXISTS;  // as a listing would have found
+  ASSERT_TRUE(Run(job.get())) << job->message;
+  EXPECT_EQ(READY, job->GetState());
+  EXPECT_EQ("new content", Remote("a.txt"));
+  EXPECT_EQ("", Remote(".#qz#a.txt"));
+
+  auto fresh = PutJob("quote\"d name.txt", "q");
+  ASSERT_TRUE(Run(fresh.get())) << fresh->message;
+  EXPECT_EQ("q", Remote("quote\"d name.txt"));
+}
+
+TEST_F(Sftp, HostKeysAreRecordedAndAChangedKeyIsRefused) {
+  std::string knownHosts = platform::KnownHostsFile();
+  ::unlink(knownHosts.c_str());
+  auto first = PutJob("k.txt", "one");
+  ASSERT_TRUE(Run(first.get())) << first->message;
+  std::string recorded = testservers::ReadFile(knownHosts);
+  EXPECT_EQ(0u, recorded.find("[127.0.0.1]:" + std::to_string(server.Port()) + " ssh-ed25519 "))
+      << recorded;
+  auto again = PutJob("k.txt", "one");  // a known host connects without a change
+  ASSERT_TRUE(Run(again.get())) << again->message;
+  EXPECT_EQ(recorded, testservers::ReadFile(knownHosts));
+
+  ASSERT_TRUE(server.RestartWithNewHostKey());
+  auto second = PutJob("k.txt", "two");
+  EXPECT_FALSE(Run(second.get()));
+  EXPECT_EQ(JOB_FAILED, second->GetState());
+  EXPECT_TRUE(second->message.Contains("host key")) << second->message;
+  EXPECT_EQ("one", Remote("k.txt"));
+  EXPECT_EQ(recorded, testservers::ReadFile(knownHosts));
+}
+
+}  // namespace
