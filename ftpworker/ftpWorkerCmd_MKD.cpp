@@ -59,7 +59,7 @@ bool ftpWorkerCmdMkd::ListingShowsFolder(const wxString& listing) {
   FolderEntryList entries;
   FolderHelper::getInstance()->parseFtp(listing, entries, true);
   for (const FolderEntry& entry : entries)
-    if (entry.BaseName() == job->remoteName) return true;
+    if (entry.isFolder && entry.BaseName() == job->remoteName) return true;
   return false;
 }
 
