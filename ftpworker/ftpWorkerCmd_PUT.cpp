@@ -132,6 +132,8 @@ bool ftpWorkerCmdPut::Exec() {
     curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &SeekFileCallback);
     curl_easy_setopt(h, CURLOPT_SEEKDATA, &fileTarget);
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(fileTarget.Size()));
+    // Larger reads than libcurl's default 64 KiB: fewer callbacks per file.
+    curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
     job->startTimeMs = FtpNowMs();
     result = curlInfo->Perform();
 
