@@ -1,10 +1,13 @@
 #!/usr/bin/python3
-"""FTP server with scripted listings, for tests of listing walks.
+"""FTP server with scripted replies, for tests of odd servers.
 
 Serves --root read-write for the user "tester" (password "pw"). A LIST of
 a folder /P answers with the bytes of <listings>/<P with "/" as "_">.txt when
 that file exists (the listing a hostile or broken server would send), and
-with the real listing otherwise. Prints "READY <port>" once it listens.
+with the real listing otherwise. --banner sets the greeting; each
+--reply "VERB=code text" answers that command with the fixed reply instead
+of carrying it out. --log names a file that gets every command line.
+Prints "READY <port>" once it listens.
 Run with Debian's /usr/bin/python3 (python3-pyftpdlib).
 """
 import argparse
@@ -18,6 +21,23 @@ from pyftpdlib.servers import FTPServer
 
 class ScriptedHandler(FTPHandler):
     listings = None
+    replies = {}
+    command_log = None
+
+    def pre_process_command(self, line, cmd, arg):
+        if self.command_log:
+            shown = "PASS (hidden)" if cmd == "PASS" else line
+            with open(self.command_log, "a") as f:
+                f.write(shown + "\n")
+        if cmd in self.replies:
+            self.respond(self.replies[cmd])
+            return
+        if cmd in ("LIST", "NLST") and arg and arg.strip().startswith("-"):
+            # Like most servers, take "ls" options such as "-a" (pyftpdlib
+            # would read "-a " as a file name).
+            parts = arg.strip().split(None, 1)
+            arg = parts[1] if len(parts) > 1 else ""
+        return FTPHandler.pre_process_command(self, line, cmd, arg)
 
     def ftp_LIST(self, path):
         virtual = self.fs.fs2ftp(path).rstrip("/") or "/"
@@ -36,12 +56,19 @@ def main():
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--root", required=True)
     parser.add_argument("--listings", required=True)
+    parser.add_argument("--banner", default=None)
+    parser.add_argument("--reply", action="append", default=[])
+    parser.add_argument("--log", default=None)
     args = parser.parse_args()
     authorizer = DummyAuthorizer()
     authorizer.add_user("tester", "pw", args.root, perm="elradfmwMT")
     ScriptedHandler.authorizer = authorizer
     ScriptedHandler.listings = args.listings
     ScriptedHandler.passive_ports = None
+    ScriptedHandler.command_log = args.log
+    ScriptedHandler.replies = dict(r.split("=", 1) for r in args.reply)
+    if args.banner:
+        ScriptedHandler.banner = args.banner
     server = FTPServer(("127.0.0.1", args.port), ScriptedHandler)
     print("READY %d" % args.port, flush=True)
     server.serve_forever(timeout=0.5)
