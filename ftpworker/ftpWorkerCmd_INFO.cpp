@@ -1,11 +1,11 @@
 #include "ftpWorkerCmd_INFO.h"
 
 #include "FtpWorkerMessages.h"
+#include "folderHelper.h"
 #include "ftpUrlText.h"
 #include "trace/TraceSystem.h"
 
 #include <wx/datetime.h>
-#include <wx/tokenzr.h>
 
 #include <cstdlib>
 
@@ -132,17 +132,13 @@ void ftpWorkerCmdInfo::GetInfoFromListing() {
     infoResult = 1;
     return;
   }
-  // Until the shared listing parser is in place: an entry counts as found
-  // when a listing line ends with " <name>" (or is the bare name).
-  if (recordConflict) job->conflict = CONFLICT_NO_FILE;
   infoResult = CONFLICT_NO_FILE;
-  wxStringTokenizer lines(listing, "\r\n", wxTOKEN_STRTOK);
-  while (lines.HasMoreTokens()) {
-    wxString line = lines.GetNextToken();
-    if (line == job->remoteName || line.EndsWith(" " + job->remoteName)) {
-      infoResult = CONFLICT_NAME_EXISTS;
-      if (recordConflict) job->conflict = CONFLICT_NAME_EXISTS;
-      break;
-    }
+  wxDateTime date;
+  bool found = FolderHelper::getInstance()->findEntry(*job, listing, recordConflict,
+                                                      timeOut ? &date : nullptr,
+                                                      (job->options & FTP_OPT_SHOW_HIDDEN) != 0);
+  if (found) {
+    infoResult = recordConflict ? CONFLICT_FILE_EXISTS : CONFLICT_NAME_EXISTS;
+    if (timeOut) *timeOut = date.IsValid() ? static_cast<int64_t>(date.GetTicks()) : -1;
   }
 }

@@ -65,9 +65,11 @@ TEST_F(Sftp, TildeResolvesToTheHomeFolder) {
 TEST_F(Sftp, UploadReplacesAnExistingFileThroughTheTemporaryName) {
   testservers::WriteFile(server.WritableFolder() + "a.txt", "old");
   auto job = PutJob("a.txt", "new content");
-  job->conflict = CONFLICT_NAME_EXISTS;  // as a listing would have found
+  // No conflict given: the target check lists the folder and finds the file.
   ASSERT_TRUE(Run(job.get())) << job->message;
   EXPECT_EQ(READY, job->GetState());
+  EXPECT_EQ(CONFLICT_FILE_EXISTS, job->conflict);
+  EXPECT_EQ(3, job->fileSize);
   EXPECT_EQ("new content", Remote("a.txt"));
   EXPECT_EQ("", Remote(".#qz#a.txt"));
 
