@@ -10,12 +10,14 @@
 #include "GuiMessageBox.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
+#include "LoggerController.h"
 #include "LoomsteadUi.h"
 #include "MainWindow.h"
 #include "NewProjectController.h"
 #include "OpenProject.h"
 #include "PagesMenu.h"
 #include "PagesWiring.h"
+#include "PreferencesController.h"
 #include "ProjectCodes.h"
 #include "ProjectController.h"
 #include "QSGController.h"
@@ -206,8 +208,11 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
     attach(kFileSystemId, m_fileSystem);
     emptyWorkingFolder();
 
-    // 20000 PreferencesController, then the settings store is opened (20100).
-    // 19000 LoggerController: reads the stored log level, starts the trace log.
+    // The settings store opens right after its receiver is attached; the
+    // logger then reads the stored log level and starts the trace log.
+    attach(kPreferencesControllerId, new PreferencesController(m_dispatcher));
+    BusCall(m_dispatcher, kPreferencesControllerId, kInitSettings, std::string());
+    attach(kLoggerControllerId, new LoggerController(m_dispatcher));
     // 15000 Preview, with this window (the "Preview on..." menu).
     attach(kPreviewId, pageswiring::MakePreview(m_dispatcher, this));
 
