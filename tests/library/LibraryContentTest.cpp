@@ -1,0 +1,159 @@
+// The layouts, wireframes and snippets the build writes into the library
+// folder, loaded and applied by the real receivers.
+#include "core/BusCall.h"
+#include "interfaces/ILayoutChooser.h"
+#include "interfaces/IMultipage.h"
+#include "interfaces/IWireframeChooser.h"
+#include "TestEnv.h"
+#include "tests/interfaces/PagesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <regex>
+
+using pagestest::FileText;
+using pagestest::FileTree;
+namespace fs = boost::filesystem;
+
+namespace {
+
+class TestLayouts : public ILayoutChooser {
+ public:
+  using ILayoutChooser::ILayoutChooser;
+  std::string ShowImportLayoutDialog(const std::string&) override { return std::string(); }
+  void ShowLayoutChooserDialog(const std::string&) override {}
+  void AddLayoutToChooser(const std::string&, const LayoutDescriptor&) override {}
+};
+
+class TestWireframes : public IWireframeChooser {
+ public:
+  using IWireframeChooser::IWireframeChooser;
+  std::string ShowImportWireframeDialog(const std::string&) override { return std::string(); }
+  void ShowWireframeChooserDialog(const std::string&) override {}
+  void AddWireframeToChooser(const WireframeDescriptor&, const std::string&) override {}
+  void SelectWireframeInChooser(const std::string&) override {}
+};
+
+class Pages : public IMultipage {
+ public:
+  using IMultipage::IMultipage;
+  void ClearPageLists() override {}
+  void AddPageToLists(const std::vector<int>&, const std::string&) override {}
+  void ShowPageManagerDialog() override {}
+  void ShowHeaderContent(const std::string&) override {}
+};
+
+std::string Library() {
+  const char* dir = std::getenv("LOOMSTEAD_LIBRARY_DIR");
+  return dir ? dir : "";
+}
+
+class LibraryContentTest : public ::testing::Test {
+ protected:
+  LibraryContentTest()
+      : files(bus.Dispatcher(), testenv::MakeTempDir("content")), project(bus), page(bus), pages(bus.Dispatcher()),
+        layouts(bus.Dispatcher()), wireframes(bus.Dispatcher()) {
+    files.library = Library();
+    bus.Attach(13000, &files);
+    bus.Attach(32000, &pages);
+    bus.Attach(25000, &layouts);
+    bus.Attach(29000, &wireframes);
+    for (int id : {11000, 17000, 19000, 22000}) bus.Fake(id);
+    project.Model()["pages"] = pagestest::Tree("Home");
+    project.Model()["position"] = ParseJson("[0]");
+  }
+  std::vector<std::string> Errors() {
+    std::vector<std::string> out;
+    for (const auto& s : bus.Log().All())
+      if (s.code == 19105 || s.code == 17100) out.push_back(s.params);
+    return out;
+  }
+
+  projecttest::TestBus bus;
+  pagestest::TestFileSystem files;
+  pagestest::ProjectStandIn project;
+  pagestest::PageStandIn page;
+  Pages pages;
+  TestLayouts layouts;
+  TestWireframes wireframes;
+};
+
+TEST_F(LibraryContentTest, EveryLayoutLoadsAndAddsItsPage) {
+  bus.Send(25000, 25100);
+  EXPECT_TRUE(Errors().empty());
+  const std::vector<std::string> expected = {"blank.wvt",       "blog-dde.wvt",         "landing-ddp.wvt",
+                                             "portfolio-mfp.wvt", "product-mfe.wvt", "starter-bootstrap2.wvt"};
+  std::vector<std::string> loaded;
+  int blank = 0;
+  for (const auto& entry : layouts.Layouts()) {
+    SCOPED_TRACE(entry.first);
+    loaded.push_back(entry.first);
+    EXPECT_FALSE(entry.second.layout_name.empty());
+    EXPECT_FALSE(entry.second.layout_description.empty());
+    // The picture is a PNG.
+    EXPECT_EQ("\x89PNG", FileText(entry.second.layout_image).substr(0, 4));
+    blank += entry.second.project.size() >= 10 &&
+             entry.second.project.compare(entry.second.project.size() - 10, 10, "/blank.wvx") == 0;
+  }
+  EXPECT_EQ(expected, loaded);
+  EXPECT_EQ(1, blank);
+
+  // Each layout's page goes into the project, with grid classes of the
+  // editor's page format.
+  const std::regex grid(R"(class="[^"]*\b(qs-col|span\d+)\b)");
+  for (const auto& entry : layouts.Layouts()) {
+    SCOPED_TRACE(entry.first);
+    const size_t before = project.Model()["pages"].size();
+    bus.Send(25000, 25102, "{\"path\":\"" + entry.second.project + "\"}");
+    ASSERT_EQ(before + 1, project.Model()["pages"].size());
+    const std::string html = project.Model()["pages"][Json::ArrayIndex(before)]["html"].asString();
+    EXPECT_TRUE(std::regex_search(html, grid));
+    EXPECT_NE(std::string::npos, html.find("</head>"));
+  }
+  EXPECT_TRUE(Errors().empty());
+
+  bus.Send(25000, 25107, "");
+  EXPECT_EQ("Blank_1", project.Model()["pages"][Json::ArrayIndex(project.Model()["pages"].size() - 1)]["name"].asString());
+}
+
+TEST_F(LibraryContentTest, EveryWireframeLoadsAndApplies) {
+  bus.Send(29000, 29100);
+  EXPECT_TRUE(Errors().empty());
+  ASSERT_GE(wireframes.Wireframes().size(), 3u);
+  ASSERT_EQ(1u, wireframes.Wireframes().count("default.wvw"));
+  const std::string theme = files.working + "/editor/layout/styles/wireframe-theme";
+  for (const auto& entry : wireframes.Wireframes()) {
+    SCOPED_TRACE(entry.first);
+    EXPECT_FALSE(entry.second.wireframe_name.empty());
+    EXPECT_EQ("\x89PNG", FileText(entry.second.wireframe_image).substr(0, 4));
+    bus.Send(29000, 29102, "{\"path\":\"" + entry.first + "\"}");
+    EXPECT_EQ(entry.first, project.Model()["wireframe_file"].asString());
+    const std::string css = project.Model()["wireframe_csspath"].asString();
+    const std::string full = project.Model()["wireframe_cssfullpath"].asString();
+    const auto tree = FileTree(theme);
+    EXPECT_EQ(1u, tree.count(css.substr(std::string("styles/wireframe-theme/").size())));
+    EXPECT_EQ(1u, tree.count(full.substr(std::string("styles/wireframe-theme/").size())));
+    // The minified sheet holds the same rules on one line.
+    const std::string min = FileText(theme + "/" + css.substr(23));
+    EXPECT_EQ(std::string::npos, min.find("/*"));
+    EXPECT_NE(std::string::npos, min.find("body{"));
+  }
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST(LibrarySnippetsTest, EverySnippetIsInTheSnippetFormat) {
+  const std::string folder = Library() + "/draggable_snippets";
+  const auto snippets = FileTree(folder);
+  ASSERT_GE(snippets.size(), 5u);
+  const std::regex header(R"(^<!-- loomstead-snippet\r?\n(?:[a-z]+: [^\n]*\r?\n)*-->\r?\n)");
+  for (const auto& snippet : snippets) {
+    SCOPED_TRACE(snippet.first);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(snippet.second, m, header));
+    EXPECT_NE(std::string::npos, m.str().find("\nname: "));
+    EXPECT_NE(std::string::npos, snippet.second.find('<', m.length()));
+  }
+}
+
+}  // namespace
