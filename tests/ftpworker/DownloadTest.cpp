@@ -332,6 +332,33 @@ TEST_F(FolderDownload, AFolderThatCannotBeListedFails) {
       << job->message;
 }
 
+TEST_F(FolderDownload, AKillDuringTheWalkEndsKilledWithNothingMoreQueued) {
+  for (int type : {FTP_JOB_GETFOLDER, FTP_JOB_GETFOLDERZIP}) {
+    SCOPED_TRACE(type);
+    RecordingStream zip;
+    std::unique_ptr<ftpWorkerMsg> job(FolderJob(type, local + "/killed"));
+    job->streamTarget = &zip;
+    StateRecorder recorder;
+    recorder.Attach(job.get());
+    recorder.onNotify = [&](unsigned, int state) {
+      if (state == JOB_TRANSFERRING) job->SetStateSilently(KILLED);
+    };
+    FtpCurlInfo info(nullptr);
+    std::unique_ptr<ftpWorkerCmdBase> command;
+    if (type == FTP_JOB_GETFOLDER)
+      command.reset(new ftpWorkerCmdGetFolder(&info, engine.get()));
+    else
+      command.reset(new ftpWorkerCmdGetFolderZip(&info, engine.get()));
+    EXPECT_FALSE(command->Run(job.get(), nullptr, nullptr, ""));
+    EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, job->curlCode);
+    EXPECT_EQ(KILLED, job->GetState());
+    EXPECT_TRUE(zip.files.empty());
+  }
+  // Nothing was queued: no file arrives.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(std::filesystem::exists(local + "/killed/a"));
+}
+
 // A server of our own making that sends listings no honest server sends.
 class ScriptedListings : public ::testing::Test {
  protected:
@@ -438,6 +465,34 @@ TEST(SftpDownload, FileAndTimeOverSsh) {
   struct stat st;
   ASSERT_EQ(0, ::stat((local + "/s.bin").c_str(), &st));
   EXPECT_EQ(1367402400, st.st_mtime);
+}
+
+TEST(SftpDownload, FolderTreeOverSsh) {
+  testservers::SftpServer server;
+  ASSERT_TRUE(server.Start(testenv::MakeTempDir("sftp")));
+  std::string root = server.WritableFolder();
+  std::filesystem::create_directories(root + "site/s");
+  testservers::WriteFile(root + "site/a", "file a");
+  testservers::WriteFile(root + "site/s/c", "file c");
+  testservers::WriteFile(root + "site/.hidden", "h");
+  std::string local = testenv::MakeTempDir("local") + "/copy";
+  std::unique_ptr<FtpWorkerEngine> engine = MakeFastEngine();
+  JobFamily family(engine.get());
+  ftpWorkerMsg* job = new ftpWorkerMsg(engine->NextJobNumber(), nullptr, 0);
+  job->type = FTP_JOB_GETFOLDER;
+  job->protocol = PROTOCOL_SFTP;
+  job->serverId = 3;
+  job->SetRemoteDir(wxString::FromUTF8(server.UrlBase() + root));
+  job->remoteName = "site";
+  job->localPath = wxString::FromUTF8(local);
+  family.Attach(job);
+  unsigned number = engine->AddJob(job);
+  ASSERT_TRUE(family.WaitFinal(3));
+  EXPECT_EQ(READY, family.State(number)) << job->message;
+  EXPECT_EQ("file a", testservers::ReadFile(local + "/a"));
+  EXPECT_EQ("file c", testservers::ReadFile(local + "/s/c"));
+  EXPECT_FALSE(std::filesystem::exists(local + "/.hidden"));
+  engine.reset();
 }
 
 // Python's http.server sends Last-Modified, lighttpd a real index page.

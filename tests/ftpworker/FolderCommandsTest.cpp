@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <thread>
 
 using namespace enginetest;
 namespace fs = std::filesystem;
@@ -293,6 +294,26 @@ TEST_F(FolderUpload, AnExistingRemoteFolderDoesNotStopTheUpload) {
   EXPECT_EQ(CONFLICT_NAME_EXISTS, job->conflict);
   EXPECT_EQ(3, job->bytesDone);  // a.html, .hidden and s.css
   EXPECT_TRUE(job->remoteUrl.EndsWith("/www/site/"));
+}
+
+TEST_F(FolderUpload, AKillDuringTheWalkStopsItWithResult42) {
+  FtpCurlInfo info(nullptr);
+  ftpWorkerCmdPutFolder command(&info, engine.get());
+  auto job = Job(FTP_JOB_PUTFOLDER, "site", "www/");
+  job->localPath = wxString::FromUTF8(local);
+  StateRecorder recorder;
+  recorder.Attach(job.get());
+  recorder.onNotify = [&](unsigned, int state) {
+    if (state == JOB_TRANSFERRING) job->SetStateSilently(KILLED);
+  };
+  EXPECT_FALSE(command.Run(job.get(), nullptr, nullptr, ""));
+  EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, job->curlCode);
+  EXPECT_EQ(KILLED, job->GetState());
+  // It stops at the next item after the kill: nothing is queued.
+  EXPECT_LE(job->bytesTransferred + job->bytesDone, 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(fs::exists(Root("www/site/a.html")));
+  EXPECT_FALSE(fs::exists(Root("www/site/css/s.css")));
 }
 
 TEST(SftpFolderCommands, MakeChmodRenameAndRemoveOverSsh) {
