@@ -1,0 +1,111 @@
+// Export of a 50-page project in both layouts (the real project and
+// file-system receivers, a stand-in editor page answering 20 kB per page),
+// and moving a page in a 50-page tree. Built, not run by the tests.
+#include "core/BusCall.h"
+#include "core/ProjectController.h"
+#include "interfaces/IMultipage.h"
+#include "tests/interfaces/PagesTestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const int kPages = 50;
+
+std::string TempRoot() {
+  char pattern[] = "/tmp/lp-pages-bench-XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  return dir ? dir : "/tmp";
+}
+
+Json::Value FiftyPages() {
+  Json::Value pages(Json::arrayValue);
+  const std::string filler(20000, 'x');
+  for (int i = 0; i < kPages; ++i) {
+    Json::Value page(Json::objectValue);
+    page["name"] = "Page " + std::to_string(i);
+    page["html"] = "<html><head><title>p</title></head><body><p>" + filler + "</p></body></html>";
+    page["headerContent"] = "";
+    page["pages"] = Json::Value(Json::arrayValue);
+    pages.append(page);
+  }
+  return pages;
+}
+
+void Export(benchmark::State& state, bool flat) {
+  const std::string root = TempRoot();
+  projecttest::TestBus bus;
+  pagestest::TestFileSystem files(bus.Dispatcher(), root);
+  ProjectController project(bus.Dispatcher());
+  bus.Attach(13000, &files);
+  bus.Attach(10000, &project);
+  bus.Fake(19000);
+  pagestest::PageStandIn page(bus);
+  const std::string layout = files.working + "/editor/layout/";
+  for (const char* f : {"js/a.js", "styles/fonts/a.woff", "styles/wireframe-theme/t.css",
+                        "framework/quernstone/css/essentials.css", "framework/quernstone/js/q.js"})
+    pagestest::PutFile(layout + f, "x");
+  Json::Value model(Json::objectValue);
+  model["framework"] = "quernstone";
+  model["useFlatModel"] = flat;
+  model["pages"] = FiftyPages();
+  BusCall(bus.Dispatcher(), 10000, 10101, model);
+  page.SetAnswer([](int method, const Json::Value& params) -> std::string {
+    if (method == 14225) {
+      Json::Value a(Json::objectValue);
+      a["gridCss"] = ".r{}";
+      a["elementsCss"] = "";
+      a["pages"] = json::Member(params, "pages");
+      return WriteJson(a);
+    }
+    if (method == 14234)
+      return json::GetBool(params, "flat_structure")
+                 ? R"({"path":"","css":{"framework":{"folder":"framework/"},"wireframe":{"folder":"styles/wireframe-theme/","files":[],"minfiles":[]}},"js":{"framework":{"folder":"framework/quernstone/js/"}}})"
+                 : R"({"path":"styles/","css":{"framework":{"folder":"framework/"},"wireframe":{"folder":"","files":[],"minfiles":[]}}})";
+    if (method == 14236) return R"({"stylesheet":".a{}","stylesheet_min":".a{}"})";
+    return std::string();
+  });
+  Json::Value params(Json::objectValue);
+  params["path"] = root + "/site";
+  for (auto _ : state) {
+    const std::string result = BusCall(bus.Dispatcher(), 10000, 10108, params);
+    if (result != "{\"success\":true}\n") state.SkipWithError("export failed");
+  }
+  boost::filesystem::remove_all(root);
+}
+
+void BM_ExportModular50Pages(benchmark::State& state) { Export(state, false); }
+void BM_ExportFlat50Pages(benchmark::State& state) { Export(state, true); }
+
+class NullPages : public IMultipage {
+ public:
+  using IMultipage::IMultipage;
+  void ClearPageLists() override {}
+  void AddPageToLists(const std::vector<int>&, const std::string&) override {}
+  void ShowPageManagerDialog() override {}
+  void ShowHeaderContent(const std::string&) override {}
+};
+
+void BM_MovePageIn50PageTree(benchmark::State& state) {
+  projecttest::TestBus bus;
+  pagestest::ProjectStandIn project(bus);
+  NullPages pages(bus.Dispatcher());
+  bus.Attach(32000, &pages);
+  project.Model()["pages"] = FiftyPages();
+  project.Model()["position"] = ParseJson("[0]");
+  bool forward = true;
+  for (auto _ : state) {
+    bus.Send(32000, 32105, forward ? R"({"initial_pos":[0],"new_pos":[50]})" : R"({"initial_pos":[49],"new_pos":[0]})");
+    forward = !forward;
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_ExportModular50Pages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportFlat50Pages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MovePageIn50PageTree)->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
