@@ -6,6 +6,7 @@
 // fake program, the fixtures and the test file, evaluate the five bundles in
 // the program's order, play 14106, wait for the page's start, run.
 
+#include "EditorQt.h"
 #include "TestEnv.h"
 #include "TextEscape.h"
 
@@ -31,15 +32,6 @@
 #include <vector>
 
 namespace {
-
-QApplication* App()
-{
-    static int argc = 1;
-    static char name[] = "test_editor_webkit";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
-}
 
 QString ReadText(const QString& path)
 {
@@ -137,7 +129,7 @@ class EditorPageWebKit : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EditorPageWebKit, TestFilePasses)
 {
-    App();
+    EditorApp();
     const QString editorDir = LibraryDir() + QStringLiteral("/editor");
     const QString index = editorDir + QStringLiteral("/index.html");
     const QString html = ReadText(index);
