@@ -290,6 +290,7 @@ bool FtpWorkerEngine::ResumeJob(unsigned jobNumber) {
     if (m_pool && m_pool->IsJobRunning(jobNumber)) {
       // The transfer has not reached a data callback since the pause: it
       // simply goes on in its worker.
+      job->resumedWhileRunning = true;
       job->SetStateSilently(JOB_RUNNING);
     } else {
       job->SetStateSilently(JOB_WAITING);

@@ -232,6 +232,9 @@ class ftpWorkerMsg {
   bool deleteAfterRun = false;
   wxString extraText1;
   wxString extraText2;
+  // Set by FtpWorkerEngine::ResumeJob when the paused job's worker still
+  // held it: if that transfer ends aborted after all, the job runs again.
+  std::atomic<bool> resumedWhileRunning{false};
 };
 
 // Milliseconds since 1970 (UTC) of the wall clock.

@@ -124,6 +124,8 @@ bool ftpWorkerCmdBase::Run(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorker
                            const std::string& agent) {
   if (!Init(jobIn, mustEndIn, threadIn, agent)) {
     if (!job || ShouldStop()) return false;
+    // Paused or cancelled before it started: nothing to report.
+    if (result == CURLE_ABORTED_BY_CALLBACK) return false;
     if (result == 0) result = CURLE_FAILED_INIT;
     if (thread && thread->RetryBeforeFeedback(job, result)) return false;
     // A failed set-up (such as the SFTP home look-up) is final.

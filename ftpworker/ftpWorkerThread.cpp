@@ -236,6 +236,7 @@ void FtpWorkerThread::doTransfer() {
                              static_cast<int>(job->resumePos & 0xffffffff),
                              (job->options & FTP_OPT_PASSIVE) ? 1 : 0));
   m_retryPending = false;
+  job->resumedWhileRunning = false;
   if (job->confirm == CONFIRM_SKIP) {
     job->SetState(SKIPPED);
   } else if (job->type == FTP_JOB_DISCONNECT) {
@@ -261,7 +262,9 @@ void FtpWorkerThread::doTransfer() {
       int state = job->GetState();
       // Retry, or a job resumed while its aborted transfer was ending: it
       // runs again instead of staying "running" for ever.
-      requeue = m_retryPending || state == JOB_RUNNING || state == JOB_TRANSFERRING;
+      bool aborted = job->curlCode == CURLE_ABORTED_BY_CALLBACK || job->curlCode == CURLE_WRITE_ERROR;
+      requeue = m_retryPending || (job->resumedWhileRunning && aborted &&
+                                   (state == JOB_RUNNING || state == JOB_TRANSFERRING));
     }
     if (requeue) m_record->currentServer = -1;
   }
