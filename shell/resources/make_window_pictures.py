@@ -62,17 +62,16 @@ def close_button(x, y):
 
 
 def about(x, y):
-    # A quiet gradient with a grid motif on the left and a darker band for
-    # the version line.
+    # A light ground with a grid motif on the left and a thin rule under the
+    # version line.
     t = y / 300.0
-    base = (int(40 + 30 * t), int(70 + 40 * t), int(110 + 50 * t), 255)
+    base = (int(250 - 18 * t), int(251 - 16 * t), int(253 - 10 * t), 255)
     if 30 <= x <= 150 and 40 <= y <= 250:
         gx, gy = (x - 30) % 30, (y - 40) % 30
         if gx < 24 and gy < 24:
-            shade = 200 if ((x - 30) // 30 + (y - 40) // 30) % 2 else 235
-            return (shade, shade, shade, 255)
-    if 165 <= x <= 590 and 64 <= y <= 104:
-        return (230, 232, 236, 255)
+            return (52, 101, 164, 255) if ((x - 30) // 30 + (y - 40) // 30) % 2 else (114, 159, 207, 255)
+    if 170 <= x <= 560 and 106 <= y <= 107:
+        return (52, 101, 164, 255)
     return base
 
 
