@@ -25,7 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/filesystem.hpp>
+
 #include <fstream>
+#include <regex>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -50,6 +54,33 @@ std::string ReadFile(const std::string& path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Every link, script, image and url() of the exported site that points
+// inside it names a file that exists. Answers the references that do not.
+std::vector<std::string> MissingReferences(const std::string& root)
+{
+    std::vector<std::string> missing;
+    namespace fs = boost::filesystem;
+    const std::regex attr(R"re((?:href|src)="([^"#?:]+)")re");
+    const std::regex url(R"re(url\(["']?([^"')?#:]+)["']?\))re");
+    for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
+        const fs::path file = it->path();
+        const std::string ext = file.extension().string();
+        if (ext != ".html" && ext != ".css")
+            continue;
+        const std::string text = ReadFile(file.string());
+        const std::regex& re = ext == ".html" ? attr : url;
+        for (std::sregex_iterator m(text.begin(), text.end(), re), e; m != e; ++m) {
+            const std::string ref = (*m)[1].str();
+            if (ref.empty() || ref[0] == '/' || ref.rfind("data", 0) == 0)
+                continue;
+            const fs::path target = file.parent_path() / ref;
+            if (!fs::exists(target))
+                missing.push_back(file.filename().string() + " -> " + ref);
+        }
+    }
+    return missing;
 }
 
 class EditorEndToEnd : public ::testing::Test {
@@ -124,6 +155,28 @@ TEST_F(EditorEndToEnd, StartsEditsSavesAndReopensUnchanged)
     const std::string first = save(d, "first.wvxp");
     EXPECT_FALSE(changes(d)) << "saved";
     const std::string saved = projectJson(d, first);
+
+    // Both export layouts: every reference of the exported pages and style
+    // sheets resolves inside the exported folder.
+    for (int code : {10109, 10110}) {
+        const std::string out = testenv::MakeTempDir("export");
+        Json::Value p(Json::objectValue);
+        p["path"] = out;
+        p["isPreview"] = false;
+        BusCall(d, 10000, code, p);
+        ASSERT_TRUE(boost::filesystem::exists(out + "/index.html")) << code;
+        const std::string page = ReadFile(out + "/index.html");
+        EXPECT_EQ(page.find("data-ls"), std::string::npos) << page;
+        EXPECT_NE(page.find(code == 10109 ? "styles/framework/quernstone.css" : "css/quernstone.css"), std::string::npos) << page;
+        const std::string css = ReadFile(out + (code == 10109 ? "/styles/framework/quernstone.css" : "/css/quernstone.css"));
+        EXPECT_NE(css.find(code == 10109 ? "url(\"../../styles/fonts/DejaVuSans.ttf\")" : "url(\"../fonts/DejaVuSans.ttf\")"),
+                  std::string::npos) << "fonts as the export's rules leave them";
+        const std::string grid = code == 10109 ? ReadFile(out + "/styles/layout/grid.css") : css;
+        EXPECT_NE(grid.find(".qs-span-6 { width: 50%; }"), std::string::npos) << "gridCss exported";
+        const std::vector<std::string> missing = MissingReferences(out);
+        EXPECT_TRUE(missing.empty()) << code << ": " << (missing.empty() ? std::string() : missing.front())
+                                     << " and " << missing.size() << " in all";
+    }
     ASSERT_FALSE(saved.empty());
     const Json::Value model = ParseJson(saved);
     EXPECT_NE(json::GetString(model["pages"][0], "html").find("qs-span-6"), std::string::npos) << saved;
