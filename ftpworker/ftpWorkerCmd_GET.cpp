@@ -121,6 +121,9 @@ bool ftpWorkerCmdGet::Exec() {
   SetEncodedUrl(EncodeUrl(RequestUrl(job)));
   TRACE_MSG(TS_VERBOSE, wxString::Format("Download target: %s", job->localPath));
   if (!PrepareTarget()) return false;
+  // An HTTP error page is no download: it must not become the file.
+  if (job->protocol == PROTOCOL_HTTP || job->protocol == PROTOCOL_HTTPS)
+    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBase::WriteFileCallback);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &fileTarget);
   curl_easy_setopt(h, CURLOPT_FILETIME, (job->options & FTP_OPT_SET_MODTIME_DOWN) ? 1L : 0L);

@@ -25,6 +25,9 @@ bool ftpWorkerCmdGetBuf::Exec() {
   SetEncodedUrl(EncodeUrl(url));
   delete job->buffer;
   job->buffer = new JobBuffer(job);
+  // An HTTP error page is no download: it must not become the file.
+  if (job->protocol == PROTOCOL_HTTP || job->protocol == PROTOCOL_HTTPS)
+    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBufferCallback);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, job->buffer);
   job->startTimeMs = FtpNowMs();

@@ -523,6 +523,22 @@ TEST(HttpDownload, LastModifiedAndALighttpdIndexPage) {
     ftpWorkerCmdGet command(&info);
     EXPECT_TRUE(command.Run(&job, nullptr, nullptr, "")) << job.message;
   }
+  // A 404 page never becomes the file.
+  testservers::WriteFile(local + "/gone.html", "precious");
+  ftpWorkerMsg gone(3, nullptr, 0);
+  gone.type = FTP_JOB_GET;
+  gone.protocol = PROTOCOL_HTTP;
+  gone.SetRemoteDir(wxString::Format("http://127.0.0.1:%d/site/", port));
+  gone.remoteName = "gone.html";
+  gone.localPath = wxString::FromUTF8(local + "/gone.html");
+  {
+    FtpCurlInfo info(nullptr);
+    ftpWorkerCmdGet command(&info);
+    EXPECT_FALSE(command.Run(&gone, nullptr, nullptr, ""));
+  }
+  EXPECT_EQ(JOB_FAILED, gone.GetState());
+  EXPECT_EQ(CURLE_HTTP_RETURNED_ERROR, gone.curlCode);
+  EXPECT_EQ("precious", testservers::ReadFile(local + "/gone.html"));
   python.Stop();
   struct stat st;
   ASSERT_EQ(0, ::stat((local + "/a.html").c_str(), &st));
