@@ -5,6 +5,7 @@
 #include "AppController.h"
 #include "BusCall.h"
 #include "BusIds.h"
+#include "CustomMessageBox.h"
 #include "DispatcherManager.h"
 #include "FileSystem.h"
 #include "GuiMessageBox.h"
@@ -17,13 +18,20 @@
 #include "OpenProject.h"
 #include "PagesMenu.h"
 #include "PagesWiring.h"
+#include "Preferences.h"
+#include "PreferencesDelegate.h"
 #include "PreferencesController.h"
 #include "ProjectCodes.h"
 #include "ProjectController.h"
 #include "QSGController.h"
+#include "QVaultLogIn.h"
 #include "SaveActions.h"
 #include "SaveActionsDelegate.h"
+#include "Settings.h"
+#include "SettingsDelegate.h"
+#include "SplashDelegate.h"
 #include "WebBrowser.h"
+#include "WindowGeometry.h"
 #include "WxEventPump.h"
 #include "interfaces/InterfaceCodes.h"
 #include "platform/Paths.h"
@@ -38,6 +46,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <QtWebKit/QWebSettings>
 #include <QtWebKitWidgets/QWebView>
 
@@ -89,16 +98,29 @@ constexpr int kUpdateRecentProjectsMenu = 22100;
 constexpr int kLogInfo = 19103;
 constexpr int kShowGetStartedOnStart = 36100;
 
-// Size of the window before any geometry is restored.
-constexpr int kDefaultWidth = 1175;
-constexpr int kDefaultHeight = 725;
-// Value of a geometry member that was never stored.
-constexpr int kNoGeometry = 9999;
-
 Loomstead::LifecycleObserver& Observer()
 {
     static Loomstead::LifecycleObserver observer;
     return observer;
+}
+
+Loomstead::BoxRunner& Runner()
+{
+    static Loomstead::BoxRunner runner;
+    return runner;
+}
+
+int RunBox(CustomMessageBox& box)
+{
+    if (Runner())
+        return Runner()(box);
+    // Nobody could answer a box on a screen nobody sees.
+    if (guibox::IsHeadless()) {
+        std::fprintf(stderr, "Loomstead Pro: %s %s\n", box.text().toUtf8().constData(),
+                     box.informativeText().toUtf8().constData());
+        return QMessageBox::Ok;
+    }
+    return box.exec();
 }
 
 std::string IdStep(const char* what, int id)
@@ -161,6 +183,11 @@ const std::vector<int>& Loomstead::DeleteOrder()
 void Loomstead::setLifecycleObserver(LifecycleObserver observer)
 {
     Observer() = std::move(observer);
+}
+
+void Loomstead::setBoxRunner(BoxRunner runner)
+{
+    Runner() = std::move(runner);
 }
 
 void Loomstead::note(const std::string& step)
@@ -234,11 +261,14 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
     m_webBrowser = new WebBrowser(m_dispatcher, m_ui->_webView, m_ui->_waitingLabel);
     attach(kWebBrowserId, m_webBrowser);
 
-    // 18000 Settings with SettingsDelegate; 16000 QVaultLogIn with the same
-    // dialog.
+    // The project settings dialog serves the settings and the cloud log-in.
+    m_settingsDialog = new SettingsDelegate(m_dispatcher, this);
+    attach(kSettingsId, new Settings(m_dispatcher, m_settingsDialog));
+    attach(kQVaultLogInId, new QVaultLogIn(m_dispatcher, m_settingsDialog));
     attach(kMainWindowId, new MainWindow(m_dispatcher, this, m_ui->menuOpen_Recents));
-    // 21000 Preferences with PreferencesDelegate; DevelopDelegate; 23000
-    // Publish with its four dialogs.
+    m_preferencesDialog = new PreferencesDelegate(m_dispatcher, this);
+    attach(kPreferencesId, new Preferences(m_dispatcher, m_preferencesDialog));
+    // DevelopDelegate; 23000 Publish with its four dialogs.
     attach(kSaveActionsId, new SaveActions(m_dispatcher, new SaveActionsDelegate(m_dispatcher, this), this));
     // 24000 Export with ExportDelegate; 25000 LayoutChooser with
     // LayoutChooserDelegate; 29000 WireframeChooser with
@@ -255,6 +285,10 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
 
     // Then the pages bar, the about window, the window's connections and the
     // preview button.
+    createPagesBar();
+    m_splashDialog = new SplashDelegate(m_dispatcher, this);
+    connectCommands();
+    createPreviewButton();
     connect(m_ui->actionClose, &QAction::triggered, this, &QWidget::close);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Loomstead::prepareShutdown);
 
@@ -359,8 +393,23 @@ void Loomstead::prepareShutdown()
 void Loomstead::appReady()
 {
     guibox::SetEventLoopRunning(true);
-    if (!m_startFile.isEmpty()) {
+    const QFileInfo start(m_startFile);
+    if (!m_startFile.isEmpty() && start.isFile() && start.isReadable()) {
         openHandedOverFile(m_startFile, true);
+    } else if (!m_startFile.isEmpty()) {
+        // Never an empty window: a new project, and the reason.
+        const std::string config = BusCall(m_dispatcher, kPreferencesControllerId, kGetLastGridConfig, std::string());
+        BusCall(m_dispatcher, newproject::kId, newproject::kSetNewProjectConfig, config);
+        BusCall(m_dispatcher, newproject::kId, newproject::kCreateNewProject, std::string());
+        Json::Value alert(Json::objectValue);
+        alert["message"] = (start.exists() ? "The file \"" + start.fileName().toUtf8().toStdString()
+                                                 + "\" could not be read."
+                                           : "The file \"" + start.fileName().toUtf8().toStdString()
+                                                 + "\" does not exist.");
+        alert["okButton"] = "OK";
+        BusCall(m_dispatcher, bus::kLoggerId, bus::kLoggerError,
+                MessageText("Start file not opened: " + m_startFile.toUtf8().toStdString()));
+        BusCall(m_dispatcher, kAlertsId, 17100, alert);
     } else {
         const std::string config = BusCall(m_dispatcher, kPreferencesControllerId, kGetLastGridConfig, std::string());
         BusCall(m_dispatcher, newproject::kId, newproject::kSetNewProjectConfig, config);
@@ -398,9 +447,14 @@ void Loomstead::openHandedOverFile(const QString& path, bool createProjectAfterI
 
 void Loomstead::receiveApplicationMessage(QString message)
 {
+    // To the front; a window manager may still refuse to hand over focus.
+    if (isMinimized())
+        showNormal();
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     raise();
     activateWindow();
+    if (QWindow* handle = windowHandle())
+        handle->requestActivate();
     if (message == QLatin1String("only_activate"))
         return;
 
@@ -419,20 +473,16 @@ void Loomstead::receiveApplicationMessage(QString message)
     }
     if (m_actionBoxShown)
         return;
-    if (guibox::IsHeadless()) {
-        std::fprintf(stderr, "Loomstead Pro: %s action in progress\n", ActionName(action).toUtf8().constData());
-        return;
-    }
     m_actionBoxShown = true;
-    QMessageBox box(this);
+    CustomMessageBox box(this);
+    box.setMinimumBoxWidth(350);
     box.setWindowTitle(QStringLiteral("Loomstead Pro"));
     box.setIcon(QMessageBox::Question);
     box.setText(QStringLiteral("%1 action in progress").arg(ActionName(action)));
     box.setInformativeText(QStringLiteral("Please finish it before continue."));
     box.setStandardButtons(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
-    box.setMinimumWidth(350);
-    box.exec();
+    RunBox(box);
     m_actionBoxShown = false;
 }
 
@@ -448,45 +498,28 @@ void Loomstead::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-bool Loomstead::eventFilter(QObject* watched, QEvent* event)
-{
-    return QMainWindow::eventFilter(watched, event);
-}
-
 void Loomstead::restoreWindowGeometry()
 {
     Json::Value params(Json::objectValue);
     params["winId"] = 0;
     const Json::Value reply = ParseJson(BusCall(m_dispatcher, kPreferencesControllerId, kGetWindowInfo, params));
-    const bool stored = json::HasInt(reply, "topPos") && json::HasInt(reply, "leftPos")
-                        && json::HasInt(reply, "width") && json::HasInt(reply, "height");
-    const int top = json::GetInt(reply, "topPos", kNoGeometry);
-    const int left = json::GetInt(reply, "leftPos", kNoGeometry);
-    const int width = json::GetInt(reply, "width", kNoGeometry);
-    const int height = json::GetInt(reply, "height", kNoGeometry);
+    windowgeometry::Saved saved;
+    // A missing or damaged value counts as never stored.
+    saved.top = json::GetInt(reply, "topPos", windowgeometry::kNotStored);
+    saved.left = json::GetInt(reply, "leftPos", windowgeometry::kNotStored);
+    saved.width = json::GetInt(reply, "width", windowgeometry::kNotStored);
+    saved.height = json::GetInt(reply, "height", windowgeometry::kNotStored);
 
-    QScreen* screen = QGuiApplication::screenAt(QPoint(left, top));
-    const bool firstStart = !stored || top == kNoGeometry || left == kNoGeometry;
-    if (firstStart || !screen) {
-        // Nothing stored, or stored for a screen that is gone: the default
-        // size in the middle of the primary screen, maximised.
-        screen = QGuiApplication::primaryScreen();
-        if (!screen)
-            return;
-        QRect normal(0, 0, kDefaultWidth, kDefaultHeight);
-        normal.moveCenter(screen->availableGeometry().center());
-        setGeometry(normal);
-        setWindowState(windowState() | Qt::WindowMaximized);
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens << screen->geometry();
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
         return;
-    }
-
-    const QRect s = screen->geometry();
-    if (s.width() - width < 100 && s.height() - height < 100) {
-        setGeometry(left + 10, top + 10, kDefaultWidth, kDefaultHeight);
+    const windowgeometry::Placement placement = windowgeometry::Compute(saved, screens, primary->geometry());
+    setGeometry(placement.normal);
+    if (placement.maximised)
         setWindowState(windowState() | Qt::WindowMaximized);
-    } else if (left >= s.left() && top >= s.top() && left + width - 1 <= s.right() && top + height - 1 <= s.bottom()) {
-        setGeometry(left, top, width, height);
-    }
 }
 
 void Loomstead::saveWindowGeometry()
@@ -499,16 +532,4 @@ void Loomstead::saveWindowGeometry()
     params["width"] = g.width();
     params["height"] = g.height();
     BusCall(m_dispatcher, kPreferencesControllerId, kSetWindowInfo, params);
-}
-
-void Loomstead::clearRuntimeMenus()
-{
-    const QList<QAction*> actions = m_ui->menuPages->actions();
-    for (QAction* action : actions) {
-        if (!action->data().isValid())
-            continue;
-        m_ui->menuPages->removeAction(action);
-        delete action->menu();
-        delete action;
-    }
 }

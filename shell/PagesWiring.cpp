@@ -32,14 +32,9 @@ QString PositionData(const std::vector<int>& position) {
 }  // namespace
 
 Preview* MakePreview(DispatcherManager* dispatcher, Loomstead* window) {
-  QMenu* menu = window->ui()->menuPreview;
-  Preview* preview = new Preview(dispatcher, [dispatcher, menu](const std::string& label, const QIcon& icon) {
-    QAction* action = menu->addAction(icon, QString::fromStdString(label));
-    QObject::connect(action, &QAction::triggered, [dispatcher, label] {
-      Json::Value params(Json::objectValue);
-      params["title"] = label;
-      BusCall(dispatcher, preview::kId, preview::kRunPreviewInBrowser, params);
-    });
+  // The window puts the entry into both "Preview on..." menus.
+  Preview* preview = new Preview(dispatcher, [window](const std::string& label, const QIcon& icon) {
+    window->addPreviewBrowserEntry(QString::fromStdString(label), icon);
   });
   if (FileSystem* files = window->fileSystem())
     files->setProgramCheck([preview](const std::string& program) { return preview->IsListedProgram(program); });
@@ -57,11 +52,11 @@ WireframeChooser* MakeWireframeChooser(DispatcherManager* dispatcher, Loomstead*
 }
 
 Multipage* MakeMultipage(DispatcherManager* dispatcher, Loomstead* window) {
-  QMenu* menu = window->ui()->menuPages;
   Multipage::Views views;
-  views.clearPagesMenu = [menu] { ClearPagesMenu(menu); };
-  views.addPagesMenuEntry = [dispatcher, menu](const std::string& name, const std::vector<int>& position) {
-    AddPagesMenuEntry(dispatcher, menu, name, position);
+  // The window keeps its page entries in front of the menu's own commands.
+  views.clearPagesMenu = [window] { window->clearRuntimeMenus(); };
+  views.addPagesMenuEntry = [window](const std::string& name, const std::vector<int>& position) {
+    window->addPagesMenuEntry(name, position);
   };
   return new Multipage(dispatcher, views);
 }

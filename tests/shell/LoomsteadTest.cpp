@@ -166,14 +166,22 @@ TEST_F(LoomsteadTest, FormStartsAsTheWindowNeedsIt)
     EXPECT_EQ(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("View"),
                                    QStringLiteral("&Actions"), QStringLiteral("Layouts"), QStringLiteral("Tools"),
                                    QStringLiteral("&Help")}));
+    // The form's entries with the pages bar and the preview button between
+    // them (widgets by their object names).
     QStringList tools;
-    for (QAction* a : ui->mainToolBar->actions())
-        tools << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+    for (QAction* a : ui->mainToolBar->actions()) {
+        QWidget* w = ui->mainToolBar->widgetForAction(a);
+        tools << (a->isSeparator() ? QStringLiteral("-") : (w && a->objectName().isEmpty() ? w->objectName()
+                                                                                            : a->objectName()));
+    }
     EXPECT_EQ(tools, (QStringList{QStringLiteral("actionNewTool"), QStringLiteral("actionOpenTool"),
                                   QStringLiteral("actionSaveTool"), QStringLiteral("-"),
-                                  QStringLiteral("actionApply_WireFrame"), QStringLiteral("actionSettingsTool"),
-                                  QStringLiteral("-"), QStringLiteral("actionPreview_Mode"),
-                                  QStringLiteral("actionPublishTool")}));
+                                  QStringLiteral("pagesButton"), QStringLiteral("actionApply_WireFrame"),
+                                  QStringLiteral("actionSettingsTool"), QStringLiteral("-"),
+                                  QStringLiteral("actionPreview_Mode"), QStringLiteral("previewButton"),
+                                  QStringLiteral("-"), QStringLiteral("actionPublishTool"),
+                                  QStringLiteral("pagesBarSpacer"), QStringLiteral("previousPageButton"),
+                                  QStringLiteral("pageNameLabel"), QStringLiteral("nextPageButton")}));
     EXPECT_FALSE(ui->actionSaveTool->icon().isNull());
 
     // One key, one enabled action in each context: Qt triggers none when two

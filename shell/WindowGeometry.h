@@ -1,0 +1,38 @@
+// Where the main window opens: the stored geometry applied to the screens
+// that exist now. A pure function, so every case can be tested without a
+// window manager.
+#pragma once
+
+#include <QList>
+#include <QRect>
+
+namespace windowgeometry {
+
+// The size of the window before any geometry is restored.
+constexpr int kDefaultWidth = 1175;
+constexpr int kDefaultHeight = 725;
+// Value of a geometry member that was never stored.
+constexpr int kNotStored = 9999;
+
+struct Saved {
+    int left = kNotStored;
+    int top = kNotStored;
+    int width = kNotStored;
+    int height = kNotStored;
+};
+
+struct Placement {
+    QRect normal;          // the window's geometry when not maximised
+    bool maximised = false;
+};
+
+// The rules: a saved size that (nearly) fills its screen opens maximised,
+// with the default size 10 pixels right of and below the saved corner as
+// the normal geometry; a saved rectangle inside its screen is used as it
+// is; anything else keeps the default size. A first start (nothing stored)
+// opens maximised over the default size centred on the primary screen, and
+// a saved corner on no screen now is moved to the centre of the primary
+// screen before the rules apply, so the window never opens off-screen.
+Placement Compute(const Saved& saved, const QList<QRect>& screens, const QRect& primary);
+
+}  // namespace windowgeometry
