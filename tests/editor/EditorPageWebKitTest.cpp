@@ -181,7 +181,15 @@ TEST_P(EditorPageWebKit, TestFilePasses)
     const QJsonObject result = QJsonDocument::fromJson(resultText.toUtf8()).object();
     ASSERT_FALSE(result.isEmpty()) << "no results: " << resultText.toStdString();
     EXPECT_GT(result.value(QStringLiteral("count")).toInt(), 0);
-    for (const QJsonValue& f : result.value(QStringLiteral("failed")).toArray()) {
+    QJsonArray failed = result.value(QStringLiteral("failed")).toArray();
+    if (frame->evaluateJavaScript(QStringLiteral("T.later.length")).toInt() > 0) {
+        WaitFor(frame, QStringLiteral("false"), frame->evaluateJavaScript(QStringLiteral("T.thenMs")).toInt());
+        const QJsonObject second = QJsonDocument::fromJson(
+            frame->evaluateJavaScript(QStringLiteral("JSON.stringify(T.run(true))")).toString().toUtf8()).object();
+        for (const QJsonValue& f : second.value(QStringLiteral("failed")).toArray())
+            failed.append(f);
+    }
+    for (const QJsonValue& f : failed) {
         const QJsonObject o = f.toObject();
         ADD_FAILURE() << o.value(QStringLiteral("name")).toString().toStdString() << ": "
                       << o.value(QStringLiteral("message")).toString().toStdString();

@@ -152,6 +152,12 @@ def run_file(chrome, args, test_file, artifacts):
         settle = chrome.evaluate(session, 'T.settleMs') or 0
         time.sleep(settle / 1000.0)
         result = json.loads(chrome.evaluate(session, 'JSON.stringify(T.run())', timeout=120))
+        if chrome.evaluate(session, 'T.later.length'):
+            time.sleep((chrome.evaluate(session, 'T.thenMs') or 0) / 1000.0)
+            second = json.loads(chrome.evaluate(session, 'JSON.stringify(T.run(true))', timeout=120))
+            result['count'] += second['count']
+            result['passed'] += second['passed']
+            result['failed'] += second['failed']
         widths = chrome.evaluate(session, 'JSON.stringify(T.screenshotWidths)')
         for w in json.loads(widths or '[]'):
             chrome.evaluate(session, 'T.showWidth(%d)' % w)

@@ -30,6 +30,13 @@
     test: function (name, fn) {
       T.tests.push({ name: name, fn: fn });
     },
+    // Tests that run after the first ones, once the engine has had thenMs
+    // to finish asynchronous work they started (file readers, loads).
+    later: [],
+    thenMs: 300,
+    then: function (name, fn) {
+      T.later.push({ name: name, fn: fn });
+    },
     // One test per row; the row's name is part of the test's name.
     table: function (name, rows, fn) {
       rows.forEach(function (row, i) {
@@ -56,10 +63,10 @@
         throw new Failure((msg ? msg + ': ' : '') + 'got ' + actual + ', expected ' + expected + ' +- ' + tol);
       }
     },
-    run: function () {
+    run: function (second) {
       var failed = [];
       var passed = 0;
-      T.tests.forEach(function (t) {
+      (second ? T.later : T.tests).forEach(function (t) {
         try {
           t.fn();
           passed += 1;
@@ -67,7 +74,7 @@
           failed.push({ name: t.name, message: e && e.message ? e.message : String(e), stack: e && e.stack ? String(e.stack).slice(0, 600) : '' });
         }
       });
-      return { engine: T.engine, count: T.tests.length, passed: passed, failed: failed };
+      return { engine: T.engine, count: (second ? T.later : T.tests).length, passed: passed, failed: failed };
     }
   };
   window.T = T;

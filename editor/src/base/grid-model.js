@@ -222,6 +222,15 @@
       /^qs-\d+-(hide|show)$/.test(c);
   }
 
+  // Classes that make a node a container or a row.
+  var STRUCTURE = new Set(['qs-container', 'qs-container-fluid', 'qs-row', 'container', 'container-fluid', 'row', 'row-fluid']);
+
+  // Classes the grid owns: the user edits them through the grid's fields,
+  // never as plain classes.
+  function isStructureClass(c) {
+    return STRUCTURE.has(c) || isGridClass(c);
+  }
+
   function readColumn(el, settings) {
     var v = emptyValues(settings.maxColumns);
     Array.prototype.forEach.call(el.classList || [], function (c) {
@@ -408,7 +417,7 @@
   LE.grid = {
     PRESETS: PRESETS, preset: preset, parseBreakpoint: parseBreakpoint, readSettings: readSettings,
     sameGrid: sameGrid, kindOf: kindOf, isRow: isRow, isColumn: isColumn, isContainer: isContainer,
-    isOpaque: isOpaque, isTextElement: isTextElement, isGridClass: isGridClass,
+    isOpaque: isOpaque, isTextElement: isTextElement, isGridClass: isGridClass, isStructureClass: isStructureClass,
     emptyValues: emptyValues, readColumn: readColumn, clampValues: clampValues, columnClasses: columnClasses,
     columnClassText: columnClassText, effective: effective, valuesAt: valuesAt, setValue: setValue,
     dropBreakpoint: dropBreakpoint, moveBreakpoint: moveBreakpoint, widthFor: widthFor,

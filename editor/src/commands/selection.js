@@ -38,7 +38,7 @@
     if (node.nodeType === 1 && node.id) {
       s += '#' + node.id;
     } else if (node.nodeType === 1 && node.classList.length) {
-      var c = Array.prototype.find.call(node.classList, function (x) { return !G.isGridClass(x); });
+      var c = Array.prototype.find.call(node.classList, function (x) { return !G.isStructureClass(x); });
       if (c) {
         s += '.' + c;
       }

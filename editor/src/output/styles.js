@@ -172,7 +172,7 @@
     (docs || []).forEach(function (doc) {
       Array.prototype.forEach.call(doc.querySelectorAll('[class]'), function (el) {
         Array.prototype.forEach.call(el.classList, function (c) {
-          if (!LE.grid.isGridClass(c) && c.indexOf('ls-') !== 0) {
+          if (!LE.grid.isStructureClass(c) && c.indexOf('ls-') !== 0) {
             set.add(c);
           }
         });

@@ -206,7 +206,7 @@
     if (node.id && /^-?[A-Za-z_][A-Za-z0-9_-]*$/.test(node.id)) {
       return '#' + node.id;
     }
-    var c = Array.prototype.find.call(node.classList, function (x) { return !G.isGridClass(x) && x.indexOf('ls-') !== 0; });
+    var c = Array.prototype.find.call(node.classList, function (x) { return !G.isStructureClass(x) && x.indexOf('ls-') !== 0; });
     return c && /^-?[A-Za-z_][A-Za-z0-9_-]*$/.test(c) ? '.' + c : null;
   }
 
@@ -273,29 +273,51 @@
     }, { 'data-attr': name }));
   }
 
+  // A local image is kept in the page as a data: address, so it travels
+  // inside the project file; above 2 MB the user confirms first.
+  function useImageFile(node, file, done) {
+    var read = function () {
+      var reader = new FileReader();
+      reader.onload = function () {
+        if (typeof reader.result === 'string' && /^data:image\//.test(reader.result)) {
+          C.setAttribute(node, 'src', reader.result, 'Image from file');
+        } else {
+          LE.view.notice('That file is not an image.');
+        }
+        if (done) {
+          done();
+        }
+      };
+      reader.readAsDataURL(file);
+    };
+    if (file.size > 2 * 1024 * 1024) {
+      LE.view.confirmBar('The image is ' + Math.round(file.size / 1048576) + ' MB; it will be kept inside the project file. Insert it anyway?', read);
+    } else {
+      read();
+    }
+  }
+
   function imageFromFile(node) {
     var file = h('input', { type: 'file', accept: 'image/*', 'data-attr': 'file' });
     file.addEventListener('change', function () {
       var f = file.files && file.files[0];
-      if (!f) {
-        return;
-      }
-      var use = function () {
-        var reader = new FileReader();
-        reader.onload = function () {
-          if (typeof reader.result === 'string' && /^data:image\//.test(reader.result)) {
-            C.setAttribute(node, 'src', reader.result, 'Image from file');
-          }
-        };
-        reader.readAsDataURL(f);
-      };
-      if (f.size > 2 * 1024 * 1024) {
-        LE.view.confirmBar('The image is ' + Math.round(f.size / 1048576) + ' MB; it will be kept inside the project file. Insert it anyway?', use);
-      } else {
-        use();
+      if (f && S.started && !S.busy) {
+        useImageFile(node, f);
       }
     });
     return LE.dom.field('From a file', file);
+  }
+
+  function containerSection(node) {
+    var fwName = S.settings.framework;
+    var qs = node.classList.contains('qs-container') || node.classList.contains('qs-container-fluid');
+    var fixedCls = qs || fwName !== 'bootstrap2' ? 'qs-container' : 'container';
+    var fluidCls = fixedCls + '-fluid';
+    return section('Container', [LE.dom.field('Fluid width', input('checkbox', node.classList.contains(fluidCls), function (checked) {
+      var classes = Array.prototype.filter.call(node.classList, function (c) { return c !== fixedCls && c !== fluidCls; });
+      classes.unshift(checked ? fluidCls : fixedCls);
+      C.setAttribute(node, 'class', classes.join(' '), 'Container width');
+    }, { 'data-prop': 'fluid' }))]);
   }
 
   function styleSection(node) {
@@ -331,6 +353,9 @@
     if (Sel.kind(node) === 'column') {
       b.appendChild(columnSection(node));
     }
+    if (Sel.kind(node) === 'container') {
+      b.appendChild(containerSection(node));
+    }
     var listId = 'ls-class-list';
     var datalist = h('datalist', { id: listId });
     var known = Array.isArray(S.editorData.classAutoCompletes) ? S.editorData.classAutoCompletes : [];
@@ -339,15 +364,15 @@
         datalist.appendChild(h('option', { value: c }));
       }
     });
-    var userClasses = Array.prototype.filter.call(node.classList, function (c) { return !G.isGridClass(c); }).join(' ');
+    var userClasses = Array.prototype.filter.call(node.classList, function (c) { return !G.isStructureClass(c); }).join(' ');
     var classes = input('text', userClasses, function (val) {
       var names = val.split(/\s+/).filter(function (c) { return c; });
-      if (names.some(function (c) { return !/^-?[A-Za-z_][A-Za-z0-9_-]*$/.test(c) || c.indexOf('ls-') === 0 || G.isGridClass(c); })) {
+      if (names.some(function (c) { return !/^-?[A-Za-z_][A-Za-z0-9_-]*$/.test(c) || c.indexOf('ls-') === 0 || G.isStructureClass(c); })) {
         LE.view.notice('Class names hold letters, digits, "-" and "_"; grid classes are set by the grid fields.');
         LE.view.renderPanels();
         return;
       }
-      var grid = Array.prototype.filter.call(node.classList, function (c) { return G.isGridClass(c); });
+      var grid = Array.prototype.filter.call(node.classList, function (c) { return G.isStructureClass(c); });
       var text = grid.concat(names).join(' ');
       C.setAttribute(node, 'class', text === '' ? null : text, 'Change classes');
     }, { list: listId, 'data-attr': 'class' });
@@ -403,7 +428,8 @@
     },
     current: function () {
       return S.panel;
-    }
+    },
+    useImageFile: useImageFile
   };
 
   LE.panels = Panels;

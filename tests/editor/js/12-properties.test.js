@@ -1,0 +1,153 @@
+/* The properties panel and the palette, used as a user uses them: grid
+ * values per breakpoint, classes with auto-completion, attributes, element
+ * styles, images by address or from a file, containers' width mode. */
+(function () {
+  'use strict';
+  var F = window.FakeProgram;
+  F.configure({
+    model: Fx.model({ breakpoints: ['600'], classAutoCompletes: ['card', 'wide'], elementsCss: '.card { padding: 4px; }',
+      pages: [Fx.page('Index', '<div class="qs-container">' + Fx.qsRow([6, 6]) + '</div><p class="card">text</p>')] })
+  });
+  var LE = function () { return window.LoomsteadEditor; };
+  function q(sel) {
+    return LE().state.currentPage().doc.querySelector(sel);
+  }
+  function field(attr, value) {
+    var el = document.querySelector('#ls-panel-properties [' + attr + ']');
+    T.ok(el !== null, 'field ' + attr);
+    if (value !== undefined) {
+      if (el.type === 'checkbox') {
+        el.checked = value;
+      } else {
+        el.value = value;
+      }
+      el.dispatchEvent(new Event('change'));
+    }
+    return el;
+  }
+  // A 1 x 1 PNG.
+  var PNG = atob('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=');
+  function pngBlob(extra) {
+    var bytes = new Uint8Array(PNG.length + (extra || 0));
+    for (var i = 0; i < PNG.length; i++) {
+      bytes[i] = PNG.charCodeAt(i);
+    }
+    return new Blob([bytes], { type: 'image/png' });
+  }
+
+  T.test('column values at the base and at a breakpoint through the panel', function () {
+    F.send(14240, { panelName: 'properties' });
+    LE().selection.set(q('.qs-col'));
+    field('data-prop="span"', '3');
+    T.eq(q('.qs-col').getAttribute('class'), 'qs-col qs-span-3');
+    document.querySelector('.ls-bp[data-key="600"]').click();
+    field('data-prop="span"', '12');
+    T.eq(q('.qs-col').getAttribute('class'), 'qs-col qs-span-3 qs-600-span-12');
+    T.eq(field('data-prop="span"').value, '12');
+    field('data-prop="span"', '99');
+    T.eq(q('.qs-col').getAttribute('class'), 'qs-col qs-span-3 qs-600-span-12', 'out of range refused');
+    T.eq(document.getElementById('ls-notice').style.display, 'block', 'the user is told');
+    var alerts = F.alerts.length;
+    field('data-prop="hidden"', true);
+    T.eq(q('.qs-col').getAttribute('class'), 'qs-col qs-span-3 qs-600-span-12 qs-600-hide');
+    T.eq(F.alerts[alerts].dontShowCode, 'HIDDEN_ALERT');
+    document.querySelector('.ls-bp[data-key="base"]').click();
+  });
+
+  T.test('classes with auto-completion; grid classes stay out of the field', function () {
+    LE().selection.set(q('.qs-col'));
+    var input = field('data-attr="class"');
+    T.eq(input.value, '');
+    var options = Array.prototype.map.call(document.querySelectorAll('#ls-class-list option'), function (o) { return o.value; });
+    T.deepEq(options, ['card', 'wide']);
+    field('data-attr="class"', 'card wide');
+    T.eq(q('.qs-col').getAttribute('class'), 'qs-col qs-span-3 qs-600-span-12 qs-600-hide card wide');
+    field('data-attr="class"', 'bad"name');
+    T.eq(q('.qs-col').getAttribute('class'), 'qs-col qs-span-3 qs-600-span-12 qs-600-hide card wide', 'refused');
+    field('data-attr="class"', 'qs-span-1');
+    T.eq(q('.qs-col').getAttribute('class'), 'qs-col qs-span-3 qs-600-span-12 qs-600-hide card wide', 'grid classes refused');
+  });
+
+  T.test('element styles become rules in elementsCss; an element without a selector gets an id', function () {
+    LE().selection.set(q('.qs-row'));
+    field('data-style="color"', '#336699');
+    T.eq(q('.qs-row').id, 'el1');
+    T.ok(LE().state.elementsCss.indexOf('#el1 { color: #336699; }') >= 0, LE().state.elementsCss);
+    LE().selection.set(q('p.card'));
+    field('data-style="font-family"', 'Georgia, serif');
+    T.ok(LE().state.elementsCss.indexOf('.card { padding: 4px; font-family: Georgia, serif; }') >= 0, LE().state.elementsCss);
+    T.deepEq(LE().state.editorData.usedFonts, { Georgia: ['.card'], serif: ['.card'] });
+    field('data-style="color"', 'red; } body { display: none');
+    T.ok(LE().state.elementsCss.indexOf('display: none') < 0, 'a value cannot break out of its rule');
+    var color = LE().canvas.document().defaultView.getComputedStyle(LE().canvas.canvasOf(q('.qs-row'))).color;
+    T.eq(color, 'rgb(51, 102, 153)', 'the canvas shows the style');
+  });
+
+  T.test('an image from the palette, its address and alternative text', function () {
+    LE().selection.set(q('p.card'));
+    var item = document.querySelector('.ls-palette-item[data-item="Image"]');
+    F.send(14240, { panelName: 'elements' });
+    item = document.querySelector('.ls-palette-item[data-item="Image"]');
+    item.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+    T.ok(q('p.card + img') !== null, 'inserted after the selection');
+    T.eq(LE().selection.get(), q('img'));
+    F.send(14240, { panelName: 'properties' });
+    field('data-attr="src"', 'javascript:alert(1)');
+    T.eq(q('img').getAttribute('src'), '', 'unsafe address refused');
+    field('data-attr="src"', 'https://example.org/a.png');
+    field('data-attr="alt"', 'A picture');
+    T.eq(q('img').getAttribute('src'), 'https://example.org/a.png');
+    T.eq(q('img').getAttribute('alt'), 'A picture');
+    LE().panels.useImageFile(q('img'), pngBlob());
+    LE().panels.useImageFile(q('p.card'), pngBlob(3 * 1024 * 1024));
+    T.eq(document.getElementById('ls-confirm').style.display, 'block', 'large image: the user confirms first');
+  });
+
+  T.then('a local image is kept as a data: address', function () {
+    T.ok(/^data:image\/png;base64,/.test(q('img').getAttribute('src')), q('img').getAttribute('src').slice(0, 40));
+    T.eq(q('p.card').getAttribute('src'), null, 'not before the user confirms');
+  });
+
+  T.test('a container switches between fixed and fluid width', function () {
+    LE().selection.set(q('.qs-container'));
+    field('data-prop="fluid"', true);
+    T.eq(q('.qs-container-fluid') !== null, true);
+    F.send(14217);
+    T.eq(q('.qs-container') !== null, true);
+  });
+
+  T.test('text editing: bold and italic from the format bar', function () {
+    LE().selection.set(q('p.card'));
+    F.send(14208);
+    T.eq(document.getElementById('ls-format').style.display, 'block');
+    var el = LE().textEdit.element();
+    var d = el.ownerDocument;
+    var r = d.createRange();
+    r.selectNodeContents(el);
+    var sel = d.defaultView.getSelection();
+    sel.removeAllRanges();
+    sel.addRange(r);
+    LE().textEdit.format('bold');
+    LE().textEdit.end();
+    T.ok(/^<(b|strong)>text<\/(b|strong)>$/.test(q('p.card').innerHTML), q('p.card').innerHTML);
+  });
+
+  T.test('dragging a palette item into the canvas shows a drop indicator and inserts there', function () {
+    F.send(14240, { panelName: 'elements' });
+    var item = document.querySelector('.ls-palette-item[data-item="Heading"]');
+    var cd = LE().canvas.document();
+    var w = cd.defaultView;
+    var target = LE().canvas.canvasOf(doc2().querySelectorAll('.qs-col')[1]).getBoundingClientRect();
+    item.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true, button: 0, screenX: 5, screenY: 5 }));
+    cd.body.dispatchEvent(new w.MouseEvent('mousemove', { bubbles: true, clientX: target.left + 20, clientY: target.top + 5, screenX: 200, screenY: 200, view: w }));
+    T.eq(cd.getElementById('ls-drop').style.display, 'block', 'indicator shown');
+    cd.body.dispatchEvent(new w.MouseEvent('mouseup', { bubbles: true, clientX: target.left + 20, clientY: target.top + 5, screenX: 200, screenY: 200, view: w }));
+    T.eq(doc2().querySelectorAll('.qs-col')[1].firstElementChild.tagName, 'H2', 'before the paragraph under the pointer');
+    var cd2 = LE().canvas.document();
+    T.eq(cd2.defaultView.getComputedStyle(cd2.getElementById('ls-drop')).display, 'none', 'indicator gone');
+  });
+
+  function doc2() {
+    return LE().state.currentPage().doc;
+  }
+})();
