@@ -1,0 +1,209 @@
+// The base of every publishing task: one user-level transfer operation
+// (list a folder, upload files, download, make, rename or delete an item,
+// change permissions, download into a zip) carried out as jobs of the
+// transfer engine or as requests of the cloud session. A task keeps its
+// identity, its state, the numbers of its jobs, byte counts, its error texts
+// and one result item per finished item, and turns job and session
+// notifications into task notifications for its owner.
+//
+// Task states use the job-state numbers and only move forward:
+//   JOB_PAUSED (made) -> JOB_WAITING (first job queued)
+//   -> JOB_TRANSFERRING (progress) -> READY | READY_WITH_WARNING
+//   | JOB_FAILED | KILLED | SKIPPED (final)
+//
+// Threads: the task manager calls a task only under its TaskGuard (one
+// re-entrant lock per task); job and session notifications come from worker
+// threads, Start and Cancel from the thread of the caller. Notifications to
+// the owner are queued under the lock and delivered by the outermost guard
+// after it is released, so an owner callback may block (waiting for the GUI
+// thread) without holding any task lock. A task never owns its jobs: it
+// keeps job numbers and looks each job up in the engine when it needs it.
+#pragma once
+
+#include "TaskResultItem.h"
+
+#include "dbsettings/src/ServerRecord.h"
+#include "ftpworker/FolderEntry.h"
+
+#include <wx/string.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+class CommTasker;
+class FtpWorkerEngine;
+class ftpWorkerMsg;
+class wxEvtHandler;
+
+using dbsettings::ServerRecord;
+
+// Task result codes (negative; positive codes are libcurl's).
+enum TaskResultCode {
+  TASK_ERR_BAD_REPLY = -2,       // a cloud reply that could not be read
+  TASK_ERR_NO_CREDENTIALS = -3,  // a server without user name or password
+  TASK_ERR_REFUSED = -4,         // the session refused, or an unknown task id
+  TASK_ERR_NOT_READY = -5,       // session not signed in or busy
+  TASK_ERR_NOTHING = -6,         // nothing to download
+  TASK_ERR_NO_CONNECTION = -10,  // the session's "no connection"
+  TASK_ERR_LISTING = -1000       // a listing text that could not be parsed
+};
+
+// Option bits of tasks (besides the job bits they copy into their jobs).
+enum TaskOption : unsigned {
+  TASK_OPT_SERVER_SWITCH = 0x20000,   // the server's first curl-switch bit
+  TASK_OPT_ABSOLUTE_NAMES = 0x4000,   // upload entry names are absolute paths
+  TASK_OPT_KEEP_DUPLICATES = 0x10000  // a cloud upload keeps duplicates
+};
+
+// Progress-type notification: task id, job number, user data.
+typedef int (*TaskOutputCallback)(int taskId, unsigned jobNumber, void* userData);
+// State-type notification: task id, index of the newest result item or -1.
+typedef void (*TaskStateCallback)(int taskId, int value, void* userData);
+
+class CommTaskerDat {
+ public:
+  CommTaskerDat(int type, wxEvtHandler* eventHandler, void* userData);
+  virtual ~CommTaskerDat();
+  CommTaskerDat(const CommTaskerDat&) = delete;
+  CommTaskerDat& operator=(const CommTaskerDat&) = delete;
+
+  // ---- the task's own operations (under the task's guard)
+  // Non-zero when the task started.
+  virtual int Start(CommTasker* tasker, const ServerRecord& server, const wxString& proxy) = 0;
+  // Cancels the matching jobs (0 = all); the number cancelled.
+  virtual int Cancel(unsigned jobNumber);
+  virtual int Pause(bool pause);
+  virtual bool CanStart() = 0;
+  virtual bool IsCloudTask() const { return false; }
+  // A task that waits for one cloud reply: a failed request ends it.
+  virtual bool IsRequestTask() const { return false; }
+  virtual bool OnJobFinished();
+  virtual bool OnJobQueued();
+  virtual bool OnJobStarted() { return false; }
+  virtual bool OnJobProgress();
+  virtual bool IsEnabled() const { return enabled; }
+  virtual void SetState(int newState) { state.store(newState); }
+  virtual int GetJobCount();
+  virtual int GetFinishedJobCount();
+  virtual int GetFileCount();
+  virtual void TrackJob(unsigned jobNumber);
+  virtual double GetSpeed();
+  virtual wxString GetCaption();
+  virtual bool GetJobName(unsigned jobNumber, wxString& name);
+  virtual wxString GetDescription();
+  virtual bool GetJobStatusText(unsigned jobNumber, wxString& text);
+  virtual wxString GetErrorText();
+  virtual ftpWorkerMsg* CreateJob(unsigned jobNumber, const ServerRecord& server, const wxString& proxy);
+  virtual void SubmitJob(CommTasker* owner);
+  virtual void CollectJobResult();
+  virtual void UpdateTotals();
+  virtual void ParseListing(ftpWorkerMsg* job);
+  virtual void UpdateProgress(int kind);
+
+  int NotifyOutput();
+  void NotifyState(int value);
+  void AddError(int level, const wxString& text);
+  void SetJobInfo(ftpWorkerMsg* job, const wxString& text, int value);
+  ftpWorkerMsg* OwnsJob(unsigned jobNumber);
+  void SetLocalPaths(const wxString& folder, const wxString& target);
+  void SetRemotePaths(const wxString& folder, const wxString& item);
+  int GetState() const { return state.load(); }
+  bool IsFinal() const { return state.load() >= 4; }
+
+  // The server URL for the task's remote folder (see CreateJob).
+  static wxString BuildServerUrl(const ServerRecord& server, const wxString& remoteFolder);
+  // The comment of a server record as curl switch words: only switches of
+  // a fixed list, and never for the cloud record.
+  static wxString AllowedSwitches(const ServerRecord& server);
+
+  // ---- members (the names the task classes share)
+  bool hasWarnings = false;
+  int sessionValue = 0;
+  wxString sessionText;
+  FolderEntryList files;
+  wxString resultText;
+  int resultCode = 0;
+  std::atomic<int> state{0};
+  unsigned options = 0;
+  double bytesTotal = 0;
+  double bytesDone = 0;
+  double speed = 0;
+  CommTasker* tasker = nullptr;
+  std::vector<std::unique_ptr<TaskResultItem>> results;
+  int type;
+  int taskId = 0;
+  int serverId = -1;
+  int account = -1;
+  wxString localFolder;
+  wxString localTarget;
+  wxString remoteFolder;
+  wxString itemName;
+  wxString itemMode;
+  int64_t fileSize = 0;
+  int64_t fileTime = -1;
+  wxString certInfo;
+  wxEvtHandler* eventHandler;
+  void* userData;
+  TaskOutputCallback outputCallback = nullptr;
+  TaskStateCallback stateCallback = nullptr;
+  int transferMode = 2;
+  int conflictMode = 0;
+  bool enabled = true;
+  std::set<unsigned> activeJobs;
+  std::set<unsigned> finishedJobs;
+  std::set<unsigned> trackedJobs;
+  int clientId = 0;
+  std::vector<wxString> errors;
+  int errorLevel = 0;
+  ftpWorkerMsg* newJob = nullptr;
+  unsigned currentJob = 0;
+
+ protected:
+  // The engine of the owner (null without one).
+  FtpWorkerEngine* Engine();
+  // The job of the last notification (newJob first), or null. Call it
+  // under LockJobs().
+  ftpWorkerMsg* CurrentJobRecord();
+  // The engine's jobs lock (not locked without an engine).
+  std::unique_lock<std::recursive_mutex> LockJobs();
+  // The number of items in results minus one (the newest item's index).
+  int AppendResult(TaskResultItem* item);
+
+ private:
+  friend class TaskGuard;
+  struct Notice {
+    bool isState;
+    int value;
+    unsigned jobNumber;
+    TaskOutputCallback output;
+    TaskStateCallback stateCb;
+  };
+  void Deliver();
+
+  std::recursive_mutex m_lock;
+  int m_depth = 0;
+  std::vector<Notice> m_outbox;
+  // The engine kept for the destructor (the owner may be gone by then).
+  FtpWorkerEngine* m_engine = nullptr;
+};
+
+// Holds a task's lock; the outermost guard delivers the notifications
+// queued meanwhile once the lock is released. Hold a shared_ptr to the task
+// for the guard's lifetime.
+class TaskGuard {
+ public:
+  explicit TaskGuard(CommTaskerDat& task) : m_task(task) {
+    m_task.m_lock.lock();
+    ++m_task.m_depth;
+  }
+  ~TaskGuard();
+  TaskGuard(const TaskGuard&) = delete;
+  TaskGuard& operator=(const TaskGuard&) = delete;
+
+ private:
+  CommTaskerDat& m_task;
+};

@@ -1,0 +1,362 @@
+#include "MyCommTasker.h"
+
+#include "CloudTasks.h"
+#include "NetworkController.h"
+
+#include "cloud/QVaultLib.h"
+#include "core/JsonAccess.h"
+#include "core/JsonText.h"
+#include "ftpworker/FtpWorkerEngine.h"
+#include "ftpworker/FtpWorkerMessages.h"
+
+#include <boost/filesystem.hpp>
+#include <wx/filename.h>
+#include <wx/intl.h>
+#include <wx/log.h>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+MyCommTasker* Self(void* userData) { return static_cast<MyCommTasker*>(userData); }
+
+std::string Utf8(const wxString& text) {
+  wxScopedCharBuffer bytes = text.utf8_str();
+  return std::string(bytes.data(), bytes.length());
+}
+
+Json::Value Message(const char* key, const std::string& text) {
+  Json::Value params(Json::objectValue);
+  params[key] = text;
+  return params;
+}
+
+}  // namespace
+
+MyCommTasker::MyCommTasker(NetworkController* controller) : m_controller(controller) {
+  m_settings = ResolveQVaultSettings(nullptr);
+}
+
+MyCommTasker::~MyCommTasker() {
+  Shutdown();
+  std::lock_guard<std::mutex> guard(m_engineLock);
+  delete m_engine;
+  m_engine = nullptr;
+}
+
+ServerRecord MyCommTasker::GetServer(int serverId) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return serverId == m_cloudServer.IDServer ? m_cloudServer : ServerRecord();
+}
+
+FtpWorkerEngine* MyCommTasker::GetEngine() {
+  std::lock_guard<std::mutex> guard(m_engineLock);
+  if (!m_engine && !IsClosing()) m_engine = new FtpWorkerEngine(true);
+  return m_engine;
+}
+
+void MyCommTasker::SetCloudSettings(const QVaultSettings& settings) {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_settings = settings;
+  }
+  if (QVaultLib* session = ExistingSession()) session->SetWatchdogMs(settings.watchdogMs);
+}
+
+void MyCommTasker::ConfigureSession(QVaultLib* session) {
+  int ms;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    ms = m_settings.watchdogMs;
+  }
+  session->SetWatchdogMs(ms);
+}
+
+void MyCommTasker::ShowError(const wxString& text, int style) {
+  if (m_controller && !IsClosing())
+    m_controller->ShowTaskError(text, style == 512);
+  else
+    CommTasker::ShowError(text, style);
+}
+
+void MyCommTasker::Shutdown() {
+  if (IsClosing() && !ExistingSession() && TaskCount() == 0) {
+    std::lock_guard<std::mutex> guard(m_engineLock);
+    if (!m_engine) return;
+  }
+  CancelAll();
+  CommTasker::Shutdown();
+  // The workers are joined before anything they use goes away; a worker
+  // waiting for the GUI thread was let go by the controller first.
+  FtpWorkerEngine* engine;
+  {
+    std::lock_guard<std::mutex> guard(m_engineLock);
+    engine = m_engine;
+  }
+  if (engine) engine->Shutdown();
+}
+
+// ------------------------------------------------------------ account check
+
+bool MyCommTasker::GetAccountInfo(const ServerRecord& record) {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_cloudServer = record;
+    m_stagedPath.clear();
+    m_slugId.clear();
+    m_lastNotification.clear();
+  }
+  m_cancelRequested = false;
+  // The earlier account or publish task has nothing more to say.
+  if (int previous = m_publishTaskId.exchange(0)) RemoveTask(previous);
+  CommTaskerDat* task = CreateTask(19, record, nullptr, nullptr, -1);
+  wxString error;
+  if (task) {
+    task->SetRemotePaths(wxString(), wxString());
+    task->outputCallback = &MyCommTasker::OnAccountOutput;
+    task->stateCallback = &MyCommTasker::OnAccountInfoDone;
+    task->userData = this;
+    int code = 0, id = 0;
+    if (StartTask(task, &code, &error, &id)) {
+      m_publishTaskId = id;
+      return true;
+    }
+  } else {
+    GetLastError(&error);
+  }
+  if (m_controller) m_controller->ShowQVaultLoginError(WriteJson(Message("message", Utf8(error))));
+  return false;
+}
+
+int MyCommTasker::OnAccountOutput(int, unsigned, void*) { return 0; }
+
+void MyCommTasker::OnAccountInfoDone(int taskId, int, void* userData) {
+  if (MyCommTasker* self = Self(userData)) self->AccountInfoDone(taskId);
+}
+
+bool MyCommTasker::TakeFinal(int taskId, int* state, int* type, wxString* errorText, wxString* resultText) {
+  std::shared_ptr<CommTaskerDat> task = FindTask(taskId);
+  if (!task) return false;
+  {
+    TaskGuard lock(*task);
+    *state = task->GetState();
+    *type = task->type;
+    if (*state < READY) return false;
+    *errorText = task->GetErrorText();
+    *resultText = task->resultText;
+  }
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_actedOn.insert(taskId).second;
+}
+
+void MyCommTasker::AccountInfoDone(int taskId) {
+  if (IsClosing()) return;
+  int state = 0, type = 0;
+  wxString errorText, resultText;
+  if (!TakeFinal(taskId, &state, &type, &errorText, &resultText)) return;
+  int expected = taskId;
+  m_publishTaskId.compare_exchange_strong(expected, 0);
+  RemoveTask(taskId);
+  if (state == READY || state == READY_WITH_WARNING) {
+    Json::Value reply = ParseJson(Utf8(resultText));
+    if (!reply.isObject()) reply = Json::Value(Json::objectValue);
+    ServerRecord server;
+    {
+      std::lock_guard<std::mutex> guard(m_lock);
+      server = m_cloudServer;
+    }
+    reply["user_name"] = server.ServerName;
+    reply["password"] = server.ServerPass.empty() ? server.SparePass : server.ServerPass;
+    if (m_controller) m_controller->ApplyQVaultAccountInfo(WriteJson(reply));
+  } else if (state == JOB_FAILED) {
+    wxLogMessage("Failed , FTP reported: %s", errorText);
+    if (m_controller) m_controller->ShowQVaultLoginError("null");
+  } else {
+    wxLogMessage("File not uploaded, user canceled the upload process.");
+  }
+}
+
+// ------------------------------------------------------------ publish
+
+bool MyCommTasker::UploadToQvault(const ServerRecord& record, const std::string& stagedPath,
+                                  const std::string& slugId) {
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_cloudServer = record;
+    m_stagedPath = stagedPath;
+    m_slugId = slugId;
+    m_lastNotification.clear();
+  }
+  m_cancelRequested = false;
+  if (int previous = m_publishTaskId.exchange(0)) RemoveTask(previous);
+  if (m_controller) {
+    Json::Value progress(Json::objectValue);
+    progress["progress"] = "Upload";
+    progress["notification"] = "Retrieving account information...";
+    m_controller->ReportProgress(WriteJson(progress));
+  }
+  wxString error;
+  const std::string& password = record.ServerPass.empty() ? record.SparePass : record.ServerPass;
+  if (record.ServerUser.empty() || password.empty()) {
+    // Without an account there is nothing to sign in with: the service
+    // would be asked to make a new account instead.
+    error = _("Can't connect to a server if userid and password are not specified");
+  } else if (CommTaskerDat* task = CreateTask(19, record, nullptr, nullptr, -1)) {
+    task->SetRemotePaths(wxString(), wxString());
+    task->outputCallback = &MyCommTasker::OnUploadNotify;
+    task->stateCallback = &MyCommTasker::OnUploadTaskDone;
+    task->userData = this;
+    int code = 0, id = 0;
+    if (StartTask(task, &code, &error, &id)) {
+      m_publishTaskId = id;
+      return true;
+    }
+  } else {
+    GetLastError(&error);
+  }
+  if (m_controller) m_controller->ReportError(WriteJson(Message("message", Utf8(error))));
+  return false;
+}
+
+bool MyCommTasker::UploadFiles() {
+  if (m_cancelRequested || IsClosing()) return false;
+  if (m_controller) {
+    Json::Value progress(Json::objectValue);
+    progress["progress"] = "Communicating with Q-Vault.";
+    progress["notification"] = "Uploading to Q-Vault...";
+    m_controller->ReportProgress(WriteJson(progress));
+  }
+  ServerRecord server;
+  std::string staged, slug;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    server = m_cloudServer;
+    staged = m_stagedPath;
+    slug = m_slugId;
+  }
+  CommTaskerDat* task = CreateTask(11, server, nullptr, nullptr, -1);
+  wxString error;
+  if (!task) {
+    // Nothing would ever end the publish otherwise.
+    GetLastError(&error);
+    if (error.empty()) error = _("The operation you selected is not available in this context.");
+    if (m_controller) m_controller->ReportError(WriteJson(Message("message", Utf8(error))));
+    return false;
+  }
+  task->SetRemotePaths("/" + wxString::FromUTF8(slug.c_str()) + "/site", wxString());
+  task->SetLocalPaths(wxString(), wxString());
+  task->options |= TASK_OPT_ABSOLUTE_NAMES;
+  FolderEntry entry;
+  wxString path = wxString::FromUTF8(staged.c_str());
+  boost::system::error_code ec;
+  uint64_t size = 0;
+  wxDateTime when(static_cast<time_t>(0));
+  fs::path native(staged);
+  if (fs::is_regular_file(native, ec)) {
+    uintmax_t bytes = fs::file_size(native, ec);
+    if (!ec) size = bytes;
+  }
+  std::time_t modified = fs::last_write_time(native, ec);
+  if (!ec) when = wxDateTime(modified);
+  entry.Set(path, size, when, path.EndsWith("/"), false, -1, false);
+  task->files.push_back(entry);
+  task->outputCallback = &MyCommTasker::OnUploadNotify;
+  task->stateCallback = &MyCommTasker::OnUploadTaskDone;
+  task->userData = this;
+  int code = 0, id = 0;
+  if (!StartTask(task, &code, &error, &id)) {
+    if (m_controller) m_controller->ReportError(WriteJson(Message("message", Utf8(error))));
+    return false;
+  }
+  m_publishTaskId = id;
+  // A cancel that came while the task was starting stops it now.
+  if (m_cancelRequested) {
+    m_publishTaskId.compare_exchange_strong(id, 0);
+    RemoveTask(id);
+    return false;
+  }
+  return true;
+}
+
+bool MyCommTasker::CancelCurrentTask() {
+  m_cancelRequested = true;
+  if (int id = m_publishTaskId.exchange(0)) RemoveTask(id);
+  return true;
+}
+
+int MyCommTasker::OnUploadNotify(int taskId, unsigned jobNumber, void* userData) {
+  if (MyCommTasker* self = Self(userData)) self->UploadNotify(taskId, jobNumber);
+  return 0;
+}
+
+void MyCommTasker::UploadNotify(int taskId, unsigned jobNumber) {
+  if (IsClosing()) return;
+  std::shared_ptr<CommTaskerDat> task = FindTask(taskId);
+  if (!task || task->type == 19) return;
+  // The file of the job that moved; the session's current file may have
+  // moved on (or been cleared) by the time this notice arrives.
+  wxString file;
+  if (FtpWorkerEngine* engine = GetEngine()) {
+    std::lock_guard<std::recursive_mutex> jobs(engine->JobsLock());
+    if (ftpWorkerMsg* job = engine->FindJob(jobNumber)) {
+      if (job->type == FTP_JOB_PUT) file = job->localPath;
+    }
+  }
+  if (file.empty()) {
+    if (QVaultLib* session = ExistingSession()) file = session->GetProgress().currentFile;
+  }
+  wxString name = wxFileName(file).GetFullName();
+  if (name.empty()) return;
+  std::string whole = Utf8(file);
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (whole == m_lastNotification) return;
+    m_lastNotification = whole;
+  }
+  if (m_controller) m_controller->ReportProgress(WriteJson(Message("notification", Utf8(name))));
+}
+
+void MyCommTasker::OnUploadTaskDone(int taskId, int, void* userData) {
+  if (MyCommTasker* self = Self(userData)) self->UploadTaskDone(taskId);
+}
+
+void MyCommTasker::UploadTaskDone(int taskId) {
+  if (IsClosing()) return;
+  int state = 0, type = 0;
+  wxString errorText, resultText;
+  if (!TakeFinal(taskId, &state, &type, &errorText, &resultText)) return;
+  int expected = taskId;
+  bool wasCurrent = m_publishTaskId.compare_exchange_strong(expected, 0);
+  if (state == READY || state == READY_WITH_WARNING) {
+    if (type == 19) {
+      // Released before the upload starts; the upload becomes the
+      // current task.
+      RemoveTask(taskId);
+      if (wasCurrent && !m_cancelRequested) UploadFiles();
+      return;
+    }
+    QVaultAccount account;
+    QVaultLib* session = ExistingSession();
+    bool known = session && session->CopyTransactionResult(-1, account);
+    RemoveTask(taskId);
+    if (!m_controller) return;
+    if (!known || account.site_url.empty()) {
+      m_controller->ReportError(WriteJson(Message("message", "The site address could not be determined.")));
+      return;
+    }
+    Json::Value success(Json::objectValue);
+    success["message"] = state == READY ? "Message READY" : "Message READY_WITH_WARNING";
+    success["url"] = account.site_url;
+    m_controller->SuccessUpload(WriteJson(success));
+    return;
+  }
+  RemoveTask(taskId);
+  if (state == JOB_FAILED) {
+    wxLogMessage("Failed , FTP reported: %s", errorText);
+    if (m_controller) m_controller->ReportError(WriteJson(Message("message", Utf8(errorText))));
+    return;
+  }
+  // Killed or skipped: silent when the user cancelled.
+  if (wasCurrent && !m_cancelRequested && m_controller)
+    m_controller->ReportError(WriteJson(Message("message", "Message KILLED/SKIPPED")));
+}

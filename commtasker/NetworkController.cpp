@@ -1,0 +1,271 @@
+#include "NetworkController.h"
+
+#include "MyCommTasker.h"
+#include "NetworkCodes.h"
+#include "PublishAddress.h"
+
+#include "core/BusCall.h"
+#include "core/BusIds.h"
+#include "core/JsonAccess.h"
+#include "core/JsonText.h"
+#include "core/SettingsCodes.h"
+#include "ftpworker/FtpWorkerEngine.h"
+#include "ftpworker/FtpWorkerMessages.h"
+#include "ftpworker/ftpUrlText.h"
+
+namespace {
+
+// Codes of the receivers the reports reach.
+constexpr int kAppId = 11000;
+constexpr int kClearCurrentAction = 11109;
+constexpr int kAlertsId = 17000;
+constexpr int kDisplayEditorAlertDialog = 17100;
+constexpr int kQVaultLogInId = 16000;
+constexpr int kRefreshQVaultAccount = 16100;
+constexpr int kProjectId = 10000;
+constexpr int kGetProjectData = 10100;
+constexpr int kGetProjectName = 10111;
+constexpr int kFileSystemId = 13000;
+constexpr int kClearNotValidCharsInFileName = 13116;
+constexpr int kMultipageId = 32000;
+constexpr int kGetCurrentPagePosition = 32111;
+
+const char kLoginAlert[] =
+    "Please check that you've entered the correct information and try logging in again, or go to the "
+    "Marrowby website to manage your account details.";
+
+// Present and a string (an empty one counts as present).
+bool Has(const Json::Value& params, const char* key) { return json::HasString(params, key); }
+
+std::string Masked(const std::string& text) {
+  wxString masked = MaskUrlsInText(wxString::FromUTF8(text.data(), text.size()));
+  return masked.utf8_string();
+}
+
+}  // namespace
+
+NetworkController::NetworkController(DispatcherManager* dispatcher)
+    : MessageReceiver(dispatcher), m_tasker(new MyCommTasker(this)) {
+  Register(network::kQVaultStartGetAccountInfo, &NetworkController::QVaultStartGetAccountInfo);
+  Register(network::kApplyQVaultAccountInfo, &NetworkController::ApplyQVaultAccountInfo);
+  Register(network::kShowQVaultLoginError, &NetworkController::ShowQVaultLoginError);
+  Register(network::kUploadToQvault, &NetworkController::UploadToQvault);
+  Register(network::kCancelUpload, &NetworkController::CancelUpload);
+}
+
+NetworkController::~NetworkController() {
+  Shutdown();
+  m_tasker.reset();
+}
+
+void NetworkController::Shutdown() {
+  if (m_shutDown.exchange(true)) return;
+  // Workers waiting for the GUI thread go first; then nothing of theirs
+  // can hold up the join.
+  m_gui.Close();
+  if (m_tasker) m_tasker->Shutdown();
+}
+
+void NetworkController::SetSettingsResolver(std::function<QVaultSettings()> resolver) {
+  m_resolver = std::move(resolver);
+}
+
+bool NetworkController::OnGuiThread(const std::function<void()>& fn) {
+  if (m_shutDown) return false;
+  return m_gui.Run(fn);
+}
+
+void NetworkController::ApplySettings() {
+  QVaultSettings settings = m_resolver ? m_resolver() : ResolveQVaultSettings(nullptr);
+  FtpWorkerEngine::SetCaFile(settings.caFile);
+  m_tasker->SetCloudSettings(settings);
+}
+
+// ------------------------------------------------------------ account check
+
+std::string NetworkController::QVaultStartGetAccountInfo(const std::string& paramsText) {
+  Json::Value params = ParseJson(paramsText);
+  if (!Has(params, "userEmail") || !Has(params, "userPassword")) {
+    MessageReceiver::ReportError("Missing param on QVaultStartGetAccountInfo");
+    return std::string();
+  }
+  if (m_shutDown) return "{}";
+  const std::string email = json::GetString(params, "userEmail");
+  const std::string password = json::GetString(params, "userPassword");
+  Json::Value store(Json::objectValue);
+  store["server_name"] = email;
+  store["user_name"] = email;
+  store["password"] = password;
+  store["slugs"] = "";
+  BusCall(Dispatcher(), prefs::kId, prefs::kSetQvaultServerInfo, store);
+
+  ApplySettings();
+  ServerRecord record;
+  record.Protocol = PROTOCOL_QVAULT;
+  record.Url = (m_resolver ? m_resolver() : ResolveQVaultSettings(nullptr)).baseUrl.utf8_string();
+  record.ServerName = email;
+  record.ServerUser = email;
+  record.ServerPass = password;
+  record.IDServer = -1;
+  m_tasker->GetAccountInfo(record);
+  return "{}";
+}
+
+std::string NetworkController::ApplyQVaultAccountInfo(const std::string& params) {
+  std::string result;
+  if (!OnGuiThread([&] { result = ApplyAccountOnGui(params); })) return std::string();
+  return result;
+}
+
+std::string NetworkController::ApplyAccountOnGui(const std::string& paramsText) {
+  Json::Value params = ParseJson(paramsText);
+  const Json::Value response = json::GetObject(params, "response");
+  const Json::Value account = json::GetObject(response, "user_account");
+  if (!Has(params, "user_name") || !Has(params, "password") || !json::HasObject(params, "response") ||
+      !json::HasObject(response, "user_account") || !json::HasMember(account, "email_address") ||
+      json::GetArray(response, "qvault_accounts").empty()) {
+    MessageReceiver::ReportError("Missing param on ApplyQVaultAccountInfo");
+    return std::string();
+  }
+  const std::string user = json::GetString(params, "user_name");
+  // What is kept and shown of the reply: no session token, no errors.
+  Json::Value kept = response;
+  kept.removeMember("session_id");
+  kept.removeMember("errors");
+  Json::Value slugs(Json::objectValue);
+  slugs["response"] = kept;
+  std::string slugText = WriteJson(slugs);
+  while (!slugText.empty() && slugText.back() == '\n') slugText.pop_back();
+
+  Json::Value store(Json::objectValue);
+  store["server_name"] = user;
+  store["user_name"] = user;
+  store["password"] = json::GetString(params, "password");
+  store["slugs"] = slugText;
+  BusCall(Dispatcher(), prefs::kId, prefs::kSetQvaultServerInfo, store);
+
+  Json::Value last(Json::objectValue);
+  last["server_name"] = user;
+  BusCall(Dispatcher(), prefs::kId, prefs::kSetQvaultLastUserInfo, last);
+
+  // The dialog needs the account and its sites, not the password.
+  Json::Value shown(Json::objectValue);
+  shown["user_name"] = user;
+  shown["response"] = kept;
+  BusCall(Dispatcher(), kQVaultLogInId, kRefreshQVaultAccount, shown);
+  return "{}";
+}
+
+std::string NetworkController::ShowQVaultLoginError(const std::string&) {
+  OnGuiThread([&] {
+    BusCall(Dispatcher(), kAppId, kClearCurrentAction, std::string());
+    Json::Value alert(Json::objectValue);
+    alert["message"] = kLoginAlert;
+    alert["okButton"] = "OK";
+    BusCall(Dispatcher(), kAlertsId, kDisplayEditorAlertDialog, alert);
+  });
+  return std::string();
+}
+
+// ------------------------------------------------------------ publish
+
+std::string NetworkController::UploadToQvault(const std::string& paramsText) {
+  Json::Value params = ParseJson(paramsText);
+  if (!Has(params, "userEmail") || !Has(params, "path") || !Has(params, "slug_id")) {
+    MessageReceiver::ReportError("Missing param on UploadToQvault");
+    return std::string();
+  }
+  if (m_shutDown) return "{}";
+  const std::string email = json::GetString(params, "userEmail");
+  Json::Value query(Json::objectValue);
+  query["server_name"] = email;
+  Json::Value stored = ParseJson(BusCall(Dispatcher(), prefs::kId, prefs::kGetQvaultServerInfo, query));
+
+  ApplySettings();
+  ServerRecord record;
+  record.Protocol = PROTOCOL_QVAULT;
+  record.Url = (m_resolver ? m_resolver() : ResolveQVaultSettings(nullptr)).baseUrl.utf8_string();
+  record.ServerName = email;
+  record.ServerUser = json::GetString(stored, "user_name");
+  record.ServerPass = json::GetString(stored, "password");
+  record.IDServer = json::GetInt(stored, "server_id", -1);
+  m_tasker->UploadToQvault(record, json::GetString(params, "path"), json::GetString(params, "slug_id"));
+  return "{}";
+}
+
+std::string NetworkController::CancelUpload(const std::string&) {
+  if (m_tasker) m_tasker->CancelCurrentTask();
+  return std::string();
+}
+
+// ------------------------------------------------------------ reports
+
+std::string NetworkController::ReportProgress(const std::string& paramsText) {
+  OnGuiThread([&] {
+    Json::Value params = ParseJson(paramsText);
+    std::string text = json::HasString(params, "notification") ? json::GetString(params, "notification")
+                                                               : json::GetString(params, "progress");
+    BusCall(Dispatcher(), bus::kLoggerId, logger::kLogInfo, MessageText(text));
+    BusCall(Dispatcher(), publishcodes::kId, publishcodes::kSetPublishProgress, paramsText);
+  });
+  return std::string();
+}
+
+std::string NetworkController::ReportError(const std::string& paramsText) {
+  OnGuiThread([&] {
+    Json::Value params = ParseJson(paramsText);
+    const std::string message = Masked(json::GetString(params, "message"));
+    BusCall(Dispatcher(), bus::kLoggerId, bus::kLoggerError, MessageText(message));
+    Json::Value progress(Json::objectValue);
+    progress["notification"] = message;
+    progress["progress"] = "Error while connecting to QVault";
+    BusCall(Dispatcher(), publishcodes::kId, publishcodes::kSetPublishProgress, progress);
+    BusCall(Dispatcher(), publishcodes::kId, publishcodes::kFinishPublish, std::string());
+  });
+  return std::string();
+}
+
+std::string NetworkController::SuccessUpload(const std::string& params) {
+  std::string result;
+  OnGuiThread([&] { result = SuccessOnGui(params); });
+  return result;
+}
+
+std::string NetworkController::SuccessOnGui(const std::string& paramsText) {
+  Json::Value params = ParseJson(paramsText);
+  if (!Has(params, "url")) {
+    MessageReceiver::ReportError("Missing param \"url\" on SuccessUpload");
+    return std::string();
+  }
+  BusCall(Dispatcher(), bus::kLoggerId, logger::kLogInfo, MessageText(WriteJson(params)));
+  std::string siteUrl;
+  if (!publishaddress::CheckedSiteUrl(json::GetString(params, "url"), &siteUrl)) {
+    Json::Value error(Json::objectValue);
+    error["message"] = "The site address could not be determined.";
+    ReportError(WriteJson(error));
+    return std::string();
+  }
+  Json::Value model = ParseJson(BusCall(Dispatcher(), kProjectId, kGetProjectData, std::string()));
+  std::string siteName = json::GetString(model, "layout_name");
+  if (!siteName.empty()) {
+    Json::Value clean(Json::objectValue);
+    clean["fileName"] = siteName;
+    siteName = json::GetString(ParseJson(BusCall(Dispatcher(), kFileSystemId, kClearNotValidCharsInFileName, clean)),
+                               "fileName");
+  }
+  if (siteName.empty())
+    siteName = json::GetString(ParseJson(BusCall(Dispatcher(), kProjectId, kGetProjectName, std::string())),
+                               "projectName");
+  Json::Value position =
+      json::GetArray(ParseJson(BusCall(Dispatcher(), kMultipageId, kGetCurrentPagePosition, std::string())),
+                     "position");
+  std::string pageName = publishaddress::PageNameAt(model, position);
+  Json::Value success(Json::objectValue);
+  success["url"] = publishaddress::Build(siteUrl, siteName, pageName);
+  BusCall(Dispatcher(), publishcodes::kId, publishcodes::kSetPublishSuccessUrl, success);
+  return std::string();
+}
+
+void NetworkController::ShowTaskError(const wxString& text, bool isError) {
+  OnGuiThread([&] { m_tasker->CommTasker::ShowError(text, isError ? 512 : 0); });
+}

@@ -1,0 +1,75 @@
+// Receiver 12000: the entry of the page and of the publish flow to Q-Vault.
+// It checks an account (12100) and stores the answer (12101), publishes a
+// staged site (12103), cancels (12107), and carries the reports of the
+// publish steps back to the publish dialogs and the logger.
+//
+// Threads: made and destroyed on the GUI thread; 12100, 12103 and 12107
+// arrive there. The reports (ReportProgress, ReportError, SuccessUpload,
+// ApplyQVaultAccountInfo, ShowQVaultLoginError, ShowTaskError) are called
+// by the task manager on worker threads: each runs its dispatches on the
+// GUI thread through GuiCall and waits for them, holding no lock, so the
+// project model, the settings store and the dialogs are only ever touched
+// there. Shutdown() (GUI thread, while the loop runs) lets waiting workers
+// go, cancels the tasks, stops the engine and joins its workers; reports
+// after that do nothing.
+#pragma once
+
+#include "GuiCall.h"
+
+#include "cloud/QVaultSettings.h"
+#include "core/MessageReceiver.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+class MyCommTasker;
+
+class NetworkController : public MessageReceiver {
+ public:
+  explicit NetworkController(DispatcherManager* dispatcher);
+  ~NetworkController() override;
+
+  // 12100 {"userEmail", "userPassword"}: stores the account, starts the
+  // account query; "{}".
+  std::string QVaultStartGetAccountInfo(const std::string& params);
+  // 12101 {"user_name", "password", "response"}: stores the answer of a
+  // successful query and shows it; "{}".
+  std::string ApplyQVaultAccountInfo(const std::string& params);
+  // 12102: clears the current action and shows the sign-in alert; "".
+  std::string ShowQVaultLoginError(const std::string& params);
+  // 12103 {"userEmail", "path", "slug_id"}: publishes the staged folder; "{}".
+  std::string UploadToQvault(const std::string& params);
+  // 12107: cancels the running publish; "".
+  std::string CancelUpload(const std::string& params);
+
+  // Reports of the publish steps.
+  std::string ReportProgress(const std::string& params);
+  std::string ReportError(const std::string& params);
+  std::string SuccessUpload(const std::string& params);
+  // A text of the task manager meant for a box (an error page's readable
+  // part); other texts are only logged.
+  void ShowTaskError(const wxString& text, bool isError);
+
+  // How the GUI thread is reached (the shell installs it).
+  GuiCall& Gui() { return m_gui; }
+  // Where the service, the CA file and the watchdog come from; by default
+  // the environment and the built-in defaults.
+  void SetSettingsResolver(std::function<QVaultSettings()> resolver);
+  MyCommTasker* Tasker() { return m_tasker.get(); }
+  void Shutdown();
+  bool IsShutDown() const { return m_shutDown.load(); }
+
+ private:
+  // Runs fn on the GUI thread (directly there); false when shut down.
+  bool OnGuiThread(const std::function<void()>& fn);
+  std::string ApplyAccountOnGui(const std::string& params);
+  std::string SuccessOnGui(const std::string& params);
+  void ApplySettings();
+
+  GuiCall m_gui;
+  std::function<QVaultSettings()> m_resolver;
+  std::atomic<bool> m_shutDown{false};
+  std::unique_ptr<MyCommTasker> m_tasker;
+};
