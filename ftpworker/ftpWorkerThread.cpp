@@ -143,7 +143,7 @@ void FtpWorkerThread::Main() {
 
 void FtpWorkerThread::OnExit() {
   m_curl.reset();
-  if (m_pool->ExitHook()) m_pool->ExitHook()(m_record->number);
+  if (std::function<void(int)> hook = m_pool->ExitHook()) hook(m_record->number);
   // The record may be gone after this call: touch nothing of it afterwards.
   m_onEnd(m_record->number, m_onEndData);
 }
@@ -253,11 +253,14 @@ void FtpWorkerThread::doTransfer() {
     }
   }
 
+  // The job stays this worker's current job (so an owner's RemoveJob is
+  // deferred) until the worker no longer touches it.
   bool requeue = false;
+  bool deleteIt = false;
   {
     std::lock_guard<std::recursive_mutex> lock(m_pool->Lock());
-    m_record->currentJob = nullptr;
-    if (!TestDestroy() && !m_record->IsEndRequested() && !job->deleteAfterRun &&
+    deleteIt = job->deleteAfterRun;
+    if (!TestDestroy() && !m_record->IsEndRequested() && !deleteIt &&
         engine->FindLiveJob(job->jobNumber) == job) {
       int state = job->GetState();
       // Retry, or a job resumed while its aborted transfer was ending: it
@@ -270,7 +273,11 @@ void FtpWorkerThread::doTransfer() {
   }
   if (m_retryPending) m_curl->Cleanup();
   if (requeue) engine->QueueJob(job);
-  if (job->deleteAfterRun) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_pool->Lock());
+    m_record->currentJob = nullptr;
+  }
+  if (deleteIt) {
     engine->ForgetJob(job->jobNumber);
     delete job;
   }

@@ -139,6 +139,16 @@ ThreadPool::~ThreadPool() {
 
 std::recursive_mutex& ThreadPool::Lock() { return m_engine->JobsLock(); }
 
+void ThreadPool::SetExitHook(std::function<void(int)> hook) {
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  m_exitHook = std::move(hook);
+}
+
+std::function<void(int)> ThreadPool::ExitHook() {
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  return m_exitHook;
+}
+
 size_t ThreadPool::WorkerCount() {
   std::lock_guard<std::recursive_mutex> lock(Lock());
   return m_workers.size();

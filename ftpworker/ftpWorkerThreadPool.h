@@ -111,8 +111,8 @@ class ThreadPool {
   const PoolTiming& Timing() const { return m_timing; }
   // Runs on an ending worker right before its end notification (tests use
   // it to widen the window in which a job may arrive).
-  void SetExitHook(std::function<void(int)> hook) { m_exitHook = std::move(hook); }
-  const std::function<void(int)>& ExitHook() const { return m_exitHook; }
+  void SetExitHook(std::function<void(int)> hook);
+  std::function<void(int)> ExitHook();
 
  private:
   struct ServerLimit {

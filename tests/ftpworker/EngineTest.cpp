@@ -187,11 +187,11 @@ TEST(Pool, IdleWorkerEndsAndANewJobStartsAnother) {
 // Regression: a job queued while the last worker was ending (between its
 // last look at the queue and its end notification) was never run.
 TEST(Pool, JobQueuedWhileTheLastWorkerEndsStillRuns) {
-  auto engine = MakeFastEngine();
   StateRecorder recorder;
   std::mutex mutex;
   std::condition_variable cv;
   bool exiting = false;
+  auto engine = MakeFastEngine();  // destroyed first: its workers use the above
   engine->GetPool()->SetExitHook([&](int) {
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -208,7 +208,6 @@ TEST(Pool, JobQueuedWhileTheLastWorkerEndsStillRuns) {
   }
   unsigned b = AddSkippedJob(engine.get(), &recorder)->jobNumber;
   EXPECT_TRUE(recorder.WaitForState(b, SKIPPED, 10000));
-  engine->GetPool()->SetExitHook(nullptr);
 }
 
 TEST(Worker, ConnectionRefusedIsRetriedOncePerServer) {
