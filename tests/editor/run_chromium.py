@@ -162,7 +162,7 @@ def run_file(chrome, args, test_file, artifacts):
         for w in json.loads(widths or '[]'):
             chrome.evaluate(session, 'T.showWidth(%d)' % w)
             shot = chrome.call('Page.captureScreenshot', {'format': 'png'}, session)
-            name = '%s-chromium-%d.png' % (os.path.splitext(os.path.basename(test_file))[0], w)
+            name = '%s-chromium-%d.png' % (os.path.basename(test_file).replace('.test.js', ''), w)
             with open(os.path.join(artifacts, name), 'wb') as f:
                 f.write(base64.b64decode(shot['data']))
         errors = [e for e in chrome.events if e.get('sessionId') == session and e.get('method') == 'Runtime.exceptionThrown']

@@ -1,0 +1,47 @@
+// The editor page in a QWebView against the fake program: index.html set
+// the way the program sets it, a C++ nativeApp forwarding to the fake
+// program script, messages to the page through messageReceiver('<escaped
+// text>') as SendMessage builds them, the five bundles in load order, then
+// the program's 14106. Shared by the page's QtWebKit tests and benchmarks.
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class QWebView;
+class QWebFrame;
+
+class EditorHarness
+{
+public:
+    explicit EditorHarness(QSize size = QSize(1400, 900));
+    ~EditorHarness();
+
+    // Loads index.html; then evaluates the harness scripts, prelude (a
+    // script text, e.g. a test file or a fixture), the bundles and 14106,
+    // and waits until the page has finished starting. False with a reason
+    // when it did not.
+    bool start(const QString& prelude, QString* error, int timeoutMs = 15000,
+               const QString& readyExpression = QStringLiteral("FakeProgram.ready()"));
+    // Only loads index.html (the reference for timings).
+    bool loadOnly(const QString& html, QString* error);
+
+    QVariant js(const QString& script) const;
+    bool waitFor(const QString& expression, int ms) const;
+    QStringList scriptErrors() const;
+    QWebView* view() const;
+    QWebFrame* frame() const;
+
+    static QString readText(const QString& path);
+    static QString editorDir();
+    static QString harnessDir();
+    static QString bundleDir();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
