@@ -207,6 +207,41 @@ TEST_F(FtpFolderCommands, RenameReplacesMovesAndTracesItsCommands) {
   EXPECT_TRUE(missing->message.StartsWith("[550]")) << missing->message;
 }
 
+// The same commands over explicit TLS: the quote commands travel on the
+// encrypted control connection.
+TEST(FtpsFolderCommands, MakeRenameAndRemoveOverExplicitTls) {
+  testservers::FtpServer server;
+  ASSERT_TRUE(server.Start(testenv::MakeTempDir("ftps"), true));
+  FtpWorkerEngine::SetCaFile(wxString::FromUTF8(server.Cert().certFile));
+  auto job = [&](int type, const std::string& name) {
+    std::unique_ptr<ftpWorkerMsg> j(new ftpWorkerMsg(1, nullptr, FTP_OPT_PASSIVE));
+    j->type = type;
+    j->protocol = PROTOCOL_FTPS_TLS;
+    j->SetRemoteDir(wxString::FromUTF8(server.UrlWithLogin()));
+    j->remoteName = wxString::FromUTF8(name);
+    return j;
+  };
+  FtpCurlInfo info(nullptr);
+  auto mkd = job(FTP_JOB_MKD, "secure");
+  { ftpWorkerCmdMkd c(&info); EXPECT_TRUE(c.Run(mkd.get(), nullptr, nullptr, "")) << mkd->message; }
+  EXPECT_TRUE(fs::is_directory(server.Root() + "/secure"));
+  testservers::WriteFile(server.Root() + "/secure/f.txt", "f");
+  auto rename = job(FTP_JOB_RENAME, "renamed");
+  rename->localPath = "secure";
+  { ftpWorkerCmdRename c(&info); EXPECT_TRUE(c.Run(rename.get(), nullptr, nullptr, "")) << rename->message; }
+  auto rmd = job(FTP_JOB_RMD_CONTENT, "renamed");
+  {
+    ftpWorkerCmdRmd c(&info);
+    c.SetWithContent(true);
+    EXPECT_TRUE(c.Run(rmd.get(), nullptr, nullptr, "")) << rmd->message;
+  }
+  EXPECT_FALSE(fs::exists(server.Root() + "/renamed"));
+  auto commands = server.Commands();
+  EXPECT_NE(-1, Index(commands, "AUTH TLS"));
+  EXPECT_NE(-1, Index(commands, "RNTO renamed"));
+  FtpWorkerEngine::SetCaFile(wxString());
+}
+
 class FolderUpload : public FtpFolderCommands {
  protected:
   void SetUp() override {
