@@ -100,6 +100,8 @@ public:
     static bool ContextMenuWantedAt(QWebPage* page, const QPoint& pos);
     // The context menu with the entries' current states; the caller owns it.
     QMenu* buildContextMenu();
+    // The tool bar's own menu; its toggle reads "Show Toolbar".
+    QMenu* createPopupMenu() override;
 
 public slots:
     void publishToQvault();
@@ -178,7 +180,6 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    QMenu* createPopupMenu() override;
 
 private:
     void attach(int id, MessageReceiver* receiver);
@@ -204,6 +205,8 @@ private:
     Ui::LoomsteadClass* m_ui;
     QString m_startFile;
     bool m_actionBoxShown = false;
+    // Set while a Delete key is on its way to the page's own text editing.
+    bool m_forwardingDelete = false;
     QPoint m_contextMenuPos;
     DispatcherManager* m_dispatcher = nullptr;
     WxEventPump* m_wxPump = nullptr;

@@ -312,10 +312,12 @@ void Loomstead::clearRuntimeMenus()
 void Loomstead::refreshSelectMenu()
 {
     QMenu* select = m_ui->menuSelect;
+    // Deleted later: the entry being clicked may be the one that led here.
     const QList<QAction*> old = select->actions();
-    select->clear();
-    for (QAction* action : old)
+    for (QAction* action : old) {
+        select->removeAction(action);
         action->deleteLater();
+    }
     const Json::Value reply = ParseJson(SendToPage(m_dispatcher, pagemethod::kSelectionParents));
     for (const Json::Value& parent : json::GetArray(reply, "selectionParents")) {
         if (!parent.isString())
@@ -383,6 +385,16 @@ bool Loomstead::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_ui->_webView)
         return QMainWindow::eventFilter(watched, event);
+
+    if (m_forwardingDelete && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        // The key deleteAction handed to the page: the page takes it, and the
+        // Delete command must not fire again (it would hand it on again).
+        if (event->type() == QEvent::KeyPress)
+            m_forwardingDelete = false;
+        event->accept();
+        return event->type() == QEvent::ShortcutOverride;
+    }
 
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -668,6 +680,7 @@ void Loomstead::deleteAction()
     const Json::Value reply = ParseJson(SendToPage(m_dispatcher, pagemethod::kDelete));
     if (json::GetString(reply, "response").empty()) {
         // Text editing inside the page gets the key itself.
+        m_forwardingDelete = true;
         QCoreApplication::postEvent(m_ui->_webView,
                                     new QKeyEvent(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(), false, 1));
     }
