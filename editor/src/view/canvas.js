@@ -21,9 +21,10 @@
     '#ls-drop { position: absolute !important; background: #e0711f !important; pointer-events: none !important; display: none; }',
     '.ls-inert-embed { min-height: 40px; padding: 8px; border: 1px dashed #999; color: #666; font: 12px sans-serif; background: #f4f4f4; }',
     '.ls-editing { outline: 2px dashed #e0711f !important; }',
-    'html.ls-show-grid .qs-col, html.ls-show-grid [class*="span"] { outline: 1px dotted rgba(31,122,224,0.35); }',
-    'html.ls-preview #ls-overlay { display: none !important; }',
-    '.qs-hide, [class*="qs-"][class*="-hide"] { }'
+    'html.ls-show-grid .qs-col, html.ls-show-grid .row > [class*="span"], html.ls-show-grid .row-fluid > [class*="span"] { outline: 1px dotted rgba(31,122,224,0.45); outline-offset: -1px; }',
+    'html.ls-show-grid .qs-row, html.ls-show-grid .row, html.ls-show-grid .row-fluid { outline: 1px dashed rgba(224,113,31,0.35); outline-offset: -1px; }',
+    'html.ls-preview.ls-show-grid * { outline: none !important; }',
+    'html.ls-preview #ls-overlay { display: none !important; }'
   ].join('\n');
 
   var frame = null;
@@ -52,6 +53,8 @@
     d.write('<!DOCTYPE html><html><head><meta charset="utf-8"><meta http-equiv="Content-Security-Policy" content="' +
       POLICY + '"><base href="' + U.escapeHtml(layoutBase(S.currentPage())) + '"></head><body></body></html>');
     d.close();
+    // Guides for rows and columns; preview hides them.
+    d.documentElement.classList.add('ls-show-grid');
     var style = d.createElement('style');
     style.id = 'ls-canvas-style';
     style.textContent = OVERLAY_CSS;

@@ -57,7 +57,8 @@
     var label = els['ls-sel-label'];
     label.textContent = Sel.describe(node);
     label.style.left = (r.left + s.x) + 'px';
-    label.style.top = Math.max(0, r.top + s.y - 16) + 'px';
+    // Above the outline, or inside it at the top of the page.
+    label.style.top = (r.top + s.y >= 16 ? r.top + s.y - 16 : r.top + s.y) + 'px';
     label.style.display = 'block';
     if (Sel.kind(node) === 'column') {
       var hl = els['handle-left'];
