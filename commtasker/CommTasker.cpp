@@ -383,7 +383,7 @@ void CommTasker::ShowError(const wxString& text, int style) {
 std::shared_ptr<CommTaskerDat> CommTasker::TaskOfJob(unsigned jobNumber, ftpWorkerMsg** jobOut) {
   if (jobOut) *jobOut = nullptr;
   FtpWorkerEngine* engine = GetEngine();
-  if (!engine || jobNumber == 0) return nullptr;
+  if (!engine) return nullptr;
   int taskId;
   {
     std::lock_guard<std::recursive_mutex> jobs(engine->JobsLock());

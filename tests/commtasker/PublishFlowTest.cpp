@@ -1,0 +1,374 @@
+// The network receiver end to end against the Q-Vault stand-in over https:
+// a publish with its step texts, one notification per file and exactly one
+// address; every way a publish can fail (each shown once, the next publish
+// working again); cancel; the account check; missing params; a shutdown
+// while a publish runs. The stand-in is found only through the settings'
+// environment variables.
+#include "PublishHarness.h"
+#include "QVaultStandin.h"
+
+#include "TestEnv.h"
+
+#include "commtasker/MyCommTasker.h"
+#include "core/JsonAccess.h"
+#include "core/JsonText.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+namespace fs = boost::filesystem;
+
+QVaultStandin* g_server = nullptr;
+
+void WriteAll(const std::string& path, const std::string& data) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+size_t Collect(char* data, size_t size, size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+// GET of an address of the stand-in; the body, or "" on any failure.
+std::string Fetch(const std::string& url) {
+  std::string body;
+  CURL* h = curl_easy_init();
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_CAINFO, g_server->CaFile().c_str());
+  curl_easy_setopt(h, CURLOPT_PROXY, "");
+  curl_easy_setopt(h, CURLOPT_TIMEOUT, 10L);
+  curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Collect);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+  CURLcode code = curl_easy_perform(h);
+  curl_easy_cleanup(h);
+  return code == CURLE_OK ? body : std::string();
+}
+
+Json::Value Fault(const char* on, const char* kind) {
+  Json::Value rule(Json::objectValue);
+  rule["on"] = on;
+  rule["fault"] = kind;
+  return rule;
+}
+
+std::string Text(const Json::Value& object) { return WriteJson(object); }
+
+const std::map<std::string, std::string> kSite = {
+    {"index.html", "<html><body>Home</body></html>"},
+    {"about.html", "<html><body>About</body></html>"},
+    {"styles/main.css", "body { margin: 0 }"},
+};
+
+}  // namespace
+
+class PublishFlowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    g_server = new QVaultStandin;
+    ASSERT_TRUE(g_server->Start(true));
+    setenv("LOOMSTEAD_QVAULT_URL", g_server->BaseUrl().c_str(), 1);
+    setenv("LOOMSTEAD_CA_FILE", g_server->CaFile().c_str(), 1);
+    setenv("LOOMSTEAD_QVAULT_WATCHDOG_MS", "2000", 1);
+  }
+  static void TearDownTestSuite() {
+    delete g_server;
+    g_server = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_NE(g_server, nullptr);
+    ASSERT_TRUE(g_server->SetScenario(Json::Value(Json::objectValue)));
+    root = testenv::MakeTempDir("stage") + "/upload/layouts";
+    for (const auto& file : kSite) WriteAll(root + "/MySite/" + file.first, file.second);
+    StoredAccount("ann@example.com", "pw", 3);
+    bus.AnswerText(10100, R"({"layout_name":"MySite","pages":[{"name":"Home"},{"name":"About"}]})");
+    bus.Answer(13116, [](const std::string& params) { return params; });
+    bus.AnswerText(10111, R"({"projectName":"Project"})");
+    bus.AnswerText(32111, R"({"position":[1]})");
+  }
+
+  void StoredAccount(const std::string& user, const std::string& password, int id) {
+    Json::Value stored(Json::objectValue);
+    stored["server_name"] = user;
+    stored["user_name"] = user;
+    stored["password"] = password;
+    stored["slugs"] = "";
+    stored["server_id"] = id;
+    bus.AnswerText(20108, Text(stored));
+  }
+
+  // Publishes the staged root; waits for the end (one address or one
+  // error); true when it came.
+  bool Publish(int timeoutMs = 30000) {
+    bus.Clear();
+    Json::Value params(Json::objectValue);
+    params["userEmail"] = "ann@example.com";
+    params["path"] = root;
+    params["slug_id"] = "mysite";
+    EXPECT_EQ(bus.Dispatch(12000, 12103, Text(params)), "{}");
+    return bus.PumpUntil([this] { return bus.Count(23103) + bus.Count(23104) > 0; }, timeoutMs);
+  }
+
+  std::vector<std::string> Notifications() {
+    std::vector<std::string> out;
+    for (const BusMessage& m : bus.Messages(23102)) {
+      Json::Value p = ParseJson(m.params);
+      if (json::HasString(p, "notification")) out.push_back(json::GetString(p, "notification"));
+    }
+    return out;
+  }
+
+  std::string LastNotification() {
+    std::vector<std::string> all = Notifications();
+    return all.empty() ? std::string() : all.back();
+  }
+
+  PublishHarness bus;
+  std::string root;
+};
+
+TEST_F(PublishFlowTest, PublishesTheStagedSiteAndShowsThePageAddress) {
+  ASSERT_TRUE(Publish());
+  // Let late notices arrive: there must be no second address.
+  bus.PumpFor(500);
+  ASSERT_EQ(bus.Count(23104), 0) << LastNotification();
+  ASSERT_EQ(bus.Count(23103), 1);
+
+  std::vector<BusMessage> progress = bus.Messages(23102);
+  ASSERT_GE(progress.size(), 5u);
+  EXPECT_EQ(ParseJson(progress[0].params), ParseJson(R"({"progress":"Upload","notification":"Retrieving account information..."})"));
+  EXPECT_EQ(ParseJson(progress[1].params),
+            ParseJson(R"({"progress":"Communicating with Q-Vault.","notification":"Uploading to Q-Vault..."})"));
+  std::multiset<std::string> files;
+  for (size_t i = 2; i < progress.size(); ++i) files.insert(json::GetString(ParseJson(progress[i].params), "notification"));
+  EXPECT_EQ(files, (std::multiset<std::string>{"about.html", "index.html", "main.css"}));
+
+  // Every report was made on the GUI thread.
+  for (const BusMessage& m : bus.All()) EXPECT_TRUE(m.onGuiThread) << m.code << " " << m.params;
+
+  std::string url = json::GetString(ParseJson(bus.Messages(23103)[0].params), "url");
+  EXPECT_EQ(url, g_server->Origin() + "/sites/mysite/layouts/MySite/about.html");
+  EXPECT_EQ(Fetch(url), kSite.at("about.html"));
+
+  Json::Value stored = g_server->Files();
+  for (const auto& file : kSite)
+    EXPECT_TRUE(stored.isMember("7:/site/layouts/MySite/" + file.first)) << file.first;
+  Json::Value closes = g_server->Requests(400000);
+  ASSERT_EQ(closes.size(), 1u);
+  EXPECT_EQ(closes[0]["json"]["reason_code"].asInt(), 4);
+
+  // Nothing the logger got carries the password.
+  for (const BusMessage& m : bus.All()) EXPECT_EQ(m.params.find(":pw@"), std::string::npos) << m.params;
+
+  // A second publish of the same project, on the signed-in session.
+  ASSERT_TRUE(Publish());
+  bus.PumpFor(300);
+  EXPECT_EQ(bus.Count(23103), 1);
+  EXPECT_EQ(bus.Count(23104), 0) << LastNotification();
+}
+
+TEST_F(PublishFlowTest, EveryFailureIsShownOnceAndTheNextPublishWorks) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string expected;  // part of the error shown
+  };
+  std::string deadUrl = "https://127.0.0.1:" + std::to_string(testservers::FreePort()) + "/api/qvault/";
+  std::vector<Case> cases = {
+      {"wrong password", [&] { StoredAccount("ann@example.com", "wrong", 3); }, "401 - Invalid credentials"},
+      {"no stored password", [&] { StoredAccount("ann@example.com", "", 3); },
+       "Can't connect to a server if userid and password are not specified"},
+      {"no stored account", [&] { StoredAccount("", "", -1); },
+       "Can't connect to a server if userid and password are not specified"},
+      {"html error page", [&] { g_server->AddFault(Fault("user/info", "html")); }, "Server could not continue"},
+      {"refused upload", [&] {
+         Json::Value rule = Fault("upload", "upload_fail");
+         rule["name"] = "about.html";
+         g_server->AddFault(rule);
+       }, "about.html"},
+      {"server not answering", [&] { setenv("LOOMSTEAD_QVAULT_URL", deadUrl.c_str(), 1); }, ""},
+      {"stalled reply", [&] {
+         Json::Value rule = Fault("user/info", "delay");
+         rule["seconds"] = 6;
+         g_server->AddFault(rule);
+       }, "Communication timeout"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bus.Restart();  // a fresh session: the sign-in runs every time
+    ASSERT_TRUE(g_server->SetScenario(Json::Value(Json::objectValue)));  // nothing stored yet
+    c.arrange();
+    ASSERT_TRUE(Publish(40000));
+    bus.PumpFor(300);
+    EXPECT_EQ(bus.Count(23103), 0);
+    EXPECT_EQ(bus.Count(23104), 1);
+    std::vector<BusMessage> progress = bus.Messages(23102);
+    ASSERT_FALSE(progress.empty());
+    Json::Value last = ParseJson(progress.back().params);
+    EXPECT_EQ(json::GetString(last, "progress"), "Error while connecting to QVault");
+    EXPECT_NE(json::GetString(last, "notification").find(c.expected), std::string::npos)
+        << json::GetString(last, "notification");
+    EXPECT_EQ(json::GetString(last, "notification").find("pw@"), std::string::npos);
+    EXPECT_EQ(bus.Count(19105), 1);
+
+    // The same receiver publishes again once the cause is gone.
+    setenv("LOOMSTEAD_QVAULT_URL", g_server->BaseUrl().c_str(), 1);
+    StoredAccount("ann@example.com", "pw", 3);
+    ASSERT_TRUE(g_server->SetScenario(Json::Value(Json::objectValue)));
+    ASSERT_TRUE(Publish());
+    EXPECT_EQ(bus.Count(23103), 1) << LastNotification();
+    EXPECT_EQ(bus.Count(23104), 0);
+  }
+}
+
+TEST_F(PublishFlowTest, CancelDuringTheUploadEndsItSilently) {
+  Json::Value rule = Fault("upload", "delay");
+  rule["seconds"] = 2;
+  rule["count"] = 10;
+  g_server->AddFault(rule);
+  bus.Clear();
+  Json::Value params(Json::objectValue);
+  params["userEmail"] = "ann@example.com";
+  params["path"] = root;
+  params["slug_id"] = "mysite";
+  bus.Dispatch(12000, 12103, Text(params));
+  ASSERT_TRUE(bus.PumpUntil([this] { return g_server->Requests(200000).size() > 0; }, 20000));
+  bus.PumpFor(300);
+  EXPECT_EQ(bus.Dispatch(12000, 12107, ""), "");
+  bus.PumpUntil([] { return g_server->Requests(400000).size() > 0; }, 10000);
+  bus.PumpFor(3000);
+  EXPECT_EQ(bus.Count(23103), 0);
+  EXPECT_EQ(bus.Count(23104), 0);
+  Json::Value closes = g_server->Requests(400000);
+  ASSERT_GE(closes.size(), 1u);
+  EXPECT_EQ(closes[0]["json"]["reason_code"].asInt(), 3);
+
+  // The next publish goes through.
+  ASSERT_TRUE(g_server->SetScenario(Json::Value(Json::objectValue)));
+  ASSERT_TRUE(Publish());
+  EXPECT_EQ(bus.Count(23103), 1) << LastNotification();
+}
+
+TEST_F(PublishFlowTest, CancelDuringTheAccountStepStartsNoUpload) {
+  Json::Value rule = Fault("user/info", "delay");
+  rule["seconds"] = 1;
+  g_server->AddFault(rule);
+  bus.Clear();
+  Json::Value params(Json::objectValue);
+  params["userEmail"] = "ann@example.com";
+  params["path"] = root;
+  params["slug_id"] = "mysite";
+  bus.Dispatch(12000, 12103, Text(params));
+  bus.PumpFor(200);
+  bus.Dispatch(12000, 12107, "");
+  bus.PumpFor(2500);
+  EXPECT_EQ(g_server->Requests(200000).size(), 0u);
+  EXPECT_EQ(bus.Count(23103) + bus.Count(23104), 0);
+  EXPECT_EQ(bus.Messages(23102).size(), 1u);
+}
+
+TEST_F(PublishFlowTest, AccountCheckStoresAndShowsTheAccount) {
+  bus.Clear();
+  Json::Value params(Json::objectValue);
+  params["userEmail"] = "ann@example.com";
+  params["userPassword"] = "pw";
+  EXPECT_EQ(bus.Dispatch(12000, 12100, Text(params)), "{}");
+  ASSERT_TRUE(bus.PumpUntil([this] { return bus.Count(16100) > 0; }, 20000));
+  std::vector<BusMessage> stores = bus.Messages(20107);
+  ASSERT_EQ(stores.size(), 2u);
+  Json::Value first = ParseJson(stores[0].params);
+  EXPECT_EQ(json::GetString(first, "password"), "pw");
+  EXPECT_EQ(json::GetString(first, "slugs"), "");
+  Json::Value second = ParseJson(stores[1].params);
+  EXPECT_EQ(json::GetString(second, "server_name"), "ann@example.com");
+  Json::Value slugs = ParseJson(json::GetString(second, "slugs"));
+  EXPECT_EQ(slugs["response"]["user_account"]["email_address"].asString(), "ann@example.com");
+  EXPECT_EQ(slugs["response"]["qvault_accounts"][0]["slug"].asString(), "mysite");
+  // The stored copy keeps no session token.
+  EXPECT_FALSE(slugs["response"].isMember("session_id"));
+  EXPECT_EQ(ParseJson(bus.Messages(20109)[0].params), ParseJson(R"({"server_name":"ann@example.com"})"));
+  Json::Value shown = ParseJson(bus.Messages(16100)[0].params);
+  EXPECT_EQ(shown["response"]["qvault_accounts"][0]["site_url"].asString(), g_server->Origin() + "/sites/mysite/");
+  EXPECT_FALSE(shown.isMember("password"));
+  for (const BusMessage& m : bus.All()) EXPECT_TRUE(m.onGuiThread) << m.code;
+
+  // A wrong password: the current action ends, then the alert.
+  bus.Clear();
+  params["userPassword"] = "nope";
+  bus.Dispatch(12000, 12100, Text(params));
+  ASSERT_TRUE(bus.PumpUntil([this] { return bus.Count(17100) > 0; }, 20000));
+  std::vector<BusMessage> all = bus.All();
+  int clear = -1, alert = -1;
+  for (size_t i = 0; i < all.size(); ++i) {
+    if (all[i].code == 11109 && clear < 0) clear = static_cast<int>(i);
+    if (all[i].code == 17100) alert = static_cast<int>(i);
+  }
+  EXPECT_GE(clear, 0);
+  EXPECT_GT(alert, clear);
+  EXPECT_EQ(json::GetString(ParseJson(all[static_cast<size_t>(alert)].params), "okButton"), "OK");
+  EXPECT_EQ(bus.Count(16100), 0);
+}
+
+TEST_F(PublishFlowTest, MissingParamsAreReportedAndStartNothing) {
+  struct Case {
+    int code;
+    const char* params;
+    const char* message;
+  } cases[] = {
+      {12103, R"({"userEmail":"a","path":"/x"})", "Missing param on UploadToQvault"},
+      {12103, R"({"userEmail":"a","slug_id":"s","path":5})", "Missing param on UploadToQvault"},
+      {12100, R"({"userEmail":"a"})", "Missing param on QVaultStartGetAccountInfo"},
+      {12101, R"({"user_name":"a","password":"p","response":{"user_account":{"email_address":"a"},"qvault_accounts":[]}})",
+       "Missing param on ApplyQVaultAccountInfo"},
+      {12101, R"({"user_name":"a","password":"p","response":{"qvault_accounts":[{"slug":"s"}]}})",
+       "Missing param on ApplyQVaultAccountInfo"},
+      {12101, "[]", "Missing param on ApplyQVaultAccountInfo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    bus.Clear();
+    EXPECT_EQ(bus.Dispatch(12000, c.code, c.params), "");
+    std::vector<BusMessage> errors = bus.Messages(19105);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(json::GetString(ParseJson(errors[0].params), "message"), c.message);
+    EXPECT_EQ(bus.Count(20107) + bus.Count(20108) + bus.Count(23102), 0);
+  }
+  // The success report without an address: logged, nothing shown.
+  bus.Clear();
+  EXPECT_EQ(bus.Controller()->SuccessUpload(R"({"message":"x"})"), "");
+  EXPECT_EQ(bus.Count(19105), 1);
+  EXPECT_EQ(bus.Count(23103), 0);
+}
+
+TEST_F(PublishFlowTest, ShutdownWhileAPublishWaitsForTheGuiThreadEndsPromptly) {
+  Json::Value rule = Fault("upload", "delay");
+  rule["seconds"] = 1;
+  rule["count"] = 10;
+  g_server->AddFault(rule);
+  bus.Clear();
+  Json::Value params(Json::objectValue);
+  params["userEmail"] = "ann@example.com";
+  params["path"] = root;
+  params["slug_id"] = "mysite";
+  bus.Dispatch(12000, 12103, Text(params));
+  ASSERT_TRUE(bus.PumpUntil([] { return g_server->Requests(200000).size() > 0; }, 20000));
+  // The GUI queue is not run any more: workers that report now wait, and
+  // the shutdown must let them go.
+  auto start = std::chrono::steady_clock::now();
+  bus.DropController();
+  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_LT(took.count(), 10000);
+  bus.PumpFor(200);  // calls posted before the shutdown run nothing now
+  EXPECT_EQ(bus.Count(23103), 0);
+}
