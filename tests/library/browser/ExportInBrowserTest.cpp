@@ -1,0 +1,215 @@
+// The program with the real editor page exports a project in both layouts;
+// headless Chromium then opens the exported sites: every page loads without
+// an error, and at each breakpoint width and one pixel either side the
+// columns sit where the editor's canvas showed them.
+#include "BusCall.h"
+#include "DispatcherManager.h"
+#include "JsonAccess.h"
+#include "JsonText.h"
+#include "Loomstead.h"
+#include "LoomsteadUi.h"
+#include "TestEnv.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <QtWebKitWidgets/QWebFrame>
+#include <QtWebKitWidgets/QWebView>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+QApplication* App() {
+  static int argc = 1;
+  static char name[] = "test_export_browser";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return app;
+}
+
+template <class Pred>
+bool WaitUntil(Pred pred, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!pred()) {
+    if (clock.elapsed() > ms) return pred();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string LayoutPage(const char* layout) {
+  return ReadFile(testenv::SourceDir() + "/library/layouts/" + layout + "/page.html");
+}
+
+Json::Value Page(const std::string& name, const std::string& html) {
+  Json::Value page(Json::objectValue);
+  page["name"] = name;
+  page["html"] = html;
+  page["headerContent"] = "";
+  page["pages"] = Json::Value(Json::arrayValue);
+  return page;
+}
+
+Json::Value Texts(std::initializer_list<const char*> texts) {
+  Json::Value out(Json::arrayValue);
+  for (const char* t : texts) out.append(t);
+  return out;
+}
+
+// The columns of every grid row of the canvas, as parts of their row.
+const char kCanvasColumns[] = R"((function (d) {
+  var rows = d.querySelectorAll('.qs-row, .row-fluid, .row');
+  var out = [];
+  Array.prototype.forEach.call(rows, function (row) {
+    var box = row.getBoundingClientRect();
+    Array.prototype.forEach.call(row.children, function (el) {
+      var cls = ' ' + (el.getAttribute('class') || '') + ' ';
+      if (!/ (qs-col|span\d+) /.test(cls)) { return; }
+      var r = el.getBoundingClientRect();
+      if ((r.width === 0 && r.height === 0) || box.width === 0) { out.push([0, 0]); return; }
+      out.push([Math.round((r.left - box.left) / box.width * 1000) / 1000,
+                Math.round(r.width / box.width * 1000) / 1000]);
+    });
+  });
+  return JSON.stringify(out);
+})(LoomsteadEditor.canvas.document()))";
+
+class ExportInBrowserTest : public ::testing::Test {
+ protected:
+  QVariant Js(Loomstead& w, const QString& script) {
+    return w.ui()->_webView->page()->mainFrame()->evaluateJavaScript(script);
+  }
+  bool Started(Loomstead& w) {
+    return Js(w, QStringLiteral("!!(window.LoomsteadEditor && LoomsteadEditor.state && LoomsteadEditor.state.started && "
+                                "LoomsteadEditor.state.currentName !== null && LoomsteadEditor.state.allPagesSent === true)"))
+        .toBool();
+  }
+  std::string EditorLog(Loomstead& w) {
+    return Js(w, QStringLiteral("window.LoomsteadEditor && LoomsteadEditor.log ? "
+                                "JSON.stringify(LoomsteadEditor.log.recent()) : 'no editor'"))
+        .toString()
+        .toStdString();
+  }
+
+  // Loads the project into the editor, exports it in both layouts and adds
+  // a case for each to the manifest.
+  void ExportCase(Loomstead& w, const std::string& name, const Json::Value& model, const std::string& page,
+                  const std::vector<int>& widths, Json::Value& cases) {
+    DispatcherManager* d = w.dispatcher();
+    BusCall(d, 10000, 10101, model);
+    BusCall(d, 11000, 11112, std::string());
+    BusCall(d, 14000, 14102, std::string());
+    ASSERT_TRUE(WaitUntil([&] { return Started(w); }, 30000)) << name << ": the editor did not start: " << EditorLog(w);
+    // The wireframe goes into the editor's theme and the model.
+    Json::Value wireframe(Json::objectValue);
+    wireframe["path"] = "default.wvw";
+    BusCall(d, 29000, 29102, wireframe);
+
+    // The canvas frame is made tall enough to need no vertical scrollbar:
+    // QtWebKit takes a frame's scrollbar off the width its media queries
+    // see, Chromium does not, so a scrollbar moves every breakpoint by its
+    // width (a page taller than the canvas shows the narrower layout one
+    // scrollbar's width early).
+    Js(w, QStringLiteral("(function () { var f = document.querySelector('iframe'); if (f) { f.style.height = '4000px'; } })()"));
+    Json::Value canvas(Json::objectValue);
+    for (int width : widths) {
+      Js(w, QStringLiteral("LoomsteadEditor.canvas.setWidth(%1)").arg(width));
+      QCoreApplication::processEvents();
+      canvas[std::to_string(width)] = ParseJson(Js(w, QString::fromUtf8(kCanvasColumns)).toString().toStdString());
+    }
+    Js(w, QStringLiteral("LoomsteadEditor.canvas.setWidth(0)"));
+    Js(w, QStringLiteral("(function () { var f = document.querySelector('iframe'); if (f) { f.style.height = ''; } })()"));
+
+    for (bool flat : {false, true}) {
+      Json::Value layout(Json::objectValue);
+      layout["useFlatModel"] = flat;
+      BusCall(d, 10000, 10101, layout);
+      const std::string folder = testenv::MakeTempDir("site") + "/" + name + (flat ? "-flat" : "-modular");
+      Json::Value params(Json::objectValue);
+      params["path"] = folder;
+      ASSERT_EQ("{\"success\":true}\n", BusCall(d, 10000, 10108, params)) << name << (flat ? " flat" : " modular");
+      Json::Value c(Json::objectValue);
+      c["name"] = name + (flat ? " (flat)" : " (modular)");
+      c["folder"] = folder;
+      c["page"] = page;
+      c["pages"] = Json::Value(Json::arrayValue);
+      for (const char* file : {"landing.html", "details.html", "about.html", "starter.html"})
+        if (std::ifstream(folder + "/" + file)) c["pages"].append(file);
+      c["widths"] = Json::Value(Json::arrayValue);
+      for (int width : widths) c["widths"].append(width);
+      c["canvas"] = canvas;
+      cases.append(c);
+    }
+  }
+};
+
+TEST_F(ExportInBrowserTest, ExportedSitesShowTheCanvasColumnsInChromium) {
+  App();
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  window.resize(1600, 1000);
+  window.show();
+  ASSERT_TRUE(WaitUntil([&] { return Started(window); }, 30000)) << EditorLog(window);
+
+  Json::Value cases(Json::arrayValue);
+
+  // Quernstone desktop down, breakpoints 480 and 767: three pages, one of
+  // them a child page.
+  Json::Value ddp(Json::objectValue);
+  ddp["framework"] = "quernstone";
+  ddp["frameworkComponents"] = Texts({"essentials", "forms", "typography", "tooltips-popover", "tags", "panels",
+                                      "modal", "icons-only"});
+  ddp["useEM"] = false;
+  ddp["mobileFirst"] = false;
+  ddp["breakpoints"] = Texts({"480", "767"});
+  ddp["max_columns"] = 12;
+  ddp["gutter"] = 16;
+  ddp["pages"] = Json::Value(Json::arrayValue);
+  ddp["pages"].append(Page("Landing", LayoutPage("landing-ddp")));
+  ddp["pages"][0]["pages"].append(Page("Details", LayoutPage("blog-dde")));
+  ddp["pages"].append(Page("About", LayoutPage("portfolio-mfp")));
+  ddp["position"] = ParseJson("[0]");
+  ExportCase(window, "quernstone-ddp", ddp, "landing.html", {479, 480, 481, 766, 767, 768, 1200}, cases);
+
+  // Bootstrap 2 with its fixed breakpoints.
+  Json::Value bs(Json::objectValue);
+  bs["framework"] = "bootstrap2";
+  bs["frameworkComponents"] = Texts({"grid", "scaffolding", "components", "responsive", "base-css", "miscellaneous",
+                                     "js-components"});
+  bs["breakpoints"] = Texts({"480", "767", "979", "1200"});
+  bs["gutter"] = 32;
+  bs["pages"] = Json::Value(Json::arrayValue);
+  bs["pages"].append(Page("Starter", LayoutPage("starter-bootstrap2")));
+  bs["position"] = ParseJson("[0]");
+  ExportCase(window, "bootstrap2", bs, "starter.html", {479, 480, 481, 766, 767, 768, 978, 979, 980, 1199, 1200, 1201, 1400},
+             cases);
+  if (HasFatalFailure()) return;
+
+  Json::Value manifest(Json::objectValue);
+  manifest["cases"] = cases;
+  const std::string manifestPath = testenv::MakeTempDir("manifest") + "/manifest.json";
+  std::ofstream(manifestPath) << WriteJson(manifest);
+
+  QProcess check;
+  check.setProcessChannelMode(QProcess::MergedChannels);
+  check.start(QStringLiteral(LP_PYTHON), {QStringLiteral(LP_CHECK_EXPORT), QString::fromStdString(manifestPath)});
+  ASSERT_TRUE(check.waitForFinished(240000)) << "the Chromium check did not end";
+  const std::string output = check.readAll().toStdString();
+  if (check.exitCode() == 77) GTEST_SKIP() << output;
+  EXPECT_EQ(0, check.exitCode()) << output;
+}
+
+}  // namespace
