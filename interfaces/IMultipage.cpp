@@ -402,6 +402,18 @@ std::string IMultipage::RenamePage(const std::string& params) {
   const std::string oldName = pagetree::NameAt(pages, p);
   const std::string requested = boost::algorithm::trim_copy(json::GetString(request, "name"), std::locale::classic());
 
+  // The file-system receiver judges the characters of every name that is
+  // not taken; the refusals then come in this order: empty, too long, taken,
+  // characters.
+  const bool taken = !requested.empty() && pagetree::NameTaken(pages, requested);
+  bool badCharacters = false;
+  if (!taken) {
+    Json::Value check(Json::objectValue);
+    check["fileName"] = requested;
+    badCharacters = json::GetBool(
+        ParseJson(BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kCheckFileNameHasNoValidChars, check)),
+        "result");
+  }
   std::string refusal;
   answer["name"] = oldName;
   if (requested.empty()) {
@@ -410,15 +422,10 @@ std::string IMultipage::RenamePage(const std::string& params) {
     refusal = (boost::format("Layout names can not contain more than %1% characters.") % multipage::kMaxPageNameBytes)
                   .str();
     answer["name"] = pagetree::Utf8Prefix(requested, multipage::kMaxPageNameBytes);
-  } else if (pagetree::NameTaken(pages, requested)) {
+  } else if (taken) {
     refusal = (boost::format("The selected name \"%1%\" already exists.") % requested).str();
-  } else {
-    Json::Value check(Json::objectValue);
-    check["fileName"] = requested;
-    const Json::Value result = ParseJson(
-        BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kCheckFileNameHasNoValidChars, check));
-    if (json::GetBool(result, "result"))
-      refusal = "The following characters  \\ / : * ? \" < > | are not allowed in the layout name.";
+  } else if (badCharacters) {
+    refusal = "The following characters  \\ / : * ? \" < > | are not allowed in the layout name.";
   }
 
   if (refusal.empty()) {

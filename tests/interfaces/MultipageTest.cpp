@@ -294,6 +294,11 @@ TEST_F(MultipageTest, RenameOfTheCurrentPageUpdatesTheLabel) {
   bus.Send(32000, 32110, R"({"position":[1],"name":"A"})");
   EXPECT_EQ("17100", Others());
   EXPECT_EQ("{\"message\":\"The selected name \\\"A\\\" already exists.\",\"okButton\":\"OK\"}\n", bus.Log().Last(17100));
+  // The characters are judged for every name that is not taken.
+  EXPECT_EQ(0, bus.Log().Count(13117));
+  SetTree("A,B", "[0]");
+  bus.Send(32000, 32110, R"({"position":[1],"name":"abcdefghijabcdefghijabcdefghijabcdefghij"})");
+  EXPECT_EQ(1, bus.Log().Count(13117));
 }
 
 TEST_F(MultipageTest, DeleteRefusalAlertsAndLogs) {
