@@ -88,7 +88,15 @@ protected:
     }
     void startUp()
     {
-        qttest::ProcessEvents(20);
+        // The start-up flow ends by asking for the Get Started dialog a
+        // moment after appReady; wait for it (bounded) so that it never
+        // lands inside a later step's messages on a busy machine.
+        for (int waited = 0; waited < 3000; waited += 20) {
+            qttest::ProcessEvents(20);
+            for (const std::string& line : log)
+                if (line.rfind("36000:36100", 0) == 0)
+                    return;
+        }
     }
     Ui::LoomsteadClass* ui() { return window->ui(); }
     // The messages since the last clear, without the logger's and the page
