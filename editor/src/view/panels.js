@@ -380,7 +380,6 @@
     var tag = node.tagName.toUpperCase();
     if (tag === 'A') {
       attrs.push(attrField(node, 'href', 'Address'));
-      attrs.push(LE.dom.field('Link (while editing text)', h('input', { type: 'text', id: 'ls-link-address', placeholder: 'https://' })));
     }
     if (tag === 'IMG') {
       attrs.push(attrField(node, 'src', 'Address'));

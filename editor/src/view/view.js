@@ -105,6 +105,7 @@
       formatBar = h('div', { id: 'ls-format', style: 'display: none' }, [
         h('button', { type: 'button', text: 'Bold', onmousedown: function (ev) { ev.preventDefault(); LE.textEdit.format('bold'); } }),
         h('button', { type: 'button', text: 'Italic', onmousedown: function (ev) { ev.preventDefault(); LE.textEdit.format('italic'); } }),
+        h('input', { type: 'text', id: 'ls-link-address', placeholder: 'https://', title: 'Address for Link' }),
         h('button', { type: 'button', text: 'Link', onmousedown: function (ev) { ev.preventDefault(); LE.textEdit.format('link'); } })
       ]);
       noticeEl = h('div', { id: 'ls-notice', style: 'display: none' });

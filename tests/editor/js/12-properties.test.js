@@ -128,8 +128,13 @@
     sel.removeAllRanges();
     sel.addRange(r);
     LE().textEdit.format('bold');
+    document.getElementById('ls-link-address').value = 'javascript:alert(1)';
+    LE().textEdit.format('link');
+    T.eq(el.querySelector('a'), null, 'unsafe link refused');
+    document.getElementById('ls-link-address').value = 'https://example.org/';
+    LE().textEdit.format('link');
     LE().textEdit.end();
-    T.ok(/^<(b|strong)>text<\/(b|strong)>$/.test(q('p.card').innerHTML), q('p.card').innerHTML);
+    T.ok(/^<a href="https:\/\/example.org\/"><(b|strong)>text<\/(b|strong)><\/a>$|^<(b|strong)><a href="https:\/\/example.org\/">text<\/a><\/(b|strong)>$/.test(q('p.card').innerHTML), q('p.card').innerHTML);
   });
 
   T.test('dragging a palette item into the canvas shows a drop indicator and inserts there', function () {
