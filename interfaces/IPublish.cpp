@@ -1,0 +1,131 @@
+#include "IPublish.h"
+
+#include "BusCall.h"
+#include "InterfaceCodes.h"
+#include "JsonAccess.h"
+#include "JsonText.h"
+#include "ProjectCodes.h"
+#include "SettingsCodes.h"
+
+namespace {
+
+constexpr int kStartPublish = 23100;
+constexpr int kCancelPublish = 23101;
+constexpr int kSetPublishProgress = 23102;
+constexpr int kSetPublishSuccessUrl = 23103;
+constexpr int kFinishPublish = 23104;
+constexpr int kCheckPublishAccount = 23105;
+constexpr int kPublishProject = 23106;
+constexpr int kStopPublishProgress = 23107;
+constexpr int kNetworkId = 12000;
+constexpr int kUploadToQvault = 12103;
+constexpr int kCancelUpload = 12107;
+
+}  // namespace
+
+IPublish::IPublish(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
+  Register(kStartPublish, &IPublish::StartPublish);
+  Register(kCancelPublish, &IPublish::CancelPublish);
+  Register(kSetPublishProgress, &IPublish::SetPublishProgress);
+  Register(kSetPublishSuccessUrl, &IPublish::SetPublishSuccessUrl);
+  Register(kFinishPublish, &IPublish::FinishPublish);
+  Register(kCheckPublishAccount, &IPublish::CheckPublishAccount);
+  Register(kPublishProject, &IPublish::PublishProject);
+  Register(kStopPublishProgress, &IPublish::StopPublishProgress);
+}
+
+IPublish::~IPublish() = default;
+
+std::string IPublish::StagingRoot(const std::string& workingFolder) {
+  return workingFolder.empty() ? std::string() : workingFolder + "/upload/layouts";
+}
+
+std::string IPublish::PublishName(const std::string& layoutName) {
+  std::string name;
+  if (!layoutName.empty()) {
+    Json::Value clean(Json::objectValue);
+    clean["fileName"] = layoutName;
+    name = json::GetString(
+        ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kClearNotValidCharsInFileName, clean)),
+        "fileName");
+  }
+  if (name.empty())
+    name = json::GetString(ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectName)), "projectName");
+  return name;
+}
+
+std::string IPublish::CheckPublishAccount(const std::string&) {
+  const Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
+  Json::Value query(Json::objectValue);
+  query["server_name"] = json::GetString(model, "user_email");
+  const Json::Value stored = ParseJson(BusCall(Dispatcher(), prefs::kId, prefs::kGetQvaultServerInfo, query));
+  if (json::GetString(model, "slug_id").empty() || json::GetString(stored, "password").empty()) {
+    ShowPublishAlert();
+    return "{}";
+  }
+  BusCall(Dispatcher(), app::kId, app::kContinueCurrentAction);
+  return "{}";
+}
+
+std::string IPublish::PublishProject(const std::string&) {
+  const Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
+  const std::string changes = BusCall(Dispatcher(), project::kId, project::kGetProjectChanges);
+  Json::Value query(Json::objectValue);
+  query["server_name"] = json::GetString(model, "user_email");
+  const Json::Value stored = ParseJson(BusCall(Dispatcher(), prefs::kId, prefs::kGetQvaultServerInfo, query));
+  if (json::GetString(model, "slug_id").empty() || json::GetBool(ParseJson(changes), "changes") ||
+      json::GetString(stored, "password").empty()) {
+    BusCall(Dispatcher(), app::kId, app::kBeginPublishProject, changes);
+    return "{}";
+  }
+  BusCall(Dispatcher(), peer::kPublishId, kStartPublish);
+  return "{}";
+}
+
+std::string IPublish::StartPublish(const std::string&) {
+  Json::Value pathQuery(Json::objectValue);
+  pathQuery["path_id"] = filesystem::kWorkingFolder;
+  const std::string working =
+      json::GetString(ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kPathTo, pathQuery)), "path");
+  const Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
+  const std::string name = PublishName(json::GetString(model, "layout_name"));
+
+  // The dialog is reset first: a failure reported while the upload starts
+  // must stay on it.
+  PrepareTransferDialog();
+  const std::string root = StagingRoot(working);
+  bool staged = false;
+  if (root.empty() || name.empty()) {
+    ReportError("No staging folder for the publish on StartPublish");
+  } else {
+    Json::Value remove(Json::objectValue);
+    remove["path"] = root;
+    BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, remove);
+    Json::Value target(Json::objectValue);
+    target["path"] = root + "/" + name;
+    staged = json::GetBool(ParseJson(BusCall(Dispatcher(), project::kId, project::kExportProjectToFolder, target)),
+                           "success");
+  }
+  if (!staged) {
+    // Nothing is uploaded from a staging that failed: the dialog says so
+    // and offers Retry.
+    Json::Value progress(Json::objectValue);
+    progress["progress"] = "Error while preparing the project";
+    progress["notification"] = "The project could not be exported for publishing.";
+    BusCall(Dispatcher(), peer::kPublishId, kSetPublishProgress, progress);
+    BusCall(Dispatcher(), peer::kPublishId, kFinishPublish);
+  } else {
+    Json::Value upload(Json::objectValue);
+    upload["userEmail"] = json::GetString(model, "user_email");
+    upload["slug_id"] = json::GetString(model, "slug_id");
+    upload["path"] = root;
+    BusCall(Dispatcher(), kNetworkId, kUploadToQvault, upload);
+  }
+  ShowTransferDialog();
+  return std::string();
+}
+
+std::string IPublish::CancelPublish(const std::string&) {
+  BusCall(Dispatcher(), kNetworkId, kCancelUpload);
+  return std::string();
+}

@@ -1,0 +1,46 @@
+#include "NetworkWiring.h"
+
+#include "Publish.h"
+#include "PublishAlertDelegate.h"
+#include "PublishCancelTransferDelegate.h"
+#include "PublishSuccessDelegate.h"
+#include "PublishTransferDelegate.h"
+
+#include "commtasker/NetworkController.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+namespace networkwiring {
+
+NetworkController* MakeNetworkController(DispatcherManager* dispatcher) {
+  auto* controller = new NetworkController(dispatcher);
+  controller->Gui().Install(
+      [](std::function<void()> fn) {
+        QCoreApplication* app = QCoreApplication::instance();
+        return app && QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+      },
+      [] {
+        QCoreApplication* app = QCoreApplication::instance();
+        return !app || QThread::currentThread() == app->thread();
+      });
+  return controller;
+}
+
+MessageReceiver* MakePublish(DispatcherManager* dispatcher, QWidget* mainWindow) {
+  // The transfer dialog has no parent: disabling the main window while it
+  // runs must not disable the dialog and its Cancel button.
+  auto* cancel = new PublishCancelTransferDelegate(dispatcher, nullptr);
+  auto* transfer = new PublishTransferDelegate(dispatcher, cancel, mainWindow, nullptr);
+  cancel->setTransferDialog(transfer);
+  auto* alert = new PublishAlertDelegate(dispatcher, mainWindow);
+  auto* success = new PublishSuccessDelegate(dispatcher, mainWindow);
+  return new Publish(dispatcher, transfer, alert, success, cancel);
+}
+
+void Shutdown(MessageReceiver* networkController) {
+  if (auto* controller = dynamic_cast<NetworkController*>(networkController)) controller->Shutdown();
+}
+
+}  // namespace networkwiring

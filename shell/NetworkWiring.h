@@ -1,0 +1,25 @@
+// The network receiver (12000) and the publish receiver (23000) as the main
+// window makes them: the network receiver reaches the GUI thread through
+// this application's event loop, the publish receiver gets its four
+// dialogs (transfer and cancel without a parent, alert and success as
+// children of the main window).
+//
+// Threads: GUI thread only.
+#pragma once
+
+class DispatcherManager;
+class MessageReceiver;
+class NetworkController;
+class QWidget;
+
+namespace networkwiring {
+
+NetworkController* MakeNetworkController(DispatcherManager* dispatcher);
+MessageReceiver* MakePublish(DispatcherManager* dispatcher, QWidget* mainWindow);
+
+// At quit, while the event loop still turns: lets workers waiting for the
+// GUI thread go, cancels the tasks, stops the transfer engine and joins its
+// workers. Safe with null.
+void Shutdown(MessageReceiver* networkController);
+
+}  // namespace networkwiring
