@@ -133,6 +133,10 @@ TEST_F(EditorEndToEnd, StartsEditsSavesAndReopensUnchanged)
                .toString().toStdString();
     EXPECT_TRUE(WaitUntil([&] { return !window.ui()->_waitingLabel->isVisible(); }, 5000)) << "spinner still shown";
     EXPECT_FALSE(changes(d));
+    // The library's snippets reached the palette (14101, one 14202 each).
+    EXPECT_GT(js(window, QStringLiteral("LoomsteadEditor.state.snippets.length")).toInt(), 0);
+    EXPECT_EQ(js(window, QStringLiteral("LoomsteadEditor.state.snippets.length")).toInt(),
+              js(window, QStringLiteral("document.querySelectorAll('.ls-snippet').length")).toInt());
     EXPECT_EQ(js(window, QStringLiteral("JSON.stringify(LoomsteadEditor.log.recent().filter(function (l) { "
                                         "return l.level === 'error' || l.level === 'fatal'; }))")).toString(),
               QStringLiteral("[]"));

@@ -152,9 +152,18 @@
     T.eq(LE().selection.get(), q('.qs-row'));
     F.send(14242, { parent: 'Column 6/12' });
     T.eq(LE().selection.get(), q('.qs-row'), 'not in the new list');
-    var d = LE().html.parse('<div><div><div><p id="deep">x</p></div></div></div>');
-    T.deepEq(LE().selection.parentLabels.call({}) && [], [], 'no throw');
-    void d;
+  });
+
+  T.test('parents with the same text get a counter', function () {
+    var d = doc();
+    var outer = d.createElement('div');
+    outer.innerHTML = '<div><div><p id="deep">x</p></div></div>';
+    LE().commands.insert(d.body, null, [outer]);
+    LE().selection.set(q('#deep'));
+    T.deepEq(JSON.parse(F.send(14241)).selectionParents, ['div', 'div (2)', 'div (3)']);
+    F.send(14242, { parent: 'div (3)' });
+    T.eq(LE().selection.get(), outer);
+    F.send(14217);
   });
 
   T.test('dragging with the mouse moves an element: one entry', function () {
