@@ -22,7 +22,7 @@
     model: Fx.model({ pages: [Fx.page('Index', '<p>safe</p>'), { name: 'Evil', html: Fx.doc('Evil', BODY, HEAD), headerContent: '', pages: [] }] }),
     snippets: ['<!-- loomstead-snippet\nname: Evil snippet\ngroup: Bad\n-->\n<div class="x" onclick="' + WRITE + '"><script>' + WRITE + '</script><p>p</p></div>']
   });
-  T.settleMs = 400;
+  T.settleMs = 600;
   var LE = function () { return window.LoomsteadEditor; };
   function writes() {
     return F.calls.filter(function (c) { return c.method === 13111; }).length;

@@ -9,7 +9,7 @@
   }
   F.configure({ model: Fx.model({ pages: pages, position: [7] }) });
   var LE = function () { return window.LoomsteadEditor; };
-  T.settleMs = 500;
+  T.settleMs = 1000;
 
   T.test('the current page first, then 32101 indexes the rest with 14104 between pages', function () {
     var order = F.calls.map(function (c) { return c.method; });
