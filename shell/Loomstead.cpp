@@ -14,6 +14,7 @@
 #include "LoggerController.h"
 #include "LoomsteadUi.h"
 #include "MainWindow.h"
+#include "NetworkWiring.h"
 #include "NewProjectController.h"
 #include "OpenProject.h"
 #include "PagesMenu.h"
@@ -245,7 +246,8 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
 
     attach(kProjectControllerId, new ProjectController(m_dispatcher));
 
-    // 12000 NetworkController (it makes the task manager).
+    // The network receiver makes the task manager (no engine, no thread yet).
+    attach(kNetworkControllerId, networkwiring::MakeNetworkController(m_dispatcher));
 
     attach(kNewProjectControllerId, new NewProjectController(m_dispatcher));
     attach(kQsgControllerId, new QSGController(m_dispatcher));
@@ -268,7 +270,8 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
     attach(kMainWindowId, new MainWindow(m_dispatcher, this, m_ui->menuOpen_Recents));
     m_preferencesDialog = new PreferencesDelegate(m_dispatcher, this);
     attach(kPreferencesId, new Preferences(m_dispatcher, m_preferencesDialog));
-    // DevelopDelegate; 23000 Publish with its four dialogs.
+    // DevelopDelegate.
+    attach(kPublishId, networkwiring::MakePublish(m_dispatcher, this));
     attach(kSaveActionsId, new SaveActions(m_dispatcher, new SaveActionsDelegate(m_dispatcher, this), this));
     // 24000 Export with ExportDelegate; 25000 LayoutChooser with
     // LayoutChooserDelegate; 29000 WireframeChooser with
@@ -313,6 +316,9 @@ Loomstead::~Loomstead()
     clearRuntimeMenus();
     saveWindowGeometry();
 
+    // Transfers end first (a no-op when the quit already did it): no worker
+    // is left to call into what goes next.
+    stopTransfers();
     // From here on nothing reaches a receiver: calls still arriving from
     // other threads find a closed dispatcher.
     m_dispatcher->Close();
@@ -388,6 +394,16 @@ void Loomstead::prepareShutdown()
     // A running upload is cancelled while the loop still serves the calls
     // its workers make into the GUI thread.
     BusCall(m_dispatcher, kNetworkControllerId, kCancelUpload, std::string());
+    stopTransfers();
+}
+
+void Loomstead::stopTransfers()
+{
+    // Workers waiting for this thread are let go, the tasks cancelled, the
+    // transfer engine stopped and its workers joined.
+    auto it = m_receivers.find(kNetworkControllerId);
+    if (it != m_receivers.end())
+        networkwiring::Shutdown(it->second);
 }
 
 void Loomstead::appReady()

@@ -183,6 +183,7 @@ protected:
 
 private:
     void attach(int id, MessageReceiver* receiver);
+    void stopTransfers();
     void emptyWorkingFolder();
     void restoreWindowGeometry();
     void saveWindowGeometry();

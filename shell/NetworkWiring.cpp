@@ -14,7 +14,7 @@
 
 namespace networkwiring {
 
-NetworkController* MakeNetworkController(DispatcherManager* dispatcher) {
+MessageReceiver* MakeNetworkController(DispatcherManager* dispatcher) {
   auto* controller = new NetworkController(dispatcher);
   controller->Gui().Install(
       [](std::function<void()> fn) {

@@ -9,12 +9,11 @@
 
 class DispatcherManager;
 class MessageReceiver;
-class NetworkController;
 class QWidget;
 
 namespace networkwiring {
 
-NetworkController* MakeNetworkController(DispatcherManager* dispatcher);
+MessageReceiver* MakeNetworkController(DispatcherManager* dispatcher);
 MessageReceiver* MakePublish(DispatcherManager* dispatcher, QWidget* mainWindow);
 
 // At quit, while the event loop still turns: lets workers waiting for the
