@@ -6,9 +6,14 @@
 #include "BusCall.h"
 #include "BusIds.h"
 #include "CustomMessageBox.h"
+#include "DevelopDelegate.h"
 #include "DispatcherManager.h"
 #include "FileSystem.h"
+#include "GetStarted.h"
+#include "GetStartedDelegate.h"
 #include "GuiMessageBox.h"
+#include "Help.h"
+#include "HelpDelegate.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "LoggerController.h"
@@ -30,6 +35,8 @@
 #include "SaveActionsDelegate.h"
 #include "Settings.h"
 #include "SettingsDelegate.h"
+#include "SocialNotificationsDelegate.h"
+#include "Socialize.h"
 #include "SplashDelegate.h"
 #include "WebBrowser.h"
 #include "WindowGeometry.h"
@@ -270,21 +277,23 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
     attach(kMainWindowId, new MainWindow(m_dispatcher, this, m_ui->menuOpen_Recents));
     m_preferencesDialog = new PreferencesDelegate(m_dispatcher, this);
     attach(kPreferencesId, new Preferences(m_dispatcher, m_preferencesDialog));
-    // DevelopDelegate.
+    m_developDialog = new DevelopDelegate(m_dispatcher, this);
     attach(kPublishId, networkwiring::MakePublish(m_dispatcher, this));
     attach(kSaveActionsId, new SaveActions(m_dispatcher, new SaveActionsDelegate(m_dispatcher, this), this));
-    // 24000 Export with ExportDelegate; 25000 LayoutChooser with
-    // LayoutChooserDelegate; 29000 WireframeChooser with
-    // WireframeChooserDelegate (their dialogs are plugged in later).
+    // 24000 Export, 25000 LayoutChooser and 29000 WireframeChooser, each
+    // made with its dialog.
     attach(kExportId, pageswiring::MakeExport(m_dispatcher, this));
     attach(kLayoutChooserId, pageswiring::MakeLayoutChooser(m_dispatcher, this));
     attach(kWireframeChooserId, pageswiring::MakeWireframeChooser(m_dispatcher, this));
     attach(kOpenProjectId, new OpenProject(m_dispatcher, this));
-    // 31000 Help with HelpDelegate.
+    // The help box has no parent; it goes with the window.
+    HelpDelegate* helpDialog = new HelpDelegate(m_dispatcher, nullptr);
+    connect(this, &QObject::destroyed, [helpDialog] { delete helpDialog; });
+    attach(kHelpId, new Help(m_dispatcher, helpDialog));
     // 32000 Multipage with MultipageDelegate and the pages menu.
     attach(kMultipageId, pageswiring::MakeMultipage(m_dispatcher, this));
-    // 35000 Socialize with SocialNotificationsDelegate; 36000 GetStarted with
-    // GetStartedDelegate.
+    attach(kSocializeId, new Socialize(m_dispatcher, new SocialNotificationsDelegate(m_dispatcher, this)));
+    attach(kGetStartedId, new GetStarted(m_dispatcher, new GetStartedDelegate(m_dispatcher, this)));
 
     // Then the pages bar, the about window, the window's connections and the
     // preview button.

@@ -25,6 +25,7 @@ class LoomsteadClass;
 }
 
 class CustomMessageBox;
+class DevelopDelegate;
 class DispatcherManager;
 class FileSystem;
 class MessageReceiver;
@@ -220,6 +221,7 @@ private:
 
     SettingsDelegate* m_settingsDialog = nullptr;
     PreferencesDelegate* m_preferencesDialog = nullptr;
+    DevelopDelegate* m_developDialog = nullptr;
     SplashDelegate* m_splashDialog = nullptr;
     QMenu* m_previewMenu = nullptr;
     QToolButton* m_previewButton = nullptr;

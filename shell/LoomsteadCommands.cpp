@@ -6,6 +6,7 @@
 
 #include "BusCall.h"
 #include "BusIds.h"
+#include "DevelopDelegate.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "LoomsteadUi.h"
@@ -551,8 +552,11 @@ void Loomstead::showPreferencesWindow()
 
 void Loomstead::showDevelopWindow()
 {
-    // The developer dialog comes with the alert dialogs; until it is made
-    // here this entry (in a hidden menu) does nothing.
+    // Not modal; it keeps its state between showings.
+    if (!m_developDialog)
+        return;
+    m_developDialog->show();
+    m_developDialog->raise();
 }
 
 void Loomstead::showInspector() {}

@@ -2,15 +2,19 @@
 
 #include "BusCall.h"
 #include "Export.h"
+#include "ExportDelegate.h"
 #include "FileSystem.h"
 #include "JsonText.h"
 #include "LayoutChooser.h"
+#include "LayoutChooserDelegate.h"
 #include "Loomstead.h"
 #include "LoomsteadUi.h"
 #include "Multipage.h"
+#include "MultipageDelegate.h"
 #include "PagesMenu.h"
 #include "Preview.h"
 #include "WireframeChooser.h"
+#include "WireframeChooserDelegate.h"
 #include "interfaces/PageTree.h"
 #include "interfaces/PagesCodes.h"
 
@@ -41,18 +45,51 @@ Preview* MakePreview(DispatcherManager* dispatcher, Loomstead* window) {
   return preview;
 }
 
-Export* MakeExport(DispatcherManager* dispatcher, Loomstead*) { return new Export(dispatcher, Export::Views()); }
+Export* MakeExport(DispatcherManager* dispatcher, Loomstead* window) {
+  auto* dialog = new ExportDelegate(dispatcher, window);
+  Export::Views views;
+  views.selectExportFolder = [dialog] { dialog->selectExportFolder(); };
+  views.showExportResult = [dialog](const std::string& folder) { dialog->showExportResult(folder); };
+  return new Export(dispatcher, views);
+}
 
 LayoutChooser* MakeLayoutChooser(DispatcherManager* dispatcher, Loomstead* window) {
-  return new LayoutChooser(dispatcher, window, LayoutChooser::Views());
+  auto* dialog = new LayoutChooserDelegate(dispatcher, window);
+  LayoutChooser::Views views;
+  views.runChooser = [dialog] { dialog->exec(); };
+  views.addLayoutRow = [dialog](const std::string& fileName, const LayoutDescriptor& descriptor) {
+    dialog->addLayoutRow(fileName, descriptor);
+  };
+  return new LayoutChooser(dispatcher, window, views);
 }
 
 WireframeChooser* MakeWireframeChooser(DispatcherManager* dispatcher, Loomstead* window) {
-  return new WireframeChooser(dispatcher, window, WireframeChooser::Views());
+  // Not modal and without a parent: it closes with the window and goes with it.
+  auto* dialog = new WireframeChooserDelegate(dispatcher, nullptr);
+  dialog->closeWith(window);
+  QObject::connect(window, &QObject::destroyed, [dialog] { delete dialog; });
+  WireframeChooser::Views views;
+  views.showChooser = [dialog] {
+    dialog->show();
+    dialog->raise();
+    dialog->FitGrid();
+  };
+  views.addEntry = [dialog](const WireframeDescriptor& descriptor, const std::string& fileName) {
+    dialog->AddOrUpdateWireframe(descriptor, fileName);
+  };
+  views.selectEntry = [dialog](const std::string& fileName) { dialog->SelectWireframe(fileName); };
+  return new WireframeChooser(dispatcher, window, views);
 }
 
 Multipage* MakeMultipage(DispatcherManager* dispatcher, Loomstead* window) {
+  auto* dialog = new MultipageDelegate(dispatcher, window);
   Multipage::Views views;
+  views.clearPageTree = [dialog] { dialog->clearPageTree(); };
+  views.addPageItem = [dialog](const std::string& name, const std::vector<int>& position) {
+    dialog->addPageItem(name, position);
+  };
+  views.runPageManager = [dialog] { dialog->exec(); };
+  views.setHeaderContent = [dialog](const std::string& text) { dialog->setHeaderContent(text); };
   // The window keeps its page entries in front of the menu's own commands.
   views.clearPagesMenu = [window] { window->clearRuntimeMenus(); };
   views.addPagesMenuEntry = [window](const std::string& name, const std::vector<int>& position) {

@@ -1,9 +1,10 @@
 // Makes the widget-side receivers of the preview (15000), export (24000),
 // layout library (25000), wireframe library (29000) and pages (32000) for
 // the main window, and connects them to its menus: the browsers go into the
-// "Preview on..." menu, the pages into the pages menu. The receivers' dialogs
-// are plugged in through their views where the dialogs are made; until then
-// the receivers log and act as if each dialog was cancelled.
+// "Preview on..." menu, the pages into the pages menu. Each receiver gets
+// its dialog, made here just before it: the export dialog, the layout
+// chooser, the wireframe chooser (no parent; it closes and is deleted with
+// the window) and the page manager.
 //
 // Threads: GUI thread only.
 #pragma once

@@ -1,0 +1,205 @@
+#include "ExportDelegate.h"
+
+#include "BusCall.h"
+#include "CustomMessageBox.h"
+#include "JsonAccess.h"
+#include "JsonText.h"
+#include "ShownText.h"
+#include "interfaces/InterfaceCodes.h"
+#include "interfaces/PagesCodes.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kAppId = 11000;
+constexpr int kClearCurrentAction = 11109;
+constexpr int kContinueCurrentAction = 11110;
+
+}  // namespace
+
+void Ui_ExportDialog::setupUi(QDialog* ExportDialog) {
+  if (ExportDialog->objectName().isEmpty()) ExportDialog->setObjectName(QString::fromUtf8("ExportDialog"));
+  ExportDialog->resize(557, 187);
+  ExportDialog->setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred));
+  ExportDialog->setMinimumSize(QSize(0, 0));
+
+  verticalLayout = new QVBoxLayout(ExportDialog);
+  verticalLayout->setObjectName(QString::fromUtf8("verticalLayout"));
+  verticalLayout_3 = new QVBoxLayout();
+  verticalLayout_3->setObjectName(QString::fromUtf8("verticalLayout_3"));
+
+  horizontalLayout_2 = new QHBoxLayout();
+  horizontalLayout_2->setObjectName(QString::fromUtf8("horizontalLayout_2"));
+  horizontalLayout_2->setContentsMargins(-1, -1, -1, 0);
+  label = new QLabel(ExportDialog);
+  label->setObjectName(QString::fromUtf8("label"));
+  label->setWordWrap(true);
+  horizontalLayout_2->addWidget(label);
+  horizontalSpacer = new QSpacerItem(40, 20, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  horizontalLayout_2->addItem(horizontalSpacer);
+  helpPushButton = new QPushButton(ExportDialog);
+  helpPushButton->setObjectName(QString::fromUtf8("helpPushButton"));
+  QIcon icon;
+  icon.addFile(QString::fromUtf8(":/tools/images/help_16.png"), QSize(), QIcon::Normal, QIcon::Off);
+  helpPushButton->setIcon(icon);
+  helpPushButton->setAutoDefault(false);
+  helpPushButton->setFlat(true);
+  horizontalLayout_2->addWidget(helpPushButton);
+  horizontalLayout_2->setStretch(0, 1);
+  verticalLayout_3->addLayout(horizontalLayout_2);
+
+  label_2 = new QLabel(ExportDialog);
+  label_2->setObjectName(QString::fromUtf8("label_2"));
+  label_2->setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed));
+  label_2->setWordWrap(true);
+  verticalLayout_3->addWidget(label_2);
+
+  horizontalLayout = new QHBoxLayout();
+  horizontalLayout->setObjectName(QString::fromUtf8("horizontalLayout"));
+  horizontalLayout->setContentsMargins(-1, -1, -1, 0);
+  folderLabel = new QLabel(ExportDialog);
+  folderLabel->setObjectName(QString::fromUtf8("folderLabel"));
+  folderLabel->setMinimumSize(QSize(441, 0));
+  horizontalLayout->addWidget(folderLabel);
+  openPushButton = new QPushButton(ExportDialog);
+  openPushButton->setObjectName(QString::fromUtf8("openPushButton"));
+  horizontalLayout->addWidget(openPushButton);
+  horizontalLayout->setStretch(0, 1);
+  verticalLayout_3->addLayout(horizontalLayout);
+  verticalLayout_3->setStretch(1, 1);
+  verticalLayout->addLayout(verticalLayout_3);
+
+  hboxLayout = new QHBoxLayout();
+  hboxLayout->setSpacing(6);
+  hboxLayout->setObjectName(QString::fromUtf8("hboxLayout"));
+  hboxLayout->setContentsMargins(0, 0, 0, 0);
+  spacerItem = new QSpacerItem(131, 31, QSizePolicy::Expanding, QSizePolicy::Minimum);
+  hboxLayout->addItem(spacerItem);
+  okButton = new QPushButton(ExportDialog);
+  okButton->setObjectName(QString::fromUtf8("okButton"));
+  hboxLayout->addWidget(okButton);
+  verticalLayout->addLayout(hboxLayout);
+  verticalLayout->setStretch(0, 1);
+
+  retranslateUi(ExportDialog);
+  QObject::connect(okButton, SIGNAL(clicked()), ExportDialog, SLOT(accept()));
+  QMetaObject::connectSlotsByName(ExportDialog);
+}
+
+void Ui_ExportDialog::retranslateUi(QDialog* ExportDialog) {
+  auto tr = [](const char* text) { return QCoreApplication::translate("ExportDialog", text, nullptr); };
+  ExportDialog->setWindowTitle(tr("Project Successfully Exported!"));
+  label->setText(tr("Your project has been successfully exported and is ready to be used."));
+  helpPushButton->setText(QString());
+  label_2->setText(
+      tr("Click the \"Open in Explorer\" button below. This folder contains all of the files/folders you need for "
+         "your project to function. Simply upload the contents of this folder to your server."));
+  folderLabel->setText(tr("exported_folder"));
+  openPushButton->setText(tr("Open in Explorer"));
+  okButton->setText(tr("OK"));
+}
+
+ExportDelegate::ExportDelegate(DispatcherManager* dispatcher, QWidget* parent)
+    : QDialog(parent), m_dispatcher(dispatcher) {
+  m_ui.setupUi(this);
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  // A folder name is shown as written.
+  m_ui.folderLabel->setTextFormat(Qt::PlainText);
+  connect(m_ui.okButton, SIGNAL(clicked()), this, SLOT(ok()));
+  connect(m_ui.helpPushButton, SIGNAL(clicked()), this, SLOT(help()));
+  connect(m_ui.openPushButton, SIGNAL(clicked()), this, SLOT(openExportFolder()));
+  setFolderPrompt(FolderPrompt());
+  setOverwritePrompt(OverwritePrompt());
+}
+
+ExportDelegate::~ExportDelegate() = default;
+
+void ExportDelegate::setFolderPrompt(FolderPrompt prompt) {
+  m_folderPrompt = prompt ? std::move(prompt) : [](QWidget* parent, const QString& caption, const QString& start) {
+    return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::ShowDirsOnly);
+  };
+}
+
+void ExportDelegate::setOverwritePrompt(OverwritePrompt prompt) {
+  m_overwritePrompt = prompt ? std::move(prompt) : [](QWidget* parent) {
+    CustomMessageBox box(parent);
+    box.setMinimumBoxWidth(450);
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QCoreApplication::translate("ExportDialog", "Previously exported files will be overwritten!"));
+    box.setInformativeText(QCoreApplication::translate(
+        "ExportDialog",
+        "Manually created files and folders such as additional stylesheets will be untouched.\n\nDo you want to "
+        "continue?"));
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+  };
+}
+
+void ExportDelegate::selectExportFolder() {
+  QString start = m_lastChosenFolder;
+  if (start.isEmpty()) {
+    Json::Value where(Json::objectValue);
+    where["path_id"] = filesystem::kDocumentsFolder;
+    start = QString::fromStdString(
+        json::GetString(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kPathTo, where)), "path"));
+  }
+  const QString folder =
+      m_folderPrompt(parentWidget(), QCoreApplication::translate("ExportDialog", "Select Export Folder"), start);
+  if (folder.isEmpty()) {
+    BusCall(m_dispatcher, kAppId, kClearCurrentAction);
+    return;
+  }
+  m_lastChosenFolder = folder;
+
+  Json::Value target(Json::objectValue);
+  target["path"] = folder.toStdString();
+  const Json::Value exists =
+      ParseJson(BusCall(m_dispatcher, exportui::kId, exportui::kExportTargetExists, target));
+  if (json::GetBool(exists, "exists") && !m_overwritePrompt(parentWidget())) {
+    BusCall(m_dispatcher, kAppId, kClearCurrentAction);
+    return;
+  }
+  BusCall(m_dispatcher, kAppId, kContinueCurrentAction, target);
+}
+
+void ExportDelegate::showExportResult(const std::string& path) {
+  m_exportedFolder = QString::fromStdString(path);
+  m_ui.folderLabel->setToolTip(QString());
+  // Measure against the laid-out label, also before the first showing.
+  if (layout()) layout()->activate();
+  const int width = m_ui.folderLabel->width();
+  const QFontMetrics metrics(m_ui.folderLabel->font());
+  m_ui.folderLabel->setText(metrics.elidedText(m_exportedFolder, Qt::ElideRight, width));
+  if (metrics.horizontalAdvance(m_exportedFolder) > width) m_ui.folderLabel->setToolTip(shown::ToolTip(m_exportedFolder));
+
+  if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr) {
+    const QRect frame = main->frameGeometry();
+    move(frame.left() + (main->width() - 1) / 2 - (this->width() - 1) / 2,
+         frame.top() + (main->height() - 1) / 2 - (this->height() - 1) / 2);
+  }
+  exec();
+}
+
+void ExportDelegate::ok() { close(); }
+
+void ExportDelegate::help() { BusCall(m_dispatcher, exportui::kId, exportui::kShowExportHelp); }
+
+void ExportDelegate::openExportFolder() {
+  Json::Value params(Json::objectValue);
+  params["path"] = m_exportedFolder.toStdString();
+  BusCall(m_dispatcher, filesystem::kId, filesystem::kOpenFile, params);
+}
+
+void ExportDelegate::showEvent(QShowEvent* event) {
+  setFixedSize(width(), height());
+  QDialog::showEvent(event);
+}
