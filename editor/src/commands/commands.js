@@ -209,6 +209,28 @@
     });
   }
 
+  // Hides or shows any element at an editing key with the grid's hide
+  // classes (qs-hide, qs-W-hide, qs-W-show); other classes stay.
+  function setHidden(el, key, hidden) {
+    var v = G.setValue(G.readColumn(el, S.settings), key, 'hidden', !!hidden);
+    var keep = Array.prototype.filter.call(el.classList, function (c) {
+      return c !== 'qs-hide' && !/^qs-\d+-(hide|show)$/.test(c);
+    });
+    if (v.base.hidden) {
+      keep.push('qs-hide');
+    }
+    Object.keys(v.bp).map(Number).sort(function (a, b) { return a - b; }).forEach(function (w) {
+      if (v.bp[w].hidden === true) {
+        keep.push('qs-' + w + '-hide');
+      } else if (v.bp[w].hidden === false) {
+        keep.push('qs-' + w + '-show');
+      }
+    });
+    return run(hidden ? 'Hide' : 'Show', function (c) {
+      c.setAttr(el, 'class', keep.length ? keep.join(' ') : null);
+    });
+  }
+
   function allColumns(fn) {
     S.pages.forEach(function (rec) {
       var doc = rec.tree();
@@ -288,7 +310,7 @@
 
   LE.commands = {
     pageOf: pageOf, insert: insert, remove: remove, move: move, setAttribute: setAttribute,
-    replaceContent: replaceContent, setColumnValue: setColumnValue, setColumnValues: setColumnValues,
+    replaceContent: replaceContent, setColumnValue: setColumnValue, setColumnValues: setColumnValues, setHidden: setHidden,
     setGrid: setGrid, addBreakpoint: addBreakpoint, removeBreakpoint: removeBreakpoint,
     moveBreakpoint: moveBreakpoint, setStyle: setStyle, takeElementsCss: takeElementsCss,
     refreshIndexes: refreshIndexes, run: run

@@ -308,6 +308,19 @@
     return LE.dom.field('From a file', file);
   }
 
+  function visibilitySection(node) {
+    var key = S.editKey;
+    var hidden = G.valuesAt(G.readColumn(node, S.settings), key, S.settings).hidden;
+    return section(key === 'base' ? 'Visibility (base width)' : 'Visibility (at ' + key + ' px)', [
+      LE.dom.field('Hidden', input('checkbox', hidden, function (checked) {
+        C.setHidden(node, key, !!checked);
+        if (checked) {
+          LE.bus.alert('HIDDEN_ALERT', 'The element is hidden at this width. It stays in the page and can be shown again from the Properties panel.');
+        }
+      }, { 'data-prop': 'hidden' }))
+    ]);
+  }
+
   function containerSection(node) {
     var fwName = S.settings.framework;
     var qs = node.classList.contains('qs-container') || node.classList.contains('qs-container-fluid');
@@ -355,6 +368,9 @@
     }
     if (Sel.kind(node) === 'container') {
       b.appendChild(containerSection(node));
+    }
+    if (Sel.kind(node) !== 'column') {
+      b.appendChild(visibilitySection(node));
     }
     var listId = 'ls-class-list';
     var datalist = h('datalist', { id: listId });

@@ -108,6 +108,21 @@
     T.eq(q('p.card').getAttribute('src'), null, 'not before the user confirms');
   });
 
+  T.test('any element can be hidden at a width; HIDDEN_ALERT tells the user', function () {
+    LE().selection.set(q('p.card'));
+    document.querySelector('.ls-bp[data-key="600"]').click();
+    var alerts = F.alerts.length;
+    field('data-prop="hidden"', true);
+    T.eq(q('p.card').getAttribute('class'), 'card qs-600-hide');
+    T.eq(F.alerts[alerts].dontShowCode, 'HIDDEN_ALERT');
+    var cd = LE().canvas.document();
+    T.eq(cd.defaultView.getComputedStyle(LE().canvas.canvasOf(q('p.card'))).display, 'none', 'hidden at 600');
+    document.querySelector('.ls-bp[data-key="base"]').click();
+    T.eq(cd.defaultView.getComputedStyle(LE().canvas.canvasOf(q('p.card'))).display, 'block', 'shown at the base width');
+    F.send(14217);
+    T.eq(q('p.card').getAttribute('class'), 'card');
+  });
+
   T.test('a container switches between fixed and fluid width', function () {
     LE().selection.set(q('.qs-container'));
     field('data-prop="fluid"', true);
