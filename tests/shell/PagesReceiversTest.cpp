@@ -3,10 +3,12 @@
 // dialog (logged, and ended as a cancelled dialog would end).
 #include "QtTestApp.h"
 #include "ShellFixture.h"
+#include "TestEnv.h"
 
 #include "BusCall.h"
 #include "DispatcherManager.h"
 #include "Export.h"
+#include "FileSystem.h"
 #include "LayoutChooser.h"
 #include "Multipage.h"
 #include "PagesMenu.h"
@@ -14,13 +16,17 @@
 #include "Preview.h"
 #include "WireframeChooser.h"
 #include "platform/BrowserCatalog.h"
+#include "platform/DesktopOpen.h"
 
 #include <QAction>
 #include <QMenu>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -170,6 +176,44 @@ TEST_F(PagesReceiversTest, BrowserListFillsTheMenuAndLimitsThePrograms) {
   Preview none(&dispatcher, nullptr, [] { return std::vector<platform::BrowserEntry>(); });
   none.LoadBrowserList("");
   EXPECT_EQ("{}", none.BrowserList());
+}
+
+TEST_F(PagesReceiversTest, OnlyListedBrowsersAreStartedWithTheFileAsAnAbsolutePath) {
+  shelltest::DesktopCalls& desktop = shelltest::RecordDesktop();
+  const std::string browser = testenv::MakeTempDir("bin") + "/fakefox";
+  { std::ofstream(browser) << "#!/bin/sh\n"; }
+  chmod(browser.c_str(), 0755);
+  Preview preview(&dispatcher, nullptr, [browser] {
+    std::vector<platform::BrowserEntry> found(1);
+    found[0].label = "Fakefox";
+    found[0].program = browser;
+    return found;
+  });
+  preview.LoadBrowserList("");
+  // The real file-system receiver, with the check the main window installs.
+  dispatcher.Detach(13000);
+  FileSystem files(&dispatcher);
+  files.setProgramCheck([&preview](const std::string& p) { return preview.IsListedProgram(p); });
+  dispatcher.Attach(13000, &files);
+
+  EXPECT_EQ("{\"success\":true}\n",
+            BusCall(&dispatcher, 13000, 13100, "{\"app\":\"" + browser + "\",\"path\":\"/w/preview/home.html\"}"));
+  ASSERT_EQ(1u, desktop.programs.size());
+  EXPECT_EQ(browser, desktop.programs[0]);
+  EXPECT_EQ(std::vector<std::string>{"/w/preview/home.html"}, desktop.arguments[0]);
+
+  // A program that is not a listed browser is never started.
+  EXPECT_EQ("{\"success\":false}\n",
+            BusCall(&dispatcher, 13000, 13100, std::string(R"({"app":"/bin/sh","path":"/w/preview/home.html"})")));
+  EXPECT_EQ(1u, desktop.programs.size());
+  // No browser chosen: the desktop's default handler.
+  const std::string page = testenv::MakeTempDir("preview") + "/home.html";
+  { std::ofstream(page) << "<html></html>"; }
+  BusCall(&dispatcher, 13000, 13100, "{\"app\":null,\"path\":\"" + page + "\"}");
+  ASSERT_EQ(1u, desktop.urls.size());
+  EXPECT_EQ("file://" + page, desktop.urls[0]);
+  dispatcher.Detach(13000);
+  platform::SetDesktopLauncher(platform::DesktopLauncher());
 }
 
 }  // namespace
