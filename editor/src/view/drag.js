@@ -1,7 +1,8 @@
 /* Mouse dragging in the canvas. The program turns drops off on its view, so
  * the HTML drag events are not used: a drag is mousedown, mousemove and
  * mouseup, followed in the canvas and in the editor's own document.
- *   move:   an element, column, row or container to another place
+ *   move:   an element, column, row or container to another place (the
+ *           canvas scrolls when the pointer nears its top or bottom)
  *   insert: a palette item into the canvas
  *   resize: a column's right edge (span) or left edge (offset), snapping to
  *           whole columns, at the breakpoint shown
@@ -47,6 +48,19 @@
     return bodyPlace ? { place: bodyPlace, el: null, side: 'inside' } : null;
   }
 
+  // Near the canvas's top or bottom edge a drag scrolls the page.
+  var EDGE = 30;
+  var STEP = 20;
+  function autoScroll(y) {
+    var w = LE.canvas.frame().contentWindow;
+    var h = w.innerHeight;
+    if (y < EDGE) {
+      w.scrollBy(0, -STEP);
+    } else if (y > h - EDGE) {
+      w.scrollBy(0, STEP);
+    }
+  }
+
   function canvasPoint(ev) {
     // Events of the editor's own document are outside the canvas.
     if (ev.view === LE.canvas.frame().contentWindow) {
@@ -71,6 +85,9 @@
         return;
       }
       drag.active = true;
+    }
+    if (p) {
+      autoScroll(p.y);
     }
     drag.drop = p ? target(LE.canvas.document(), p.x, p.y, drag.kind) : null;
     LE.overlay.showDrop(drag.drop ? drag.drop.el : null, drag.drop ? drag.drop.side : null);
