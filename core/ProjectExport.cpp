@@ -360,6 +360,11 @@ std::string ProjectExport::ExportToFolder(const std::string& params) {
     return WriteJson(result);
   }
   const std::string scratch = working + "/export_temp";
+  // Copying the scratch folder into itself would never end.
+  if (Normal(target) == Normal(scratch) || IsStrictlyInside(scratch, target)) {
+    Fail("Cannot export into the program's own scratch folder: " + target);
+    return WriteJson(result);
+  }
   Json::Value remove(Json::objectValue);
   remove["path"] = scratch;
   if (!Succeeded(BusCall(m_dispatcher, peer::kFileSystemId, peer::kRemoveDir, remove))) {

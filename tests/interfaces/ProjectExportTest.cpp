@@ -255,6 +255,14 @@ TEST_F(ProjectExportTest, MissingPathIsAnErrorAndWritesNothing) {
   EXPECT_TRUE(page.Calls().empty());
 }
 
+TEST_F(ProjectExportTest, TheScratchFolderIsNoTarget) {
+  for (const std::string& target : {files.working + "/export_temp", files.working + "/export_temp/site"}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ("{\"success\":false}\n", Export(target));
+    EXPECT_NE(std::string::npos, LastError().find("scratch folder"));
+  }
+}
+
 TEST_F(ProjectExportTest, UnwritableTargetFails) {
   // A file where the target's parent folder should be: no user can write
   // there (a read-only folder would not stop root).

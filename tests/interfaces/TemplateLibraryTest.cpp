@@ -258,6 +258,13 @@ TEST_F(TemplateLibraryTest, ImportLayout) {
   EXPECT_EQ(std::vector<std::string>{"The layout could not be imported.|OK"}, Alerts());
   EXPECT_EQ(0u, layouts.Layouts().count("Broken.wvt"));
 
+  // "needs_copy" puts the template into the user's library as well.
+  const std::string other = testenv::MakeTempDir("dl") + "/Other.wvt";
+  MakeLayout(other, "Other", "other.wvx", "Other");
+  bus.Send(25000, 25104, "{\"path\":\"" + other + "\",\"needs_copy\":true}");
+  EXPECT_TRUE(fs::exists(files.documents + "/layouts/Other.wvt"));
+  EXPECT_EQ(1u, layouts.Layouts().count("Other.wvt"));
+
   bus.Log().Clear();
   bus.Send(25000, 25104, R"({"path":"/x.wvt"})");
   EXPECT_EQ(std::vector<std::string>{"Missing \"path\" or \"needs_copy\" param on AddLayout"}, Errors());
