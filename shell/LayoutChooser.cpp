@@ -19,8 +19,9 @@ const char* LayoutChooser::FileFilter() { return "Loomstead Pro Layout (*.wvt)";
 void LayoutChooser::setViews(Views views) {
   m_views = std::move(views);
   if (!m_views.chooseFile) {
-    m_views.chooseFile = [] {
+    m_views.chooseFile = [this] {
       QWidget* parent = QApplication::activeWindow();
+      if (!parent) parent = m_window;
       return QFileDialog::getOpenFileName(parent, QObject::tr("Import Layout"), QString(),
                                           QString::fromUtf8(FileFilter()))
           .toUtf8()
