@@ -190,8 +190,11 @@ void MultipageDelegate::addPageItem(const std::string& name, std::vector<int> po
   QIcon icon;
   icon.addFile(QStringLiteral(":/tools/core/resources/iconpage.png"), QSize(), QIcon::Normal, QIcon::Off);
   item->setIcon(0, icon);
+  // Rows 35 pixels taller than the item's own hint. A new item has none
+  // (-1 x -1), and Qt drops a hint with a negative width, so the width
+  // becomes 0 (the single column is as wide as the tree anyway).
   const QSize hint = item->sizeHint(0);
-  item->setSizeHint(0, QSize(hint.width(), hint.height() + 35));
+  item->setSizeHint(0, QSize(qMax(hint.width(), 0), hint.height() + 35));
   Qt::ItemFlags flags = item->flags() | Qt::ItemIsEditable;
   if (position.size() >= 2) flags &= ~Qt::ItemIsDropEnabled;
   item->setFlags(flags);
