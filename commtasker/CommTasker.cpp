@@ -600,6 +600,7 @@ void CommTasker::HandleOutput(int kind, unsigned number, const wxString& text) {
     case 10:
       jobs.unlock();
       task->currentJob = 0;
+      task->hasCurrentJob = false;
       task->sessionValue = -1;
       task->sessionText = text;
       task->NotifyOutput();

@@ -61,7 +61,7 @@ ftpWorkerMsg* CommTaskerDat::CurrentJobRecord() {
   // request job before its callbacks reach the task, and the job lives on
   // while its worker is inside that notification. Callers hold the jobs
   // lock, under which nothing deletes it.
-  return engine && currentJob ? engine->FindJob(currentJob) : nullptr;
+  return engine && hasCurrentJob ? engine->FindJob(currentJob) : nullptr;
 }
 
 std::unique_lock<std::recursive_mutex> CommTaskerDat::LockJobs() {
@@ -113,6 +113,7 @@ void CommTaskerDat::SetJobInfo(ftpWorkerMsg* job, const wxString& text, int valu
   } else {
     currentJob = 0;
   }
+  hasCurrentJob = job != nullptr;
   sessionValue = value;
   sessionText = text;
 }
@@ -199,7 +200,7 @@ void CommTaskerDat::SubmitJob(CommTasker* owner) {
   tasker = owner;
   FtpWorkerEngine* engine = Engine();
   ftpWorkerMsg* job = newJob;
-  if (!job && engine && currentJob) job = engine->FindLiveJob(currentJob);
+  if (!job && engine && hasCurrentJob) job = engine->FindLiveJob(currentJob);
   if (!job || !engine) {
     wxLogError("Just created a ftpWorkerMsg, but it has dissappear immediately!");
     return;

@@ -161,6 +161,8 @@ class CommTaskerDat {
   int errorLevel = 0;
   ftpWorkerMsg* newJob = nullptr;
   unsigned currentJob = 0;
+  // Job numbers start at 0: whether currentJob names a job at all.
+  bool hasCurrentJob = false;
 
  protected:
   // The engine of the owner (null without one).

@@ -313,9 +313,11 @@ int CommTaskerDat_RENAME::Start(CommTasker* owner, const ServerRecord& server, c
   tasker = owner;
   ftpWorkerMsg* job = NewJob(server, proxy);
   if (!job) return 0;
+  // The rename command moves the job's local path (the old name) to its
+  // remote name (the new one): itemName becomes localTarget.
   job->type = FTP_JOB_RENAME;
-  job->localPath = remoteFolder + localTarget;
-  job->remoteName = itemName;
+  job->localPath = remoteFolder + itemName;
+  job->remoteName = remoteFolder + localTarget;
   job->confirm = 1;
   SubmitJob(owner);
   return 1;
@@ -332,8 +334,8 @@ bool CommTaskerDat_RENAME::OnJobFinished() {
   {
     auto jobs = LockJobs();
     ftpWorkerMsg* job = CurrentJobRecord();
-    wxString oldName = job ? job->remoteName : wxString();
-    wxString newPath = job ? job->localPath : wxString();
+    wxString oldName = job ? job->localPath : wxString();
+    wxString newPath = job ? job->remoteName : wxString();
     if (options & FTP_OPT_RELIST) {
       ParseListing(job);
       item->action = "dir";
