@@ -372,3 +372,27 @@ TEST_F(PublishFlowTest, ShutdownWhileAPublishWaitsForTheGuiThreadEndsPromptly) {
   bus.PumpFor(200);  // calls posted before the shutdown run nothing now
   EXPECT_EQ(bus.Count(23103), 0);
 }
+
+TEST_F(PublishFlowTest, CancelAtAnyMomentNeverHangsNorReportsTwice) {
+  // The cancel comes while workers deliver the steps of the publish, at a
+  // different point in each round.
+  Json::Value params(Json::objectValue);
+  params["userEmail"] = "ann@example.com";
+  params["path"] = root;
+  params["slug_id"] = "mysite";
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(g_server->SetScenario(Json::Value(Json::objectValue)));
+    bus.Clear();
+    bus.Dispatch(12000, 12103, Text(params));
+    bus.PumpFor(round * 25);
+    bus.Dispatch(12000, 12107, "");
+    bus.PumpFor(150);
+    EXPECT_LE(bus.Count(23103) + bus.Count(23104), 1);
+  }
+  // Whatever the cancels left behind, the next publish goes through.
+  ASSERT_TRUE(g_server->SetScenario(Json::Value(Json::objectValue)));
+  bus.PumpFor(300);
+  ASSERT_TRUE(Publish());
+  EXPECT_EQ(bus.Count(23103), 1) << LastNotification();
+}
