@@ -38,6 +38,25 @@ const char* const kPatternNames[FolderHelper::PATTERN_COUNT] = {
     "",        "RX_LINUX",         "RX_WINDOWS",       "RX_HTML",       "RX_HTMLTABLE",
     "RX_LIGHTTPD", "RX_HTML",      "RX_APACHEIMGLINK", "RX_SIMPLELINK", "RX_LINUX_NO_GROUP"};
 
+// The index-page styles in the order they are tried: which groups hold
+// the link target, the icon text and the date (time and size follow it),
+// and the icon text that marks a folder. The bare link has no icon: a
+// trailing slash marks its folders.
+struct IndexStyle {
+  int pattern;
+  size_t targetGroup, iconGroup, dateGroup;
+  const char* folderMark;
+};
+
+const IndexStyle kIndexStyles[] = {
+    {FolderHelper::RX_APACHEIMGLINK, 1, 2, 3, "[DIR]"},
+    {FolderHelper::RX_HTML_ALT, 2, 1, 3, "[DIR]\""},
+    {FolderHelper::RX_HTML, 2, 1, 3, "[DIR]\""},
+    {FolderHelper::RX_HTMLTABLE, 2, 1, 3, "=\"[DIR]\""},
+    {FolderHelper::RX_LIGHTTPD, 1, 5, 2, "irectory"},
+    {FolderHelper::RX_SIMPLELINK, 1, 0, 2, ""},
+};
+
 uint64_t LeadingNumber(const wxString& text) {
   std::string digits;
   for (wxUniChar c : text) {
@@ -317,30 +336,18 @@ bool FolderHelper::parseHttp(const wxString& page, FolderEntryList& entries) {
   while (pieces.HasMoreTokens()) {
     wxString line = pieces.GetNextToken();
     ++lines;
-    int style = -1;
-    size_t targetGroup = 0, iconGroup = 0, dateGroup = 0;
-    wxString folderMark;
-    if (Matches(RX_APACHEIMGLINK, line)) {
-      style = RX_APACHEIMGLINK;
-      targetGroup = 1, iconGroup = 2, dateGroup = 3, folderMark = "[DIR]";
-    } else if (Matches(RX_HTML_ALT, line)) {
-      style = RX_HTML_ALT;
-      iconGroup = 1, targetGroup = 2, dateGroup = 3, folderMark = "[DIR]\"";
-    } else if (Matches(RX_HTML, line)) {
-      style = RX_HTML;
-      iconGroup = 1, targetGroup = 2, dateGroup = 3, folderMark = "[DIR]\"";
-    } else if (Matches(RX_HTMLTABLE, line)) {
-      style = RX_HTMLTABLE;
-      iconGroup = 1, targetGroup = 2, dateGroup = 3, folderMark = "=\"[DIR]\"";
-    } else if (Matches(RX_LIGHTTPD, line)) {
-      style = RX_LIGHTTPD;
-      targetGroup = 1, dateGroup = 2, iconGroup = 5, folderMark = "irectory";
-    } else if (Matches(RX_SIMPLELINK, line)) {
-      style = RX_SIMPLELINK;
-      targetGroup = 1, dateGroup = 2;
-    } else {
-      continue;
+    const IndexStyle* match = nullptr;
+    for (const IndexStyle& candidate : kIndexStyles) {
+      if (Matches(candidate.pattern, line)) {
+        match = &candidate;
+        break;
+      }
     }
+    if (!match) continue;
+    const int style = match->pattern;
+    const size_t targetGroup = match->targetGroup, iconGroup = match->iconGroup,
+                 dateGroup = match->dateGroup;
+    const wxString folderMark = match->folderMark;
     expressionName = kPatternNames[style];
 
     wxString target = Group(style, line, targetGroup);

@@ -342,6 +342,64 @@ void ftpWorkerCmdBase::FailUnsafeName(const wxString& name) {
   result = -1;
 }
 
+bool ftpWorkerCmdBase::CheckRemoteName(bool emptyAllowed) {
+  if ((emptyAllowed && job->remoteName.empty()) || IsSafeRemoteName(job->remoteName)) return true;
+  FailUnsafeName(job->remoteName);
+  return false;
+}
+
+void ftpWorkerCmdBase::ReceiveIntoJobBuffer() {
+  CURL* h = curlInfo->GetHandle();
+  delete job->buffer;
+  job->buffer = new JobBuffer(job);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBufferCallback);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, job->buffer);
+}
+
+void ftpWorkerCmdBase::StoreTransferStatistics(bool upload) {
+  if (curlInfo->NeedsInit()) return;
+  CURL* h = curlInfo->GetHandle();
+  curl_off_t speed = 0, size = 0;
+  curl_easy_getinfo(h, upload ? CURLINFO_SPEED_UPLOAD_T : CURLINFO_SPEED_DOWNLOAD_T, &speed);
+  curl_easy_getinfo(h, upload ? CURLINFO_SIZE_UPLOAD_T : CURLINFO_SIZE_DOWNLOAD_T, &size);
+  job->averageSpeed = static_cast<double>(speed);
+  job->bytesTransferred = static_cast<double>(size);
+}
+
+bool ftpWorkerCmdBase::PerformFolderQuote() {
+  if (!ftpWorkerCmdBase::Exec()) return false;
+  CURL* h = curlInfo->GetHandle();
+  curl_easy_setopt(h, CURLOPT_POSTQUOTE, quoteList);
+  SetEncodedUrl(EncodeUrl(job->remoteUrl));
+  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  replyCodes.clear();
+  result = curlInfo->Perform();
+  switch (result) {
+    case CURLE_OK:
+      job->bytesDone += 1;
+      if (!ProgressUpdateNotifier()) {
+        result = CURLE_ABORTED_BY_CALLBACK;
+        return false;
+      }
+      RelistIfAsked();
+      break;
+    case CURLE_QUOTE_ERROR: {
+      wxString serverText;
+      if (GetServerError(&serverText) != -1) job->message = serverText;
+      break;
+    }
+    default:
+      TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result,
+                                             job->jobNumber));
+      break;
+  }
+  return result == 0;
+}
+
+void ftpWorkerCmdBase::RelistIfAsked() {
+  if (job->eventHandler && (job->options & FTP_OPT_RELIST)) RunListing(nullptr, wxString());
+}
+
 bool ftpWorkerCmdBase::ShouldStop() const { return thread && mustEnd && mustEnd(thread); }
 
 void ftpWorkerCmdBase::Cleanup() {

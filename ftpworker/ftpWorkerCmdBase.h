@@ -114,6 +114,20 @@ class ftpWorkerCmdBase : public FtpCurlCommands {
   void RunKillCleanup();
   // The message for a name that may not go to the server.
   void FailUnsafeName(const wxString& name);
+  // True when the job's remoteName may go to the server (an empty name
+  // too when emptyAllowed); otherwise fails the job with FailUnsafeName.
+  bool CheckRemoteName(bool emptyAllowed = false);
+  // A fresh job buffer that receives the reply body.
+  void ReceiveIntoJobBuffer();
+  // The speed and size of the last transfer into the job (upload or
+  // download figures); nothing while the handle is not set up.
+  void StoreTransferStatistics(bool upload);
+  // The folder verbs' request: the quote list as post-quote of a request
+  // without body on the job's folder. Counts one step done, and relists
+  // when asked; a failed command leaves the server's reply as the message.
+  bool PerformFolderQuote();
+  // The listing an event handler asked for after a change (FTP_OPT_RELIST).
+  void RelistIfAsked();
 
   wxString switches;
   curl_slist* quoteList = nullptr;

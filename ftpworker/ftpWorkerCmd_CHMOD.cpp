@@ -38,10 +38,7 @@ void ftpWorkerCmdChmod::BuildQuoteCommandSFTP() {
 }
 
 bool ftpWorkerCmdChmod::Exec() {
-  if (!IsSafeRemoteName(job->remoteName)) {
-    FailUnsafeName(job->remoteName);
-    return false;
-  }
+  if (!CheckRemoteName()) return false;
   if (!ftpWorkerCmdBase::Exec()) return false;
   CURL* h = curlInfo->GetHandle();
   SetEncodedUrl(EncodeUrl(job->remoteUrl));
@@ -55,8 +52,8 @@ bool ftpWorkerCmdChmod::Exec() {
     TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result,
                                            job->jobNumber));
     HeaderLogDump();
-  } else if (job->eventHandler && (job->options & FTP_OPT_RELIST)) {
-    RunListing(nullptr, wxString());
+  } else {
+    RelistIfAsked();
   }
   return result == 0;
 }

@@ -23,10 +23,7 @@ bool ftpWorkerCmdDele::Exec() {
     result = 0;
     return true;
   }
-  if (!IsSafeRemoteName(job->remoteName)) {
-    FailUnsafeName(job->remoteName);
-    return false;
-  }
+  if (!CheckRemoteName()) return false;
   if (!ftpWorkerCmdBase::Exec()) return false;
   CURL* h = curlInfo->GetHandle();
   curl_easy_setopt(h, CURLOPT_POSTQUOTE, quoteList);
@@ -39,8 +36,8 @@ bool ftpWorkerCmdDele::Exec() {
     TRACE_MSG(TS_WARNING, wxString::Format("Curl error %d for job %u: %s.", result,
                                            job->jobNumber, job->message));
     HeaderLogDump();
-  } else if (job->eventHandler && (job->options & FTP_OPT_RELIST)) {
-    RunListing(nullptr, wxString());
+  } else {
+    RelistIfAsked();
   }
   return result == 0;
 }

@@ -113,10 +113,7 @@ bool ftpWorkerCmdGet::PrepareTarget() {
 
 bool ftpWorkerCmdGet::Exec() {
   if (!ftpWorkerCmdBase::Exec()) return false;
-  if (!job->remoteName.empty() && !IsSafeRemoteName(job->remoteName)) {
-    FailUnsafeName(job->remoteName);
-    return false;
-  }
+  if (!CheckRemoteName(true)) return false;
   CURL* h = curlInfo->GetHandle();
   SetEncodedUrl(EncodeUrl(RequestUrl(job)));
   TRACE_MSG(TS_VERBOSE, wxString::Format("Download target: %s", job->localPath));
@@ -197,13 +194,6 @@ void ftpWorkerCmdGet::SetModTime() {
 }
 
 bool ftpWorkerCmdGet::GetFeedback() {
-  if (result == 0 && !curlInfo->NeedsInit()) {
-    CURL* h = curlInfo->GetHandle();
-    curl_off_t speed = 0, size = 0;
-    curl_easy_getinfo(h, CURLINFO_SPEED_DOWNLOAD_T, &speed);
-    curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &size);
-    job->averageSpeed = static_cast<double>(speed);
-    job->bytesTransferred = static_cast<double>(size);
-  }
+  if (result == 0) StoreTransferStatistics(false);
   return ftpWorkerCmdBase::GetFeedback();
 }

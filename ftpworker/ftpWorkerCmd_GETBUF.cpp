@@ -10,10 +10,7 @@
 
 bool ftpWorkerCmdGetBuf::Exec() {
   if (!ftpWorkerCmdBase::Exec()) return false;
-  if (!job->remoteName.empty() && !IsSafeRemoteName(job->remoteName)) {
-    FailUnsafeName(job->remoteName);
-    return false;
-  }
+  if (!CheckRemoteName(true)) return false;
   bool toStream = job->type == FTP_JOB_GETSTREAM || job->type == FTP_JOB_GETZIP;
   if (toStream && !job->streamTarget) {
     TRACE_MSG(TS_ERROR, wxString::Format("Job %u has no zip target.", job->jobNumber));
@@ -23,13 +20,10 @@ bool ftpWorkerCmdGetBuf::Exec() {
   CURL* h = curlInfo->GetHandle();
   wxString url = ftpWorkerCmdGet::RequestUrl(job);
   SetEncodedUrl(EncodeUrl(url));
-  delete job->buffer;
-  job->buffer = new JobBuffer(job);
+  ReceiveIntoJobBuffer();
   // An HTTP error page is no download: it must not become the file.
   if (job->protocol == PROTOCOL_HTTP || job->protocol == PROTOCOL_HTTPS)
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBufferCallback);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, job->buffer);
   job->startTimeMs = FtpNowMs();
   result = curlInfo->Perform();
   if (result != 0) {
@@ -50,13 +44,6 @@ bool ftpWorkerCmdGetBuf::Exec() {
 }
 
 bool ftpWorkerCmdGetBuf::GetFeedback() {
-  if (!curlInfo->NeedsInit()) {
-    CURL* h = curlInfo->GetHandle();
-    curl_off_t speed = 0, size = 0;
-    curl_easy_getinfo(h, CURLINFO_SPEED_DOWNLOAD_T, &speed);
-    curl_easy_getinfo(h, CURLINFO_SIZE_DOWNLOAD_T, &size);
-    job->averageSpeed = static_cast<double>(speed);
-    job->bytesTransferred = static_cast<double>(size);
-  }
+  StoreTransferStatistics(false);
   return ftpWorkerCmdBase::GetFeedback();
 }

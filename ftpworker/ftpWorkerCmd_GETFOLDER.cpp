@@ -79,69 +79,53 @@ bool ftpWorkerCmdGetFolder::Exec() {
     result = -1;
     return false;
   }
-  if (!job->remoteName.empty() && !IsSafeRemoteName(job->remoteName)) {
-    FailUnsafeName(job->remoteName);
-    return false;
-  }
+  if (!CheckRemoteName(true)) return false;
   if (job->localPath.empty()) {
     FailWalk(wxString::Format(wxGetTranslation("Failed to create local folder %s"), job->localPath));
     return false;
   }
   wxString remoteFolder = job->remoteUrl + job->remoteName;
   if (!GetContent(remoteFolder, job->localPath, true)) return false;
-
-  if (!ftpWorkerCmdBase::Exec()) return false;
-  CURL* h = curlInfo->GetHandle();
   // A closing request on the parent folder.
-  curl_easy_setopt(h, CURLOPT_POSTQUOTE, quoteList);
-  SetEncodedUrl(EncodeUrl(job->remoteUrl));
-  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  replyCodes.clear();
-  result = curlInfo->Perform();
-  switch (result) {
-    case CURLE_OK:
-      job->bytesDone += 1;
-      if (!ProgressUpdateNotifier()) {
-        result = CURLE_ABORTED_BY_CALLBACK;
-        return false;
-      }
-      if (job->eventHandler && (job->options & FTP_OPT_RELIST)) RunListing(nullptr, wxString());
-      break;
-    case CURLE_QUOTE_ERROR: {
-      wxString serverText;
-      if (GetServerError(&serverText) != -1) job->message = serverText;
-      break;
-    }
-    default:
-      TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result,
-                                             job->jobNumber));
-      break;
-  }
-  return result == 0;
+  return PerformFolderQuote();
+}
+
+wxString ftpWorkerCmdGetFolder::ParseFailureText(const wxString&) { return wxString(); }
+
+bool ftpWorkerCmdGetFolder::PlaceFolder(const wxString&, const wxString& localFolder, bool top) {
+  if (MakeLocalFolder(localFolder, top)) return true;
+  TRACE_MSG(TS_WARNING, wxString::Format("Could not create target folder %s (%s).", localFolder,
+                                         wxString::FromUTF8(std::strerror(errno))));
+  FailWalk(wxString::Format(wxGetTranslation("Failed to create local folder %s"), localFolder));
+  return false;
+}
+
+void ftpWorkerCmdGetFolder::PrepareFileJob(ftpWorkerMsg* child, const FolderEntry& entry,
+                                           const wxString& localPath) {
+  child->type = FTP_JOB_GET;
+  child->confirm = 1;
+  child->localPath = localPath;
+  child->fileTime = entry.date.IsValid() ? entry.date.GetValue().GetValue() : -1;
 }
 
 bool ftpWorkerCmdGetFolder::GetContent(const wxString& remoteFolder, const wxString& localFolder,
                                        bool top) {
   if (StopRequested()) return false;
   FolderEntryList entries;
-  switch (ListFolder(remoteFolder, &entries)) {
-    case LIST_OK:
-      break;
-    case LIST_PARSE_FAILED:
-    case LIST_INIT_FAILED:
-    case LIST_FAILED:
-    default:
-      if (result == CURLE_ABORTED_BY_CALLBACK || StopRequested()) return false;
-      FailWalk(wxGetTranslation("Failed to get directory listing of remote folder ") +
-               MaskUrl(remoteFolder));
-      return false;
-  }
-  if (!MakeLocalFolder(localFolder, top)) {
-    TRACE_MSG(TS_WARNING, wxString::Format("Could not create target folder %s (%s).", localFolder,
-                                           wxString::FromUTF8(std::strerror(errno))));
-    FailWalk(wxString::Format(wxGetTranslation("Failed to create local folder %s"), localFolder));
+  ListOutcome listed = ListFolder(remoteFolder, &entries);
+  wxString parseFailure =
+      listed == LIST_PARSE_FAILED ? ParseFailureText(remoteFolder) : wxString();
+  if (!parseFailure.empty()) {
+    FailWalk(parseFailure);
     return false;
   }
+  if (listed != LIST_OK) {
+    if (result == CURLE_ABORTED_BY_CALLBACK || StopRequested()) return false;
+    FailWalk(wxGetTranslation("Failed to get directory listing of remote folder ") +
+             MaskUrl(remoteFolder));
+    return false;
+  }
+  if (!PlaceFolder(remoteFolder, localFolder, top)) return false;
   if (entries.empty()) {
     TRACE_MSG(TS_VERBOSE, wxString::Format("Folder %s is empty, nothing to do here.",
                                            MaskUrl(remoteFolder)));
@@ -173,13 +157,10 @@ bool ftpWorkerCmdGetFolder::GetContent(const wxString& remoteFolder, const wxStr
       continue;
     }
     ftpWorkerMsg* child = new ftpWorkerMsg(*job);
-    child->type = FTP_JOB_GET;
-    child->confirm = 1;
-    child->localPath = localPath;
+    PrepareFileJob(child, entry, localPath);
     child->SetRemoteDir(remoteFolder);
     child->remoteName = entry.name;
     child->fileSize = static_cast<int64_t>(entry.size);
-    child->fileTime = entry.date.IsValid() ? entry.date.GetValue().GetValue() : -1;
     child->SetStateSilently(JOB_WAITING);
     m_engine->AddJob(child, true, false);
   }

@@ -23,8 +23,8 @@ class ftpWorkerCmdGetFolder : public ftpWorkerCmdBase {
   void BuildQuoteCommandSFTP() override {}
   void BuildQuoteCommand() override {}
 
-  // Walks one remote folder into the local folder; top marks the folder
-  // the user chose (which may be a link).
+  // Walks one remote folder into the local folder, depth first in listing
+  // order; top marks the folder the user chose (which may be a link).
   bool GetContent(const wxString& remoteFolder, const wxString& localFolder, bool top = false);
 
  protected:
@@ -38,6 +38,16 @@ class ftpWorkerCmdGetFolder : public ftpWorkerCmdBase {
   // True (with result 42 and the trace) when the job was killed or the
   // worker must end.
   bool StopRequested();
+
+  // What differs between a download into a folder and into a zip archive.
+  // The failure text for a listing that cannot be parsed; empty treats it
+  // like a listing that failed.
+  virtual wxString ParseFailureText(const wxString& remoteFolder);
+  // Makes the folder's place in the target; false fails the walk.
+  virtual bool PlaceFolder(const wxString& remoteFolder, const wxString& localFolder, bool top);
+  // Sets the target's fields of a file's download job (a copy of this job).
+  virtual void PrepareFileJob(ftpWorkerMsg* child, const FolderEntry& entry,
+                              const wxString& localPath);
 
   FtpWorkerEngine* m_engine;
 };

@@ -14,4 +14,10 @@ class ftpWorkerCmdGetFolderZip : public ftpWorkerCmdGetFolder {
   bool Exec() override;
   // Walks one remote folder into the zip target.
   bool GetContent(const wxString& remoteFolder);
+
+ protected:
+  wxString ParseFailureText(const wxString& remoteFolder) override;
+  bool PlaceFolder(const wxString& remoteFolder, const wxString& localFolder, bool top) override;
+  void PrepareFileJob(ftpWorkerMsg* child, const FolderEntry& entry,
+                      const wxString& localPath) override;
 };

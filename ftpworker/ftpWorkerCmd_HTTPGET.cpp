@@ -8,10 +8,7 @@ bool ftpWorkerCmdHttpGet::Exec() {
   CURL* h = curlInfo->GetHandle();
   SetEncodedUrl(EncodeUrl(job->remoteUrl));
   curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-  delete job->buffer;
-  job->buffer = new JobBuffer(job);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBufferCallback);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, job->buffer);
+  ReceiveIntoJobBuffer();
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, nullptr);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
   if (switches.Contains("--ignore-content-length"))

@@ -3,24 +3,17 @@
 #include "FtpWorkerEngine.h"
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
-#include "ftpWorkerCmd_PUTBUF.h"
 #include "trace/TraceSystem.h"
 
 bool ftpWorkerCmdHttpPut::Exec() {
-  if (!IsSafeRemoteName(job->remoteName)) {
-    FailUnsafeName(job->remoteName);
-    return false;
-  }
+  if (!CheckRemoteName()) return false;
   if (!ftpWorkerCmdBase::Exec()) return false;
   CURL* h = curlInfo->GetHandle();
   SetUrl(job->remoteUrl, job->remoteName);
   curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
-  delete job->buffer;
-  job->buffer = new JobBuffer(job);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBufferCallback);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, job->buffer);
+  ReceiveIntoJobBuffer();
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, nullptr);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
 
@@ -53,6 +46,6 @@ bool ftpWorkerCmdHttpPut::Exec() {
 }
 
 bool ftpWorkerCmdHttpPut::GetFeedback() {
-  StoreUploadStatistics(curlInfo, job);
+  StoreTransferStatistics(true);
   return ftpWorkerCmdBase::GetFeedback();
 }

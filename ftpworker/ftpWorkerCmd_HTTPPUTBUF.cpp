@@ -2,23 +2,16 @@
 
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
-#include "ftpWorkerCmd_PUTBUF.h"
 #include "trace/TraceSystem.h"
 
 bool ftpWorkerCmdHttpPutBuf::Exec() {
-  if (!IsSafeRemoteName(job->remoteName)) {
-    FailUnsafeName(job->remoteName);
-    return false;
-  }
+  if (!CheckRemoteName()) return false;
   if (!ftpWorkerCmdBase::Exec()) return false;
   CURL* h = curlInfo->GetHandle();
   SetUrl(job->remoteUrl, job->remoteName);
   curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
   curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 1L);
-  delete job->buffer;
-  job->buffer = new JobBuffer(job);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBufferCallback);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, job->buffer);
+  ReceiveIntoJobBuffer();
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpHeaderCallback);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &httpHeaders);
   if (!uploadBuffer.Assign(job->message, job)) {
@@ -41,6 +34,6 @@ bool ftpWorkerCmdHttpPutBuf::Exec() {
 }
 
 bool ftpWorkerCmdHttpPutBuf::GetFeedback() {
-  StoreUploadStatistics(curlInfo, job);
+  StoreTransferStatistics(true);
   return ftpWorkerCmdBase::GetFeedback();
 }

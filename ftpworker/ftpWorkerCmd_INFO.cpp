@@ -24,8 +24,7 @@ int ftpWorkerCmdInfo::Query(bool record, int64_t* size, int64_t* time) {
 }
 
 bool ftpWorkerCmdInfo::Exec() {
-  if (!IsSafeRemoteName(job->remoteName)) {
-    FailUnsafeName(job->remoteName);
+  if (!CheckRemoteName()) {
     infoResult = 1;
     return false;
   }

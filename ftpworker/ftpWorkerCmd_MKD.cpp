@@ -64,10 +64,7 @@ bool ftpWorkerCmdMkd::ListingShowsFolder(const wxString& listing) {
 }
 
 bool ftpWorkerCmdMkd::Exec() {
-  if (!IsSafeRemoteName(job->remoteName)) {
-    FailUnsafeName(job->remoteName);
-    return false;
-  }
+  if (!CheckRemoteName()) return false;
   if (!ftpWorkerCmdBase::Exec()) return false;
   CURL* h = curlInfo->GetHandle();
   SetEncodedUrl(EncodeUrl(job->remoteUrl));
@@ -79,10 +76,7 @@ bool ftpWorkerCmdMkd::Exec() {
     return true;
   }
   replyCodes.clear();
-  delete job->buffer;
-  job->buffer = new JobBuffer(job);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBufferCallback);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, job->buffer);
+  ReceiveIntoJobBuffer();
   curl_easy_setopt(h, CURLOPT_POSTQUOTE, quoteList);
   result = curlInfo->Perform();
   auto reply550 = replyCodes.find(550);

@@ -70,10 +70,7 @@ void ftpWorkerCmdPut::BuildQuoteCommandSFTP() {
 }
 
 bool ftpWorkerCmdPut::Exec() {
-  if (!IsSafeRemoteName(job->remoteName)) {
-    FailUnsafeName(job->remoteName);
-    return false;
-  }
+  if (!CheckRemoteName()) return false;
   if (job->conflict != CONFLICT_FILE_EXISTS && job->protocol != PROTOCOL_HTTP &&
       job->protocol != PROTOCOL_HTTPS) {
     if (RunInfo(true) == CONFLICT_QUERY_FAILED) {
@@ -188,13 +185,6 @@ wxString ftpWorkerCmdPut::KilledUploadLeftover() {
 }
 
 bool ftpWorkerCmdPut::GetFeedback() {
-  if (!curlInfo->NeedsInit()) {
-    CURL* h = curlInfo->GetHandle();
-    curl_off_t speed = 0, size = 0;
-    curl_easy_getinfo(h, CURLINFO_SPEED_UPLOAD_T, &speed);
-    curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &size);
-    job->averageSpeed = static_cast<double>(speed);
-    job->bytesTransferred = static_cast<double>(size);
-  }
+  StoreTransferStatistics(true);
   return ftpWorkerCmdBase::GetFeedback();
 }

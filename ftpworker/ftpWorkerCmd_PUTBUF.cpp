@@ -4,21 +4,8 @@
 #include "ftpUrlText.h"
 #include "trace/TraceSystem.h"
 
-void StoreUploadStatistics(FtpCurlInfo* curlInfo, ftpWorkerMsg* job) {
-  if (curlInfo->NeedsInit()) return;
-  CURL* h = curlInfo->GetHandle();
-  curl_off_t speed = 0, size = 0;
-  curl_easy_getinfo(h, CURLINFO_SPEED_UPLOAD_T, &speed);
-  curl_easy_getinfo(h, CURLINFO_SIZE_UPLOAD_T, &size);
-  job->averageSpeed = static_cast<double>(speed);
-  job->bytesTransferred = static_cast<double>(size);
-}
-
 bool ftpWorkerCmdPutBuf::Exec() {
-  if (!IsSafeRemoteName(job->remoteName)) {
-    FailUnsafeName(job->remoteName);
-    return false;
-  }
+  if (!CheckRemoteName()) return false;
   if (!ftpWorkerCmdBase::Exec()) return false;
   CURL* h = curlInfo->GetHandle();
   curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
@@ -46,6 +33,6 @@ wxString ftpWorkerCmdPutBuf::KilledUploadLeftover() {
 }
 
 bool ftpWorkerCmdPutBuf::GetFeedback() {
-  StoreUploadStatistics(curlInfo, job);
+  StoreTransferStatistics(true);
   return ftpWorkerCmdBase::GetFeedback();
 }

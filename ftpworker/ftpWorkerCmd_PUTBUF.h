@@ -18,6 +18,3 @@ class ftpWorkerCmdPutBuf : public ftpWorkerCmdBase {
  private:
   UploadBuffer uploadBuffer;
 };
-
-// The upload statistics of the last transfer into the job.
-void StoreUploadStatistics(FtpCurlInfo* curlInfo, ftpWorkerMsg* job);

@@ -71,10 +71,7 @@ bool ftpWorkerCmdPutFolder::Exec() {
     result = -1;
     return false;
   }
-  if (!IsSafeRemoteName(job->remoteName)) {
-    FailUnsafeName(job->remoteName);
-    return false;
-  }
+  if (!CheckRemoteName()) return false;
   // Nothing is made on the server for a local folder that is not there.
   struct stat st;
   std::string top = ToCurl(job->localPath);

@@ -33,10 +33,7 @@ void ftpWorkerCmdRmd::Fail(const wxString& message) {
 
 bool ftpWorkerCmdRmd::Exec() {
   job->bytesTotal += 1;
-  if (!IsSafeRemoteName(job->remoteName)) {
-    FailUnsafeName(job->remoteName);
-    return false;
-  }
+  if (!CheckRemoteName()) return false;
   if (withContent) {
     wxString folder = job->remoteUrl + job->remoteName;
     if (!DeleteContent(folder)) {
@@ -51,33 +48,7 @@ bool ftpWorkerCmdRmd::Exec() {
       return false;
     }
   }
-  if (!ftpWorkerCmdBase::Exec()) return false;
-  CURL* h = curlInfo->GetHandle();
-  curl_easy_setopt(h, CURLOPT_POSTQUOTE, quoteList);
-  SetEncodedUrl(EncodeUrl(job->remoteUrl));
-  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  replyCodes.clear();
-  result = curlInfo->Perform();
-  switch (result) {
-    case CURLE_OK:
-      job->bytesDone += 1;
-      if (!ProgressUpdateNotifier()) {
-        result = CURLE_ABORTED_BY_CALLBACK;
-        return false;
-      }
-      if (job->eventHandler && (job->options & FTP_OPT_RELIST)) RunListing(nullptr, wxString());
-      break;
-    case CURLE_QUOTE_ERROR: {
-      wxString serverText;
-      if (GetServerError(&serverText) != -1) job->message = serverText;
-      break;
-    }
-    default:
-      TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result,
-                                             job->jobNumber));
-      break;
-  }
-  return result == 0;
+  return PerformFolderQuote();
 }
 
 bool ftpWorkerCmdRmd::DeleteContent(const wxString& folderUrl) {

@@ -72,8 +72,8 @@ bool ftpWorkerCmdRename::Exec() {
     TRACE_MSG(TS_WARNING, wxString::Format("Curl error %d for job %u: %s.", result, job->jobNumber,
                                            job->message));
     HeaderLogDump();
-  } else if (job->eventHandler && (job->options & FTP_OPT_RELIST)) {
-    RunListing(nullptr, wxString());
+  } else {
+    RelistIfAsked();
   }
   return result == 0;
 }

@@ -212,6 +212,21 @@ int ThreadPool::QueryJobNumber(int statement, int parameter) {
   return number;
 }
 
+std::vector<int> ThreadPool::QueuedServers() {
+  std::vector<int> servers;
+  if (m_dbReady) {
+    CppSQLite3Query query = m_db->ExecQuery(SQL_SERVERS, nullptr);
+    try {
+      while (!query.AtEnd()) {
+        servers.push_back(query.GetIntField(0, -1));
+        query.NextRow();
+      }
+    } catch (...) {
+    }
+  }
+  return servers;
+}
+
 int ThreadPool::GetJobFromQueue(ftpWorkerMsg** out, int preferred, int confirmFilter,
                                 bool keepRow) {
   std::lock_guard<std::recursive_mutex> lock(Lock());
@@ -219,14 +234,18 @@ int ThreadPool::GetJobFromQueue(ftpWorkerMsg** out, int preferred, int confirmFi
   int total = CountQueued(false, -1);
   if (total <= 0) return 0;
   int found = -1;
+  // The preferred server's first job while it may open another connection,
+  // otherwise the first job of any other server.
+  auto nearPreferred = [&] {
+    return HasSpareThreadPerServer(preferred) > 0 ? QueryJobNumber(SQL_FIRST_OF_SERVER, preferred)
+                                                  : QueryJobNumber(SQL_FIRST_OF_OTHER_SERVER, preferred);
+  };
   if (preferred != -1 && CountQueued(false, preferred) > 0) {
-    found = HasSpareThreadPerServer(preferred) > 0 ? QueryJobNumber(SQL_FIRST_OF_SERVER, preferred)
-                                                   : QueryJobNumber(SQL_FIRST_OF_OTHER_SERVER, preferred);
+    found = nearPreferred();
   } else if (confirmFilter == 0) {
     found = QueryJobNumber(SQL_FIRST_RUNNABLE, -1);
   } else if (preferred != -1) {
-    found = HasSpareThreadPerServer(preferred) > 0 ? QueryJobNumber(SQL_FIRST_OF_SERVER, preferred)
-                                                   : QueryJobNumber(SQL_FIRST_OF_OTHER_SERVER, preferred);
+    found = nearPreferred();
   } else {
     found = QueryJobNumber(SQL_FIRST_WITH_CONFIRM, confirmFilter);
   }
@@ -243,17 +262,7 @@ int ThreadPool::GetJobFromQueue(ftpWorkerMsg** out, int preferred, int confirmFi
                                  "%d) because too many connections open.",
                                  found, job->serverId, preferred));
       // Look for a server that can take another connection.
-      std::vector<int> servers;
-      if (m_dbReady) {
-        CppSQLite3Query query = m_db->ExecQuery(SQL_SERVERS, nullptr);
-        try {
-          while (!query.AtEnd()) {
-            servers.push_back(query.GetIntField(0, -1));
-            query.NextRow();
-          }
-        } catch (...) {
-        }
-      }
+      std::vector<int> servers = QueuedServers();
       for (int server : servers) {
         if (server == job->serverId || HasSpareThreadPerServer(server) < 1) continue;
         int other = QueryJobNumber(SQL_FIRST_OF_SERVER, server);
@@ -323,17 +332,7 @@ bool ThreadPool::IsJobRunning(unsigned jobNumber, int* workerNumber) {
 }
 
 bool ThreadPool::JobsAvailable(int* serverId) {
-  std::vector<int> servers;
-  if (m_dbReady) {
-    CppSQLite3Query query = m_db->ExecQuery(SQL_SERVERS, nullptr);
-    try {
-      while (!query.AtEnd()) {
-        servers.push_back(query.GetIntField(0, -1));
-        query.NextRow();
-      }
-    } catch (...) {
-    }
-  }
+  std::vector<int> servers = QueuedServers();
   for (int server : servers) {
     *serverId = server;
     if (HasSpareThreadPerServer(server) > 0) {

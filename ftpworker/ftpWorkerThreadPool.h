@@ -121,6 +121,8 @@ class ThreadPool {
   };
   // Joins the threads of workers that have ended.
   void ReapFinished();
+  // The servers that have rows in the queue, in the table's order.
+  std::vector<int> QueuedServers();
 
   CountingSemaphore m_semaphore;
   std::list<ThreadPoolMsg*> m_workers;
