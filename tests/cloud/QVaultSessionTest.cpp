@@ -171,13 +171,19 @@ class QVaultSessionTest : public ::testing::Test {
     return events.WaitFor(STATUS, 3, 15000, &e) && e.text.find("\"files\"") != std::string::npos;
   }
 
-  // Uploads the folder <root>/layouts to /mysite/site; waits for the close.
-  bool Upload(const std::string& root) {
+  // The request that uploads the folder <root>/layouts to /mysite/site.
+  static TransferRequest LayoutsUpload(const std::string& root) {
     TransferRequest request;
     request.SourceKind = 3;
     request.SourcesAbsolute = true;
     request.Sources = wxString::FromUTF8((root + "/layouts").c_str());
     request.RemotePath = "/mysite/site";
+    return request;
+  }
+
+  // Uploads the folder <root>/layouts to /mysite/site; waits for the close.
+  bool Upload(const std::string& root) {
+    TransferRequest request = LayoutsUpload(root);
     request.TaskId = 5;
     events.Mark();
     if (session->StartTransaction(request) < 0) return false;
@@ -379,11 +385,7 @@ TEST_F(QVaultSessionTest, AnHtmlPageDuringAnUploadResetsTheTransaction) {
   std::string root = testenv::MakeTempDir("html");
   WriteAll(root + "/layouts/a.html", "a");
   ASSERT_TRUE(g_server->AddFault(Fault("tx/upload", "html")));
-  TransferRequest request;
-  request.SourceKind = 3;
-  request.SourcesAbsolute = true;
-  request.Sources = wxString::FromUTF8((root + "/layouts").c_str());
-  request.RemotePath = "/mysite/site";
+  TransferRequest request = LayoutsUpload(root);
   request.TaskId = 5;
   events.Mark();
   ASSERT_GE(session->StartTransaction(request), 0);
@@ -435,11 +437,7 @@ TEST_F(QVaultSessionTest, DestroyingTheSessionDuringAnUploadIsSafe) {
   slow["seconds"] = 0.3;
   slow["count"] = 100;
   ASSERT_TRUE(g_server->AddFault(slow));
-  TransferRequest request;
-  request.SourceKind = 3;
-  request.SourcesAbsolute = true;
-  request.Sources = wxString::FromUTF8((root + "/layouts").c_str());
-  request.RemotePath = "/mysite/site";
+  TransferRequest request = LayoutsUpload(root);
   events.Mark();
   ASSERT_GE(session->StartTransaction(request), 0);
   ASSERT_TRUE(events.WaitFor(TRANSACTION, 0));

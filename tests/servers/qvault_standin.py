@@ -336,17 +336,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         }
         return record
 
-    def children(self, account_id, folder):
-        """Immediate children of a stored folder: {name: (type, size, data)}."""
+    def below(self, account_id, folder, ordered=False):
+        """(path relative to the folder, data) of each stored file below it."""
         prefix = folder.rstrip("/") + "/"
-        out = {}
         with self.state.lock:
             items = list(self.state.store.items())
+        if ordered:
+            items.sort()
         for key, data in items:
             acc, _, path = key.partition(":")
-            if int(acc) != account_id or not path.startswith(prefix):
-                continue
-            rest = path[len(prefix):]
+            if int(acc) == account_id and path.startswith(prefix):
+                yield path[len(prefix):], data
+
+    def children(self, account_id, folder):
+        """Immediate children of a stored folder: {name: (type, size, data)}."""
+        out = {}
+        for rest, data in self.below(account_id, folder):
             if "/" in rest:
                 out.setdefault(rest.split("/")[0], ("dir", 0, None))
             elif rest:
@@ -355,15 +360,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def tree(self, account_id, folder):
         """Everything below a stored folder, names relative to it."""
-        prefix = folder.rstrip("/") + "/"
         files, dirs = [], set()
-        with self.state.lock:
-            items = sorted(self.state.store.items())
-        for key, data in items:
-            acc, _, path = key.partition(":")
-            if int(acc) != account_id or not path.startswith(prefix):
-                continue
-            rest = path[len(prefix):]
+        for rest, data in self.below(account_id, folder, ordered=True):
             parts = rest.split("/")
             for i in range(1, len(parts)):
                 dirs.add("/".join(parts[:i]))
