@@ -30,6 +30,8 @@ void AlertsDelegate::showMessage(const std::string& message, const std::string&,
   box.setMinimumBoxWidth(400);
   box.setWindowTitle(QStringLiteral("Warning"));
   box.setIcon(QMessageBox::Warning);
+  // Alert texts come from the page and from files: shown as written.
+  box.setTextFormat(Qt::PlainText);
   box.setText(QString::fromStdString(message));
   const bool offerHelp = !helpButton.empty() && !helpURL.empty();
   box.setStandardButtons(offerHelp ? (QMessageBox::Ok | QMessageBox::Help) : QMessageBox::Ok);

@@ -180,10 +180,13 @@ void SocialNotificationsDelegate::showDialog(const std::string& url) {
     refuse(address);
     return;
   }
-  m_ui._webViewSocialNotifications->load(address);
+  // The spinner runs before the load starts: a page that fails at once
+  // (nothing listening) must find it running, or it would stop a spinner
+  // that is started after it and then never stops.
+  m_ui._waitingLabel->show();
   m_timer->start(20);
   updateLoading();
-  m_ui._waitingLabel->show();
+  m_ui._webViewSocialNotifications->load(address);
   if (m_shownBefore) setGeometry(QRect(geometry().topLeft(), minimumSize()));
   m_shownBefore = true;
   exec();
