@@ -396,8 +396,42 @@ bool ftpWorkerCmdBase::PerformFolderQuote() {
   return result == 0;
 }
 
+void ftpWorkerCmdBase::PrepareListingQuote() {
+  CURL* h = curlInfo->GetHandle();
+  SetEncodedUrl(EncodeUrl(job->remoteUrl));
+  curl_easy_setopt(h, CURLOPT_POSTQUOTE, quoteList);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DiscardCallback);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(h, CURLOPT_DIRLISTONLY, 1L);
+}
+
+bool ftpWorkerCmdBase::FinishFolderCommand() {
+  if (result != 0) {
+    wxString serverText;
+    if (GetServerError(&serverText) != -1) job->message = serverText;
+    TRACE_MSG(TS_WARNING, wxString::Format("Curl error %d for job %u: %s.", result, job->jobNumber,
+                                           job->message));
+    HeaderLogDump();
+  } else {
+    RelistIfAsked();
+  }
+  return result == 0;
+}
+
 void ftpWorkerCmdBase::RelistIfAsked() {
   if (job->eventHandler && (job->options & FTP_OPT_RELIST)) RunListing(nullptr, wxString());
+}
+
+bool ftpWorkerCmdBase::WalkMustStop() {
+  if (!ShouldStop() && job->GetState() != KILLED) return false;
+  TRACE_MSG(TS_MESSAGE, "Aborting job due to a KILL command.");
+  return true;
+}
+
+void ftpWorkerCmdBase::FailWalk(const wxString& message) {
+  if (job->GetState() == JOB_FAILED) return;
+  job->message = message;
+  job->SetState(JOB_FAILED);
 }
 
 bool ftpWorkerCmdBase::ShouldStop() const { return thread && mustEnd && mustEnd(thread); }

@@ -126,8 +126,21 @@ class ftpWorkerCmdBase : public FtpCurlCommands {
   // without body on the job's folder. Counts one step done, and relists
   // when asked; a failed command leaves the server's reply as the message.
   bool PerformFolderQuote();
+  // Points the handle at the job's folder with the quote list as
+  // post-quote, carried by a name-only listing whose text is dropped.
+  void PrepareListingQuote();
+  // Ends a command on the job's folder: a failure takes the server's error
+  // reply as the message (traced, with the headers), a success relists
+  // when asked. Returns whether the command succeeded.
+  bool FinishFolderCommand();
   // The listing an event handler asked for after a change (FTP_OPT_RELIST).
   void RelistIfAsked();
+  // For the folder walks: true (with a trace) when the job was killed or
+  // the worker must end.
+  bool WalkMustStop();
+  // Ends a failed walk: JOB_FAILED with the text, unless the job failed
+  // already (the first failure's text stays).
+  void FailWalk(const wxString& message);
 
   wxString switches;
   curl_slist* quoteList = nullptr;

@@ -40,13 +40,8 @@ void ftpWorkerCmdChmod::BuildQuoteCommandSFTP() {
 bool ftpWorkerCmdChmod::Exec() {
   if (!CheckRemoteName()) return false;
   if (!ftpWorkerCmdBase::Exec()) return false;
-  CURL* h = curlInfo->GetHandle();
-  SetEncodedUrl(EncodeUrl(job->remoteUrl));
-  curl_easy_setopt(h, CURLOPT_POSTQUOTE, quoteList);
   // A name-only listing of the parent folder carries the commands.
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DiscardCallback);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
-  curl_easy_setopt(h, CURLOPT_DIRLISTONLY, 1L);
+  PrepareListingQuote();
   result = curlInfo->Perform();
   if (result != 0) {
     TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result,

@@ -30,14 +30,5 @@ bool ftpWorkerCmdDele::Exec() {
   SetEncodedUrl(EncodeUrl(job->remoteUrl));
   curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   result = curlInfo->Perform();
-  if (result != 0) {
-    wxString serverText;
-    if (GetServerError(&serverText) != -1) job->message = serverText;
-    TRACE_MSG(TS_WARNING, wxString::Format("Curl error %d for job %u: %s.", result,
-                                           job->jobNumber, job->message));
-    HeaderLogDump();
-  } else {
-    RelistIfAsked();
-  }
-  return result == 0;
+  return FinishFolderCommand();
 }

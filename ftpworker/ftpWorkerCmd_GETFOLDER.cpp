@@ -33,16 +33,9 @@ bool MakeLocalFolder(const wxString& folder, bool top) {
 }  // namespace
 
 bool ftpWorkerCmdGetFolder::StopRequested() {
-  if (!ShouldStop() && job->GetState() != KILLED) return false;
-  TRACE_MSG(TS_MESSAGE, "Aborting job due to a KILL command.");
+  if (!WalkMustStop()) return false;
   result = CURLE_ABORTED_BY_CALLBACK;
   return true;
-}
-
-void ftpWorkerCmdGetFolder::FailWalk(const wxString& message) {
-  if (job->GetState() == JOB_FAILED) return;
-  job->message = message;
-  job->SetState(JOB_FAILED);
 }
 
 ftpWorkerCmdGetFolder::ListOutcome ftpWorkerCmdGetFolder::ListFolder(const wxString& remoteFolder,

@@ -32,9 +32,6 @@ class ftpWorkerCmdGetFolder : public ftpWorkerCmdBase {
   // Lists and parses one remote folder through a nested listing command on
   // this handle, under a temporary copy of the job.
   ListOutcome ListFolder(const wxString& remoteFolder, FolderEntryList* entries);
-  // Ends a failed walk: JOB_FAILED with the text, unless the job failed
-  // already (the first failure's text stays).
-  void FailWalk(const wxString& message);
   // True (with result 42 and the trace) when the job was killed or the
   // worker must end.
   bool StopRequested();

@@ -19,18 +19,6 @@ void ftpWorkerCmdRmd::BuildQuoteCommandSFTP() {
                                         SftpQuoteEscape(job->remoteName)));
 }
 
-bool ftpWorkerCmdRmd::Stopped() {
-  if (!ShouldStop() && job->GetState() != KILLED) return false;
-  TRACE_MSG(TS_MESSAGE, "Aborting job due to a KILL command.");
-  return true;
-}
-
-void ftpWorkerCmdRmd::Fail(const wxString& message) {
-  if (job->GetState() == JOB_FAILED) return;
-  job->message = message;
-  job->SetState(JOB_FAILED);
-}
-
 bool ftpWorkerCmdRmd::Exec() {
   job->bytesTotal += 1;
   if (!CheckRemoteName()) return false;
@@ -41,7 +29,7 @@ bool ftpWorkerCmdRmd::Exec() {
         result = CURLE_ABORTED_BY_CALLBACK;
       } else {
         // Every stop ends in a final state, with the first failure's text.
-        Fail(wxString::Format(wxGetTranslation("Failed to delete contents of folder %s"),
+        FailWalk(wxString::Format(wxGetTranslation("Failed to delete contents of folder %s"),
                               MaskUrl(folder)));
         result = m_nestedCode;
       }
@@ -84,15 +72,15 @@ bool ftpWorkerCmdRmd::DeleteContent(const wxString& folderUrl) {
   if (!ProgressUpdateNotifier()) return false;
 
   for (const FolderEntry& entry : entries) {
-    if (Stopped()) return false;
+    if (WalkMustStop()) return false;
     wxString name = entry.BaseName();
     if (!IsSafeEntryName(name)) continue;  // the parser refused these already
     if (entry.isFolder && !entry.isLink) {
       wxString sub = folderUrl + "/" + name;
       if (!DeleteContent(sub)) {
-        if (Stopped()) return false;
+        if (WalkMustStop()) return false;
         TRACE_MSG(TS_WARNING, wxString::Format("Failed to delete contents of %s", MaskUrl(sub)));
-        Fail(wxString::Format(wxGetTranslation("Failed to delete contents of folder %s"),
+        FailWalk(wxString::Format(wxGetTranslation("Failed to delete contents of folder %s"),
                               MaskUrl(folderUrl)));
         return false;
       }
@@ -105,7 +93,7 @@ bool ftpWorkerCmdRmd::DeleteContent(const wxString& folderUrl) {
       if (!remove.Init(&removal, mustEnd, thread, m_agent) || !remove.Exec()) {
         m_nestedCode = remove.Result();
         // The server's reply explains best why the folder stayed.
-        if (!removal.message.empty()) Fail(removal.message);
+        if (!removal.message.empty()) FailWalk(removal.message);
         return false;
       }
     } else {
@@ -125,8 +113,8 @@ bool ftpWorkerCmdRmd::DeleteContent(const wxString& folderUrl) {
         m_nestedCode = dele.Result();
         TRACE_MSG(TS_WARNING, wxString::Format("Failed to delete with error code %d: %s/%s.",
                                                dele.Result(), MaskUrl(folderUrl), name));
-        if (Stopped()) return false;
-        Fail(wxString::Format(wxGetTranslation("Failed to delete (%d) %s/%s"), dele.Result(),
+        if (WalkMustStop()) return false;
+        FailWalk(wxString::Format(wxGetTranslation("Failed to delete (%d) %s/%s"), dele.Result(),
                               MaskUrl(folderUrl), name));
         return false;
       }

@@ -24,9 +24,6 @@ class ftpWorkerCmdRmd : public ftpWorkerCmdBase {
   bool DeleteContent(const wxString& folderUrl);
 
  private:
-  bool Stopped();
-  void Fail(const wxString& message);
-
   bool withContent = false;
   int m_nestedCode = 0;  // libcurl result of the nested command that failed
 };

@@ -45,11 +45,7 @@ void ftpWorkerCmdRename::BuildQuoteCommandSFTP() {
 bool ftpWorkerCmdRename::Exec() {
   if (!ftpWorkerCmdBase::Exec()) return false;
   CURL* h = curlInfo->GetHandle();
-  SetEncodedUrl(EncodeUrl(job->remoteUrl));
-  curl_easy_setopt(h, CURLOPT_POSTQUOTE, quoteList);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DiscardCallback);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
-  curl_easy_setopt(h, CURLOPT_DIRLISTONLY, 1L);
+  PrepareListingQuote();
   result = curlInfo->Perform();
 
   auto reply550 = replyCodes.find(550);
@@ -66,14 +62,5 @@ bool ftpWorkerCmdRename::Exec() {
     curl_easy_setopt(h, CURLOPT_POSTQUOTE, quoteList);
     result = curlInfo->Perform();
   }
-  if (result != 0) {
-    wxString serverText;
-    if (GetServerError(&serverText) != -1) job->message = serverText;
-    TRACE_MSG(TS_WARNING, wxString::Format("Curl error %d for job %u: %s.", result, job->jobNumber,
-                                           job->message));
-    HeaderLogDump();
-  } else {
-    RelistIfAsked();
-  }
-  return result == 0;
+  return FinishFolderCommand();
 }
