@@ -113,6 +113,7 @@ TEST_F(HelpDialogTest, ReceiverShowsTheBoxAndEscapeClosesIt) {
   bool shown = false;
   dialogtest::OnNextModal([&](QWidget* w) {
     shown = w == &dialog;
+    dialogtest::Picture(w, "help");
     QTest::keyClick(w, Qt::Key_Escape);
   });
   EXPECT_EQ(bus.Send(31000, 31100, R"({"message":"Upload the folder","okButton":"OK","bold_message":"Export"})"),
@@ -315,6 +316,9 @@ class DevelopDialogTest : public ::testing::Test {
 TEST_F(DevelopDialogTest, StartsAtTheStoredLevelWithoutSendingIt) {
   DevelopDelegate dialog(bus.Dispatcher(), nullptr);
   EXPECT_EQ(bus.Log().Codes(), std::vector<int>{19101});
+  dialog.show();
+  dialogtest::Picture(&dialog, "develop");
+  dialog.hide();
   EXPECT_EQ(dialog.form()->comboBoxChangeLogLevel->currentText(), "WARN");
   EXPECT_EQ(dialog.objectName(), "DialogDevelop");
   EXPECT_EQ(dialog.windowTitle(), "Dialog");
