@@ -402,6 +402,7 @@ void CommTasker::OnJobEvent(unsigned jobNumber, void* userData) {
 }
 
 void CommTasker::HandleJobEvent(unsigned jobNumber) {
+  NoteActivity();
   if (m_closing) return;
   FtpWorkerEngine* engine = GetEngine();
   if (!engine) return;
@@ -458,6 +459,7 @@ void CommTasker::OnConnect(int code, unsigned number, const wxString& text, void
 }
 
 void CommTasker::HandleConnect(int code, unsigned number, const wxString& text) {
+  NoteActivity();
   wxLogMessage("OnConnect: %u - %s", number, ForLog(text));
   if (m_closing) return;
   ftpWorkerMsg* job = nullptr;
@@ -483,6 +485,7 @@ void CommTasker::OnTransaction(int code, unsigned number, const wxString& text, 
 }
 
 void CommTasker::HandleTransaction(int code, unsigned number, const wxString& text) {
+  NoteActivity();
   wxLogMessage("OnTransaction: %u - %s", number, ForLog(text));
   if (m_closing) return;
   std::shared_ptr<CommTaskerDat> task = TaskOfJob(number, nullptr);
@@ -498,6 +501,7 @@ void CommTasker::OnFinished(int code, unsigned number, const wxString& text, voi
 }
 
 void CommTasker::HandleFinished(int code, unsigned number, const wxString& text) {
+  NoteActivity();
   wxLogMessage("OnFinished: %u - %s", number, ForLog(text));
   if (m_closing) return;
   if (code < 0) {
@@ -531,6 +535,7 @@ void CommTasker::OnOutputCB(int kind, unsigned number, const wxString& text, voi
 }
 
 void CommTasker::HandleOutput(int kind, unsigned number, const wxString& text) {
+  NoteActivity();
   if (m_closing) return;
   if (kind != 2 && kind != 3 && kind != 4 && kind != 8 && kind != 9 && kind != 10 && kind != 11) return;
   std::shared_ptr<CommTaskerDat> task;
@@ -620,6 +625,7 @@ bool CommTasker::OnQvaultStatusCB(int sessionState, unsigned number, const wxStr
 }
 
 bool CommTasker::HandleStatus(int sessionState, unsigned number, const wxString& text) {
+  NoteActivity();
   if (m_closing || sessionState <= 2) return false;
   ftpWorkerMsg* job = nullptr;
   std::shared_ptr<CommTaskerDat> task = TaskOfJob(number, &job);

@@ -92,6 +92,8 @@ class CommTasker {
  protected:
   // Called once when the session is made (under the session lock).
   virtual void ConfigureSession(QVaultLib* session) {}
+  // Called at every job or session notification (any thread, no lock).
+  virtual void NoteActivity() {}
   // Deletes the session (its engine stays).
   void DropSession();
 

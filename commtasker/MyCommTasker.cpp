@@ -10,6 +10,7 @@
 #include "ftpworker/FtpWorkerMessages.h"
 
 #include <boost/filesystem.hpp>
+#include <chrono>
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -17,6 +18,12 @@
 namespace fs = boost::filesystem;
 
 namespace {
+
+int64_t SteadyNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 MyCommTasker* Self(void* userData) { return static_cast<MyCommTasker*>(userData); }
 
@@ -79,7 +86,50 @@ void MyCommTasker::ShowError(const wxString& text, int style) {
     CommTasker::ShowError(text, style);
 }
 
+void MyCommTasker::NoteActivity() { m_lastActivityMs = SteadyNowMs(); }
+
+void MyCommTasker::StartSilenceWatch() {
+  m_lastActivityMs = SteadyNowMs();
+  std::lock_guard<std::mutex> guard(m_watchLock);
+  if (m_watch.joinable() || m_watchStop) return;
+  m_watch = std::thread([this] { WatchSilence(); });
+}
+
+void MyCommTasker::StopSilenceWatch() {
+  std::thread watch;
+  {
+    std::lock_guard<std::mutex> guard(m_watchLock);
+    m_watchStop = true;
+    m_watchCv.notify_all();
+    watch.swap(m_watch);
+  }
+  if (watch.joinable()) watch.join();
+}
+
+void MyCommTasker::WatchSilence() {
+  std::unique_lock<std::mutex> lock(m_watchLock);
+  while (!m_watchStop) {
+    m_watchCv.wait_for(lock, std::chrono::milliseconds(250));
+    if (m_watchStop) break;
+    int id = m_publishTaskId.load();
+    if (id == 0 || SteadyNowMs() - m_lastActivityMs.load() < m_silenceLimitMs.load()) continue;
+    lock.unlock();
+    // Ended as failed; its state callback reports it like any failure.
+    if (std::shared_ptr<CommTaskerDat> task = FindTask(id)) {
+      TaskGuard guard(*task);
+      if (!task->IsFinal()) {
+        task->AddError(3, _("Q-Vault did not answer in time."));
+        task->SetState(JOB_FAILED);
+        task->NotifyState(-1);
+      }
+    }
+    m_lastActivityMs = SteadyNowMs();
+    lock.lock();
+  }
+}
+
 void MyCommTasker::Shutdown() {
+  StopSilenceWatch();
   if (IsClosing() && !ExistingSession() && TaskCount() == 0) {
     std::lock_guard<std::mutex> guard(m_engineLock);
     if (!m_engine) return;
@@ -117,6 +167,7 @@ bool MyCommTasker::GetAccountInfo(const ServerRecord& record) {
     task->stateCallback = &MyCommTasker::OnAccountInfoDone;
     task->userData = this;
     int code = 0, id = 0;
+    StartSilenceWatch();
     if (StartTask(task, &code, &error, &id)) {
       m_publishTaskId = id;
       return true;
@@ -207,6 +258,7 @@ bool MyCommTasker::UploadToQvault(const ServerRecord& record, const std::string&
     task->stateCallback = &MyCommTasker::OnUploadTaskDone;
     task->userData = this;
     int code = 0, id = 0;
+    StartSilenceWatch();
     if (StartTask(task, &code, &error, &id)) {
       m_publishTaskId = id;
       return true;

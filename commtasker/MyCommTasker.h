@@ -25,7 +25,9 @@
 #include "cloud/QVaultSettings.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <set>
 #include <string>
 
@@ -58,9 +60,13 @@ class MyCommTasker : public CommTasker {
   bool UploadFiles();
   bool CancelCurrentTask();
   int PublishTaskId() const { return m_publishTaskId.load(); }
+  // How long the running account or publish task may hear nothing from
+  // the engine or the session before it ends as failed (default 60 s).
+  void SetSilenceLimitMs(int ms) { m_silenceLimitMs = ms; }
 
  protected:
   void ConfigureSession(QVaultLib* session) override;
+  void NoteActivity() override;
 
  private:
   static int OnAccountOutput(int taskId, unsigned jobNumber, void* userData);
@@ -73,6 +79,11 @@ class MyCommTasker : public CommTasker {
   // True the first time a task reaches a final state; its state, type and
   // texts come back.
   bool TakeFinal(int taskId, int* state, int* type, wxString* errorText, wxString* resultText);
+  // The last line of defence against a task that would wait for ever: a
+  // thread that ends the running task after a silence of the limit.
+  void StartSilenceWatch();
+  void StopSilenceWatch();
+  void WatchSilence();
 
   NetworkController* m_controller;
   std::mutex m_lock;
@@ -87,4 +98,11 @@ class MyCommTasker : public CommTasker {
 
   std::mutex m_engineLock;
   FtpWorkerEngine* m_engine = nullptr;
+
+  std::atomic<int64_t> m_lastActivityMs{0};
+  std::atomic<int> m_silenceLimitMs{60000};
+  std::mutex m_watchLock;  // guards the watch thread and m_watchStop
+  std::condition_variable m_watchCv;
+  bool m_watchStop = false;
+  std::thread m_watch;
 };

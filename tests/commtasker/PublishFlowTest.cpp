@@ -396,3 +396,20 @@ TEST_F(PublishFlowTest, CancelAtAnyMomentNeverHangsNorReportsTwice) {
   ASSERT_TRUE(Publish());
   EXPECT_EQ(bus.Count(23103), 1) << LastNotification();
 }
+
+TEST_F(PublishFlowTest, ATaskThatHearsNothingEndsAsFailed) {
+  // The session's own watchdog waits longer than the task's silence limit.
+  setenv("LOOMSTEAD_QVAULT_WATCHDOG_MS", "30000", 1);
+  bus.Restart();
+  bus.Controller()->Tasker()->SetSilenceLimitMs(1500);
+  Json::Value rule = Fault("user/info", "delay");
+  rule["seconds"] = 4;
+  g_server->AddFault(rule);
+  bool ended = Publish(10000);
+  setenv("LOOMSTEAD_QVAULT_WATCHDOG_MS", "2000", 1);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(bus.Count(23104), 1);
+  EXPECT_EQ(LastNotification(), "Q-Vault did not answer in time.");
+  bus.PumpFor(3500);  // the late reply finds no task
+  EXPECT_EQ(bus.Count(23103) + bus.Count(23104), 1);
+}
