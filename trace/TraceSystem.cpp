@@ -98,18 +98,17 @@ void TraceSystem::WriteEntry(EntryKind kind, const wxString& text) {
   LogSink::Shared().WriteEntry(prefix, Utf8(text));
 }
 
-void TraceSystem::ReportNotInitialized() {
+bool TraceSystem::CheckInitialized() {
+  if (m_initialized.load()) return true;
   // Goes nowhere unless some other user of the shared sink has it open.
   LogSink::Shared().WriteEntry(LogSink::kErrorPrefix, kNotInitialized);
+  return false;
 }
 
 int TraceSystem::Trace(unsigned long threadId, wxString file, wxString function, int line,
                        int level, wxString message) {
   std::unique_lock<std::recursive_mutex> lock(m_lock);
-  if (!m_initialized.load()) {
-    ReportNotInitialized();
-    return TS_NOT_INITIALIZED;
-  }
+  if (!CheckInitialized()) return TS_NOT_INITIALIZED;
   // Written through our own sink, never used as a format text, so "%" in the
   // message needs no doubling.
   const wxString prefix = wxS("[") + wxString::Format(wxS("%lu"), threadId) + wxS(":") +
@@ -196,10 +195,7 @@ int TraceSystem::Init(bool flag, int number, wxString appName, wxString logFileP
 
 int TraceSystem::WriteHeader() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (!m_initialized.load()) {
-    ReportNotInitialized();
-    return TS_NOT_INITIALIZED;
-  }
+  if (!CheckInitialized()) return TS_NOT_INITIALIZED;
   WriteEntry(MessageEntry, m_appName + wxS(" build") + wxString::Format(wxS("%d"), m_buildNumber) +
                                wxS(" log started"));
   WriteEntry(MessageEntry, wxString(wxS("Verbose output is ")) +
@@ -237,10 +233,7 @@ int TraceSystem::WriteHeader() {
 
 int TraceSystem::SetVerbose(bool on) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (!m_initialized.load()) {
-    ReportNotInitialized();
-    return TS_NOT_INITIALIZED;
-  }
+  if (!CheckInitialized()) return TS_NOT_INITIALIZED;
   if (wxThread::IsMain()) wxLog::FlushActive();
   wxLog::SetVerbose(on);
   WriteEntry(MessageEntry, wxString(wxS("Verbose output set to ")) +
@@ -250,10 +243,7 @@ int TraceSystem::SetVerbose(bool on) {
 
 int TraceSystem::EnableLogOutput(bool enable) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (!m_initialized.load()) {
-    ReportNotInitialized();
-    return TS_NOT_INITIALIZED;
-  }
+  if (!CheckInitialized()) return TS_NOT_INITIALIZED;
   // wx flushes only on the main thread; the listing parsers call this from workers.
   if (wxThread::IsMain()) wxLog::FlushActive();
   if (!enable) {
@@ -279,10 +269,7 @@ int TraceSystem::EnableLogOutput(bool enable) {
 
 int TraceSystem::Uninit() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  if (!m_initialized.load()) {
-    ReportNotInitialized();
-    return TS_NOT_INITIALIZED;
-  }
+  if (!CheckInitialized()) return TS_NOT_INITIALIZED;
   return UninitLocked();
 }
 

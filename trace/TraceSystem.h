@@ -74,7 +74,8 @@ class TraceSystem {
   enum EntryKind { ErrorEntry, WarningEntry, MessageEntry, VerboseEntry };
   void WriteEntry(EntryKind kind, const wxString& text);
   int UninitLocked();
-  void ReportNotInitialized();
+  // True when initialised; otherwise reports the call to the shared sink.
+  bool CheckInitialized();
   [[noreturn]] void FatalPath(std::unique_lock<std::recursive_mutex>& lock,
                               const wxString& prefix, const wxString& message);
 

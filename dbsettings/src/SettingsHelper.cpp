@@ -109,6 +109,13 @@ bool IsKnownGlobal(SharedSettsDB* work, const std::string& table, SharedSettsDB*
   return work->execScalar(sql.Text()) > 0;
 }
 
+// Ends the open transaction; a commit that fails is rolled back.
+bool CommitOrRollBack(SharedSettsDB* db) {
+  if (db->ExecDML("COMMIT TRANSACTION")) return true;
+  db->ExecDML("ROLLBACK TRANSACTION");
+  return false;
+}
+
 }  // namespace
 
 bool IsSafeColumnType(const std::string& type) {
@@ -433,11 +440,7 @@ bool SettingsHelper::CopyTable(SharedSettsDB* seed, SharedSettsDB* work, const s
     seed->NextRowQuery();
   }
   seed->FinalizeQuery();
-  if (!work->ExecDML("COMMIT TRANSACTION")) {
-    work->ExecDML("ROLLBACK TRANSACTION");
-    return false;
-  }
-  return true;
+  return CommitOrRollBack(work);
 }
 
 bool SettingsHelper::GetTableColumns(SharedSettsDB* db, const std::string& table, std::vector<ColumnInfo>& columns) {
@@ -577,11 +580,7 @@ bool SettingsHelper::UpgradeTable(SharedSettsDB* work, const std::string& table,
     }
     seed->FinalizeQuery();
   }
-  if (!work->ExecDML("COMMIT TRANSACTION")) {
-    work->ExecDML("ROLLBACK TRANSACTION");
-    return false;
-  }
-  return true;
+  return CommitOrRollBack(work);
 }
 
 bool SettingsHelper::DropModelTables() {
