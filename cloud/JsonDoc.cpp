@@ -1,5 +1,6 @@
 #include "JsonDoc.h"
 
+#include "CloudText.h"
 #include "core/JsonAccess.h"
 
 #include <json/reader.h>
@@ -45,15 +46,11 @@ bool JsonDoc::Parse(const std::string& text) {
   return false;
 }
 
-bool JsonDoc::ParseWide(const wxString& text) {
-  wxScopedCharBuffer bytes = text.utf8_str();
-  return Parse(std::string(bytes.data(), bytes.length()));
-}
+bool JsonDoc::ParseWide(const wxString& text) { return Parse(cloudtext::Utf8(text)); }
 
 bool JsonDoc::SelectMember(const wxString& text, const char* name) {
   if (!text.StartsWith("{")) return false;
-  wxScopedCharBuffer bytes = text.utf8_str();
-  if (!ParseQuiet(std::string(bytes.data(), bytes.length()))) return false;
+  if (!ParseQuiet(cloudtext::Utf8(text))) return false;
   if (m_root.isObject() && m_root.isMember(name)) {
     m_current = &m_root[name];
     return true;

@@ -1,17 +1,13 @@
 #include "MessageFactory.h"
 
+#include "CloudText.h"
 #include "FileItem.h"
 #include "JsonDoc.h"
 #include "Q2WFileList.h"
 
 #include "core/JsonText.h"
 
-namespace {
-std::string Utf8(const wxString& text) {
-  wxScopedCharBuffer bytes = text.utf8_str();
-  return std::string(bytes.data(), bytes.length());
-}
-}  // namespace
+using cloudtext::Utf8;
 
 MessageFactory::MessageFactory() = default;
 

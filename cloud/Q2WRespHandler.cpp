@@ -1,5 +1,6 @@
 #include "Q2WRespHandler.h"
 
+#include "CloudText.h"
 #include "JsonDoc.h"
 #include "Md5.h"
 #include "Q2WFileList.h"
@@ -23,21 +24,9 @@ namespace {
 
 typedef std::lock_guard<std::recursive_mutex> ListGuard;
 
-std::string Utf8(const wxString& text) {
-  wxScopedCharBuffer bytes = text.utf8_str();
-  return std::string(bytes.data(), bytes.length());
-}
-
-wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
-
-// An integer member that may come as a number or as decimal text (read like
-// atoi); anything else gives 0.
-int IntOrText(const Json::Value& object, const char* key) {
-  const Json::Value& value = json::Member(object, key);
-  if (value.isString()) return std::atoi(value.asCString());
-  int out = 0;
-  return json::ToInt(value, out) ? out : 0;
-}
+using cloudtext::FromUtf8;
+using cloudtext::IntOrText;
+using cloudtext::Utf8;
 
 // A text member; a number is written as its decimal text.
 std::string Text(const Json::Value& object, const char* key) {

@@ -8,6 +8,7 @@
 // for the next request.
 #include "QVaultLib.h"
 
+#include "CloudText.h"
 #include "JsonDoc.h"
 #include "Q2WFileList.h"
 #include "Q2WRespHandler.h"
@@ -43,18 +44,12 @@ int64_t NowMs() {
 // A reply text as it may appear in an output line or the log: passwords
 // masked.
 wxString Redacted(const wxString& text) {
-  wxScopedCharBuffer bytes = text.utf8_str();
-  std::string redacted = RedactForTrace(std::string(bytes.data(), bytes.length()));
-  wxString out = wxString::FromUTF8(redacted.data(), redacted.size());
+  std::string redacted = RedactForTrace(cloudtext::Utf8(text));
+  wxString out = cloudtext::FromUtf8(redacted);
   return out.empty() && !redacted.empty() ? text : out;
 }
 
-int IntOrText(const Json::Value& object, const char* key) {
-  const Json::Value& value = json::Member(object, key);
-  if (value.isString()) return std::atoi(value.asCString());
-  int out = 0;
-  return json::ToInt(value, out) ? out : 0;
-}
+using cloudtext::IntOrText;
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "QVaultLib.h"
 
+#include "CloudText.h"
 #include "Q2WFileList.h"
 #include "Q2WRespHandler.h"
 #include "QVaultSettings.h"
@@ -22,12 +23,8 @@ namespace {
 // them is this program's own tag.
 const char* const kUncheckedTags[] = {"QVX1", "QVX2", "QVX3", "QVX4", "QVX5", "QVX6"};
 
-std::string Utf8(const wxString& text) {
-  wxScopedCharBuffer bytes = text.utf8_str();
-  return std::string(bytes.data(), bytes.length());
-}
-
-wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
+using cloudtext::FromUtf8;
+using cloudtext::Utf8;
 
 // Decodes %XX escapes of a path that came with a URL: the engine encodes
 // the path once when it sends the request, so it must get it unencoded.

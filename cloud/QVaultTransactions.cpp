@@ -1,6 +1,7 @@
 // Upload and download transactions of the cloud session.
 #include "QVaultLib.h"
 
+#include "CloudText.h"
 #include "Md5.h"
 #include "Q2WFileListBuilders.h"
 #include "Q2WRespHandler.h"
@@ -19,10 +20,7 @@
 
 namespace {
 
-std::string Utf8(const wxString& text) {
-  wxScopedCharBuffer bytes = text.utf8_str();
-  return std::string(bytes.data(), bytes.length());
-}
+using cloudtext::Utf8;
 
 // A name part the service (or a listing) gave us: never "..", ".", a
 // back-slash or NUL, so that joining it stays inside the target folder.
