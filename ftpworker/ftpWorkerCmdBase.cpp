@@ -418,6 +418,25 @@ bool ftpWorkerCmdBase::FinishFolderCommand() {
   return result == 0;
 }
 
+bool ftpWorkerCmdBase::OpenUploadSource() {
+  CURL* h = curlInfo->GetHandle();
+  fileTarget.path = job->localPath;
+  fileTarget.job = job;
+  if (!fileTarget.Open("rb")) {
+    TRACE_MSG(TS_ERROR, wxString::Format("CURL upload failed: source file \"%s\" cannot be opened",
+                                         job->localPath));
+    job->message = FtpWorkerEngine::ErrorMessage(CURLE_READ_ERROR);
+    result = -1;
+    return false;
+  }
+  curl_easy_setopt(h, CURLOPT_READFUNCTION, &ftpWorkerCmdBase::ReadFileCallback);
+  curl_easy_setopt(h, CURLOPT_READDATA, &fileTarget);
+  curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &SeekFileCallback);
+  curl_easy_setopt(h, CURLOPT_SEEKDATA, &fileTarget);
+  curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(fileTarget.Size()));
+  return true;
+}
+
 void ftpWorkerCmdBase::RelistIfAsked() {
   if (job->eventHandler && (job->options & FTP_OPT_RELIST)) RunListing(nullptr, wxString());
 }

@@ -135,6 +135,10 @@ class ftpWorkerCmdBase : public FtpCurlCommands {
   bool FinishFolderCommand();
   // The listing an event handler asked for after a change (FTP_OPT_RELIST).
   void RelistIfAsked();
+  // Opens the job's local file as the upload source and hands it to the
+  // handle through our own read callback (so that a pause stops the
+  // transfer); false with result -1 and a message when it cannot be read.
+  bool OpenUploadSource();
   // For the folder walks: true (with a trace) when the job was killed or
   // the worker must end.
   bool WalkMustStop();

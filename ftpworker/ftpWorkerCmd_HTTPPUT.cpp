@@ -1,6 +1,5 @@
 #include "ftpWorkerCmd_HTTPPUT.h"
 
-#include "FtpWorkerEngine.h"
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
 #include "trace/TraceSystem.h"
@@ -16,22 +15,7 @@ bool ftpWorkerCmdHttpPut::Exec() {
   ReceiveIntoJobBuffer();
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, nullptr);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
-
-  fileTarget.path = job->localPath;
-  fileTarget.job = job;
-  if (!fileTarget.Open("rb")) {
-    TRACE_MSG(TS_ERROR, wxString::Format("CURL upload failed: source file \"%s\" cannot be opened",
-                                         job->localPath));
-    job->message = FtpWorkerEngine::ErrorMessage(CURLE_READ_ERROR);
-    result = -1;
-    return false;
-  }
-  // Our own read callback, so that a pause stops the transfer.
-  curl_easy_setopt(h, CURLOPT_READFUNCTION, &ftpWorkerCmdBase::ReadFileCallback);
-  curl_easy_setopt(h, CURLOPT_READDATA, &fileTarget);
-  curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &SeekFileCallback);
-  curl_easy_setopt(h, CURLOPT_SEEKDATA, &fileTarget);
-  curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(fileTarget.Size()));
+  if (!OpenUploadSource()) return false;
   job->startTimeMs = FtpNowMs();
   result = curlInfo->Perform();
   fileTarget.Close();

@@ -1,6 +1,5 @@
 #include "ftpWorkerCmd_PUT.h"
 
-#include "FtpWorkerEngine.h"
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
 #include "trace/TraceSystem.h"
@@ -116,19 +115,7 @@ bool ftpWorkerCmdPut::Exec() {
                                static_cast<long long>(resumedFrom), job->localPath));
   }
 
-  fileTarget.path = job->localPath;
-  fileTarget.job = job;
-  if (!fileTarget.Open("rb")) {
-    TRACE_MSG(TS_ERROR, wxString::Format("CURL upload failed: source file \"%s\" cannot be opened",
-                                         job->localPath));
-    job->message = FtpWorkerEngine::ErrorMessage(CURLE_READ_ERROR);
-    result = -1;
-  } else {
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, &ftpWorkerCmdBase::ReadFileCallback);
-    curl_easy_setopt(h, CURLOPT_READDATA, &fileTarget);
-    curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &SeekFileCallback);
-    curl_easy_setopt(h, CURLOPT_SEEKDATA, &fileTarget);
-    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(fileTarget.Size()));
+  if (OpenUploadSource()) {
     // Larger reads than libcurl's default 64 KiB: fewer callbacks per file.
     curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
     job->startTimeMs = FtpNowMs();
