@@ -441,6 +441,12 @@ void ftpWorkerCmdBase::RelistIfAsked() {
   if (job->eventHandler && (job->options & FTP_OPT_RELIST)) RunListing(nullptr, wxString());
 }
 
+void ftpWorkerCmdBase::MakeNestedJob(ftpWorkerMsg& copy, const wxString& folderUrl) {
+  copy.SetRemoteDir(folderUrl);
+  copy.confirm = 0;
+  copy.eventHandler = nullptr;
+}
+
 bool ftpWorkerCmdBase::WalkMustStop() {
   if (!ShouldStop() && job->GetState() != KILLED) return false;
   TRACE_MSG(TS_MESSAGE, "Aborting job due to a KILL command.");

@@ -139,6 +139,9 @@ class ftpWorkerCmdBase : public FtpCurlCommands {
   // handle through our own read callback (so that a pause stops the
   // transfer); false with result -1 and a message when it cannot be read.
   bool OpenUploadSource();
+  // Turns a copy of the job into the job of a nested command on folderUrl:
+  // it tells no event handler and asks for no confirmation.
+  static void MakeNestedJob(ftpWorkerMsg& copy, const wxString& folderUrl);
   // For the folder walks: true (with a trace) when the job was killed or
   // the worker must end.
   bool WalkMustStop();

@@ -41,9 +41,7 @@ bool ftpWorkerCmdGetFolder::StopRequested() {
 ftpWorkerCmdGetFolder::ListOutcome ftpWorkerCmdGetFolder::ListFolder(const wxString& remoteFolder,
                                                                      FolderEntryList* entries) {
   ftpWorkerMsg listingJob(*job);
-  listingJob.SetRemoteDir(remoteFolder);
-  listingJob.confirm = 0;
-  listingJob.eventHandler = nullptr;
+  MakeNestedJob(listingJob, remoteFolder);
   ftpWorkerCmdRdir listing(curlInfo);
   // The stop test and thread go along, so the listing can be aborted too.
   if (!listing.Init(&listingJob, mustEnd, thread, m_agent)) {

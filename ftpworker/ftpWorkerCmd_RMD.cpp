@@ -41,9 +41,7 @@ bool ftpWorkerCmdRmd::Exec() {
 
 bool ftpWorkerCmdRmd::DeleteContent(const wxString& folderUrl) {
   ftpWorkerMsg listingJob(*job);
-  listingJob.SetRemoteDir(folderUrl);
-  listingJob.confirm = 0;
-  listingJob.eventHandler = nullptr;
+  MakeNestedJob(listingJob, folderUrl);
   FolderEntryList entries;
   {
     ftpWorkerCmdRdir listing(curlInfo);
@@ -85,10 +83,8 @@ bool ftpWorkerCmdRmd::DeleteContent(const wxString& folderUrl) {
         return false;
       }
       ftpWorkerMsg removal(*job);
-      removal.eventHandler = nullptr;
-      removal.SetRemoteDir(folderUrl);
+      MakeNestedJob(removal, folderUrl);
       removal.remoteName = name;
-      removal.confirm = 0;
       ftpWorkerCmdRmd remove(curlInfo);
       if (!remove.Init(&removal, mustEnd, thread, m_agent) || !remove.Exec()) {
         m_nestedCode = remove.Result();
@@ -98,10 +94,8 @@ bool ftpWorkerCmdRmd::DeleteContent(const wxString& folderUrl) {
       }
     } else {
       ftpWorkerMsg deletion(*job);
-      deletion.eventHandler = nullptr;
-      deletion.SetRemoteDir(folderUrl);
+      MakeNestedJob(deletion, folderUrl);
       deletion.remoteName = name;
-      deletion.confirm = 0;
       ftpWorkerCmdDele dele(curlInfo);
       if (!dele.Init(&deletion, mustEnd, thread, m_agent)) {
         TRACE_MSG(TS_WARNING, wxString::Format("Failed to initialize ftpWorkerCmdDele for %s/%s.",
