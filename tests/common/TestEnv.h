@@ -14,4 +14,7 @@ std::string MakeTempDir(const std::string& prefix = "t");
 // Source tree root (for fixtures), from LOOMSTEAD_SOURCE_DIR.
 std::string SourceDir();
 
+// The whole content of a file as bytes; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+
 }  // namespace testenv

@@ -5,6 +5,8 @@
 
 #include <boost/filesystem.hpp>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -25,6 +27,13 @@ std::string MakeTempDir(const std::string& prefix) {
 std::string SourceDir() {
   const char* s = std::getenv("LOOMSTEAD_SOURCE_DIR");
   return s ? s : ".";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
 }
 
 }  // namespace testenv

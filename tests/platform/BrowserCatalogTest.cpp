@@ -119,7 +119,9 @@ TEST(BrowserCatalogTest, ExecSplitting) {
     SCOPED_TRACE(c.exec);
     std::vector<std::string> argv;
     EXPECT_EQ(c.ok, platform::SplitExec(c.exec, argv));
-    if (c.ok) EXPECT_EQ(c.argv, argv);
+    if (c.ok) {
+      EXPECT_EQ(c.argv, argv);
+    }
   }
 }
 

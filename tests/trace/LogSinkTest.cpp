@@ -11,16 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-}  // namespace
+using testenv::ReadFile;
 
 TEST(LogSink, CreatesAnewWithMode0600AndWritesRawUtf8Entries) {
   const std::string path = testenv::MakeTempDir("sink") + "/wvxlog.txt";
