@@ -104,7 +104,9 @@ TEST_F(ExportDialogTest, FolderChoiceContinuesOrEndsTheAction) {
     if (!codes.empty() && codes.front() == 13102) codes.erase(codes.begin());
     EXPECT_EQ(codes, c.codes);
     EXPECT_EQ(overwriteQuestions, c.questions);
-    if (c.codes.back() == 11110) EXPECT_EQ(Member(bus.Log().Last(11110), "path"), "/tmp/site");
+    if (c.codes.back() == 11110) {
+      EXPECT_EQ(Member(bus.Log().Last(11110), "path"), "/tmp/site");
+    }
     EXPECT_EQ(bus.Log().Last(11109), "");
   }
 }

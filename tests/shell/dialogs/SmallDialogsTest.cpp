@@ -91,8 +91,12 @@ TEST_F(HelpDialogTest, LabelsShowOnlyWhatWasGivenAndPageTextsStayText) {
     EXPECT_FALSE(ui->linkLabel->openExternalLinks());
     EXPECT_EQ(ui->okButton->text(), "OK");
     const QString link = ui->linkLabel->text();
-    if (*c.linkHas) EXPECT_TRUE(link.contains(c.linkHas)) << link.toStdString();
-    if (*c.linkLacks) EXPECT_FALSE(link.contains(c.linkLacks)) << link.toStdString();
+    if (*c.linkHas) {
+      EXPECT_TRUE(link.contains(c.linkHas)) << link.toStdString();
+    }
+    if (*c.linkLacks) {
+      EXPECT_FALSE(link.contains(c.linkLacks)) << link.toStdString();
+    }
   }
 }
 
@@ -105,7 +109,9 @@ TEST_F(HelpDialogTest, FollowedLinksOpenOnlyWebAddresses) {
     const std::string u = url;
     const bool allowed = u.rfind("http", 0) == 0 || u.rfind("mailto:", 0) == 0;
     EXPECT_EQ(bus.Log().Count(13101), allowed ? 1 : 0);
-    if (allowed) EXPECT_EQ(Url(bus.Log().Last(13101)), u);
+    if (allowed) {
+      EXPECT_EQ(Url(bus.Log().Last(13101)), u);
+    }
   }
 }
 
@@ -236,7 +242,9 @@ TEST_F(GetStartedDialogTest, ButtonsSendTheirMessagesAndSomeClose) {
     Show();
     dialog->findChild<QAbstractButton*>(c.button)->click();
     // The template starts from the event loop, after the click.
-    if (std::string(c.button) == "quickStartTemplateButton") EXPECT_EQ(steps, std::vector<std::string>{"stopLoading"});
+    if (std::string(c.button) == "quickStartTemplateButton") {
+      EXPECT_EQ(steps, std::vector<std::string>{"stopLoading"});
+    }
     qttest::ProcessEvents(20);
     EXPECT_EQ(steps, c.steps);
     EXPECT_EQ(dialog->isVisible(), c.openAfter);
