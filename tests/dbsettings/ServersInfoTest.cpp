@@ -137,8 +137,11 @@ TEST_F(ServersInfoTest, FailedWriteRollsBackTheWholeSave) {
   list.push_back(Record("refused"));
   EXPECT_FALSE(servers->SetServers(list));
   EXPECT_EQ(before, Names());
-  for (const ServerRecord& r : servers->GetServers(false))
-    if (r.ServerName == "accepted" || r.ServerName == "refused") EXPECT_EQ(-1, r.IDServer);
+  for (const ServerRecord& r : servers->GetServers(false)) {
+    if (r.ServerName == "accepted" || r.ServerName == "refused") {
+      EXPECT_EQ(-1, r.IDServer);
+    }
+  }
 
   // Once the obstacle is gone the same list saves.
   Exec(work, "DROP TRIGGER refuse;");

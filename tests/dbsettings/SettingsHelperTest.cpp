@@ -128,7 +128,9 @@ TEST(SettingsHelper, WorkingFileStates) {
     TestHelper helper;
     EXPECT_EQ(c.ok, helper.Init(kApp, "1.1", f.work, f.seed));
     EXPECT_EQ(c.error, helper.GetLastError());
-    if (c.keepsContent) EXPECT_EQ(c.content, FileText(f.work));
+    if (c.keepsContent) {
+      EXPECT_EQ(c.content, FileText(f.work));
+    }
     if (!c.seedExists) {
       struct stat st;
       EXPECT_NE(0, stat(f.work.c_str(), &st));  // nothing half-copied is left behind
