@@ -4,7 +4,8 @@
  * rebuilt after every change, and maps each shown element back to its tree
  * node for selection and dropping. Overlays (selection outline, name label,
  * column handles, drop indicator) are drawn inside the frame but are never
- * part of the tree. */
+ * part of the tree. The frame shows no vertical scrollbar of its own (see
+ * canvas-scroll.js), so its media queries see exactly the width chosen. */
 (function (LE) {
   'use strict';
   var S = LE.state;
@@ -13,6 +14,7 @@
 
   var POLICY = "script-src 'none'; object-src 'none'; frame-src 'none'; child-src 'none'; form-action 'none'";
   var OVERLAY_CSS = [
+    '#ls-root { overflow-y: hidden !important; }',
     '#ls-overlay, #ls-overlay * { box-sizing: border-box !important; }',
     '#ls-overlay { position: absolute !important; left: 0 !important; top: 0 !important; width: 0 !important; height: 0 !important; margin: 0 !important; padding: 0 !important; border: 0 !important; z-index: 2147483000 !important; pointer-events: none !important; }',
     '#ls-sel { position: absolute !important; border: 2px solid #1f7ae0 !important; pointer-events: none !important; display: none; }',
@@ -50,7 +52,7 @@
   function writeSkeleton() {
     var d = cdoc();
     d.open();
-    d.write('<!DOCTYPE html><html><head><meta charset="utf-8"><meta http-equiv="Content-Security-Policy" content="' +
+    d.write('<!DOCTYPE html><html id="ls-root"><head><meta charset="utf-8"><meta http-equiv="Content-Security-Policy" content="' +
       POLICY + '"><base href="' + U.escapeHtml(layoutBase(S.currentPage())) + '"></head><body></body></html>');
     d.close();
     // Guides for rows and columns; preview hides them.
@@ -60,6 +62,7 @@
     style.textContent = OVERLAY_CSS;
     d.head.appendChild(style);
     LE.canvasEvents.attach(d);
+    LE.canvasScroll.attach(d);
   }
 
   function frameworkLinks() {
@@ -166,12 +169,15 @@
       scroller.scrollTop = scrollTop;
     }
     LE.overlay.update();
+    LE.canvasScroll.sync();
   }
 
   var Canvas = {
     create: function (parent) {
       frame = h('iframe', { id: 'ls-canvas', title: 'Page' });
-      parent.appendChild(frame);
+      var box = h('div', { id: 'ls-canvas-box' }, [frame]);
+      parent.appendChild(box);
+      LE.canvasScroll.create(parent, box);
       writeSkeleton();
       return frame;
     },
@@ -210,6 +216,7 @@
       }
       frame.style.width = px > 0 ? px + 'px' : '100%';
       LE.overlay.update();
+      LE.canvasScroll.sync();
     }
   };
 

@@ -119,12 +119,6 @@ class ExportInBrowserTest : public ::testing::Test {
     wireframe["path"] = "default.wvw";
     BusCall(d, 29000, 29102, wireframe);
 
-    // The canvas frame is made tall enough to need no vertical scrollbar:
-    // QtWebKit takes a frame's scrollbar off the width its media queries
-    // see, Chromium does not, so a scrollbar moves every breakpoint by its
-    // width (a page taller than the canvas shows the narrower layout one
-    // scrollbar's width early).
-    Js(w, QStringLiteral("(function () { var f = document.querySelector('iframe'); if (f) { f.style.height = '4000px'; } })()"));
     Json::Value canvas(Json::objectValue);
     for (int width : widths) {
       Js(w, QStringLiteral("LoomsteadEditor.canvas.setWidth(%1)").arg(width));
@@ -132,7 +126,6 @@ class ExportInBrowserTest : public ::testing::Test {
       canvas[std::to_string(width)] = ParseJson(Js(w, QString::fromUtf8(kCanvasColumns)).toString().toStdString());
     }
     Js(w, QStringLiteral("LoomsteadEditor.canvas.setWidth(0)"));
-    Js(w, QStringLiteral("(function () { var f = document.querySelector('iframe'); if (f) { f.style.height = ''; } })()"));
 
     for (bool flat : {false, true}) {
       Json::Value layout(Json::objectValue);
