@@ -41,6 +41,17 @@
     };
   }
 
+  // Screenshot: the tall page at 481px, scrolled, with the bar beside it.
+  T.screenshotWidths = [481];
+  T.showWidth = function (w) {
+    if (!cdoc().getElementById('tall')) {
+      tall(5000);
+    }
+    LE().canvas.setWidth(w);
+    cwin().scrollTo(0, 200);
+    LE().canvasScroll.sync();
+  };
+
   // A key press as the engine delivers it to the canvas's listeners.
   function key(d, name) {
     var ev = new d.defaultView.Event('keydown', { bubbles: true, cancelable: true });
