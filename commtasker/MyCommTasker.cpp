@@ -100,20 +100,21 @@ void MyCommTasker::StopSilenceWatch() {
   {
     std::lock_guard<std::mutex> guard(m_watchLock);
     m_watchStop = true;
-    m_watchCv.notify_all();
     watch.swap(m_watch);
   }
   if (watch.joinable()) watch.join();
 }
 
 void MyCommTasker::WatchSilence() {
-  std::unique_lock<std::mutex> lock(m_watchLock);
-  while (!m_watchStop) {
-    m_watchCv.wait_for(lock, std::chrono::milliseconds(250));
-    if (m_watchStop) break;
+  // Short sleeps and a stop flag: the watch ends within one step.
+  for (;;) {
+    for (int step = 0; step < 5; ++step) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::lock_guard<std::mutex> guard(m_watchLock);
+      if (m_watchStop) return;
+    }
     int id = m_publishTaskId.load();
     if (id == 0 || SteadyNowMs() - m_lastActivityMs.load() < m_silenceLimitMs.load()) continue;
-    lock.unlock();
     // Ended as failed; its state callback reports it like any failure.
     if (std::shared_ptr<CommTaskerDat> task = FindTask(id)) {
       TaskGuard guard(*task);
@@ -124,7 +125,6 @@ void MyCommTasker::WatchSilence() {
       }
     }
     m_lastActivityMs = SteadyNowMs();
-    lock.lock();
   }
 }
 

@@ -25,7 +25,6 @@
 #include "cloud/QVaultSettings.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <set>
@@ -102,7 +101,6 @@ class MyCommTasker : public CommTasker {
   std::atomic<int64_t> m_lastActivityMs{0};
   std::atomic<int> m_silenceLimitMs{60000};
   std::mutex m_watchLock;  // guards the watch thread and m_watchStop
-  std::condition_variable m_watchCv;
   bool m_watchStop = false;
   std::thread m_watch;
 };

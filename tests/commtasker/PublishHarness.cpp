@@ -92,13 +92,14 @@ void PublishHarness::Post(std::function<void()> fn) {
 }
 
 bool PublishHarness::PumpUntil(const std::function<bool()>& pred, int timeoutMs) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // The system clock: its timed wait is the one every thread checker knows.
+  auto end = std::chrono::system_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     if (pred()) return true;
     std::function<void()> fn;
     {
       std::unique_lock<std::mutex> lock(m_lock);
-      m_cv.wait_until(lock, std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(20)),
+      m_cv.wait_until(lock, std::min(end, std::chrono::system_clock::now() + std::chrono::milliseconds(20)),
                       [&] { return !m_queue.empty(); });
       if (!m_queue.empty()) {
         fn = std::move(m_queue.front());
@@ -106,7 +107,7 @@ bool PublishHarness::PumpUntil(const std::function<bool()>& pred, int timeoutMs)
       }
     }
     if (fn) fn();
-    if (std::chrono::steady_clock::now() >= end) return pred();
+    if (std::chrono::system_clock::now() >= end) return pred();
   }
 }
 
