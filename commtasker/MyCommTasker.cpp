@@ -135,15 +135,16 @@ void MyCommTasker::Shutdown() {
     if (!m_engine) return;
   }
   CancelAll();
-  CommTasker::Shutdown();
-  // The workers are joined before anything they use goes away; a worker
-  // waiting for the GUI thread was let go by the controller first.
+  // The workers are joined before anything they use goes away (the tasks,
+  // the session); a worker waiting for the GUI thread was let go by the
+  // controller first.
   FtpWorkerEngine* engine;
   {
     std::lock_guard<std::mutex> guard(m_engineLock);
     engine = m_engine;
   }
   if (engine) engine->Shutdown();
+  CommTasker::Shutdown();
 }
 
 // ------------------------------------------------------------ account check
