@@ -17,4 +17,7 @@ std::string SourceDir();
 // The whole content of a file as bytes; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 
+// Writes content as bytes to path, creating the folders on the way.
+void WriteFile(const std::string& path, const std::string& content);
+
 }  // namespace testenv

@@ -36,6 +36,11 @@ std::string ReadFile(const std::string& path) {
   return ss.str();
 }
 
+void WriteFile(const std::string& path, const std::string& content) {
+  boost::filesystem::create_directories(boost::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
 }  // namespace testenv
 
 int main(int argc, char** argv) {

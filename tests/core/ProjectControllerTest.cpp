@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace fs = boost::filesystem;
@@ -17,17 +16,8 @@ using namespace projecttest;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
+using testenv::ReadFile;
+using testenv::WriteFile;
 
 // A file-system stand-in on a temporary folder. Its "archive" is a plain copy
 // of project.json, which is all the controller's logic needs; the real zip

@@ -21,10 +21,7 @@
 
 namespace settingsbus {
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testenv::ReadFile;
 
 inline void ExecSql(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;

@@ -30,7 +30,6 @@
 #include <fstream>
 #include <regex>
 #include <vector>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -48,13 +47,7 @@ template <class Pred> bool WaitUntil(Pred pred, int ms)
     return true;
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testenv::ReadFile;
 
 // Every link, script, image and url() of the exported site that points
 // inside it names a file that exists. Answers the references that do not.

@@ -13,105 +13,16 @@ import base64
 import glob
 import json
 import os
-import select
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
+from chromium_pipe import Chrome, find_chromium  # noqa: E402
+
 BUNDLE_ORDER = ['s3', 's4', 's1', 's5', 's2']
-
-
-def find_chromium():
-    for c in ('/usr/lib/chromium/chromium', 'chromium-headless-shell', 'chromium', 'chromium-browser'):
-        p = c if os.path.isabs(c) else shutil.which(c)
-        if p and os.path.exists(p):
-            return p
-    return None
-
-
-class Chrome:
-    def __init__(self, exe, profile):
-        r1, w1 = os.pipe()
-        r2, w2 = os.pipe()
-
-        def child_fds():
-            a = os.dup(r1)
-            b = os.dup(w2)
-            os.dup2(a, 3)
-            os.dup2(b, 4)
-            os.set_inheritable(3, True)
-            os.set_inheritable(4, True)
-
-        self.proc = subprocess.Popen(
-            [exe, '--headless', '--no-sandbox', '--disable-gpu', '--remote-debugging-pipe', '--no-first-run',
-             '--allow-file-access-from-files', '--disable-extensions', '--hide-scrollbars', '--mute-audio',
-             '--user-data-dir=' + profile, 'about:blank'],
-            preexec_fn=child_fds, close_fds=False, stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(r1)
-        os.close(w2)
-        self.w = w1
-        self.r = r2
-        self.buf = b''
-        self.next_id = 0
-        self.events = []
-
-    def _read_message(self, deadline):
-        while b'\0' not in self.buf:
-            left = deadline - time.time()
-            if left <= 0:
-                raise TimeoutError('no answer from Chromium')
-            ready, _, _ = select.select([self.r], [], [], left)
-            if ready:
-                chunk = os.read(self.r, 1 << 20)
-                if not chunk:
-                    raise RuntimeError('Chromium closed the pipe')
-                self.buf += chunk
-        msg, self.buf = self.buf.split(b'\0', 1)
-        return json.loads(msg)
-
-    def call(self, method, params=None, session=None, timeout=30):
-        self.next_id += 1
-        m = {'id': self.next_id, 'method': method, 'params': params or {}}
-        if session:
-            m['sessionId'] = session
-        data = json.dumps(m).encode() + b'\0'
-        while data:
-            n = os.write(self.w, data)
-            data = data[n:]
-        deadline = time.time() + timeout
-        while True:
-            msg = self._read_message(deadline)
-            if msg.get('id') == self.next_id:
-                if 'error' in msg:
-                    raise RuntimeError('%s: %s' % (method, msg['error']))
-                return msg.get('result', {})
-            self.events.append(msg)
-
-    def wait_event(self, name, session, timeout=15):
-        deadline = time.time() + timeout
-        while True:
-            for i, e in enumerate(self.events):
-                if e.get('method') == name and e.get('sessionId') == session:
-                    del self.events[i]
-                    return e
-            self.events.append(self._read_message(deadline))
-
-    def evaluate(self, session, expression, timeout=30):
-        r = self.call('Runtime.evaluate', {'expression': expression, 'returnByValue': True}, session, timeout)
-        if 'exceptionDetails' in r:
-            d = r['exceptionDetails']
-            raise RuntimeError('script error: %s %s' % (d.get('text'), d.get('exception', {}).get('description', '')))
-        return r.get('result', {}).get('value')
-
-    def close(self):
-        try:
-            self.proc.kill()
-            self.proc.wait(10)
-        except Exception:
-            pass
 
 
 def read(path):
@@ -120,13 +31,8 @@ def read(path):
 
 
 def run_file(chrome, args, test_file, artifacts):
-    target = chrome.call('Target.createTarget', {'url': 'about:blank'})['targetId']
-    session = chrome.call('Target.attachToTarget', {'targetId': target, 'flatten': True})['sessionId']
+    target, session = chrome.open_tab(1400)
     try:
-        chrome.call('Page.enable', session=session)
-        chrome.call('Runtime.enable', session=session)
-        chrome.call('Emulation.setDeviceMetricsOverride',
-                    {'width': 1400, 'height': 900, 'deviceScaleFactor': 1, 'mobile': False}, session)
         prelude = '\n;\n'.join(read(os.path.join(args.harness, f)) for f in ('fixtures.js', 'fake-program.js', 'testlib.js'))
         prelude += '\n;\nwindow.TEST_BUNDLE_DIR = %s;\n' % json.dumps('file://' + os.path.abspath(args.bundles))
         prelude += read(test_file)
@@ -172,8 +78,7 @@ def run_file(chrome, args, test_file, artifacts):
                                      d.get('exception', {}).get('description', '')})
         return result
     finally:
-        chrome.events = [e for e in chrome.events if e.get('sessionId') != session]
-        chrome.call('Target.closeTarget', {'targetId': target})
+        chrome.close_tab(target, session)
 
 
 def main():

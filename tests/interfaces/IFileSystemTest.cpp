@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -42,19 +41,8 @@ public:
     std::string PathTo(const std::string&) override { return "{}"; }
 };
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
+using testenv::ReadFile;
+using testenv::WriteFile;
 
 class IFileSystemTest : public ::testing::Test
 {

@@ -23,19 +23,13 @@
 
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 namespace fs = boost::filesystem;
 using namespace projecttest;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testenv::ReadFile;
 
 Json::Value Path(const std::string& p) {
   Json::Value v(Json::objectValue);

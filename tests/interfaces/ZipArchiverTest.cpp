@@ -11,24 +11,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <sys/stat.h>
 
 namespace fs = boost::filesystem;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
+using testenv::ReadFile;
+using testenv::WriteFile;
 
 struct Entry {
   std::string name;

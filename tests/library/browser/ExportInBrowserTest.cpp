@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -44,12 +43,7 @@ bool WaitUntil(Pred pred, int ms) {
   return true;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testenv::ReadFile;
 
 std::string LayoutPage(const char* layout) {
   return ReadFile(testenv::SourceDir() + "/library/layouts/" + layout + "/page.html");
@@ -71,22 +65,10 @@ Json::Value Texts(std::initializer_list<const char*> texts) {
 }
 
 // The columns of every grid row of the canvas, as parts of their row.
-const char kCanvasColumns[] = R"((function (d) {
-  var rows = d.querySelectorAll('.qs-row, .row-fluid, .row');
-  var out = [];
-  Array.prototype.forEach.call(rows, function (row) {
-    var box = row.getBoundingClientRect();
-    Array.prototype.forEach.call(row.children, function (el) {
-      var cls = ' ' + (el.getAttribute('class') || '') + ' ';
-      if (!/ (qs-col|span\d+) /.test(cls)) { return; }
-      var r = el.getBoundingClientRect();
-      if ((r.width === 0 && r.height === 0) || box.width === 0) { out.push([0, 0]); return; }
-      out.push([Math.round((r.left - box.left) / box.width * 1000) / 1000,
-                Math.round(r.width / box.width * 1000) / 1000]);
-    });
-  });
-  return JSON.stringify(out);
-})(LoomsteadEditor.canvas.document()))";
+QString CanvasColumnsScript() {
+  return QString::fromStdString(testenv::ReadFile(testenv::SourceDir() + "/tests/library/browser/grid_columns.js")) +
+         QStringLiteral("(LoomsteadEditor.canvas.document())");
+}
 
 class ExportInBrowserTest : public ::testing::Test {
  protected:
@@ -123,7 +105,7 @@ class ExportInBrowserTest : public ::testing::Test {
     for (int width : widths) {
       Js(w, QStringLiteral("LoomsteadEditor.canvas.setWidth(%1)").arg(width));
       QCoreApplication::processEvents();
-      canvas[std::to_string(width)] = ParseJson(Js(w, QString::fromUtf8(kCanvasColumns)).toString().toStdString());
+      canvas[std::to_string(width)] = ParseJson(Js(w, CanvasColumnsScript()).toString().toStdString());
     }
     Js(w, QStringLiteral("LoomsteadEditor.canvas.setWidth(0)"));
 

@@ -15,119 +15,18 @@ library only. Exit code 77: Chromium is missing.
 """
 import json
 import os
-import select
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
-COLUMNS_JS = r"""
-(function () {
-  var rows = document.querySelectorAll('.qs-row, .row-fluid, .row');
-  var out = [];
-  Array.prototype.forEach.call(rows, function (row) {
-    var box = row.getBoundingClientRect();
-    Array.prototype.forEach.call(row.children, function (el) {
-      var cls = ' ' + (el.getAttribute('class') || '') + ' ';
-      if (!/ (qs-col|span\d+) /.test(cls)) { return; }
-      var r = el.getBoundingClientRect();
-      if ((r.width === 0 && r.height === 0) || box.width === 0) { out.push([0, 0]); return; }
-      out.push([Math.round((r.left - box.left) / box.width * 1000) / 1000,
-                Math.round(r.width / box.width * 1000) / 1000]);
-    });
-  });
-  return JSON.stringify(out);
-})()
-"""
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'common'))
+from chromium_pipe import Chrome, find_chromium  # noqa: E402
 
-
-def find_chromium():
-    for c in ('/usr/lib/chromium/chromium', 'chromium-headless-shell', 'chromium', 'chromium-browser'):
-        p = c if os.path.isabs(c) else shutil.which(c)
-        if p and os.path.exists(p):
-            return p
-    return None
-
-
-class Chrome:
-    def __init__(self, exe, profile):
-        r1, w1 = os.pipe()
-        r2, w2 = os.pipe()
-
-        def child_fds():
-            a = os.dup(r1)
-            b = os.dup(w2)
-            os.dup2(a, 3)
-            os.dup2(b, 4)
-            os.set_inheritable(3, True)
-            os.set_inheritable(4, True)
-
-        self.proc = subprocess.Popen(
-            [exe, '--headless', '--no-sandbox', '--disable-gpu', '--remote-debugging-pipe', '--no-first-run',
-             '--allow-file-access-from-files', '--disable-extensions', '--hide-scrollbars', '--mute-audio',
-             '--user-data-dir=' + profile, 'about:blank'],
-            preexec_fn=child_fds, close_fds=False, stdin=subprocess.DEVNULL,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(r1)
-        os.close(w2)
-        self.w, self.r = w1, r2
-        self.buf = b''
-        self.next_id = 0
-        self.events = []
-
-    def _read(self, deadline):
-        while b'\0' not in self.buf:
-            left = deadline - time.time()
-            if left <= 0:
-                raise TimeoutError('no answer from Chromium')
-            ready, _, _ = select.select([self.r], [], [], left)
-            if ready:
-                chunk = os.read(self.r, 1 << 20)
-                if not chunk:
-                    raise RuntimeError('Chromium closed the pipe')
-                self.buf += chunk
-        msg, self.buf = self.buf.split(b'\0', 1)
-        return json.loads(msg)
-
-    def call(self, method, params=None, session=None, timeout=30):
-        self.next_id += 1
-        m = {'id': self.next_id, 'method': method, 'params': params or {}}
-        if session:
-            m['sessionId'] = session
-        data = json.dumps(m).encode() + b'\0'
-        while data:
-            data = data[os.write(self.w, data):]
-        deadline = time.time() + timeout
-        while True:
-            msg = self._read(deadline)
-            if msg.get('id') == self.next_id:
-                if 'error' in msg:
-                    raise RuntimeError('%s: %s' % (method, msg['error']))
-                return msg.get('result', {})
-            self.events.append(msg)
-
-    def wait_event(self, name, session, timeout=15):
-        deadline = time.time() + timeout
-        while True:
-            for i, e in enumerate(self.events):
-                if e.get('method') == name and e.get('sessionId') == session:
-                    del self.events[i]
-                    return e
-            self.events.append(self._read(deadline))
-
-    def evaluate(self, session, expression):
-        r = self.call('Runtime.evaluate', {'expression': expression, 'returnByValue': True}, session)
-        if 'exceptionDetails' in r:
-            raise RuntimeError('script error: %s' % r['exceptionDetails'].get('text'))
-        return r.get('result', {}).get('value')
-
-    def close(self):
-        try:
-            self.proc.kill()
-            self.proc.wait(10)
-        except Exception:
-            pass
+with open(os.path.join(HERE, 'grid_columns.js'), encoding='utf-8') as f:
+    COLUMNS_JS = f.read() + '(document)'
 
 
 def problems_of(events, session):
@@ -150,21 +49,11 @@ def problems_of(events, session):
 
 
 def open_page(chrome, url, width):
-    target = chrome.call('Target.createTarget', {'url': 'about:blank'})['targetId']
-    session = chrome.call('Target.attachToTarget', {'targetId': target, 'flatten': True})['sessionId']
-    for domain in ('Page', 'Runtime', 'Log', 'Network'):
-        chrome.call(domain + '.enable', session=session)
-    chrome.call('Emulation.setDeviceMetricsOverride',
-                {'width': width, 'height': 900, 'deviceScaleFactor': 1, 'mobile': False}, session)
+    target, session = chrome.open_tab(width, domains=('Page', 'Runtime', 'Log', 'Network'))
     chrome.call('Page.navigate', {'url': url}, session)
     chrome.wait_event('Page.loadEventFired', session)
     time.sleep(0.1)
     return target, session
-
-
-def close_page(chrome, target, session):
-    chrome.events = [e for e in chrome.events if e.get('sessionId') != session]
-    chrome.call('Target.closeTarget', {'targetId': target})
 
 
 def main():
@@ -189,13 +78,13 @@ def main():
                 chrome.evaluate(session, 'document.readyState')
                 for p in problems_of(chrome.events, session):
                     failures.append('%s %s: %s' % (name, page, p))
-                close_page(chrome, target, session)
+                chrome.close_tab(target, session)
             for width in case['widths']:
                 url = 'file://' + os.path.join(case['folder'], case['page'])
                 target, session = open_page(chrome, url, width)
                 got = json.loads(chrome.evaluate(session, COLUMNS_JS))
                 want = case['canvas'][str(width)]
-                close_page(chrome, target, session)
+                chrome.close_tab(target, session)
                 ok = len(got) == len(want) and all(
                     abs(a[0] - b[0]) <= 0.005 and abs(a[1] - b[1]) <= 0.005 for a, b in zip(got, want))
                 if not ok:
