@@ -25,3 +25,10 @@ std::string SendToPage(DispatcherManager* dispatcher, int pageMethod, const std:
   envelope["params"] = params;
   return BusCall(dispatcher, peer::kWebBrowserId, peer::kSendMessage, envelope);
 }
+
+void ShowEditorAlert(DispatcherManager* dispatcher, const std::string& message, const std::string& okButton) {
+  Json::Value alert(Json::objectValue);
+  alert["message"] = message;
+  alert["okButton"] = okButton;
+  BusCall(dispatcher, peer::kAlertsId, peer::kDisplayEditorAlertDialog, alert);
+}

@@ -20,3 +20,7 @@ std::string BusCall(DispatcherManager* dispatcher, int receiverId, int methodCod
 // editor page through the web-browser receiver and returns the page's reply.
 std::string SendToPage(DispatcherManager* dispatcher, int pageMethod);
 std::string SendToPage(DispatcherManager* dispatcher, int pageMethod, const std::string& params);
+
+// Shows the editor's alert (message and one button) through the alerts
+// receiver.
+void ShowEditorAlert(DispatcherManager* dispatcher, const std::string& message, const std::string& okButton = "OK");

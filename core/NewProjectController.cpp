@@ -13,6 +13,18 @@ void CheckUnsavedChangesThenContinue(DispatcherManager* dispatcher) {
     BusCall(dispatcher, app::kId, app::kContinueCurrentAction);
 }
 
+void ShowProjectFile(DispatcherManager* d, const Json::Value& params) {
+  const std::string fileName =
+      json::GetString(ParseJson(BusCall(d, peer::kFileSystemId, peer::kGetLastPathComponent, params)), "path");
+  Json::Value recent = params;
+  recent["filename"] = fileName;
+  BusCall(d, peer::kPreferencesId, peer::kAddRecentProject, recent);
+  BusCall(d, peer::kMainWindowId, peer::kUpdateRecentProjectsMenu);
+  Json::Value title = recent;
+  title["title"] = fileName;
+  BusCall(d, peer::kMainWindowId, peer::kSetWindowTitle, title);
+}
+
 NewProjectController::NewProjectController(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
   Register(newproject::kCheckUnsavedChanges, &NewProjectController::CheckUnsavedChanges);
   Register(newproject::kCreateNewProject, &NewProjectController::CreateNewProject);

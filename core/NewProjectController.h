@@ -5,6 +5,8 @@
 
 #include "MessageReceiver.h"
 
+#include <json/value.h>
+
 #include <mutex>
 #include <string>
 
@@ -12,6 +14,11 @@
 // changes the save prompt asks (26103), otherwise the current action goes on
 // (11110).
 void CheckUnsavedChangesThenContinue(DispatcherManager* dispatcher);
+
+// The step that open and save share once the project has a file (params
+// {"path"}): the file joins the recent projects, and the recent-projects
+// menu and the window title show it.
+void ShowProjectFile(DispatcherManager* dispatcher, const Json::Value& params);
 
 class NewProjectController : public MessageReceiver {
  public:

@@ -49,10 +49,7 @@ std::string IExport::ExportProjectData(const std::string& params) {
   const Json::Value result =
       ParseJson(BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kExportProjectToFolder, exportParams));
   if (!json::GetBool(result, "success")) {
-    Json::Value alert(Json::objectValue);
-    alert["message"] = "The project could not be exported.";
-    alert["okButton"] = "OK";
-    BusCall(Dispatcher(), pagespeer::kAlertsId, pagespeer::kDisplayEditorAlertDialog, alert);
+    ShowEditorAlert(Dispatcher(), "The project could not be exported.");
     return std::string();
   }
   SetExportedFolder(target);

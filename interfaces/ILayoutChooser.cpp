@@ -11,11 +11,6 @@ namespace {
 const char kExtension[] = ".wvt";
 const char kBlankProject[] = "blank.wvx";
 
-bool EndsWithExtension(const std::string& name, const char* extension) {
-  const std::string ext(extension);
-  return name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
-}
-
 }  // namespace
 
 ILayoutChooser::ILayoutChooser(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
@@ -46,30 +41,11 @@ std::string ILayoutChooser::AddLayout(const std::string& params) {
 
 bool ILayoutChooser::LoadTemplate(const std::string& path, bool needsCopy) {
   TemplateFiles files(Dispatcher());
-  const std::string fileName = files.FileNameOf(path);
-  if (!EndsWithExtension(fileName, kExtension)) return false;  // not a template: skipped silently
-  if (needsCopy) {
-    const std::string documents = files.PathOf(pagespeer::kDocumentsFolder);
-    if (documents.empty() || !files.CopyInto(path, documents + "/layouts", fileName))
-      ReportError("Could not copy " + path + " into the layout library");
-  }
-  const std::string working = files.PathOf(pagespeer::kWorkingFolder);
-  if (working.empty()) {
-    ReportError("No working folder: the layout " + fileName + " is not loaded");
-    return false;
-  }
-  const std::string unpacked = working + "/layouts";
-  const std::string folder = unpacked + "/" + fileName.substr(0, fileName.size() - 4);
-  std::string error;
-  if (!files.Unpack(path, unpacked, folder, &error)) {
-    ReportError("The layout " + fileName + " is not loaded: " + error);
-    return false;
-  }
-  const Json::Value descriptor = files.ReadJsonObject(folder + "/descriptor.json");
-  if (!descriptor.isObject()) {
-    ReportError("The layout " + fileName + " is not loaded: its descriptor.json is missing or damaged");
-    return false;
-  }
+  TemplateFiles::Unpacked t;
+  if (!files.Load(path, "layout", kExtension, needsCopy, &t)) return false;
+  const std::string& fileName = t.fileName;
+  const std::string& folder = t.folder;
+  const Json::Value& descriptor = t.descriptor;
   LayoutDescriptor d;
   d.layout_name = json::GetString(descriptor, "layout_name");
   d.layout_description = json::GetString(descriptor, "layout_description");
@@ -150,20 +126,10 @@ std::string ILayoutChooser::ImportLayout(const std::string& params) {
   const Json::Value request = ParseJson(params);
   const std::string path = json::GetString(request, "path");
   TemplateFiles files(Dispatcher());
-  const std::string fileName = files.FileNameOf(path);
-  const std::string documents = files.PathOf(pagespeer::kDocumentsFolder);
-  bool loaded = false;
-  if (fileName.empty() || documents.empty()) {
-    ReportError("Cannot import the layout \"" + path + "\"");
-  } else {
-    const std::string folder = documents + "/layouts";
-    const std::string target = folder + "/" + fileName;
-    // A file already in the library is loaded where it is.
-    if (path != target && !files.CopyInto(path, folder, fileName))
-      ReportError("Could not copy " + path + " into the layout library");
-    else
-      loaded = LoadTemplate(target, false);
-  }
+  std::string fileName;
+  std::string target;
+  // A file already in the library is loaded where it is.
+  const bool loaded = files.Import(path, "layout", &fileName, &target) && LoadTemplate(target, false);
   if (loaded) {
     if (json::GetBool(request, "external")) files.Alert("Layout imported succesfully", "Ok");
   } else {

@@ -91,13 +91,6 @@ Position IMultipage::CurrentPosition(const Json::Value& model) const {
   return Position{0};
 }
 
-void IMultipage::SendAlert(const std::string& message) {
-  Json::Value alert(Json::objectValue);
-  alert["message"] = message;
-  alert["okButton"] = "OK";
-  BusCall(Dispatcher(), pagespeer::kAlertsId, pagespeer::kDisplayEditorAlertDialog, alert);
-}
-
 std::string IMultipage::LoadCurrentPage(const std::string&) {
   const Json::Value model = ReadModel();
   const std::string name = pagetree::NameAt(model["pages"], CurrentPosition(model));
@@ -258,7 +251,7 @@ std::string IMultipage::DeletePage(const std::string& params) {
   const int top = pagetree::TopLevelCount(pages);
   if (p.size() == 1 && top == 1 && (pagetree::ChildCount(pages, 0) == 0 || deleteChildren)) {
     ReportError(kLastPageMessage);
-    SendAlert(kLastPageMessage);
+    ShowEditorAlert(Dispatcher(), kLastPageMessage);
     return WriteJson(failure);
   }
 
@@ -344,38 +337,34 @@ std::string IMultipage::OpenPage(const std::string& params) {
     ReportError("Invalid page position on OpenPage: " + WriteJson(json::Member(ParseJson(params), "position")));
     return std::string();
   }
+  MoveTo(model, p);
+  return std::string();
+}
+
+std::string IMultipage::NextPage(const std::string&) { return StepPage(true); }
+
+std::string IMultipage::PreviousPage(const std::string&) { return StepPage(false); }
+
+std::string IMultipage::StepPage(bool forward) {
+  Json::Value model = ReadModel();
+  const std::vector<Position> order = pagetree::DocumentOrder(model["pages"]);
+  if (order.empty()) return std::string();
+  const Position current = CurrentPosition(model);
+  const size_t n = order.size();
+  size_t at = 0;
+  while (at < n && order[at] != current) ++at;
+  // Both ends wrap around; from a page not in the order, next goes to the
+  // first page and previous to the last.
+  if (at == n) at = forward ? 0 : n - 1;
+  else at = forward ? (at + 1) % n : (at + n - 1) % n;
+  MoveTo(model, order[at]);
+  return std::string();
+}
+
+void IMultipage::MoveTo(Json::Value& model, const Position& p) {
   model["position"] = pagetree::PositionToJson(p);
   SendPageName(pagetree::NameAt(model["pages"], p));
   StoreModel(model);
-  return std::string();
-}
-
-std::string IMultipage::NextPage(const std::string&) {
-  Json::Value model = ReadModel();
-  const std::vector<Position> order = pagetree::DocumentOrder(model["pages"]);
-  if (order.empty()) return std::string();
-  const Position current = CurrentPosition(model);
-  size_t at = 0;
-  while (at < order.size() && order[at] != current) ++at;
-  const Position next = (at + 1 < order.size()) ? order[at + 1] : order.front();
-  model["position"] = pagetree::PositionToJson(next);
-  SendPageName(pagetree::NameAt(model["pages"], next));
-  StoreModel(model);
-  return std::string();
-}
-
-std::string IMultipage::PreviousPage(const std::string&) {
-  Json::Value model = ReadModel();
-  const std::vector<Position> order = pagetree::DocumentOrder(model["pages"]);
-  if (order.empty()) return std::string();
-  const Position current = CurrentPosition(model);
-  size_t at = 0;
-  while (at < order.size() && order[at] != current) ++at;
-  const Position previous = (at == 0 || at >= order.size()) ? order.back() : order[at - 1];
-  model["position"] = pagetree::PositionToJson(previous);
-  SendPageName(pagetree::NameAt(model["pages"], previous));
-  StoreModel(model);
-  return std::string();
 }
 
 std::string IMultipage::FillPagesMenu(const std::string&) {
@@ -444,7 +433,7 @@ std::string IMultipage::RenamePage(const std::string& params) {
     answer["success"] = true;
     answer["name"] = requested;
   } else {
-    SendAlert(refusal);
+    ShowEditorAlert(Dispatcher(), refusal);
   }
   SendToPage(Dispatcher(), pagespeer::kPagePagesChanged);
   return WriteJson(answer);

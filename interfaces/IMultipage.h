@@ -61,5 +61,8 @@ class IMultipage : public MessageReceiver {
   // The model's current position; [0] when it names no page.
   pagetree::Position CurrentPosition(const Json::Value& model) const;
   void SendPageMessage(int method, const Json::Value& params);
-  void SendAlert(const std::string& message);
+  // 32107/32108: the page after or before the current one in document order.
+  std::string StepPage(bool forward);
+  // Makes p the current page of model, names it and stores the model.
+  void MoveTo(Json::Value& model, const pagetree::Position& p);
 };

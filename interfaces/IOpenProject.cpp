@@ -8,13 +8,6 @@
 
 namespace {
 
-void Alert(DispatcherManager* d, const std::string& message) {
-  Json::Value alert(Json::objectValue);
-  alert["message"] = message;
-  alert["okButton"] = "OK";
-  BusCall(d, peer::kAlertsId, peer::kDisplayEditorAlertDialog, alert);
-}
-
 Json::Value PathParams(const std::string& path) {
   Json::Value p(Json::objectValue);
   p["path"] = path;
@@ -71,7 +64,7 @@ std::string IOpenProject::CheckRecentProject(const std::string& params) {
   } else {
     BusCall(d, peer::kPreferencesId, peer::kRemoveRecentProject, params);
     BusCall(d, peer::kMainWindowId, peer::kUpdateRecentProjectsMenu);
-    Alert(d, "The project does not longer exist");
+    ShowEditorAlert(d, "The project does not longer exist");
     BusCall(d, app::kId, app::kClearCurrentAction);
   }
   return std::string();
@@ -88,20 +81,12 @@ std::string IOpenProject::OpenProjectApply(const std::string& params) {
   const std::string model = BusCall(d, project::kId, project::kOpenProjectData, params);
   if (model.empty()) {
     // The current project stays as it was, with its path.
-    Alert(d, "The project could not be opened.");
+    ShowEditorAlert(d, "The project could not be opened.");
     BusCall(d, app::kId, app::kClearCurrentAction);
     return std::string();
   }
   BusCall(d, app::kId, app::kBuildEditorLayout, model);
-  const std::string fileName =
-      json::GetString(ParseJson(BusCall(d, peer::kFileSystemId, peer::kGetLastPathComponent, params)), "path");
-  Json::Value recent = in;
-  recent["filename"] = fileName;
-  BusCall(d, peer::kPreferencesId, peer::kAddRecentProject, recent);
-  BusCall(d, peer::kMainWindowId, peer::kUpdateRecentProjectsMenu);
-  Json::Value title = recent;
-  title["title"] = fileName;
-  BusCall(d, peer::kMainWindowId, peer::kSetWindowTitle, title);
+  ShowProjectFile(d, in);
   BusCall(d, app::kId, app::kClearCurrentAction);
   SelectProjectWireframe(d);
   return std::string();
@@ -144,7 +129,7 @@ std::string IOpenProject::OpenQuickStartTemplate(const std::string&) {
                       : BusCall(d, project::kId, project::kOpenTemplateProjectData,
                                 PathParams(library + QuickStartTemplatePath()));
   if (model.empty()) {
-    Alert(d, "The quick-start template could not be opened.");
+    ShowEditorAlert(d, "The quick-start template could not be opened.");
     return std::string();
   }
   BusCall(d, app::kId, app::kBuildEditorLayout, model);

@@ -90,10 +90,7 @@ std::string IPreferences::SavePreferences(const std::string&) {
 std::string IPreferences::ShowReopenAlert(const std::string&) {
   // The note is shown at most once per run.
   if (m_reopenAlertShown.exchange(true)) return std::string();
-  Json::Value alert(Json::objectValue);
-  alert["message"] = "You need to reopen the application to apply the changes.";
-  alert["okButton"] = "OK";
-  BusCall(Dispatcher(), peer::kAlertsId, peer::kDisplayEditorAlertDialog, alert);
+  ShowEditorAlert(Dispatcher(), "You need to reopen the application to apply the changes.");
   return std::string();
 }
 

@@ -52,10 +52,7 @@ std::string IPreview::RunPreviewInBrowser(const std::string& params) {
   if (!json::GetBool(ParseJson(BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kExportProjectToFolder,
                                        exportParams)),
                      "success")) {
-    Json::Value alert(Json::objectValue);
-    alert["message"] = "The project could not be previewed.";
-    alert["okButton"] = "OK";
-    BusCall(Dispatcher(), pagespeer::kAlertsId, pagespeer::kDisplayEditorAlertDialog, alert);
+    ShowEditorAlert(Dispatcher(), "The project could not be previewed.");
     return WriteJson(answer);
   }
 

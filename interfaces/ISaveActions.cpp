@@ -3,6 +3,7 @@
 #include "BusCall.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
+#include "NewProjectController.h"
 #include "ProjectCodes.h"
 
 ISaveActions::ISaveActions(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
@@ -50,23 +51,12 @@ std::string ISaveActions::SaveProject(const std::string& params) {
   if (BusCall(d, project::kId, project::kSaveProjectData, in).empty()) {
     // The old file is whole and the project keeps its path; the user is told
     // and the action ends, so that a quit never follows a failed save.
-    Json::Value alert(Json::objectValue);
-    alert["message"] = "The project could not be saved.";
-    alert["okButton"] = "OK";
-    BusCall(d, peer::kAlertsId, peer::kDisplayEditorAlertDialog, alert);
+    ShowEditorAlert(d, "The project could not be saved.");
     BusCall(d, app::kId, app::kClearCurrentAction);
     return std::string();
   }
 
-  const std::string fileName =
-      json::GetString(ParseJson(BusCall(d, peer::kFileSystemId, peer::kGetLastPathComponent, in)), "path");
-  Json::Value recent = in;
-  recent["filename"] = fileName;
-  BusCall(d, peer::kPreferencesId, peer::kAddRecentProject, recent);
-  BusCall(d, peer::kMainWindowId, peer::kUpdateRecentProjectsMenu);
-  Json::Value title = recent;
-  title["title"] = fileName;
-  BusCall(d, peer::kMainWindowId, peer::kSetWindowTitle, title);
+  ShowProjectFile(d, in);
   SendToPage(d, peer::kPageProjectSaved);
   BusCall(d, app::kId, app::kContinueCurrentAction);
   return std::string();

@@ -34,10 +34,7 @@ std::string ISocialize::ShowSocializeDialog(const std::string& params) {
     result["success"] = true;
     OpenSocializePage(SharePageAddress(json::GetString(in, "request")));
   } else {
-    Json::Value alert(Json::objectValue);
-    alert["message"] = "For socializing & sharing you need an Internet connection!.";
-    alert["okButton"] = "OK";
-    BusCall(Dispatcher(), dialogpeer::kAlertsId, dialogpeer::kDisplayEditorAlertDialog, alert);
+    ShowEditorAlert(Dispatcher(), "For socializing & sharing you need an Internet connection!.");
   }
   return WriteJson(result);
 }

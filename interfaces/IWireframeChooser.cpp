@@ -56,32 +56,11 @@ std::string IWireframeChooser::AddWireframe(const std::string& params) {
 
 bool IWireframeChooser::LoadWireframe(const std::string& path, bool needsCopy) {
   TemplateFiles files(Dispatcher());
-  const std::string fileName = files.FileNameOf(path);
-  const std::string ext(kExtension);
-  if (fileName.size() <= ext.size() || fileName.compare(fileName.size() - ext.size(), ext.size(), ext) != 0)
-    return false;  // not a wireframe: skipped silently
-  if (needsCopy) {
-    const std::string documents = files.PathOf(pagespeer::kDocumentsFolder);
-    if (documents.empty() || !files.CopyInto(path, documents + "/wireframes", fileName))
-      ReportError("Could not copy " + path + " into the wireframe library");
-  }
-  const std::string working = files.PathOf(pagespeer::kWorkingFolder);
-  if (working.empty()) {
-    ReportError("No working folder: the wireframe " + fileName + " is not loaded");
-    return false;
-  }
-  const std::string unpacked = working + "/wireframes";
-  const std::string folder = unpacked + "/" + fileName.substr(0, fileName.size() - ext.size());
-  std::string error;
-  if (!files.Unpack(path, unpacked, folder, &error)) {
-    ReportError("The wireframe " + fileName + " is not loaded: " + error);
-    return false;
-  }
-  const Json::Value descriptor = files.ReadJsonObject(folder + "/descriptor.json");
-  if (!descriptor.isObject()) {
-    ReportError("The wireframe " + fileName + " is not loaded: its descriptor.json is missing or damaged");
-    return false;
-  }
+  TemplateFiles::Unpacked t;
+  if (!files.Load(path, "wireframe", kExtension, needsCopy, &t)) return false;
+  const std::string& fileName = t.fileName;
+  const std::string& folder = t.folder;
+  const Json::Value& descriptor = t.descriptor;
   const std::string what = "wireframe " + fileName;
   WireframeDescriptor d;
   d.wireframe_name = json::GetString(descriptor, "wireframe_name");
@@ -195,19 +174,9 @@ std::string IWireframeChooser::ImportWireframe(const std::string& params) {
   const Json::Value request = ParseJson(params);
   const std::string path = json::GetString(request, "path");
   TemplateFiles files(Dispatcher());
-  const std::string fileName = files.FileNameOf(path);
-  const std::string documents = files.PathOf(pagespeer::kDocumentsFolder);
-  bool loaded = false;
-  if (fileName.empty() || documents.empty()) {
-    ReportError("Cannot import the wireframe \"" + path + "\"");
-  } else {
-    const std::string folder = documents + "/wireframes";
-    const std::string target = folder + "/" + fileName;
-    if (path != target && !files.CopyInto(path, folder, fileName))
-      ReportError("Could not copy " + path + " into the wireframe library");
-    else
-      loaded = LoadWireframe(target, false);
-  }
+  std::string fileName;
+  std::string target;
+  const bool loaded = files.Import(path, "wireframe", &fileName, &target) && LoadWireframe(target, false);
   if (loaded) {
     if (json::GetBool(request, "external")) files.Alert("Wireframe imported succesfully", "Ok");
   } else {

@@ -34,10 +34,7 @@ void TemplateFiles::ReportError(const std::string& text) {
 }
 
 void TemplateFiles::Alert(const std::string& message, const std::string& okButton) {
-  Json::Value alert(Json::objectValue);
-  alert["message"] = message;
-  alert["okButton"] = okButton;
-  BusCall(m_dispatcher, pagespeer::kAlertsId, pagespeer::kDisplayEditorAlertDialog, alert);
+  ShowEditorAlert(m_dispatcher, message, okButton);
 }
 
 std::string TemplateFiles::PathOf(int pathId) {
@@ -149,6 +146,58 @@ bool TemplateFiles::CopyInto(const std::string& source, const std::string& folde
   copy["source"] = source;
   copy["target"] = folder + "/" + name;
   return Succeeded(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kCopyFile, copy));
+}
+
+bool TemplateFiles::Load(const std::string& path, const std::string& kind, const std::string& extension,
+                         bool needsCopy, Unpacked* out) {
+  const std::string fileName = FileNameOf(path);
+  if (fileName.size() <= extension.size() ||
+      fileName.compare(fileName.size() - extension.size(), extension.size(), extension) != 0)
+    return false;  // not a template of this kind: skipped silently
+  const std::string library = kind + "s";
+  if (needsCopy) {
+    const std::string documents = PathOf(pagespeer::kDocumentsFolder);
+    if (documents.empty() || !CopyInto(path, documents + "/" + library, fileName))
+      ReportError("Could not copy " + path + " into the " + kind + " library");
+  }
+  const std::string working = PathOf(pagespeer::kWorkingFolder);
+  if (working.empty()) {
+    ReportError("No working folder: the " + kind + " " + fileName + " is not loaded");
+    return false;
+  }
+  const std::string unpacked = working + "/" + library;
+  const std::string folder = unpacked + "/" + fileName.substr(0, fileName.size() - extension.size());
+  std::string error;
+  if (!Unpack(path, unpacked, folder, &error)) {
+    ReportError("The " + kind + " " + fileName + " is not loaded: " + error);
+    return false;
+  }
+  Json::Value descriptor = ReadJsonObject(folder + "/descriptor.json");
+  if (!descriptor.isObject()) {
+    ReportError("The " + kind + " " + fileName + " is not loaded: its descriptor.json is missing or damaged");
+    return false;
+  }
+  out->fileName = fileName;
+  out->folder = folder;
+  out->descriptor = std::move(descriptor);
+  return true;
+}
+
+bool TemplateFiles::Import(const std::string& path, const std::string& kind, std::string* fileName,
+                           std::string* target) {
+  *fileName = FileNameOf(path);
+  const std::string documents = PathOf(pagespeer::kDocumentsFolder);
+  if (fileName->empty() || documents.empty()) {
+    ReportError("Cannot import the " + kind + " \"" + path + "\"");
+    return false;
+  }
+  const std::string folder = documents + "/" + kind + "s";
+  *target = folder + "/" + *fileName;
+  if (path != *target && !CopyInto(path, folder, *fileName)) {
+    ReportError("Could not copy " + path + " into the " + kind + " library");
+    return false;
+  }
+  return true;
 }
 
 bool TemplateFiles::FileExists(const std::string& path) {

@@ -53,6 +53,27 @@ class TemplateFiles {
   void Alert(const std::string& message, const std::string& okButton);
   void ReportError(const std::string& text);
 
+  // A template archive unpacked for use.
+  struct Unpacked {
+    std::string fileName;   // the archive's file name, the template's key
+    std::string folder;     // where it was unpacked
+    Json::Value descriptor; // its descriptor.json, an object
+  };
+
+  // Brings the archive at path into use as a template of kind ("layout",
+  // "wireframe"; its library and working subfolders are kind + "s"): with
+  // needsCopy it is first copied into the user's library, then unpacked into
+  // the working folder and its descriptor read. False for a file without
+  // the extension (silently) or when a step failed (logged).
+  bool Load(const std::string& path, const std::string& kind, const std::string& extension, bool needsCopy,
+            Unpacked* out);
+
+  // Copies an archive the user picked into the user's library of kind; an
+  // archive already there stays where it is. *fileName is its file name
+  // ("" when unknown), *target its path in the library. False (logged) when
+  // it could not be copied.
+  bool Import(const std::string& path, const std::string& kind, std::string* fileName, std::string* target);
+
   // True for a file name relative to its folder that stays inside it.
   static bool IsSafeRelativeName(const std::string& name);
 

@@ -276,10 +276,7 @@ void MultipageDelegate::addBlankPageButton() { addFlow(layoutchooser::kAddBlankL
 void MultipageDelegate::removePageButton() {
   QTreeWidgetItem* row = firstSelected();
   if (!row) {
-    Json::Value alert(Json::objectValue);
-    alert["message"] = Utf8(Tr("Please select a layout to delete..."));
-    alert["okButton"] = Utf8(Tr("OK"));
-    BusCall(m_dispatcher, pagespeer::kAlertsId, pagespeer::kDisplayEditorAlertDialog, alert);
+    ShowEditorAlert(m_dispatcher, Utf8(Tr("Please select a layout to delete...")), Utf8(Tr("OK")));
     return;
   }
   Json::Value params = ParsePosition(row->data(0, Qt::UserRole).toString());
@@ -299,10 +296,7 @@ void MultipageDelegate::removePageButton() {
 void MultipageDelegate::duplicatePageButton() {
   QTreeWidgetItem* row = firstSelected();
   if (!row) {
-    Json::Value alert(Json::objectValue);
-    alert["message"] = Utf8(Tr("Please select a layout to duplicate..."));
-    alert["okButton"] = Utf8(Tr("OK"));
-    BusCall(m_dispatcher, pagespeer::kAlertsId, pagespeer::kDisplayEditorAlertDialog, alert);
+    ShowEditorAlert(m_dispatcher, Utf8(Tr("Please select a layout to duplicate...")), Utf8(Tr("OK")));
     return;
   }
   const std::string position = Utf8(row->data(0, Qt::UserRole).toString());
