@@ -8,6 +8,7 @@
 #include "core/BusIds.h"
 #include "core/JsonAccess.h"
 #include "core/JsonText.h"
+#include "core/PreferencesController.h"
 #include "core/SettingsCodes.h"
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/FtpWorkerMessages.h"
@@ -68,6 +69,15 @@ void NetworkController::Shutdown() {
 
 void NetworkController::SetSettingsResolver(std::function<QVaultSettings()> resolver) {
   m_resolver = std::move(resolver);
+}
+
+std::function<QVaultSettings()> NetworkController::StoredSettingsResolver(PreferencesController* preferences) {
+  return [preferences] {
+    QVaultSettings settings;
+    preferences->WithExtraSettings(
+        [&settings](dbsettings::ExtraSettings* extra) { settings = ResolveQVaultSettings(extra); });
+    return settings;
+  };
 }
 
 bool NetworkController::OnGuiThread(const std::function<void()>& fn) {

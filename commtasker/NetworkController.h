@@ -25,6 +25,7 @@
 #include <string>
 
 class MyCommTasker;
+class PreferencesController;
 
 class NetworkController : public MessageReceiver {
  public:
@@ -57,6 +58,9 @@ class NetworkController : public MessageReceiver {
   // Where the service, the CA file and the watchdog come from; by default
   // the environment and the built-in defaults.
   void SetSettingsResolver(std::function<QVaultSettings()> resolver);
+  // A resolver that reads the stored extra settings of preferences (which
+  // must outlive its use) under that receiver's lock.
+  static std::function<QVaultSettings()> StoredSettingsResolver(PreferencesController* preferences);
   MyCommTasker* Tasker() { return m_tasker.get(); }
   void Shutdown();
   bool IsShutDown() const { return m_shutDown.load(); }

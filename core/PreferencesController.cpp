@@ -101,6 +101,12 @@ std::string PreferencesController::StoreError() const
     return m_storeError;
 }
 
+void PreferencesController::WithExtraSettings(const std::function<void(dbsettings::ExtraSettings*)>& fn)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    fn(Extra());
+}
+
 std::string PreferencesController::WellKnownPath(int pathId)
 {
     // The file-system receiver names the paths; without it (tests, tools)

@@ -20,6 +20,7 @@
 #include "MessageReceiver.h"
 #include "dbsettings/src/ServerRecord.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -46,6 +47,10 @@ public:
     bool IsStoreOpen() const;
     // Why the store could not be opened ("" when it is open or not tried).
     std::string StoreError() const;
+    // Runs fn with the application's extra settings (null while no store is
+    // open) under the settings lock, from any thread. fn must be short and
+    // must not dispatch or call back into this receiver.
+    void WithExtraSettings(const std::function<void(dbsettings::ExtraSettings*)>& fn);
 
 private:
     std::string InitSettings(const std::string& params);

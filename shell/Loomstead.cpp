@@ -245,7 +245,8 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
 
     // The settings store opens right after its receiver is attached; the
     // logger then reads the stored log level and starts the trace log.
-    attach(kPreferencesControllerId, new PreferencesController(m_dispatcher));
+    auto* preferences = new PreferencesController(m_dispatcher);
+    attach(kPreferencesControllerId, preferences);
     BusCall(m_dispatcher, kPreferencesControllerId, kInitSettings, std::string());
     attach(kLoggerControllerId, new LoggerController(m_dispatcher));
     // 15000 Preview, with this window (the "Preview on..." menu).
@@ -253,8 +254,9 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
 
     attach(kProjectControllerId, new ProjectController(m_dispatcher));
 
-    // The network receiver makes the task manager (no engine, no thread yet).
-    attach(kNetworkControllerId, networkwiring::MakeNetworkController(m_dispatcher));
+    // The network receiver makes the task manager (no engine, no thread yet);
+    // it reads the cloud settings from the store (deleted after it).
+    attach(kNetworkControllerId, networkwiring::MakeNetworkController(m_dispatcher, preferences));
 
     attach(kNewProjectControllerId, new NewProjectController(m_dispatcher));
     attach(kQsgControllerId, new QSGController(m_dispatcher));

@@ -14,8 +14,9 @@
 
 namespace networkwiring {
 
-MessageReceiver* MakeNetworkController(DispatcherManager* dispatcher) {
+MessageReceiver* MakeNetworkController(DispatcherManager* dispatcher, PreferencesController* preferences) {
   auto* controller = new NetworkController(dispatcher);
+  if (preferences) controller->SetSettingsResolver(NetworkController::StoredSettingsResolver(preferences));
   controller->Gui().Install(
       [](std::function<void()> fn) {
         QCoreApplication* app = QCoreApplication::instance();

@@ -9,11 +9,14 @@
 
 class DispatcherManager;
 class MessageReceiver;
+class PreferencesController;
 class QWidget;
 
 namespace networkwiring {
 
-MessageReceiver* MakeNetworkController(DispatcherManager* dispatcher);
+// With preferences, the service address, CA file and watchdog also come
+// from its stored extra settings (the environment still wins).
+MessageReceiver* MakeNetworkController(DispatcherManager* dispatcher, PreferencesController* preferences = nullptr);
 MessageReceiver* MakePublish(DispatcherManager* dispatcher, QWidget* mainWindow);
 
 // At quit, while the event loop still turns: lets workers waiting for the
