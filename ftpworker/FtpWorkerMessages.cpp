@@ -102,8 +102,8 @@ ftpWorkerMsg::ftpWorkerMsg(const ftpWorkerMsg& o)
       transferMode(o.transferMode),
       spare(o.spare),
       userData(o.userData),
-      callback(o.callback),
-      eventHandler(o.eventHandler),
+      callback(o.callback.load()),
+      eventHandler(o.eventHandler.load()),
       serverTimeZone(o.serverTimeZone),
       deleteAfterRun(o.deleteAfterRun) {}
 
@@ -131,15 +131,18 @@ void ftpWorkerMsg::SetState(int s) {
 
 void ftpWorkerMsg::Notify() {
   int s = state.load();
-  if (eventHandler) {
+  // Each is read once: a cancel may clear them meanwhile.
+  wxEvtHandler* handler = eventHandler.load();
+  JobCallback fn = callback.load();
+  if (handler) {
     wxThreadEvent* event =
         new wxThreadEvent(s == JOB_TRANSFERRING ? wxEVT_JOB_PROGRESS : wxEVT_JOB_STATE, 0);
     event->SetPayload<ftpWorkerMsg*>(this);
     event->SetExtraLong(static_cast<long>(jobNumber));
     event->SetInt(s);
-    eventHandler->QueueEvent(event);
+    handler->QueueEvent(event);
   }
-  if (callback) callback(jobNumber, userData);
+  if (fn) fn(jobNumber, userData);
 }
 
 double ftpWorkerMsg::GetSpeed() const {

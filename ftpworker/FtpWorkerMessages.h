@@ -4,9 +4,11 @@
 //
 // Threads: the submitter fills a job before FtpWorkerEngine::AddJob; from
 // then on only the worker that runs it writes its fields, except `state`,
-// which pause, resume and cancel write from other threads (it is atomic),
-// and `eventHandler`/`callback`, which a cancel clears under the engine's
-// jobs lock. Notifications run on the thread that changes the state.
+// which pause, resume and cancel write from other threads, and
+// `eventHandler`/`callback`, which a cancel clears (under the engine's jobs
+// lock) while the worker may be reading them; all three are atomic.
+// Notifications run on the thread that changes the state; one that read the
+// callback just before a cancel cleared it may still make that last call.
 #pragma once
 
 #include <wx/event.h>
@@ -225,8 +227,8 @@ class ftpWorkerMsg {
   JobBuffer* buffer = nullptr;
   JobPropertyMap* properties = nullptr;
   void* userData = nullptr;
-  JobCallback callback = nullptr;
-  wxEvtHandler* eventHandler;
+  std::atomic<JobCallback> callback{nullptr};
+  std::atomic<wxEvtHandler*> eventHandler;
   int serverTimeZone = 0;
   wxString certInfo;
   bool deleteAfterRun = false;
