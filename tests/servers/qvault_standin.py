@@ -490,18 +490,32 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send_json({k: md5(v) for k, v in self.state.store.items()})
             return
         if url.path.startswith("/sites/"):
-            rest = url.path[len("/sites/"):]
-            slug, _, path = rest.partition("/")
-            for a in self.state.scenario["accounts"]:
-                if a["slug"] == slug:
-                    with self.state.lock:
-                        for key, data in self.state.store.items():
-                            acc, _, p = key.partition(":")
-                            if int(acc) == a["id"] and p.endswith("/" + path) \
-                                    and p.startswith("/site/"):
-                                self.send_bytes(200, data, "application/octet-stream")
-                                return
+            data = self.site_file(url.path[len("/sites/"):])
+            if data is not None:
+                self.send_bytes(200, data, "application/octet-stream")
+                return
         self.send_bytes(404, b"not found", "text/plain")
+
+    def site_file(self, rest):
+        """The committed file /site/<path> of the account <slug> for the
+        address part "<slug>/<path>" (percent-encoded), or None. Only names
+        inside the account's site folder are served: no "..", "." or empty
+        segments, no backslashes or NULs."""
+        slug, _, path = rest.partition("/")
+        try:
+            slug = urllib.parse.unquote(slug, errors="strict")
+            path = urllib.parse.unquote(path, errors="strict")
+        except UnicodeDecodeError:
+            return None
+        segments = path.split("/")
+        if not path or any(seg in ("", ".", "..") or "\\" in seg or "\0" in seg
+                           for seg in segments):
+            return None
+        for a in self.state.scenario["accounts"]:
+            if a["slug"] == slug:
+                with self.state.lock:
+                    return self.state.store.get("%d:/site/%s" % (a["id"], "/".join(segments)))
+        return None
 
     def do_PUT(self):
         body = self.read_body()
