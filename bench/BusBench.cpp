@@ -73,83 +73,57 @@ std::string ModelText(size_t targetBytes)
     return WriteJson(model);
 }
 
-void BM_DispatchWithoutLogger(benchmark::State& state)
-{
-    DispatcherManager d;
-    Echo echo(&d);
-    d.Attach(13000, &echo);
-    for (auto _ : state) {
-        std::string payload = SmallParams();
-        d.Dispatch(13000, 13101, payload);
-        benchmark::DoNotOptimize(payload);
-    }
-}
-BENCHMARK(BM_DispatchWithoutLogger);
+// Who hears the trace of each dispatch.
+enum class Trace { NoLogger, Logger, LoggerTracingOff };
 
-void BM_DispatchWithLogger(benchmark::State& state)
+// Dispatches params to an echo receiver for as long as the benchmark runs.
+void RunDispatch(benchmark::State& state, Trace trace, const std::string& params)
 {
     DispatcherManager d;
     Echo echo(&d);
     DroppingLogger logger(&d);
     d.Attach(13000, &echo);
-    d.Attach(bus::kLoggerId, &logger);
+    if (trace != Trace::NoLogger)
+        d.Attach(bus::kLoggerId, &logger);
+    if (trace == Trace::LoggerTracingOff)
+        d.SetTracing(false);
     for (auto _ : state) {
-        std::string payload = SmallParams();
+        std::string payload = params;
         d.Dispatch(13000, 13101, payload);
         benchmark::DoNotOptimize(payload);
     }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(params.size()));
+}
+
+void BM_DispatchWithoutLogger(benchmark::State& state)
+{
+    RunDispatch(state, Trace::NoLogger, SmallParams());
+}
+BENCHMARK(BM_DispatchWithoutLogger);
+
+void BM_DispatchWithLogger(benchmark::State& state)
+{
+    RunDispatch(state, Trace::Logger, SmallParams());
 }
 BENCHMARK(BM_DispatchWithLogger);
 
 // The password check of the trace runs on every traced text.
 void BM_DispatchWithLoggerSecretPayload(benchmark::State& state)
 {
-    DispatcherManager d;
-    Echo echo(&d);
-    DroppingLogger logger(&d);
-    d.Attach(13000, &echo);
-    d.Attach(bus::kLoggerId, &logger);
-    for (auto _ : state) {
-        std::string payload = "{\"email\":\"a@b.c\",\"password\":\"secret\"}\n";
-        d.Dispatch(13000, 13101, payload);
-        benchmark::DoNotOptimize(payload);
-    }
+    RunDispatch(state, Trace::Logger, "{\"email\":\"a@b.c\",\"password\":\"secret\"}\n");
 }
 BENCHMARK(BM_DispatchWithLoggerSecretPayload);
 
 void BM_DispatchModelWithLogger(benchmark::State& state)
 {
-    DispatcherManager d;
-    Echo echo(&d);
-    DroppingLogger logger(&d);
-    d.Attach(13000, &echo);
-    d.Attach(bus::kLoggerId, &logger);
-    const std::string model = ModelText(1 << 20);
-    for (auto _ : state) {
-        std::string payload = model;
-        d.Dispatch(13000, 13101, payload);
-        benchmark::DoNotOptimize(payload);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(model.size()));
+    RunDispatch(state, Trace::Logger, ModelText(1 << 20));
 }
 BENCHMARK(BM_DispatchModelWithLogger)->Unit(benchmark::kMillisecond);
 
 // The logger's level drops debug lines and has told the bus so.
 void BM_DispatchModelTracingOff(benchmark::State& state)
 {
-    DispatcherManager d;
-    Echo echo(&d);
-    DroppingLogger logger(&d);
-    d.Attach(13000, &echo);
-    d.Attach(bus::kLoggerId, &logger);
-    d.SetTracing(false);
-    const std::string model = ModelText(1 << 20);
-    for (auto _ : state) {
-        std::string payload = model;
-        d.Dispatch(13000, 13101, payload);
-        benchmark::DoNotOptimize(payload);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(model.size()));
+    RunDispatch(state, Trace::LoggerTracingOff, ModelText(1 << 20));
 }
 BENCHMARK(BM_DispatchModelTracingOff)->Unit(benchmark::kMillisecond);
 

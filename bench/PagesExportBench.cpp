@@ -80,19 +80,10 @@ void Export(benchmark::State& state, bool flat) {
 void BM_ExportModular50Pages(benchmark::State& state) { Export(state, false); }
 void BM_ExportFlat50Pages(benchmark::State& state) { Export(state, true); }
 
-class NullPages : public IMultipage {
- public:
-  using IMultipage::IMultipage;
-  void ClearPageLists() override {}
-  void AddPageToLists(const std::vector<int>&, const std::string&) override {}
-  void ShowPageManagerDialog() override {}
-  void ShowHeaderContent(const std::string&) override {}
-};
-
 void BM_MovePageIn50PageTree(benchmark::State& state) {
   projecttest::TestBus bus;
   pagestest::ProjectStandIn project(bus);
-  NullPages pages(bus.Dispatcher());
+  pagestest::NullPages pages(bus.Dispatcher());
   bus.Attach(32000, &pages);
   project.Model()["pages"] = FiftyPages();
   project.Model()["position"] = ParseJson("[0]");

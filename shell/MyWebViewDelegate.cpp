@@ -6,12 +6,12 @@
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "ScriptCipher.h"
+#include "Spinner.h"
 #include "interfaces/InterfaceCodes.h"
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <QtWebKitWidgets/QWebFrame>
@@ -157,22 +157,8 @@ void MyWebViewDelegate::updateLoading()
     if (!m_timer || !m_timer->isActive() || !m_loadingLabel || !m_loadingLabel->isVisible())
         return;
 
-    QPixmap pixmap(720, 720);
-    pixmap.fill(Qt::transparent);
-    m_angle = NextAngle(m_angle);
-    {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(QColor(232, 232, 232));
-        pen.setWidth(60);
-        painter.setPen(pen);
-        const QRect ring(30, 30, 660, 660);
-        painter.drawEllipse(ring);
-        pen.setColor(QColor(126, 126, 126));
-        painter.setPen(pen);
-        painter.drawArc(ring, m_angle * 16, 90 * 16);
-    }
-    m_loadingLabel->setPixmap(pixmap.scaled(72, 72, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    m_angle = NextSpinnerAngle(m_angle);
+    m_loadingLabel->setPixmap(SpinnerFrame(m_angle));
     // Keep painting while long work runs on this thread, but take no user
     // input: a click must not start a second flow inside a half-done one.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -11,6 +11,8 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include "Spinner.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -45,7 +47,7 @@ public:
 
     int angle() const { return m_angle; }
     // The spinner's next start angle: 15 degrees on, 345 wraps to 0.
-    static int NextAngle(int angle) { return angle == 345 ? 0 : angle + 15; }
+    static int NextAngle(int angle) { return NextSpinnerAngle(angle); }
     bool isAnimating() const;
 
     // Turns a "controller" or "method" member into a code: an integer as it

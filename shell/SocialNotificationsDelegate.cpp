@@ -3,13 +3,13 @@
 #include "BusCall.h"
 #include "BusIds.h"
 #include "JsonText.h"
+#include "Spinner.h"
 #include "platform/DesktopOpen.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QNetworkReply>
-#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <QUrl>
@@ -199,22 +199,8 @@ void SocialNotificationsDelegate::isReady(bool) {
 
 void SocialNotificationsDelegate::updateLoading() {
   if (!m_timer || !m_timer->isActive()) return;
-  QPixmap pixmap(720, 720);
-  pixmap.fill(Qt::transparent);
-  m_angle = m_angle >= 345 ? 0 : m_angle + 15;
-  {
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(QColor(232, 232, 232));
-    pen.setWidth(60);
-    painter.setPen(pen);
-    const QRectF ring(30.0, 30.0, 660.0, 660.0);
-    painter.drawEllipse(ring);
-    pen.setColor(QColor(126, 126, 126));
-    painter.setPen(pen);
-    painter.drawArc(ring, m_angle * 16, 90 * 16);
-  }
-  m_ui._waitingLabel->setPixmap(pixmap.scaled(72, 72, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  m_angle = NextSpinnerAngle(m_angle);
+  m_ui._waitingLabel->setPixmap(SpinnerFrame(m_angle));
   // Paint the frame now, but take no user input in the middle of a step.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

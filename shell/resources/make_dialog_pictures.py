@@ -5,32 +5,10 @@ Run once when a picture changes; the PNG files are kept in images/ and
 compiled into the program's resource bundle (loomstead.qrc).
 """
 import os
-import struct
-import zlib
+
+from make_icons import CLEAR, scaled, write_png
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def write_png(path, size, pixel):
-    rows = []
-    for y in range(size):
-        row = bytearray([0])
-        for x in range(size):
-            row.extend(pixel(x + 0.5, y + 0.5))
-        rows.append(bytes(row))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
-
-
-CLEAR = (0, 0, 0, 0)
 DARK = (70, 70, 70, 255)
 
 
@@ -52,11 +30,6 @@ def magnifier(plus):
         return CLEAR
 
     return pixel
-
-
-def scaled(draw, size):
-    f = size / 32.0
-    return lambda x, y: draw(x / f, y / f)
 
 
 if __name__ == "__main__":

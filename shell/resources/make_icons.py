@@ -12,11 +12,14 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def write_png(path, size, pixel):
+def write_png(path, width, pixel, height=None):
+    """Writes an RGBA picture of width x height (square when height is not
+    given); pixel(x, y) gives the colour at the pixel's centre."""
+    height = width if height is None else height
     rows = []
-    for y in range(size):
+    for y in range(height):
         row = bytearray([0])
-        for x in range(size):
+        for x in range(width):
             row.extend(pixel(x + 0.5, y + 0.5))
         rows.append(bytes(row))
     raw = b"".join(rows)
@@ -25,7 +28,7 @@ def write_png(path, size, pixel):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
     png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(raw, 9))
     png += chunk(b"IEND", b"")
     with open(path, "wb") as f:

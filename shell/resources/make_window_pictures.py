@@ -6,31 +6,10 @@ compiled into the program's resource bundle (loomstead.qrc).
 """
 import math
 import os
-import struct
-import zlib
 
-from make_icons import CLEAR, pages, scaled
+from make_icons import CLEAR, pages, scaled, write_png
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def write_png(path, width, height, pixel):
-    rows = []
-    for y in range(height):
-        row = bytearray([0])
-        for x in range(width):
-            row.extend(pixel(x + 0.5, y + 0.5))
-        rows.append(bytes(row))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
 
 
 def arrow(left):
@@ -85,4 +64,4 @@ PICTURES = [
 
 if __name__ == "__main__":
     for name, width, height, draw in PICTURES:
-        write_png(os.path.join(HERE, name), width, height, draw)
+        write_png(os.path.join(HERE, name), width, draw, height)

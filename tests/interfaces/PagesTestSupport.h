@@ -6,6 +6,7 @@
 
 #include "core/JsonAccess.h"
 #include "interfaces/IFileSystem.h"
+#include "interfaces/IMultipage.h"
 #include "core/JsonText.h"
 #include "tests/core/ProjectTestBus.h"
 
@@ -214,5 +215,15 @@ inline std::map<std::string, std::string> FileTree(const std::string& folder) {
   }
   return out;
 }
+
+// The pages receiver without its window: page lists and dialogs are dropped.
+class NullPages : public IMultipage {
+ public:
+  using IMultipage::IMultipage;
+  void ClearPageLists() override {}
+  void AddPageToLists(const std::vector<int>&, const std::string&) override {}
+  void ShowPageManagerDialog() override {}
+  void ShowHeaderContent(const std::string&) override {}
+};
 
 }  // namespace pagestest

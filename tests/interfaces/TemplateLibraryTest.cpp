@@ -93,15 +93,6 @@ class RecordingWireframes : public IWireframeChooser {
   std::vector<std::string> shownWith, rows, selected;
 };
 
-class NullPages : public IMultipage {
- public:
-  using IMultipage::IMultipage;
-  void ClearPageLists() override {}
-  void AddPageToLists(const std::vector<int>&, const std::string&) override {}
-  void ShowPageManagerDialog() override {}
-  void ShowHeaderContent(const std::string&) override {}
-};
-
 class TemplateLibraryTest : public ::testing::Test {
  protected:
   TemplateLibraryTest()
@@ -140,7 +131,7 @@ class TemplateLibraryTest : public ::testing::Test {
   pagestest::TestFileSystem files;
   pagestest::ProjectStandIn project;
   pagestest::PageStandIn page;
-  NullPages pages;
+  pagestest::NullPages pages;
   RecordingLayouts layouts;
   RecordingWireframes wireframes;
 };

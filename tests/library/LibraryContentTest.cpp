@@ -35,15 +35,6 @@ class TestWireframes : public IWireframeChooser {
   void SelectWireframeInChooser(const std::string&) override {}
 };
 
-class Pages : public IMultipage {
- public:
-  using IMultipage::IMultipage;
-  void ClearPageLists() override {}
-  void AddPageToLists(const std::vector<int>&, const std::string&) override {}
-  void ShowPageManagerDialog() override {}
-  void ShowHeaderContent(const std::string&) override {}
-};
-
 std::string Library() {
   const char* dir = std::getenv("LOOMSTEAD_LIBRARY_DIR");
   return dir ? dir : "";
@@ -74,7 +65,7 @@ class LibraryContentTest : public ::testing::Test {
   pagestest::TestFileSystem files;
   pagestest::ProjectStandIn project;
   pagestest::PageStandIn page;
-  Pages pages;
+  pagestest::NullPages pages;
   TestLayouts layouts;
   TestWireframes wireframes;
 };
