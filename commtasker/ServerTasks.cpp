@@ -83,6 +83,44 @@ int ServerTaskBase::AddItem(TaskResultItem* item) {
   return AppendResult(item);
 }
 
+int ServerTaskBase::SubmitItemJob(CommTasker* owner, const ServerRecord& server, const wxString& proxy,
+                                  int jobType) {
+  tasker = owner;
+  ftpWorkerMsg* job = NewJob(server, proxy);
+  if (!job) return 0;
+  job->type = jobType;
+  job->remoteName = itemName;
+  job->confirm = 0;
+  SubmitJob(owner);
+  return 1;
+}
+
+int ServerTaskBase::FailStart(const wxString& text) {
+  resultText = text;
+  AddError(3, resultText);
+  SetState(JOB_FAILED);
+  return 0;
+}
+
+bool ServerTaskBase::RemoteJobName(unsigned jobNumber, wxString& name) {
+  ftpWorkerMsg* job = OwnsJob(jobNumber);
+  if (!job) return false;
+  name = job->remoteName;
+  return true;
+}
+
+ServerTaskBase::JobCopy ServerTaskBase::CopyCurrentJob() {
+  JobCopy copy;
+  auto jobs = LockJobs();
+  if (ftpWorkerMsg* job = CurrentJobRecord()) {
+    copy.localPath = job->localPath;
+    copy.remoteName = job->remoteName;
+    copy.type = job->type;
+    copy.bytesTotal = job->bytesTotal;
+  }
+  return copy;
+}
+
 // ------------------------------------------------------------ one-job tasks
 
 int CommTaskerDat_RDIR::Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) {
@@ -116,14 +154,7 @@ bool CommTaskerDat_RDIR::OnJobFinished() {
 }
 
 int CommTaskerDat_PUTNEWDIR::Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) {
-  tasker = owner;
-  ftpWorkerMsg* job = NewJob(server, proxy);
-  if (!job) return 0;
-  job->type = FTP_JOB_MKD;
-  job->remoteName = itemName;
-  job->confirm = 0;
-  SubmitJob(owner);
-  return 1;
+  return SubmitItemJob(owner, server, proxy, FTP_JOB_MKD);
 }
 
 bool CommTaskerDat_PUTNEWDIR::OnJobFinished() {
@@ -150,14 +181,7 @@ bool CommTaskerDat_PUTNEWDIR::OnJobFinished() {
 }
 
 int CommTaskerDat_REMOVEFILE::Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) {
-  tasker = owner;
-  ftpWorkerMsg* job = NewJob(server, proxy);
-  if (!job) return 0;
-  job->type = FTP_JOB_DELE;
-  job->remoteName = itemName;
-  job->confirm = 0;
-  SubmitJob(owner);
-  return 1;
+  return SubmitItemJob(owner, server, proxy, FTP_JOB_DELE);
 }
 
 bool CommTaskerDat_REMOVEFILE::OnJobFinished() {
@@ -177,16 +201,8 @@ bool CommTaskerDat_REMOVEFILE::OnJobFinished() {
   return true;
 }
 
-int CommTaskerDat_REMOVEDIRWITHCONTENT::Start(CommTasker* owner, const ServerRecord& server,
-                                              const wxString& proxy) {
-  tasker = owner;
-  ftpWorkerMsg* job = NewJob(server, proxy);
-  if (!job) return 0;
-  job->type = FTP_JOB_RMD_CONTENT;
-  job->remoteName = itemName;
-  job->confirm = 0;
-  SubmitJob(owner);
-  return 1;
+int CommTaskerDat_REMOVEDIRWITHCONTENT::Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) {
+  return SubmitItemJob(owner, server, proxy, FTP_JOB_RMD_CONTENT);
 }
 
 bool CommTaskerDat_REMOVEDIRWITHCONTENT::OnJobFinished() {
@@ -257,10 +273,7 @@ bool CommTaskerDat_REMOVEDIRWITHCONTENT::GetJobStatusText(unsigned, wxString& te
 }
 
 bool CommTaskerDat_REMOVEDIRWITHCONTENT::GetJobName(unsigned jobNumber, wxString& name) {
-  ftpWorkerMsg* job = OwnsJob(jobNumber);
-  if (!job) return false;
-  name = job->remoteName;
-  return true;
+  return RemoteJobName(jobNumber, name);
 }
 
 bool CommTaskerDat_CHMOD::IsValidMode(const wxString& mode) {
@@ -274,10 +287,7 @@ int CommTaskerDat_CHMOD::Start(CommTasker* owner, const ServerRecord& server, co
   tasker = owner;
   // The digits go into a server command: nothing but octal digits.
   if (!IsValidMode(itemMode) || !IsSafeCommandText(itemName)) {
-    resultText = _("Invalid permissions or name.");
-    AddError(3, resultText);
-    SetState(JOB_FAILED);
-    return 0;
+    return FailStart(_("Invalid permissions or name."));
   }
   ftpWorkerMsg* job = NewJob(server, proxy);
   if (!job) return 0;
@@ -380,10 +390,7 @@ bool CommTaskerDat_GET::OnJobFinished() {
 wxString CommTaskerDat_GET::GetCaption() { return wxString::Format(" Edit %u", static_cast<unsigned>(taskId)); }
 
 bool CommTaskerDat_GET::GetJobName(unsigned jobNumber, wxString& name) {
-  ftpWorkerMsg* job = OwnsJob(jobNumber);
-  if (!job) return false;
-  name = job->remoteName;
-  return true;
+  return RemoteJobName(jobNumber, name);
 }
 
 int CommTaskerDat_PUTFILE::Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) {
@@ -425,10 +432,7 @@ bool CommTaskerDat_PUTFILE::OnJobFinished() {
 }
 
 bool CommTaskerDat_PUTFILE::GetJobName(unsigned jobNumber, wxString& name) {
-  ftpWorkerMsg* job = OwnsJob(jobNumber);
-  if (!job) return false;
-  name = job->remoteName;
-  return true;
+  return RemoteJobName(jobNumber, name);
 }
 
 // ------------------------------------------------------------ many-job tasks
@@ -460,41 +464,27 @@ int CommTaskerDat_PUTFILES::Start(CommTasker* owner, const ServerRecord& server,
 
 bool CommTaskerDat_PUTFILES::OnJobFinished() {
   UpdateTotals();
-  wxString localPath, remoteName;
-  int jobType = -1;
-  double total = 0;
-  {
-    auto jobs = LockJobs();
-    if (ftpWorkerMsg* job = CurrentJobRecord()) {
-      localPath = job->localPath;
-      remoteName = job->remoteName;
-      jobType = job->type;
-      total = job->bytesTotal;
-    }
-  }
+  const JobCopy job = CopyCurrentJob();
   bool found = false;
   for (const FolderEntry& entry : files)
-    if (entry.name == localPath) found = true;
+    if (entry.name == job.localPath) found = true;
   if (!found) {
     if (IsFinal()) NotifyState(-1);
     return true;
   }
   TaskResultItem* item = new TaskResultItem(taskId);
   item->action = "add";
-  item->name = remoteName;
-  item->size = static_cast<uint64_t>(total);
+  item->name = job.remoteName;
+  item->size = static_cast<uint64_t>(job.bytesTotal);
   item->path = itemName;
-  if (jobType == FTP_JOB_PUTFOLDER) item->SetPermissions("d---------");
+  if (job.type == FTP_JOB_PUTFOLDER) item->SetPermissions("d---------");
   NotifyState(AddItem(item));
   if (IsFinal()) NotifyState(-1);
   return true;
 }
 
 bool CommTaskerDat_PUTFILES::GetJobName(unsigned jobNumber, wxString& name) {
-  ftpWorkerMsg* job = OwnsJob(jobNumber);
-  if (!job) return false;
-  name = job->remoteName;
-  return true;
+  return RemoteJobName(jobNumber, name);
 }
 
 bool CommTaskerDat_GETFILES::LocalPathFor(const wxString& folder, const wxString& subFolder, const wxString& name,
@@ -515,10 +505,7 @@ int CommTaskerDat_GETFILES::Start(CommTasker* owner, const ServerRecord& server,
   int made = 0;
   for (const FolderEntry& entry : files) {
     if (entry.isLink) {
-      resultText = _(kLinkText);
-      AddError(3, resultText);
-      SetState(JOB_FAILED);
-      return 0;
+      return FailStart(_(kLinkText));
     }
     wxString name = AfterLastSlash(entry.name);
     wxString local;
@@ -527,10 +514,7 @@ int CommTaskerDat_GETFILES::Start(CommTasker* owner, const ServerRecord& server,
       sub.Replace("/", "");
       // A name from a listing never leaves the chosen folder.
       if (!LocalPathFor(localFolder, sub, name, &local)) {
-        resultText = _("Refused an unsafe file name from the server: ") + entry.name;
-        AddError(3, resultText);
-        SetState(JOB_FAILED);
-        return 0;
+        return FailStart(_("Refused an unsafe file name from the server: ") + entry.name);
       }
     } else {
       local = entry.name;
@@ -561,10 +545,7 @@ int CommTaskerDat_GETBUFFERS::Start(CommTasker* owner, const ServerRecord& serve
   int made = 0;
   for (const FolderEntry& entry : files) {
     if (entry.isFolder || entry.isLink) {
-      resultText = entry.isLink ? _(kLinkText) : _(kFolderText);
-      AddError(3, resultText);
-      SetState(JOB_FAILED);
-      return 0;
+      return FailStart(entry.isLink ? _(kLinkText) : _(kFolderText));
     }
     ftpWorkerMsg* job = NewJob(server, proxy);
     if (!job) break;
@@ -586,33 +567,22 @@ bool CommTaskerDat_GETFILES::OnJobQueued() {
 
 bool CommTaskerDat_GETFILES::OnJobFinished() {
   UpdateTotals();
-  wxString remoteName, localPath;
-  int jobType = -1;
-  double total = 0;
-  {
-    auto jobs = LockJobs();
-    if (ftpWorkerMsg* job = CurrentJobRecord()) {
-      remoteName = job->remoteName;
-      localPath = job->localPath;
-      jobType = job->type;
-      total = job->bytesTotal;
-    }
-  }
+  const JobCopy job = CopyCurrentJob();
   bool found = false;
   for (const FolderEntry& entry : files)
-    if (AfterLastSlash(entry.name) == remoteName || entry.name == remoteName) found = true;
+    if (AfterLastSlash(entry.name) == job.remoteName || entry.name == job.remoteName) found = true;
   if (!found) {
     if (IsFinal()) NotifyState(-1);
     return true;
   }
   TaskResultItem* item = new TaskResultItem(taskId);
   item->action = "add";
-  item->name = remoteName;
-  if (jobType == FTP_JOB_GETFOLDER)
+  item->name = job.remoteName;
+  if (job.type == FTP_JOB_GETFOLDER)
     item->SetPermissions("d---------");
   else
-    item->size = static_cast<uint64_t>(total);
-  item->path = BeforeLastSlash(localPath);
+    item->size = static_cast<uint64_t>(job.bytesTotal);
+  item->path = BeforeLastSlash(job.localPath);
   NotifyState(AddItem(item));
   if (IsFinal()) NotifyState(-1);
   return true;
@@ -654,10 +624,7 @@ int CommTaskerDat_ZIP::Start(CommTasker* owner, const ServerRecord& server, cons
   wxString target = localTarget.empty() ? localFolder : wxFileName(localFolder, localTarget).GetFullPath();
   m_stream = std::make_shared<MyStreamObject>(target);
   if (!m_stream->IsOpen()) {
-    resultText = _("The zip file could not be created: ") + target;
-    AddError(3, resultText);
-    SetState(JOB_FAILED);
-    return 0;
+    return FailStart(_("The zip file could not be created: ") + target);
   }
   SetState(JOB_RUNNING);
   bool baseSet = false;
@@ -719,8 +686,5 @@ bool CommTaskerDat_ZIP::OnJobFinished() {
 wxString CommTaskerDat_ZIP::GetCaption() { return wxString::Format(" Zip %u", static_cast<unsigned>(taskId)); }
 
 bool CommTaskerDat_ZIP::GetJobName(unsigned jobNumber, wxString& name) {
-  ftpWorkerMsg* job = OwnsJob(jobNumber);
-  if (!job) return false;
-  name = job->remoteName;
-  return true;
+  return RemoteJobName(jobNumber, name);
 }

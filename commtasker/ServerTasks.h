@@ -24,6 +24,22 @@ class ServerTaskBase : public CommTaskerDat {
   bool BulkProgress();
   // The task's result item for the current job, appended; its index.
   int AddItem(TaskResultItem* item);
+  // One job of the given type on itemName, unconfirmed, submitted: 1, or 0
+  // when no job could be made.
+  int SubmitItemJob(CommTasker* owner, const ServerRecord& server, const wxString& proxy, int jobType);
+  // A start refused before any job: the text becomes the task's result and
+  // error, the task fails; 0 for Start to return.
+  int FailStart(const wxString& text);
+  // GetJobName for tasks that name a job by its remote name.
+  bool RemoteJobName(unsigned jobNumber, wxString& name);
+  // What a finished job left, copied under the jobs lock.
+  struct JobCopy {
+    wxString localPath;
+    wxString remoteName;
+    int type = -1;
+    double bytesTotal = 0;
+  };
+  JobCopy CopyCurrentJob();
 };
 
 class CommTaskerDat_RDIR : public ServerTaskBase {
