@@ -149,33 +149,48 @@ void MyCommTasker::Shutdown() {
 
 // ------------------------------------------------------------ account check
 
-bool MyCommTasker::GetAccountInfo(const ServerRecord& record) {
+void MyCommTasker::BeginPublishStep(const ServerRecord& record, const std::string& stagedPath,
+                                    const std::string& slugId) {
   {
     std::lock_guard<std::mutex> guard(m_lock);
     m_cloudServer = record;
-    m_stagedPath.clear();
-    m_slugId.clear();
+    m_stagedPath = stagedPath;
+    m_slugId = slugId;
     m_lastNotification.clear();
   }
   m_cancelRequested = false;
   // The earlier account or publish task has nothing more to say.
   if (int previous = m_publishTaskId.exchange(0)) RemoveTask(previous);
+}
+
+bool MyCommTasker::StartPublishTask(CommTaskerDat* task, TaskOutputCallback output, TaskStateCallback done,
+                                    bool watchSilence, wxString* error, int* id) {
+  task->outputCallback = output;
+  task->stateCallback = done;
+  task->userData = this;
+  int code = 0;
+  if (watchSilence) StartSilenceWatch();
+  if (!StartTask(task, &code, error, id)) return false;
+  m_publishTaskId = *id;
+  return true;
+}
+
+bool MyCommTasker::StartAccountTask(const ServerRecord& record, TaskOutputCallback output, TaskStateCallback done,
+                                    wxString* error) {
   CommTaskerDat* task = CreateTask(19, record, nullptr, nullptr, -1);
-  wxString error;
-  if (task) {
-    task->SetRemotePaths(wxString(), wxString());
-    task->outputCallback = &MyCommTasker::OnAccountOutput;
-    task->stateCallback = &MyCommTasker::OnAccountInfoDone;
-    task->userData = this;
-    int code = 0, id = 0;
-    StartSilenceWatch();
-    if (StartTask(task, &code, &error, &id)) {
-      m_publishTaskId = id;
-      return true;
-    }
-  } else {
-    GetLastError(&error);
+  if (!task) {
+    GetLastError(error);
+    return false;
   }
+  task->SetRemotePaths(wxString(), wxString());
+  int id = 0;
+  return StartPublishTask(task, output, done, true, error, &id);
+}
+
+bool MyCommTasker::GetAccountInfo(const ServerRecord& record) {
+  BeginPublishStep(record, std::string(), std::string());
+  wxString error;
+  if (StartAccountTask(record, &MyCommTasker::OnAccountOutput, &MyCommTasker::OnAccountInfoDone, &error)) return true;
   if (m_controller) m_controller->ShowQVaultLoginError(WriteJson(Message("message", Utf8(error))));
   return false;
 }
@@ -232,15 +247,7 @@ void MyCommTasker::AccountInfoDone(int taskId) {
 
 bool MyCommTasker::UploadToQvault(const ServerRecord& record, const std::string& stagedPath,
                                   const std::string& slugId) {
-  {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_cloudServer = record;
-    m_stagedPath = stagedPath;
-    m_slugId = slugId;
-    m_lastNotification.clear();
-  }
-  m_cancelRequested = false;
-  if (int previous = m_publishTaskId.exchange(0)) RemoveTask(previous);
+  BeginPublishStep(record, stagedPath, slugId);
   if (m_controller) {
     Json::Value progress(Json::objectValue);
     progress["progress"] = "Upload";
@@ -253,19 +260,8 @@ bool MyCommTasker::UploadToQvault(const ServerRecord& record, const std::string&
     // Without an account there is nothing to sign in with: the service
     // would be asked to make a new account instead.
     error = _("Can't connect to a server if userid and password are not specified");
-  } else if (CommTaskerDat* task = CreateTask(19, record, nullptr, nullptr, -1)) {
-    task->SetRemotePaths(wxString(), wxString());
-    task->outputCallback = &MyCommTasker::OnUploadNotify;
-    task->stateCallback = &MyCommTasker::OnUploadTaskDone;
-    task->userData = this;
-    int code = 0, id = 0;
-    StartSilenceWatch();
-    if (StartTask(task, &code, &error, &id)) {
-      m_publishTaskId = id;
-      return true;
-    }
-  } else {
-    GetLastError(&error);
+  } else if (StartAccountTask(record, &MyCommTasker::OnUploadNotify, &MyCommTasker::OnUploadTaskDone, &error)) {
+    return true;
   }
   if (m_controller) m_controller->ReportError(WriteJson(Message("message", Utf8(error))));
   return false;
@@ -313,15 +309,11 @@ bool MyCommTasker::UploadFiles() {
   if (!ec) when = wxDateTime(modified);
   entry.Set(path, size, when, path.EndsWith("/"), false, -1, false);
   task->files.push_back(entry);
-  task->outputCallback = &MyCommTasker::OnUploadNotify;
-  task->stateCallback = &MyCommTasker::OnUploadTaskDone;
-  task->userData = this;
-  int code = 0, id = 0;
-  if (!StartTask(task, &code, &error, &id)) {
+  int id = 0;
+  if (!StartPublishTask(task, &MyCommTasker::OnUploadNotify, &MyCommTasker::OnUploadTaskDone, false, &error, &id)) {
     if (m_controller) m_controller->ReportError(WriteJson(Message("message", Utf8(error))));
     return false;
   }
-  m_publishTaskId = id;
   // A cancel that came while the task was starting stops it now.
   if (m_cancelRequested) {
     m_publishTaskId.compare_exchange_strong(id, 0);

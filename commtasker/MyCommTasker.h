@@ -78,6 +78,16 @@ class MyCommTasker : public CommTasker {
   // True the first time a task reaches a final state; its state, type and
   // texts come back.
   bool TakeFinal(int taskId, int* state, int* type, wxString* errorText, wxString* resultText);
+  // Keeps the account and paths of a new publish step and drops the task
+  // of the last one.
+  void BeginPublishStep(const ServerRecord& record, const std::string& stagedPath, const std::string& slugId);
+  // Gives a publish task its callbacks and starts it as the current task;
+  // false with the error when it did not start.
+  bool StartPublishTask(CommTaskerDat* task, TaskOutputCallback output, TaskStateCallback done, bool watchSilence,
+                        wxString* error, int* id);
+  // The account task with the given callbacks, started.
+  bool StartAccountTask(const ServerRecord& record, TaskOutputCallback output, TaskStateCallback done,
+                        wxString* error);
   // The last line of defence against a task that would wait for ever: a
   // thread that ends the running task after a silence of the limit.
   void StartSilenceWatch();
