@@ -108,15 +108,20 @@ class PublishFlowTest : public ::testing::Test {
     bus.AnswerText(20108, Text(stored));
   }
 
-  // Publishes the staged root; waits for the end (one address or one
-  // error); true when it came.
-  bool Publish(int timeoutMs = 30000) {
-    bus.Clear();
+  // Asks for the upload of the staged root; the receiver's answer.
+  std::string StartUpload() {
     Json::Value params(Json::objectValue);
     params["userEmail"] = "ann@example.com";
     params["path"] = root;
     params["slug_id"] = "mysite";
-    EXPECT_EQ(bus.Dispatch(12000, 12103, Text(params)), "{}");
+    return bus.Dispatch(12000, 12103, Text(params));
+  }
+
+  // Publishes the staged root; waits for the end (one address or one
+  // error); true when it came.
+  bool Publish(int timeoutMs = 30000) {
+    bus.Clear();
+    EXPECT_EQ(StartUpload(), "{}");
     return bus.PumpUntil([this] { return bus.Count(23103) + bus.Count(23104) > 0; }, timeoutMs);
   }
 
@@ -238,11 +243,7 @@ TEST_F(PublishFlowTest, CancelDuringTheUploadEndsItSilently) {
   rule["count"] = 10;
   g_server->AddFault(rule);
   bus.Clear();
-  Json::Value params(Json::objectValue);
-  params["userEmail"] = "ann@example.com";
-  params["path"] = root;
-  params["slug_id"] = "mysite";
-  bus.Dispatch(12000, 12103, Text(params));
+  StartUpload();
   ASSERT_TRUE(bus.PumpUntil([this] { return g_server->Requests(200000).size() > 0; }, 20000));
   bus.PumpFor(300);
   EXPECT_EQ(bus.Dispatch(12000, 12107, ""), "");
@@ -265,11 +266,7 @@ TEST_F(PublishFlowTest, CancelDuringTheAccountStepStartsNoUpload) {
   rule["seconds"] = 1;
   g_server->AddFault(rule);
   bus.Clear();
-  Json::Value params(Json::objectValue);
-  params["userEmail"] = "ann@example.com";
-  params["path"] = root;
-  params["slug_id"] = "mysite";
-  bus.Dispatch(12000, 12103, Text(params));
+  StartUpload();
   bus.PumpFor(200);
   bus.Dispatch(12000, 12107, "");
   bus.PumpFor(2500);
@@ -357,11 +354,7 @@ TEST_F(PublishFlowTest, ShutdownWhileAPublishWaitsForTheGuiThreadEndsPromptly) {
   rule["count"] = 10;
   g_server->AddFault(rule);
   bus.Clear();
-  Json::Value params(Json::objectValue);
-  params["userEmail"] = "ann@example.com";
-  params["path"] = root;
-  params["slug_id"] = "mysite";
-  bus.Dispatch(12000, 12103, Text(params));
+  StartUpload();
   ASSERT_TRUE(bus.PumpUntil([] { return g_server->Requests(200000).size() > 0; }, 20000));
   // The GUI queue is not run any more: workers that report now wait, and
   // the shutdown must let them go.
@@ -376,15 +369,11 @@ TEST_F(PublishFlowTest, ShutdownWhileAPublishWaitsForTheGuiThreadEndsPromptly) {
 TEST_F(PublishFlowTest, CancelAtAnyMomentNeverHangsNorReportsTwice) {
   // The cancel comes while workers deliver the steps of the publish, at a
   // different point in each round.
-  Json::Value params(Json::objectValue);
-  params["userEmail"] = "ann@example.com";
-  params["path"] = root;
-  params["slug_id"] = "mysite";
   for (int round = 0; round < 16; ++round) {
     SCOPED_TRACE(round);
     ASSERT_TRUE(g_server->SetScenario(Json::Value(Json::objectValue)));
     bus.Clear();
-    bus.Dispatch(12000, 12103, Text(params));
+    StartUpload();
     bus.PumpFor(round * 25);
     bus.Dispatch(12000, 12107, "");
     bus.PumpFor(150);
