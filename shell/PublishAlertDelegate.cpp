@@ -1,6 +1,8 @@
 #include "PublishAlertDelegate.h"
 
 #include "BusCall.h"
+#include "ProjectCodes.h"
+#include "interfaces/SettingsUiCodes.h"
 
 #include <json/value.h>
 
@@ -10,14 +12,6 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int kAppId = 11000;
-constexpr int kClearCurrentAction = 11109;
-constexpr int kSettingsId = 18000;
-constexpr int kSetSettingsView = 18104;
-constexpr int kQVaultView = 18201;
-}  // namespace
 
 PublishAlertDelegate::PublishAlertDelegate(DispatcherManager* dispatcher, QWidget* parent)
     : QDialog(parent), m_dispatcher(dispatcher) {
@@ -95,7 +89,9 @@ PublishAlertDelegate::PublishAlertDelegate(DispatcherManager* dispatcher, QWidge
 
 PublishAlertDelegate::~PublishAlertDelegate() = default;
 
-void PublishAlertDelegate::cancelShowSettings() { BusCall(m_dispatcher, kAppId, kClearCurrentAction, std::string()); }
+void PublishAlertDelegate::cancelShowSettings() {
+  BusCall(m_dispatcher, app::kId, app::kClearCurrentAction, std::string());
+}
 
 void PublishAlertDelegate::reject() {
   QDialog::reject();
@@ -104,8 +100,8 @@ void PublishAlertDelegate::reject() {
 
 void PublishAlertDelegate::continueShowSettings() {
   Json::Value view(Json::objectValue);
-  view["view"] = kQVaultView;
-  BusCall(m_dispatcher, kSettingsId, kSetSettingsView, view);
+  view["view"] = projectsettings::kViewQVault;
+  BusCall(m_dispatcher, projectsettings::kId, projectsettings::kSetSettingsView, view);
 }
 
 void PublishAlertDelegate::showEvent(QShowEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "BusCall.h"
 #include "PublishTransferDelegate.h"
+#include "commtasker/NetworkCodes.h"
 
 #include <json/value.h>
 
@@ -11,13 +12,6 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int kPublishId = 23000;
-constexpr int kStopPublishProgress = 23107;
-constexpr int kNetworkId = 12000;
-constexpr int kCancelUpload = 12107;
-}  // namespace
 
 PublishCancelTransferDelegate::PublishCancelTransferDelegate(DispatcherManager* dispatcher, QWidget* parent)
     : QDialog(parent), m_dispatcher(dispatcher) {
@@ -69,8 +63,8 @@ PublishCancelTransferDelegate::~PublishCancelTransferDelegate() = default;
 void PublishCancelTransferDelegate::cancelTransfer() {
   Json::Value stop(Json::objectValue);
   stop["success"] = false;
-  BusCall(m_dispatcher, kPublishId, kStopPublishProgress, stop);
-  BusCall(m_dispatcher, kNetworkId, kCancelUpload, std::string());
+  BusCall(m_dispatcher, publishcodes::kId, publishcodes::kStopPublishProgress, stop);
+  BusCall(m_dispatcher, network::kId, network::kCancelUpload, std::string());
   if (m_transfer) m_transfer->close();
 }
 
