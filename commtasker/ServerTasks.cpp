@@ -83,16 +83,23 @@ int ServerTaskBase::AddItem(TaskResultItem* item) {
   return AppendResult(item);
 }
 
-int ServerTaskBase::SubmitItemJob(CommTasker* owner, const ServerRecord& server, const wxString& proxy,
-                                  int jobType) {
+int ServerTaskBase::SubmitOneJob(CommTasker* owner, const ServerRecord& server, const wxString& proxy,
+                                 const std::function<void(ftpWorkerMsg&)>& fill) {
   tasker = owner;
   ftpWorkerMsg* job = NewJob(server, proxy);
   if (!job) return 0;
-  job->type = jobType;
-  job->remoteName = itemName;
-  job->confirm = 0;
+  fill(*job);
   SubmitJob(owner);
   return 1;
+}
+
+int ServerTaskBase::SubmitItemJob(CommTasker* owner, const ServerRecord& server, const wxString& proxy,
+                                  int jobType) {
+  return SubmitOneJob(owner, server, proxy, [&](ftpWorkerMsg& job) {
+    job.type = jobType;
+    job.remoteName = itemName;
+    job.confirm = 0;
+  });
 }
 
 int ServerTaskBase::FailStart(const wxString& text) {
@@ -124,13 +131,10 @@ ServerTaskBase::JobCopy ServerTaskBase::CopyCurrentJob() {
 // ------------------------------------------------------------ one-job tasks
 
 int CommTaskerDat_RDIR::Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) {
-  tasker = owner;
-  ftpWorkerMsg* job = NewJob(server, proxy);
-  if (!job) return 0;
-  job->type = FTP_JOB_RDIR;
-  job->confirm = 0;
-  SubmitJob(owner);
-  return 1;
+  return SubmitOneJob(owner, server, proxy, [&](ftpWorkerMsg& job) {
+    job.type = FTP_JOB_RDIR;
+    job.confirm = 0;
+  });
 }
 
 bool CommTaskerDat_RDIR::OnJobFinished() {
@@ -286,17 +290,13 @@ bool CommTaskerDat_CHMOD::IsValidMode(const wxString& mode) {
 int CommTaskerDat_CHMOD::Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) {
   tasker = owner;
   // The digits go into a server command: nothing but octal digits.
-  if (!IsValidMode(itemMode) || !IsSafeCommandText(itemName)) {
-    return FailStart(_("Invalid permissions or name."));
-  }
-  ftpWorkerMsg* job = NewJob(server, proxy);
-  if (!job) return 0;
-  job->type = FTP_JOB_CHMOD;
-  job->localPath = itemMode;
-  job->remoteName = itemName;
-  job->confirm = 0;
-  SubmitJob(owner);
-  return 1;
+  if (!IsValidMode(itemMode) || !IsSafeCommandText(itemName)) return FailStart(_("Invalid permissions or name."));
+  return SubmitOneJob(owner, server, proxy, [&](ftpWorkerMsg& job) {
+    job.type = FTP_JOB_CHMOD;
+    job.localPath = itemMode;
+    job.remoteName = itemName;
+    job.confirm = 0;
+  });
 }
 
 bool CommTaskerDat_CHMOD::OnJobFinished() {
@@ -320,17 +320,14 @@ bool CommTaskerDat_CHMOD::OnJobFinished() {
 }
 
 int CommTaskerDat_RENAME::Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) {
-  tasker = owner;
-  ftpWorkerMsg* job = NewJob(server, proxy);
-  if (!job) return 0;
-  // The rename command moves the job's local path (the old name) to its
-  // remote name (the new one): itemName becomes localTarget.
-  job->type = FTP_JOB_RENAME;
-  job->localPath = remoteFolder + itemName;
-  job->remoteName = remoteFolder + localTarget;
-  job->confirm = 1;
-  SubmitJob(owner);
-  return 1;
+  return SubmitOneJob(owner, server, proxy, [&](ftpWorkerMsg& job) {
+    // The rename command moves the job's local path (the old name) to its
+    // remote name (the new one): itemName becomes localTarget.
+    job.type = FTP_JOB_RENAME;
+    job.localPath = remoteFolder + itemName;
+    job.remoteName = remoteFolder + localTarget;
+    job.confirm = 1;
+  });
 }
 
 bool CommTaskerDat_RENAME::OnJobFinished() {
@@ -364,21 +361,18 @@ bool CommTaskerDat_RENAME::OnJobFinished() {
 }
 
 int CommTaskerDat_GET::Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) {
-  tasker = owner;
-  ftpWorkerMsg* job = NewJob(server, proxy);
-  if (!job) return 0;
-  job->type = FTP_JOB_GET;
-  job->localPath = localTarget.empty() ? localFolder : wxFileName(localFolder, localTarget).GetFullPath();
-  job->confirm = conflictMode;
-  if (job->localPath.empty()) {
-    job->type = FTP_JOB_GETBUF;
-    job->confirm = 0;
-  }
-  if (job->confirm == 4 && job->type == FTP_JOB_GET) job->resumePos = -1;
-  job->fileSize = fileSize;
-  job->fileTime = fileTime;
-  SubmitJob(owner);
-  return 1;
+  return SubmitOneJob(owner, server, proxy, [&](ftpWorkerMsg& job) {
+    job.type = FTP_JOB_GET;
+    job.localPath = localTarget.empty() ? localFolder : wxFileName(localFolder, localTarget).GetFullPath();
+    job.confirm = conflictMode;
+    if (job.localPath.empty()) {
+      job.type = FTP_JOB_GETBUF;
+      job.confirm = 0;
+    }
+    if (job.confirm == 4 && job.type == FTP_JOB_GET) job.resumePos = -1;
+    job.fileSize = fileSize;
+    job.fileTime = fileTime;
+  });
 }
 
 bool CommTaskerDat_GET::OnJobFinished() {
@@ -394,20 +388,17 @@ bool CommTaskerDat_GET::GetJobName(unsigned jobNumber, wxString& name) {
 }
 
 int CommTaskerDat_PUTFILE::Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) {
-  tasker = owner;
-  ftpWorkerMsg* job = NewJob(server, proxy);
-  if (!job) return 0;
-  if (!localTarget.empty()) {
-    job->type = FTP_JOB_PUT;
-    job->localPath = localFolder + localTarget;
-  } else {
-    job->type = FTP_JOB_PUTBUF;
-    job->message = resultText;
-  }
-  job->remoteName = itemName;
-  job->confirm = 1;
-  SubmitJob(owner);
-  return 1;
+  return SubmitOneJob(owner, server, proxy, [&](ftpWorkerMsg& job) {
+    if (!localTarget.empty()) {
+      job.type = FTP_JOB_PUT;
+      job.localPath = localFolder + localTarget;
+    } else {
+      job.type = FTP_JOB_PUTBUF;
+      job.message = resultText;
+    }
+    job.remoteName = itemName;
+    job.confirm = 1;
+  });
 }
 
 bool CommTaskerDat_PUTFILE::OnJobFinished() {

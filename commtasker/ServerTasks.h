@@ -9,6 +9,7 @@
 
 #include "CommTaskerDat.h"
 
+#include <functional>
 #include <memory>
 
 class MyStreamObject;
@@ -24,8 +25,11 @@ class ServerTaskBase : public CommTaskerDat {
   bool BulkProgress();
   // The task's result item for the current job, appended; its index.
   int AddItem(TaskResultItem* item);
-  // One job of the given type on itemName, unconfirmed, submitted: 1, or 0
-  // when no job could be made.
+  // One job, filled by the caller and submitted: 1, or 0 when no job could
+  // be made.
+  int SubmitOneJob(CommTasker* owner, const ServerRecord& server, const wxString& proxy,
+                   const std::function<void(ftpWorkerMsg&)>& fill);
+  // The same for a job of the given type on itemName, unconfirmed.
   int SubmitItemJob(CommTasker* owner, const ServerRecord& server, const wxString& proxy, int jobType);
   // A start refused before any job: the text becomes the task's result and
   // error, the task fails; 0 for Start to return.
