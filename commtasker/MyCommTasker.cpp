@@ -245,15 +245,22 @@ void MyCommTasker::AccountInfoDone(int taskId) {
 
 // ------------------------------------------------------------ publish
 
+void MyCommTasker::ReportStep(const char* progress, const char* notification) {
+  if (!m_controller) return;
+  Json::Value step(Json::objectValue);
+  step["progress"] = progress;
+  step["notification"] = notification;
+  m_controller->ReportProgress(WriteJson(step));
+}
+
+void MyCommTasker::ReportPublishError(const std::string& text) {
+  if (m_controller) m_controller->ReportError(WriteJson(Message("message", text)));
+}
+
 bool MyCommTasker::UploadToQvault(const ServerRecord& record, const std::string& stagedPath,
                                   const std::string& slugId) {
   BeginPublishStep(record, stagedPath, slugId);
-  if (m_controller) {
-    Json::Value progress(Json::objectValue);
-    progress["progress"] = "Upload";
-    progress["notification"] = "Retrieving account information...";
-    m_controller->ReportProgress(WriteJson(progress));
-  }
+  ReportStep("Upload", "Retrieving account information...");
   wxString error;
   const std::string& password = record.ServerPass.empty() ? record.SparePass : record.ServerPass;
   if (record.ServerUser.empty() || password.empty()) {
@@ -263,18 +270,13 @@ bool MyCommTasker::UploadToQvault(const ServerRecord& record, const std::string&
   } else if (StartAccountTask(record, &MyCommTasker::OnUploadNotify, &MyCommTasker::OnUploadTaskDone, &error)) {
     return true;
   }
-  if (m_controller) m_controller->ReportError(WriteJson(Message("message", Utf8(error))));
+  ReportPublishError(Utf8(error));
   return false;
 }
 
 bool MyCommTasker::UploadFiles() {
   if (m_cancelRequested || IsClosing()) return false;
-  if (m_controller) {
-    Json::Value progress(Json::objectValue);
-    progress["progress"] = "Communicating with Q-Vault.";
-    progress["notification"] = "Uploading to Q-Vault...";
-    m_controller->ReportProgress(WriteJson(progress));
-  }
+  ReportStep("Communicating with Q-Vault.", "Uploading to Q-Vault...");
   ServerRecord server;
   std::string staged, slug;
   {
@@ -289,7 +291,7 @@ bool MyCommTasker::UploadFiles() {
     // Nothing would ever end the publish otherwise.
     GetLastError(&error);
     if (error.empty()) error = _("The operation you selected is not available in this context.");
-    if (m_controller) m_controller->ReportError(WriteJson(Message("message", Utf8(error))));
+    ReportPublishError(Utf8(error));
     return false;
   }
   task->SetRemotePaths("/" + wxString::FromUTF8(slug.c_str()) + "/site", wxString());
@@ -311,7 +313,7 @@ bool MyCommTasker::UploadFiles() {
   task->files.push_back(entry);
   int id = 0;
   if (!StartPublishTask(task, &MyCommTasker::OnUploadNotify, &MyCommTasker::OnUploadTaskDone, false, &error, &id)) {
-    if (m_controller) m_controller->ReportError(WriteJson(Message("message", Utf8(error))));
+    ReportPublishError(Utf8(error));
     return false;
   }
   // A cancel that came while the task was starting stops it now.
@@ -386,7 +388,7 @@ void MyCommTasker::UploadTaskDone(int taskId) {
     RemoveTask(taskId);
     if (!m_controller) return;
     if (!known || account.site_url.empty()) {
-      m_controller->ReportError(WriteJson(Message("message", "The site address could not be determined.")));
+      ReportPublishError("The site address could not be determined.");
       return;
     }
     Json::Value success(Json::objectValue);
@@ -398,10 +400,9 @@ void MyCommTasker::UploadTaskDone(int taskId) {
   RemoveTask(taskId);
   if (state == JOB_FAILED) {
     wxLogMessage("Failed , FTP reported: %s", errorText);
-    if (m_controller) m_controller->ReportError(WriteJson(Message("message", Utf8(errorText))));
+    ReportPublishError(Utf8(errorText));
     return;
   }
   // Killed or skipped: silent when the user cancelled.
-  if (wasCurrent && !m_cancelRequested && m_controller)
-    m_controller->ReportError(WriteJson(Message("message", "Message KILLED/SKIPPED")));
+  if (wasCurrent && !m_cancelRequested) ReportPublishError("Message KILLED/SKIPPED");
 }

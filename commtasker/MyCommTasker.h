@@ -85,6 +85,9 @@ class MyCommTasker : public CommTasker {
   // false with the error when it did not start.
   bool StartPublishTask(CommTaskerDat* task, TaskOutputCallback output, TaskStateCallback done, bool watchSilence,
                         wxString* error, int* id);
+  // A publish step's progress line and a publish error, to the controller.
+  void ReportStep(const char* progress, const char* notification);
+  void ReportPublishError(const std::string& text);
   // The account task with the given callbacks, started.
   bool StartAccountTask(const ServerRecord& record, TaskOutputCallback output, TaskStateCallback done,
                         wxString* error);
