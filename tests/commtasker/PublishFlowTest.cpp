@@ -29,11 +29,6 @@ namespace fs = boost::filesystem;
 
 QVaultStandin* g_server = nullptr;
 
-void WriteAll(const std::string& path, const std::string& data) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << data;
-}
-
 size_t Collect(char* data, size_t size, size_t count, void* out) {
   static_cast<std::string*>(out)->append(data, size * count);
   return size * count;
@@ -90,7 +85,7 @@ class PublishFlowTest : public ::testing::Test {
     ASSERT_NE(g_server, nullptr);
     ASSERT_TRUE(g_server->SetScenario(Json::Value(Json::objectValue)));
     root = testenv::MakeTempDir("stage") + "/upload/layouts";
-    for (const auto& file : kSite) WriteAll(root + "/MySite/" + file.first, file.second);
+    for (const auto& file : kSite) testenv::WriteFile(root + "/MySite/" + file.first, file.second);
     StoredAccount("ann@example.com", "pw", 3);
     bus.AnswerText(10100, R"({"layout_name":"MySite","pages":[{"name":"Home"},{"name":"About"}]})");
     bus.Answer(13116, [](const std::string& params) { return params; });

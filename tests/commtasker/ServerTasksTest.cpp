@@ -27,18 +27,6 @@ namespace {
 
 namespace fs = boost::filesystem;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& data) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << data;
-}
-
 // A task manager over a real engine for one server record.
 class EngineTasker : public CommTasker {
  public:
@@ -108,11 +96,24 @@ std::vector<std::string> ResultNames(CommTaskerDat& task, const std::string& act
 }
 
 // The same steps against one server: FTP, FTPS or SFTP.
+// The record of a stand-in FTP server, passive, in the given protocol.
+ServerRecord FtpRecord(const testservers::FtpServer& server, int protocol) {
+  ServerRecord record;
+  record.IDServer = 1;
+  record.Url = "127.0.0.1";
+  record.port = server.Port();
+  record.ServerUser = server.User();
+  record.ServerPass = server.Password();
+  record.Protocol = protocol;
+  record.PassiveMode = true;
+  return record;
+}
+
 void RoundTrip(EngineTasker& tasker, const std::string& remote, const std::string& serverFolder) {
   std::string local = testenv::MakeTempDir("local");
-  WriteAll(local + "/a.txt", "alpha");
-  WriteAll(local + "/b.html", "<p>beta</p>");
-  WriteAll(local + "/site/c.css", "body{}");
+  testenv::WriteFile(local + "/a.txt", "alpha");
+  testenv::WriteFile(local + "/b.html", "<p>beta</p>");
+  testenv::WriteFile(local + "/site/c.css", "body{}");
 
   // Upload: two files and a folder, names relative to the local folder.
   auto put = tasker.Run(11, [&](CommTaskerDat& t) {
@@ -124,8 +125,8 @@ void RoundTrip(EngineTasker& tasker, const std::string& remote, const std::strin
   EXPECT_EQ(put->GetState(), READY) << put->GetErrorText();
   EXPECT_EQ(ResultNames(*put, "add"), (std::vector<std::string>{"a.txt", "b.html", "site"}));
   if (!serverFolder.empty()) {
-    EXPECT_EQ(ReadAll(serverFolder + "/a.txt"), "alpha");
-    EXPECT_EQ(ReadAll(serverFolder + "/site/c.css"), "body{}");
+    EXPECT_EQ(testenv::ReadFile(serverFolder + "/a.txt"), "alpha");
+    EXPECT_EQ(testenv::ReadFile(serverFolder + "/site/c.css"), "body{}");
   }
 
   // Listing.
@@ -146,8 +147,8 @@ void RoundTrip(EngineTasker& tasker, const std::string& remote, const std::strin
   });
   ASSERT_NE(get, nullptr);
   EXPECT_EQ(get->GetState(), READY) << get->GetErrorText();
-  EXPECT_EQ(ReadAll(back + "/a.txt"), "alpha");
-  EXPECT_EQ(ReadAll(back + "/b.html"), "<p>beta</p>");
+  EXPECT_EQ(testenv::ReadFile(back + "/a.txt"), "alpha");
+  EXPECT_EQ(testenv::ReadFile(back + "/b.html"), "<p>beta</p>");
 
   // A folder that exists already: a warning, not a failure.
   auto mkd = tasker.Run(13, [&](CommTaskerDat& t) { t.SetRemotePaths(wxString::FromUTF8(remote.c_str()), "site"); });
@@ -214,15 +215,7 @@ TEST(ServerTasks, FtpAndFtpsRoundTrip) {
   setenv("LOOMSTEAD_CA_FILE", server.Cert().certFile.c_str(), 1);
   for (int protocol : {PROTOCOL_FTP, PROTOCOL_FTPS_TLS}) {
     SCOPED_TRACE(protocol);
-    ServerRecord record;
-    record.IDServer = 1;
-    record.Url = "127.0.0.1";
-    record.port = server.Port();
-    record.ServerUser = server.User();
-    record.ServerPass = server.Password();
-    record.Protocol = protocol;
-    record.PassiveMode = true;
-    EngineTasker tasker(record);
+    EngineTasker tasker(FtpRecord(server, protocol));
     std::string folder = protocol == PROTOCOL_FTP ? "plain" : "secure";
     fs::create_directories(server.Root() + "/" + folder);
     RoundTrip(tasker, "/" + folder + "/", server.Root() + "/" + folder);
@@ -247,17 +240,10 @@ TEST(ServerTasks, SftpRoundTrip) {
 TEST(ServerTasks, ZipTaskPacksADownloadAndDownloadsRefuseLinksAndUnsafeNames) {
   testservers::FtpServer server;
   ASSERT_TRUE(server.Start(testenv::MakeTempDir("ftpzip"), false));
-  WriteAll(server.Root() + "/pack/one.txt", "1");
-  WriteAll(server.Root() + "/pack/two.txt", "22");
-  WriteAll(server.Root() + "/pack/sub/three.txt", "333");
-  ServerRecord record;
-  record.IDServer = 1;
-  record.Url = "127.0.0.1";
-  record.port = server.Port();
-  record.ServerUser = server.User();
-  record.ServerPass = server.Password();
-  record.PassiveMode = true;
-  EngineTasker tasker(record);
+  testenv::WriteFile(server.Root() + "/pack/one.txt", "1");
+  testenv::WriteFile(server.Root() + "/pack/two.txt", "22");
+  testenv::WriteFile(server.Root() + "/pack/sub/three.txt", "333");
+  EngineTasker tasker(FtpRecord(server, PROTOCOL_FTP));
 
   std::string out = testenv::MakeTempDir("zipout");
   auto zip = tasker.Run(3, [&](CommTaskerDat& t) {
@@ -269,7 +255,7 @@ TEST(ServerTasks, ZipTaskPacksADownloadAndDownloadsRefuseLinksAndUnsafeNames) {
   EXPECT_EQ(zip->GetState(), READY) << zip->GetErrorText();
   std::string listing = out + "/list.txt";
   ASSERT_EQ(testservers::RunProgram({"/usr/bin/unzip", "-l", out + "/pack.zip"}, 20000, listing), 0);
-  std::string names = ReadAll(listing);
+  std::string names = testenv::ReadFile(listing);
   for (const char* name : {"one.txt", "two.txt", "three.txt"}) EXPECT_NE(names.find(name), std::string::npos) << names;
   EXPECT_EQ(names.find(".."), std::string::npos);
 

@@ -23,13 +23,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Entry name -> content ("/" ends a folder entry); empty with ok false when
 // the file is no valid zip archive.
 std::map<std::string, std::string> ReadZip(const std::string& path, bool* ok) {
@@ -146,10 +139,10 @@ TEST(ZipTarget, TheOldArchiveStaysWholeUntilTheNewOneIsComplete) {
   {
     MyStreamObject zip(wxString::FromUTF8(path));
     EXPECT_TRUE(zip.PutFile("a.txt", "new", 3));
-    EXPECT_EQ(ReadAll(path), "old archive");
+    EXPECT_EQ(testenv::ReadFile(path), "old archive");
     zip.Discard();
   }
-  EXPECT_EQ(ReadAll(path), "old archive");
+  EXPECT_EQ(testenv::ReadFile(path), "old archive");
   // Nothing but the target is left in the folder.
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -191,7 +184,7 @@ TEST(ZipTarget, AFailedWriteLeavesTheOldArchiveWhole) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(ReadAll(path) == "old archive");
+  EXPECT_TRUE(testenv::ReadFile(path) == "old archive");
 }
 
 TEST(ZipTarget, AMissingFolderGivesAClosedTargetThatRefusesWrites) {
