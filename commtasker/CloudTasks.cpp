@@ -59,6 +59,13 @@ const char kNoPath[] = "The requested path doesn't exist on the server.";
 
 QVaultLib* QVaultTaskBase::Session() { return tasker ? tasker->ExistingSession() : nullptr; }
 
+int QVaultTaskBase::RequestStarted(int result) {
+  if (result >= 0) return 1;
+  resultCode = TASK_ERR_REFUSED;
+  AddError(3, QVaultLib::GetErrorText(result));
+  return 0;
+}
+
 int QVaultTaskBase::Cancel(unsigned) {
   QVaultLib* session = Session();
   if (!session) return 0;
@@ -590,12 +597,7 @@ int CommTaskerDat_PUTNEWDIR_QVAULT::Start(CommTasker* owner, const ServerRecord&
   QVaultLib* session = owner->GetQvaultSession(server.IDServer);
   if (!session) return 0;
   int result = session->MakeFolder(remoteFolder + itemName, account, "777", taskId);
-  if (result < 0) {
-    resultCode = TASK_ERR_REFUSED;
-    AddError(3, QVaultLib::GetErrorText(result));
-    return 0;
-  }
-  return 1;
+  return RequestStarted(result);
 }
 
 bool CommTaskerDat_PUTNEWDIR_QVAULT::OnJobFinished() {
@@ -623,12 +625,7 @@ int CommTaskerDat_RENAME_QVAULT::Start(CommTasker* owner, const ServerRecord& se
   wxString oldPath = itemName;
   oldPath.Replace("\\", "/");
   int result = session->MoveItem(remoteFolder + localTarget, account, oldPath, taskId);
-  if (result < 0) {
-    resultCode = TASK_ERR_REFUSED;
-    AddError(3, QVaultLib::GetErrorText(result));
-    return 0;
-  }
-  return 1;
+  return RequestStarted(result);
 }
 
 bool CommTaskerDat_RENAME_QVAULT::OnJobFinished() {
@@ -662,12 +659,7 @@ int CommTaskerDat_REMOVEFILE_QVAULT::Start(CommTasker* owner, const ServerRecord
   QVaultLib* session = owner->GetQvaultSession(server.IDServer);
   if (!session) return 0;
   int result = session->DeleteItem(remoteFolder + itemName, account, taskId);
-  if (result < 0) {
-    resultCode = TASK_ERR_REFUSED;
-    AddError(3, QVaultLib::GetErrorText(result));
-    return 0;
-  }
-  return 1;
+  return RequestStarted(result);
 }
 
 bool CommTaskerDat_REMOVEFILE_QVAULT::OnJobFinished() {

@@ -42,6 +42,9 @@ class QVaultTaskBase : public CommTaskerDat_QVAULT, public CommTaskerDat {
  protected:
   // The session, only when it exists.
   QVaultLib* Session();
+  // Start's answer for a one-request task: 1 once the session took the
+  // request, else 0 with the request refused and the session's error.
+  int RequestStarted(int result);
   // States 2-5 and from 7 on.
   static bool IsReady(int sessionState) {
     return (sessionState >= 2 && sessionState <= 5) || sessionState >= 7;
