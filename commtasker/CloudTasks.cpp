@@ -150,7 +150,7 @@ int CommTaskerDat_RDIR_QVAULT::Start(CommTasker* owner, const ServerRecord& serv
   QVaultLib* session = owner->GetQvaultSession(server.IDServer);
   if (!session) return 0;
   wxString user = FromUtf8(server.ServerUser);
-  wxString password = FromUtf8(server.ServerPass.empty() ? server.SparePass : server.ServerPass);
+  wxString password = FromUtf8(server.Password());
   int state = session->GetState();
   bool login = state == 0 || state == 1 || state == 6 || session->GetUserName() != user ||
                session->GetPassword() != password;

@@ -278,7 +278,7 @@ bool CommTasker::RunTask(int taskId) {
     return false;
   }
   ServerRecord server = GetServer(task->serverId);
-  const std::string& password = server.ServerPass.empty() ? server.SparePass : server.ServerPass;
+  const std::string& password = server.Password();
   if (server.IDServer != -1 && (server.ServerUser.empty() || password.empty())) {
     if (!AskCredentials(server)) {
       SetLastError(TASK_ERR_NO_CREDENTIALS, wxString());

@@ -142,7 +142,7 @@ wxString CommTaskerDat::BuildServerUrl(const ServerRecord& server, const wxStrin
   if (url.empty()) return wxString();
   wxString credentials;
   if (!server.ServerUser.empty()) {
-    const std::string& password = server.ServerPass.empty() ? server.SparePass : server.ServerPass;
+    const std::string& password = server.Password();
     credentials = EscapeUrlCredential(wxString::FromUTF8(server.ServerUser.c_str())) + ":" +
                   EscapeUrlCredential(wxString::FromUTF8(password.c_str())) + "@";
   }

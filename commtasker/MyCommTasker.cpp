@@ -233,7 +233,7 @@ void MyCommTasker::AccountInfoDone(int taskId) {
       server = m_cloudServer;
     }
     reply["user_name"] = server.ServerName;
-    reply["password"] = server.ServerPass.empty() ? server.SparePass : server.ServerPass;
+    reply["password"] = server.Password();
     if (m_controller) m_controller->ApplyQVaultAccountInfo(WriteJson(reply));
   } else if (state == JOB_FAILED) {
     wxLogMessage("Failed , FTP reported: %s", errorText);
@@ -262,7 +262,7 @@ bool MyCommTasker::UploadToQvault(const ServerRecord& record, const std::string&
   BeginPublishStep(record, stagedPath, slugId);
   ReportStep("Upload", "Retrieving account information...");
   wxString error;
-  const std::string& password = record.ServerPass.empty() ? record.SparePass : record.ServerPass;
+  const std::string& password = record.Password();
   if (record.ServerUser.empty() || password.empty()) {
     // Without an account there is nothing to sign in with: the service
     // would be asked to make a new account instead.

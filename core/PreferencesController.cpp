@@ -45,11 +45,6 @@ Json::Value ParamsObject(const std::string& params)
     return v.isObject() ? v : Json::Value(Json::objectValue);
 }
 
-const std::string& PasswordOf(const ServerRecord& r)
-{
-    return r.ServerPass.empty() ? r.SparePass : r.ServerPass;
-}
-
 }  // namespace
 
 PreferencesController::PreferencesController(DispatcherManager* dispatcher) : MessageReceiver(dispatcher)
@@ -369,7 +364,7 @@ std::string PreferencesController::SetQvaultServerInfo(const std::string& params
                 entry->ServerUser = user;
                 changed = true;
             }
-            if (PasswordOf(*entry) != password) {
+            if (entry->Password() != password) {
                 entry->ServerPass = password;
                 changed = true;
             }
@@ -414,7 +409,7 @@ std::string PreferencesController::GetQvaultServerInfo(const std::string& params
                 found = r;  // the last match wins
     }
     out["user_name"] = found.ServerUser;
-    out["password"] = PasswordOf(found);
+    out["password"] = found.Password();
     out["slugs"] = found.comment;
     out["server_id"] = found.IDServer;
     return WriteJson(out);

@@ -27,6 +27,9 @@ struct ServerRecord {
   bool ModDateGet = false;
   int32_t IDApp = -1;
   int32_t CurlSwitches = 0;
+
+  // The password in effect: the spare one stands in while ServerPass is empty.
+  const std::string& Password() const { return ServerPass.empty() ? SparePass : ServerPass; }
 };
 
 }  // namespace dbsettings

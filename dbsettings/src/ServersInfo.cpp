@@ -29,7 +29,7 @@ std::vector<std::string> ServersInfo::BuildValues(const ServerRecord& r) const {
           r.ServerName,
           r.Url,
           r.ServerUser,
-          r.ServerPass.empty() ? r.SparePass : r.ServerPass,
+          r.Password(),
           IntToString(r.Protocol),
           r.localDir,
           r.remoteDir,
