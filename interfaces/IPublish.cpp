@@ -5,18 +5,11 @@
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "ProjectCodes.h"
+#include "PublishCodes.h"
 #include "SettingsCodes.h"
 
 namespace {
 
-constexpr int kStartPublish = 23100;
-constexpr int kCancelPublish = 23101;
-constexpr int kSetPublishProgress = 23102;
-constexpr int kSetPublishSuccessUrl = 23103;
-constexpr int kFinishPublish = 23104;
-constexpr int kCheckPublishAccount = 23105;
-constexpr int kPublishProject = 23106;
-constexpr int kStopPublishProgress = 23107;
 constexpr int kNetworkId = 12000;
 constexpr int kUploadToQvault = 12103;
 constexpr int kCancelUpload = 12107;
@@ -24,14 +17,14 @@ constexpr int kCancelUpload = 12107;
 }  // namespace
 
 IPublish::IPublish(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
-  Register(kStartPublish, &IPublish::StartPublish);
-  Register(kCancelPublish, &IPublish::CancelPublish);
-  Register(kSetPublishProgress, &IPublish::SetPublishProgress);
-  Register(kSetPublishSuccessUrl, &IPublish::SetPublishSuccessUrl);
-  Register(kFinishPublish, &IPublish::FinishPublish);
-  Register(kCheckPublishAccount, &IPublish::CheckPublishAccount);
-  Register(kPublishProject, &IPublish::PublishProject);
-  Register(kStopPublishProgress, &IPublish::StopPublishProgress);
+  Register(publishcodes::kStartPublish, &IPublish::StartPublish);
+  Register(publishcodes::kCancelPublish, &IPublish::CancelPublish);
+  Register(publishcodes::kSetPublishProgress, &IPublish::SetPublishProgress);
+  Register(publishcodes::kSetPublishSuccessUrl, &IPublish::SetPublishSuccessUrl);
+  Register(publishcodes::kFinishPublish, &IPublish::FinishPublish);
+  Register(publishcodes::kCheckPublishAccount, &IPublish::CheckPublishAccount);
+  Register(publishcodes::kPublishProject, &IPublish::PublishProject);
+  Register(publishcodes::kStopPublishProgress, &IPublish::StopPublishProgress);
 }
 
 IPublish::~IPublish() = default;
@@ -78,7 +71,7 @@ std::string IPublish::PublishProject(const std::string&) {
     BusCall(Dispatcher(), app::kId, app::kBeginPublishProject, changes);
     return "{}";
   }
-  BusCall(Dispatcher(), peer::kPublishId, kStartPublish);
+  BusCall(Dispatcher(), peer::kPublishId, publishcodes::kStartPublish);
   return "{}";
 }
 
@@ -112,8 +105,8 @@ std::string IPublish::StartPublish(const std::string&) {
     Json::Value progress(Json::objectValue);
     progress["progress"] = "Error while preparing the project";
     progress["notification"] = "The project could not be exported for publishing.";
-    BusCall(Dispatcher(), peer::kPublishId, kSetPublishProgress, progress);
-    BusCall(Dispatcher(), peer::kPublishId, kFinishPublish);
+    BusCall(Dispatcher(), peer::kPublishId, publishcodes::kSetPublishProgress, progress);
+    BusCall(Dispatcher(), peer::kPublishId, publishcodes::kFinishPublish);
   } else {
     Json::Value upload(Json::objectValue);
     upload["userEmail"] = json::GetString(model, "user_email");

@@ -98,18 +98,6 @@ class Recorder {
   size_t m_mark = 0;
 };
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& path, const std::string& data) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << data;
-}
-
 QVaultStandin* g_server = nullptr;
 
 Json::Value Fault(const char* on, const char* kind) {
@@ -252,7 +240,7 @@ TEST_F(QVaultSessionTest, UploadASiteAndDownloadItBackByteForByte) {
   files["css/main.css"] = "body{margin:0}";
   files["css/img/logo.png"] = std::string("\x89PNG\r\n\x1a\n\0\0", 10) + std::string(3000, '\x7f');
   files["empty.txt"] = "";
-  for (const auto& f : files) WriteAll(root + "/layouts/" + f.first, f.second);
+  for (const auto& f : files) testenv::WriteFile(root + "/layouts/" + f.first, f.second);
 
   ASSERT_TRUE(Upload(root));
   EXPECT_TRUE(events.WaitFor(TRANSACTION, 0));
@@ -307,7 +295,7 @@ TEST_F(QVaultSessionTest, UploadASiteAndDownloadItBackByteForByte) {
     SCOPED_TRACE(f.first);
     std::string path = target + "/layouts/" + f.first;
     ASSERT_TRUE(fs::exists(path));
-    EXPECT_EQ(ReadAll(path), f.second);
+    EXPECT_EQ(testenv::ReadFile(path), f.second);
   }
   EXPECT_TRUE(ListingWorks());
 }
@@ -357,7 +345,7 @@ TEST_F(QVaultSessionTest, OneFailedFileDoesNotStopTheOthers) {
   LogIn();
   std::string root = testenv::MakeTempDir("fail");
   for (const char* name : {"a.html", "b.html", "c.html", "d.html"})
-    WriteAll(root + "/layouts/" + name, std::string("content of ") + name);
+    testenv::WriteFile(root + "/layouts/" + name, std::string("content of ") + name);
   Json::Value refuse = Fault("upload", "upload_fail");
   refuse["name"] = "b.html";
   Json::Value badUrl = Fault("tx/upload", "bad_url");
@@ -383,7 +371,7 @@ TEST_F(QVaultSessionTest, OneFailedFileDoesNotStopTheOthers) {
 TEST_F(QVaultSessionTest, AnHtmlPageDuringAnUploadResetsTheTransaction) {
   LogIn();
   std::string root = testenv::MakeTempDir("html");
-  WriteAll(root + "/layouts/a.html", "a");
+  testenv::WriteFile(root + "/layouts/a.html", "a");
   ASSERT_TRUE(g_server->AddFault(Fault("tx/upload", "html")));
   TransferRequest request = LayoutsUpload(root);
   request.TaskId = 5;
@@ -422,7 +410,7 @@ TEST_F(QVaultSessionTest, DownloadNamesNeverLeaveTheTarget) {
   for (int i = 0; i < 200 && session->GetState() != 3; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(session->GetState(), 3);
-  EXPECT_EQ(ReadAll(target + "/dl/ok.txt"), "fine");
+  EXPECT_EQ(testenv::ReadFile(target + "/dl/ok.txt"), "fine");
   EXPECT_FALSE(fs::exists(target + "/escaped.txt"));
   EXPECT_FALSE(fs::exists(base + "/escaped.txt"));
   EXPECT_FALSE(fs::exists(base + "/escaped2.txt"));
@@ -432,7 +420,7 @@ TEST_F(QVaultSessionTest, DownloadNamesNeverLeaveTheTarget) {
 TEST_F(QVaultSessionTest, DestroyingTheSessionDuringAnUploadIsSafe) {
   LogIn();
   std::string root = testenv::MakeTempDir("quit");
-  for (int i = 0; i < 30; ++i) WriteAll(root + "/layouts/f" + std::to_string(i), std::string(2000, 'a' + i % 26));
+  for (int i = 0; i < 30; ++i) testenv::WriteFile(root + "/layouts/f" + std::to_string(i), std::string(2000, 'a' + i % 26));
   Json::Value slow = Fault("upload", "delay");
   slow["seconds"] = 0.3;
   slow["count"] = 100;
