@@ -25,6 +25,11 @@ void ShowProjectFile(DispatcherManager* d, const Json::Value& params) {
   BusCall(d, peer::kMainWindowId, peer::kSetWindowTitle, title);
 }
 
+std::string RestoreProjectWireframe(DispatcherManager* d) {
+  BusCall(d, peer::kWireframeChooserId, peer::kRestoreWireframe, BusCall(d, project::kId, project::kGetProjectData));
+  return BusCall(d, project::kId, project::kGetProjectData);
+}
+
 NewProjectController::NewProjectController(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
   Register(newproject::kCheckUnsavedChanges, &NewProjectController::CheckUnsavedChanges);
   Register(newproject::kCreateNewProject, &NewProjectController::CreateNewProject);

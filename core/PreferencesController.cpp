@@ -155,13 +155,24 @@ bool PreferencesController::SetTextSetting(const std::string& name, const std::s
 // The stored list is read afresh and only this program's changed account
 // entries are merged into it, so servers that other applications added or
 // edited meanwhile are kept as they are.
-bool PreferencesController::WriteBackAccounts()
+bool PreferencesController::WriteBackAccounts(std::string* error)
 {
     if (m_changedAccounts.empty())
         return true;
-    if (!m_open || !m_serversTable)
+    if (!m_open || !m_serversTable) {
+        if (error)
+            *error = "no settings store is open";
         return false;
+    }
     std::vector<ServerRecord> fresh = m_serversTable->GetServers(true);
+    if (!m_serversTable->IsLoaded()) {
+        // An empty list from a failed read is not "no servers stored": merged
+        // and saved, it would stand for deleting them. The changes wait for
+        // the next write-back.
+        if (error)
+            *error = "the stored servers could not be read";
+        return false;
+    }
     const int myApp = m_helper->GetIDApp();
     for (const std::string& name : m_changedAccounts) {
         const ServerRecord* mine = nullptr;
@@ -196,8 +207,11 @@ bool PreferencesController::WriteBackAccounts()
             fresh.push_back(added);
         }
     }
-    if (!m_serversTable->SetServers(fresh))
+    if (!m_serversTable->SetServers(fresh)) {
+        if (error)
+            *error = "the server list could not be saved";
         return false;
+    }
     m_changedAccounts.clear();
     m_servers = m_serversTable->GetServers(false);
     return true;
@@ -350,8 +364,11 @@ std::string PreferencesController::SetQvaultServerInfo(const std::string& params
     const std::string password = json::GetString(v, "password");
     const std::string slugs = json::GetString(v, "slugs");
     bool kept;
+    bool open;
+    std::string why;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        open = m_open;
         ServerRecord* entry = nullptr;
         for (ServerRecord& r : m_servers)
             if (r.ServerName == name) {
@@ -384,12 +401,18 @@ std::string PreferencesController::SetQvaultServerInfo(const std::string& params
         }
         if (changed)
             m_changedAccounts.insert(name);
-        kept = WriteBackAccounts();
+        kept = WriteBackAccounts(&why);
     }
+    if (kept)
+        return "{}";
     // Without a store the entry serves this session only.
-    if (!kept)
+    if (!open) {
         ReportNotStored("SetQvaultServerInfo");
-    return "{}";
+        return "{}";
+    }
+    // The entry is kept in this session and written at the next write-back.
+    ReportError("SetQvaultServerInfo: the cloud account " + name + " was not stored: " + why);
+    return "";
 }
 
 std::string PreferencesController::GetQvaultServerInfo(const std::string& params)

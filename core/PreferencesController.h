@@ -84,7 +84,9 @@ private:
     // false (and nothing stored) without a store or when the write failed.
     bool SetIntSetting(const std::string& name, int value);
     bool SetTextSetting(const std::string& name, const std::string& value);
-    bool WriteBackAccounts();
+    // false, with why in error, when the stored list could not be read or
+    // saved; the changes are then kept for the next write-back.
+    bool WriteBackAccounts(std::string* error = nullptr);
 
     // Reports a setting that was not stored (outside the lock).
     void ReportNotStored(const std::string& handler);

@@ -169,5 +169,6 @@ constexpr int kOpenQuickStartTemplate = 28107;
 
 constexpr int kWireframeChooserId = 29000;
 constexpr int kSelectWireframe = 29105;
+constexpr int kRestoreWireframe = 29108;
 
 }  // namespace peer

@@ -233,6 +233,10 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     ReportError("OpenProjectData: the project.json of " + path + " is not a JSON object");
     return std::string();
   }
+  if (!HasUsablePage(file)) {
+    ReportError("OpenProjectData: the project.json of " + path + " holds no page");
+    return std::string();
+  }
 
   const ProjectModel model = ModelFromProjectFile(file);
   std::lock_guard<std::recursive_mutex> lock(m_mutex);

@@ -252,6 +252,12 @@ ProjectModel ModelFromProjectFile(const Json::Value& file) {
   return m;
 }
 
+bool HasUsablePage(const Json::Value& file) {
+  for (const Json::Value& page : json::GetArray(file, "pages"))
+    if (page.isObject()) return true;
+  return false;
+}
+
 Json::Value ProjectFileJson(const ProjectModel& model) {
   Json::Value out = ModelToJson(model);
   out["build_number"] = "2746";

@@ -73,6 +73,11 @@ ProjectModel MakeProjectModel(const Json::Value& gridConfig);
 // "position" defaults to [0]; the other members only override when present.
 ProjectModel ModelFromProjectFile(const Json::Value& file);
 
+// Whether a project file's JSON holds a page to show: an object among the
+// elements of its "pages" array. A file without one is a damaged file, not
+// an empty project.
+bool HasUsablePage(const Json::Value& file);
+
 // The "project.json" object saved for a model: its model JSON with the
 // writing application's identity ("build_number" "2746", "app_id"
 // "LoomsteadPro", "pro_version" true) whatever the model holds.

@@ -78,14 +78,14 @@ std::string IOpenProject::OpenProjectApply(const std::string& params) {
     BusCall(d, app::kId, app::kClearCurrentAction);
     return std::string();
   }
-  const std::string model = BusCall(d, project::kId, project::kOpenProjectData, params);
-  if (model.empty()) {
+  if (BusCall(d, project::kId, project::kOpenProjectData, params).empty()) {
     // The current project stays as it was, with its path.
     ShowEditorAlert(d, "The project could not be opened.");
     BusCall(d, app::kId, app::kClearCurrentAction);
     return std::string();
   }
-  BusCall(d, app::kId, app::kBuildEditorLayout, model);
+  // The page builds the project with its wireframe's files in place.
+  BusCall(d, app::kId, app::kBuildEditorLayout, RestoreProjectWireframe(d));
   ShowProjectFile(d, in);
   BusCall(d, app::kId, app::kClearCurrentAction);
   SelectProjectWireframe(d);
@@ -124,15 +124,15 @@ std::string IOpenProject::OpenQuickStartTemplate(const std::string&) {
   Json::Value pathId(Json::objectValue);
   pathId["path_id"] = peer::kLibraryFolder;
   const std::string library = json::GetString(ParseJson(BusCall(d, peer::kFileSystemId, peer::kPathTo, pathId)), "path");
-  const std::string model =
+  const std::string opened =
       library.empty() ? std::string()
                       : BusCall(d, project::kId, project::kOpenTemplateProjectData,
                                 PathParams(library + QuickStartTemplatePath()));
-  if (model.empty()) {
+  if (opened.empty()) {
     ShowEditorAlert(d, "The quick-start template could not be opened.");
     return std::string();
   }
-  BusCall(d, app::kId, app::kBuildEditorLayout, model);
+  BusCall(d, app::kId, app::kBuildEditorLayout, RestoreProjectWireframe(d));
   SelectProjectWireframe(d);
   return std::string();
 }

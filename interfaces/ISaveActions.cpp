@@ -82,8 +82,9 @@ std::string ISaveActions::EnsureProjectSaved(const std::string&) {
 
 std::string ISaveActions::RevertToSaved(const std::string& params) {
   DispatcherManager* d = Dispatcher();
-  std::string text = BusCall(d, project::kId, project::kRevertProjectData, params);
-  text = BusCall(d, app::kId, app::kBuildEditorLayout, text);
+  BusCall(d, project::kId, project::kRevertProjectData, params);
+  // The saved wireframe's files come back with the saved model.
+  std::string text = BusCall(d, app::kId, app::kBuildEditorLayout, RestoreProjectWireframe(d));
   BusCall(d, app::kId, app::kClearCurrentAction, text);
   return std::string();
 }

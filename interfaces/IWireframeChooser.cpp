@@ -37,6 +37,7 @@ IWireframeChooser::IWireframeChooser(DispatcherManager* dispatcher) : MessageRec
   Register(wireframechooser::kSelectWireframe, &IWireframeChooser::SelectWireframe);
   Register(wireframechooser::kImportWireframe, &IWireframeChooser::ImportWireframe);
   Register(wireframechooser::kShowImportWireframeDialog, &IWireframeChooser::ShowImportWireframeDialog);
+  Register(wireframechooser::kRestoreWireframe, &IWireframeChooser::RestoreWireframe);
 }
 
 std::string IWireframeChooser::LoadWireframeLibrary(const std::string&) {
@@ -95,6 +96,28 @@ std::string IWireframeChooser::OpenFile(const std::string& params) {
 }
 
 bool IWireframeChooser::Apply(const std::string& key, const WireframeDescriptor& d) {
+  std::string cssPath, fullCssPath;
+  bool complete = false;
+  if (!CopyTheme(key, d, &cssPath, &fullCssPath, &complete)) return false;
+  Json::Value model = ParseJson(BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kGetProjectData));
+  if (!model.isObject()) model = Json::Value(Json::objectValue);
+  model["wireframe_csspath"] = cssPath;
+  model["wireframe_cssfullpath"] = fullCssPath;
+  model["wireframe_file"] = key;
+  const std::string reply = SendToPage(Dispatcher(), pagespeer::kPageApplyWireframe, WriteJson(model));
+  // The page answers with the model it took; without an answer (the page is
+  // not loaded) the wireframe is still recorded.
+  const Json::Value answer = ParseJson(reply);
+  if (answer.isObject())
+    BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kSetProjectData, reply);
+  else
+    BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kSetProjectData, model);
+  return complete;
+}
+
+bool IWireframeChooser::CopyTheme(const std::string& key, const WireframeDescriptor& d, std::string* cssPath,
+                                  std::string* fullCssPath, bool* complete) {
+  *complete = false;
   TemplateFiles files(Dispatcher());
   const std::string working = files.PathOf(pagespeer::kWorkingFolder);
   const std::string css = LastComponent(d.wireframe_css);
@@ -122,21 +145,49 @@ bool IWireframeChooser::Apply(const std::string& key, const WireframeDescriptor&
   copied = files.CopyInto(d.wireframe_css, theme, css) && copied;
   copied = files.CopyInto(d.wireframe_full_css, theme, fullCss) && copied;
   if (!copied) ReportError("Some files of the wireframe " + key + " could not be copied into " + theme);
+  *cssPath = std::string(kThemePrefix) + css;
+  *fullCssPath = std::string(kThemePrefix) + fullCss;
+  *complete = copied;
+  return true;
+}
 
-  Json::Value model = ParseJson(BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kGetProjectData));
-  if (!model.isObject()) model = Json::Value(Json::objectValue);
-  model["wireframe_csspath"] = std::string(kThemePrefix) + css;
-  model["wireframe_cssfullpath"] = std::string(kThemePrefix) + fullCss;
-  model["wireframe_file"] = key;
-  const std::string reply = SendToPage(Dispatcher(), pagespeer::kPageApplyWireframe, WriteJson(model));
-  // The page answers with the model it took; without an answer (the page is
-  // not loaded) the wireframe is still recorded.
-  const Json::Value answer = ParseJson(reply);
-  if (answer.isObject())
-    BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kSetProjectData, reply);
-  else
-    BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kSetProjectData, model);
-  return copied;
+void IWireframeChooser::EmptyTheme() {
+  const std::string working = TemplateFiles(Dispatcher()).PathOf(pagespeer::kWorkingFolder);
+  if (working.empty()) return;
+  BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kRemoveDir, PathParams(working + kThemeFolder));
+}
+
+std::string IWireframeChooser::RestoreWireframe(const std::string& params) {
+  const Json::Value model = ParseJson(params);
+  const std::string key = json::GetString(model, "wireframe_file");
+  // A project that never applied a wireframe names no style sheets: the
+  // theme of whatever was open before must not show in it.
+  if (json::GetString(model, "wireframe_csspath").empty() && json::GetString(model, "wireframe_cssfullpath").empty()) {
+    EmptyTheme();
+    return std::string();
+  }
+  Json::Value paths(Json::objectValue);
+  std::string cssPath, fullCssPath;
+  bool complete = false;
+  const auto found = m_wireframes.find(key);
+  if (found != m_wireframes.end() && CopyTheme(key, found->second, &cssPath, &fullCssPath, &complete) && complete) {
+    paths["wireframe_csspath"] = cssPath;
+    paths["wireframe_cssfullpath"] = fullCssPath;
+  } else {
+    // Shown and exported without it; the open model no longer names style
+    // sheets that are not there.
+    EmptyTheme();
+    ReportError("The wireframe " + key + " of the project is not in the wireframe library; the project opens without it");
+    TemplateFiles(Dispatcher()).Alert("The wireframe \"" + key +
+                                          "\" of this project is not in the wireframe library, so the project is "
+                                          "shown and exported without it. Import the wireframe and apply it again "
+                                          "to use it.",
+                                      "OK");
+    paths["wireframe_csspath"] = "";
+    paths["wireframe_cssfullpath"] = "";
+  }
+  BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kSetProjectData, paths);
+  return std::string();
 }
 
 std::string IWireframeChooser::ShowWireframeChooser(const std::string&) {

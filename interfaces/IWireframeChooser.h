@@ -9,6 +9,13 @@
 // Damaged wireframes are not loaded. An apply checks the wireframe's files
 // before it empties the theme folder, so a broken one changes nothing.
 //
+// The theme folder lives in the working folder, which is emptied at every
+// start, so opening or reverting a project restores its wireframe's files
+// from the library (29108) the way an apply copies them. A project whose
+// wireframe is not in the library is shown and exported without it: the
+// user is told, and its style sheet paths are cleared in the open model
+// only ("wireframe_file" stays, the file on disk is untouched).
+//
 // Threads: GUI thread. The chooser dialog is not modal.
 #pragma once
 
@@ -39,6 +46,7 @@ class IWireframeChooser : public MessageReceiver {
   virtual std::string GetWireframes(const std::string& params);         // 29103
   virtual std::string SelectWireframe(const std::string& params);       // 29105
   virtual std::string ImportWireframe(const std::string& params);       // 29106
+  virtual std::string RestoreWireframe(const std::string& params);      // 29108
 
   // Widget side: the import file dialog (answers ImportWireframe's reply, or
   // "" when cancelled); the chooser (not modal); one row of it; marking the
@@ -58,6 +66,13 @@ class IWireframeChooser : public MessageReceiver {
  private:
   bool LoadWireframe(const std::string& path, bool needsCopy);
   bool Apply(const std::string& key, const WireframeDescriptor& d);
+  // Empties the theme folder and fills it with d's files; the model's paths
+  // of the two style sheets in cssPath and fullCssPath, and whether every
+  // copy worked in complete. false, with nothing changed, when d's style
+  // sheets are missing.
+  bool CopyTheme(const std::string& key, const WireframeDescriptor& d, std::string* cssPath, std::string* fullCssPath,
+                 bool* complete);
+  void EmptyTheme();
 
   std::map<std::string, WireframeDescriptor> m_wireframes;
 };

@@ -52,6 +52,7 @@ constexpr int kAddWireframe = 29104;
 constexpr int kSelectWireframe = 29105;
 constexpr int kImportWireframe = 29106;
 constexpr int kShowImportWireframeDialog = 29107;
+constexpr int kRestoreWireframe = 29108;
 
 }  // namespace wireframechooser
 

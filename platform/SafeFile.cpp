@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
@@ -51,6 +52,36 @@ void SyncFolder(const std::string& folder) {
   if (fd >= 0) {
     ::fsync(fd);
     ::close(fd);
+  }
+}
+
+// The temporary name of a write of name: "." + name + "." + the six letters
+// and digits that mkostemp puts in place of "XXXXXX".
+bool IsTemporaryNameOf(const std::string& entry, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < entry.size(); ++i) {
+    const char c = entry[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+// A write that was killed before its rename leaves its temporary file (as
+// big as the file itself); the next successful write of the same file
+// removes such leftovers. Only regular files of that exact pattern go.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> stale;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string entryName = entry->d_name;
+    if (IsTemporaryNameOf(entryName, name)) stale.push_back(folder + "/" + entryName);
+  }
+  ::closedir(dir);
+  for (const std::string& path : stale) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
   }
 }
 
@@ -125,6 +156,7 @@ bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std:
   ::close(fd);
   if (chmod(temp.c_str(), finalMode) != 0) return fail(ErrnoText("Cannot set the mode of", path, errno));
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail(ErrnoText("Cannot replace", path, errno));
+  RemoveStaleTemporaries(folder, name);
   SyncFolder(folder);
   return true;
 }

@@ -1,7 +1,8 @@
 // The one way to replace a file the user keeps (projects, exports, settings,
 // downloads): write a temporary file in the same folder, then rename it over
 // the target. A failure at any step leaves the old file whole, removes the
-// temporary file and is reported as a failure.
+// temporary file and is reported as a failure. A successful write also
+// removes what killed writes of the same file left behind (".<name>.XXXXXX").
 #pragma once
 
 #include <functional>

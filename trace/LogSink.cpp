@@ -54,9 +54,19 @@ std::string LogSink::Path() const {
   return m_path;
 }
 
+void LogSink::SetPaused(bool paused) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_paused = paused;
+}
+
+bool LogSink::IsPaused() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_paused;
+}
+
 void LogSink::WriteEntry(const std::string& prefix, const std::string& text, time_t when) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_fd < 0) return;
+  if (m_fd < 0 || m_paused) return;
   std::string entry = TimeStamp(when ? when : std::time(nullptr));
   entry += ": ";
   entry += prefix;

@@ -35,6 +35,11 @@ class LogSink {
   // entry's time (0: now). Dropped while no file is open.
   void WriteEntry(const std::string& prefix, const std::string& text, time_t when = 0);
 
+  // The one pause switch of the log: while paused every writer's entries
+  // (trace lines, the logger receiver's lines, wx entries) are dropped.
+  void SetPaused(bool paused);
+  bool IsPaused() const;
+
   // Entry prefixes of the error and warning kinds.
   static const char* const kErrorPrefix;    // "Error: "
   static const char* const kWarningPrefix;  // "Warning: "
@@ -51,4 +56,5 @@ class LogSink {
   mutable std::mutex m_mutex;
   int m_fd = -1;
   std::string m_path;
+  bool m_paused = false;
 };

@@ -17,7 +17,8 @@ class SinkLogTarget : public wxLog {
  public:
   explicit SinkLogTarget(LogSink& sink) : m_sink(sink) {}
 
-  // While muted every entry is dropped (log output paused).
+  // While muted every entry is dropped (a target that was replaced while
+  // someone else still holds it). Pausing the log is the sink's switch.
   void SetMuted(bool muted) { m_muted.store(muted); }
   bool IsMuted() const { return m_muted.load(); }
 

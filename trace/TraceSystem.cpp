@@ -53,7 +53,7 @@ int TraceSystem::Destroy() {
   // object uninitialised, as a fresh one would be.
   std::lock_guard<std::recursive_mutex> lock(ts->m_lock);
   if (ts->m_initialized.load()) ts->UninitLocked();
-  ts->m_paused = false;
+  ts->SetPausedLocked(false);
   return TS_OK;
 }
 
@@ -82,6 +82,11 @@ int TraceSystem::BuildNumberFromDate(const char* dateText) {
   const int year = std::atoi(dateText + 7);
   if (!month || day < 1 || day > 31 || year <= 0) return 0;
   return year * 10000 + month * 100 + day;
+}
+
+void TraceSystem::SetPausedLocked(bool paused) {
+  m_paused = paused;
+  LogSink::Shared().SetPaused(paused);
 }
 
 void TraceSystem::WriteEntry(EntryKind kind, const wxString& text) {
@@ -172,7 +177,7 @@ int TraceSystem::Init(bool flag, int number, wxString appName, wxString logFileP
 
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   if (m_initialized.load()) UninitLocked();
-  m_paused = false;
+  SetPausedLocked(false);
   m_initialized.store(true);
   m_noSystemInfo = noSystemInfo;
   wxLog::DontCreateOnDemand();
@@ -252,17 +257,16 @@ int TraceSystem::EnableLogOutput(bool enable) {
       return TS_ALREADY_IN_STATE;
     }
     WriteEntry(MessageEntry, wxS("All log output has been paused"));
-    // Pausing mutes the file for every thread, wx entries included.
-    m_paused = true;
-    if (m_target) m_target->SetMuted(true);
+    // The pause lives in the shared sink, so it holds back every writer of
+    // the file (the logger receiver and wx entries too), from every thread.
+    SetPausedLocked(true);
     return TS_OK;
   }
   if (!m_paused) {
     WriteEntry(ErrorEntry, wxS("Unable to enable log output (already enabled?)"));
     return TS_ALREADY_IN_STATE;
   }
-  m_paused = false;
-  if (m_target) m_target->SetMuted(false);
+  SetPausedLocked(false);
   WriteEntry(MessageEntry, wxS("Log output has been reenabled"));
   return TS_OK;
 }
@@ -289,7 +293,7 @@ int TraceSystem::UninitLocked() {
   }
   LogSink::Shared().Close();
   m_previousTarget = nullptr;
-  m_paused = false;
+  SetPausedLocked(false);
   m_initialized.store(false);
   return TS_OK;
 }

@@ -73,6 +73,8 @@ class TraceSystem {
 
   enum EntryKind { ErrorEntry, WarningEntry, MessageEntry, VerboseEntry };
   void WriteEntry(EntryKind kind, const wxString& text);
+  // The pause state here and in the shared sink, which every writer uses.
+  void SetPausedLocked(bool paused);
   int UninitLocked();
   // True when initialised; otherwise reports the call to the shared sink.
   bool CheckInitialized();

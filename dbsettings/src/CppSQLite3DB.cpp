@@ -18,10 +18,11 @@ void CppSQLite3DB::CheckConnection() const
         ThrowLayerError("Database not open");
 }
 
-void CppSQLite3DB::Open(const char* fileName)
+void CppSQLite3DB::Open(const char* fileName, bool readOnly)
 {
     Close();
-    int rc = sqlite3_open(fileName ? fileName : "", &m_db);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    int rc = sqlite3_open_v2(fileName ? fileName : "", &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         // SQLite usually hands back a handle even on failure; it is kept for
         // its error text and released by Close. Calls on it fail cleanly.

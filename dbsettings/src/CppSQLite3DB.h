@@ -25,8 +25,10 @@ public:
     virtual ~CppSQLite3DB();
 
     // UTF-8 file name, created when missing; ":memory:" for a private
-    // in-memory database. An already open connection is closed first.
-    void Open(const char* fileName);
+    // in-memory database. A read-only connection never creates the file: a
+    // missing one fails with SQLITE_CANTOPEN. An already open connection is
+    // closed first.
+    void Open(const char* fileName, bool readOnly = false);
     // Finalize every query and statement of this connection before closing it:
     // SQLite keeps a connection with live statements open.
     void Close();

@@ -50,10 +50,13 @@ std::vector<ServerRecord> ServersInfo::GetServers(bool reload) {
 }
 
 bool ServersInfo::SetServers(const std::vector<ServerRecord>& servers) {
-  // Load first, so that the save knows which rows the list stands for.
+  // The list stands for the rows of a load that succeeded before it was
+  // made. Rows loaded only here (no load yet, or the last one failed) were
+  // never seen by the caller: they may be updated, but never deleted.
+  const bool listStandsForLoad = m_loaded;
   if (!m_loaded && !Load()) return false;
   if (&servers != &m_servers) m_servers = servers;
-  return Save();
+  return Save(listStandsForLoad);
 }
 
 bool ServersInfo::Load() {
@@ -92,7 +95,7 @@ bool ServersInfo::Load() {
   return true;
 }
 
-bool ServersInfo::Save() {
+bool ServersInfo::Save(bool mayDelete) {
   if (!m_db) return false;
   // IMMEDIATE takes the write lock at once, so the highest IDServer read
   // below cannot be taken by another application before the insert.
@@ -112,7 +115,7 @@ bool ServersInfo::Save() {
     if (r.IDServer != -1) listed.insert(r.IDServer);
 
   for (const auto& entry : m_stored) {
-    if (listed.count(entry.first)) continue;
+    if (!mayDelete || listed.count(entry.first)) continue;
     where.Format("%s=%d", "IDServer", entry.first);
     SqlFormatBuffer sql;
     sql.Format("DELETE FROM %s WHERE %s", kTable, where.Text());

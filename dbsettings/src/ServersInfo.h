@@ -5,7 +5,8 @@
 // A save touches only rows that the last load returned: it deletes those no
 // longer in the list, updates those that changed and inserts new records, all
 // in one transaction, so rows that other applications added or edited in the
-// meantime survive.
+// meantime survive. A list given while nothing is loaded (a reload failed)
+// deletes nothing.
 //
 // Threads: none inside; used under the preferences receiver's mutex.
 #pragma once
@@ -24,7 +25,8 @@ class ServersInfo : public SettsBase {
   ServersInfo() = default;
   ~ServersInfo() override;
 
-  // A copy of the cached list; reload forces a fresh read of the table.
+  // A copy of the cached list; reload forces a fresh read of the table. A
+  // failed read gives an empty list and leaves IsLoaded() false.
   std::vector<ServerRecord> GetServers(bool reload);
   // Replaces the cached list and saves it; false when the save failed (the
   // table is then as it was).
@@ -36,7 +38,8 @@ class ServersInfo : public SettsBase {
 
  private:
   bool Load();
-  bool Save();
+  // mayDelete: rows of the last load missing from the list are deleted.
+  bool Save(bool mayDelete);
 
   std::vector<ServerRecord> m_servers;
   // The rows as the last load (or save) left them, by IDServer.

@@ -100,8 +100,8 @@ bool SharedSettsDB::Open(const std::string& path) {
   m_db = new CppSQLite3DB();
   m_path = path;
   try {
-    m_db->Open(path.c_str());
-    if (m_readOnly) m_db->ExecDML("PRAGMA query_only=ON;");
+    // Read-only opens the file as it is: a missing seed stays missing.
+    m_db->Open(path.c_str(), m_readOnly);
   } catch (const CppSQLite3Exception& e) {
     Report("Failed to open database file: " + path, e);
     return false;

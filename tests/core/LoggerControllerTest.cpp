@@ -5,6 +5,8 @@
 #include "platform/Paths.h"
 #include "trace/TraceSystem.h"
 
+#include <wx/log.h>
+
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -140,6 +142,37 @@ TEST_F(LoggerTest, TraceLinesShareTheFileAndTextsStayAsTheyAre) {
       << log;
   EXPECT_TRUE(Contains(log, LinePattern("WVX Log Fatal Error: ", ""))) << log;
   EXPECT_EQ(std::string::npos, log.find("secret"));
+}
+
+// Pausing the trace log used to silence only the trace lines: the logger
+// receiver's lines went on into the file.
+TEST_F(LoggerTest, PausedOutputHoldsBackEveryWriter) {
+  Start(19205);
+  TraceSystem* trace = TraceSystem::Get();
+  ASSERT_EQ(TS_OK, trace->EnableLogOutput(false));
+  TRACE_MSG(TS_ERROR, "trace while paused");
+  for (int code : {19102, 19103, 19104, 19105, 19106})
+    Call(code, "{\"message\":\"receiver " + std::to_string(code) + " while paused\"}");
+  wxLogError("wx while paused");
+  ASSERT_EQ(TS_OK, trace->EnableLogOutput(true));
+  Call(19105, "{\"message\":\"after the pause\"}");
+  Stop();
+  const std::string log = ReadFile(logFile);
+  EXPECT_EQ(std::string::npos, log.find("while paused")) << log;
+  EXPECT_NE(std::string::npos, log.find("All log output has been paused"));
+  EXPECT_NE(std::string::npos, log.find("Log output has been reenabled"));
+  EXPECT_TRUE(Contains(log, LinePattern("WVX Log Error: ", "after the pause"))) << log;
+}
+
+// A pause still in force when the log is stopped does not outlive it.
+TEST_F(LoggerTest, ANewLogStartsUnpaused) {
+  Start(19205);
+  ASSERT_EQ(TS_OK, TraceSystem::Get()->EnableLogOutput(false));
+  Stop();
+  Start(19205);
+  Call(19105, "{\"message\":\"written again\"}");
+  Stop();
+  EXPECT_NE(std::string::npos, ReadFile(logFile).find("WVX Log Error: written again"));
 }
 
 TEST_F(LoggerTest, WithoutFileSystemReceiverUsesTheWellKnownFolders) {

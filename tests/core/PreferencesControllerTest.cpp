@@ -204,6 +204,30 @@ TEST_F(PreferencesTest, CloudAccountsAreWrittenBackAtOnce) {
   EXPECT_EQ(-1, json::GetInt(ParseJson(Call(20108, "{\"server_name\":\"nobody\"}")), "server_id"));
 }
 
+// A write-back whose reload of the stored list failed went on with an empty
+// list: the save could then delete every stored server, and the caller was
+// told all was well.
+TEST_F(PreferencesTest, FailedReloadStopsTheWriteBackAndSaysSo) {
+  ExecSql(work, "INSERT INTO TApplications (IDApp, AppName, UsesCommonServers) VALUES (7, 'Other', 4);"
+                "INSERT INTO TServers (IDServer, IDApp, ServerName) VALUES (3, 7, 'theirs');");
+  Restart();
+  const std::vector<std::string> before = Rows(work, "SELECT * FROM TServers ORDER BY IDServer");
+  // Another application has the table out of reach while 20107 writes back.
+  ExecSql(work, "ALTER TABLE TServers RENAME TO TServersAway;");
+  EXPECT_EQ("", Call(20107, "{\"server_name\":\"me@x\",\"user_name\":\"me\",\"password\":\"pw\",\"slugs\":\"a\"}"));
+  ASSERT_EQ(1u, Errors().size());
+  EXPECT_EQ("SetQvaultServerInfo: the cloud account me@x (WVX) was not stored: the stored servers could not be read",
+            Errors()[0]);
+  ExecSql(work, "ALTER TABLE TServersAway RENAME TO TServers;");
+  EXPECT_EQ(before, Rows(work, "SELECT * FROM TServers ORDER BY IDServer"));
+  // The session keeps the entry, and the next write-back stores it beside the others.
+  EXPECT_EQ("me", json::GetString(ParseJson(Call(20108, "{\"server_name\":\"me@x\"}")), "user_name"));
+  Restart();
+  EXPECT_EQ(std::vector<std::string>({"3|7|theirs", "4|1|me@x (WVX)"}),
+            Rows(work, "SELECT IDServer, IDApp, ServerName FROM TServers ORDER BY IDServer"));
+  EXPECT_EQ("me", json::GetString(ParseJson(Call(20108, "{\"server_name\":\"me@x\"}")), "user_name"));
+}
+
 TEST_F(PreferencesTest, HandlersBeforeTheStoreIsOpen) {
   Stop();
   Start(false);

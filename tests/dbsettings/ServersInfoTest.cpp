@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -217,4 +218,40 @@ TEST_F(ServersInfoTest, ReloadSeesOtherApplicationsRows) {
   Exec(work, "INSERT INTO TServers (IDServer, IDApp, ServerName) VALUES (40, 2, 'new shared');");
   EXPECT_EQ(1u, servers->GetServers(false).size());  // cached
   EXPECT_EQ(2u, servers->GetServers(true).size());
+}
+
+// Another application held the file locked past the busy wait while the
+// list was reloaded; the save that followed loaded the rows itself and
+// deleted every one of them, since the caller's list (built on the failed
+// reload) held none.
+TEST_F(ServersInfoTest, FailedReloadNeverCostsStoredRows) {
+  Exec(work, "INSERT INTO TServers (IDServer, IDApp, ServerName) VALUES (20, 5, 'mine');");
+  ASSERT_EQ(2u, servers->GetServers(false).size());
+  const std::vector<std::string> before = Names();
+
+  ASSERT_TRUE(helper.db->ExecDML("PRAGMA busy_timeout=50"));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(work.c_str(), &other));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE TServers SET Url='x' WHERE IDServer=10;", nullptr,
+                                    nullptr, nullptr));
+  std::vector<ServerRecord> list = servers->GetServers(true);
+  EXPECT_TRUE(list.empty());
+  EXPECT_FALSE(servers->IsLoaded());
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr));
+  sqlite3_close(other);
+
+  // A list made from the failed reload: only a new record.
+  list.push_back(Record("added"));
+  EXPECT_TRUE(servers->SetServers(list));
+  std::vector<std::string> expected = before;
+  expected.push_back("21:5:added");
+  EXPECT_EQ(expected, Names());
+
+  // The list is now loaded, so deletes count again.
+  list = servers->GetServers(true);
+  ASSERT_EQ(3u, list.size());
+  list.erase(list.begin());
+  EXPECT_TRUE(servers->SetServers(list));
+  const std::vector<std::string> after = Names();
+  EXPECT_EQ(0, std::count(after.begin(), after.end(), "10:2:shared one"));
 }

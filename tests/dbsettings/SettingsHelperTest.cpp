@@ -265,6 +265,21 @@ TEST(SettingsHelper, UpgradeFailures) {
   EXPECT_EQ("1.0.9", One(f.work, "SELECT GlobalValue FROM TGlobalSettings WHERE GlobalName='DataBaseVersion'"));
 }
 
+// A migration whose seed had gone missing used to create an empty seed file
+// in the library folder, which every later start then copied.
+TEST(SettingsHelper, MissingSeedStaysMissingWhenAMigrationNeedsIt) {
+  Files f = MakeFiles();
+  f.work = testenv::MakeTempDir("noseed") + "/SharedSettings.qzs";
+  Exec(f.work, SeedSql() + "UPDATE TGlobalSettings SET GlobalValue='1.0.9' WHERE GlobalName='DataBaseVersion';");
+  std::remove(f.seed.c_str());
+  TestHelper helper;
+  EXPECT_FALSE(helper.Init(kApp, "1.1", f.work, f.seed));
+  EXPECT_EQ("Failed to open the seed database for reading.", helper.GetLastError());
+  struct stat st;
+  EXPECT_NE(0, stat(f.seed.c_str(), &st));
+  EXPECT_EQ("1.0.9", One(f.work, "SELECT GlobalValue FROM TGlobalSettings WHERE GlobalName='DataBaseVersion'"));
+}
+
 TEST(SettingsHelper, HostileNamesInTheWorkingFile) {
   Files f = MakeFiles();
   f.work = testenv::MakeTempDir("evil") + "/SharedSettings.qzs";

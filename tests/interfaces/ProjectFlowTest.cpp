@@ -560,11 +560,34 @@ TEST_F(ProjectFlowTest, OpenFailuresKeepTheProject) {
          return root + "/bad4.wvxp";
        }},
   };
-  for (const Case& c : cases) {
+  // A model without one usable page used to open as an empty project.
+  const struct {
+    const char* what;
+    const char* json;
+  } pageless[] = {
+      {"no pages", R"({"layout_name":"x"})"},
+      {"pages a text", R"({"pages":"Index"})"},
+      {"pages an object", R"({"pages":{"0":{"name":"Index","html":"<p>i</p>"}}})"},
+      {"pages empty", R"({"pages":[]})"},
+      {"no page an object", R"({"pages":[1,"Index",null,[]]})"},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  int n = 0;
+  for (const auto& p : pageless) {
+    const std::string folder = root + "/p" + std::to_string(++n);
+    const std::string file = folder + ".wvxp";
+    fs::create_directories(folder);
+    std::ofstream(folder + "/project.json") << p.json;
+    ZipArchiver().Zip(file, folder);
+    all.push_back({p.what, [file] { return file; }});
+  }
+  for (const Case& c : all) {
     SCOPED_TRACE(c.what);
     alerts->shown.clear();
     answers.openFile = c.make();
+    const std::string bytes = ReadFile(answers.openFile);
     bus.Send(11000, 11104);
+    EXPECT_EQ(ReadFile(answers.openFile), bytes);
     EXPECT_EQ(alerts->shown, (std::vector<std::string>{"The project could not be opened."}));
     EXPECT_EQ(bus.Send(10000, 10100), model);
     EXPECT_EQ(SavedPath(), good);

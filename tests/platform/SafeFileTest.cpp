@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -71,6 +74,56 @@ TEST(SafeFile, FailedWriteLeavesTheOldFileWholeAndNoTemporary) {
   EXPECT_EQ(error, "disk full");
   EXPECT_EQ(ReadFile(path), "old content");
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"settings.qzs"});
+}
+
+// A save killed after it made its temporary file left that file for ever;
+// the next successful write of the same file removes it, and nothing else.
+TEST(SafeFile, NextWriteRemovesTheTemporaryFileOfAKilledWrite) {
+  const std::string dir = testenv::MakeTempDir("safe");
+  const std::string path = dir + "/site.wvxp";
+  WriteFile(path, "saved before");
+
+  const pid_t child = fork();
+  ASSERT_NE(-1, child);
+  if (child == 0) {
+    platform::SafeReplaceFile(path, [](const std::string& temp, std::string*) {
+      std::ofstream(temp, std::ios::binary) << std::string(4096, 'x');
+      raise(SIGKILL);
+      return true;
+    });
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status));
+  std::vector<std::string> left = Entries(dir);
+  ASSERT_EQ(2u, left.size());
+  EXPECT_EQ(ReadFile(path), "saved before");
+
+  // Neighbours that only look alike stay.
+  const std::vector<std::string> others = {".site.wvxp.part-Ab12Cd", ".other.wvxp.Ab12Cd", ".site.wvxp.Ab12C",
+                                           ".site.wvxp.Ab12Cde",     "site.wvxp.Ab12Cd",    ".site.wvxp.Ab-2Cd",
+                                           ".site.wvx.Ab12Cd",       ".site.wvxp.Ab12Cd.bak"};
+  for (const std::string& name : others) WriteFile(dir + "/" + name, "keep");
+  ASSERT_EQ(0, mkdir((dir + "/.site.wvxp.Folder").c_str(), 0700));
+
+  // A failed write removes nothing.
+  EXPECT_FALSE(platform::SafeReplaceFile(path, [](const std::string&, std::string* err) {
+    *err = "refused";
+    return false;
+  }));
+  EXPECT_EQ(left.size() + others.size() + 1, Entries(dir).size());
+
+  std::string error;
+  ASSERT_TRUE(platform::SafeWriteFile(path, "saved again", &error)) << error;
+  EXPECT_EQ(ReadFile(path), "saved again");
+  std::vector<std::string> expected = others;
+  expected.push_back(".site.wvxp.Folder");
+  expected.push_back("site.wvxp");
+  std::vector<std::string> now = Entries(dir);
+  std::sort(expected.begin(), expected.end());
+  std::sort(now.begin(), now.end());
+  EXPECT_EQ(expected, now);
 }
 
 TEST(SafeFile, RefusedTargets) {
