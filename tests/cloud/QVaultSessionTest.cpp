@@ -324,6 +324,27 @@ TEST_F(QVaultSessionTest, EveryBrokenReplyEndsTheRequestAndTheNextOneWorks) {
   }
 }
 
+// An error text with an address and a long unbroken run once ended the
+// program while the reply was masked for the output line.
+TEST_F(QVaultSessionTest, AThirtyThousandCharacterErrorTextIsAnErrorReply) {
+  LogIn();
+  std::string description = "Quota note for https://x@";
+  description += std::string(30000 - description.size(), 'a');
+  Json::Value rule = Fault("fs/list", "failed");
+  rule["code"] = "507";
+  rule["description"] = description;
+  ASSERT_TRUE(g_server->AddFault(rule));
+  events.Mark();
+  ASSERT_GE(session->ListFolder("/mysite/site/", -1, 2), 0);
+  Event e;
+  ASSERT_TRUE(events.WaitFor(CONNECT, 4, 15000, &e));
+  // Compared by hand: a failure would print 30,000 letters.
+  EXPECT_TRUE(e.text == "507 - " + description) << e.text.size();
+  EXPECT_EQ(events.Count(STATUS, 3), 0);
+  EXPECT_EQ(session->GetState(), 3);
+  EXPECT_TRUE(ListingWorks());
+}
+
 TEST_F(QVaultSessionTest, SilenceBeyondTheWatchdogEndsTheRequest) {
   LogIn();
   Json::Value rule = Fault("fs/list", "delay");
