@@ -232,6 +232,22 @@ TEST_F(PublishFlowTest, EveryFailureIsShownOnceAndTheNextPublishWorks) {
   }
 }
 
+// The stored e-mail and password are compared with the signed-in session's
+// as the sign-in uses them, trimmed: a blank once made the second publish of
+// a run try a new sign-in, which the signed-in session refused.
+TEST_F(PublishFlowTest, StoredCredentialsWithBlanksPublishTwice) {
+  StoredAccount(" ann@example.com ", "pw\t", 3);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(Publish());
+    bus.PumpFor(300);
+    EXPECT_EQ(bus.Count(23104), 0) << LastNotification();
+    EXPECT_EQ(bus.Count(23103), 1);
+  }
+  // The signed-in session was used again: one sign-in for both.
+  EXPECT_EQ(g_server->Requests(100).size(), 1u);
+}
+
 TEST_F(PublishFlowTest, CancelDuringTheUploadEndsItSilently) {
   Json::Value rule = Fault("upload", "delay");
   rule["seconds"] = 2;
