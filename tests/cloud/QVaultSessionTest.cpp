@@ -389,6 +389,34 @@ TEST_F(QVaultSessionTest, OneFailedFileDoesNotStopTheOthers) {
   EXPECT_TRUE(ListingWorks());
 }
 
+// A service may sign its upload addresses with a query; the query once got
+// lost, and the service refused every upload.
+TEST_F(QVaultSessionTest, SignedUploadAddressesKeepTheirQuery) {
+  Json::Value scenario(Json::objectValue);
+  scenario["signed_uploads"] = true;
+  ASSERT_TRUE(g_server->SetScenario(scenario));
+  LogIn();
+  std::string root = testenv::MakeTempDir("signed");
+  testenv::WriteFile(root + "/layouts/a.html", "signed a");
+  testenv::WriteFile(root + "/layouts/b.html", "signed b");
+  Json::Value again = Fault("upload", "upload_again");
+  again["name"] = "b.html";
+  ASSERT_TRUE(g_server->AddFault(again));
+
+  ASSERT_TRUE(Upload(root));
+  Json::Value stored = g_server->Files();
+  EXPECT_TRUE(stored.isMember("7:/site/layouts/a.html"));
+  EXPECT_TRUE(stored.isMember("7:/site/layouts/b.html"));
+  int puts = 0;
+  for (const Json::Value& entry : g_server->Log()) {
+    if (entry["method"].asString() != "PUT") continue;
+    ++puts;
+    EXPECT_NE(entry["path"].asString().find("?sig="), std::string::npos) << entry["path"].asString();
+  }
+  EXPECT_EQ(puts, 3);  // b.html twice
+  EXPECT_EQ(session->GetState(), 3);
+}
+
 TEST_F(QVaultSessionTest, AnHtmlPageDuringAnUploadResetsTheTransaction) {
   LogIn();
   std::string root = testenv::MakeTempDir("html");

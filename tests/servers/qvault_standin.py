@@ -37,6 +37,8 @@ Scenario keys (all optional):
   actions_without_100      the connect reply leaves out id 100
   urls                     the connect reply carries a "urls" table
   folder_reason_add        folders in manifests get reason_code 2
+  signed_uploads           upload URLs carry a signature query ("?sig=..&exp=..");
+                           an upload without that exact query is refused (403)
 
 Fault rules ({"on": <action path, "upload" or "*">, "fault": <kind>,
 "count": <times, default 1>, ...}); each use counts down, so the request
@@ -114,6 +116,7 @@ class State:
         self.sessions = set()
         self.transactions = {}  # session id -> {"entries": {id: entry}, "pending": {id: bytes}}
         self.uploads = {}  # token -> (session id, entry id)
+        self.signatures = {}  # token -> the query its upload must carry
         self.set_scenario(scenario)
 
     def set_scenario(self, scenario):
@@ -124,6 +127,7 @@ class State:
         self.log = []
         self.transactions = {}
         self.uploads = {}
+        self.signatures = {}
         self.store = {}
         for key, text in merged.get("files", {}).items():
             self.store[key] = text.encode("utf-8")
@@ -449,6 +453,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 answer["upload_code"] = 1
                 answer["upload_url"] = "%s/upload/%s/%s/%s" % (self.origin(), sid, entry_id,
                                                                token)
+                if state.scenario.get("signed_uploads"):
+                    query = "sig=%s%%2B%%2F&exp=1700000000" % secrets.token_hex(4)
+                    with state.lock:
+                        state.signatures[token] = query
+                    answer["upload_url"] += "?" + query
                 if rule_url and e.get("name") == rule_url.get("name"):
                     answer["upload_url"] = rule_url.get("url", "file:///etc/passwd")
             answers.append(answer)
@@ -531,7 +540,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         sid, entry_id, token = parts[1], int(parts[2]), parts[3]
         state = self.state
+        query = urllib.parse.urlsplit(self.path).query
         with state.lock:
+            signature = state.signatures.get(token)
+        if signature is not None and query != signature:
+            self.send_json(self.failed(300200, "403", "Signature missing or wrong"), 403)
+            return
+        with state.lock:
+            state.signatures.pop(token, None)
             owner = state.uploads.pop(token, None)
             tx = state.transactions.get(sid)
             entry = tx["entries"].get(entry_id) if tx else None
@@ -556,11 +572,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         kind = rule.get("fault") if rule else None
         if kind == "upload_again":
             token = secrets.token_hex(6)
+            url = "%s/upload/%s/%s/%s" % (self.origin(), sid, entry_id, token)
             with state.lock:
                 state.uploads[token] = (sid, entry_id)
+                if state.scenario.get("signed_uploads"):
+                    state.signatures[token] = "sig=%s&exp=1" % secrets.token_hex(4)
+                    url += "?" + state.signatures[token]
             self.send_json(self.envelope(300100, {
-                "upload_code": 1, "id": entry_id,
-                "upload_url": "%s/upload/%s/%s/%s" % (self.origin(), sid, entry_id, token)}))
+                "upload_code": 1, "id": entry_id, "upload_url": url}))
             return
         if kind == "upload_fail":
             self.send_json(self.failed(300200, "507", "Quota exceeded"))
