@@ -19,6 +19,9 @@ Action paths by message id (the connect reply hands them out):
   600000 fs/list   700000 fs/get      800000 fs/delete   810000 fs/move
   820000 fs/mkdir  200000 tx/upload   210000 tx/download 400000 tx/close
 
+Delete, move and make-folder requests act on the stored files (a file or
+everything below a folder); made folders are kept apart (GET /__folders).
+
 Every request needs Basic credentials of the scenario's user; a mismatch
 gets HTTP 401 with a {"headers": {"status": "failed", ...}} reply.
 
@@ -27,6 +30,7 @@ Test control (no credentials):
   POST /__fault      appends one fault rule (JSON)
   GET  /__log        every request so far (JSON array)
   GET  /__files      the stored files: {"<account id>:<path>": md5, ...}
+  GET  /__folders    the folders made by requests: ["<account id>:<path>", ...]
   GET  /sites/<slug>/<path>   a committed file, as a web site would serve it
 
 Scenario keys (all optional):
@@ -117,6 +121,7 @@ class State:
         self.transactions = {}  # session id -> {"entries": {id: entry}, "pending": {id: bytes}}
         self.uploads = {}  # token -> (session id, entry id)
         self.signatures = {}  # token -> the query its upload must carry
+        self.folders = set()
         self.set_scenario(scenario)
 
     def set_scenario(self, scenario):
@@ -129,6 +134,7 @@ class State:
         self.uploads = {}
         self.signatures = {}
         self.store = {}
+        self.folders = set()  # "<account id>:<path>" of folders made empty
         for key, text in merged.get("files", {}).items():
             self.store[key] = text.encode("utf-8")
 
@@ -400,6 +406,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                               "permissions": "0644" if kind == "file" else "0755"})
             return self.envelope(600100, {"files": files, "qvault_account": account_id})
         if message_id in (800000, 810000, 820000):
+            self.folder_operation(message_id, request, account_id)
             return self.envelope(message_id + 100, {})
         if message_id == 200000:
             return self.upload_manifest(request, account_id)
@@ -416,6 +423,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
                         state.store[key] = data
             return self.envelope(400100, {})
         return None
+
+    def folder_operation(self, message_id, request, account_id):
+        """Delete, move or make a folder in the store: a file's own key, or
+        every key below the folder. Made folders are kept apart and listed."""
+        state = self.state
+        path = str(request.get("path", "")).rstrip("/")
+        if not path:
+            return
+        prefix = "%s:%s" % (account_id, path)
+        with state.lock:
+            if message_id == 820000:
+                state.folders.add(prefix)
+                return
+            keys = [k for k in state.store if k == prefix or k.startswith(prefix + "/")]
+            if message_id == 800000:
+                for k in keys:
+                    del state.store[k]
+                state.folders.discard(prefix)
+                return
+            target = "%s:%s" % (account_id, str(request.get("new_path", "")).rstrip("/"))
+            for k in keys:
+                state.store[target + k[len(prefix):]] = state.store.pop(k)
+            if prefix in state.folders:
+                state.folders.discard(prefix)
+                state.folders.add(target)
 
     def upload_manifest(self, request, account_id):
         state = self.state
@@ -497,6 +529,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/__files":
             with self.state.lock:
                 self.send_json({k: md5(v) for k, v in self.state.store.items()})
+            return
+        if url.path == "/__folders":
+            with self.state.lock:
+                self.send_json(sorted(self.state.folders))
             return
         if url.path.startswith("/sites/"):
             data = self.site_file(url.path[len("/sites/"):])
