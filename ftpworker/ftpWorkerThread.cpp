@@ -276,6 +276,14 @@ void FtpWorkerThread::doTransfer() {
   {
     std::lock_guard<std::recursive_mutex> lock(m_pool->Lock());
     m_record->currentJob = nullptr;
+    // An owner that removed the job while it ran (a reply handler inside
+    // the job's own notification) had its removal deferred: it happens
+    // now, so a finished job, and the credentials in its address, are not
+    // kept until some later removal.
+    bool deferred = false;
+    const unsigned number = job->jobNumber;
+    if (!deleteIt && engine->FindJob(number, &deferred) == job && deferred)
+      engine->RemoveJob(number, false, false);
   }
   if (deleteIt) {
     engine->ForgetJob(job->jobNumber);
