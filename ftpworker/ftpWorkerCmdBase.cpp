@@ -177,12 +177,16 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorke
   useSftpBuilder = false;
 
   if (jobIn) {
+    // One atomic step: a pause or a kill that lands right now is never
+    // overwritten by "running".
     int current = job->GetState();
-    if (current == KILLED || current == JOB_PAUSED) {
-      result = CURLE_ABORTED_BY_CALLBACK;
-      return false;
-    }
-    job->SetState(JOB_RUNNING);
+    do {
+      if (current == KILLED || current == JOB_PAUSED) {
+        result = CURLE_ABORTED_BY_CALLBACK;
+        return false;
+      }
+    } while (!job->state.compare_exchange_weak(current, JOB_RUNNING));
+    job->Notify();
   }
 
   bool insecure = (job->options & FTP_OPT_INSECURE) != 0;
