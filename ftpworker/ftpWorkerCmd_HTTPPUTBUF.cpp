@@ -10,7 +10,9 @@ bool ftpWorkerCmdHttpPutBuf::Exec() {
   CURL* h = curlInfo->GetHandle();
   SetUrl(job->remoteUrl, job->remoteName);
   curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 1L);
+  // Binary: HTTP has no text mode, and libcurl's line-end conversion would
+  // send CR LF for LF while the Content-Length counts the original bytes.
+  curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
   ReceiveIntoJobBuffer();
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpHeaderCallback);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &httpHeaders);

@@ -210,6 +210,20 @@ TEST_F(HttpCommands, PutBufferSendsTheTextAsUtf8) {
   }
 }
 
+// Regression: the buffer went in text mode, so libcurl turned every LF into
+// CR LF while the Content-Length stayed the original size: the server
+// stored altered text cut short, and the job ended READY.
+TEST_F(HttpCommands, PutBufferSendsTheBytesUnchanged) {
+  const std::string text = "<html>\n<p>one</p>\r\n<p>two</p>\n\n</html>\n";
+  auto job = Job(FTP_JOB_PUTBUF, "/put/", FTP_OPT_UTF8);
+  job->remoteName = "page.html";
+  job->message = wxString::FromUTF8(text);
+  ASSERT_TRUE(RunDirect<ftpWorkerCmdHttpPutBuf>(job.get())) << job->message;
+  EXPECT_EQ(READY, job->GetState());
+  EXPECT_EQ(text, testservers::ReadFile(server->Root() + "/page.html"));
+  EXPECT_EQ(wxString::Format("stored %d", static_cast<int>(text.size())), job->message);
+}
+
 class HttpsCommands : public ::testing::Test {
  protected:
   void SetUp() override {
