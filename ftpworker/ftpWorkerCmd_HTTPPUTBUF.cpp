@@ -17,6 +17,7 @@ bool ftpWorkerCmdHttpPutBuf::Exec() {
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpHeaderCallback);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &httpHeaders);
   if (!uploadBuffer.Assign(job->message, job)) {
+    job->message.clear();  // the feedback's text for -1 takes its place
     result = -1;
     return false;
   }

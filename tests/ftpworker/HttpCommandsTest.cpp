@@ -222,6 +222,16 @@ TEST_F(HttpCommands, PutBufferSendsTheBytesUnchanged) {
   EXPECT_EQ(READY, job->GetState());
   EXPECT_EQ(text, testservers::ReadFile(server->Root() + "/page.html"));
   EXPECT_EQ(wxString::Format("stored %d", static_cast<int>(text.size())), job->message);
+
+  // A file in ASCII transfer mode goes as bytes too: HTTP has no text mode.
+  std::string dir = testenv::MakeTempDir("ascii");
+  testservers::WriteFile(dir + "/page.html", text);
+  auto file = Job(FTP_JOB_PUT, "/put/");
+  file->transferMode = 0;
+  file->localPath = wxString::FromUTF8(dir + "/page.html");
+  file->remoteName = "file.html";
+  ASSERT_TRUE(RunDirect<ftpWorkerCmdHttpPut>(file.get())) << file->message;
+  EXPECT_EQ(text, testservers::ReadFile(server->Root() + "/file.html"));
 }
 
 class HttpsCommands : public ::testing::Test {
