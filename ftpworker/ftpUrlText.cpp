@@ -123,6 +123,10 @@ bool IsSafeRemoteName(const wxString& name) {
   return true;
 }
 
+bool IsSafeRemotePath(const wxString& path) {
+  return IsSafeRemoteName(path.StartsWith("/") ? path.substr(1) : path);
+}
+
 wxString SftpQuoteEscape(const wxString& text) {
   wxString out;
   for (wxUniChar c : text) {

@@ -39,6 +39,9 @@ bool IsSafeCommandText(const wxString& text);
 // A remote name relative to the job's folder: not empty, not absolute, no
 // "." or ".." segment, no backslash, no CR, LF or NUL.
 bool IsSafeRemoteName(const wxString& name);
+// A remote path as the rename task passes it: as IsSafeRemoteName, but it
+// may start with one "/".
+bool IsSafeRemotePath(const wxString& path);
 // Escapes "\" and "\"" for an argument inside double quotes of an SFTP
 // quote command (libcurl's quote parser undoes it).
 wxString SftpQuoteEscape(const wxString& text);
