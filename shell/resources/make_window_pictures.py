@@ -14,7 +14,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 def arrow(left):
     def draw(x, y):
-        dx = (32 - x) if left else x
+        # The chevron's point lies where dx is smallest: at the left edge
+        # for the left arrow ("<"), at the right edge for the right one.
+        dx = x if left else (32 - x)
         # A round button with a white chevron.
         if math.hypot(x - 16, y - 16) <= 13:
             if abs(y - 16) <= 7 and abs((dx - 11) - abs(y - 16)) <= 2.2:
