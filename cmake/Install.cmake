@@ -32,6 +32,7 @@ install(CODE "
   file(RELATIVE_PATH _target \"\${_root}/bin\" \"\${_program}\")
   message(STATUS \"Installing: \${_root}/bin/loomstead -> \${_target}\")
   file(CREATE_LINK \"\${_target}\" \"\${_root}/bin/loomstead\" SYMBOLIC)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_root}/bin/loomstead\")
 
   if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
     find_program(_update_mime update-mime-database)
