@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <mutex>
@@ -55,10 +56,16 @@ bool WatchedXdgOpen(const std::string& encodedUrl, const LateFailure& lateFailur
                          process->deleteLater();
                          if (status == QProcess::NormalExit && exitCode == 0)
                              return;
-                         if (lateFailure)
-                             lateFailure(status == QProcess::NormalExit
-                                             ? XdgOpenFailure(exitCode)
-                                             : std::string("The desktop's opener (xdg-open) stopped unexpectedly."));
+                         if (!lateFailure)
+                             return;
+                         const std::string reason = status == QProcess::NormalExit
+                             ? XdgOpenFailure(exitCode)
+                             : std::string("The desktop's opener (xdg-open) stopped unexpectedly.");
+                         // Told from the event loop, not from inside the
+                         // process object's signal: the report may show a
+                         // modal box.
+                         QTimer::singleShot(0, QCoreApplication::instance(),
+                                            [lateFailure, reason] { lateFailure(reason); });
                      });
     process->start(QStringLiteral("xdg-open"), {QString::fromStdString(encodedUrl)});
     if (!process->waitForStarted()) {
