@@ -35,6 +35,9 @@
       }
     }, true);
     d.addEventListener('submit', function (ev) { ev.preventDefault(); }, true);
+    // Pictures and style sheets (a theme just applied) move things as they
+    // load; the outline follows.
+    d.addEventListener('load', function () { LE.overlay.update(); }, true);
     d.addEventListener('mousedown', function (ev) {
       if (S.preview || !S.started || LE.textEdit.isEditing()) {
         return;

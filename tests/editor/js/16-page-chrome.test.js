@@ -103,6 +103,19 @@
     T.eq(links[links.length - 1], 'styles/wireframe-theme/dark.css', 'the theme comes after the framework\'s style sheets');
   });
 
+  T.test('the selection outline follows a style sheet that arrives later (a theme just applied)', function () {
+    var d = LE().canvas.document();
+    var p = doc().querySelector('#second p');
+    LE().selection.set(p);
+    var shown = LE().canvas.canvasOf(p);
+    shown.style.marginTop = '70px'; // what the theme's rules do once loaded
+    var link = d.querySelector('head link');
+    link.dispatchEvent(new d.defaultView.Event('load'));
+    T.eq(Math.round(d.getElementById('ls-sel').getBoundingClientRect().top), Math.round(shown.getBoundingClientRect().top));
+    shown.style.marginTop = '';
+    LE().selection.clear();
+  });
+
   T.test('the overflow warning comes once per row, and again when that row changes', function () {
     var cols = doc().querySelectorAll('.qs-row')[0].children;
     function spans() {
