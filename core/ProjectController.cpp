@@ -112,15 +112,18 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
   // What is written is a snapshot: it becomes the saved copy only when the
   // file is complete.
   const ProjectModel snapshot = CurrentModel();
+  const Json::Value modelJson = ModelToJson(snapshot);
+  // The reply is the model JSON; the file holds the same text unless the
+  // model came from another build, so a megabyte model is written once.
+  const std::string reply = WriteJson(modelJson);
   Json::Value file(Json::objectValue);
   file["path"] = folder + "/" + kProjectFileName;
-  file["content"] = WriteJson(ProjectFileJson(snapshot));
+  file["content"] = HasProjectFileIdentity(snapshot) ? reply : WriteJson(ProjectFileJson(snapshot));
   if (!Succeeded(BusCall(Dispatcher(), peer::kFileSystemId, peer::kSetFileContents, file))) {
     ReportError("SaveProjectData: cannot write " + file["path"].asString());
     return std::string();
   }
 
-  const Json::Value modelJson = ModelToJson(snapshot);
   BusCall(Dispatcher(), peer::kPreferencesId, peer::kSetLastGridConfig, GridConfigOf(modelJson));
 
   Json::Value zip(Json::objectValue);
@@ -137,7 +140,7 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
     m_saved = snapshot;
   }
   SendToPage(Dispatcher(), peer::kPageProjectWritten);
-  return WriteJson(modelJson);
+  return reply;
 }
 
 std::string ProjectController::GetProjectChanges(const std::string&) {

@@ -252,10 +252,19 @@ ProjectModel ModelFromProjectFile(const Json::Value& file) {
   return m;
 }
 
+namespace {
+const char kFileBuildNumber[] = "2746";
+const char kFileAppId[] = "LoomsteadPro";
+}  // namespace
+
 Json::Value ProjectFileJson(const ProjectModel& model) {
   Json::Value out = ModelToJson(model);
-  out["build_number"] = "2746";
-  out["app_id"] = "LoomsteadPro";
+  out["build_number"] = kFileBuildNumber;
+  out["app_id"] = kFileAppId;
   out["pro_version"] = true;
   return out;
+}
+
+bool HasProjectFileIdentity(const ProjectModel& model) {
+  return model.build_number == kFileBuildNumber && model.app_id == kFileAppId && model.pro_version;
 }
