@@ -136,9 +136,34 @@ static void AppendValue(std::string& out, const Json::Value& value)
     }
 }
 
+// About the written size, so that a megabyte text is not copied at every
+// doubling of its buffer: texts plus some room for escapes, a little for
+// everything else.
+static size_t EstimatedSize(const Json::Value& value)
+{
+    switch (value.type()) {
+    case Json::stringValue: {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        const size_t size = value.getString(&begin, &end) ? static_cast<size_t>(end - begin) : 0;
+        return size + size / 16 + 2;
+    }
+    case Json::arrayValue:
+    case Json::objectValue: {
+        size_t size = 2;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            size += EstimatedSize(*it) + (value.isObject() ? 24 : 1);
+        return size;
+    }
+    default:
+        return 24;
+    }
+}
+
 std::string WriteJson(const Json::Value& value)
 {
     std::string text;
+    text.reserve(EstimatedSize(value) + 1);
     AppendValue(text, value);
     text += '\n';
     return text;

@@ -9,6 +9,7 @@
 #include <json/reader.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -111,7 +112,7 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
 
   // What is written is a snapshot: it becomes the saved copy only when the
   // file is complete.
-  const ProjectModel snapshot = CurrentModel();
+  ProjectModel snapshot = CurrentModel();
   const Json::Value modelJson = ModelToJson(snapshot);
   // The reply is the model JSON; the file holds the same text unless the
   // model came from another build, so a megabyte model is written once.
@@ -137,7 +138,7 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_path = path;
-    m_saved = snapshot;
+    m_saved = std::move(snapshot);
   }
   SendToPage(Dispatcher(), peer::kPageProjectWritten);
   return reply;
@@ -237,10 +238,10 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     return std::string();
   }
 
-  const ProjectModel model = ModelFromProjectFile(file);
+  ProjectModel model = ModelFromProjectFile(file);
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  m_current = model;
   m_saved = model;
+  m_current = std::move(model);
   // A template opens as a new, never saved project.
   m_path = asTemplate ? std::string() : path;
   return WriteJson(ModelToJson(m_current));

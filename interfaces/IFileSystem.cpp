@@ -259,9 +259,18 @@ std::string IFileSystem::GetFileContents(const std::string& params)
         if (fs::is_directory(path, ec)) {
             reply["sucess"] = true;
         } else {
+            // Read in large blocks into a string of the file's size: a
+            // project.json is a megabyte.
             std::ifstream in(path, std::ios::binary);
             if (in) {
-                std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                std::string content;
+                boost::system::error_code sizeEc;
+                const boost::uintmax_t size = fs::file_size(path, sizeEc);
+                if (!sizeEc)
+                    content.reserve(static_cast<size_t>(size));
+                std::vector<char> block(1 << 16);
+                while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+                    content.append(block.data(), static_cast<size_t>(in.gcount()));
                 if (!in.bad()) {
                     reply["content"] = content;
                     reply["sucess"] = true;
