@@ -169,14 +169,14 @@ void BM_LoggerBelowLevel(benchmark::State& state)
         without += run(bare);
         const double t = run(logged);
         with += t;
-        state.SetIterationTime(t / batch);
+        state.SetIterationTime(t);  // one batch
     }
     state.counters["without_us"] = without * 1e6 / (batch * static_cast<double>(state.iterations()));
     state.counters["with_us"] = with * 1e6 / (batch * static_cast<double>(state.iterations()));
     state.counters["ratio"] = with / without;
     logged.Detach(bus::kLoggerId);
 }
-BENCHMARK(BM_LoggerBelowLevel)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoggerBelowLevel)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ParseJsonModel(benchmark::State& state)
 {
