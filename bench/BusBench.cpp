@@ -14,6 +14,7 @@
 #include "core/SettingsCodes.h"
 
 #include <benchmark/benchmark.h>
+#include <boost/filesystem.hpp>
 #include <wx/init.h>
 
 #include <chrono>
@@ -214,15 +215,22 @@ int main(int argc, char** argv)
 {
     // The logger writes its file below the home: keep it away from the real one.
     char tmpl[] = "/tmp/lp-busbench-XXXXXX";
-    if (const char* home = mkdtemp(tmpl)) {
+    const char* home = mkdtemp(tmpl);
+    if (home) {
         setenv("HOME", home, 1);
         setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
         setenv("XDG_CACHE_HOME", (std::string(home) + "/.cache").c_str(), 1);
         setenv("XDG_DOCUMENTS_DIR", (std::string(home) + "/Documents").c_str(), 1);
     }
-    wxInitializer wx;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    {
+        wxInitializer wx;
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    if (home) {
+        boost::system::error_code ec;
+        boost::filesystem::remove_all(home, ec);
+    }
     return 0;
 }
