@@ -1,14 +1,26 @@
 // Cost of a dispatch with and without the logger attached (every dispatch
-// builds two trace texts while it is), and of reading and writing a project
-// model of about 1 MB, the largest text that regularly crosses the bus.
+// builds two trace texts while debug lines are written), and of reading and
+// writing a project model of about 1 MB, the largest text that regularly
+// crosses the bus.
+//   LoggerBelowLevel/0|1   the real logger receiver at its info level (debug
+//                          lines dropped) against no logger, paired in one
+//                          run on a small payload (0) and the model (1);
+//                          "ratio" is with-logger time over without
 #include "core/BusIds.h"
 #include "core/DispatcherManager.h"
 #include "core/JsonText.h"
+#include "core/LoggerController.h"
 #include "core/MessageReceiver.h"
+#include "core/SettingsCodes.h"
 
 #include <benchmark/benchmark.h>
+#include <boost/filesystem.hpp>
+#include <wx/init.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -127,6 +139,46 @@ void BM_DispatchModelTracingOff(benchmark::State& state)
 }
 BENCHMARK(BM_DispatchModelTracingOff)->Unit(benchmark::kMillisecond);
 
+// Each iteration times a batch of dispatches without a logger, then the same
+// batch with the logger receiver attached at the info level.
+void BM_LoggerBelowLevel(benchmark::State& state)
+{
+    const std::string params = state.range(0) ? ModelText(1 << 20) : SmallParams();
+    const int batch = state.range(0) ? 5 : 2000;
+    DispatcherManager bare;
+    Echo bareEcho(&bare);
+    bare.Attach(13000, &bareEcho);
+    DispatcherManager logged;
+    Echo loggedEcho(&logged);
+    logged.Attach(13000, &loggedEcho);
+    LoggerController logger(&logged);
+    logged.Attach(bus::kLoggerId, &logger);
+    std::string level = "{\"level\":" + std::to_string(logger::kLevelInfo) + "}";
+    logged.Dispatch(bus::kLoggerId, logger::kSetLogLevel, level);
+
+    auto run = [&](DispatcherManager& d) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < batch; ++i) {
+            std::string payload = params;
+            d.Dispatch(13000, 13101, payload);
+            benchmark::DoNotOptimize(payload);
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    double without = 0, with = 0;
+    for (auto _ : state) {
+        without += run(bare);
+        const double t = run(logged);
+        with += t;
+        state.SetIterationTime(t);  // one batch
+    }
+    state.counters["without_us"] = without * 1e6 / (batch * static_cast<double>(state.iterations()));
+    state.counters["with_us"] = with * 1e6 / (batch * static_cast<double>(state.iterations()));
+    state.counters["ratio"] = with / without;
+    logged.Detach(bus::kLoggerId);
+}
+BENCHMARK(BM_LoggerBelowLevel)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_ParseJsonModel(benchmark::State& state)
 {
     const std::string model = ModelText(1 << 20);
@@ -146,6 +198,39 @@ void BM_WriteJsonModel(benchmark::State& state)
 }
 BENCHMARK(BM_WriteJsonModel)->Unit(benchmark::kMillisecond);
 
+// The JSON library's own writer, for comparison with WriteJson.
+void BM_WriteJsonModelWithLibrary(benchmark::State& state)
+{
+    const std::string model = ModelText(1 << 20);
+    const Json::Value value = ParseJson(model);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(WriteJsonWithLibrary(value));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(model.size()));
+}
+BENCHMARK(BM_WriteJsonModelWithLibrary)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The logger writes its file below the home: keep it away from the real one.
+    char tmpl[] = "/tmp/lp-busbench-XXXXXX";
+    const char* home = mkdtemp(tmpl);
+    if (home) {
+        setenv("HOME", home, 1);
+        setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (std::string(home) + "/.cache").c_str(), 1);
+        setenv("XDG_DOCUMENTS_DIR", (std::string(home) + "/Documents").c_str(), 1);
+    }
+    {
+        wxInitializer wx;
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    if (home) {
+        boost::system::error_code ec;
+        boost::filesystem::remove_all(home, ec);
+    }
+    return 0;
+}

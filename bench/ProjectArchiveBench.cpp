@@ -1,21 +1,27 @@
-// Save and open of a project with 50 pages of 20 kB HTML each through the
-// project receiver and the real file-system receiver, and zip/unzip of the
-// same content against the zip and unzip command-line tools (the counter
-// "ratio" is our time divided by the tool's). Not run in CI.
+// Save and open of a project with 50 pages of 20 kB HTML each, through the
+// project receiver and the real file-system receiver in a private working
+// folder, each paired in the same iteration with its anchor on the same data:
+//   SaveAgainstZip     10102 save   vs  "zip -q -r" of the staged folder
+//   OpenAgainstUnzip   10107 open   vs  "unzip -q -o" of the saved archive
+// The tools are started without a shell (fork and exec). Counters: ours_ms,
+// tool_ms and "ratio" (ours / tool); project_json_kB is the staged text.
+// Not run in CI.
 #include "core/DispatcherManager.h"
 #include "core/JsonAccess.h"
 #include "core/JsonText.h"
 #include "core/ProjectController.h"
 #include "interfaces/IFileSystem.h"
-#include "interfaces/ZipArchiver.h"
+#include "platform/Paths.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/filesystem.hpp>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
+#include <functional>
 #include <random>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = boost::filesystem;
 
@@ -23,15 +29,6 @@ namespace {
 
 const int kPages = 50;
 const size_t kPageBytes = 20 * 1024;
-
-std::string Root() {
-  static const std::string root = [] {
-    const fs::path p = fs::temp_directory_path() / fs::unique_path("lp-bench-%%%%%%");
-    fs::create_directories(p);
-    return p.string();
-  }();
-  return root;
-}
 
 // Page-like text: tags and words, compressible like real HTML.
 std::string PageHtml(int seed) {
@@ -54,10 +51,7 @@ class BenchFileSystem : public IFileSystem {
   std::string OpenURL(const std::string&) override { return SuccessReply(true); }
   std::string PathTo(const std::string& params) override {
     Json::Value out(Json::objectValue);
-    const int id = json::GetInt(ParseJson(params), "path_id");
-    out["path"] = id == 13202 ? Root() + "/work/compress_folder"
-                  : id == 13203 ? Root() + "/work/decompress_folder"
-                                : Root() + "/library";
+    out["path"] = platform::PathTo(json::GetInt(ParseJson(params), "path_id"));
     return WriteJson(out);
   }
 };
@@ -76,6 +70,7 @@ struct Setup {
   Silent page{&dispatcher};
   Silent settings{&dispatcher};
   Setup() {
+    platform::EnsureWorkingFolder();
     dispatcher.Attach(13000, &files);
     dispatcher.Attach(10000, &project);
     dispatcher.Attach(14000, &page);
@@ -94,40 +89,18 @@ struct Setup {
     std::string text = WriteJson(set);
     dispatcher.Dispatch(10000, 10101, text);
   }
+  bool Call(int code, const std::string& path) {
+    Json::Value params(Json::objectValue);
+    params["path"] = path;
+    std::string payload = WriteJson(params);
+    dispatcher.Dispatch(10000, code, payload);
+    return !payload.empty();
+  }
 };
 
-std::string FilePath() { return Root() + "/bench.wvxp"; }
-
-void BM_SaveProject(benchmark::State& state) {
-  Setup s;
-  for (auto _ : state) {
-    std::string params = "{\"path\":\"" + FilePath() + "\"}";
-    s.dispatcher.Dispatch(10000, 10102, params);
-    if (params.empty()) state.SkipWithError("save failed");
-  }
-  state.SetBytesProcessed(state.iterations() * kPages * kPageBytes);
-}
-BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);
-
-void BM_OpenProject(benchmark::State& state) {
-  Setup s;
-  std::string save = "{\"path\":\"" + FilePath() + "\"}";
-  s.dispatcher.Dispatch(10000, 10102, save);
-  for (auto _ : state) {
-    std::string params = "{\"path\":\"" + FilePath() + "\"}";
-    s.dispatcher.Dispatch(10000, 10107, params);
-    if (params.empty()) state.SkipWithError("open failed");
-  }
-  state.SetBytesProcessed(state.iterations() * kPages * kPageBytes);
-}
-BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond);
-
-std::string SourceFolder() {
-  const std::string folder = Root() + "/zipsrc";
-  if (!fs::exists(folder)) {
-    fs::create_directories(folder + "/layout");
-    for (int i = 0; i < kPages; ++i) std::ofstream(folder + "/layout/page" + std::to_string(i) + ".html") << PageHtml(i);
-  }
+std::string Documents() {
+  const std::string folder = platform::DocumentsFolder();
+  fs::create_directories(folder);
   return folder;
 }
 
@@ -137,47 +110,93 @@ double Seconds(const std::function<void()>& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool HaveTools() { return std::system("command -v zip >/dev/null 2>&1 && command -v unzip >/dev/null 2>&1") == 0; }
+// Runs a program in folder without a shell; true when it exits with 0.
+bool Run(const std::vector<std::string>& argv, const std::string& folder) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
-void BM_ZipAgainstTool(benchmark::State& state) {
+bool HaveTools() { return access("/usr/bin/zip", X_OK) == 0 && access("/usr/bin/unzip", X_OK) == 0; }
+
+void Report(benchmark::State& state, double ours, double tool) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = ours * 1000 / n;
+  state.counters["tool_ms"] = tool * 1000 / n;
+  state.counters["ratio"] = ours / tool;
+  state.counters["project_json_kB"] =
+      static_cast<double>(fs::file_size(platform::CompressFolder() + "/project.json")) / 1024;
+}
+
+void BM_SaveAgainstZip(benchmark::State& state) {
   if (!HaveTools()) return state.SkipWithError("zip not installed");
-  const std::string src = SourceFolder();
+  Setup s;
+  const std::string ourFile = Documents() + "/bench.wvxp";
+  const std::string toolFile = Documents() + "/tool.zip";
   double ours = 0, tool = 0;
   for (auto _ : state) {
-    const double t = Seconds([&] { ZipArchiver().Zip(Root() + "/ours.zip", src); });
+    const double t = Seconds([&] {
+      if (!s.Call(10102, ourFile)) state.SkipWithError("save failed");
+    });
     state.SetIterationTime(t);
     ours += t;
+    fs::remove(toolFile);
     tool += Seconds([&] {
-      fs::remove(Root() + "/tool.zip");
-      std::system(("cd '" + src + "' && zip -qr '" + Root() + "/tool.zip' .").c_str());
+      if (!Run({"/usr/bin/zip", "-q", "-r", toolFile, "."}, platform::CompressFolder()))
+        state.SkipWithError("zip failed");
     });
   }
-  state.counters["ratio"] = ours / tool;
-  state.SetBytesProcessed(state.iterations() * kPages * kPageBytes);
+  Report(state, ours, tool);
 }
-BENCHMARK(BM_ZipAgainstTool)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAgainstZip)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_UnzipAgainstTool(benchmark::State& state) {
+void BM_OpenAgainstUnzip(benchmark::State& state) {
   if (!HaveTools()) return state.SkipWithError("unzip not installed");
-  ZipArchiver().Zip(Root() + "/ours.zip", SourceFolder());
+  Setup s;
+  const std::string file = Documents() + "/bench.wvxp";
+  if (!s.Call(10102, file)) return state.SkipWithError("save failed");
+  const std::string toolFolder = platform::WorkingFolder() + "/tool_unzip";
   double ours = 0, tool = 0;
   for (auto _ : state) {
-    const double t = Seconds([&] { ZipArchiver().Unzip(Root() + "/ours.zip", Root() + "/out-ours"); });
+    const double t = Seconds([&] {
+      if (!s.Call(10107, file)) state.SkipWithError("open failed");
+    });
     state.SetIterationTime(t);
     ours += t;
-    tool += Seconds([&] { std::system(("unzip -qo '" + Root() + "/ours.zip' -d '" + Root() + "/out-tool'").c_str()); });
+    fs::remove_all(toolFolder);
+    fs::create_directories(toolFolder);
+    tool += Seconds([&] {
+      if (!Run({"/usr/bin/unzip", "-q", "-o", file, "-d", toolFolder}, toolFolder))
+        state.SkipWithError("unzip failed");
+    });
   }
-  state.counters["ratio"] = ours / tool;
-  state.SetBytesProcessed(state.iterations() * kPages * kPageBytes);
+  Report(state, ours, tool);
 }
-BENCHMARK(BM_UnzipAgainstTool)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAgainstUnzip)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A private home: the working and documents folders are the program's own
+  // layout, on the same disk as the real home.
+  std::string tmpl = std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/.lp-bench-XXXXXX";
+  const char* home = mkdtemp(&tmpl[0]);
+  if (!home) return 1;
+  setenv("HOME", home, 1);
+  setenv("XDG_CACHE_HOME", (std::string(home) + "/.cache").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
+  setenv("XDG_DOCUMENTS_DIR", (std::string(home) + "/Documents").c_str(), 1);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   boost::system::error_code ec;
-  fs::remove_all(Root(), ec);
+  fs::remove_all(home, ec);
   return 0;
 }

@@ -41,27 +41,20 @@ static const Json::StreamWriterBuilder& CompactWriterFactory()
     return factory;
 }
 
-std::string WriteJson(const Json::Value& value)
-{
-    std::string text = Json::writeString(CompactWriterFactory(), value);
-    text += '\n';
-    return text;
-}
-
-// Every dispatch is traced through this function, and a project model of a
-// megabyte is a usual payload: the library's writer escapes such a text
-// several times slower than this loop, which writes the very same bytes
-// (a test compares both over every byte value).
-static void AppendQuoted(std::string& out, const std::string& text)
+// Every text of the bus is written through this function, and a project
+// model of a megabyte is a usual payload: the library's writer escapes such
+// a text several times slower than this loop, which writes the very same
+// bytes (tests compare both over every byte value).
+static void AppendQuoted(std::string& out, const char* text, size_t size)
 {
     static const char hex[] = "0123456789abcdef";
     out += '"';
     size_t plainFrom = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
+    for (size_t i = 0; i < size; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c != '"' && c != '\\')
             continue;
-        out.append(text, plainFrom, i - plainFrom);
+        out.append(text + plainFrom, i - plainFrom);
         plainFrom = i + 1;
         switch (c) {
         case '"': out += "\\\""; break;
@@ -77,8 +70,110 @@ static void AppendQuoted(std::string& out, const std::string& text)
             out += hex[c & 0x0F];
         }
     }
-    out.append(text, plainFrom, std::string::npos);
+    out.append(text + plainFrom, size - plainFrom);
     out += '"';
+}
+
+// The compact form of the library's writer (CompactWriterFactory), written
+// straight into one string: members in the map's byte order, numbers through
+// the library's own formatting, texts through AppendQuoted. A test holds it
+// to the library's bytes.
+static void AppendValue(std::string& out, const Json::Value& value)
+{
+    switch (value.type()) {
+    case Json::nullValue:
+        out += "null";
+        break;
+    case Json::intValue:
+        out += Json::valueToString(value.asLargestInt());
+        break;
+    case Json::uintValue:
+        out += Json::valueToString(value.asLargestUInt());
+        break;
+    case Json::realValue:
+        out += Json::valueToString(value.asDouble(), Json::Value::defaultRealPrecision,
+                                   Json::PrecisionType::significantDigits);
+        break;
+    case Json::booleanValue:
+        out += value.asBool() ? "true" : "false";
+        break;
+    case Json::stringValue: {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        if (value.getString(&begin, &end))
+            AppendQuoted(out, begin, static_cast<size_t>(end - begin));
+        else
+            out += "\"\"";
+        break;
+    }
+    case Json::arrayValue: {
+        out += '[';
+        const Json::ArrayIndex size = value.size();
+        for (Json::ArrayIndex i = 0; i < size; ++i) {
+            if (i)
+                out += ',';
+            AppendValue(out, value[i]);
+        }
+        out += ']';
+        break;
+    }
+    case Json::objectValue: {
+        out += '{';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (!first)
+                out += ',';
+            first = false;
+            const char* end = nullptr;
+            const char* name = it.memberName(&end);
+            AppendQuoted(out, name, static_cast<size_t>(end - name));
+            out += ':';
+            AppendValue(out, *it);
+        }
+        out += '}';
+        break;
+    }
+    }
+}
+
+// About the written size, so that a megabyte text is not copied at every
+// doubling of its buffer: texts plus some room for escapes, a little for
+// everything else.
+static size_t EstimatedSize(const Json::Value& value)
+{
+    switch (value.type()) {
+    case Json::stringValue: {
+        const char* begin = nullptr;
+        const char* end = nullptr;
+        const size_t size = value.getString(&begin, &end) ? static_cast<size_t>(end - begin) : 0;
+        return size + size / 16 + 2;
+    }
+    case Json::arrayValue:
+    case Json::objectValue: {
+        size_t size = 2;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            size += EstimatedSize(*it) + (value.isObject() ? 24 : 1);
+        return size;
+    }
+    default:
+        return 24;
+    }
+}
+
+std::string WriteJson(const Json::Value& value)
+{
+    std::string text;
+    text.reserve(EstimatedSize(value) + 1);
+    AppendValue(text, value);
+    text += '\n';
+    return text;
+}
+
+std::string WriteJsonWithLibrary(const Json::Value& value)
+{
+    std::string text = Json::writeString(CompactWriterFactory(), value);
+    text += '\n';
+    return text;
 }
 
 std::string MessageText(const std::string& text)
@@ -86,7 +181,7 @@ std::string MessageText(const std::string& text)
     std::string out;
     out.reserve(text.size() + text.size() / 8 + 16);
     out += "{\"message\":";
-    AppendQuoted(out, text);
+    AppendQuoted(out, text.data(), text.size());
     out += "}\n";
     return out;
 }

@@ -16,6 +16,10 @@ Json::Value ParseJson(const std::string& text);
 // characters escaped, one line feed at the end ("null\n", "{}\n").
 std::string WriteJson(const Json::Value& value);
 
+// The same bytes from the JSON library's own writer: the reference that
+// WriteJson is tested against.
+std::string WriteJsonWithLibrary(const Json::Value& value);
+
 // The error reply and trace form: {"message": text} written with WriteJson.
 std::string MessageText(const std::string& text);
 

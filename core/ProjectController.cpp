@@ -9,6 +9,7 @@
 #include <json/reader.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -111,16 +112,19 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
 
   // What is written is a snapshot: it becomes the saved copy only when the
   // file is complete.
-  const ProjectModel snapshot = CurrentModel();
+  ProjectModel snapshot = CurrentModel();
+  const Json::Value modelJson = ModelToJson(snapshot);
+  // The reply is the model JSON; the file holds the same text unless the
+  // model came from another build, so a megabyte model is written once.
+  const std::string reply = WriteJson(modelJson);
   Json::Value file(Json::objectValue);
   file["path"] = folder + "/" + kProjectFileName;
-  file["content"] = WriteJson(ProjectFileJson(snapshot));
+  file["content"] = HasProjectFileIdentity(snapshot) ? reply : WriteJson(ProjectFileJson(snapshot));
   if (!Succeeded(BusCall(Dispatcher(), peer::kFileSystemId, peer::kSetFileContents, file))) {
     ReportError("SaveProjectData: cannot write " + file["path"].asString());
     return std::string();
   }
 
-  const Json::Value modelJson = ModelToJson(snapshot);
   BusCall(Dispatcher(), peer::kPreferencesId, peer::kSetLastGridConfig, GridConfigOf(modelJson));
 
   Json::Value zip(Json::objectValue);
@@ -134,10 +138,10 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_path = path;
-    m_saved = snapshot;
+    m_saved = std::move(snapshot);
   }
   SendToPage(Dispatcher(), peer::kPageProjectWritten);
-  return WriteJson(modelJson);
+  return reply;
 }
 
 std::string ProjectController::GetProjectChanges(const std::string&) {
@@ -238,10 +242,10 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     return std::string();
   }
 
-  const ProjectModel model = ModelFromProjectFile(file);
+  ProjectModel model = ModelFromProjectFile(file);
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  m_current = model;
   m_saved = model;
+  m_current = std::move(model);
   // A template opens as a new, never saved project.
   m_path = asTemplate ? std::string() : path;
   return WriteJson(ModelToJson(m_current));

@@ -3,6 +3,8 @@
 #include "JsonAccess.h"
 #include "JsonText.h"
 
+#include <utility>
+
 namespace {
 
 const char* const kJsonValueMembers[] = {"classAutoCompletes", "usedFonts", "inheritanceMap", "baseSelectors",
@@ -67,7 +69,7 @@ Json::Value PageToJson(const ProjectPage& page, bool withChildren) {
   if (withChildren) {
     Json::Value children(Json::arrayValue);
     for (const ProjectPage& child : page.pages) children.append(PageToJson(child, false));
-    out["pages"] = children;
+    out["pages"] = std::move(children);
   }
   return out;
 }
@@ -185,7 +187,7 @@ Json::Value ModelToJson(const ProjectModel& m) {
   out["reverseBaseSelectors"] = m.reverseBaseSelectors;
   Json::Value pages(Json::arrayValue);
   for (const ProjectPage& p : m.pages) pages.append(PageToJson(p, true));
-  out["pages"] = pages;
+  out["pages"] = std::move(pages);  // a megabyte of html: moved, not copied
   return out;
 }
 
@@ -258,10 +260,19 @@ bool HasUsablePage(const Json::Value& file) {
   return false;
 }
 
+namespace {
+const char kFileBuildNumber[] = "2746";
+const char kFileAppId[] = "LoomsteadPro";
+}  // namespace
+
 Json::Value ProjectFileJson(const ProjectModel& model) {
   Json::Value out = ModelToJson(model);
-  out["build_number"] = "2746";
-  out["app_id"] = "LoomsteadPro";
+  out["build_number"] = kFileBuildNumber;
+  out["app_id"] = kFileAppId;
   out["pro_version"] = true;
   return out;
+}
+
+bool HasProjectFileIdentity(const ProjectModel& model) {
+  return model.build_number == kFileBuildNumber && model.app_id == kFileAppId && model.pro_version;
 }

@@ -82,6 +82,9 @@ bool HasUsablePage(const Json::Value& file);
 // writing application's identity ("build_number" "2746", "app_id"
 // "LoomsteadPro", "pro_version" true) whatever the model holds.
 Json::Value ProjectFileJson(const ProjectModel& model);
+// True when the model already holds that identity, so that its model JSON
+// and its "project.json" are the same text.
+bool HasProjectFileIdentity(const ProjectModel& model);
 
 // The model JSON: an object with exactly the model's members.
 Json::Value ModelToJson(const ProjectModel& model);

@@ -6,6 +6,7 @@
 #include "ZipArchiver.h"
 #include "platform/Paths.h"
 #include "platform/SafeFile.h"
+#include "platform/ScratchFile.h"
 
 #include <boost/filesystem.hpp>
 
@@ -39,6 +40,13 @@ std::string JoinPath(const std::string& folder, const std::string& name)
     if (folder.empty() || folder.back() == '/')
         return folder + name;
     return folder + "/" + name;
+}
+
+// Copies in the working folder are scratch that the next start empties: a
+// plain copy. Everything else may be a file the user keeps.
+bool CopyOneFile(const std::string& source, const std::string& target, bool scratch)
+{
+    return scratch ? platform::CopyScratchFile(source, target) : platform::SafeCopyFile(source, target);
 }
 
 }  // namespace
@@ -121,7 +129,7 @@ std::string IFileSystem::CopyFile(const std::string& params)
     const std::string source = json::GetString(root, "source");
     if (!IsWritablePath(target) || !fs::is_regular_file(source, ec))
         return SuccessReply(false);
-    return SuccessReply(platform::SafeCopyFile(source, target));
+    return SuccessReply(CopyOneFile(source, target, platform::IsScratchPath(target)));
 }
 
 std::string IFileSystem::CopyDir(const std::string& params)
@@ -146,6 +154,7 @@ std::string IFileSystem::CopyDir(const std::string& params)
     const std::vector<fs::path> entries = SortedEntries(source, ec);
     if (ec)
         return SuccessReply(false);
+    const bool scratch = platform::IsScratchPath(JoinPath(target, "x"));
     for (const fs::path& entry : entries) {
         const std::string name = entry.filename().string();
         const fs::file_status linkStatus = fs::symlink_status(entry, ec);
@@ -163,7 +172,7 @@ std::string IFileSystem::CopyDir(const std::string& params)
             if (!json::GetBool(ParseJson(CopyDir(WriteJson(sub))), "success"))
                 return SuccessReply(false);
         } else if (fs::is_regular_file(entry, ec)) {
-            if (!platform::SafeCopyFile(entry.string(), JoinPath(target, name)))
+            if (!CopyOneFile(entry.string(), JoinPath(target, name), scratch))
                 return SuccessReply(false);
         }
         // Sockets, pipes and dangling links are not copied.
@@ -250,9 +259,18 @@ std::string IFileSystem::GetFileContents(const std::string& params)
         if (fs::is_directory(path, ec)) {
             reply["sucess"] = true;
         } else {
+            // Read in large blocks into a string of the file's size: a
+            // project.json is a megabyte.
             std::ifstream in(path, std::ios::binary);
             if (in) {
-                std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                std::string content;
+                boost::system::error_code sizeEc;
+                const boost::uintmax_t size = fs::file_size(path, sizeEc);
+                if (!sizeEc)
+                    content.reserve(static_cast<size_t>(size));
+                std::vector<char> block(1 << 16);
+                while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+                    content.append(block.data(), static_cast<size_t>(in.gcount()));
                 if (!in.bad()) {
                     reply["content"] = content;
                     reply["sucess"] = true;
@@ -280,9 +298,11 @@ std::string IFileSystem::SetFileContents(const std::string& params)
         if (ec)
             return SuccessReply(false);
     }
-    // The whole text, NUL bytes included; the old file stays whole when the
-    // write fails.
-    return SuccessReply(platform::SafeWriteFile(path, json::GetString(root, "content")));
+    // The whole text, NUL bytes included. A file the user keeps stays whole
+    // when the write fails; scratch in the working folder is written plainly.
+    const std::string content = json::GetString(root, "content");
+    return SuccessReply(platform::IsScratchPath(path) ? platform::WriteScratchFile(path, content)
+                                                      : platform::SafeWriteFile(path, content));
 }
 
 std::string IFileSystem::UnZipToFolder(const std::string& params)

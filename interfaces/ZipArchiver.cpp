@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/SafeFile.h"
+#include "platform/ScratchFile.h"
 
 namespace fs = boost::filesystem;
 
@@ -217,17 +218,13 @@ bool ZipArchiver::ExtractEntry(void* archive, const std::string& folder) {
     }
     fs::create_directories(folder + "/" + relative.substr(0, slash), ec);
   }
-  // An existing file is replaced, not written into: a hard link or a link
-  // planted at the target is never written through.
-  if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
-    unzCloseCurrentFile(zf);
-    return Fail("Cannot replace " + target + ": " + std::strerror(errno));
-  }
-  FdCloser out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  int fd = out.release();
+  // Extraction folders are scratch: an existing file is replaced, not
+  // written into, so a link planted at the target is never written through.
+  std::string why;
+  const int fd = platform::CreateScratchFile(target, &why);
   if (fd < 0) {
     unzCloseCurrentFile(zf);
-    return Fail("Cannot write " + target + ": " + std::strerror(errno));
+    return Fail(why);
   }
   FdCloser closer(fd);
   std::vector<char> buffer(kChunkSize);

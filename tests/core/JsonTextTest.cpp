@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -92,6 +93,48 @@ TEST(WriteJson, ParallelCallsDoNotInterfere)
     EXPECT_EQ(std::vector<int>(4, 0), failures);
 }
 
+// WriteJson writes the bus's texts itself, for speed: every kind of value
+// must come out byte for byte as the JSON library writes it.
+TEST(WriteJson, SameBytesAsTheLibraryWriter)
+{
+    std::string every;
+    for (int b = 0; b < 256; ++b)
+        every += static_cast<char>(b);
+    Json::Value kinds(Json::objectValue);
+    kinds["every byte"] = every;
+    kinds[every] = "key of every byte";
+    kinds[std::string("nul\0key", 7)] = std::string("nul\0text", 8);
+    kinds["empty"] = "";
+    const double reals[] = {12.0, 0.1, -0.0, 1e300, -2.5e-300, 3.14159265358979, 1.0 / 3, 1e21, 123456789012.0,
+                            std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+    for (double r : reals)
+        kinds["reals"].append(r);
+    kinds["ints"].append(Json::Value(std::numeric_limits<Json::Int64>::min()));
+    kinds["ints"].append(Json::Value(std::numeric_limits<Json::Int64>::max()));
+    kinds["ints"].append(Json::Value(std::numeric_limits<Json::UInt64>::max()));
+    kinds["ints"].append(0);
+    kinds["ints"].append(-1);
+    kinds["flags"].append(true);
+    kinds["flags"].append(false);
+    kinds["flags"].append(Json::Value());
+    kinds["nested"]["a"]["b"] = Json::Value(Json::arrayValue);
+    kinds["nested"]["a"]["c"] = Json::Value(Json::objectValue);
+    kinds["nested"]["list"].append(Json::Value(Json::objectValue));
+    kinds["nested"]["list"].append(Json::Value(Json::arrayValue));
+    for (int i = 0; i < 100; ++i)
+        kinds["long array"].append("item " + std::to_string(i));
+
+    const Json::Value values[] = {
+        kinds, Json::Value(), Json::Value(Json::objectValue), Json::Value(Json::arrayValue), Json::Value(every),
+        Json::Value(2.0), Json::Value(-7), Json::Value(true),
+        J("{\"pages\":[{\"html\":\"<p class=\\\"x\\\">caf\u00e9</p>\",\"pages\":[]}],\"max_columns\":12.0}"),
+    };
+    for (const Json::Value& value : values) {
+        SCOPED_TRACE(WriteJsonWithLibrary(value).substr(0, 80));
+        EXPECT_EQ(WriteJsonWithLibrary(value), WriteJson(value));
+    }
+}
+
 TEST(MessageText, SameBytesAsTheWriter)
 {
     std::string every;
@@ -102,7 +145,7 @@ TEST(MessageText, SameBytesAsTheWriter)
         SCOPED_TRACE(text.size());
         Json::Value message(Json::objectValue);
         message["message"] = text;
-        EXPECT_EQ(WriteJson(message), MessageText(text));
+        EXPECT_EQ(WriteJsonWithLibrary(message), MessageText(text));
     }
 }
 

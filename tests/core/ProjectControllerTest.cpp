@@ -187,6 +187,37 @@ TEST_F(ProjectControllerTest, SaveWritesTheFileAndTakesTheSavedCopy) {
   EXPECT_EQ(Send(project::kGetProjectName)["projectName"].asString(), "Site.home");
 }
 
+// The save writes the model text once and answers it: the file must still
+// carry this program's identity when the model holds another build's.
+TEST_F(ProjectControllerTest, SaveAnswersTheModelAndWritesThisProgramsIdentity) {
+  struct Case {
+    const char* what;
+    const char* identity;
+  } cases[] = {
+      {"this program's file", R"("app_id":"LoomsteadPro","build_number":"2746","pro_version":true)"},
+      {"another build's file", R"("app_id":"Other","build_number":"1","pro_version":false)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = files.root + "/source.wvxp";
+    WriteFile(source, std::string(R"({"layout_name":"Site","pages":[{"name":"Home","html":"<p>é \"q\"</p>"}],)") +
+                          c.identity + "}");
+    const std::string opened = bus.Send(10000, project::kOpenProjectData, PathParams(source));
+    ASSERT_NE(opened, "");
+
+    const std::string file = files.root + "/saved.wvxp";
+    const std::string reply = bus.Send(10000, project::kSaveProjectData, PathParams(file));
+    EXPECT_EQ(reply, opened);
+    EXPECT_EQ(reply, bus.Send(10000, project::kGetProjectData));
+
+    Json::Value expected = ParseJson(opened);
+    expected["app_id"] = "LoomsteadPro";
+    expected["build_number"] = "2746";
+    expected["pro_version"] = true;
+    EXPECT_EQ(ReadFile(file), WriteJson(expected));
+  }
+}
+
 TEST_F(ProjectControllerTest, FailedSaveChangesNeitherPathNorSavedCopy) {
   NewProject();
   const std::string file = files.root + "/first.wvxp";

@@ -6,6 +6,7 @@
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "TestEnv.h"
+#include "platform/Paths.h"
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -211,6 +212,58 @@ TEST_F(IFileSystemTest, CopyDirMergesTreesAndSkipsLinkedFolders)
     // A missing source creates nothing.
     EXPECT_FALSE(success(13105, Obj({{"source", dir + "/none"}, {"target", dir + "/made"}})));
     EXPECT_FALSE(fs::exists(dir + "/made"));
+}
+
+// Scratch copies in the working folder are plain writes: a link planted at a
+// target there was followed, and the file it named outside was replaced.
+TEST_F(IFileSystemTest, WritesInTheWorkingFolderReplaceAPlantedLinkNotItsTarget)
+{
+    const std::string work = platform::WorkingFolder();
+    ASSERT_EQ(work.compare(0, testenv::Home().size(), testenv::Home()), 0);
+    WriteFile(dir + "/src/editor/index.html", "editor page");
+    WriteFile(dir + "/outside.txt", "the user's own file");
+    struct Case {
+        const char* name;
+        int code;
+        Json::Value params;
+        const char* target;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"CopyDir", 13105, Obj({{"source", dir + "/src/editor"}, {"target", work + "/editor"}}), "/editor/index.html",
+         "editor page"},
+        {"CopyFile", 13104, Obj({{"source", dir + "/src/editor/index.html"}, {"target", work + "/copy.html"}}),
+         "/copy.html", "editor page"},
+        {"SetFileContents", 13111, Obj({{"path", work + "/compress_folder/project.json"}, {"content", "{}\n"}}),
+         "/compress_folder/project.json", "{}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = work + c.target;
+        fs::remove_all(work);
+        fs::create_directories(fs::path(target).parent_path());
+        fs::create_symlink(dir + "/outside.txt", target);
+        EXPECT_TRUE(success(c.code, c.params));
+        EXPECT_FALSE(fs::is_symlink(target));
+        EXPECT_EQ(ReadFile(target), c.expected);
+        EXPECT_EQ(ReadFile(dir + "/outside.txt"), "the user's own file");
+        // No temporary names are left beside the copy.
+        size_t entries = 0;
+        for (fs::directory_iterator it(fs::path(target).parent_path()), end; it != end; ++it) ++entries;
+        EXPECT_EQ(entries, 1u);
+    }
+    fs::remove_all(work);
+}
+
+// Outside the working folder a write still follows a link and keeps it: the
+// user's link to a file they keep elsewhere stays a link.
+TEST_F(IFileSystemTest, WritesOutsideTheWorkingFolderKeepALinkAndReplaceItsTarget)
+{
+    WriteFile(dir + "/real.txt", "old");
+    fs::create_symlink(dir + "/real.txt", dir + "/link.txt");
+    EXPECT_TRUE(success(13111, Obj({{"path", dir + "/link.txt"}, {"content", "new"}})));
+    EXPECT_TRUE(fs::is_symlink(dir + "/link.txt"));
+    EXPECT_EQ(ReadFile(dir + "/real.txt"), "new");
 }
 
 TEST_F(IFileSystemTest, CreateDirectoryMakesEveryMissingLevel)

@@ -209,9 +209,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         for k, v in (extra or {}).items():
             self.send_header(k, v)
-        self.end_headers()
+        # Headers and body leave in one send: written apart, the small body
+        # waits for the client's delayed acknowledgement of the headers
+        # (about 40 ms on loopback for every upload with "Expect:
+        # 100-continue").
+        self._headers_buffer.append(b"\r\n")
         if self.command != "HEAD":
-            self.wfile.write(body)
+            self._headers_buffer.append(body)
+        self.flush_headers()
 
     def send_json(self, obj, code=200):
         self.send_bytes(code, json.dumps(obj).encode("utf-8"))

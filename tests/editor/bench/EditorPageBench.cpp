@@ -1,10 +1,14 @@
 // Timings of the editor page in QtWebKit against the fake program; reported,
 // not asserted, not run by the tests. Compare BM_EditorReady with
-// BM_EmptyPageLoad (target: at most twice as long for one page).
+// BM_EmptyPageLoad (target: at most twice as long for one page). The fake
+// program's record of sent messages is emptied before each reply, or the
+// replies it keeps would be timed as well.
 //   BM_EmptyPageLoad        a bare view loading an empty document
 //   BM_EditorReady/N        index.html to 14105 for N pages of about 20 kB
-//   BM_ExportPages/L        the 14225 reply for 50 such pages (0 modular, 1 flat)
-//   BM_MergeReply           the 14201 reply for 50 pages, one edited
+//   BM_ExportPages/L/N      the 14225 reply for N such pages (L: 0 modular,
+//                           1 flat); linear growth takes 4 times as long
+//                           for 200 pages as for 50
+//   BM_MergeReply/N         the 14201 reply for N pages, one edited
 //   BM_NineQueries          the state queries of one shortcut
 //   BM_SpanChange           a span change and its undo on a page of 500 elements
 //   BM_DragStep             one mouse move of a drag over that page
@@ -72,24 +76,24 @@ struct Started {
 
 void BM_ExportPages(benchmark::State& state)
 {
-    Started s(Prelude(50, false));
+    Started s(Prelude(static_cast<int>(state.range(1)), false));
     const QString flat = state.range(0) ? QStringLiteral("m.flat_structure = true;") : QString();
     s.h.js(QStringLiteral("window.__req = (function () { var m = JSON.parse(FakeProgram.writeJson(FakeProgram.model));"
                           " m.export_path = '/x'; m.isPreview = false; %1 return m; })();").arg(flat));
     for (auto _ : state)
-        benchmark::DoNotOptimize(s.h.js(QStringLiteral("FakeProgram.send(14225, window.__req).length")).toInt());
+        benchmark::DoNotOptimize(s.h.js(QStringLiteral("FakeProgram.sent.length = 0, FakeProgram.send(14225, window.__req).length")).toInt());
 }
-BENCHMARK(BM_ExportPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportPages)->Args({0, 50})->Args({0, 200})->Args({1, 50})->Args({1, 200})->Unit(benchmark::kMillisecond);
 
 void BM_MergeReply(benchmark::State& state)
 {
-    Started s(Prelude(50, false));
+    Started s(Prelude(static_cast<int>(state.range(0)), false));
     s.h.js(QStringLiteral("LoomsteadEditor.commands.setColumnValue(LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col'), 'base', 'span', 4);"
                           "window.__model = FakeProgram.writeJson(FakeProgram.model);"));
     for (auto _ : state)
-        benchmark::DoNotOptimize(s.h.js(QStringLiteral("FakeProgram.send(14201, window.__model, true).length")).toInt());
+        benchmark::DoNotOptimize(s.h.js(QStringLiteral("FakeProgram.sent.length = 0, FakeProgram.send(14201, window.__model, true).length")).toInt());
 }
-BENCHMARK(BM_MergeReply)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeReply)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 
 void BM_NineQueries(benchmark::State& state)
 {

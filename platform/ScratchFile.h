@@ -1,0 +1,30 @@
+// Files in the folders the program empties itself (the working folder's
+// copies of the editor and library, the archive staging, unpack and
+// extraction folders) are written in place: no temporary name and no fsync,
+// since the next start throws them away. What the user keeps goes through
+// SafeFile.h instead.
+//
+// An existing file at the target is unlinked first and the new one created
+// exclusively without following links, so a link or hard link planted there
+// is replaced, never written through.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// True when path lies strictly inside the working folder (after "." and
+// ".." are resolved as text).
+bool IsScratchPath(const std::string& path);
+
+// Creates path anew for writing (mode 0666 less the umask) and returns the
+// descriptor, or -1 with a reason in error. The folder must exist.
+int CreateScratchFile(const std::string& path, std::string* error = nullptr);
+
+// Writes data (raw bytes) as the whole file at path.
+bool WriteScratchFile(const std::string& path, const std::string& data, std::string* error = nullptr);
+
+// Copies source to target.
+bool CopyScratchFile(const std::string& source, const std::string& target, std::string* error = nullptr);
+
+}  // namespace platform
