@@ -1,7 +1,7 @@
 // Cost of a dispatch with and without the logger attached (every dispatch
 // builds two trace texts while it is), and of reading and writing a project
 // model of about 1 MB, the largest text that regularly crosses the bus.
-#include "core/BusIds.h"
+#include "buscodes/LoggerControllerCodes.h"
 #include "core/DispatcherManager.h"
 #include "core/JsonText.h"
 #include "core/MessageReceiver.h"
@@ -18,11 +18,11 @@ class DroppingLogger : public MessageReceiver {
 public:
     explicit DroppingLogger(DispatcherManager* d) : MessageReceiver(d)
     {
-        Register(bus::kLoggerDebug, [](const std::string& p) {
+        Register(logger::kLogDebug, [](const std::string& p) {
             benchmark::DoNotOptimize(ParseJson(p));
             return p;
         });
-        Register(bus::kLoggerError, [](const std::string& p) { return p; });
+        Register(logger::kLogError, [](const std::string& p) { return p; });
     }
 };
 
@@ -84,7 +84,7 @@ void RunDispatch(benchmark::State& state, Trace trace, const std::string& params
     DroppingLogger logger(&d);
     d.Attach(13000, &echo);
     if (trace != Trace::NoLogger)
-        d.Attach(bus::kLoggerId, &logger);
+        d.Attach(logger::kId, &logger);
     if (trace == Trace::LoggerTracingOff)
         d.SetTracing(false);
     for (auto _ : state) {

@@ -2,7 +2,8 @@
 
 #include "DispatcherManager.h"
 #include "JsonText.h"
-#include "ProjectCodes.h"
+#include "buscodes/IAlertsCodes.h"
+#include "buscodes/IWebBrowserCodes.h"
 
 std::string BusCall(DispatcherManager* dispatcher, int receiverId, int methodCode, std::string params) {
   if (dispatcher) dispatcher->Dispatch(receiverId, methodCode, params);
@@ -16,19 +17,19 @@ std::string BusCall(DispatcherManager* dispatcher, int receiverId, int methodCod
 std::string SendToPage(DispatcherManager* dispatcher, int pageMethod) {
   Json::Value envelope(Json::objectValue);
   envelope["method"] = pageMethod;
-  return BusCall(dispatcher, peer::kWebBrowserId, peer::kSendMessage, envelope);
+  return BusCall(dispatcher, webbrowser::kId, webbrowser::kSendMessage, envelope);
 }
 
 std::string SendToPage(DispatcherManager* dispatcher, int pageMethod, const std::string& params) {
   Json::Value envelope(Json::objectValue);
   envelope["method"] = pageMethod;
   envelope["params"] = params;
-  return BusCall(dispatcher, peer::kWebBrowserId, peer::kSendMessage, envelope);
+  return BusCall(dispatcher, webbrowser::kId, webbrowser::kSendMessage, envelope);
 }
 
 void ShowEditorAlert(DispatcherManager* dispatcher, const std::string& message, const std::string& okButton) {
   Json::Value alert(Json::objectValue);
   alert["message"] = message;
   alert["okButton"] = okButton;
-  BusCall(dispatcher, peer::kAlertsId, peer::kDisplayEditorAlertDialog, alert);
+  BusCall(dispatcher, alerts::kId, alerts::kDisplayEditorAlertDialog, alert);
 }

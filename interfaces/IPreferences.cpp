@@ -3,10 +3,9 @@
 #include "BusCall.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "ProjectCodes.h"
-#include "SettingsCodes.h"
-#include "SettingsUiCodes.h"
-#include "interfaces/InterfaceCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IPreferencesCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
 
 const IPreferences::AlertSwitch IPreferences::kAlertSwitches[5] = {
     {"show_hidden_alert", "HIDDEN_ALERT"},

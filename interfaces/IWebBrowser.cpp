@@ -1,9 +1,13 @@
 #include "IWebBrowser.h"
 
 #include "BusCall.h"
-#include "InterfaceCodes.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
+#include "buscodes/EditorPageCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IMultipageCodes.h"
+#include "buscodes/IWebBrowserCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 IWebBrowser::IWebBrowser(DispatcherManager* dispatcher)
     : MessageReceiver(dispatcher)
@@ -56,7 +60,7 @@ std::string IWebBrowser::LoadSnippets(const std::string&)
 
 std::string IWebBrowser::SendElementsCss(const std::string&)
 {
-    const Json::Value model = ParseJson(BusCall(Dispatcher(), ifpeer::kProjectId, ifpeer::kGetProjectData));
+    const Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
     Json::Value css(Json::objectValue);
     css["elementsCss"] = json::GetString(model, "elementsCss");
     Json::Value envelope(Json::objectValue);
@@ -68,6 +72,6 @@ std::string IWebBrowser::SendElementsCss(const std::string&)
 
 std::string IWebBrowser::ReloadCurrentPage(const std::string&)
 {
-    BusCall(Dispatcher(), ifpeer::kMultipageId, ifpeer::kLoadCurrentPage, std::string());
+    BusCall(Dispatcher(), multipage::kId, multipage::kLoadCurrentPage, std::string());
     return std::string();
 }

@@ -4,8 +4,11 @@
 #include "CustomMessageBox.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "ProjectCodes.h"
 #include "SaveActionsDelegate.h"
+#include "buscodes/AppControllerCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/ISaveActionsCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -16,7 +19,7 @@ namespace {
 std::string FolderPath(DispatcherManager* d, int pathId) {
   Json::Value params(Json::objectValue);
   params["path_id"] = pathId;
-  return json::GetString(ParseJson(BusCall(d, peer::kFileSystemId, peer::kPathTo, params)), "path");
+  return json::GetString(ParseJson(BusCall(d, filesystem::kId, filesystem::kPathTo, params)), "path");
 }
 
 }  // namespace
@@ -41,7 +44,7 @@ std::string SaveActions::ShowSaveChangesDialog(const std::string&) {
   box.setDefaultButton(QMessageBox::Save);
   const int answer = box.exec();
   if (answer == QMessageBox::Save)
-    BusCall(Dispatcher(), peer::kSaveActionsId, peer::kDoSave);
+    BusCall(Dispatcher(), saveactions::kId, saveactions::kDoSave);
   else if (answer == QMessageBox::Discard)
     BusCall(Dispatcher(), app::kId, app::kContinueCurrentAction);
   else
@@ -53,7 +56,7 @@ std::string SaveActions::ShowSaveAsDialog(const std::string&) {
   DispatcherManager* d = Dispatcher();
   const std::string name =
       json::GetString(ParseJson(BusCall(d, project::kId, project::kGetProjectName)), "projectName");
-  const std::string folder = FolderPath(d, peer::kDocumentsFolder);
+  const std::string folder = FolderPath(d, filesystem::kDocumentsFolder);
   const QString start = QString::fromStdString(folder + "/" + name);
   const QString chosen =
       QFileDialog::getSaveFileName(m_window, QStringLiteral("Save Project"), start, ProjectFilter("*.wvxp"));
@@ -62,7 +65,7 @@ std::string SaveActions::ShowSaveAsDialog(const std::string&) {
   } else {
     Json::Value params(Json::objectValue);
     params["path"] = chosen.toUtf8().toStdString();
-    BusCall(d, peer::kSaveActionsId, peer::kSaveProject, params);
+    BusCall(d, saveactions::kId, saveactions::kSaveProject, params);
   }
   return "{}";
 }
@@ -102,7 +105,7 @@ std::string SaveActions::ShowRevertDialog(const std::string&) {
   box.setIcon(QMessageBox::Question);
   box.exec();
   if (box.clickedButton() == revert)
-    BusCall(Dispatcher(), peer::kSaveActionsId, peer::kRevertToSaved);
+    BusCall(Dispatcher(), saveactions::kId, saveactions::kRevertToSaved);
   else
     BusCall(Dispatcher(), app::kId, app::kClearCurrentAction);
   return "{}";
