@@ -1,6 +1,7 @@
 // Cost of a dispatch with and without the logger attached (every dispatch
 // builds two trace texts while it is), and of reading and writing a project
 // model of about 1 MB, the largest text that regularly crosses the bus.
+#include "buscodes/IFileSystemCodes.h"
 #include "buscodes/LoggerControllerCodes.h"
 #include "core/DispatcherManager.h"
 #include "core/JsonText.h"
@@ -30,7 +31,7 @@ class Echo : public MessageReceiver {
 public:
     explicit Echo(DispatcherManager* d) : MessageReceiver(d)
     {
-        Register(13101, [](const std::string& p) {
+        Register(filesystem::kOpenURL, [](const std::string& p) {
             Json::Value v = ParseJson(p);
             v["done"] = true;
             return WriteJson(v);
@@ -40,7 +41,8 @@ public:
 
 std::string SmallParams()
 {
-    return "{\"path\":\"/home/user/Documents/project.wvxp\",\"path_id\":13201}\n";
+    return "{\"path\":\"/home/user/Documents/project.wvxp\",\"path_id\":" + std::to_string(filesystem::kWorkingFolder) +
+           "}\n";
 }
 
 std::string ModelText(size_t targetBytes)
@@ -82,14 +84,14 @@ void RunDispatch(benchmark::State& state, Trace trace, const std::string& params
     DispatcherManager d;
     Echo echo(&d);
     DroppingLogger logger(&d);
-    d.Attach(13000, &echo);
+    d.Attach(filesystem::kId, &echo);
     if (trace != Trace::NoLogger)
         d.Attach(logger::kId, &logger);
     if (trace == Trace::LoggerTracingOff)
         d.SetTracing(false);
     for (auto _ : state) {
         std::string payload = params;
-        d.Dispatch(13000, 13101, payload);
+        d.Dispatch(filesystem::kId, filesystem::kOpenURL, payload);
         benchmark::DoNotOptimize(payload);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(params.size()));

@@ -2,6 +2,10 @@
 // project receiver and the real file-system receiver, and zip/unzip of the
 // same content against the zip and unzip command-line tools (the counter
 // "ratio" is our time divided by the tool's). Not run in CI.
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IWebBrowserCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 #include "core/DispatcherManager.h"
 #include "core/JsonAccess.h"
 #include "core/JsonText.h"
@@ -55,8 +59,8 @@ class BenchFileSystem : public IFileSystem {
   std::string PathTo(const std::string& params) override {
     Json::Value out(Json::objectValue);
     const int id = json::GetInt(ParseJson(params), "path_id");
-    out["path"] = id == 13202 ? Root() + "/work/compress_folder"
-                  : id == 13203 ? Root() + "/work/decompress_folder"
+    out["path"] = id == filesystem::kCompressFolder ? Root() + "/work/compress_folder"
+                  : id == filesystem::kDecompressFolder ? Root() + "/work/decompress_folder"
                                 : Root() + "/library";
     return WriteJson(out);
   }
@@ -76,12 +80,12 @@ struct Setup {
   Silent page{&dispatcher};
   Silent settings{&dispatcher};
   Setup() {
-    dispatcher.Attach(13000, &files);
-    dispatcher.Attach(10000, &project);
-    dispatcher.Attach(14000, &page);
-    dispatcher.Attach(20000, &settings);
+    dispatcher.Attach(filesystem::kId, &files);
+    dispatcher.Attach(project::kId, &project);
+    dispatcher.Attach(webbrowser::kId, &page);
+    dispatcher.Attach(prefs::kId, &settings);
     std::string params = "{\"gridConfig\":\"\"}";
-    dispatcher.Dispatch(10000, 10106, params);
+    dispatcher.Dispatch(project::kId, project::kNewProjectData, params);
     Json::Value pages(Json::arrayValue);
     for (int i = 0; i < kPages; ++i) {
       Json::Value p(Json::objectValue);
@@ -92,7 +96,7 @@ struct Setup {
     Json::Value set(Json::objectValue);
     set["pages"] = pages;
     std::string text = WriteJson(set);
-    dispatcher.Dispatch(10000, 10101, text);
+    dispatcher.Dispatch(project::kId, project::kSetProjectData, text);
   }
 };
 
@@ -102,7 +106,7 @@ void BM_SaveProject(benchmark::State& state) {
   Setup s;
   for (auto _ : state) {
     std::string params = "{\"path\":\"" + FilePath() + "\"}";
-    s.dispatcher.Dispatch(10000, 10102, params);
+    s.dispatcher.Dispatch(project::kId, project::kSaveProjectData, params);
     if (params.empty()) state.SkipWithError("save failed");
   }
   state.SetBytesProcessed(state.iterations() * kPages * kPageBytes);
@@ -112,10 +116,10 @@ BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);
 void BM_OpenProject(benchmark::State& state) {
   Setup s;
   std::string save = "{\"path\":\"" + FilePath() + "\"}";
-  s.dispatcher.Dispatch(10000, 10102, save);
+  s.dispatcher.Dispatch(project::kId, project::kSaveProjectData, save);
   for (auto _ : state) {
     std::string params = "{\"path\":\"" + FilePath() + "\"}";
-    s.dispatcher.Dispatch(10000, 10107, params);
+    s.dispatcher.Dispatch(project::kId, project::kOpenProjectData, params);
     if (params.empty()) state.SkipWithError("open failed");
   }
   state.SetBytesProcessed(state.iterations() * kPages * kPageBytes);
