@@ -195,9 +195,7 @@ std::string AppController::BuildEditorLayout(const std::string&) {
     settings[key] = json::Member(model, key);
   BusCall(d, projectsettings::kId, projectsettings::kShowSettings, settings);
 
-  Json::Value pathId(Json::objectValue);
-  pathId["path_id"] = filesystem::kWorkingFolder;
-  const std::string working = json::GetString(ParseJson(BusCall(d, filesystem::kId, filesystem::kPathTo, pathId)), "path");
+  const std::string working = WellKnownPath(d, filesystem::kWorkingFolder);
   if (working.empty()) {
     ReportError("BuildEditorLayout: no working folder, page files not written");
   } else {

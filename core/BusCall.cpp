@@ -1,8 +1,10 @@
 #include "BusCall.h"
 
 #include "DispatcherManager.h"
+#include "JsonAccess.h"
 #include "JsonText.h"
 #include "buscodes/IAlertsCodes.h"
+#include "buscodes/IFileSystemCodes.h"
 #include "buscodes/IWebBrowserCodes.h"
 
 std::string BusCall(DispatcherManager* dispatcher, int receiverId, int methodCode, std::string params) {
@@ -25,6 +27,16 @@ std::string SendToPage(DispatcherManager* dispatcher, int pageMethod, const std:
   envelope["method"] = pageMethod;
   envelope["params"] = params;
   return BusCall(dispatcher, webbrowser::kId, webbrowser::kSendMessage, envelope);
+}
+
+std::string WellKnownPathReply(DispatcherManager* dispatcher, int pathId) {
+  Json::Value params(Json::objectValue);
+  params["path_id"] = pathId;
+  return BusCall(dispatcher, filesystem::kId, filesystem::kPathTo, params);
+}
+
+std::string WellKnownPath(DispatcherManager* dispatcher, int pathId) {
+  return json::GetString(ParseJson(WellKnownPathReply(dispatcher, pathId)), "path");
 }
 
 void ShowEditorAlert(DispatcherManager* dispatcher, const std::string& message, const std::string& okButton) {

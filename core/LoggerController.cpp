@@ -26,9 +26,7 @@ LoggerController::LoggerController(DispatcherManager* dispatcher)
 
     // The log folder is created through the file-system receiver when it is
     // there, and directly otherwise, so the log works in every set-up.
-    Json::Value folderId(Json::objectValue);
-    folderId["path_id"] = platform::PATH_DOCUMENTS_FOLDER;
-    std::string folderReply = BusCall(dispatcher, filesystem::kId, filesystem::kPathTo, folderId);
+    std::string folderReply = WellKnownPathReply(dispatcher, filesystem::kDocumentsFolder);
     std::string folder = json::GetString(ParseJson(folderReply), "path");
     if (!folder.empty())
         BusCall(dispatcher, filesystem::kId, filesystem::kCreateDirectory, folderReply);
@@ -60,10 +58,7 @@ LoggerController::~LoggerController()
 
 std::string LoggerController::WellKnownPath(int pathId)
 {
-    Json::Value params(Json::objectValue);
-    params["path_id"] = pathId;
-    std::string path = json::GetString(
-        ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kPathTo, params)), "path");
+    const std::string path = ::WellKnownPath(Dispatcher(), pathId);
     return path.empty() ? platform::PathTo(pathId) : path;
 }
 

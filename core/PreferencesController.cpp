@@ -108,10 +108,7 @@ std::string PreferencesController::WellKnownPath(int pathId)
 {
     // The file-system receiver names the paths; without it (tests, tools)
     // the platform layer gives the same ones.
-    Json::Value params(Json::objectValue);
-    params["path_id"] = pathId;
-    std::string path = json::GetString(
-        ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kPathTo, params)), "path");
+    const std::string path = ::WellKnownPath(Dispatcher(), pathId);
     return path.empty() ? platform::PathTo(pathId) : path;
 }
 

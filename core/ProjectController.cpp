@@ -74,12 +74,6 @@ std::string ProjectController::ProjectPath() const {
   return m_path;
 }
 
-std::string ProjectController::FolderPath(int pathId) {
-  Json::Value params(Json::objectValue);
-  params["path_id"] = pathId;
-  return json::GetString(ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kPathTo, params)), "path");
-}
-
 std::string ProjectController::GetProjectData(const std::string&) {
   return WriteJson(ModelToJson(CurrentModel()));
 }
@@ -102,7 +96,7 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
     ReportError("Empty \"path\" param on SaveProjectData: nothing saved");
     return std::string();
   }
-  const std::string folder = FolderPath(filesystem::kCompressFolder);
+  const std::string folder = WellKnownPath(Dispatcher(), filesystem::kCompressFolder);
   if (folder.empty()) {
     ReportError("SaveProjectData: no staging folder, nothing saved");
     return std::string();
@@ -172,7 +166,7 @@ std::string ProjectController::RevertProjectData(const std::string&) {
 
 std::string ProjectController::NewProjectData(const std::string& params) {
   std::string starter;
-  const std::string library = FolderPath(filesystem::kLibraryFolder);
+  const std::string library = WellKnownPath(Dispatcher(), filesystem::kLibraryFolder);
   if (!library.empty()) {
     const Json::Value reply = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kGetFileContents,
                                                 PathParams("path", library + "/editor/layout/index.html")));
@@ -205,7 +199,7 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     return std::string();
   }
   const std::string path = json::GetString(in, "path");
-  const std::string folder = FolderPath(filesystem::kDecompressFolder);
+  const std::string folder = WellKnownPath(Dispatcher(), filesystem::kDecompressFolder);
   if (path.empty() || folder.empty()) {
     ReportError("OpenProjectData: no project file or extraction folder");
     return std::string();

@@ -68,9 +68,7 @@ void ProjectExport::Fail(const std::string& text) {
 }
 
 std::string ProjectExport::WorkingFolder() {
-  Json::Value where(Json::objectValue);
-  where["path_id"] = filesystem::kWorkingFolder;
-  return json::GetString(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kPathTo, where)), "path");
+  return WellKnownPath(m_dispatcher, filesystem::kWorkingFolder);
 }
 
 bool ProjectExport::ReadRequest(const std::string& params, const char* handler, Request& request) {

@@ -193,10 +193,7 @@ std::string IMultipage::InsertPage(const std::string& params) {
   SendToPage(Dispatcher(), pagemethod::kPagesChanged);
   UpdatePagesMenuEnabled(model);
 
-  Json::Value where(Json::objectValue);
-  where["path_id"] = filesystem::kWorkingFolder;
-  const std::string working =
-      json::GetString(ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kPathTo, where)), "path");
+  const std::string working = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder);
   if (working.empty()) {
     ReportError("No working folder: the new page's file was not written");
   } else {

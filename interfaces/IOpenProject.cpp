@@ -128,9 +128,7 @@ std::string IOpenProject::ShowOpenProjectDialog(const std::string& params) {
 
 std::string IOpenProject::OpenQuickStartTemplate(const std::string&) {
   DispatcherManager* d = Dispatcher();
-  Json::Value pathId(Json::objectValue);
-  pathId["path_id"] = filesystem::kLibraryFolder;
-  const std::string library = json::GetString(ParseJson(BusCall(d, filesystem::kId, filesystem::kPathTo, pathId)), "path");
+  const std::string library = WellKnownPath(d, filesystem::kLibraryFolder);
   const std::string opened =
       library.empty() ? std::string()
                       : BusCall(d, project::kId, project::kOpenTemplateProjectData,

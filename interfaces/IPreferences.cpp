@@ -29,9 +29,7 @@ IPreferences::~IPreferences() = default;
 namespace {
 
 std::string LogFilePath(DispatcherManager* d) {
-  Json::Value params(Json::objectValue);
-  params["path_id"] = filesystem::kLogFile;
-  return BusCall(d, filesystem::kId, filesystem::kPathTo, params);
+  return WellKnownPathReply(d, filesystem::kLogFile);
 }
 
 }  // namespace

@@ -38,10 +38,7 @@ std::string IPreview::RunPreviewInBrowser(const std::string& params) {
   Json::Value answer(Json::objectValue);
   answer["success"] = false;
 
-  Json::Value where(Json::objectValue);
-  where["path_id"] = filesystem::kWorkingFolder;
-  const std::string working =
-      json::GetString(ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kPathTo, where)), "path");
+  const std::string working = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder);
   if (working.empty()) {
     ReportError("No working folder: the preview cannot be made");
     return WriteJson(answer);

@@ -70,10 +70,7 @@ std::string IPublish::PublishProject(const std::string&) {
 }
 
 std::string IPublish::StartPublish(const std::string&) {
-  Json::Value pathQuery(Json::objectValue);
-  pathQuery["path_id"] = filesystem::kWorkingFolder;
-  const std::string working =
-      json::GetString(ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kPathTo, pathQuery)), "path");
+  const std::string working = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder);
   const Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
   const std::string name = PublishName(json::GetString(model, "layout_name"));
 

@@ -22,25 +22,18 @@ IWebBrowser::IWebBrowser(DispatcherManager* dispatcher)
 
     // A fresh copy of the editor at every start; the working folder has just
     // been emptied. Whatever could be copied is there.
-    const std::string working = WellKnownPath(filesystem::kWorkingFolder);
-    const std::string library = WellKnownPath(filesystem::kLibraryFolder);
+    const std::string working = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder);
+    const std::string library = WellKnownPath(Dispatcher(), filesystem::kLibraryFolder);
     Json::Value copy(Json::objectValue);
     copy["source"] = library + "/editor";
     copy["target"] = working + "/editor";
     BusCall(Dispatcher(), filesystem::kId, filesystem::kCopyDir, copy);
 }
 
-std::string IWebBrowser::WellKnownPath(int pathId) const
-{
-    Json::Value params(Json::objectValue);
-    params["path_id"] = pathId;
-    return json::GetString(ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kPathTo, params)), "path");
-}
-
 std::string IWebBrowser::LoadSnippets(const std::string&)
 {
     Json::Value list(Json::objectValue);
-    list["path"] = WellKnownPath(filesystem::kLibraryFolder) + "/draggable_snippets";
+    list["path"] = WellKnownPath(Dispatcher(), filesystem::kLibraryFolder) + "/draggable_snippets";
     const Json::Value paths =
         json::GetArray(ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kListDirectory, list)), "paths");
     for (const Json::Value& path : paths) {

@@ -38,10 +38,7 @@ void TemplateFiles::Alert(const std::string& message, const std::string& okButto
 }
 
 std::string TemplateFiles::PathOf(int pathId) {
-  Json::Value where(Json::objectValue);
-  where["path_id"] = pathId;
-  return json::GetString(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kPathTo, where)),
-                         "path");
+  return WellKnownPath(m_dispatcher, pathId);
 }
 
 std::string TemplateFiles::FileNameOf(const std::string& path) {

@@ -109,10 +109,7 @@ void DevelopDelegate::debugLevelChange(int) {
 
 void DevelopDelegate::dirListTest() {
   // The library's own snippet folder, wherever the program is installed.
-  Json::Value where(Json::objectValue);
-  where["path_id"] = filesystem::kLibraryFolder;
-  const std::string library =
-      json::GetString(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kPathTo, where)), "path");
+  const std::string library = WellKnownPath(m_dispatcher, filesystem::kLibraryFolder);
   Json::Value list(Json::objectValue);
   list["path"] = library + "/draggable_snippets";
   const Json::Value reply = ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kListDirectory, list));

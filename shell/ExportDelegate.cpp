@@ -140,10 +140,7 @@ void ExportDelegate::setOverwritePrompt(OverwritePrompt prompt) {
 void ExportDelegate::selectExportFolder() {
   QString start = m_lastChosenFolder;
   if (start.isEmpty()) {
-    Json::Value where(Json::objectValue);
-    where["path_id"] = filesystem::kDocumentsFolder;
-    start = QString::fromStdString(
-        json::GetString(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kPathTo, where)), "path"));
+    start = QString::fromStdString(WellKnownPath(m_dispatcher, filesystem::kDocumentsFolder));
   }
   const QString folder =
       m_folderPrompt(parentWidget(), QCoreApplication::translate("ExportDialog", "Select Export Folder"), start);

@@ -359,10 +359,7 @@ void Loomstead::attach(int id, MessageReceiver* receiver)
 
 void Loomstead::emptyWorkingFolder()
 {
-    Json::Value params(Json::objectValue);
-    params["path_id"] = filesystem::kWorkingFolder;
-    const std::string path =
-        json::GetString(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kPathTo, params)), "path");
+    const std::string path = WellKnownPath(m_dispatcher, filesystem::kWorkingFolder);
 
     // Only our own private folder is ever emptied; the logger is not there
     // yet, so a refusal goes to stderr.

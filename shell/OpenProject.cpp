@@ -16,9 +16,7 @@ OpenProject::~OpenProject() = default;
 
 std::string OpenProject::ChooseProjectFile(const std::string&) {
   DispatcherManager* d = Dispatcher();
-  Json::Value pathId(Json::objectValue);
-  pathId["path_id"] = filesystem::kDocumentsFolder;
-  const std::string folder = json::GetString(ParseJson(BusCall(d, filesystem::kId, filesystem::kPathTo, pathId)), "path");
+  const std::string folder = WellKnownPath(d, filesystem::kDocumentsFolder);
   // Project files first, the older extension second.
   const QString filters = SaveActions::ProjectFilter("*.wvxp") + QStringLiteral(";;") + SaveActions::ProjectFilter("*.wvx");
   const QString chosen =

@@ -14,16 +14,6 @@
 #include <QFileDialog>
 #include <QPushButton>
 
-namespace {
-
-std::string FolderPath(DispatcherManager* d, int pathId) {
-  Json::Value params(Json::objectValue);
-  params["path_id"] = pathId;
-  return json::GetString(ParseJson(BusCall(d, filesystem::kId, filesystem::kPathTo, params)), "path");
-}
-
-}  // namespace
-
 SaveActions::SaveActions(DispatcherManager* dispatcher, SaveActionsDelegate* dialog, QWidget* window)
     : ISaveActions(dispatcher), m_dialog(dialog), m_window(window) {}
 
@@ -56,7 +46,7 @@ std::string SaveActions::ShowSaveAsDialog(const std::string&) {
   DispatcherManager* d = Dispatcher();
   const std::string name =
       json::GetString(ParseJson(BusCall(d, project::kId, project::kGetProjectName)), "projectName");
-  const std::string folder = FolderPath(d, filesystem::kDocumentsFolder);
+  const std::string folder = WellKnownPath(d, filesystem::kDocumentsFolder);
   const QString start = QString::fromStdString(folder + "/" + name);
   const QString chosen =
       QFileDialog::getSaveFileName(m_window, QStringLiteral("Save Project"), start, ProjectFilter("*.wvxp"));

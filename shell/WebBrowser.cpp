@@ -98,7 +98,7 @@ std::string WebBrowser::LoadEditor(const std::string&)
 {
     m_editorLoaded = true;
     m_bridge->startLoadingAnimation();
-    const std::string pagePath = WellKnownPath(filesystem::kWorkingFolder) + "/editor/index.html";
+    const std::string pagePath = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder) + "/editor/index.html";
     Json::Value read(Json::objectValue);
     read["path"] = pagePath;
     const Json::Value file = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kGetFileContents, read));
