@@ -139,12 +139,9 @@ bool Q2WRespHandler::SubmitUploadJob(int itemId, const std::string& uploadUrl) {
   job->confirm = 0;
   job->clientId = static_cast<int>(item->RequestNumber);
   job->protocol = PROTOCOL_HTTP;
-  // The upload command puts the folder URL and the name together.
-  int query = url.Find('?');
-  wxString withoutQuery = query == wxNOT_FOUND ? url : url.Left(query);
-  int slash = withoutQuery.Find('/', true);
-  job->remoteUrl = url.Left(slash + 1);
-  job->remoteName = withoutQuery.Mid(slash + 1);
+  // The address stays whole, query included (a service may sign it); no
+  // remote name: the address itself is the target.
+  job->remoteUrl = url;
   job->fileSize = item->GetSize();
   job->bytesTotal = static_cast<double>(item->GetSize());
   job->bytesDone = 0;

@@ -71,7 +71,14 @@ void FtpFeedbackCB(unsigned jobNumber, void* userData) {
     if (!session || !Sessions().count(session)) return;
     ++session->m_inFlight;
   }
-  session->OnFeedback(jobNumber);
+  // Runs on an engine worker: nothing may unwind into it.
+  try {
+    session->OnFeedback(jobNumber);
+  } catch (const std::exception& e) {
+    wxLogError("Feedback of job %u could not be processed: %s", jobNumber, e.what());
+  } catch (...) {
+    wxLogError("Feedback of job %u could not be processed.", jobNumber);
+  }
   --session->m_inFlight;
 }
 
@@ -141,7 +148,7 @@ void QVaultLib::OnFeedback(unsigned jobNumber) {
         break;
       default:
         UpdateProgress(jobNumber);
-        askStatus = OnReply(jobNumber);
+        askStatus = TakeReply(jobNumber);
         askState = m_state;
         break;
     }
@@ -310,6 +317,31 @@ void QVaultLib::OnFailedJob(unsigned jobNumber, int taskId, const wxString& mess
       if (notifyConnect) NotifyConnect(4, jobNumber, message);
       break;
   }
+}
+
+bool QVaultLib::TakeReply(unsigned jobNumber) {
+  wxString detail;
+  try {
+    return OnReply(jobNumber);
+  } catch (const std::exception& e) {
+    detail = wxString::FromUTF8(e.what());
+  } catch (...) {
+    detail = "unknown exception";
+  }
+  // Whatever a reply holds, its request ends as failed and the owner hears
+  // of it, as for any reply that cannot be read.
+  try {
+    int taskId = 0;
+    bool deferred = false;
+    if (ftpWorkerMsg* job = m_engine ? m_engine->FindJob(jobNumber, &deferred) : nullptr)
+      taskId = job->taskId;
+    wxString reason = wxString::Format(_("[%u] Reply could not be processed: %s"), jobNumber, detail);
+    NotifyOutput(reason, 4, jobNumber);
+    OnFailedJob(jobNumber, taskId, reason, true);
+    FinishReply(jobNumber, false, false);
+  } catch (...) {
+  }
+  return false;
 }
 
 bool QVaultLib::OnReply(unsigned jobNumber) {

@@ -173,6 +173,9 @@ class QVaultLib {
   // The intake; returns true when the status callback must be asked about
   // an attachment without list item (kind, and the job stays until then).
   bool OnReply(unsigned jobNumber);
+  // OnReply that cannot throw: a reply it fails on ends its request as a
+  // failed one.
+  bool TakeReply(unsigned jobNumber);
   // Removes the job (unless its owner keeps it) and forgets its request.
   void FinishReply(unsigned jobNumber, bool keepForOwner, bool forceRemove);
   void UpdateProgress(unsigned jobNumber);

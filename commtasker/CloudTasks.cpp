@@ -149,8 +149,12 @@ int CommTaskerDat_RDIR_QVAULT::Start(CommTasker* owner, const ServerRecord& serv
   tasker = owner;
   QVaultLib* session = owner->GetQvaultSession(server.IDServer);
   if (!session) return 0;
+  // Trimmed as the session's sign-in keeps them: a stored blank must not
+  // look like another account.
   wxString user = FromUtf8(server.ServerUser);
+  user.Trim(true).Trim(false);
   wxString password = FromUtf8(server.Password());
+  password.Trim(true).Trim(false);
   int state = session->GetState();
   bool login = state == 0 || state == 1 || state == 6 || session->GetUserName() != user ||
                session->GetPassword() != password;

@@ -56,25 +56,31 @@ void DispatcherManager::Trace(const char* verb, int methodCode, int receiverId, 
     MessageReceiver* logger = Find(logger::kId);
     if (!logger || !IsTracing())
         return;
-    // Secrets travel over the bus in clear; they never reach the trace.
-    const std::string shown = RedactForTrace(text);
-    // Plain appends rather than a format object: the text is often a whole
-    // project model, and it is built twice per dispatch.
-    std::string line;
-    line.reserve(shown.size() + 128);
-    line += "DispatcherManager ";
-    line += verb;
-    line += " message eTypeMessage ";
-    line += std::to_string(methodCode);
-    line += " to Controller ";
-    line += std::to_string(receiverId);
-    line += " with ";
-    line += what;
-    line += ' ';
-    line += shown;
-    std::string message = MessageText(line);
-    // Straight to the logger: the trace of a trace would never end.
-    logger->Receive(logger::kLogDebug, message);
+    // A trace line is a side matter: whatever goes wrong while it is made or
+    // written (no memory for a huge payload, a logger that throws) must not
+    // end the dispatch it describes, which may run on a Qt slot or a worker.
+    try {
+        // Secrets travel over the bus in clear; they never reach the trace.
+        const std::string shown = RedactForTrace(text);
+        // Plain appends rather than a format object: the text is often a
+        // whole project model, and it is built twice per dispatch.
+        std::string line;
+        line.reserve(shown.size() + 128);
+        line += "DispatcherManager ";
+        line += verb;
+        line += " message eTypeMessage ";
+        line += std::to_string(methodCode);
+        line += " to Controller ";
+        line += std::to_string(receiverId);
+        line += " with ";
+        line += what;
+        line += ' ';
+        line += shown;
+        std::string message = MessageText(line);
+        // Straight to the logger: the trace of a trace would never end.
+        logger->Receive(logger::kLogDebug, message);
+    } catch (...) {
+    }
 }
 
 void DispatcherManager::Dispatch(int receiverId, int methodCode, std::string& payload)

@@ -4,8 +4,6 @@
 
 #include <json/reader.h>
 
-#include <boost/regex.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -103,37 +101,80 @@ bool RedactSecrets(const Json::Value& value, Json::Value& redacted)
     return RedactValue(value, redacted);
 }
 
-std::string MaskUrlCredentials(const std::string& text)
+static bool IsBlank(char c)
 {
-    if (text.find("://") == std::string::npos || text.find('@') == std::string::npos)
-        return text;
-    // scheme://user:password@ ; the password stops at the last "@" before the
-    // host, since an unescaped "@" in a password is common in hand-typed URLs.
-    static const boost::regex credentials(
-        R"(([A-Za-z][A-Za-z0-9+.\-]*://[^\s/:@"'<>]*):[^\s/"'<>]*@)");
-    return boost::regex_replace(text, credentials, "$1:***@");
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
-// For payloads that are not clean JSON: "key":"value" pairs of secret keys.
+// For payloads that are not clean JSON: "key":"value" pairs of secret keys
+// get the value "***". A key is a quoted text without backslashes; the value
+// a quoted text with escapes or a bare run up to ",", "}", "]" or a blank.
+// One pass: every quote is tried once as the start of a key, and a matched
+// pair is skipped whole.
 static std::string RedactLoosely(const std::string& text)
 {
-    static const boost::regex pair(
-        R"(("[^"\\]*[Pp][Aa][Ss][Ss][^"\\]*"\s*:\s*)("(?:[^"\\]|\\.)*"|[^,}\]\s]+))");
     std::string out;
-    boost::smatch match;
-    auto from = text.cbegin();
-    while (boost::regex_search(from, text.cend(), match, pair)) {
-        out.append(from, match[0].first);
-        const std::string quoted = match[1].str();
-        const size_t open = quoted.find('"');
-        const size_t close = quoted.find('"', open + 1);
-        if (IsSecretKey(quoted.substr(open + 1, close - open - 1)))
-            out += quoted + "\"" + kMask + "\"";
-        else
-            out.append(match[0].first, match[0].second);
-        from = match[0].second;
+    size_t copied = 0;
+    // Once a quoted value has no closing quote, no later one has either
+    // (every quote after it is escaped): do not scan to the end again.
+    bool unclosed = false;
+    size_t open = text.find('"');
+    while (open != std::string::npos) {
+        const size_t close = text.find_first_of("\\\"", open + 1);
+        if (close == std::string::npos)
+            break;
+        if (text[close] == '\\') {
+            open = text.find('"', close);
+            continue;
+        }
+        const std::string key = text.substr(open + 1, close - open - 1);
+        size_t at = close + 1;
+        while (at < text.size() && IsBlank(text[at]))
+            ++at;
+        if (!MightHoldSecret(key) || at >= text.size() || text[at] != ':') {
+            // No pair here: the closing quote may open the next key.
+            open = close;
+            continue;
+        }
+        ++at;
+        while (at < text.size() && IsBlank(text[at]))
+            ++at;
+        size_t valueEnd = std::string::npos;
+        if (at < text.size() && text[at] == '"' && !unclosed) {
+            for (size_t i = at + 1; i < text.size(); ++i) {
+                if (text[i] == '\\') {
+                    ++i;
+                } else if (text[i] == '"') {
+                    valueEnd = i + 1;
+                    break;
+                }
+            }
+            unclosed = valueEnd == std::string::npos;
+        }
+        if (valueEnd == std::string::npos) {
+            size_t i = at;
+            while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' && !IsBlank(text[i]))
+                ++i;
+            if (i == at) {
+                open = close;
+                continue;
+            }
+            valueEnd = i;
+        }
+        // A key that only looks like a secret ("PassiveMode") keeps its
+        // value; either way the pair is passed over whole.
+        if (IsSecretKey(key)) {
+            out.append(text, copied, at - copied);
+            out += '"';
+            out += kMask;
+            out += '"';
+            copied = valueEnd;
+        }
+        open = text.find('"', valueEnd);
     }
-    out.append(from, text.cend());
+    if (out.empty())
+        return text;
+    out.append(text, copied, std::string::npos);
     return out;
 }
 

@@ -2,6 +2,8 @@
 // decides what a password looks like.
 #pragma once
 
+#include "text/UrlMask.h"
+
 #include <json/value.h>
 
 #include <string>
@@ -15,12 +17,9 @@ bool IsSecretKey(const std::string& key);
 // objects and arrays too. Returns whether anything was replaced.
 bool RedactSecrets(const Json::Value& value, Json::Value& redacted);
 
-// user:password inside an address becomes user:***
-// ("ftp://ann:pw@host/x" -> "ftp://ann:***@host/x"). Other text is unchanged.
-std::string MaskUrlCredentials(const std::string& text);
-
 // A bus payload as it may appear in a trace line: secret members of a JSON
 // text (also of JSON texts held in string members, such as the page
 // envelope's "params") are replaced by "***" and credentials in addresses are
-// masked. A payload without secrets comes back byte for byte.
+// masked (MaskUrlCredentials). A payload without secrets comes back byte
+// for byte. Linear in the payload's length; never throws for any content.
 std::string RedactForTrace(const std::string& payload);

@@ -157,6 +157,7 @@ unsigned FtpWorkerEngine::AddJob(ftpWorkerMsg* job, bool lock, bool noQueue) {
 }
 
 bool FtpWorkerEngine::QueueJob(ftpWorkerMsg* job) {
+  if (!job) return false;
   unsigned number = job->jobNumber;
   {
     std::lock_guard<std::recursive_mutex> guard(m_jobsLock);
@@ -282,26 +283,29 @@ bool FtpWorkerEngine::PauseJob(unsigned jobNumber) {
 }
 
 bool FtpWorkerEngine::ResumeJob(unsigned jobNumber) {
-  ftpWorkerMsg* job = FindLiveJob(jobNumber);
-  if (!job) return false;
+  ftpWorkerMsg* job = nullptr;
+  bool running = false;
   {
+    // One locked decision. A worker that still holds the job decides under
+    // this lock whether it runs it again, and sees the flag set here.
     std::lock_guard<std::recursive_mutex> guard(m_jobsLock);
-    if (job->GetState() != JOB_PAUSED) return false;
-    if (m_pool && m_pool->IsJobRunning(jobNumber)) {
-      // The transfer has not reached a data callback since the pause: it
-      // simply goes on in its worker.
+    job = FindLiveJob(jobNumber);
+    if (!job || job->GetState() != JOB_PAUSED) return false;
+    running = m_pool && m_pool->IsJobRunning(jobNumber);
+    if (running) {
+      // The worker runs it again when its aborted transfer has ended, or
+      // the transfer simply goes on if it has not yet seen the pause.
       job->resumedWhileRunning = true;
       job->SetStateSilently(JOB_RUNNING);
     } else {
-      job->SetStateSilently(JOB_WAITING);
-      job = nullptr;
+      job->SetStateSilently(JOB_WAITING);  // a second resume finds it no longer paused
     }
   }
-  if (job) {
+  if (running) {
     job->Notify();
     return true;
   }
-  QueueJob(FindLiveJob(jobNumber));
+  QueueJob(job);
   return true;
 }
 

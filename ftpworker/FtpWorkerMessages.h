@@ -237,6 +237,11 @@ class ftpWorkerMsg {
   // Set by FtpWorkerEngine::ResumeJob when the paused job's worker still
   // held it: if that transfer ends aborted after all, the job runs again.
   std::atomic<bool> resumedWhileRunning{false};
+  // Size and modification time (seconds) of the local file when an upload
+  // of this job was interrupted; -1 when none was. A later run continues
+  // that upload only while the file still has both.
+  int64_t resumeSourceSize = -1;
+  int64_t resumeSourceTime = -1;
 };
 
 // Milliseconds since 1970 (UTC) of the wall clock.

@@ -1,5 +1,7 @@
 #include "ftpUrlText.h"
 
+#include "text/UrlMask.h"
+
 #include <cctype>
 
 namespace {
@@ -80,36 +82,9 @@ wxString UrlEncode(const wxString& text) { return PercentEncode(text, true); }
 
 wxString EscapeUrlCredential(const wxString& text) { return PercentEncode(text, false); }
 
-wxString MaskUrl(const wxString& url) {
-  size_t start = 0;
-  size_t at = FindUserInfoEnd(url, &start);
-  if (at == wxString::npos) return url;
-  return url.substr(0, start) + "***:***" + url.substr(at);
-}
+wxString MaskUrl(const wxString& url) { return FromCurl(MaskUrlCredentials(ToCurl(url))); }
 
-wxString MaskUrlsInText(const wxString& text) {
-  wxString out;
-  size_t pos = 0;
-  while (pos < text.length()) {
-    size_t scheme = text.find("://", pos);
-    if (scheme == wxString::npos) break;
-    size_t start = scheme + 3;
-    size_t end = text.find_first_of(" \t\r\n\"'<>", start);
-    if (end == wxString::npos) end = text.length();
-    wxString authority = text.substr(start, end - start);
-    size_t authEnd = authority.find_first_of("/?#");
-    size_t at = authority.rfind('@', authEnd == wxString::npos ? wxString::npos : authEnd);
-    out += text.substr(pos, start - pos);
-    if (at != wxString::npos && (authEnd == wxString::npos || at < authEnd)) {
-      out += "***:***" + authority.substr(at);
-    } else {
-      out += authority;
-    }
-    pos = end;
-  }
-  if (pos < text.length()) out += text.substr(pos);
-  return out;
-}
+wxString MaskUrlsInText(const wxString& text) { return MaskUrl(text); }
 
 bool SplitUserInfo(const wxString& urlIn, wxString* url, std::string* user,
                    std::string* password) {
@@ -146,6 +121,10 @@ bool IsSafeRemoteName(const wxString& name) {
     pos = slash + 1;
   }
   return true;
+}
+
+bool IsSafeRemotePath(const wxString& path) {
+  return IsSafeRemoteName(path.StartsWith("/") ? path.substr(1) : path);
 }
 
 wxString SftpQuoteEscape(const wxString& text) {

@@ -21,10 +21,11 @@ std::string ToCurl(const wxString& text);
 wxString FromCurl(const char* text);
 wxString FromCurl(const std::string& text);
 
-// The URL with the user information (between "://" and the first "@" of
-// the authority) replaced by "***:***"; a URL without it is unchanged.
+// The engine's wxString form of the one address masker
+// (MaskUrlCredentials): user information becomes "***:***"; a URL without
+// it is unchanged.
 wxString MaskUrl(const wxString& url);
-// Replaces every URL with user information inside a free text.
+// The same for a free text with any number of addresses.
 wxString MaskUrlsInText(const wxString& text);
 
 // Splits the user information off a URL: url keeps scheme, host, port,
@@ -38,6 +39,9 @@ bool IsSafeCommandText(const wxString& text);
 // A remote name relative to the job's folder: not empty, not absolute, no
 // "." or ".." segment, no backslash, no CR, LF or NUL.
 bool IsSafeRemoteName(const wxString& name);
+// A remote path as the rename task passes it: as IsSafeRemoteName, but it
+// may start with one "/".
+bool IsSafeRemotePath(const wxString& path);
 // Escapes "\" and "\"" for an argument inside double quotes of an SFTP
 // quote command (libcurl's quote parser undoes it).
 wxString SftpQuoteEscape(const wxString& text);

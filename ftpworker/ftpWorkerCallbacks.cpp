@@ -28,6 +28,12 @@ int64_t FileTarget::Size() const {
   return -1;
 }
 
+int64_t FileTarget::ModTime() const {
+  struct stat st;
+  if (file && ::fstat(fileno(file), &st) == 0) return static_cast<int64_t>(st.st_mtime);
+  return -1;
+}
+
 bool UploadBuffer::Assign(const wxString& text, ftpWorkerMsg* owner) {
   job = owner;
   // UTF-8 is both the text form of FTP_OPT_UTF8 and this system's code page.

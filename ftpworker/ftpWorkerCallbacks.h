@@ -29,6 +29,8 @@ struct FileTarget {
   bool Open(const char* mode);
   void Close();
   int64_t Size() const;
+  // Modification time of the open file in seconds; -1 when unknown.
+  int64_t ModTime() const;
 
   wxString path;
   FILE* file = nullptr;

@@ -122,6 +122,18 @@ ftpWorkerCmdBase::~ftpWorkerCmdBase() { Cleanup(); }
 
 bool ftpWorkerCmdBase::Run(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorkerThread* threadIn,
                            const std::string& agent) {
+  // The text of a buffer upload is the job's message until the job ends: a
+  // run that does not end it (a retry, a pause, a worker told to stop)
+  // leaves it there for the next run, whatever the run wrote meanwhile.
+  if (!jobIn || jobIn->type != FTP_JOB_PUTBUF) return RunSteps(jobIn, mustEndIn, threadIn, agent);
+  const wxString text = jobIn->message;
+  bool ok = RunSteps(jobIn, mustEndIn, threadIn, agent);
+  if (jobIn->GetState() < READY) jobIn->message = text;
+  return ok;
+}
+
+bool ftpWorkerCmdBase::RunSteps(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn,
+                                FtpWorkerThread* threadIn, const std::string& agent) {
   if (!Init(jobIn, mustEndIn, threadIn, agent)) {
     if (!job || ShouldStop()) return false;
     // Paused or cancelled before it started: nothing to report.
@@ -177,12 +189,16 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorke
   useSftpBuilder = false;
 
   if (jobIn) {
+    // One atomic step: a pause or a kill that lands right now is never
+    // overwritten by "running".
     int current = job->GetState();
-    if (current == KILLED || current == JOB_PAUSED) {
-      result = CURLE_ABORTED_BY_CALLBACK;
-      return false;
-    }
-    job->SetState(JOB_RUNNING);
+    do {
+      if (current == KILLED || current == JOB_PAUSED) {
+        result = CURLE_ABORTED_BY_CALLBACK;
+        return false;
+      }
+    } while (!job->state.compare_exchange_weak(current, JOB_RUNNING));
+    job->Notify();
   }
 
   bool insecure = (job->options & FTP_OPT_INSECURE) != 0;
@@ -294,7 +310,7 @@ bool ftpWorkerCmdBase::Exec() {
   CURL* h = curlInfo->GetHandle();
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &FtpHeaderCallback);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &replyCodes);
-  curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, GetTransferMode() == 0 ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, GetTransferMode() == 0 && HasTextMode() ? 1L : 0L);
   replyCodes.clear();
   curl_slist_free_all(quoteList);
   quoteList = nullptr;
@@ -457,6 +473,18 @@ void ftpWorkerCmdBase::FailWalk(const wxString& message) {
   if (job->GetState() == JOB_FAILED) return;
   job->message = message;
   job->SetState(JOB_FAILED);
+}
+
+bool ftpWorkerCmdBase::HasTextMode() const {
+  switch (job ? job->protocol : -1) {
+    case PROTOCOL_FTP:
+    case PROTOCOL_FTPS_IMPLICIT:
+    case PROTOCOL_FTPS_SSL:
+    case PROTOCOL_FTPS_TLS:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool ftpWorkerCmdBase::ShouldStop() const { return thread && mustEnd && mustEnd(thread); }
@@ -781,10 +809,12 @@ void ftpWorkerCmdBase::RunKillCleanup() {
   if (job->protocol == PROTOCOL_HTTP || job->protocol == PROTOCOL_HTTPS) return;
   wxString leftover = KilledUploadLeftover();
   if (leftover.empty()) return;
-  // A silent copy: the owner cancelled the job and hears nothing more.
+  // A silent copy: the owner cancelled the job and hears nothing more. It
+  // must not look killed itself, or the delete would refuse to start.
   ftpWorkerMsg copy(*job);
   copy.callback = nullptr;
   copy.eventHandler = nullptr;
+  copy.SetStateSilently(JOB_RUNNING);
   copy.type = FTP_JOB_DELE;
   copy.remoteName = leftover;
   ftpWorkerCmdDele dele(curlInfo);

@@ -56,6 +56,9 @@ class ftpWorkerCmdBase : public FtpCurlCommands {
   virtual void BuildQuoteCommand();
 
   bool ShouldStop() const;
+  // True for the protocols that define a text mode (FTP and FTPS): every
+  // other upload goes as bytes, whatever the job's transfer mode says.
+  bool HasTextMode() const;
   void Cleanup();
   // 0 ASCII or 1 binary for this job (decides automatic mode once).
   int GetTransferMode();
@@ -105,6 +108,9 @@ class ftpWorkerCmdBase : public FtpCurlCommands {
   int64_t NestedTempSize() const { return m_nestedTempSize; }
 
  protected:
+  // Run without the care for a buffer upload's text.
+  bool RunSteps(ftpWorkerMsg* job, MustEndFunc mustEnd, FtpWorkerThread* thread,
+                const std::string& agent);
   // The remote file a killed upload leaves behind that this run created,
   // relative to the job's folder; empty for none.
   virtual wxString KilledUploadLeftover();

@@ -5,7 +5,9 @@
 #include "trace/TraceSystem.h"
 
 bool ftpWorkerCmdHttpPut::Exec() {
-  if (!CheckRemoteName()) return false;
+  // Without a name the address is the whole target (a cloud upload
+  // address, which may carry a query).
+  if (!CheckRemoteName(true)) return false;
   if (!ftpWorkerCmdBase::Exec()) return false;
   CURL* h = curlInfo->GetHandle();
   SetUrl(job->remoteUrl, job->remoteName);

@@ -5,16 +5,21 @@
 #include "trace/TraceSystem.h"
 
 bool ftpWorkerCmdHttpPutBuf::Exec() {
-  if (!CheckRemoteName()) return false;
+  // Without a name the address is the whole target (a cloud upload
+  // address, which may carry a query).
+  if (!CheckRemoteName(true)) return false;
   if (!ftpWorkerCmdBase::Exec()) return false;
   CURL* h = curlInfo->GetHandle();
   SetUrl(job->remoteUrl, job->remoteName);
   curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 1L);
+  // Binary: HTTP has no text mode, and libcurl's line-end conversion would
+  // send CR LF for LF while the Content-Length counts the original bytes.
+  curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
   ReceiveIntoJobBuffer();
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpHeaderCallback);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &httpHeaders);
   if (!uploadBuffer.Assign(job->message, job)) {
+    job->message.clear();  // the feedback's text for -1 takes its place
     result = -1;
     return false;
   }

@@ -43,6 +43,9 @@ CURLcode ftpWorkerCmdInfo::RunSingleQuote(const wxString& command) {
   curl_slist_free_all(quoteList);
   quoteList = nullptr;
   replyCodes.clear();
+  // A refused SIZE may have closed the connection: a new one starts in
+  // ASCII mode, where servers refuse SIZE.
+  AddQuote(&quoteList, "TYPE I");
   AddQuote(&quoteList, command);
   curl_easy_setopt(h, CURLOPT_PREQUOTE, quoteList);
   return curlInfo->Perform();

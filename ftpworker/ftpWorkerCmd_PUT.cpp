@@ -68,10 +68,31 @@ void ftpWorkerCmdPut::BuildQuoteCommandSFTP() {
   }
 }
 
+int64_t ftpWorkerCmdPut::OwnResumePosition() {
+  if (job->resumePos <= 0) return 0;
+  if (job->resumeSourceSize < 0) return job->resumePos;  // given by the submitter
+  struct stat st;
+  std::string local = ToCurl(job->localPath);
+  if (::stat(local.c_str(), &st) != 0 || st.st_size != job->resumeSourceSize ||
+      static_cast<int64_t>(st.st_mtime) != job->resumeSourceTime) {
+    TRACE_MSG(TS_MESSAGE, wxString::Format("Source file of job %u changed since its upload was "
+                                           "interrupted: it is sent again from the start.",
+                                           job->jobNumber));
+    return 0;
+  }
+  return job->resumePos;
+}
+
 bool ftpWorkerCmdPut::Exec() {
   if (!CheckRemoteName()) return false;
-  if (job->conflict != CONFLICT_FILE_EXISTS && job->protocol != PROTOCOL_HTTP &&
-      job->protocol != PROTOCOL_HTTPS) {
+  bool temp = curlInfo->UseTempName(job->protocol);
+  const int64_t ownResume = OwnResumePosition();
+  ownPart = ownResume > 0;
+  job->resumePos = ownResume;
+  // A resume onto the temporary file needs its size on the server, even
+  // when the target is known already.
+  if ((job->conflict != CONFLICT_FILE_EXISTS || (temp && ownResume > 0)) &&
+      job->protocol != PROTOCOL_HTTP && job->protocol != PROTOCOL_HTTPS) {
     if (RunInfo(true) == CONFLICT_QUERY_FAILED) {
       // Keep the nested command's code: a refused login reads as such and a
       // connection error can be retried.
@@ -80,22 +101,26 @@ bool ftpWorkerCmdPut::Exec() {
         job->message = wxString::Format(
             wxGetTranslation("Could not find out whether the file %s exists on the server."),
             job->remoteName);
+      job->resumePos = ownResume;
       return false;
     }
-    // Resume only from what the server really holds: bytes counted as sent
-    // before an abort may never have arrived.
-    if (job->resumePos > 0) {
-      if (curlInfo->UseTempName(job->protocol))
-        job->resumePos = NestedTempSize() > 0 ? NestedTempSize() : 0;
-      else if (job->conflict == CONFLICT_FILE_EXISTS)
-        job->resumePos = std::min<int64_t>(job->resumePos, job->fileSize);
-      else
-        job->resumePos = 0;
+    // Resume only from what the server really holds (bytes counted as sent
+    // before an abort may never have arrived), and only onto this job's own
+    // part: a temporary file that another upload left behind may hold other
+    // content, so a fresh upload starts over.
+    if (temp) {
+      int64_t held = NestedTempSize();
+      struct stat st;
+      bool fits = ::stat(ToCurl(job->localPath).c_str(), &st) == 0 && held <= st.st_size;
+      job->resumePos = ownResume > 0 && held > 0 && fits ? held : 0;
+    } else if (ownResume > 0 && job->conflict == CONFLICT_FILE_EXISTS) {
+      job->resumePos = std::min<int64_t>(ownResume, job->fileSize);
+    } else {
+      job->resumePos = 0;
     }
   }
   if (!ftpWorkerCmdBase::Exec()) return false;
   CURL* h = curlInfo->GetHandle();
-  bool temp = curlInfo->UseTempName(job->protocol);
   SetUrl(job->remoteUrl, temp ? FTP_TEMP_PREFIX + job->remoteName : job->remoteName);
   curl_easy_setopt(h, CURLOPT_POSTQUOTE, postQuoteList);
   if (job->protocol == PROTOCOL_SFTP)
@@ -119,10 +144,13 @@ bool ftpWorkerCmdPut::Exec() {
     // Larger reads than libcurl's default 64 KiB: fewer callbacks per file.
     curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
     job->startTimeMs = FtpNowMs();
+    uploadStarted = true;
     result = curlInfo->Perform();
 
     if (result == CURLE_ABORTED_BY_CALLBACK) {
       job->resumePos = resumedFrom + static_cast<int64_t>(job->bytesDone);
+      job->resumeSourceSize = fileTarget.Size();
+      job->resumeSourceTime = fileTarget.ModTime();
       TRACE_MSG(TS_MESSAGE, wxString::Format("Upload for job %u aborted by user, set resumePos "
                                              "to %f.",
                                              job->jobNumber, static_cast<double>(job->resumePos)));
@@ -167,8 +195,13 @@ bool ftpWorkerCmdPut::Exec() {
 }
 
 wxString ftpWorkerCmdPut::KilledUploadLeftover() {
-  if (curlInfo->UseTempName(job->protocol)) return FTP_TEMP_PREFIX + job->remoteName;
-  return fileTarget.dataMoved ? job->remoteName : wxString();
+  // Only what holds this job's data: its temporary file once this run sent
+  // the upload (or an earlier run left part of it), or the target itself
+  // once this run wrote to it.
+  bool ours = fileTarget.dataMoved || ownPart;
+  if (curlInfo->UseTempName(job->protocol))
+    return ours || uploadStarted ? FTP_TEMP_PREFIX + job->remoteName : wxString();
+  return ours ? job->remoteName : wxString();
 }
 
 bool ftpWorkerCmdPut::GetFeedback() {

@@ -43,6 +43,13 @@ void ftpWorkerCmdRename::BuildQuoteCommandSFTP() {
 }
 
 bool ftpWorkerCmdRename::Exec() {
+  // Both names reach the server as they stand: neither may leave its folder.
+  for (const wxString* name : {&job->localPath, &job->remoteName}) {
+    if (!IsSafeRemotePath(*name)) {
+      FailUnsafeName(*name);
+      return false;
+    }
+  }
   if (!ftpWorkerCmdBase::Exec()) return false;
   CURL* h = curlInfo->GetHandle();
   PrepareListingQuote();

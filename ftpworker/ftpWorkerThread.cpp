@@ -184,6 +184,7 @@ int FtpWorkerThread::Entry() {
       m_curl->SetPortPasvFallback((m_job->options & FTP_OPT_PORT_PASV_FALLBACK) != 0);
       m_pool->Engine()->NeedsConflictCheck(m_job);
       if (Stopping()) return 0;
+      if (auto hook = m_pool->JobHook()) hook(ThreadPool::JobTaken, m_job->jobNumber);
       doTransfer();
       m_job = nullptr;
       if (Stopping()) return 0;
@@ -253,29 +254,48 @@ void FtpWorkerThread::doTransfer() {
     }
   }
 
+  if (auto hook = m_pool->JobHook()) hook(ThreadPool::JobRunEnded, job->jobNumber);
+  if (m_retryPending) m_curl->Cleanup();
   // The job stays this worker's current job (so an owner's RemoveJob is
-  // deferred) until the worker no longer touches it.
-  bool requeue = false;
+  // deferred, and a resume takes the "still running" path) until one locked
+  // step decides: it runs again (a retry, or a resume that reached it while
+  // this worker held it), or the worker lets go of it. A job to run again
+  // is notified JOB_WAITING first, outside the lock, and the decision is
+  // then taken again: the notification may pause, cancel or remove it, and
+  // a pause and a resume may both come in meanwhile.
   bool deleteIt = false;
-  {
+  bool waitingNotified = false;
+  for (;;) {
+    if (waitingNotified) job->Notify();
     std::lock_guard<std::recursive_mutex> lock(m_pool->Lock());
     deleteIt = job->deleteAfterRun;
-    if (!TestDestroy() && !m_record->IsEndRequested() && !deleteIt &&
-        engine->FindLiveJob(job->jobNumber) == job) {
-      int state = job->GetState();
-      // Retry, or a job resumed while its aborted transfer was ending: it
-      // runs again instead of staying "running" for ever.
-      bool aborted = job->curlCode == CURLE_ABORTED_BY_CALLBACK || job->curlCode == CURLE_WRITE_ERROR;
-      requeue = m_retryPending || (job->resumedWhileRunning && aborted &&
-                                   (state == JOB_RUNNING || state == JOB_TRANSFERRING));
+    bool owned = !TestDestroy() && !m_record->IsEndRequested() && !deleteIt &&
+                 engine->FindLiveJob(job->jobNumber) == job;
+    int state = job->GetState();
+    if (owned && waitingNotified && state == JOB_WAITING) {
+      m_pool->AddJobToQueue(job, false);
+      m_record->currentJob = nullptr;
+      break;
     }
-    if (requeue) m_record->currentServer = -1;
-  }
-  if (m_retryPending) m_curl->Cleanup();
-  if (requeue) engine->QueueJob(job);
-  {
-    std::lock_guard<std::recursive_mutex> lock(m_pool->Lock());
-    m_record->currentJob = nullptr;
+    bool running = state == JOB_RUNNING || state == JOB_TRANSFERRING;
+    bool again = owned && running && (m_retryPending || job->resumedWhileRunning);
+    if (!again) {
+      m_record->currentJob = nullptr;
+      // An owner that removed the job while it ran (a reply handler inside
+      // the job's own notification) had its removal deferred: it happens
+      // now, so a finished job, and the credentials in its address, are not
+      // kept until some later removal.
+      bool deferred = false;
+      const unsigned number = job->jobNumber;
+      if (!deleteIt && engine->FindJob(number, &deferred) == job && deferred)
+        engine->RemoveJob(number, false, false);
+      break;
+    }
+    m_retryPending = false;
+    job->resumedWhileRunning = false;
+    m_record->currentServer = -1;
+    job->SetStateSilently(JOB_WAITING);
+    waitingNotified = true;
   }
   if (deleteIt) {
     engine->ForgetJob(job->jobNumber);

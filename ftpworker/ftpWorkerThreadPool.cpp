@@ -149,6 +149,16 @@ std::function<void(int)> ThreadPool::ExitHook() {
   return m_exitHook;
 }
 
+void ThreadPool::SetJobHook(std::function<void(JobStage, unsigned)> hook) {
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  m_jobHook = std::move(hook);
+}
+
+std::function<void(ThreadPool::JobStage, unsigned)> ThreadPool::JobHook() {
+  std::lock_guard<std::recursive_mutex> lock(Lock());
+  return m_jobHook;
+}
+
 size_t ThreadPool::WorkerCount() {
   std::lock_guard<std::recursive_mutex> lock(Lock());
   return m_workers.size();

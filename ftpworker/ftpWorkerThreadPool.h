@@ -113,6 +113,12 @@ class ThreadPool {
   // it to widen the window in which a job may arrive).
   void SetExitHook(std::function<void(int)> hook);
   std::function<void(int)> ExitHook();
+  // Runs on a worker when it has taken a job (before the job's command)
+  // and when the command has ended (before the worker lets go of the job);
+  // tests use it to hold the worker in those places.
+  enum JobStage { JobTaken, JobRunEnded };
+  void SetJobHook(std::function<void(JobStage, unsigned jobNumber)> hook);
+  std::function<void(JobStage, unsigned)> JobHook();
 
  private:
   struct ServerLimit {
@@ -136,4 +142,5 @@ class ThreadPool {
   std::atomic<bool> m_shuttingDown{false};
   PoolTiming m_timing;
   std::function<void(int)> m_exitHook;
+  std::function<void(JobStage, unsigned)> m_jobHook;
 };

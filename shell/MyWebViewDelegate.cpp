@@ -20,6 +20,7 @@
 
 #include <climits>
 #include <cmath>
+#include <exception>
 
 MyWebViewDelegate::MyWebViewDelegate(DispatcherManager* dispatcher, QWebView* webView, QLabel* loadingLabel)
     : QObject(nullptr)
@@ -104,18 +105,32 @@ QString MyWebViewDelegate::messageDispatch_(const QString& text)
         return QString();
     }
 
-    const Json::Value envelope = ParseJson(text.toUtf8().toStdString());
-    std::string payload = WriteJson(json::Member(envelope, "params"));
+    // Called by the page's script engine: an exception must not unwind into
+    // it. The page then gets an empty answer, as for a refused message.
+    std::string failure;
+    try {
+        const Json::Value envelope = ParseJson(text.toUtf8().toStdString());
+        std::string payload = WriteJson(json::Member(envelope, "params"));
 
-    int method = 0;
-    int controller = 0;
-    if (!ToCode(json::Member(envelope, "method"), method) || !ToCode(json::Member(envelope, "controller"), controller)) {
-        reportError("Refused a page message whose \"controller\" or \"method\" is not a number");
-        return QString();
+        int method = 0;
+        int controller = 0;
+        if (!ToCode(json::Member(envelope, "method"), method) || !ToCode(json::Member(envelope, "controller"), controller)) {
+            reportError("Refused a page message whose \"controller\" or \"method\" is not a number");
+            return QString();
+        }
+        if (m_dispatcher)
+            m_dispatcher->Dispatch(controller, method, payload);
+        return QString::fromUtf8(payload.data(), static_cast<int>(payload.size()));
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unknown exception";
     }
-    if (m_dispatcher)
-        m_dispatcher->Dispatch(controller, method, payload);
-    return QString::fromUtf8(payload.data(), static_cast<int>(payload.size()));
+    try {
+        reportError("A page message could not be handled: " + failure);
+    } catch (...) {
+    }
+    return QString();
 }
 
 void MyWebViewDelegate::isReady(bool)

@@ -324,6 +324,27 @@ TEST_F(QVaultSessionTest, EveryBrokenReplyEndsTheRequestAndTheNextOneWorks) {
   }
 }
 
+// An error text with an address and a long unbroken run once ended the
+// program while the reply was masked for the output line.
+TEST_F(QVaultSessionTest, AThirtyThousandCharacterErrorTextIsAnErrorReply) {
+  LogIn();
+  std::string description = "Quota note for https://x@";
+  description += std::string(30000 - description.size(), 'a');
+  Json::Value rule = Fault("fs/list", "failed");
+  rule["code"] = "507";
+  rule["description"] = description;
+  ASSERT_TRUE(g_server->AddFault(rule));
+  events.Mark();
+  ASSERT_GE(session->ListFolder("/mysite/site/", -1, 2), 0);
+  Event e;
+  ASSERT_TRUE(events.WaitFor(CONNECT, 4, 15000, &e));
+  // Compared by hand: a failure would print 30,000 letters.
+  EXPECT_TRUE(e.text == "507 - " + description) << e.text.size();
+  EXPECT_EQ(events.Count(STATUS, 3), 0);
+  EXPECT_EQ(session->GetState(), 3);
+  EXPECT_TRUE(ListingWorks());
+}
+
 TEST_F(QVaultSessionTest, SilenceBeyondTheWatchdogEndsTheRequest) {
   LogIn();
   Json::Value rule = Fault("fs/list", "delay");
@@ -366,6 +387,34 @@ TEST_F(QVaultSessionTest, OneFailedFileDoesNotStopTheOthers) {
   EXPECT_TRUE(events.AnyTextContains(OUTPUT, "b.html"));
   EXPECT_EQ(session->GetState(), 3);
   EXPECT_TRUE(ListingWorks());
+}
+
+// A service may sign its upload addresses with a query; the query once got
+// lost, and the service refused every upload.
+TEST_F(QVaultSessionTest, SignedUploadAddressesKeepTheirQuery) {
+  Json::Value scenario(Json::objectValue);
+  scenario["signed_uploads"] = true;
+  ASSERT_TRUE(g_server->SetScenario(scenario));
+  LogIn();
+  std::string root = testenv::MakeTempDir("signed");
+  testenv::WriteFile(root + "/layouts/a.html", "signed a");
+  testenv::WriteFile(root + "/layouts/b.html", "signed b");
+  Json::Value again = Fault("upload", "upload_again");
+  again["name"] = "b.html";
+  ASSERT_TRUE(g_server->AddFault(again));
+
+  ASSERT_TRUE(Upload(root));
+  Json::Value stored = g_server->Files();
+  EXPECT_TRUE(stored.isMember("7:/site/layouts/a.html"));
+  EXPECT_TRUE(stored.isMember("7:/site/layouts/b.html"));
+  int puts = 0;
+  for (const Json::Value& entry : g_server->Log()) {
+    if (entry["method"].asString() != "PUT") continue;
+    ++puts;
+    EXPECT_NE(entry["path"].asString().find("?sig="), std::string::npos) << entry["path"].asString();
+  }
+  EXPECT_EQ(puts, 3);  // b.html twice
+  EXPECT_EQ(session->GetState(), 3);
 }
 
 TEST_F(QVaultSessionTest, AnHtmlPageDuringAnUploadResetsTheTransaction) {

@@ -67,6 +67,8 @@ Json::Value QVaultStandin::Log() { return ParseJson(Call("GET", "/__log", "")); 
 
 Json::Value QVaultStandin::Files() { return ParseJson(Call("GET", "/__files", "")); }
 
+Json::Value QVaultStandin::Folders() { return ParseJson(Call("GET", "/__folders", "")); }
+
 Json::Value QVaultStandin::Requests(int messageId) {
   Json::Value out(Json::arrayValue);
   for (const Json::Value& entry : Log())

@@ -25,6 +25,7 @@ class QVaultStandin {
   bool AddFault(const Json::Value& rule);
   Json::Value Log();
   Json::Value Files();
+  Json::Value Folders();  // folders made by requests, "<account id>:<path>"
   // The requests of the log with this message id.
   Json::Value Requests(int messageId);
 

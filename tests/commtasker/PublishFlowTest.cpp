@@ -10,6 +10,8 @@
 #include "TestEnv.h"
 
 #include "commtasker/MyCommTasker.h"
+#include "ftpworker/FtpWorkerEngine.h"
+#include "ftpworker/FtpWorkerMessages.h"
 #include "core/JsonAccess.h"
 #include "core/JsonText.h"
 
@@ -229,6 +231,40 @@ TEST_F(PublishFlowTest, EveryFailureIsShownOnceAndTheNextPublishWorks) {
     ASSERT_TRUE(Publish());
     EXPECT_EQ(bus.Count(23103), 1) << LastNotification();
     EXPECT_EQ(bus.Count(23104), 0);
+  }
+}
+
+// The stored e-mail and password are compared with the signed-in session's
+// as the sign-in uses them, trimmed: a blank once made the second publish of
+// a run try a new sign-in, which the signed-in session refused.
+TEST_F(PublishFlowTest, StoredCredentialsWithBlanksPublishTwice) {
+  StoredAccount(" ann@example.com ", "pw\t", 3);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(Publish());
+    bus.PumpFor(300);
+    EXPECT_EQ(bus.Count(23104), 0) << LastNotification();
+    EXPECT_EQ(bus.Count(23103), 1);
+  }
+  // The signed-in session was used again: one sign-in for both.
+  EXPECT_EQ(g_server->Requests(100).size(), 1u);
+}
+
+// A request job once stayed in the engine after its reply, with the account
+// password inside its address, until the next publish.
+TEST_F(PublishFlowTest, NoRequestJobOutlivesItsReply) {
+  ASSERT_TRUE(Publish());
+  bus.PumpFor(500);
+  ASSERT_EQ(bus.Count(23103), 1) << LastNotification();
+  FtpWorkerEngine* engine = bus.Controller()->Tasker()->GetEngine();
+  ASSERT_NE(engine, nullptr);
+  std::lock_guard<std::recursive_mutex> jobs(engine->JobsLock());
+  const unsigned last = engine->NextJobNumber();
+  for (unsigned n = 1; n < last; ++n) {
+    ftpWorkerMsg* job = engine->FindJob(n);
+    if (!job) continue;
+    EXPECT_NE(job->type, FTP_JOB_POST) << "job " << n << " in state " << job->GetState();
+    EXPECT_EQ(job->remoteUrl.Find(":pw@"), wxNOT_FOUND) << "job " << n;
   }
 }
 

@@ -210,6 +210,46 @@ TEST_F(Bus, TracesRedactPasswords)
               logger.lines[0].message);
 }
 
+// A page message with an address and a long run of letters once ended the
+// program from inside the trace.
+TEST_F(Bus, TracesOfAnyPayloadNeverEndTheDispatch)
+{
+    WithLogger();
+    WithEcho();
+    const std::string run(30000, 'a');
+    const std::string payloads[] = {
+        "{\"url\":\"https://ann:hunter2@" + run + "@h/\"}\n",
+        "{\"password\":\"hunter2\",\"x\":\"" + run,
+        "see ftp://ann:hunter2@host/ and http://" + run + "@" + run,
+    };
+    for (const std::string& payload : payloads) {
+        SCOPED_TRACE(payload.substr(0, 40));
+        logger.lines.clear();
+        std::string reply;
+        ASSERT_NO_THROW(reply = Send(13000, 13101, payload));
+        EXPECT_TRUE(reply == "upper:" + payload);
+        ASSERT_EQ(2u, logger.lines.size());
+        for (const auto& l : logger.lines)
+            EXPECT_EQ(std::string::npos, l.raw.find("hunter2"));
+    }
+}
+
+// A logger that fails while a trace line is written loses that line; the
+// message itself is delivered and answered.
+TEST_F(Bus, ALoggerThatThrowsDoesNotStopTheDispatch)
+{
+    struct ThrowingLogger : MessageReceiver {
+        using MessageReceiver::MessageReceiver;
+        void Receive(int, std::string&) override { throw std::runtime_error("log full"); }
+    } thrower(&dispatcher);
+    ASSERT_TRUE(dispatcher.Attach(bus::kLoggerId, &thrower));
+    WithEcho();
+    std::string reply;
+    ASSERT_NO_THROW(reply = Send(13000, 13101, "abc"));
+    EXPECT_EQ("upper:abc", reply);
+    EXPECT_EQ(1, echo.calls);
+}
+
 TEST_F(Bus, TracingOffKeepsErrorsAndDropsTraceLines)
 {
     WithLogger();

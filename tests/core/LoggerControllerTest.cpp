@@ -138,7 +138,7 @@ TEST_F(LoggerTest, TraceLinesShareTheFileAndTextsStayAsTheyAre) {
   Stop();
   const std::string log = ReadFile(logFile);
   EXPECT_TRUE(Contains(log, "Error: \\[\\d+:LoggerControllerTest.cpp:[^\\]]*:\\d+\\]: trace line 100%\\n")) << log;
-  EXPECT_TRUE(Contains(log, LinePattern("WVX Log Error: ", "50% off, caf\xc3\xa9 \xe2\x82\xac, ftp://ann:***@host/x")))
+  EXPECT_TRUE(Contains(log, LinePattern("WVX Log Error: ", "50% off, caf\xc3\xa9 \xe2\x82\xac, ftp://***:***@host/x")))
       << log;
   EXPECT_TRUE(Contains(log, LinePattern("WVX Log Fatal Error: ", ""))) << log;
   EXPECT_EQ(std::string::npos, log.find("secret"));

@@ -43,7 +43,12 @@ TEST(Redact, PayloadsForTrace)
          "{\"method\":14201,\"params\":\"{\\\"password\\\":\\\"***\\\",\\\"x\\\":1}\"}\n"},
         {"broken json still redacted", "{\"password\":\"pw1\",\"a\":", "{\"password\":\"***\",\"a\":"},
         {"broken json, bare value", "{\"Pass\": 1234 , \"PassiveMode\": 1", "{\"Pass\": \"***\" , \"PassiveMode\": 1"},
-        {"url in a member", "{\"url\":\"ftp://ann:pw1@host/x\"}\n", "{\"url\":\"ftp://ann:***@host/x\"}\n"},
+        {"url in a member", "{\"url\":\"ftp://ann:pw1@host/x\"}\n", "{\"url\":\"ftp://***:***@host/x\"}\n"},
+        {"broken json, quoted value with escapes", "x \"pass\" : \"a\\\"pw1\" , \"n\":1", "x \"pass\" : \"***\" , \"n\":1"},
+        {"broken json, value never closed", "[\"password\":\"pw1", "[\"password\":\"***\""},
+        {"broken json, look-alike key keeps its value", "{\"PassiveMode\":\"pw\",\"user_pass\":pw1}",
+         "{\"PassiveMode\":\"pw\",\"user_pass\":\"***\"}"},
+        {"broken json, key with a backslash is no key", "{\"pa\\ss\":\"v\",\"pass\":\"pw1\"", "{\"pa\\ss\":\"v\",\"pass\":\"***\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -53,24 +58,43 @@ TEST(Redact, PayloadsForTrace)
     }
 }
 
-TEST(Redact, UrlCredentials)
+// The loose redaction and the JSON parse run on every traced payload: a
+// long run of one kind of byte after a password member or an address once
+// ended the program with the pattern library's complexity exception.
+TEST(Redact, PayloadsOfEveryCharacterClassUpToOneMegabyte)
 {
-    struct Case {
-        const char* text;
-        const char* masked;
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte += static_cast<char>(b);
+    const struct Class {
+        const char* name;
+        std::string unit;
+    } classes[] = {
+        {"letters", "passwordPASS"}, {"digits", "0123456789"}, {"at signs and colons", "@:"},
+        {"scheme marks", "://"}, {"blanks", " \t\r\n"}, {"quotes", "\""}, {"backslashes", "\\"},
+        {"escaped quotes", "\\\""}, {"brackets", "{[\"pass\":"}, {"UTF-8", "\xc3\xa9\xe2\x82\xac"},
+        {"every byte", everyByte},
     };
-    const Case cases[] = {
-        {"ftp://ann:pw1@host/x", "ftp://ann:***@host/x"},
-        {"see sftp://ann:pw1@10.0.0.1:22/a and https://bob:p%40ss@h.example/",
-         "see sftp://ann:***@10.0.0.1:22/a and https://bob:***@h.example/"},
-        {"ftp://ann@host/x", "ftp://ann@host/x"},
-        {"https://host:8080/path?q=a@b", "https://host:8080/path?q=a@b"},
-        {"mailto:a@b.c", "mailto:a@b.c"},
-        {"no address", "no address"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(c.masked, MaskUrlCredentials(c.text));
+    for (const Class& c : classes) {
+        for (size_t size : {size_t(20000), size_t(1) << 20}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size));
+            std::string run;
+            while (run.size() < size)
+                run += c.unit;
+            run.resize(size);
+            const std::string texts[] = {
+                "{\"password\":\"SECRET\",\"x\":\"" + run,
+                "{\"Pass\": SECRET , \"y\":" + run + "}",
+                "{\"url\":\"https://ann:SECRET@" + run + "@host/\"}",
+                "{\"message\":\"ftp://ann:SECRET@h/ " + run + "\"}\n",
+                run,
+            };
+            for (const std::string& text : texts) {
+                std::string traced;
+                ASSERT_NO_THROW(traced = RedactForTrace(text));
+                EXPECT_EQ(std::string::npos, traced.find("SECRET"));
+            }
+        }
     }
 }
 

@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 using namespace enginetest;
@@ -324,6 +326,83 @@ TEST_F(EngineWithServer, PausedDownloadStaysPausedAndIsNotRetried) {
   EXPECT_EQ(0, recorder.Count(n, JOB_FAILED));
   EXPECT_EQ(1, recorder.Count(n, JOB_WAITING));  // never re-queued by a retry
   EXPECT_EQ(CURLE_WRITE_ERROR, job->curlCode);
+}
+
+// Holds the worker at one stage of one job until released.
+class WorkerGate {
+ public:
+  explicit WorkerGate(ThreadPool::JobStage stage) : m_stage(stage) {}
+  void operator()(ThreadPool::JobStage stage, unsigned) {
+    if (stage != m_stage) return;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_used) return;
+    m_used = m_reached = true;
+    m_cv.notify_all();
+    m_cv.wait_for(lock, std::chrono::seconds(20), [&] { return m_released; });
+  }
+  bool WaitReached() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cv.wait_for(lock, std::chrono::seconds(20), [&] { return m_reached; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_released = true;
+    m_cv.notify_all();
+  }
+
+ private:
+  ThreadPool::JobStage m_stage;
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_used = false, m_reached = false, m_released = false;
+};
+
+// Regression: a resume that reached a paused job while its worker was
+// letting go of it (the worker had already decided not to run it again)
+// left the job "running" with no worker, for ever. The pause lands during
+// the transfer, or between taking the job and setting its command up.
+TEST_F(EngineWithServer, AResumeWhileTheWorkerLetsGoOfThePausedJobRunsItAgain) {
+  for (bool pauseBeforeStart : {false, true}) {
+    SCOPED_TRACE(pauseBeforeStart ? "paused before its command started" : "paused while moving");
+    WorkerGate taken(ThreadPool::JobTaken);
+    WorkerGate ended(ThreadPool::JobRunEnded);
+    engine->GetPool()->SetJobHook([&](ThreadPool::JobStage stage, unsigned n) {
+      if (pauseBeforeStart) taken(stage, n);
+      ended(stage, n);
+    });
+    ftpWorkerMsg* job = Job(FTP_JOB_POST, "/slow", pauseBeforeStart ? 11 : 12);
+    unsigned n = engine->AddJob(job);
+    if (pauseBeforeStart) {
+      ASSERT_TRUE(taken.WaitReached());
+      ASSERT_TRUE(engine->PauseJob(n));
+      taken.Release();
+    } else {
+      ASSERT_TRUE(recorder.WaitForExactState(n, JOB_TRANSFERRING));
+      ASSERT_TRUE(engine->PauseJob(n));
+    }
+    ASSERT_TRUE(ended.WaitReached());
+    EXPECT_EQ(JOB_PAUSED, job->GetState());
+    int transferring = recorder.Count(n, JOB_TRANSFERRING);
+    ASSERT_TRUE(engine->ResumeJob(n));
+    ended.Release();
+    // A worker takes the job again: it reports data moving once more.
+    bool ranAgain = false;
+    for (int i = 0; i < 1000 && !ranAgain; ++i) {
+      ranAgain = recorder.Count(n, JOB_TRANSFERRING) > transferring;
+      if (!ranAgain) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ranAgain) << "state " << job->GetState();
+    engine->CancelJob(n, false);
+    for (int i = 0; i < 500 && engine->GetPool()->IsJobRunning(n); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    engine->GetPool()->SetJobHook(nullptr);
+  }
+}
+
+TEST(Engine, ResumeOfAJobThatIsGoneIsRefused) {
+  auto engine = MakeFastEngine();
+  EXPECT_FALSE(engine->ResumeJob(4242));
+  EXPECT_FALSE(engine->QueueJob(nullptr));
 }
 
 TEST_F(EngineWithServer, DestroyingTheEngineAbortsARunningTransfer) {

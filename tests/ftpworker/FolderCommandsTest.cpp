@@ -207,6 +207,39 @@ TEST_F(FtpFolderCommands, RenameReplacesMovesAndTracesItsCommands) {
   EXPECT_TRUE(missing->message.StartsWith("[550]")) << missing->message;
 }
 
+// Regression: rename sent any name: "../x" went out as "RNTO /../x" and the
+// file left its folder. Absolute paths, as the rename task passes them, stay
+// allowed.
+TEST_F(FtpFolderCommands, RenameRefusesNamesThatLeaveTheirFolder) {
+  testservers::WriteFile(Root("a.txt"), "a");
+  struct Case {
+    const char* from;
+    const char* to;
+  } refused[] = {{"a.txt", "../x.txt"},         {"a.txt", "/../x.txt"},
+                 {"a.txt", "sub/../../x.txt"},  {"../a.txt", "b.txt"},
+                 {"a.txt", "b\\..\\x.txt"},     {"a.txt", "b.txt\r\nDELE a.txt"},
+                 {"a.txt", ""},                 {"", "b.txt"},
+                 {"/sub/./a.txt", "/b.txt"}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    server.ClearCommands();
+    auto job = Job(FTP_JOB_RENAME, c.to);
+    job->localPath = wxString::FromUTF8(c.from);
+    EXPECT_FALSE(Run<ftpWorkerCmdRename>(job.get()));
+    EXPECT_EQ(JOB_FAILED, job->GetState());
+    EXPECT_TRUE(job->message.Contains("not allowed")) << job->message;
+    for (const std::string& command : server.Commands())
+      EXPECT_TRUE(command.rfind("RN", 0) != 0 && command.rfind("DELE", 0) != 0) << command;
+  }
+  EXPECT_EQ("a", testservers::ReadFile(Root("a.txt")));
+
+  fs::create_directories(Root("sub"));
+  auto absolute = Job(FTP_JOB_RENAME, "/sub/b.txt");
+  absolute->localPath = "/a.txt";
+  EXPECT_TRUE(Run<ftpWorkerCmdRename>(absolute.get())) << absolute->message;
+  EXPECT_EQ("a", testservers::ReadFile(Root("sub/b.txt")));
+}
+
 // The same commands over explicit TLS: the quote commands travel on the
 // encrypted control connection.
 TEST(FtpsFolderCommands, MakeRenameAndRemoveOverExplicitTls) {

@@ -210,6 +210,30 @@ TEST_F(HttpCommands, PutBufferSendsTheTextAsUtf8) {
   }
 }
 
+// Regression: the buffer went in text mode, so libcurl turned every LF into
+// CR LF while the Content-Length stayed the original size: the server
+// stored altered text cut short, and the job ended READY.
+TEST_F(HttpCommands, PutBufferSendsTheBytesUnchanged) {
+  const std::string text = "<html>\n<p>one</p>\r\n<p>two</p>\n\n</html>\n";
+  auto job = Job(FTP_JOB_PUTBUF, "/put/", FTP_OPT_UTF8);
+  job->remoteName = "page.html";
+  job->message = wxString::FromUTF8(text);
+  ASSERT_TRUE(RunDirect<ftpWorkerCmdHttpPutBuf>(job.get())) << job->message;
+  EXPECT_EQ(READY, job->GetState());
+  EXPECT_EQ(text, testservers::ReadFile(server->Root() + "/page.html"));
+  EXPECT_EQ(wxString::Format("stored %d", static_cast<int>(text.size())), job->message);
+
+  // A file in ASCII transfer mode goes as bytes too: HTTP has no text mode.
+  std::string dir = testenv::MakeTempDir("ascii");
+  testservers::WriteFile(dir + "/page.html", text);
+  auto file = Job(FTP_JOB_PUT, "/put/");
+  file->transferMode = 0;
+  file->localPath = wxString::FromUTF8(dir + "/page.html");
+  file->remoteName = "file.html";
+  ASSERT_TRUE(RunDirect<ftpWorkerCmdHttpPut>(file.get())) << file->message;
+  EXPECT_EQ(text, testservers::ReadFile(server->Root() + "/file.html"));
+}
+
 class HttpsCommands : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -13,6 +13,8 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 using namespace enginetest;
 
@@ -145,15 +147,20 @@ TEST_F(FtpUpload, ModificationTimeIsSentAsUtc) {
   tzset();
 }
 
-TEST_F(FtpUpload, ResumeContinuesTheTemporaryFile) {
+// Regression: a new upload continued any temporary file it found, so a
+// part left by an earlier upload of other content became the head of the
+// new file. Only a job's own interrupted upload is continued.
+TEST_F(FtpUpload, AFreshUploadNeverContinuesAStaleTemporaryFile) {
   std::string data = Pattern(10000);
   testservers::WriteFile(server.Root() + "/r.bin", "older target");
-  testservers::WriteFile(server.Root() + "/.#qz#r.bin", data.substr(0, 4096));
+  testservers::WriteFile(server.Root() + "/.#qz#r.bin", std::string(4096, 'x'));
   auto job = PutJob("r.bin", data, FTP_OPT_TEMP_NAME | FTP_OPT_PASSIVE);
   ASSERT_TRUE(Run(job.get())) << job->message;
-  EXPECT_EQ(4096, job->resumePos);
-  EXPECT_TRUE(Has(Commands(), "APPE .#qz#r.bin"));
+  EXPECT_EQ(0, job->resumePos);
+  EXPECT_TRUE(Has(Commands(), "STOR .#qz#r.bin"));
+  EXPECT_FALSE(Has(Commands(), "APPE .#qz#r.bin"));
   EXPECT_TRUE(data == Remote("r.bin"));
+  EXPECT_FALSE(RemoteExists(".#qz#r.bin"));
 
   // In ASCII mode an upload is never resumed.
   server.ClearCommands();
@@ -165,19 +172,77 @@ TEST_F(FtpUpload, ResumeContinuesTheTemporaryFile) {
   EXPECT_EQ("line one\nline two\n", Remote("t.txt"));
 }
 
-TEST_F(FtpUpload, KilledUploadRemovesItsTemporaryFileAndKeepsTheTarget) {
-  testservers::WriteFile(server.Root() + "/big.bin", "precious old content");
-  auto job = PutJob("big.bin", Pattern(30 * 1024 * 1024), FTP_OPT_TEMP_NAME | FTP_OPT_PASSIVE);
+// Regression: a kill deleted nothing (the clean-up refused to start for a
+// job that looked killed), so a killed upload left its temporary file or a
+// half-written target. A kill removes what the run wrote, and only that.
+TEST_F(FtpUpload, AKillAfterDataMovedRemovesWhatTheRunWrote) {
+  struct Case {
+    int type;
+    unsigned options;
+    bool targetKept;  // with a temporary name the old target stays whole
+  } cases[] = {{FTP_JOB_PUT, FTP_OPT_TEMP_NAME, true},
+               {FTP_JOB_PUT, 0, false},
+               {FTP_JOB_PUTBUF, FTP_OPT_TEMP_NAME, true},
+               {FTP_JOB_PUTBUF, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + (c.options ? " with temporary name" : ""));
+    testservers::WriteFile(server.Root() + "/big.bin", "precious old content");
+    auto job = PutJob("big.bin", Pattern(30 * 1024 * 1024), c.options | FTP_OPT_PASSIVE);
+    if (c.type == FTP_JOB_PUTBUF) {
+      job->type = FTP_JOB_PUTBUF;
+      job->message = wxString(std::string(30 * 1024 * 1024, 'a'));
+    }
+    StateRecorder recorder;
+    recorder.Attach(job.get());
+    recorder.onNotify = [&](unsigned, int state) {
+      if (state == JOB_TRANSFERRING && job->bytesDone > 0) job->SetStateSilently(KILLED);
+    };
+    int64_t tick = 0;
+    auto everyCall = [&](ftpWorkerCmdBase& cmd) { cmd.SetClock([&] { return tick += 1000; }); };
+    bool ok = c.type == FTP_JOB_PUT
+                  ? Run<ftpWorkerCmdPut>(job.get(), [&](ftpWorkerCmdPut& cmd) { everyCall(cmd); })
+                  : Run<ftpWorkerCmdPutBuf>(job.get(),
+                                            [&](ftpWorkerCmdPutBuf& cmd) { everyCall(cmd); });
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(KILLED, job->GetState());
+    EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, job->curlCode);
+    EXPECT_GT(job->bytesDone, 0);
+    EXPECT_FALSE(RemoteExists(".#qz#big.bin"));
+    if (c.targetKept)
+      EXPECT_EQ("precious old content", Remote("big.bin"));
+    else
+      EXPECT_FALSE(RemoteExists("big.bin"));  // no half file in its place
+  }
+}
+
+// A job that continues its own part, but whose local file changed since,
+// sends the whole file again.
+TEST_F(FtpUpload, AnInterruptedUploadStartsOverWhenItsFileChanged) {
+  std::string data = Pattern(30 * 1024 * 1024);
+  auto job = PutJob("c.bin", data, FTP_OPT_TEMP_NAME | FTP_OPT_PASSIVE);
   StateRecorder recorder;
   recorder.Attach(job.get());
   recorder.onNotify = [&](unsigned, int state) {
-    if (state == JOB_TRANSFERRING) job->SetStateSilently(KILLED);
+    if (state == JOB_TRANSFERRING && job->bytesDone > 0) job->SetStateSilently(JOB_PAUSED);
   };
-  EXPECT_FALSE(Run(job.get()));
-  EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, job->curlCode);
-  EXPECT_EQ(KILLED, job->GetState());
-  EXPECT_EQ("precious old content", Remote("big.bin"));
-  EXPECT_FALSE(RemoteExists(".#qz#big.bin"));
+  int64_t tick = 0;
+  EXPECT_FALSE(Run<ftpWorkerCmdPut>(job.get(), [&](ftpWorkerCmdPut& cmd) {
+    cmd.SetClock([&] { return tick += 1000; });
+  }));
+  ASSERT_EQ(JOB_PAUSED, job->GetState());
+  ASSERT_GT(job->resumePos, 0);
+  std::string changed = data;
+  changed[0] = static_cast<char>(changed[0] + 1);
+  testservers::WriteFile(local + "/c.bin", changed);
+  struct utimbuf times {};
+  times.actime = times.modtime = 1367409600;
+  ASSERT_EQ(0, ::utime(job->localPath.utf8_str(), &times));
+  server.ClearCommands();
+  job->SetStateSilently(JOB_WAITING);
+  job->callback = nullptr;
+  ASSERT_TRUE(Run(job.get())) << job->message;
+  EXPECT_FALSE(Has(Commands(), "APPE .#qz#c.bin"));
+  EXPECT_TRUE(changed == Remote("c.bin"));
 }
 
 TEST_F(FtpUpload, PausedUploadKeepsItsPartAndRecordsWhereToResume) {
@@ -186,7 +251,8 @@ TEST_F(FtpUpload, PausedUploadKeepsItsPartAndRecordsWhereToResume) {
   StateRecorder recorder;
   recorder.Attach(job.get());
   recorder.onNotify = [&](unsigned, int state) {
-    if (state == JOB_TRANSFERRING && job->bytesDone > 0) job->SetStateSilently(JOB_PAUSED);
+    if (state == JOB_TRANSFERRING && job->bytesDone > 8 * 1024 * 1024)
+      job->SetStateSilently(JOB_PAUSED);
   };
   int64_t tick = 0;
   EXPECT_FALSE(Run<ftpWorkerCmdPut>(job.get(), [&](ftpWorkerCmdPut& cmd) {
@@ -196,11 +262,22 @@ TEST_F(FtpUpload, PausedUploadKeepsItsPartAndRecordsWhereToResume) {
   EXPECT_GT(job->resumePos, 0);
   EXPECT_TRUE(RemoteExists(".#qz#p.bin"));
   EXPECT_FALSE(RemoteExists("p.bin"));
+  // The server writes what reached it before the pause; wait until it has.
+  size_t held = 0;
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    size_t now = Remote(".#qz#p.bin").size();
+    if (now > 0 && now == held) break;
+    held = now;
+  }
+  ASSERT_GT(held, 0u);
 
   // Running the job again continues the temporary file.
+  server.ClearCommands();
   job->SetStateSilently(JOB_WAITING);
   job->callback = nullptr;
   ASSERT_TRUE(Run(job.get())) << job->message;
+  EXPECT_TRUE(Has(Commands(), "APPE .#qz#p.bin"));
   EXPECT_TRUE(data == Remote("p.bin"));  // (no diff of 30 MB on failure)
 }
 

@@ -302,6 +302,7 @@ bool FtpServer::Start(const std::string& dir, bool tls) {
          << "PassivePorts " << passive << " " << passive + 7 << "\n"
          << "LogFormat cmds \"%m %J\"\n"
          << "ExtendedLog " << dir << "/commands.log ALL cmds\n";
+    if (m_rate > 0) conf << "TransferRate RETR,STOR,APPE " << m_rate << "\n";
     if (tls) {
       conf << "ModulePath /usr/lib/proftpd\n"
            << "LoadModule mod_tls.c\n"

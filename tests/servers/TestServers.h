@@ -90,6 +90,9 @@ class FtpServer {
  public:
   bool Start(const std::string& dir, bool tls = true);
   void Stop() { m_process.Stop(); }
+  // Limits every file transfer (RETR, STOR, APPE) to this many KiB per
+  // second; call before Start. 0 (the default): no limit.
+  void SetTransferRate(int kilobytesPerSecond) { m_rate = kilobytesPerSecond; }
   int Port() const { return m_port; }
   const std::string& Root() const { return m_root; }
   const std::string& User() const { return m_user; }
@@ -108,6 +111,7 @@ class FtpServer {
   std::string m_dir;
   std::string m_user = "tester";
   std::string m_password = "s3cret pass";
+  int m_rate = 0;
   Certificate m_cert;
 };
 

@@ -18,7 +18,8 @@ Routes (anything else: 404):
                              Digest answer (the scheme is what tests check)
     GET|POST /slow           1 KiB every 50 ms, 200 times (for pause and kill)
     GET|POST /drop           closes the connection without a reply
-    PUT  /put/<name>         stores the body as <root>/<name>, reply "stored <n>"
+    PUT  /put/<name>         stores the body as <root>/<name>, reply "stored <n>";
+                             a body cut short is not stored
     PUT  /slowput/<name>     as /put, but reads the body slowly
 """
 
@@ -55,7 +56,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def _body(self, slow=False):
         length = int(self.headers.get("Content-Length", "0") or "0")
-        data = b""
+        data = bytearray()
         while len(data) < length:
             chunk = self.rfile.read(min(4096 if slow else 65536, length - len(data)))
             if not chunk:
@@ -63,7 +64,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             data += chunk
             if slow:
                 time.sleep(0.05)
-        return data
+        return bytes(data)
 
     def _send(self, code, body, ctype="text/plain; charset=utf-8", extra=None):
         self.send_response(code)
@@ -158,6 +159,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         name = urllib.parse.unquote(path[len(prefix):])
         if ".." in name or name.startswith("/"):
             return self._send(400, b"bad name")
+        length = int(self.headers.get("Content-Length", "0") or "0")
+        if len(body) < length:
+            # The client went away before its body was complete: like a real
+            # server, store nothing.
+            self.close_connection = True
+            return None
         full = os.path.join(self.server.args.root, name)
         os.makedirs(os.path.dirname(full), exist_ok=True)
         with open(full, "wb") as f:

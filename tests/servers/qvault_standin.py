@@ -19,6 +19,9 @@ Action paths by message id (the connect reply hands them out):
   600000 fs/list   700000 fs/get      800000 fs/delete   810000 fs/move
   820000 fs/mkdir  200000 tx/upload   210000 tx/download 400000 tx/close
 
+Delete, move and make-folder requests act on the stored files (a file or
+everything below a folder); made folders are kept apart (GET /__folders).
+
 Every request needs Basic credentials of the scenario's user; a mismatch
 gets HTTP 401 with a {"headers": {"status": "failed", ...}} reply.
 
@@ -27,6 +30,7 @@ Test control (no credentials):
   POST /__fault      appends one fault rule (JSON)
   GET  /__log        every request so far (JSON array)
   GET  /__files      the stored files: {"<account id>:<path>": md5, ...}
+  GET  /__folders    the folders made by requests: ["<account id>:<path>", ...]
   GET  /sites/<slug>/<path>   a committed file, as a web site would serve it
 
 Scenario keys (all optional):
@@ -37,6 +41,8 @@ Scenario keys (all optional):
   actions_without_100      the connect reply leaves out id 100
   urls                     the connect reply carries a "urls" table
   folder_reason_add        folders in manifests get reason_code 2
+  signed_uploads           upload URLs carry a signature query ("?sig=..&exp=..");
+                           an upload without that exact query is refused (403)
 
 Fault rules ({"on": <action path, "upload" or "*">, "fault": <kind>,
 "count": <times, default 1>, ...}); each use counts down, so the request
@@ -114,6 +120,8 @@ class State:
         self.sessions = set()
         self.transactions = {}  # session id -> {"entries": {id: entry}, "pending": {id: bytes}}
         self.uploads = {}  # token -> (session id, entry id)
+        self.signatures = {}  # token -> the query its upload must carry
+        self.folders = set()
         self.set_scenario(scenario)
 
     def set_scenario(self, scenario):
@@ -124,7 +132,9 @@ class State:
         self.log = []
         self.transactions = {}
         self.uploads = {}
+        self.signatures = {}
         self.store = {}
+        self.folders = set()  # "<account id>:<path>" of folders made empty
         for key, text in merged.get("files", {}).items():
             self.store[key] = text.encode("utf-8")
 
@@ -396,6 +406,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                               "permissions": "0644" if kind == "file" else "0755"})
             return self.envelope(600100, {"files": files, "qvault_account": account_id})
         if message_id in (800000, 810000, 820000):
+            self.folder_operation(message_id, request, account_id)
             return self.envelope(message_id + 100, {})
         if message_id == 200000:
             return self.upload_manifest(request, account_id)
@@ -412,6 +423,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
                         state.store[key] = data
             return self.envelope(400100, {})
         return None
+
+    def folder_operation(self, message_id, request, account_id):
+        """Delete, move or make a folder in the store: a file's own key, or
+        every key below the folder. Made folders are kept apart and listed."""
+        state = self.state
+        path = str(request.get("path", "")).rstrip("/")
+        if not path:
+            return
+        prefix = "%s:%s" % (account_id, path)
+        with state.lock:
+            if message_id == 820000:
+                state.folders.add(prefix)
+                return
+            keys = [k for k in state.store if k == prefix or k.startswith(prefix + "/")]
+            if message_id == 800000:
+                for k in keys:
+                    del state.store[k]
+                state.folders.discard(prefix)
+                return
+            target = "%s:%s" % (account_id, str(request.get("new_path", "")).rstrip("/"))
+            for k in keys:
+                state.store[target + k[len(prefix):]] = state.store.pop(k)
+            if prefix in state.folders:
+                state.folders.discard(prefix)
+                state.folders.add(target)
 
     def upload_manifest(self, request, account_id):
         state = self.state
@@ -449,6 +485,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 answer["upload_code"] = 1
                 answer["upload_url"] = "%s/upload/%s/%s/%s" % (self.origin(), sid, entry_id,
                                                                token)
+                if state.scenario.get("signed_uploads"):
+                    query = "sig=%s%%2B%%2F&exp=1700000000" % secrets.token_hex(4)
+                    with state.lock:
+                        state.signatures[token] = query
+                    answer["upload_url"] += "?" + query
                 if rule_url and e.get("name") == rule_url.get("name"):
                     answer["upload_url"] = rule_url.get("url", "file:///etc/passwd")
             answers.append(answer)
@@ -488,6 +529,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if url.path == "/__files":
             with self.state.lock:
                 self.send_json({k: md5(v) for k, v in self.state.store.items()})
+            return
+        if url.path == "/__folders":
+            with self.state.lock:
+                self.send_json(sorted(self.state.folders))
             return
         if url.path.startswith("/sites/"):
             data = self.site_file(url.path[len("/sites/"):])
@@ -531,7 +576,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         sid, entry_id, token = parts[1], int(parts[2]), parts[3]
         state = self.state
+        query = urllib.parse.urlsplit(self.path).query
         with state.lock:
+            signature = state.signatures.get(token)
+        if signature is not None and query != signature:
+            self.send_json(self.failed(300200, "403", "Signature missing or wrong"), 403)
+            return
+        with state.lock:
+            state.signatures.pop(token, None)
             owner = state.uploads.pop(token, None)
             tx = state.transactions.get(sid)
             entry = tx["entries"].get(entry_id) if tx else None
@@ -556,11 +608,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         kind = rule.get("fault") if rule else None
         if kind == "upload_again":
             token = secrets.token_hex(6)
+            url = "%s/upload/%s/%s/%s" % (self.origin(), sid, entry_id, token)
             with state.lock:
                 state.uploads[token] = (sid, entry_id)
+                if state.scenario.get("signed_uploads"):
+                    state.signatures[token] = "sig=%s&exp=1" % secrets.token_hex(4)
+                    url += "?" + state.signatures[token]
             self.send_json(self.envelope(300100, {
-                "upload_code": 1, "id": entry_id,
-                "upload_url": "%s/upload/%s/%s/%s" % (self.origin(), sid, entry_id, token)}))
+                "upload_code": 1, "id": entry_id, "upload_url": url}))
             return
         if kind == "upload_fail":
             self.send_json(self.failed(300200, "507", "Quota exceeded"))

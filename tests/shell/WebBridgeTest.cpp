@@ -182,6 +182,27 @@ TEST_F(WebBridgeTest, EnvelopeMembersBecomeCodesOrAreRefused)
     EXPECT_TRUE(log->logged("controller/interface with code 1 attached"));
 }
 
+// A receiver that fails outside its handlers must not unwind into the page's
+// script engine: the page gets an empty answer and the failure is logged.
+TEST_F(WebBridgeTest, AFailingReceiverAnswersThePageWithNothing)
+{
+    struct Failing : MessageReceiver {
+        using MessageReceiver::MessageReceiver;
+        void Receive(int, std::string&) override { throw std::runtime_error("disk gone"); }
+    } failing(&bus);
+    bus.Attach(99500, &failing);
+    loadEditor();
+    QString reply;
+    EXPECT_NO_THROW(reply = eval("sendRaw('{\"controller\": 99500, \"method\": 99501}')").toString());
+    bus.Detach(99500);
+    EXPECT_EQ(reply, QString());
+    EXPECT_TRUE(log->logged("A page message could not be handled: disk gone"));
+    // The bridge still serves the next message.
+    asker->seen.clear();
+    eval("sendRaw('{\"controller\": 99000, \"method\": 99101}')");
+    EXPECT_EQ(asker->seen.size(), 1u);
+}
+
 TEST_F(WebBridgeTest, ThePageReceivesExactlyTheTextItWasSent)
 {
     loadEditor();
