@@ -242,7 +242,7 @@ TEST_F(Bus, ALoggerThatThrowsDoesNotStopTheDispatch)
         using MessageReceiver::MessageReceiver;
         void Receive(int, std::string&) override { throw std::runtime_error("log full"); }
     } thrower(&dispatcher);
-    ASSERT_TRUE(dispatcher.Attach(bus::kLoggerId, &thrower));
+    ASSERT_TRUE(dispatcher.Attach(logger::kId, &thrower));
     WithEcho();
     std::string reply;
     ASSERT_NO_THROW(reply = Send(13000, 13101, "abc"));
