@@ -23,8 +23,6 @@
 
 namespace {
 
-// Codes of the receivers the reports reach.
-
 const char kLoginAlert[] =
     "Please check that you've entered the correct information and try logging in again, or go to the "
     "Marrowby website to manage your account details.";

@@ -86,8 +86,6 @@
 
 namespace {
 
-// Messages of the start-up and shutdown steps.
-
 Loomstead::LifecycleObserver& Observer()
 {
     static Loomstead::LifecycleObserver observer;
