@@ -21,6 +21,7 @@ if [ "${1:-}" = "--tests" ]; then
     openssh-server openssh-client lighttpd
     chromium eslint
     zip unzip
+    desktop-file-utils shared-mime-info
   )
 fi
 

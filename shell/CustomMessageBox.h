@@ -1,10 +1,18 @@
 // The message box of every question and alert of the program: a QMessageBox
 // with an optional "Don't show again" check box and a minimum width.
+//
+// QMessageBox builds a new grid layout whenever its icon, informative text or
+// details change, which drops anything added to the old one. The width and
+// the check box are therefore kept here and put into whatever layout the box
+// has when it is shown, so callers may set them in any order.
 #pragma once
 
 #include <QMessageBox>
+#include <QPointer>
 
 class QCheckBox;
+class QGridLayout;
+class QSpacerItem;
 
 class CustomMessageBox : public QMessageBox {
   Q_OBJECT
@@ -14,11 +22,24 @@ class CustomMessageBox : public QMessageBox {
 
   // A spacer of that width in a new last row: the box gets no narrower.
   void setMinimumBoxWidth(int width);
-  // Shows the check box, unchecked, in the last row.
+  // Shows the check box, unchecked, in the last row (below the buttons).
   void showDontShowAgain();
   bool isDontShowAgainChecked() const;
   QCheckBox* dontShowAgainBox() const { return m_dontShowAgain; }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  // Puts the spacer and the check box into the current layout, once per
+  // layout.
+  void placeExtras();
+
   QCheckBox* m_dontShowAgain;
+  int m_minimumWidth = 0;
+  bool m_offerDontShow = false;
+  // The layout that holds the extras; null once QMessageBox replaced it.
+  QPointer<QGridLayout> m_placedIn;
+  QSpacerItem* m_spacer = nullptr;
+  int m_extrasRow = -1;
 };

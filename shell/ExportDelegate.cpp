@@ -93,10 +93,10 @@ void Ui_ExportDialog::retranslateUi(QDialog* ExportDialog) {
   label->setText(tr("Your project has been successfully exported and is ready to be used."));
   helpPushButton->setText(QString());
   label_2->setText(
-      tr("Click the \"Open in Explorer\" button below. This folder contains all of the files/folders you need for "
+      tr("Click the \"Open Folder\" button below. This folder contains all of the files/folders you need for "
          "your project to function. Simply upload the contents of this folder to your server."));
   folderLabel->setText(tr("exported_folder"));
-  openPushButton->setText(tr("Open in Explorer"));
+  openPushButton->setText(tr("Open Folder"));
   okButton->setText(tr("OK"));
 }
 

@@ -1,5 +1,8 @@
 #include "FileSystem.h"
 
+#include "BusCall.h"
+#include "Redact.h"
+
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "platform/DesktopOpen.h"
@@ -10,10 +13,28 @@
 
 FileSystem::FileSystem(DispatcherManager* dispatcher)
     : IFileSystem(dispatcher)
+    , m_self(std::make_shared<FileSystem*>(this))
 {
 }
 
-FileSystem::~FileSystem() = default;
+FileSystem::~FileSystem() { *m_self = nullptr; }
+
+void FileSystem::TellCouldNotOpen(const std::string& text)
+{
+    ReportError(text);
+    if (Dispatcher())
+        ShowEditorAlert(Dispatcher(), MaskUrlCredentials(text));
+}
+
+platform::LateFailure FileSystem::LateFailureFor(const std::string& what)
+{
+    std::weak_ptr<FileSystem*> self = m_self;
+    return [self, what](const std::string& reason) {
+        const std::shared_ptr<FileSystem*> alive = self.lock();
+        if (alive && *alive)
+            (*alive)->TellCouldNotOpen("The desktop could not open " + what + ". " + reason);
+    };
+}
 
 std::string FileSystem::OpenFile(const std::string& params)
 {
@@ -29,17 +50,17 @@ std::string FileSystem::OpenFile(const std::string& params)
     std::string error;
     if (!app.empty()) {
         if (!m_programCheck || !m_programCheck(app)) {
-            ReportError("Refused to start a program that is not an installed browser: " + app);
+            TellCouldNotOpen("Refused to start a program that is not an installed browser: " + app);
             return SuccessReply(false);
         }
         // An absolute path cannot be taken for an option of the program.
         const QString absolute = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
         success = platform::StartProgram(app, {absolute.toStdString()}, &error);
     } else {
-        success = platform::OpenLocalFile(path, &error);
+        success = platform::OpenLocalFile(path, &error, LateFailureFor(path));
     }
     if (!success)
-        ReportError(error);
+        TellCouldNotOpen(error);
     return SuccessReply(success);
 }
 
@@ -51,9 +72,10 @@ std::string FileSystem::OpenURL(const std::string& params)
         return std::string();
     }
     std::string error;
-    const bool success = platform::OpenWebAddress(json::GetString(root, "url"), &error);
+    const std::string url = json::GetString(root, "url");
+    const bool success = platform::OpenWebAddress(url, &error, LateFailureFor(url));
     if (!success)
-        ReportError(error);
+        TellCouldNotOpen(error);
     return SuccessReply(success);
 }
 

@@ -5,13 +5,19 @@
 // programs of the installed-browser list (the preview menu's) are started,
 // checked through the program check that the main window installs.
 //
+// What cannot be opened is told to the user with an editor alert naming it,
+// also when the desktop's opener fails after it was started (no browser, no
+// file manager).
+//
 // Threads: PathTo, GetFolder and GetLibraryFolder keep no state and run on any
 // thread; OpenFile and OpenURL run on the GUI thread.
 #pragma once
 
 #include "interfaces/IFileSystem.h"
+#include "platform/DesktopOpen.h"
 
 #include <functional>
+#include <memory>
 
 class FileSystem : public IFileSystem
 {
@@ -33,5 +39,12 @@ public:
     void setProgramCheck(ProgramCheck check) { m_programCheck = std::move(check); }
 
 private:
+    // Logs the failure and shows it to the user.
+    void TellCouldNotOpen(const std::string& text);
+    // Tells the user when the opener of what fails after its start; nothing
+    // once this receiver is gone.
+    platform::LateFailure LateFailureFor(const std::string& what);
+
     ProgramCheck m_programCheck;
+    std::shared_ptr<FileSystem*> m_self;
 };

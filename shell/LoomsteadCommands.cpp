@@ -122,6 +122,7 @@ void Loomstead::createPagesBar()
     m_previousPageButton = new QToolButton(bar);
     m_previousPageButton->setObjectName(QStringLiteral("previousPageButton"));
     m_previousPageButton->setIcon(QIcon(QStringLiteral(":/tools/images/arrow_page_left_win_32.png")));
+    m_previousPageButton->setToolTip(QStringLiteral("Previous Page"));
     connect(m_previousPageButton, &QToolButton::clicked, this, &Loomstead::prevPage);
     bar->addWidget(m_previousPageButton);
 
@@ -137,6 +138,7 @@ void Loomstead::createPagesBar()
     m_nextPageButton = new QToolButton(bar);
     m_nextPageButton->setObjectName(QStringLiteral("nextPageButton"));
     m_nextPageButton->setIcon(QIcon(QStringLiteral(":/tools/images/arrow_page_right_win_32.png")));
+    m_nextPageButton->setToolTip(QStringLiteral("Next Page"));
     connect(m_nextPageButton, &QToolButton::clicked, this, &Loomstead::nextPage);
     bar->addWidget(m_nextPageButton);
 }

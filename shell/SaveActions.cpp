@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 
 SaveActions::SaveActions(DispatcherManager* dispatcher, SaveActionsDelegate* dialog, QWidget* window)
@@ -47,17 +48,45 @@ std::string SaveActions::ShowSaveAsDialog(const std::string&) {
   const std::string name =
       json::GetString(ParseJson(BusCall(d, project::kId, project::kGetProjectName)), "projectName");
   const std::string folder = WellKnownPath(d, filesystem::kDocumentsFolder);
-  const QString start = QString::fromStdString(folder + "/" + name);
-  const QString chosen =
-      QFileDialog::getSaveFileName(m_window, QStringLiteral("Save Project"), start, ProjectFilter("*.wvxp"));
-  if (chosen.isEmpty()) {
-    BusCall(d, app::kId, app::kClearCurrentAction);
-  } else {
+  QString start = QString::fromStdString(folder + "/" + name);
+  for (;;) {
+    QFileDialog dialog(m_window, QStringLiteral("Save Project"), start, ProjectFilter("*.wvxp"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A bare name is completed by the dialog itself, so its overwrite
+    // question is about the file that will be written.
+    dialog.setDefaultSuffix(QStringLiteral("wvxp"));
+    const QString chosen = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    if (chosen.isEmpty()) {
+      BusCall(d, app::kId, app::kClearCurrentAction);
+      return "{}";
+    }
     Json::Value params(Json::objectValue);
     params["path"] = chosen.toUtf8().toStdString();
+    // The save writes the name with its extension made ".wvxp"; when that is
+    // another file than the one chosen (another extension typed, or a desktop
+    // dialog that does not complete names), nobody has asked about it yet.
+    const QString target = QString::fromUtf8(
+        json::GetString(ParseJson(BusCall(d, filesystem::kId, filesystem::kNormalizeFilePath, params)), "path").c_str());
+    if (!target.isEmpty() && target != chosen && QFileInfo::exists(target) && !ConfirmReplace(target)) {
+      start = target;
+      continue;
+    }
     BusCall(d, saveactions::kId, saveactions::kSaveProject, params);
+    return "{}";
   }
-  return "{}";
+}
+
+bool SaveActions::ConfirmReplace(const QString& file) {
+  CustomMessageBox box(m_window);
+  box.setMinimumBoxWidth(350);
+  box.setWindowTitle(QStringLiteral("Save Project"));
+  box.setIcon(QMessageBox::Warning);
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QStringLiteral("%1 already exists.").arg(QFileInfo(file).fileName()));
+  box.setInformativeText(QStringLiteral("Do you want to replace it?"));
+  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 std::string SaveActions::ShowNeedsSaveAlert(const std::string&) {

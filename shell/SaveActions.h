@@ -28,6 +28,10 @@ class SaveActions : public ISaveActions {
   static QString ProjectFilter(const char* pattern);
 
  private:
+  // Asks before the save replaces an existing file that the file dialog did
+  // not ask about; true to replace it.
+  bool ConfirmReplace(const QString& file);
+
   SaveActionsDelegate* m_dialog;
   QWidget* m_window;
 };

@@ -498,16 +498,18 @@ void SettingsDelegate::updateSlugsData() {
     const QTableWidgetItem* item = table->item(row, 0);
     if (item && item->data(Qt::UserRole).toString() == wanted) found = row;
   }
+  // An account's only site is the one to publish to, whatever was
+  // remembered: otherwise Publish would ask for the settings again.
+  if (table->rowCount() == 1 && table->item(0, 0)) {
+    table->selectRow(0);
+    m_selectedSite = table->item(0, 0)->data(Qt::UserRole).toString().toStdString();
+    return;
+  }
   if (found < 0) {
     m_selectedSite.clear();
     return;
   }
-  if (table->rowCount() == 1) {
-    table->selectRow(0);
-    m_selectedSite = table->item(0, 0)->data(Qt::UserRole).toString().toStdString();
-  } else {
-    table->selectRow(found);
-  }
+  table->selectRow(found);
 }
 
 void SettingsDelegate::setShowLogged(bool show) { m_showLogged = show; }

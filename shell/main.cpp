@@ -13,8 +13,7 @@ int main(int argc, char** argv)
     QSingleApplication app(argc, argv, QStringLiteral("MarrowbySoftwareLoomsteadPro2013"));
 
     if (app.isRunning()) {
-        const QStringList args = QCoreApplication::arguments();
-        const bool sent = app.sendMessage(args.size() < 2 ? QStringLiteral("only_activate") : args.at(1));
+        const bool sent = app.sendMessage(QSingleApplication::handOverMessage(QCoreApplication::arguments()));
         // A running instance that cannot be reached is an error: this start
         // must not run beside it.
         return sent ? 0 : 1;

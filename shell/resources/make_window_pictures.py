@@ -14,7 +14,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 def arrow(left):
     def draw(x, y):
-        dx = (32 - x) if left else x
+        # The chevron's point lies where dx is smallest: at the left edge
+        # for the left arrow ("<"), at the right edge for the right one.
+        dx = x if left else (32 - x)
         # A round button with a white chevron.
         if math.hypot(x - 16, y - 16) <= 13:
             if abs(y - 16) <= 7 and abs((dx - 11) - abs(y - 16)) <= 2.2:
@@ -54,6 +56,28 @@ def about(x, y):
     return base
 
 
+def app_icon(size):
+    """The program's icon: the grid motif of the about picture (the same
+    colours and the same checkered order), four by four, on a clear ground."""
+    pitch, square = 30.0, 24.0
+    margin = (128 - (3 * pitch + square)) / 2
+
+    def draw(x, y):
+        gx, gy = x * 128.0 / size - margin, y * 128.0 / size - margin
+        if gx < 0 or gy < 0 or gx >= 3 * pitch + square or gy >= 3 * pitch + square:
+            return CLEAR
+        if gx % pitch >= square or gy % pitch >= square:
+            return CLEAR
+        # The about picture's first square (top left) is the light one.
+        dark = (int(gx // pitch) + int(gy // pitch)) % 2
+        return (52, 101, 164, 255) if dark else (114, 159, 207, 255)
+    return draw
+
+
+# The desktop's icon theme folders (share/icons/hicolor) as they are
+# installed.
+DESKTOP_ICONS = [("../desktop/icons/%dx%d/apps/loomstead.png" % (n, n), n) for n in (32, 48, 64, 128, 256)]
+
 PICTURES = [
     ("images/pages_win_32.png", 32, 32, scaled(pages, 32)),
     ("images/arrow_page_left_win_32.png", 32, 32, arrow(True)),
@@ -65,3 +89,7 @@ PICTURES = [
 if __name__ == "__main__":
     for name, width, height, draw in PICTURES:
         write_png(os.path.join(HERE, name), width, draw, height)
+    for name, size in DESKTOP_ICONS:
+        path = os.path.join(HERE, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        write_png(path, size, app_icon(size))

@@ -47,6 +47,16 @@ bool ensurePrivateFolder(const QString& folder)
 
 }  // namespace
 
+QString QSingleApplication::handOverMessage(const QStringList& arguments)
+{
+    if (arguments.size() < 2)
+        return QStringLiteral("only_activate");
+    const QString& given = arguments.at(1);
+    if (given.isEmpty() || QDir::isAbsolutePath(given))
+        return given;
+    return QDir::current().absoluteFilePath(given);
+}
+
 QSingleApplication::QSingleApplication(int& argc, char** argv, QString key)
     : QApplication(argc, argv)
     , m_key(std::move(key))

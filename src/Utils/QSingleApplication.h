@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 
 class QLocalServer;
 class QLocalSocket;
@@ -33,6 +34,12 @@ public:
 
     // Hands the text to the running instance; true when it was delivered.
     bool sendMessage(const QString& message);
+
+    // The text a later start hands over for its argument list (program
+    // first): "only_activate" without an argument, else the first argument
+    // as an absolute path, since the running instance has another current
+    // folder.
+    static QString handOverMessage(const QStringList& arguments);
 
     // The folder that holds the lock and the socket.
     static QString channelFolder();

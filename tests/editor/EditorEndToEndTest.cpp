@@ -12,14 +12,28 @@
 #include "JsonText.h"
 #include "Loomstead.h"
 #include "LoomsteadUi.h"
+#include "LayoutChooserDelegate.h"
+#include "LayoutChooserRow.h"
 #include "WebBrowser.h"
+#include "WireframeChooserDelegate.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QLabel>
+#include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QtWebKitWidgets/QWebFrame>
 #include <QtWebKitWidgets/QWebView>
 
@@ -48,6 +62,43 @@ template <class Pred> bool WaitUntil(Pred pred, int ms)
 }
 
 using testenv::ReadFile;
+
+// A visible top-level widget of a type, or null.
+template <class T> T* Shown()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = qobject_cast<T*>(w))
+            if (t->isVisible())
+                return t;
+    return nullptr;
+}
+
+// Runs fn on a visible T until it is gone (a modal dialog's own event loop
+// keeps the caller waiting meanwhile; a dialog may refuse its first accept
+// while it is still reading its folder).
+template <class T, class Fn> void WhileShown(Fn fn)
+{
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    auto* seen = new bool(false);
+    auto* timer = new QTimer;
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, seen, fn]() {
+        T* t = Shown<T>();
+        if (t) {
+            *seen = true;
+            fn(t);
+            return;
+        }
+        if ((*seen || clock->elapsed() > 10000)) {
+            timer->stop();
+            timer->deleteLater();
+            delete clock;
+            delete seen;
+        }
+    });
+    timer->start();
+}
 
 // Every link, script, image and url() of the exported site that points
 // inside it names a file that exists. Answers the references that do not.
@@ -106,6 +157,57 @@ protected:
         p["path"] = file;
         BusCall(d, 10000, 10102, p);
         return file;
+    }
+    QWebView* view(Loomstead& w) { return w.ui()->_webView; }
+    // A point of the editor (an element of its own document, or with
+    // inCanvas one of the canvas, by a selector) in the view's coordinates.
+    QPoint pointOf(Loomstead& w, const QString& selector, bool inCanvas, double fx = 0.5, double fy = 0.5)
+    {
+        const QString script = QStringLiteral(
+            "(function () { var LE = LoomsteadEditor; var d = %1 ? LE.canvas.document() : document;"
+            " var el = d.querySelector('%2'); if (!el) { return ''; } var r = el.getBoundingClientRect();"
+            " var f = %1 ? LE.canvas.frame().getBoundingClientRect() : { left: 0, top: 0 };"
+            " return JSON.stringify({ x: f.left + r.left + r.width * %3, y: f.top + r.top + r.height * %4 }); })()")
+                                   .arg(inCanvas ? QStringLiteral("true") : QStringLiteral("false"), selector)
+                                   .arg(fx)
+                                   .arg(fy);
+        const QJsonObject o = QJsonDocument::fromJson(js(w, script).toString().toUtf8()).object();
+        if (o.isEmpty())
+            return QPoint(-1, -1);
+        return QPoint(static_cast<int>(o.value(QStringLiteral("x")).toDouble()),
+                      static_cast<int>(o.value(QStringLiteral("y")).toDouble()));
+    }
+    void mouse(Loomstead& w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+    {
+        QWidget* target = view(w);
+        QMouseEvent ev(type, at, target->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                       buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &ev);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    void click(Loomstead& w, QPoint at)
+    {
+        mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        mouse(w, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    }
+    // Presses at from, moves in steps as a hand does, releases at to.
+    void dragTo(Loomstead& w, QPoint from, QPoint to)
+    {
+        mouse(w, QEvent::MouseMove, from, Qt::NoButton);
+        mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        for (int i = 1; i <= 12; ++i)
+            mouse(w, QEvent::MouseMove, from + (to - from) * i / 12, Qt::LeftButton);
+        mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
+    void shot(Loomstead& w, const char* name)
+    {
+        QImage image(view(w)->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        view(w)->page()->mainFrame()->render(&painter);
+        painter.end();
+        QDir().mkpath(QStringLiteral(EDITOR_ARTIFACT_DIR));
+        image.save(QStringLiteral(EDITOR_ARTIFACT_DIR "/") + QLatin1String(name));
     }
     bool changes(DispatcherManager* d)
     {
@@ -189,6 +291,165 @@ TEST_F(EditorEndToEnd, StartsEditsSavesAndReopensUnchanged)
     EXPECT_FALSE(changes(d));
     const std::string second = save(d, "second.wvxp");
     EXPECT_EQ(projectJson(d, second), saved) << "project.json changed without an edit";
+}
+
+// A new user's first page: a new project, a page from the Blank layout, a
+// Row and a Heading dragged into its first column, an image from a file, a
+// wireframe from the Layout panel; saved, opened again and exported, the
+// page keeps the heading inside the column and links the theme.
+TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes)
+{
+    EditorApp();
+    Loomstead window(QStringList{QStringLiteral("loomstead")});
+    window.resize(1400, 900);
+    window.show();
+    DispatcherManager* d = window.dispatcher();
+    ASSERT_TRUE(WaitUntil([&] { return pageStarted(window); }, 20000)) << "the editor did not start";
+    auto freshStart = [&] {
+        js(window, QStringLiteral("window.lsBefore = true;"));
+        return [&] {
+            return !js(window, QStringLiteral("!!window.lsBefore")).toBool() && pageStarted(window);
+        };
+    };
+
+    // File > New, then a page from the Blank layout (the chooser is modal).
+    auto restarted = freshStart();
+    window.ui()->actionNew->trigger();
+    ASSERT_TRUE(WaitUntil(restarted, 20000)) << "no new project";
+    WhileShown<LayoutChooserDelegate>([](LayoutChooserDelegate* chooser) {
+        QListWidget* list = chooser->form()->listWidgetLayoutChooser;
+        for (int i = 0; i < list->count(); ++i) {
+            auto* row = qobject_cast<LayoutChooserRow*>(list->itemWidget(list->item(i)));
+            if (row && row->textLabel()->text().contains(QStringLiteral("Blank")))
+                list->item(i)->setSelected(true);
+        }
+        chooser->form()->pushButtonApply->click();
+    });
+    window.ui()->actionAddPage->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return js(window, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == QStringLiteral("Blank"); },
+                          10000))
+        << "the Blank page is not shown";
+    WaitUntil([] { return false; }, 300);
+
+    // A Row dragged from the palette into the page's only column.
+    js(window, QStringLiteral("LoomsteadEditor.view.showPanel('elements')"));
+    dragTo(window, pointOf(window, QStringLiteral(".ls-palette-item[data-item=\\'Row\\']"), false),
+           pointOf(window, QStringLiteral(".qs-col"), true));
+    ASSERT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col > .qs-row')")).toBool())
+        << "the row is not inside the column: "
+        << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
+    // A Heading into the new row's first column, an Image into its second.
+    dragTo(window, pointOf(window, QStringLiteral(".ls-palette-item[data-item=\\'Heading\\']"), false),
+           pointOf(window, QStringLiteral(".qs-col .qs-row > .qs-col"), true));
+    EXPECT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col .qs-row > .qs-col:first-child > h2')")).toBool())
+        << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
+    dragTo(window, pointOf(window, QStringLiteral(".ls-palette-item[data-item=\\'Image\\']"), false),
+           pointOf(window, QStringLiteral(".qs-col .qs-row > .qs-col:nth-child(2)"), true));
+    ASSERT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col .qs-row > .qs-col:nth-child(2) > img')")).toBool())
+        << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
+
+    // The image's picture from a file, through the file chooser of Properties.
+    const std::string pictureFile = testenv::MakeTempDir("picture") + "/red.png";
+    {
+        QImage red(24, 16, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        ASSERT_TRUE(red.save(QString::fromStdString(pictureFile), "PNG"));
+    }
+    js(window, QStringLiteral("LoomsteadEditor.view.showPanel('properties')"));
+    const QString picture = QString::fromStdString(pictureFile);
+    WhileShown<QFileDialog>([picture](QFileDialog* dialog) {
+        // As a user does: the name typed into the dialog's field, then Open.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (!name || !buttons)
+            return;
+        name->setText(picture);
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Open))
+            ok->click();
+    });
+    click(window, pointOf(window, QStringLiteral("input[data-attr=\\'file\\']"), false, 0.2, 0.5));
+    ASSERT_TRUE(WaitUntil([&] {
+        return js(window, QStringLiteral("/^data:image\\/png;base64,/.test(LoomsteadEditor.state.currentPage().doc.querySelector('img').getAttribute('src'))")).toBool();
+    }, 10000)) << "the picture was not taken: " << js(window, QStringLiteral("document.getElementById('ls-notice').textContent")).toString().toStdString();
+
+    // The image moves like the other elements: dragged back into the first
+    // column below the heading.
+    const QPoint img = pointOf(window, QStringLiteral("img"), true);
+    click(window, img);
+    dragTo(window, img, pointOf(window, QStringLiteral(".qs-col .qs-row > .qs-col:first-child > h2"), true, 0.5, 0.9));
+    EXPECT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col .qs-row > .qs-col:first-child > h2 + img')")).toBool())
+        << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
+    EXPECT_EQ(js(window, QStringLiteral("LoomsteadEditor.canvas.document().defaultView.getComputedStyle("
+                                        "LoomsteadEditor.canvas.document().getElementById('ls-drop')).display")).toString(),
+              QStringLiteral("none")) << "the drop line stayed";
+
+    // A wireframe through the Layout panel's button and the chooser.
+    js(window, QStringLiteral("LoomsteadEditor.view.showPanel('layout')"));
+    click(window, pointOf(window, QStringLiteral("#ls-wireframe-button"), false));
+    WireframeChooserDelegate* chooser = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (chooser = Shown<WireframeChooserDelegate>()) != nullptr; }, 5000)) << "no wireframe chooser";
+    QListWidget* wireframes = chooser->findChild<QListWidget*>();
+    ASSERT_NE(wireframes, nullptr);
+    QListWidgetItem* dark = nullptr;
+    for (int i = 0; i < wireframes->count(); ++i)
+        if (wireframes->item(i)->data(Qt::UserRole).toString() == QStringLiteral("dark.wvw"))
+            dark = wireframes->item(i);
+    ASSERT_NE(dark, nullptr);
+    wireframes->scrollToItem(dark);
+    const QPoint at = wireframes->visualItemRect(dark).center();
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent ev(t, at, wireframes->viewport()->mapToGlobal(at), Qt::LeftButton,
+                       t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(wireframes->viewport(), &ev);
+    }
+    chooser->hide();
+    EXPECT_EQ(js(window, QStringLiteral("document.getElementById('ls-wireframe-name').textContent")).toString(), QStringLiteral("dark"))
+        << js(window, QStringLiteral("JSON.stringify(LoomsteadEditor.state.wireframe)")).toString().toStdString();
+    const QString themeBackground = QStringLiteral(
+        "LoomsteadEditor.canvas.document().defaultView.getComputedStyle(LoomsteadEditor.canvas.document().body).backgroundColor");
+    EXPECT_TRUE(WaitUntil([&] { return js(window, themeBackground).toString() == QStringLiteral("rgb(31, 35, 40)"); }, 5000))
+        << "the canvas does not show the theme: " << js(window, themeBackground).toString().toStdString();
+    shot(window, "new-user-page-qtwebkit.png");
+
+    // Saved, opened again: the page and its theme are back.
+    const std::string file = save(d, "first-page.wvxp");
+    EXPECT_FALSE(changes(d));
+    Json::Value open(Json::objectValue);
+    open["path"] = file;
+    auto reopened = freshStart();
+    BusCall(d, 10000, 10107, open);
+    BusCall(d, 11000, 11112, std::string());
+    BusCall(d, 14000, 14102, std::string());
+    ASSERT_TRUE(WaitUntil(reopened, 20000)) << "the editor did not start again";
+    js(window, QStringLiteral("LoomsteadEditor.bus.openPage([1])"));
+    ASSERT_TRUE(WaitUntil([&] { return js(window, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == QStringLiteral("Blank"); },
+                          5000));
+    EXPECT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.canvas.document().querySelector('.qs-col .qs-row > .qs-col:first-child > h2')")).toBool());
+    js(window, QStringLiteral("LoomsteadEditor.view.showPanel('layout')"));
+    EXPECT_EQ(js(window, QStringLiteral("document.getElementById('ls-wireframe-name').textContent")).toString(), QStringLiteral("dark"));
+    EXPECT_TRUE(WaitUntil([&] { return js(window, themeBackground).toString() == QStringLiteral("rgb(31, 35, 40)"); }, 5000))
+        << "the reopened canvas does not show the theme";
+    EXPECT_FALSE(changes(d));
+    shot(window, "new-user-page-reopened-qtwebkit.png");
+
+    // Both export layouts: the heading inside the column, the theme linked.
+    const std::regex headingInColumn(R"re(<div class="qs-col[^"]*">\s*<h2>Heading</h2>)re");
+    for (int code : {10109, 10110}) {
+        const std::string out = testenv::MakeTempDir("export");
+        Json::Value p(Json::objectValue);
+        p["path"] = out;
+        p["isPreview"] = false;
+        BusCall(d, 10000, code, p);
+        const std::string page = ReadFile(out + "/blank.html");
+        ASSERT_FALSE(page.empty()) << code;
+        EXPECT_TRUE(std::regex_search(page, headingInColumn)) << page;
+        EXPECT_NE(page.find("src=\"data:image/png;base64,"), std::string::npos) << "the picture travels in the page";
+        const std::string theme = code == 10109 ? "styles/wireframe-theme/dark.css" : "css/wireframe-theme.css";
+        EXPECT_NE(page.find("href=\"" + theme + "\""), std::string::npos) << page;
+        EXPECT_NE(ReadFile(out + "/" + theme).find("#1f2328"), std::string::npos) << "the theme's style sheet: " << theme;
+        const std::vector<std::string> missing = MissingReferences(out);
+        EXPECT_TRUE(missing.empty()) << code << ": " << (missing.empty() ? std::string() : missing.front());
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QUrl>
 
 #include <fstream>
@@ -141,6 +142,108 @@ TEST_F(FileSystemTest, FilesOpenAsFileUrlsAndProgramsOnlyFromTheBrowserList)
     EXPECT_FALSE(json::GetBool(call(13100, missing), "success"));
     EXPECT_EQ(BusCall(&bus, 13000, 13100, std::string("{\"app\":\"x\"}")), "");
     EXPECT_TRUE(log.logged("Missing \"path\" param on OpenFile"));
+}
+
+// Records the editor alerts (17100) that reach the user.
+class AlertRecorder : public MessageReceiver
+{
+public:
+    explicit AlertRecorder(DispatcherManager* d)
+        : MessageReceiver(d)
+    {
+        Register(17100, [this](const std::string& p) {
+            messages.push_back(json::GetString(ParseJson(p), "message"));
+            return std::string("{}");
+        });
+    }
+    std::vector<std::string> messages;
+};
+
+// PATH points at a folder of our own for as long as this lives.
+class PathGuard
+{
+public:
+    explicit PathGuard(const std::string& folder)
+        : m_old(qgetenv("PATH"))
+    {
+        qputenv("PATH", QByteArray::fromStdString(folder));
+    }
+    ~PathGuard() { qputenv("PATH", m_old); }
+
+private:
+    QByteArray m_old;
+};
+
+// The desktop's own opener, xdg-open, stands in as a script that ends with
+// the given code after leaving a mark.
+void WriteOpener(const std::string& folder, int exitCode)
+{
+    const std::string script = folder + "/xdg-open";
+    std::ofstream(script) << "#!/bin/sh\n"
+                          << "echo \"$1\" >> \"" << folder << "/opened\"\n"
+                          << "echo \"xdg-open: no method available for opening '$1'\" >&2\n"
+                          << "exit " << exitCode << "\n";
+    boost::filesystem::permissions(script, boost::filesystem::owner_all);
+}
+
+// Nothing installed to open a page or a folder (xdg-open: "no method
+// available"), or no xdg-open at all: the user is told what could not be
+// opened, also when the opener fails after it was started.
+TEST_F(FileSystemTest, WhatCannotBeOpenedIsToldToTheUser)
+{
+    qttest::App();
+    platform::SetDesktopLauncher(platform::DesktopLauncher());
+    AlertRecorder alerts(&bus);
+    bus.Attach(17000, &alerts);
+    const std::string dir = testenv::MakeTempDir("opener");
+    const std::string page = dir + "/index.html";
+    std::ofstream(page) << "<html></html>";
+    const std::string folder = dir + "/site_exported";
+    boost::filesystem::create_directory(folder);
+
+    struct Case {
+        const char* what;
+        int exitCode;  // -1: no xdg-open on the PATH
+        int code;      // 13100 OpenFile, 13101 OpenURL
+        std::string target;
+        bool started;
+        const char* reason;  // in the alert; empty: no alert
+    } cases[] = {
+        {"page opened", 0, 13100, page, true, ""},
+        {"no browser for the preview", 3, 13100, page, true, "No program is set up on this desktop to open it."},
+        {"no file manager for the export folder", 3, 13100, folder, true, "No program is set up"},
+        {"help page, opener failed", 4, 13101, "https://www.example.org/help/articles/1231", true,
+         "The program that should open it reported an error."},
+        {"no opener at all", -1, 13100, page, false, "its opener (xdg-open) could not be started"},
+        {"no opener at all for an address", -1, 13101, "https://www.example.org/help", false,
+         "its opener (xdg-open) could not be started"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bin = testenv::MakeTempDir("bin");
+        if (c.exitCode >= 0)
+            WriteOpener(bin, c.exitCode);
+        PathGuard path(bin);
+        alerts.messages.clear();
+
+        Json::Value params(Json::objectValue);
+        params[c.code == 13100 ? "path" : "url"] = c.target;
+        EXPECT_EQ(json::GetBool(call(c.code, params), "success"), c.started);
+        if (c.started) {
+            // The opener got the address, and has ended (or will at once).
+            EXPECT_TRUE(qttest::WaitFor([&] { return boost::filesystem::exists(bin + "/opened"); }, 10000));
+        }
+        if (!*c.reason) {
+            // A successful opener says nothing.
+            EXPECT_FALSE(qttest::WaitFor([&] { return !alerts.messages.empty(); }, 1000));
+        } else {
+            EXPECT_TRUE(qttest::WaitFor([&] { return !alerts.messages.empty(); }, 10000));
+            ASSERT_EQ(alerts.messages.size(), 1u);
+            EXPECT_NE(alerts.messages[0].find(c.target), std::string::npos) << alerts.messages[0];
+            EXPECT_NE(alerts.messages[0].find(c.reason), std::string::npos) << alerts.messages[0];
+        }
+    }
+    bus.Detach(17000);
 }
 
 }  // namespace

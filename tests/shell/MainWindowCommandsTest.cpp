@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -469,6 +470,53 @@ TEST_F(MainWindowCommandsTest, PageNameIsElidedWithTheFullNameAsToolTip)
     EXPECT_FALSE(window->nextPageButton()->isEnabled());
     window->setPageNavigationEnabled(true);
     EXPECT_TRUE(window->nextPageButton()->isEnabled());
+}
+
+// The horizontal centre of the light (chevron) pixels of one row, or of the
+// whole picture when row is -1.
+double ChevronCentre(const QImage& image, int row)
+{
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        if (row >= 0 && y != row)
+            continue;
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) > 230 && qAlpha(image.pixel(x, y)) > 200) {
+                sum += x;
+                ++count;
+            }
+    }
+    return count ? sum / count : -1;
+}
+
+// The chevron's point is its middle row: left of the chevron's centre for
+// "<", right of it for ">".
+TEST_F(MainWindowCommandsTest, PageArrowsPointTheirWayAndSayWhatTheyDo)
+{
+    build();
+    struct Case {
+        const char* what;
+        QToolButton* button;
+        bool pointsLeft;
+        const char* tip;
+    } cases[] = {
+        {"previous", window->previousPageButton(), true, "Previous Page"},
+        {"next", window->nextPageButton(), false, "Next Page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage image = c.button->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.width(), 32);
+        const double point = ChevronCentre(image, image.height() / 2);
+        const double centre = ChevronCentre(image, -1);
+        ASSERT_GE(point, 0);
+        if (c.pointsLeft)
+            EXPECT_LT(point, centre - 2);
+        else
+            EXPECT_GT(point, centre + 2);
+        EXPECT_EQ(c.button->toolTip(), QString::fromUtf8(c.tip));
+    }
 }
 
 TEST_F(MainWindowCommandsTest, BrowsersAppearInBothPreviewMenus)

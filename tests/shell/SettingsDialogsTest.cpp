@@ -155,7 +155,8 @@ TEST_F(SettingsDialogsTest, SiteListSelectsTheRememberedSite)
         int selectedRow;  // -1: none
         const char* selectedAfter;
     } cases[] = {
-        {"one site always wins", {"a"}, "other", -1, ""},
+        {"one site always wins", {"a"}, "other", 0, "a"},
+        {"one site, nothing remembered", {"a"}, "", 0, "a"},
         {"one site, remembered", {"a"}, "a", 0, "a"},
         {"several, match", {"a", "b", "c"}, "b", 1, "b"},
         {"several, no match", {"a", "b"}, "zzz", -1, ""},
@@ -185,11 +186,19 @@ TEST_F(SettingsDialogsTest, SiteListSelectsTheRememberedSite)
 TEST_F(SettingsDialogsTest, SingleSiteIsTakenWhateverWasRemembered)
 {
     settingsDialog->resetQvaultData();
-    settingsDialog->setSelectedSite("a");
+    settingsDialog->setSelectedSite("other");
     settingsDialog->addSlug("https://a.example", "a");
     settingsDialog->updateSlugsData();
     EXPECT_EQ(settingsDialog->selectedSite(), "a");
     ASSERT_EQ(ui()->tableAccountInfo->selectedItems().size(), 1);
+    // OK then stores that site in the project.
+    settingsDialog->show();
+    log.clear();
+    ui()->okPushButton->click();
+    EXPECT_EQ(settingsDialog->selectedSite(), "a");
+    ASSERT_FALSE(sentTo(10000).empty());
+    const Json::Value values = ParseJson(sentTo(10000).at(0).substr(std::string("10000:10101 ").size()));
+    EXPECT_EQ(json::GetString(values, "slug_id"), "a");
 }
 
 TEST_F(SettingsDialogsTest, OkStoresTheSiteThenAppliesContinuesAndCloses)

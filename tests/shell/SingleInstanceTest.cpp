@@ -24,9 +24,11 @@ const QString Key = QStringLiteral("MarrowbySoftwareLoomsteadPro2013");
 class Probe
 {
 public:
-    Probe(const QProcessEnvironment& env, const QStringList& args)
+    Probe(const QProcessEnvironment& env, const QStringList& args, const QString& folder = QString())
     {
         m_process.setProcessEnvironment(env);
+        if (!folder.isEmpty())
+            m_process.setWorkingDirectory(folder);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(QStringLiteral(LP_PROBE_PATH), QStringList{Key} + args);
     }
@@ -94,13 +96,20 @@ protected:
 
 TEST_F(SingleInstanceTest, SecondStartHandsItsFirstArgumentOverAndEnds)
 {
+    // A start from a terminal in another folder names the file relative to
+    // it; the running instance has its own current folder.
+    const QString elsewhere = QString::fromStdString(testenv::MakeTempDir("cwd"));
     struct Case {
         const char* name;
         QStringList args;
         QString expected;
+        QString folder;
     };
     const Case cases[] = {
         {"no argument", {}, QStringLiteral("only_activate")},
+        {"relative path", {QStringLiteral("site.wvxp")}, elsewhere + QStringLiteral("/site.wvxp"), elsewhere},
+        {"relative path in a sub-folder", {QStringLiteral("sites/my site.wvt")},
+         elsewhere + QStringLiteral("/sites/my site.wvt"), elsewhere},
         {"plain path", {QStringLiteral("/home/u/site.wvxp"), QStringLiteral("ignored")},
          QStringLiteral("/home/u/site.wvxp")},
         {"non-ASCII path", {QString::fromUtf8("/home/u/Entw\xc3\xbcrfe/S\xc3\xa9te \xe2\x80\xa8 #1?.wvt")},
@@ -110,7 +119,7 @@ TEST_F(SingleInstanceTest, SecondStartHandsItsFirstArgumentOverAndEnds)
         SCOPED_TRACE(c.name);
         Probe first(m_env, {});
         ASSERT_EQ(first.nextLine(), "FIRST");
-        Probe second(m_env, c.args);
+        Probe second(m_env, c.args, c.folder);
         EXPECT_EQ(second.nextLine(), "SENT");
         EXPECT_EQ(second.finish(), 0);
         EXPECT_EQ(first.nextMessage(), c.expected);

@@ -21,6 +21,7 @@
     [19000, 19104, 'LogWarn'],
     [19000, 19105, 'LogError'],
     [19000, 19106, 'LogFatal'],
+    [29000, 29101, 'ShowWireframeChooser'],
     [32000, 32101, 'LoadAllPages'],
     [32000, 32106, 'OpenPage'],
     [32000, 32107, 'NextPage'],
@@ -111,6 +112,9 @@
     // user's "don't show again" setting itself.
     alert: function (code, message) {
       call(17000, 17100, { message: message, okButton: 'OK', dontShowCode: code });
+    },
+    showWireframeChooser: function () {
+      call(29000, 29101);
     },
     openPage: function (position) {
       call(32000, 32106, { position: position });

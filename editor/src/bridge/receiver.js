@@ -210,11 +210,7 @@
   });
 
   on(14226, SAFE_NONE, function () {
-    var m = LE.bus.getProjectData();
-    if (m) {
-      S.refreshModel(m);
-    }
-    S.notify('pages');
+    LE.pages.follow();
     return '';
   });
 
@@ -235,18 +231,24 @@
     if (name === null) {
       throw new Error('14229 without "pageName"');
     }
-    LE.pages.load(name, U.str(p, 'pagePath', ''), !LE.pages.indexing());
+    var current = !LE.pages.indexing();
+    LE.pages.load(name, U.str(p, 'pagePath', ''), current);
+    if (current) {
+      LE.pages.follow();
+    }
     return '';
   });
 
   on(14230, SAFE_NONE, function (text) {
     LE.pages.drop(U.str(objectParams(text), 'pageName', null));
+    LE.pages.follow();
     return '';
   });
 
   on(14231, SAFE_NONE, function (text) {
     var name = U.str(objectParams(text), 'pageName', null);
     LE.pages.load(name, null, true);
+    LE.pages.follow();
     return '';
   });
 
@@ -259,6 +261,7 @@
   on(14233, SAFE_NONE, function (text) {
     var p = objectParams(text);
     LE.pages.rename(U.str(p, 'oldName', null), U.str(p, 'newName', null));
+    LE.pages.follow();
     return '';
   });
 
@@ -320,6 +323,7 @@
 
   on(14239, SAFE_NONE, function () {
     LE.pages.allSent();
+    LE.pages.follow();
     return '';
   });
 

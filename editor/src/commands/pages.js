@@ -28,6 +28,16 @@
     indexing: function () {
       return indexingDepth > 0;
     },
+    // Reads the program's page tree again after a page event, so that the
+    // page list shows the program's order (the page manager reorders pages
+    // without telling the page).
+    follow: function () {
+      var m = LE.bus && LE.bus.available() ? LE.bus.getProjectData() : null;
+      if (m) {
+        S.refreshModel(m);
+      }
+      S.notify('pages');
+    },
     // Runs the program's LoadAllPages; every 14229 that arrives meanwhile is
     // a background page.
     indexAll: function () {

@@ -21,6 +21,13 @@
     '#ls-sel-label { position: absolute !important; font: 11px/16px sans-serif !important; color: #fff !important; background: #1f7ae0 !important; padding: 0 4px !important; white-space: nowrap !important; pointer-events: none !important; display: none; }',
     '.ls-handle { position: absolute !important; width: 8px !important; background: rgba(31,122,224,0.6) !important; cursor: ew-resize !important; pointer-events: auto !important; display: none; }',
     '#ls-drop { position: absolute !important; background: #e0711f !important; pointer-events: none !important; display: none; }',
+    '#ls-drop.ls-drop-box { background: rgba(224,113,31,0.15) !important; border: 2px solid #e0711f !important; }',
+    // Empty columns, rows and containers take drops: the canvas gives them
+    // a height and a frame (never the page or its export).
+    'html:not(.ls-preview) .ls-empty { min-height: 48px !important; outline: 1px dashed rgba(31,122,224,0.7) !important; outline-offset: -4px; background-color: rgba(31,122,224,0.05) !important; }',
+    // The engine's own drag of images and links would take the mouse away
+    // from the editor's dragging.
+    'html:not(.ls-preview) img, html:not(.ls-preview) a { -webkit-user-drag: none !important; }',
     '.ls-inert-embed { min-height: 40px; padding: 8px; border: 1px dashed #999; color: #666; font: 12px sans-serif; background: #f4f4f4; }',
     '.ls-editing { outline: 2px dashed #e0711f !important; }',
     'html.ls-show-grid .qs-col, html.ls-show-grid .row > [class*="span"], html.ls-show-grid .row-fluid > [class*="span"] { outline: 1px dotted rgba(31,122,224,0.45); outline-offset: -1px; }',
@@ -102,9 +109,21 @@
     styleEl('ls-elements-style').textContent = S.elementsCss;
   }
 
+  // A column, row or container with nothing in it but blanks.
+  function isEmptyHolder(node) {
+    var k = LE.grid.kindOf(node, S.settings ? S.settings.framework : 'quernstone');
+    if (k !== 'column' && k !== 'row' && k !== 'container') {
+      return false;
+    }
+    return !node.firstElementChild && !/\S/.test(node.textContent || '');
+  }
+
   function link(canvasEl, node) {
     canvasEl.__lsNode = node;
     map.set(node, canvasEl);
+    if (isEmptyHolder(node)) {
+      canvasEl.classList.add('ls-empty');
+    }
   }
 
   // Rebuilds the shown page from its tree.

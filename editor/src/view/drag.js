@@ -6,7 +6,9 @@
  *   insert: a palette item into the canvas
  *   resize: a column's right edge (span) or left edge (offset), snapping to
  *           whole columns, at the breakpoint shown
- * A whole drag is one undo entry. */
+ * A drop goes to the innermost column or container around the pointer;
+ * rows and elements dropped outside all of them go into the last container
+ * (or a new one). A whole drag is one undo entry. */
 (function (LE) {
   'use strict';
   var S = LE.state;
@@ -17,35 +19,135 @@
   var drag = null;
   var THRESHOLD = 5;
 
+  // Whether a place keeps a moved node out of itself.
+  function allowed(place) {
+    return !!place && (!drag || !drag.node || (drag.node !== place.parent && !drag.node.contains(place.parent)));
+  }
+
+  function shown(el) {
+    var r = el ? el.getBoundingClientRect() : null;
+    return r && (r.width > 0 || r.height > 0) ? r : null;
+  }
+
+  // A place inside a column or container at the pointer: before the first
+  // child whose middle lies below it (beside, for columns in a row). The
+  // drop line goes before that child, after the last one, or round the
+  // empty holder.
+  function insideAt(holder, x, y) {
+    var kids = Array.prototype.filter.call(holder.children, function (n) {
+      return n !== (drag && drag.node) && shown(LE.canvas.canvasOf(n));
+    });
+    for (var i = 0; i < kids.length; i++) {
+      var r = shown(LE.canvas.canvasOf(kids[i]));
+      var across = Sel.kind(kids[i]) === 'column';
+      if (across ? (y < r.top || (y <= r.bottom && x < r.left + r.width / 2)) : y < r.top + r.height / 2) {
+        return { place: { parent: holder, before: kids[i] }, el: LE.canvas.canvasOf(kids[i]), side: across ? 'left' : 'before' };
+      }
+    }
+    var last = kids.length ? kids[kids.length - 1] : null;
+    return {
+      place: { parent: holder, before: null },
+      el: last ? LE.canvas.canvasOf(last) : LE.canvas.canvasOf(holder),
+      side: last ? (Sel.kind(last) === 'column' ? 'right' : 'after') : 'inside'
+    };
+  }
+
+  // The column of a row nearest to x.
+  function columnAt(row, x) {
+    var best = null;
+    var dist = Infinity;
+    Array.prototype.forEach.call(row.children, function (n) {
+      var r = Sel.kind(n) === 'column' ? shown(LE.canvas.canvasOf(n)) : null;
+      if (r) {
+        var dd = x < r.left ? r.left - x : (x > r.right ? x - r.right : 0);
+        if (dd < dist) {
+          dist = dd;
+          best = n;
+        }
+      }
+    });
+    return best;
+  }
+
+  // The innermost column or container whose box holds the point (a point
+  // over a padding or an empty box that the engine gives to the body).
+  function holderAt(doc, x, y) {
+    var found = null;
+    Array.prototype.forEach.call(doc.body.querySelectorAll('*'), function (n) {
+      var k = Sel.kind(n);
+      if (k !== 'column' && k !== 'container') {
+        return;
+      }
+      var r = shown(LE.canvas.canvasOf(n));
+      if (r && x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) {
+        found = n; // document order: descendants come after their holders
+      }
+    });
+    return found;
+  }
+
+  // Rows and elements dropped outside every column and container go into
+  // the page's last container, or into a new one: never beside it, where
+  // a row's negative margins would widen the page.
+  function outside(doc, kind) {
+    var body = doc.body;
+    var place = Sel.placeFor(kind, body, 'inside');
+    if (kind !== 'row' && kind !== 'element') {
+      return place ? { place: place, el: null, side: 'inside' } : null;
+    }
+    var last = null;
+    Array.prototype.forEach.call(body.children, function (n) {
+      if (Sel.kind(n) === 'container') {
+        last = n;
+      }
+    });
+    if (last && allowed({ parent: last })) {
+      return insideAt(last, -Infinity, Infinity);
+    }
+    var tail = body.lastElementChild;
+    return { place: { parent: body, before: null, wrap: true }, el: tail ? LE.canvas.canvasOf(tail) : LE.canvas.document().body,
+      side: tail ? 'after' : 'inside' };
+  }
+
   function target(d, x, y, kind) {
-    var el = d.elementFromPoint(x, y);
-    var node = LE.canvas.nodeAt(el);
     var rec = S.currentPage();
     if (!rec) {
       return null;
     }
-    while (node) {
+    var node = LE.canvas.nodeAt(d.elementFromPoint(x, y));
+    if (!node || node === rec.doc.body) {
+      node = holderAt(rec.doc, x, y);
+    }
+    while (node && node !== rec.doc.body) {
       var c = LE.canvas.canvasOf(node);
-      var side = 'after';
-      if (c) {
-        var r = c.getBoundingClientRect();
-        var k = Sel.kind(node);
-        if (k === 'column' && kind !== 'column') {
-          side = 'inside';
-        } else if (k === 'column') {
-          side = x < r.left + r.width / 2 ? 'before' : 'after';
-        } else {
-          side = y < r.top + r.height / 2 ? 'before' : 'after';
+      var k = Sel.kind(node);
+      var hit = null;
+      if ((k === 'column' || k === 'container') && (kind === 'element' || kind === 'row')) {
+        hit = insideAt(node, x, y);
+      } else if (k === 'row' && kind === 'element') {
+        var col = columnAt(node, x);
+        hit = col ? insideAt(col, x, y) : null;
+      } else {
+        var side = 'after';
+        if (c) {
+          var r = c.getBoundingClientRect();
+          if (k === 'column' && kind !== 'column') {
+            side = 'inside';
+          } else if (k === 'column') {
+            side = x < r.left + r.width / 2 ? 'before' : 'after';
+          } else {
+            side = y < r.top + r.height / 2 ? 'before' : 'after';
+          }
         }
+        var place = Sel.placeFor(kind, node, side);
+        hit = place ? { place: place, el: c, side: k === 'column' && kind === 'column' ? (side === 'before' ? 'left' : 'right') : side } : null;
       }
-      var place = Sel.placeFor(kind, node, side);
-      if (place && (!drag || !drag.node || (drag.node !== place.parent && !drag.node.contains(place.parent)))) {
-        return { place: place, el: c, side: side };
+      if (hit && allowed(hit.place)) {
+        return hit;
       }
       node = node.parentNode && node.parentNode !== rec.doc.body ? node.parentNode : null;
     }
-    var bodyPlace = Sel.placeFor(kind, rec.doc.body, 'inside');
-    return bodyPlace ? { place: bodyPlace, el: null, side: 'inside' } : null;
+    return outside(rec.doc, kind);
   }
 
   // Near the canvas's top or bottom edge a drag scrolls the page.
@@ -113,17 +215,27 @@
       return;
     }
     var place = d.drop.place;
-    if (d.type === 'move') {
-      if (C.move(d.node, place.parent, place.before === d.node ? d.node.nextSibling : place.before, 'Move')) {
-        Sel.set(d.node);
-      }
-    } else if (d.type === 'insert') {
-      var nodes = d.make(S.currentPage().doc);
-      if (nodes.length) {
-        C.insert(place.parent, place.before, nodes, 'Insert');
-        Sel.set(nodes[0]);
-      }
+    var doc = S.currentPage().doc;
+    var nodes = d.type === 'move' ? [d.node] : d.make(doc);
+    if (!nodes.length) {
+      return;
     }
+    C.run(d.type === 'move' ? 'Move' : 'Insert', function () {
+      var parent = place.parent;
+      var before = place.before === d.node ? d.node.nextSibling : place.before;
+      if (place.wrap) {
+        parent = doc.createElement('div');
+        parent.setAttribute('class', S.settings.framework === 'bootstrap2' ? 'container-fluid' : 'qs-container');
+        C.insert(place.parent, place.before, [parent]);
+        before = null;
+      }
+      if (d.type === 'move') {
+        C.move(d.node, parent, before);
+      } else {
+        C.insert(parent, before, nodes);
+      }
+    });
+    Sel.set(nodes[0]);
   }
 
   function resizeTo(x) {

@@ -68,12 +68,14 @@
     }
   }
 
-  // side: 'before', 'after' (a line) or 'inside' (a box).
+  // side: 'before', 'after' (a line above or below), 'left', 'right' (a
+  // line beside a column) or 'inside' (a frame round an empty holder).
   function showDrop(canvasEl, side) {
     var e = els['ls-drop'];
     if (!e) {
       return;
     }
+    e.classList.remove('ls-drop-box');
     if (!canvasEl) {
       e.style.display = 'none';
       return;
@@ -82,7 +84,10 @@
     var r = canvasEl.getBoundingClientRect();
     var s = scroll(d);
     if (side === 'inside') {
-      place(e, { left: r.left, top: r.bottom - 3, width: r.width, height: 3 }, s.x, s.y);
+      e.classList.add('ls-drop-box');
+      place(e, { left: r.left, top: r.top, width: r.width, height: Math.max(r.height, 6) }, s.x, s.y);
+    } else if (side === 'left' || side === 'right') {
+      place(e, { left: (side === 'left' ? r.left : r.right) - 2, top: r.top, width: 4, height: Math.max(r.height, 20) }, s.x, s.y);
     } else {
       var y = side === 'before' ? r.top - 2 : r.bottom - 1;
       place(e, { left: r.left, top: y, width: r.width, height: 3 }, s.x, s.y);

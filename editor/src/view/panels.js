@@ -116,16 +116,21 @@
       }, { min: 0, max: 200, id: 'ls-gutter' }))
     ];
     var bpList = h('ul', { className: 'ls-breakpoints' });
+    var mode = (s.mobileFirst ? 'Mobile first' : 'Desktop down') + ', ' + (s.useEM ? 'em' : 'px');
+    if (s.framework === 'bootstrap2') {
+      // The framework fixes its breakpoints: they are shown, never offered
+      // for a change.
+      s.breakpoints.forEach(function (w) {
+        var shownBp = h('input', { type: 'text', value: String(w) + ' px', readonly: true, 'data-bp': w });
+        shownBp.addEventListener('click', function () { LE.view.fixedBreakpoints(); });
+        bpList.appendChild(h('li', {}, [shownBp]));
+      });
+      return section('Grid', rows.concat([h('p', { className: 'ls-note', text: mode + '; breakpoints fixed by Bootstrap 2' }), bpList]));
+    }
     s.breakpoints.forEach(function (w) {
-      var fixed = s.framework === 'bootstrap2';
       bpList.appendChild(h('li', {}, [
         input('number', w, function (v) {
           var n = G.parseBreakpoint(String(v));
-          if (fixed) {
-            LE.view.fixedBreakpoints();
-            LE.view.renderPanels();
-            return;
-          }
           if (isNaN(n) || !C.moveBreakpoint(w, n)) {
             LE.view.notice('A breakpoint must be a new positive whole number of pixels.');
             LE.view.renderPanels();
@@ -136,20 +141,12 @@
           }
         }, { min: 1, 'data-bp': w }),
         h('button', { type: 'button', text: 'Remove', 'data-remove-bp': w, onclick: function () {
-          if (fixed) {
-            LE.view.fixedBreakpoints();
-            return;
-          }
           LE.view.removeBreakpoint(w);
         } })
       ]));
     });
     var add = input('number', '', function () {}, { min: 1, placeholder: 'width in px', id: 'ls-add-bp' });
     var addRow = h('div', { className: 'ls-row-buttons' }, [add, h('button', { type: 'button', text: 'Add breakpoint', id: 'ls-add-bp-button', onclick: function () {
-      if (s.framework === 'bootstrap2') {
-        LE.view.fixedBreakpoints();
-        return;
-      }
       var n = G.parseBreakpoint(add.value);
       if (isNaN(n) || !C.addBreakpoint(n)) {
         LE.view.notice('A breakpoint must be a new positive whole number of pixels.');
@@ -157,14 +154,29 @@
       }
       LE.view.setEditKey(String(n));
     } })]);
-    var mode = (s.mobileFirst ? 'Mobile first' : 'Desktop down') + ', ' + (s.useEM ? 'em' : 'px');
     return section('Grid', rows.concat([h('p', { className: 'ls-note', text: mode }), bpList, addRow]));
+  }
+
+  // The project's wireframe and the way to the program's wireframe chooser;
+  // the program applies the chosen one (14223) and the canvas shows it.
+  function wireframeSection() {
+    var file = S.wireframe.file;
+    return section('Wireframe', [h('div', { className: 'ls-row-buttons' }, [
+      h('span', { className: 'ls-wireframe-name', id: 'ls-wireframe-name', title: file,
+        text: file ? file.replace(/\.wvw$/, '') : 'None' }),
+      h('button', { type: 'button', id: 'ls-wireframe-button', text: 'Wireframe...', onclick: function () {
+        if (S.started && !S.busy) {
+          LE.bus.showWireframeChooser();
+        }
+      } })
+    ])]);
   }
 
   function renderLayout() {
     var b = bodies.layout;
     LE.dom.clear(b);
     b.appendChild(pageList());
+    b.appendChild(wireframeSection());
     b.appendChild(structure());
     b.appendChild(gridSettings());
   }
@@ -273,14 +285,44 @@
     }, { 'data-attr': name }));
   }
 
+  // The kinds of image a page may hold, by their first bytes: the file's
+  // content decides, not its name or the type the engine guesses.
+  var IMAGE_SIGNATURES = [
+    { type: 'image/png', at: 0, bytes: [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a] },
+    { type: 'image/jpeg', at: 0, bytes: [0xff, 0xd8, 0xff] },
+    { type: 'image/gif', at: 0, bytes: [0x47, 0x49, 0x46, 0x38] },
+    { type: 'image/webp', at: 8, bytes: [0x57, 0x45, 0x42, 0x50], also: [0x52, 0x49, 0x46, 0x46] },
+    { type: 'image/bmp', at: 0, bytes: [0x42, 0x4d] }
+  ];
+
+  function imageType(bytes) {
+    function match(list, at) {
+      return list.every(function (b, i) { return bytes[at + i] === b; });
+    }
+    var hit = IMAGE_SIGNATURES.find(function (sig) {
+      return bytes.length >= sig.at + sig.bytes.length && match(sig.bytes, sig.at) && (!sig.also || match(sig.also, 0));
+    });
+    return hit ? hit.type : null;
+  }
+
+  function base64(bytes) {
+    var out = '';
+    for (var i = 0; i < bytes.length; i += 0x8000) {
+      out += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(out);
+  }
+
   // A local image is kept in the page as a data: address, so it travels
   // inside the project file; above 2 MB the user confirms first.
   function useImageFile(node, file, done) {
     var read = function () {
       var reader = new FileReader();
       reader.onload = function () {
-        if (typeof reader.result === 'string' && /^data:image\//.test(reader.result)) {
-          C.setAttribute(node, 'src', reader.result, 'Image from file');
+        var bytes = reader.result ? new Uint8Array(reader.result) : new Uint8Array(0);
+        var type = imageType(bytes);
+        if (type) {
+          C.setAttribute(node, 'src', 'data:' + type + ';base64,' + base64(bytes), 'Image from file');
         } else {
           LE.view.notice('That file is not an image.');
         }
@@ -288,7 +330,13 @@
           done();
         }
       };
-      reader.readAsDataURL(file);
+      reader.onerror = function () {
+        LE.view.notice('The file could not be read.');
+        if (done) {
+          done();
+        }
+      };
+      reader.readAsArrayBuffer(file);
     };
     if (file.size > 2 * 1024 * 1024) {
       LE.view.confirmBar('The image is ' + Math.round(file.size / 1048576) + ' MB; it will be kept inside the project file. Insert it anyway?', read);

@@ -12,6 +12,9 @@
   var confirmEl = null;
   var formatBar = null;
   var app = null;
+  var noticeTimer = null;
+  var shownWidth = null;   // the canvas width the breakpoint bar last set
+  var warned = new WeakMap();  // overflowing row -> its columns when told
 
   function bpLabel(key) {
     if (key === 'base') {
@@ -37,6 +40,13 @@
         'data-key': k, text: bpLabel(k), onclick: function () { View.setEditKey(k); } }));
     });
     bar.appendChild(h('span', { className: 'ls-page-name', text: S.currentName === null ? '' : S.currentName }));
+    // The canvas always shows the width of the highlighted breakpoint (also
+    // after a load or an undo put the bar back on another one).
+    var want = LE.grid.widthFor(S.editKey, S.settings);
+    if (want !== shownWidth) {
+      shownWidth = want;
+      LE.canvas.setWidth(want);
+    }
   }
 
   function renderFormatBar() {
@@ -81,8 +91,11 @@
         renderBar();
         break;
       case 'framework':
+        LE.canvas.refreshFramework();
+        break;
       case 'wireframe':
         LE.canvas.refreshFramework();
+        LE.panels.render();
         break;
       case 'editing':
         renderFormatBar();
@@ -114,15 +127,24 @@
       var stage = h('div', { id: 'ls-stage' });
       app = h('div', { id: 'ls-app' }, [
         h('div', { id: 'ls-toolbar' }, [bar, formatBar]),
-        noticeEl, confirmEl,
         h('div', { id: 'ls-main' }, [side, stage])
       ]);
       doc.body.appendChild(app);
       LE.panels.build(side);
       LE.canvas.create(stage);
+      // Notices lie over the canvas, so that nothing in the panels moves
+      // under the pointer when one comes or goes.
+      stage.appendChild(h('div', { id: 'ls-notices' }, [noticeEl, confirmEl]));
       LE.keys.attach(doc);
       LE.drag.attach(doc);
       S.onChange(onState);
+      // The page manager reorders pages without a page event; the list is
+      // read again when the editor gets the focus back from it.
+      window.addEventListener('focus', function () {
+        if (S.started && !S.busy && S.panel === 'layout' && LE.bus.depth() === 0) {
+          LE.pages.follow();
+        }
+      });
       built = true;
     },
     isBuilt: function () {
@@ -143,7 +165,7 @@
     },
     setEditKey: function (key) {
       S.editKey = key;
-      LE.canvas.setWidth(LE.grid.widthFor(key, S.settings));
+      shownWidth = null;
       renderBar();
       LE.panels.render();
     },
@@ -177,7 +199,13 @@
       }
       noticeEl.textContent = text;
       noticeEl.style.display = 'block';
-      setTimeout(function () { noticeEl.style.display = 'none'; }, 6000);
+      if (noticeTimer !== null) {
+        clearTimeout(noticeTimer);
+      }
+      noticeTimer = setTimeout(function () {
+        noticeTimer = null;
+        noticeEl.style.display = 'none';
+      }, 6000);
     },
     confirmBar: function (text, yes) {
       LE.dom.clear(confirmEl);
@@ -196,16 +224,24 @@
         View.setEditKey('base');
       }
     },
-    // After a grid change by the user: rows whose spans no longer fit.
+    // After a grid change by the user: rows whose spans no longer fit. The
+    // user is told once per row, and again only when that row changed.
     afterGridEdit: function () {
       var rec = S.currentPage();
-      var rows = [];
+      var fresh = 0;
+      var grid = JSON.stringify([S.settings.maxColumns, S.settings.breakpoints]);
       S.pages.forEach(function (r) {
         if (r.doc) {
-          rows = rows.concat(LE.grid.overflowingRows(r.doc, S.settings));
+          LE.grid.overflowingRows(r.doc, S.settings).forEach(function (row) {
+            var cols = grid + Array.prototype.map.call(row.children, function (c) { return c.getAttribute('class') || ''; }).join('|');
+            if (warned.get(row) !== cols) {
+              warned.set(row, cols);
+              fresh += 1;
+            }
+          });
         }
       });
-      if (rows.length && rec) {
+      if (fresh && rec) {
         LE.bus.alert('GRID_SPANS_CHANGE', 'Some rows now hold columns whose spans and offsets add up to more than ' +
           S.settings.maxColumns + ' columns; they wrap onto a new line.');
       }

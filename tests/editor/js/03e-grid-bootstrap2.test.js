@@ -9,7 +9,13 @@ Fx.gridSuite({
       rects: { 980: [0.311, 0.655], 979: [0.483, 0.483], 800: [0.483, 0.483] } },
     { name: 'offset 1', op: function (LE, c) { LE.commands.setColumnValues(c[1], 'base', { offset: 1, span: 7 }); },
       html: ['span4 qs-979-span-6', 'span7 offset1 qs-979-span-6'], css: ['.row-fluid > .offset1 { margin-left:'] },
-    { name: 'breakpoints are fixed', op: function (LE) { window.FakeProgram.send(14240, { panelName: 'layout' }); document.getElementById('ls-add-bp').value = '600'; document.getElementById('ls-add-bp-button').click(); },
+    { name: 'breakpoints are fixed: shown, without add and remove controls', op: function () {
+      window.FakeProgram.send(14240, { panelName: 'layout' });
+      var panel = document.getElementById('ls-panel-layout');
+      window.T.eq(panel.querySelector('#ls-add-bp, #ls-add-bp-button, [data-remove-bp]'), null, 'no add or remove controls');
+      var shown = Array.prototype.map.call(panel.querySelectorAll('[data-bp]'), function (el) { return el.getAttribute('data-bp'); });
+      window.T.deepEq(shown, ['480', '767', '979', '1200'], 'the four breakpoints shown');
+      panel.querySelector('[data-bp="767"]').click(); },
       alerts: ['FIXED_BREAKPOINTS_CLICK'], breakpoints: [480, 767, 979, 1200] }
   ]
 });

@@ -166,7 +166,11 @@ TEST_F(ExportDialogTest, ButtonsOpenTheFolderAndTheHelp) {
   EXPECT_EQ(bus.Log().Codes(), (std::vector<int>{13100, 24103}));
   EXPECT_EQ(Member(bus.Log().Last(13100), "path"), "/tmp/a#b?c%d_exported");
   EXPECT_EQ(dialog->windowTitle(), "Project Successfully Exported!");
-  EXPECT_EQ(dialog->form()->openPushButton->text(), "Open in Explorer");
+  // Linux has no Explorer: the button and the text that names it say
+  // "Open Folder".
+  EXPECT_EQ(dialog->form()->openPushButton->text(), "Open Folder");
+  EXPECT_NE(dialog->form()->label_2->text().indexOf("\"Open Folder\" button"), -1);
+  EXPECT_EQ(dialog->form()->label_2->text().indexOf("Explorer"), -1);
 }
 
 // ---- Layout chooser -------------------------------------------------------

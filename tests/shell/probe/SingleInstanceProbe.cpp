@@ -17,8 +17,10 @@ int main(int argc, char** argv)
         return 2;
     QSingleApplication app(argc, argv, QString::fromUtf8(argv[1]));
     if (app.isRunning()) {
-        const QStringList args = QCoreApplication::arguments();
-        const bool sent = app.sendMessage(args.size() < 3 ? QStringLiteral("only_activate") : args.at(2));
+        // The program's own hand-over, with the key taken out of the list.
+        QStringList args = QCoreApplication::arguments();
+        args.removeAt(1);
+        const bool sent = app.sendMessage(QSingleApplication::handOverMessage(args));
         std::printf(sent ? "SENT\n" : "NOTSENT\n");
         std::fflush(stdout);
         return sent ? 0 : 3;

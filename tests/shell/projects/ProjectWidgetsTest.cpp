@@ -7,6 +7,8 @@
 #include "AlertsDelegate.h"
 #include "CustomLengthDelegate.h"
 #include "CustomMessageBox.h"
+#include "FileSystem.h"
+#include "TestEnv.h"
 #include "LayoutChooserRow.h"
 #include "MainWindow.h"
 #include "PagesTreeWidget.h"
@@ -21,6 +23,7 @@
 #include <QDataStream>
 #include <QMimeData>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -30,7 +33,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <thread>
 
 using namespace projecttest;
@@ -53,6 +59,54 @@ void AnswerNextBox(std::function<void(CustomMessageBox*)> answer) {
 
 void Click(CustomMessageBox* box, QMessageBox::StandardButton which) { box->button(which)->click(); }
 
+// One answer of a user to a modal window: act runs on the next modal widget
+// that accepts says is the right one.
+struct ModalStep {
+  std::function<bool(QWidget*)> accepts;
+  std::function<void(QWidget*)> act;
+};
+
+// Runs the steps one after another; a step whose window never comes gives up
+// after a few seconds, so that it cannot act in a later test.
+void RunModalSteps(std::vector<ModalStep> steps) {
+  if (steps.empty()) return;
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  auto ticks = std::make_shared<int>(0);
+  QObject::connect(timer, &QTimer::timeout, [timer, steps, ticks]() {
+    QWidget* modal = QApplication::activeModalWidget();
+    const bool give_up = ++*ticks > 500;
+    if (!give_up && (!modal || !steps.front().accepts(modal))) return;
+    timer->stop();
+    timer->deleteLater();
+    if (give_up) return;
+    RunModalSteps(std::vector<ModalStep>(steps.begin() + 1, steps.end()));
+    steps.front().act(modal);
+  });
+  timer->start();
+}
+
+bool IsFileDialog(QWidget* w) { return qobject_cast<QFileDialog*>(w) != nullptr; }
+// The file dialog's own question, not one of ours.
+bool IsPlainBox(QWidget* w) { return qobject_cast<QMessageBox*>(w) && !qobject_cast<CustomMessageBox*>(w); }
+bool IsOurBox(QWidget* w) { return qobject_cast<CustomMessageBox*>(w) != nullptr; }
+
+ModalStep TypeName(const QString& name) {
+  return {IsFileDialog, [name](QWidget* w) {
+            auto* edit = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(name);
+            // As the Save button does.
+            QMetaObject::invokeMethod(w, "accept", Qt::DirectConnection);
+          }};
+}
+ModalStep Answer(bool (*kind)(QWidget*), QMessageBox::StandardButton button) {
+  return {kind, [button](QWidget* w) { static_cast<QMessageBox*>(w)->button(button)->click(); }};
+}
+ModalStep CancelDialog() {
+  return {IsFileDialog, [](QWidget* w) { static_cast<QFileDialog*>(w)->reject(); }};
+}
+
 TEST(CustomMessageBoxTest, DontShowAgainSitsInTheSpacerRow) {
   CustomMessageBox box;
   EXPECT_EQ(box.dontShowAgainBox()->width(), 175);
@@ -73,6 +127,72 @@ TEST(CustomMessageBoxTest, DontShowAgainSitsInTheSpacerRow) {
   EXPECT_EQ(columnSpan, grid->columnCount());
   box.dontShowAgainBox()->setChecked(true);
   EXPECT_TRUE(box.isDontShowAgainChecked());
+}
+
+// Where a child widget lies, in the box's own coordinates.
+QRect GeometryIn(const QWidget* box, const QWidget* child) {
+  return QRect(child->mapTo(box, QPoint(0, 0)), child->size());
+}
+
+// What a user sees of a shown box: it is at least as wide as asked, and the
+// check box lies inside it, below the buttons, over no button or text.
+void ExpectSoundLayout(CustomMessageBox* box, int minimumWidth, bool checkBoxOffered) {
+  EXPECT_GE(box->width(), minimumWidth);
+  const QRect inside = box->rect();
+  QRect buttons;
+  for (QAbstractButton* b : box->buttons()) {
+    EXPECT_TRUE(inside.contains(GeometryIn(box, b))) << b->text().toStdString();
+    buttons |= GeometryIn(box, b);
+  }
+  for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+    const QWidget* label = box->findChild<QWidget*>(QLatin1String(name));
+    if (!label || label->isHidden()) continue;
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(inside.contains(GeometryIn(box, label)));
+    EXPECT_FALSE(GeometryIn(box, label).intersects(buttons));
+    if (checkBoxOffered) {
+      EXPECT_FALSE(GeometryIn(box, label).intersects(GeometryIn(box, box->dontShowAgainBox())));
+    }
+  }
+  if (!checkBoxOffered) {
+    EXPECT_FALSE(box->dontShowAgainBox()->isVisible());
+    return;
+  }
+  const QRect check = GeometryIn(box, box->dontShowAgainBox());
+  EXPECT_TRUE(box->dontShowAgainBox()->isVisible());
+  EXPECT_TRUE(inside.contains(check));
+  EXPECT_GE(check.top(), buttons.bottom()) << "check box at y " << check.top() << ", buttons end at " << buttons.bottom();
+  for (QAbstractButton* b : box->buttons()) EXPECT_FALSE(check.intersects(GeometryIn(box, b))) << b->text().toStdString();
+}
+
+// QMessageBox rebuilds its layout when the icon or the informative text is
+// set; the width and the check box must survive that in every call order.
+TEST(CustomMessageBoxTest, WidthAndCheckBoxHoldInEveryCallOrder) {
+  qttest::App();
+  for (bool offerCheckBox : {true, false}) {
+    std::vector<int> steps{0, 1, 2, 3};
+    if (!offerCheckBox) steps.pop_back();
+    do {
+      std::string order;
+      for (int s : steps) order += "WIHC"[s];
+      SCOPED_TRACE(order);
+      CustomMessageBox box;
+      box.setText(QStringLiteral("Short"));
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Help);
+      for (int s : steps) {
+        switch (s) {
+          case 0: box.setMinimumBoxWidth(400); break;
+          case 1: box.setIcon(QMessageBox::Warning); break;
+          case 2: box.setInformativeText(QStringLiteral("Some more words.")); break;
+          case 3: box.showDontShowAgain(); break;
+        }
+      }
+      box.show();
+      QApplication::processEvents();
+      ExpectSoundLayout(&box, 400, offerCheckBox);
+      box.hide();
+    } while (std::next_permutation(steps.begin(), steps.end()));
+  }
 }
 
 class ShellFlowTest : public ::testing::Test {
@@ -130,6 +250,7 @@ TEST_F(ShellFlowTest, SaveChangesAndRevertBoxesAnswerByButton) {
     AnswerNextBox([&](CustomMessageBox* box) {
       EXPECT_EQ(box->text(), "Do you want to save the current project?");
       EXPECT_EQ(box->windowTitle(), "Save");
+      ExpectSoundLayout(box, 400, false);
       Click(box, c.button);
     });
     EXPECT_EQ(actions.ShowSaveChangesDialog(""), "{}");
@@ -156,6 +277,59 @@ TEST_F(ShellFlowTest, SaveChangesAndRevertBoxesAnswerByButton) {
   }
 }
 
+// Save As never replaces another project without a question, whatever the
+// user types for the name.
+TEST_F(ShellFlowTest, SaveAsAsksBeforeReplacingTheFileThatWillBeWritten) {
+  const std::string dir = testenv::MakeTempDir("saveas");
+  const QString folder = QString::fromStdString(dir);
+  {
+    std::ofstream(dir + "/other.wvxp") << "kept";
+  }
+  FileSystem realFiles(bus.Dispatcher());
+  fakes[13000]->SetResponder([&](int code, const std::string& params, std::string& reply) {
+    if (code == 13102) reply = "{\"path\":\"" + dir + "\"}\n";
+    else if (code == 13115) reply = realFiles.NormalizeFilePath(params);
+    else return false;
+    return true;
+  });
+  fakes[10000]->SetResponder(Replies({{10111, "{\"projectName\":\"New Project\"}\n"}}));
+  QMainWindow window;
+  SaveActions actions(bus.Dispatcher(), nullptr, &window);
+
+  struct Case {
+    const char* what;
+    std::vector<ModalStep> steps;
+    std::string saved;  // the path handed to the save, empty: none
+  } cases[] = {
+      {"bare name of an existing project, replace refused",
+       {TypeName("other"), Answer(IsPlainBox, QMessageBox::No), CancelDialog()}, ""},
+      {"bare name of an existing project, replaced",
+       {TypeName("other"), Answer(IsPlainBox, QMessageBox::Yes)}, dir + "/other.wvxp"},
+      {"bare new name", {TypeName("fresh")}, dir + "/fresh.wvxp"},
+      {"another extension over an existing project, refused",
+       {TypeName("other.txt"), Answer(IsOurBox, QMessageBox::No), CancelDialog()}, ""},
+      {"another extension over an existing project, replaced",
+       {TypeName("other.txt"), Answer(IsOurBox, QMessageBox::Yes)}, dir + "/other.txt"},
+      {"cancelled", {CancelDialog()}, ""},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bus.Log().Clear();
+    RunModalSteps(c.steps);
+    EXPECT_EQ(actions.ShowSaveAsDialog(""), "{}");
+    const std::vector<int> codes = bus.Log().Codes();
+    ASSERT_FALSE(codes.empty());
+    if (c.saved.empty()) {
+      EXPECT_EQ(std::count(codes.begin(), codes.end(), 26102), 0);
+      EXPECT_EQ(codes.back(), 11109);
+    } else {
+      EXPECT_EQ(codes.back(), 26102);
+      EXPECT_EQ(json::GetString(ParseJson(bus.Log().Last(26102)), "path"), c.saved);
+    }
+    EXPECT_EQ(testenv::ReadFile(dir + "/other.wvxp"), "kept");
+  }
+}
+
 TEST_F(ShellFlowTest, AlertHonoursDontShowAgainAndHelp) {
   AlertsDelegate dialog(bus.Dispatcher());
   Alerts alerts(bus.Dispatcher(), &dialog);
@@ -172,6 +346,7 @@ TEST_F(ShellFlowTest, AlertHonoursDontShowAgainAndHelp) {
   AnswerNextBox([](CustomMessageBox* box) {
     EXPECT_EQ(box->text(), "m");
     EXPECT_EQ(box->windowTitle(), "Warning");
+    ExpectSoundLayout(box, 400, true);
     box->dontShowAgainBox()->setChecked(true);
     Click(box, QMessageBox::Help);
   });

@@ -1,0 +1,168 @@
+/* The editor's chrome as a new user meets it: images chosen from a file
+ * (decided by their content), the page list after the page manager
+ * reorders pages, the way to the wireframes, the overflow warning, notices
+ * that never move the panels, and tabs that stay while a panel scrolls. */
+(function () {
+  'use strict';
+  var F = window.FakeProgram;
+  var body = '<div class="qs-container">' + Fx.qsRow([6, 6]) +
+    '<div class="qs-row" id="second"><div class="qs-col qs-span-4"><p>x</p></div></div></div>' +
+    '<img id="png" src="" alt=""><img id="jpeg" src="" alt=""><img id="text" src="" alt="">';
+  F.configure({ model: Fx.model({ breakpoints: ['600'], pages: [Fx.page('Alpha', body), Fx.page('Beta', '<p>b</p>'),
+    Fx.page('Gamma', '<p>c</p>'), Fx.page('Delta', '<p>d</p>')] }) });
+  var LE = function () { return window.LoomsteadEditor; };
+  var doc = function () { return LE().state.currentPage().doc; };
+  function bytes(list) {
+    return new Uint8Array(list);
+  }
+  function decoded(src) {
+    var b = atob(src.replace(/^data:[^,]*,/, ''));
+    var out = [];
+    for (var i = 0; i < b.length; i++) {
+      out.push(b.charCodeAt(i));
+    }
+    return out;
+  }
+  var PNG = Array.prototype.map.call(atob('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII='),
+    function (c) { return c.charCodeAt(0); });
+  var JPEG = [0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46, 0x00, 0x01, 0xff, 0xd9];
+
+  // The engine may give a chosen file no type at all (QtWebKit does): the
+  // content decides.
+  T.test('image files without a type (1): chosen', function () {
+    LE().panels.useImageFile(doc().getElementById('png'), new Blob([bytes(PNG)]));
+    LE().panels.useImageFile(doc().getElementById('jpeg'), new Blob([bytes(JPEG)], { type: '' }));
+    LE().panels.useImageFile(doc().getElementById('text'), new Blob(['just some words, not a picture'], { type: 'image/png' }));
+  });
+  T.then('image files without a type (2): PNG and JPEG kept byte for byte, a text refused', function () {
+    var png = doc().getElementById('png').getAttribute('src');
+    T.ok(/^data:image\/png;base64,/.test(png), png.slice(0, 40));
+    T.deepEq(decoded(png), PNG, 'the PNG bytes');
+    var jpeg = doc().getElementById('jpeg').getAttribute('src');
+    T.ok(/^data:image\/jpeg;base64,/.test(jpeg), jpeg.slice(0, 40));
+    T.deepEq(decoded(jpeg), JPEG, 'the JPEG bytes');
+    T.eq(doc().getElementById('text').getAttribute('src'), '', 'a file that is not an image is refused');
+    T.eq(document.getElementById('ls-notice').textContent, 'That file is not an image.');
+  });
+
+  function listed() {
+    return Array.prototype.map.call(document.querySelectorAll('#ls-panel-layout .ls-pages li'), function (li) {
+      return li.getAttribute('data-page');
+    });
+  }
+  function rotate() {
+    F.model.pages.push(F.model.pages.shift());
+    F.model.position = [F.model.pages.findIndex(function (p) { return p.name === LE().state.currentName; })];
+  }
+  function names() {
+    return F.model.pages.map(function (p) { return p.name; });
+  }
+  // The page manager's move (32105) sends nothing to the page; the next page
+  // event shows the program's order.
+  T.table('the page list follows the program\'s order after every page event', [
+    { name: '14226', send: function () { F.send(14226); } },
+    { name: '14229', send: function () { F.send(14229, { pageName: 'Alpha', pagePath: 'layout/alpha.html' }); } },
+    { name: '14231', send: function () { F.send(14231, { pageName: 'Alpha' }); } },
+    { name: '14233', send: function () {
+      var p = F.model.pages.find(function (x) { return x.name === 'Gamma'; });
+      p.name = 'Gamma2';
+      F.send(14233, { oldName: 'Gamma', newName: 'Gamma2' });
+      p.name = 'Gamma';
+      F.send(14233, { oldName: 'Gamma2', newName: 'Gamma' });
+    } },
+    { name: '14239', send: function () { F.send(14239, '{}', true); } },
+    { name: 'the focus back from the page manager', send: function () { window.dispatchEvent(new Event('focus')); } },
+    { name: '14230', send: function () {
+      var i = F.model.pages.findIndex(function (x) { return x.name === 'Delta'; });
+      F.model.pages.splice(i, 1);
+      F.send(14230, { pageName: 'Delta' });
+    } }
+  ], function (row) {
+    F.send(14240, { panelName: 'layout' });
+    rotate();
+    row.send();
+    T.deepEq(listed(), names());
+  });
+
+  T.test('the Layout panel names the project\'s wireframe and opens the program\'s wireframe chooser', function () {
+    F.send(14240, { panelName: 'layout' });
+    T.eq(document.getElementById('ls-wireframe-name').textContent, 'default');
+    var button = document.getElementById('ls-wireframe-button');
+    T.eq(button.textContent, 'Wireframe...');
+    F.resetRecords();
+    button.click();
+    T.deepEq(F.calls.map(function (c) { return c.controller + '/' + c.method; }), ['29000/29101']);
+    // The chooser applies one: 14223 with the model.
+    var m = JSON.parse(F.writeJson(F.model));
+    m.wireframe_file = 'dark.wvw';
+    m.wireframe_csspath = 'styles/wireframe-theme/dark.min.css';
+    m.wireframe_cssfullpath = 'styles/wireframe-theme/dark.css';
+    F.send(14223, F.writeJson(m), true);
+    T.eq(document.getElementById('ls-wireframe-name').textContent, 'dark');
+    var links = Array.prototype.map.call(LE().canvas.document().querySelectorAll('head link'), function (l) { return l.getAttribute('href'); });
+    T.eq(links[links.length - 1], 'styles/wireframe-theme/dark.css', 'the theme comes after the framework\'s style sheets');
+  });
+
+  T.test('the selection outline follows a style sheet that arrives later (a theme just applied)', function () {
+    var d = LE().canvas.document();
+    var p = doc().querySelector('#second p');
+    LE().selection.set(p);
+    var shown = LE().canvas.canvasOf(p);
+    shown.style.marginTop = '70px'; // what the theme's rules do once loaded
+    var link = d.querySelector('head link');
+    link.dispatchEvent(new d.defaultView.Event('load'));
+    T.eq(Math.round(d.getElementById('ls-sel').getBoundingClientRect().top), Math.round(shown.getBoundingClientRect().top));
+    shown.style.marginTop = '';
+    LE().selection.clear();
+  });
+
+  T.test('the overflow warning comes once per row, and again when that row changes', function () {
+    var cols = doc().querySelectorAll('.qs-row')[0].children;
+    function spans() {
+      return F.alerts.filter(function (a) { return a.dontShowCode === 'GRID_SPANS_CHANGE'; }).length;
+    }
+    var start = spans();
+    LE().commands.setColumnValue(cols[0], 'base', 'span', 8);
+    LE().view.afterGridEdit();
+    T.eq(spans(), start + 1, 'told once');
+    LE().commands.setColumnValue(doc().querySelector('#second > .qs-col'), 'base', 'span', 5);
+    LE().view.afterGridEdit();
+    document.getElementById('ls-gutter').value = '20';
+    document.getElementById('ls-gutter').dispatchEvent(new Event('change'));
+    T.eq(spans(), start + 1, 'not again for other edits while the row stays as it was');
+    LE().commands.setColumnValue(cols[0], 'base', 'span', 9);
+    LE().view.afterGridEdit();
+    T.eq(spans(), start + 2, 'again when the row changed');
+    for (var i = 0; i < 4; i++) {
+      F.send(14217);
+    }
+  });
+
+  T.test('a notice lies over the canvas: nothing in the panel moves', function () {
+    F.send(14240, { panelName: 'layout' });
+    var field = document.getElementById('ls-columns');
+    var top = field.getBoundingClientRect().top;
+    LE().view.notice('Something to tell.');
+    var n = document.getElementById('ls-notice');
+    T.eq(n.style.display, 'block');
+    T.eq(field.getBoundingClientRect().top, top, 'the field stayed under the pointer');
+    var stage = document.getElementById('ls-stage').getBoundingClientRect();
+    var nr = n.getBoundingClientRect();
+    T.ok(nr.left >= stage.left && nr.top >= stage.top, 'over the canvas');
+  });
+
+  T.test('the tabs stay while the panel below them scrolls', function () {
+    F.send(14240, { panelName: 'layout' });
+    var panel = document.getElementById('ls-panel-layout');
+    var filler = document.createElement('div');
+    filler.style.height = '3000px';
+    panel.appendChild(filler);
+    var tabs = document.querySelector('.ls-tabs').getBoundingClientRect().top;
+    panel.scrollTop = 400;
+    document.getElementById('ls-side').scrollTop = 400;
+    T.ok(panel.scrollTop > 0, 'the panel scrolls');
+    T.eq(document.querySelector('.ls-tabs').getBoundingClientRect().top, tabs, 'the tabs stayed');
+    panel.removeChild(filler);
+    F.send(14240, { panelName: 'elements' });
+  });
+})();
