@@ -6,12 +6,12 @@
 //                          lines dropped) against no logger, paired in one
 //                          run on a small payload (0) and the model (1);
 //                          "ratio" is with-logger time over without
-#include "core/BusIds.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/LoggerControllerCodes.h"
 #include "core/DispatcherManager.h"
 #include "core/JsonText.h"
 #include "core/LoggerController.h"
 #include "core/MessageReceiver.h"
-#include "core/SettingsCodes.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/filesystem.hpp>
@@ -30,11 +30,11 @@ class DroppingLogger : public MessageReceiver {
 public:
     explicit DroppingLogger(DispatcherManager* d) : MessageReceiver(d)
     {
-        Register(bus::kLoggerDebug, [](const std::string& p) {
+        Register(logger::kLogDebug, [](const std::string& p) {
             benchmark::DoNotOptimize(ParseJson(p));
             return p;
         });
-        Register(bus::kLoggerError, [](const std::string& p) { return p; });
+        Register(logger::kLogError, [](const std::string& p) { return p; });
     }
 };
 
@@ -42,7 +42,7 @@ class Echo : public MessageReceiver {
 public:
     explicit Echo(DispatcherManager* d) : MessageReceiver(d)
     {
-        Register(13101, [](const std::string& p) {
+        Register(filesystem::kOpenURL, [](const std::string& p) {
             Json::Value v = ParseJson(p);
             v["done"] = true;
             return WriteJson(v);
@@ -52,7 +52,7 @@ public:
 
 std::string SmallParams()
 {
-    return "{\"path\":\"/home/user/Documents/project.wvxp\",\"path_id\":13201}\n";
+    return "{\"path\":\"/home/user/Documents/project.wvxp\",\"path_id\":" + std::to_string(filesystem::kWorkingFolder) + "}\n";
 }
 
 std::string ModelText(size_t targetBytes)
@@ -94,14 +94,14 @@ void RunDispatch(benchmark::State& state, Trace trace, const std::string& params
     DispatcherManager d;
     Echo echo(&d);
     DroppingLogger logger(&d);
-    d.Attach(13000, &echo);
+    d.Attach(filesystem::kId, &echo);
     if (trace != Trace::NoLogger)
-        d.Attach(bus::kLoggerId, &logger);
+        d.Attach(logger::kId, &logger);
     if (trace == Trace::LoggerTracingOff)
         d.SetTracing(false);
     for (auto _ : state) {
         std::string payload = params;
-        d.Dispatch(13000, 13101, payload);
+        d.Dispatch(filesystem::kId, filesystem::kOpenURL, payload);
         benchmark::DoNotOptimize(payload);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(params.size()));
@@ -147,20 +147,20 @@ void BM_LoggerBelowLevel(benchmark::State& state)
     const int batch = state.range(0) ? 5 : 2000;
     DispatcherManager bare;
     Echo bareEcho(&bare);
-    bare.Attach(13000, &bareEcho);
+    bare.Attach(filesystem::kId, &bareEcho);
     DispatcherManager logged;
     Echo loggedEcho(&logged);
-    logged.Attach(13000, &loggedEcho);
+    logged.Attach(filesystem::kId, &loggedEcho);
     LoggerController logger(&logged);
-    logged.Attach(bus::kLoggerId, &logger);
+    logged.Attach(logger::kId, &logger);
     std::string level = "{\"level\":" + std::to_string(logger::kLevelInfo) + "}";
-    logged.Dispatch(bus::kLoggerId, logger::kSetLogLevel, level);
+    logged.Dispatch(logger::kId, logger::kSetLogLevel, level);
 
     auto run = [&](DispatcherManager& d) {
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < batch; ++i) {
             std::string payload = params;
-            d.Dispatch(13000, 13101, payload);
+            d.Dispatch(filesystem::kId, filesystem::kOpenURL, payload);
             benchmark::DoNotOptimize(payload);
         }
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -175,7 +175,7 @@ void BM_LoggerBelowLevel(benchmark::State& state)
     state.counters["without_us"] = without * 1e6 / (batch * static_cast<double>(state.iterations()));
     state.counters["with_us"] = with * 1e6 / (batch * static_cast<double>(state.iterations()));
     state.counters["ratio"] = with / without;
-    logged.Detach(bus::kLoggerId);
+    logged.Detach(logger::kId);
 }
 BENCHMARK(BM_LoggerBelowLevel)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,11 @@
 // Export of a 50-page project in both layouts (the real project and
 // file-system receivers, a stand-in editor page answering 20 kB per page),
 // and moving a page in a 50-page tree. Built, not run by the tests.
+#include "buscodes/EditorPageCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IMultipageCodes.h"
+#include "buscodes/LoggerControllerCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 #include "core/BusCall.h"
 #include "core/ProjectController.h"
 #include "interfaces/IMultipage.h"
@@ -40,9 +45,9 @@ void Export(benchmark::State& state, bool flat) {
   projecttest::TestBus bus;
   pagestest::TestFileSystem files(bus.Dispatcher(), root);
   ProjectController project(bus.Dispatcher());
-  bus.Attach(13000, &files);
-  bus.Attach(10000, &project);
-  bus.Fake(19000);
+  bus.Attach(filesystem::kId, &files);
+  bus.Attach(project::kId, &project);
+  bus.Fake(logger::kId);
   pagestest::PageStandIn page(bus);
   const std::string layout = files.working + "/editor/layout/";
   for (const char* f : {"js/a.js", "styles/fonts/a.woff", "styles/wireframe-theme/t.css",
@@ -52,26 +57,26 @@ void Export(benchmark::State& state, bool flat) {
   model["framework"] = "quernstone";
   model["useFlatModel"] = flat;
   model["pages"] = FiftyPages();
-  BusCall(bus.Dispatcher(), 10000, 10101, model);
+  BusCall(bus.Dispatcher(), project::kId, project::kSetProjectData, model);
   page.SetAnswer([](int method, const Json::Value& params) -> std::string {
-    if (method == 14225) {
+    if (method == pagemethod::kExportContents) {
       Json::Value a(Json::objectValue);
       a["gridCss"] = ".r{}";
       a["elementsCss"] = "";
       a["pages"] = json::Member(params, "pages");
       return WriteJson(a);
     }
-    if (method == 14234)
+    if (method == pagemethod::kExportSettings)
       return json::GetBool(params, "flat_structure")
                  ? R"({"path":"","css":{"framework":{"folder":"framework/"},"wireframe":{"folder":"styles/wireframe-theme/","files":[],"minfiles":[]}},"js":{"framework":{"folder":"framework/quernstone/js/"}}})"
                  : R"({"path":"styles/","css":{"framework":{"folder":"framework/"},"wireframe":{"folder":"","files":[],"minfiles":[]}}})";
-    if (method == 14236) return R"({"stylesheet":".a{}","stylesheet_min":".a{}"})";
+    if (method == pagemethod::kExportStylesheets) return R"({"stylesheet":".a{}","stylesheet_min":".a{}"})";
     return std::string();
   });
   Json::Value params(Json::objectValue);
   params["path"] = root + "/site";
   for (auto _ : state) {
-    const std::string result = BusCall(bus.Dispatcher(), 10000, 10108, params);
+    const std::string result = BusCall(bus.Dispatcher(), project::kId, project::kExportProjectToFolder, params);
     if (result != "{\"success\":true}\n") state.SkipWithError("export failed");
   }
   boost::filesystem::remove_all(root);
@@ -84,12 +89,13 @@ void BM_MovePageIn50PageTree(benchmark::State& state) {
   projecttest::TestBus bus;
   pagestest::ProjectStandIn project(bus);
   pagestest::NullPages pages(bus.Dispatcher());
-  bus.Attach(32000, &pages);
+  bus.Attach(multipage::kId, &pages);
   project.Model()["pages"] = FiftyPages();
   project.Model()["position"] = ParseJson("[0]");
   bool forward = true;
   for (auto _ : state) {
-    bus.Send(32000, 32105, forward ? R"({"initial_pos":[0],"new_pos":[50]})" : R"({"initial_pos":[49],"new_pos":[0]})");
+    bus.Send(multipage::kId, multipage::kMovePage,
+             forward ? R"({"initial_pos":[0],"new_pos":[50]})" : R"({"initial_pos":[49],"new_pos":[0]})");
     forward = !forward;
   }
 }

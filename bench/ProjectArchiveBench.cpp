@@ -6,6 +6,9 @@
 // The tools are started without a shell (fork and exec). Counters: ours_ms,
 // tool_ms and "ratio" (ours / tool); project_json_kB is the staged text.
 // Not run in CI.
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IWebBrowserCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 #include "core/DispatcherManager.h"
 #include "core/JsonAccess.h"
 #include "core/JsonText.h"
@@ -71,12 +74,12 @@ struct Setup {
   Silent settings{&dispatcher};
   Setup() {
     platform::EnsureWorkingFolder();
-    dispatcher.Attach(13000, &files);
-    dispatcher.Attach(10000, &project);
-    dispatcher.Attach(14000, &page);
+    dispatcher.Attach(filesystem::kId, &files);
+    dispatcher.Attach(project::kId, &project);
+    dispatcher.Attach(webbrowser::kId, &page);
     dispatcher.Attach(20000, &settings);
     std::string params = "{\"gridConfig\":\"\"}";
-    dispatcher.Dispatch(10000, 10106, params);
+    dispatcher.Dispatch(project::kId, project::kNewProjectData, params);
     Json::Value pages(Json::arrayValue);
     for (int i = 0; i < kPages; ++i) {
       Json::Value p(Json::objectValue);
@@ -87,13 +90,13 @@ struct Setup {
     Json::Value set(Json::objectValue);
     set["pages"] = pages;
     std::string text = WriteJson(set);
-    dispatcher.Dispatch(10000, 10101, text);
+    dispatcher.Dispatch(project::kId, project::kSetProjectData, text);
   }
   bool Call(int code, const std::string& path) {
     Json::Value params(Json::objectValue);
     params["path"] = path;
     std::string payload = WriteJson(params);
-    dispatcher.Dispatch(10000, code, payload);
+    dispatcher.Dispatch(project::kId, code, payload);
     return !payload.empty();
   }
 };
@@ -144,7 +147,7 @@ void BM_SaveAgainstZip(benchmark::State& state) {
   double ours = 0, tool = 0;
   for (auto _ : state) {
     const double t = Seconds([&] {
-      if (!s.Call(10102, ourFile)) state.SkipWithError("save failed");
+      if (!s.Call(project::kSaveProjectData, ourFile)) state.SkipWithError("save failed");
     });
     state.SetIterationTime(t);
     ours += t;
@@ -162,12 +165,12 @@ void BM_OpenAgainstUnzip(benchmark::State& state) {
   if (!HaveTools()) return state.SkipWithError("unzip not installed");
   Setup s;
   const std::string file = Documents() + "/bench.wvxp";
-  if (!s.Call(10102, file)) return state.SkipWithError("save failed");
+  if (!s.Call(project::kSaveProjectData, file)) return state.SkipWithError("save failed");
   const std::string toolFolder = platform::WorkingFolder() + "/tool_unzip";
   double ours = 0, tool = 0;
   for (auto _ : state) {
     const double t = Seconds([&] {
-      if (!s.Call(10107, file)) state.SkipWithError("open failed");
+      if (!s.Call(project::kOpenProjectData, file)) state.SkipWithError("open failed");
     });
     state.SetIterationTime(t);
     ours += t;

@@ -5,6 +5,13 @@
 //
 //   <build>/bench/PublishBench
 #include "TestServers.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IMultipageCodes.h"
+#include "buscodes/IPublishCodes.h"
+#include "buscodes/LoggerControllerCodes.h"
+#include "buscodes/NetworkControllerCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 #include "commtasker/NetworkController.h"
 #include "core/DispatcherManager.h"
@@ -67,14 +74,18 @@ struct Standin {
 class Sink : public MessageReceiver {
  public:
   explicit Sink(DispatcherManager* d) : MessageReceiver(d) {
-    for (int code : {19102, 19103, 19105, 20107, 20109, 23102, 10111, 13116, 32111})
+    for (int code : {logger::kLogDebug, logger::kLogInfo, logger::kLogError, prefs::kSetQvaultServerInfo,
+                     prefs::kSetQvaultLastUserInfo, publishcodes::kSetPublishProgress, project::kGetProjectName,
+                     filesystem::kClearNotValidCharsInFileName, multipage::kGetCurrentPagePosition})
       Register(code, [](const std::string&) { return std::string("{}"); });
-    Register(20108, [](const std::string&) {
+    Register(prefs::kGetQvaultServerInfo, [](const std::string&) {
       return std::string(R"({"user_name":"ann@example.com","password":"pw","slugs":"","server_id":3})");
     });
-    Register(10100, [](const std::string&) { return std::string(R"({"layout_name":"Bench","pages":[{"name":"p0"}]})"); });
-    Register(23103, [this](const std::string&) { return End(true); });
-    Register(23104, [this](const std::string&) { return End(false); });
+    Register(project::kGetProjectData, [](const std::string&) {
+      return std::string(R"({"layout_name":"Bench","pages":[{"name":"p0"}]})");
+    });
+    Register(publishcodes::kSetPublishSuccessUrl, [this](const std::string&) { return End(true); });
+    Register(publishcodes::kFinishPublish, [this](const std::string&) { return End(false); });
   }
   std::string End(bool ok) {
     std::lock_guard<std::mutex> g(lock);
@@ -119,11 +130,12 @@ void BM_Publish50Pages(benchmark::State& state) {
     standin.Call("POST", "/__scenario", "{}");
     DispatcherManager dispatcher;
     Sink sink(&dispatcher);
-    for (int id : {19000, 20000, 23000, 10000, 13000, 32000}) dispatcher.Attach(id, &sink);
+    for (int id : {logger::kId, prefs::kId, publishcodes::kId, project::kId, filesystem::kId, multipage::kId})
+      dispatcher.Attach(id, &sink);
     NetworkController controller(&dispatcher);
-    dispatcher.Attach(12000, &controller);
+    dispatcher.Attach(network::kId, &controller);
     std::string payload = params;
-    dispatcher.Dispatch(12000, 12103, payload);
+    dispatcher.Dispatch(network::kId, network::kUploadToQvault, payload);
     if (!sink.Wait(120000) || !sink.success) {
       state.SkipWithError("the publish did not succeed");
       break;

@@ -2,6 +2,7 @@
 // the schema version check and registering the application, on a file the
 // size of a long-used one (several applications, hundreds of servers, recent
 // projects and extra settings), plus the first start that copies the seed.
+#include "buscodes/LoggerControllerCodes.h"
 #include "dbsettings/src/ExtraSettings.h"
 #include "dbsettings/src/ServersInfo.h"
 #include "dbsettings/src/SettingsHelper.h"
@@ -113,7 +114,7 @@ void BM_InitSettingsWithServerList(benchmark::State& state) {
     helper.GetServersInfo(servers);
     helper.GetExtraSettings(extra);
     benchmark::DoNotOptimize(servers->GetServers(false).size());
-    benchmark::DoNotOptimize(extra->GetInt("LOG_LEVEL", 19200));
+    benchmark::DoNotOptimize(extra->GetInt("LOG_LEVEL", logger::kLevelNone));
   }
 }
 BENCHMARK(BM_InitSettingsWithServerList)->Unit(benchmark::kMillisecond);

@@ -1,35 +1,27 @@
 #include "NetworkController.h"
 
 #include "MyCommTasker.h"
-#include "NetworkCodes.h"
 #include "PublishAddress.h"
+#include "buscodes/AppControllerCodes.h"
+#include "buscodes/IAlertsCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IMultipageCodes.h"
+#include "buscodes/IPublishCodes.h"
+#include "buscodes/IQVaultLogInCodes.h"
+#include "buscodes/LoggerControllerCodes.h"
+#include "buscodes/NetworkControllerCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 #include "core/BusCall.h"
-#include "core/BusIds.h"
 #include "core/JsonAccess.h"
 #include "core/JsonText.h"
 #include "core/PreferencesController.h"
-#include "core/SettingsCodes.h"
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/FtpWorkerMessages.h"
 #include "ftpworker/ftpUrlText.h"
 
 namespace {
-
-// Codes of the receivers the reports reach.
-constexpr int kAppId = 11000;
-constexpr int kClearCurrentAction = 11109;
-constexpr int kAlertsId = 17000;
-constexpr int kDisplayEditorAlertDialog = 17100;
-constexpr int kQVaultLogInId = 16000;
-constexpr int kRefreshQVaultAccount = 16100;
-constexpr int kProjectId = 10000;
-constexpr int kGetProjectData = 10100;
-constexpr int kGetProjectName = 10111;
-constexpr int kFileSystemId = 13000;
-constexpr int kClearNotValidCharsInFileName = 13116;
-constexpr int kMultipageId = 32000;
-constexpr int kGetCurrentPagePosition = 32111;
 
 const char kLoginAlert[] =
     "Please check that you've entered the correct information and try logging in again, or go to the "
@@ -162,17 +154,17 @@ std::string NetworkController::ApplyAccountOnGui(const std::string& paramsText) 
   Json::Value shown(Json::objectValue);
   shown["user_name"] = user;
   shown["response"] = kept;
-  BusCall(Dispatcher(), kQVaultLogInId, kRefreshQVaultAccount, shown);
+  BusCall(Dispatcher(), qvaultlogin::kId, qvaultlogin::kRefreshQVaultAccount, shown);
   return "{}";
 }
 
 std::string NetworkController::ShowQVaultLoginError(const std::string&) {
   OnGuiThread([&] {
-    BusCall(Dispatcher(), kAppId, kClearCurrentAction, std::string());
+    BusCall(Dispatcher(), app::kId, app::kClearCurrentAction, std::string());
     Json::Value alert(Json::objectValue);
     alert["message"] = kLoginAlert;
     alert["okButton"] = "OK";
-    BusCall(Dispatcher(), kAlertsId, kDisplayEditorAlertDialog, alert);
+    BusCall(Dispatcher(), alerts::kId, alerts::kDisplayEditorAlertDialog, alert);
   });
   return std::string();
 }
@@ -215,7 +207,7 @@ std::string NetworkController::ReportProgress(const std::string& paramsText) {
     Json::Value params = ParseJson(paramsText);
     std::string text = json::HasString(params, "notification") ? json::GetString(params, "notification")
                                                                : json::GetString(params, "progress");
-    BusCall(Dispatcher(), bus::kLoggerId, logger::kLogInfo, MessageText(text));
+    BusCall(Dispatcher(), logger::kId, logger::kLogInfo, MessageText(text));
     BusCall(Dispatcher(), publishcodes::kId, publishcodes::kSetPublishProgress, paramsText);
   });
   return std::string();
@@ -225,7 +217,7 @@ std::string NetworkController::ReportError(const std::string& paramsText) {
   OnGuiThread([&] {
     Json::Value params = ParseJson(paramsText);
     const std::string message = Masked(json::GetString(params, "message"));
-    BusCall(Dispatcher(), bus::kLoggerId, bus::kLoggerError, MessageText(message));
+    BusCall(Dispatcher(), logger::kId, logger::kLogError, MessageText(message));
     Json::Value progress(Json::objectValue);
     progress["notification"] = message;
     progress["progress"] = "Error while connecting to QVault";
@@ -247,7 +239,7 @@ std::string NetworkController::SuccessOnGui(const std::string& paramsText) {
     MessageReceiver::ReportError("Missing param \"url\" on SuccessUpload");
     return std::string();
   }
-  BusCall(Dispatcher(), bus::kLoggerId, logger::kLogInfo, MessageText(WriteJson(params)));
+  BusCall(Dispatcher(), logger::kId, logger::kLogInfo, MessageText(WriteJson(params)));
   std::string siteUrl;
   if (!publishaddress::CheckedSiteUrl(json::GetString(params, "url"), &siteUrl)) {
     Json::Value error(Json::objectValue);
@@ -255,19 +247,20 @@ std::string NetworkController::SuccessOnGui(const std::string& paramsText) {
     ReportError(WriteJson(error));
     return std::string();
   }
-  Json::Value model = ParseJson(BusCall(Dispatcher(), kProjectId, kGetProjectData, std::string()));
+  Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData, std::string()));
   std::string siteName = json::GetString(model, "layout_name");
   if (!siteName.empty()) {
     Json::Value clean(Json::objectValue);
     clean["fileName"] = siteName;
-    siteName = json::GetString(ParseJson(BusCall(Dispatcher(), kFileSystemId, kClearNotValidCharsInFileName, clean)),
-                               "fileName");
+    siteName = json::GetString(
+        ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kClearNotValidCharsInFileName, clean)),
+        "fileName");
   }
   if (siteName.empty())
-    siteName = json::GetString(ParseJson(BusCall(Dispatcher(), kProjectId, kGetProjectName, std::string())),
+    siteName = json::GetString(ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectName, std::string())),
                                "projectName");
   Json::Value position =
-      json::GetArray(ParseJson(BusCall(Dispatcher(), kMultipageId, kGetCurrentPagePosition, std::string())),
+      json::GetArray(ParseJson(BusCall(Dispatcher(), multipage::kId, multipage::kGetCurrentPagePosition, std::string())),
                      "position");
   std::string pageName = publishaddress::PageNameAt(model, position);
   Json::Value success(Json::objectValue);

@@ -4,7 +4,18 @@
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "PageFileName.h"
-#include "ProjectCodes.h"
+#include "buscodes/AppControllerCodes.h"
+#include "buscodes/EditorPageCodes.h"
+#include "buscodes/IExportCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IMainWindowCodes.h"
+#include "buscodes/IOpenProjectCodes.h"
+#include "buscodes/IPublishCodes.h"
+#include "buscodes/ISaveActionsCodes.h"
+#include "buscodes/ISettingsCodes.h"
+#include "buscodes/IWebBrowserCodes.h"
+#include "buscodes/NewProjectControllerCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 namespace {
 
@@ -14,7 +25,7 @@ void WritePageFile(DispatcherManager* dispatcher, const std::string& layoutFolde
   Json::Value file(Json::objectValue);
   file["path"] = layoutFolder + PageFileName(json::GetString(page, "name"));
   file["content"] = json::GetString(page, "html");
-  const Json::Value reply = ParseJson(BusCall(dispatcher, peer::kFileSystemId, peer::kSetFileContents, file));
+  const Json::Value reply = ParseJson(BusCall(dispatcher, filesystem::kId, filesystem::kSetFileContents, file));
   if (!json::GetBool(reply, "success")) failed += (failed.empty() ? "" : ", ") + file["path"].asString();
 }
 
@@ -49,12 +60,12 @@ std::string AppController::Begin(int action, int receiverId, int code, const std
 }
 
 std::string AppController::BeginSaveProject(const std::string&) {
-  Begin(app::kActionSave, peer::kSaveActionsId, peer::kDoSave, std::string());
+  Begin(app::kActionSave, saveactions::kId, saveactions::kDoSave, std::string());
   return std::string();
 }
 
 std::string AppController::BeginSaveProjectAs(const std::string&) {
-  Begin(app::kActionSaveAs, peer::kSaveActionsId, peer::kDoSaveAs, std::string());
+  Begin(app::kActionSaveAs, saveactions::kId, saveactions::kDoSaveAs, std::string());
   return std::string();
 }
 
@@ -63,24 +74,24 @@ std::string AppController::BeginNewProject(const std::string&) {
 }
 
 std::string AppController::BeginOpenProject(const std::string&) {
-  return Begin(app::kActionOpen, peer::kOpenProjectId, peer::kCheckUnsavedChangesOpen, std::string());
+  return Begin(app::kActionOpen, openproject::kId, openproject::kCheckUnsavedChanges, std::string());
 }
 
 std::string AppController::BeginOpenRecentProject(const std::string& params) {
-  Begin(app::kActionOpenRecent, peer::kOpenProjectId, peer::kCheckRecentProject, params);
+  Begin(app::kActionOpenRecent, openproject::kId, openproject::kCheckRecentProject, params);
   return params;
 }
 
 std::string AppController::BeginRevertToSaved(const std::string&) {
-  return Begin(app::kActionRevert, peer::kSaveActionsId, peer::kShowRevertDialog, std::string());
+  return Begin(app::kActionRevert, saveactions::kId, saveactions::kShowRevertDialog, std::string());
 }
 
 std::string AppController::BeginPublishProject(const std::string&) {
-  return Begin(app::kActionPublishCheck, peer::kSaveActionsId, peer::kEnsureProjectSaved, std::string());
+  return Begin(app::kActionPublishCheck, saveactions::kId, saveactions::kEnsureProjectSaved, std::string());
 }
 
 std::string AppController::BeginExportProject(const std::string&) {
-  return Begin(app::kActionExportDialog, peer::kSaveActionsId, peer::kEnsureProjectSaved, std::string());
+  return Begin(app::kActionExportDialog, saveactions::kId, saveactions::kEnsureProjectSaved, std::string());
 }
 
 std::string AppController::BeginQuitApplication(const std::string&) {
@@ -94,7 +105,7 @@ std::string AppController::BeginCheckUnsavedChanges(const std::string&) {
 }
 
 std::string AppController::BeginOpenProjectFile(const std::string& params) {
-  Begin(app::kActionOpenFile, peer::kOpenProjectId, peer::kCheckUnsavedChangesForFile, params);
+  Begin(app::kActionOpenFile, openproject::kId, openproject::kCheckUnsavedChangesForFile, params);
   return params;
 }
 
@@ -113,7 +124,7 @@ std::string AppController::ContinueCurrentAction(const std::string& params) {
   DispatcherManager* d = Dispatcher();
   switch (m_action.load()) {
     case app::kActionOpen:
-      BusCall(d, peer::kOpenProjectId, peer::kShowOpenProjectDialog, params);
+      BusCall(d, openproject::kId, openproject::kShowOpenProjectDialog, params);
       break;
     case app::kActionNewProject:
       BusCall(d, newproject::kId, newproject::kCreateNewProject, params);
@@ -123,37 +134,37 @@ std::string AppController::ContinueCurrentAction(const std::string& params) {
       m_action = app::kActionNone;
       break;
     case app::kActionRevert:
-      BusCall(d, peer::kSaveActionsId, peer::kRevertToSaved, params);
+      BusCall(d, saveactions::kId, saveactions::kRevertToSaved, params);
       break;
     case app::kActionOpenRecent:
-      BusCall(d, peer::kOpenProjectId, peer::kOpenRecentProject, params);
+      BusCall(d, openproject::kId, openproject::kOpenRecentProject, params);
       break;
     case app::kActionPublishCheck:
       m_action = app::kActionPublish;
-      BusCall(d, peer::kPublishId, peer::kCheckPublishAccount);
+      BusCall(d, publishcodes::kId, publishcodes::kCheckPublishAccount);
       break;
     case app::kActionPublish:
       m_action = app::kActionNone;
-      BusCall(d, peer::kPublishId, peer::kStartPublish);
+      BusCall(d, publishcodes::kId, publishcodes::kPublishProject);
       break;
     case app::kActionExportDialog:
       m_action = app::kActionExport;
-      BusCall(d, peer::kExportId, peer::kShowExportDialog);
+      BusCall(d, exportui::kId, exportui::kShowExportDialog);
       break;
     case app::kActionExport:
       m_action = app::kActionNone;
-      BusCall(d, peer::kExportId, peer::kExportProjectData, params);
+      BusCall(d, exportui::kId, exportui::kExportProjectData, params);
       break;
     case app::kActionQuit:
-      BusCall(d, peer::kMainWindowId, peer::kQuitApplication);
+      BusCall(d, mainwindow::kId, mainwindow::kQuitApplication);
       m_action = app::kActionNone;
       break;
     case app::kActionCheckUnsaved:
-      BusCall(d, peer::kMainWindowId, peer::kEndCheckUnsavedChanges);
+      BusCall(d, mainwindow::kId, mainwindow::kEndCheckUnsavedChanges);
       m_action = app::kActionNone;
       break;
     case app::kActionOpenFile:
-      BusCall(d, peer::kOpenProjectId, peer::kOpenProjectFile, params);
+      BusCall(d, openproject::kId, openproject::kOpenProjectFile, params);
       break;
     case app::kActionNone:
       break;
@@ -168,9 +179,9 @@ std::string AppController::ReloadEditorProject(const std::string&) {
   DispatcherManager* d = Dispatcher();
   const std::string model = BusCall(d, project::kId, project::kGetProjectData);
   // The page gets the model as one text, not as an object.
-  const std::string pageModel = SendToPage(d, peer::kPageGetModel, model);
+  const std::string pageModel = SendToPage(d, pagemethod::kLoadProject, model);
   BusCall(d, project::kId, project::kSetProjectData, pageModel);
-  const std::string settings = BusCall(d, peer::kSettingsId, peer::kApplySettingsToProject);
+  const std::string settings = BusCall(d, projectsettings::kId, projectsettings::kApplySettingsToProject);
   BusCall(d, project::kId, project::kSetProjectData, settings);
   return std::string();
 }
@@ -182,11 +193,9 @@ std::string AppController::BuildEditorLayout(const std::string&) {
   Json::Value settings(Json::objectValue);
   for (const char* key : {"layout_name", "user_email", "useFlatModel", "frameworkComponents"})
     settings[key] = json::Member(model, key);
-  BusCall(d, peer::kSettingsId, peer::kSetSettingsFromProject, settings);
+  BusCall(d, projectsettings::kId, projectsettings::kShowSettings, settings);
 
-  Json::Value pathId(Json::objectValue);
-  pathId["path_id"] = peer::kWorkingFolder;
-  const std::string working = json::GetString(ParseJson(BusCall(d, peer::kFileSystemId, peer::kPathTo, pathId)), "path");
+  const std::string working = WellKnownPath(d, filesystem::kWorkingFolder);
   if (working.empty()) {
     ReportError("BuildEditorLayout: no working folder, page files not written");
   } else {
@@ -199,6 +208,6 @@ std::string AppController::BuildEditorLayout(const std::string&) {
     }
     if (!failed.empty()) ReportError("BuildEditorLayout: cannot write " + failed);
   }
-  BusCall(d, peer::kWebBrowserId, peer::kLoadEditor, WriteJson(Json::Value()));
+  BusCall(d, webbrowser::kId, webbrowser::kLoadEditor, WriteJson(Json::Value()));
   return std::string();
 }

@@ -1,8 +1,11 @@
 #include "BusCall.h"
 
 #include "DispatcherManager.h"
+#include "JsonAccess.h"
 #include "JsonText.h"
-#include "ProjectCodes.h"
+#include "buscodes/IAlertsCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IWebBrowserCodes.h"
 
 std::string BusCall(DispatcherManager* dispatcher, int receiverId, int methodCode, std::string params) {
   if (dispatcher) dispatcher->Dispatch(receiverId, methodCode, params);
@@ -16,19 +19,29 @@ std::string BusCall(DispatcherManager* dispatcher, int receiverId, int methodCod
 std::string SendToPage(DispatcherManager* dispatcher, int pageMethod) {
   Json::Value envelope(Json::objectValue);
   envelope["method"] = pageMethod;
-  return BusCall(dispatcher, peer::kWebBrowserId, peer::kSendMessage, envelope);
+  return BusCall(dispatcher, webbrowser::kId, webbrowser::kSendMessage, envelope);
 }
 
 std::string SendToPage(DispatcherManager* dispatcher, int pageMethod, const std::string& params) {
   Json::Value envelope(Json::objectValue);
   envelope["method"] = pageMethod;
   envelope["params"] = params;
-  return BusCall(dispatcher, peer::kWebBrowserId, peer::kSendMessage, envelope);
+  return BusCall(dispatcher, webbrowser::kId, webbrowser::kSendMessage, envelope);
+}
+
+std::string WellKnownPathReply(DispatcherManager* dispatcher, int pathId) {
+  Json::Value params(Json::objectValue);
+  params["path_id"] = pathId;
+  return BusCall(dispatcher, filesystem::kId, filesystem::kPathTo, params);
+}
+
+std::string WellKnownPath(DispatcherManager* dispatcher, int pathId) {
+  return json::GetString(ParseJson(WellKnownPathReply(dispatcher, pathId)), "path");
 }
 
 void ShowEditorAlert(DispatcherManager* dispatcher, const std::string& message, const std::string& okButton) {
   Json::Value alert(Json::objectValue);
   alert["message"] = message;
   alert["okButton"] = okButton;
-  BusCall(dispatcher, peer::kAlertsId, peer::kDisplayEditorAlertDialog, alert);
+  BusCall(dispatcher, alerts::kId, alerts::kDisplayEditorAlertDialog, alert);
 }

@@ -21,6 +21,14 @@ std::string BusCall(DispatcherManager* dispatcher, int receiverId, int methodCod
 std::string SendToPage(DispatcherManager* dispatcher, int pageMethod);
 std::string SendToPage(DispatcherManager* dispatcher, int pageMethod, const std::string& params);
 
+// Asks the file-system receiver where a well-known folder or file is
+// (filesystem::kLibraryFolder ... kSharedSettingsDatabase): PathTo with
+// {"path_id": pathId}. WellKnownPathReply gives the reply text as it came
+// ({"path": ...}), to hand on to another file-system method; WellKnownPath
+// gives its "path", "" when nobody answered.
+std::string WellKnownPathReply(DispatcherManager* dispatcher, int pathId);
+std::string WellKnownPath(DispatcherManager* dispatcher, int pathId);
+
 // Shows the editor's alert (message and one button) through the alerts
 // receiver.
 void ShowEditorAlert(DispatcherManager* dispatcher, const std::string& message, const std::string& okButton = "OK");

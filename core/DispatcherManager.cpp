@@ -1,9 +1,9 @@
 #include "DispatcherManager.h"
 
-#include "BusIds.h"
 #include "JsonText.h"
 #include "MessageReceiver.h"
 #include "Redact.h"
+#include "buscodes/LoggerControllerCodes.h"
 
 #include <boost/format.hpp>
 
@@ -53,7 +53,7 @@ MessageReceiver* DispatcherManager::Find(int receiverId) const
 void DispatcherManager::Trace(const char* verb, int methodCode, int receiverId, const char* what,
                               const std::string& text)
 {
-    MessageReceiver* logger = Find(bus::kLoggerId);
+    MessageReceiver* logger = Find(logger::kId);
     if (!logger || !IsTracing())
         return;
     // A trace line is a side matter: whatever goes wrong while it is made or
@@ -78,7 +78,7 @@ void DispatcherManager::Trace(const char* verb, int methodCode, int receiverId, 
         line += shown;
         std::string message = MessageText(line);
         // Straight to the logger: the trace of a trace would never end.
-        logger->Receive(bus::kLoggerDebug, message);
+        logger->Receive(logger::kLogDebug, message);
     } catch (...) {
     }
 }
@@ -88,7 +88,7 @@ void DispatcherManager::Dispatch(int receiverId, int methodCode, std::string& pa
     if (IsClosed())
         return;
 
-    const bool traced = receiverId != bus::kLoggerId && Find(bus::kLoggerId);
+    const bool traced = receiverId != logger::kId && Find(logger::kId);
     MessageReceiver* target = Find(receiverId);
 
     if (traced) {
@@ -96,7 +96,7 @@ void DispatcherManager::Dispatch(int receiverId, int methodCode, std::string& pa
             std::string error = MessageText(
                 (boost::format("DispatcherManager has not the controller/interface with code %1% attached")
                  % receiverId).str());
-            Dispatch(bus::kLoggerId, bus::kLoggerError, error);
+            Dispatch(logger::kId, logger::kLogError, error);
             return;
         }
         Trace("dispatching", methodCode, receiverId, "message", payload);
@@ -105,6 +105,6 @@ void DispatcherManager::Dispatch(int receiverId, int methodCode, std::string& pa
     if (target)
         target->Receive(methodCode, payload);
 
-    if (receiverId != bus::kLoggerId)
+    if (receiverId != logger::kId)
         Trace("dispatched", methodCode, receiverId, "response", payload);
 }

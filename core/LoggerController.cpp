@@ -5,7 +5,9 @@
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "Redact.h"
-#include "SettingsCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/LoggerControllerCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
 #include "platform/Paths.h"
 #include "trace/LogSink.h"
 #include "trace/TraceSystem.h"
@@ -24,12 +26,10 @@ LoggerController::LoggerController(DispatcherManager* dispatcher)
 
     // The log folder is created through the file-system receiver when it is
     // there, and directly otherwise, so the log works in every set-up.
-    Json::Value folderId(Json::objectValue);
-    folderId["path_id"] = platform::PATH_DOCUMENTS_FOLDER;
-    std::string folderReply = BusCall(dispatcher, filesystem_codes::kId, filesystem_codes::kPathTo, folderId);
+    std::string folderReply = WellKnownPathReply(dispatcher, filesystem::kDocumentsFolder);
     std::string folder = json::GetString(ParseJson(folderReply), "path");
     if (!folder.empty())
-        BusCall(dispatcher, filesystem_codes::kId, filesystem_codes::kCreateDirectory, folderReply);
+        BusCall(dispatcher, filesystem::kId, filesystem::kCreateDirectory, folderReply);
     else
         folder = platform::PathTo(platform::PATH_DOCUMENTS_FOLDER);
     boost::system::error_code ec;
@@ -58,10 +58,7 @@ LoggerController::~LoggerController()
 
 std::string LoggerController::WellKnownPath(int pathId)
 {
-    Json::Value params(Json::objectValue);
-    params["path_id"] = pathId;
-    std::string path = json::GetString(
-        ParseJson(BusCall(Dispatcher(), filesystem_codes::kId, filesystem_codes::kPathTo, params)), "path");
+    const std::string path = ::WellKnownPath(Dispatcher(), pathId);
     return path.empty() ? platform::PathTo(pathId) : path;
 }
 

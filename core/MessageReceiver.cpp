@@ -1,8 +1,8 @@
 #include "MessageReceiver.h"
 
-#include "BusIds.h"
 #include "DispatcherManager.h"
 #include "JsonText.h"
+#include "buscodes/LoggerControllerCodes.h"
 
 #include <boost/format.hpp>
 
@@ -25,7 +25,7 @@ void MessageReceiver::ReportError(const std::string& text) const
     if (!m_dispatcher)
         return;
     std::string message = MessageText(text);
-    m_dispatcher->Dispatch(bus::kLoggerId, bus::kLoggerError, message);
+    m_dispatcher->Dispatch(logger::kId, logger::kLogError, message);
 }
 
 void MessageReceiver::ReportMissing(const std::string& key, const std::string& handlerName) const
@@ -37,7 +37,7 @@ void MessageReceiver::Receive(int methodCode, std::string& payload)
 {
     auto it = m_handlers.find(methodCode);
     if (it == m_handlers.end()) {
-        if (methodCode != bus::kLoggerDebug)
+        if (methodCode != logger::kLogDebug)
             ReportError((boost::format("MessageReceiver has not the the method with code %1% attached")
                          % methodCode).str());
         return;

@@ -3,30 +3,37 @@
 #include "BusCall.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "ProjectCodes.h"
+#include "buscodes/AppControllerCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IMainWindowCodes.h"
+#include "buscodes/ISaveActionsCodes.h"
+#include "buscodes/IWireframeChooserCodes.h"
+#include "buscodes/NewProjectControllerCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 void CheckUnsavedChangesThenContinue(DispatcherManager* dispatcher) {
   const Json::Value reply = ParseJson(BusCall(dispatcher, project::kId, project::kGetProjectChanges));
   if (json::GetBool(reply, "changes"))
-    BusCall(dispatcher, peer::kSaveActionsId, peer::kShowSaveChangesDialog);
+    BusCall(dispatcher, saveactions::kId, saveactions::kShowSaveChangesDialog);
   else
     BusCall(dispatcher, app::kId, app::kContinueCurrentAction);
 }
 
 void ShowProjectFile(DispatcherManager* d, const Json::Value& params) {
   const std::string fileName =
-      json::GetString(ParseJson(BusCall(d, peer::kFileSystemId, peer::kGetLastPathComponent, params)), "path");
+      json::GetString(ParseJson(BusCall(d, filesystem::kId, filesystem::kGetLastPathComponent, params)), "path");
   Json::Value recent = params;
   recent["filename"] = fileName;
-  BusCall(d, peer::kPreferencesId, peer::kAddRecentProject, recent);
-  BusCall(d, peer::kMainWindowId, peer::kUpdateRecentProjectsMenu);
+  BusCall(d, prefs::kId, prefs::kAddRecentProject, recent);
+  BusCall(d, mainwindow::kId, mainwindow::kUpdateRecentProjectsMenu);
   Json::Value title = recent;
   title["title"] = fileName;
-  BusCall(d, peer::kMainWindowId, peer::kSetWindowTitle, title);
+  BusCall(d, mainwindow::kId, mainwindow::kSetWindowTitle, title);
 }
 
 std::string RestoreProjectWireframe(DispatcherManager* d) {
-  BusCall(d, peer::kWireframeChooserId, peer::kRestoreWireframe, BusCall(d, project::kId, project::kGetProjectData));
+  BusCall(d, wireframechooser::kId, wireframechooser::kRestoreWireframe, BusCall(d, project::kId, project::kGetProjectData));
   return BusCall(d, project::kId, project::kGetProjectData);
 }
 
@@ -61,7 +68,7 @@ std::string NewProjectController::CreateNewProject(const std::string&) {
   BusCall(d, app::kId, app::kBuildEditorLayout, model);
   Json::Value title(Json::objectValue);
   title["title"] = "New Project";
-  BusCall(d, peer::kMainWindowId, peer::kSetWindowTitle, title);
+  BusCall(d, mainwindow::kId, mainwindow::kSetWindowTitle, title);
   BusCall(d, app::kId, app::kClearCurrentAction);
   return std::string();
 }

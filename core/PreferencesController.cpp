@@ -3,7 +3,9 @@
 #include "BusCall.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "SettingsCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/LoggerControllerCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
 #include "dbsettings/src/ExtraSettings.h"
 #include "dbsettings/src/RecentProjects.h"
 #include "dbsettings/src/ServersInfo.h"
@@ -106,10 +108,7 @@ std::string PreferencesController::WellKnownPath(int pathId)
 {
     // The file-system receiver names the paths; without it (tests, tools)
     // the platform layer gives the same ones.
-    Json::Value params(Json::objectValue);
-    params["path_id"] = pathId;
-    std::string path = json::GetString(
-        ParseJson(BusCall(Dispatcher(), filesystem_codes::kId, filesystem_codes::kPathTo, params)), "path");
+    const std::string path = ::WellKnownPath(Dispatcher(), pathId);
     return path.empty() ? platform::PathTo(pathId) : path;
 }
 
@@ -280,7 +279,7 @@ std::string PreferencesController::SetLogLevelPreference(const std::string& para
 std::string PreferencesController::GetLogLevelPreference(const std::string&)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return Written("level", GetIntSetting(kLogLevel, 19200));
+    return Written("level", GetIntSetting(kLogLevel, logger::kLevelNone));
 }
 
 std::string PreferencesController::AddRecentProject(const std::string& params)

@@ -3,8 +3,11 @@
 #include "BusCall.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "ProjectCodes.h"
 #include "ProjectExport.h"
+#include "buscodes/EditorPageCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 #include <json/reader.h>
 
@@ -72,12 +75,6 @@ std::string ProjectController::ProjectPath() const {
   return m_path;
 }
 
-std::string ProjectController::FolderPath(int pathId) {
-  Json::Value params(Json::objectValue);
-  params["path_id"] = pathId;
-  return json::GetString(ParseJson(BusCall(Dispatcher(), peer::kFileSystemId, peer::kPathTo, params)), "path");
-}
-
 std::string ProjectController::GetProjectData(const std::string&) {
   return WriteJson(ModelToJson(CurrentModel()));
 }
@@ -100,12 +97,12 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
     ReportError("Empty \"path\" param on SaveProjectData: nothing saved");
     return std::string();
   }
-  const std::string folder = FolderPath(peer::kCompressFolder);
+  const std::string folder = WellKnownPath(Dispatcher(), filesystem::kCompressFolder);
   if (folder.empty()) {
     ReportError("SaveProjectData: no staging folder, nothing saved");
     return std::string();
   }
-  if (!Succeeded(BusCall(Dispatcher(), peer::kFileSystemId, peer::kCreateDirectory, PathParams("path", folder)))) {
+  if (!Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kCreateDirectory, PathParams("path", folder)))) {
     ReportError("SaveProjectData: cannot create the staging folder " + folder);
     return std::string();
   }
@@ -120,17 +117,17 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
   Json::Value file(Json::objectValue);
   file["path"] = folder + "/" + kProjectFileName;
   file["content"] = HasProjectFileIdentity(snapshot) ? reply : WriteJson(ProjectFileJson(snapshot));
-  if (!Succeeded(BusCall(Dispatcher(), peer::kFileSystemId, peer::kSetFileContents, file))) {
+  if (!Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kSetFileContents, file))) {
     ReportError("SaveProjectData: cannot write " + file["path"].asString());
     return std::string();
   }
 
-  BusCall(Dispatcher(), peer::kPreferencesId, peer::kSetLastGridConfig, GridConfigOf(modelJson));
+  BusCall(Dispatcher(), prefs::kId, prefs::kSetLastGridConfig, GridConfigOf(modelJson));
 
   Json::Value zip(Json::objectValue);
   zip["zipfile"] = path;
   zip["path"] = folder;
-  if (!Succeeded(BusCall(Dispatcher(), peer::kFileSystemId, peer::kZipFolder, zip))) {
+  if (!Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kZipFolder, zip))) {
     ReportError("SaveProjectData: cannot write the project file " + path);
     return std::string();
   }
@@ -140,12 +137,12 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
     m_path = path;
     m_saved = std::move(snapshot);
   }
-  SendToPage(Dispatcher(), peer::kPageProjectWritten);
+  SendToPage(Dispatcher(), pagemethod::kProjectWritten);
   return reply;
 }
 
 std::string ProjectController::GetProjectChanges(const std::string&) {
-  const Json::Value answer = ParseJson(SendToPage(Dispatcher(), peer::kPageHasChanges));
+  const Json::Value answer = ParseJson(SendToPage(Dispatcher(), pagemethod::kHasChanges));
   bool changes = json::GetBool(answer, "changes");
   if (!changes) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -173,9 +170,9 @@ std::string ProjectController::RevertProjectData(const std::string&) {
 
 std::string ProjectController::NewProjectData(const std::string& params) {
   std::string starter;
-  const std::string library = FolderPath(peer::kLibraryFolder);
+  const std::string library = WellKnownPath(Dispatcher(), filesystem::kLibraryFolder);
   if (!library.empty()) {
-    const Json::Value reply = ParseJson(BusCall(Dispatcher(), peer::kFileSystemId, peer::kGetFileContents,
+    const Json::Value reply = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kGetFileContents,
                                                 PathParams("path", library + "/editor/layout/index.html")));
     if (json::GetBool(reply, "sucess")) starter = json::GetString(reply, "content");
   }
@@ -206,7 +203,7 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     return std::string();
   }
   const std::string path = json::GetString(in, "path");
-  const std::string folder = FolderPath(peer::kDecompressFolder);
+  const std::string folder = WellKnownPath(Dispatcher(), filesystem::kDecompressFolder);
   if (path.empty() || folder.empty()) {
     ReportError("OpenProjectData: no project file or extraction folder");
     return std::string();
@@ -214,19 +211,19 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
 
   // The extraction folder is emptied first: a project.json left there by an
   // earlier open must never be taken for this file's.
-  BusCall(Dispatcher(), peer::kFileSystemId, peer::kRemoveDir, PathParams("path", folder));
-  if (!Succeeded(BusCall(Dispatcher(), peer::kFileSystemId, peer::kCreateDirectory, PathParams("path", folder)))) {
+  BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder));
+  if (!Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kCreateDirectory, PathParams("path", folder)))) {
     ReportError("OpenProjectData: cannot create the extraction folder " + folder);
     return std::string();
   }
   Json::Value unzip(Json::objectValue);
   unzip["zipfile"] = path;
   unzip["path"] = folder;
-  if (!Succeeded(BusCall(Dispatcher(), peer::kFileSystemId, peer::kUnZipToFolder, unzip))) {
+  if (!Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kUnZipToFolder, unzip))) {
     ReportError("OpenProjectData: cannot unzip the project file " + path);
     return std::string();
   }
-  const Json::Value content = ParseJson(BusCall(Dispatcher(), peer::kFileSystemId, peer::kGetFileContents,
+  const Json::Value content = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kGetFileContents,
                                                 PathParams("path", folder + "/" + kProjectFileName)));
   if (!json::GetBool(content, "sucess")) {
     ReportError("OpenProjectData: the project file holds no project.json: " + path);
@@ -258,7 +255,7 @@ std::string ProjectController::GetProjectName(const std::string&) {
     Json::Value params(Json::objectValue);
     params["path"] = path;
     params["withoutFileExtension"] = true;
-    name = json::GetString(ParseJson(BusCall(Dispatcher(), peer::kFileSystemId, peer::kGetLastPathComponent, params)),
+    name = json::GetString(ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kGetLastPathComponent, params)),
                            "path");
   }
   Json::Value out(Json::objectValue);

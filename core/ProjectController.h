@@ -42,7 +42,6 @@ class ProjectController : public MessageReceiver {
   // file's and the path is the file's (or empty for a template). On failure
   // nothing changes and the result is "".
   std::string OpenFile(const std::string& params, bool asTemplate);
-  std::string FolderPath(int pathId);
 
   mutable std::recursive_mutex m_mutex;
   ProjectModel m_current;

@@ -1,23 +1,19 @@
 #include "ProjectExport.h"
 
 #include "BusCall.h"
-#include "BusIds.h"
 #include "DispatcherManager.h"
 #include "ExportTextRules.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "PageFileName.h"
-#include "ProjectCodes.h"
+#include "buscodes/EditorPageCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/LoggerControllerCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 #include <boost/filesystem/path.hpp>
 
 namespace {
-
-constexpr int kCopyFile = 13104;
-constexpr int kCopyDir = 13105;
-constexpr int kPageExportContents = 14225;
-constexpr int kPageExportSettings = 14234;
-constexpr int kPageExportStylesheets = 14236;
 
 std::string Normal(const std::string& path) {
   std::string out = boost::filesystem::path(path).lexically_normal().generic_string();
@@ -68,13 +64,11 @@ bool ProjectExport::IsStrictlyInside(const std::string& folder, const std::strin
 
 void ProjectExport::Fail(const std::string& text) {
   std::string message = MessageText(text);
-  if (m_dispatcher) m_dispatcher->Dispatch(bus::kLoggerId, bus::kLoggerError, message);
+  if (m_dispatcher) m_dispatcher->Dispatch(logger::kId, logger::kLogError, message);
 }
 
 std::string ProjectExport::WorkingFolder() {
-  Json::Value where(Json::objectValue);
-  where["path_id"] = peer::kWorkingFolder;
-  return json::GetString(ParseJson(BusCall(m_dispatcher, peer::kFileSystemId, peer::kPathTo, where)), "path");
+  return WellKnownPath(m_dispatcher, filesystem::kWorkingFolder);
 }
 
 bool ProjectExport::ReadRequest(const std::string& params, const char* handler, Request& request) {
@@ -128,7 +122,7 @@ bool ProjectExport::WriteFile(const Request& request, const std::string& relativ
   Json::Value params(Json::objectValue);
   params["path"] = path;
   params["content"] = content;
-  if (!Succeeded(BusCall(m_dispatcher, peer::kFileSystemId, peer::kSetFileContents, params))) {
+  if (!Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kSetFileContents, params))) {
     Fail("Could not write " + path);
     return false;
   }
@@ -143,7 +137,7 @@ bool ProjectExport::ReadLayoutFile(const Request& request, const std::string& re
   }
   Json::Value params(Json::objectValue);
   params["path"] = path;
-  const Json::Value reply = ParseJson(BusCall(m_dispatcher, peer::kFileSystemId, peer::kGetFileContents, params));
+  const Json::Value reply = ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kGetFileContents, params));
   if (!json::GetBool(reply, "sucess")) {
     Fail("Could not read " + path);
     return false;
@@ -163,7 +157,7 @@ bool ProjectExport::CopyLayoutFolder(const Request& request, const std::string& 
   Json::Value params(Json::objectValue);
   params["source"] = source;
   params["target"] = target;
-  if (!Succeeded(BusCall(m_dispatcher, peer::kFileSystemId, kCopyDir, params))) {
+  if (!Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kCopyDir, params))) {
     Fail("Could not copy " + source + " to " + target);
     return false;
   }
@@ -181,7 +175,7 @@ bool ProjectExport::CopyLayoutFile(const Request& request, const std::string& re
   Json::Value params(Json::objectValue);
   params["source"] = source;
   params["target"] = target;
-  if (!Succeeded(BusCall(m_dispatcher, peer::kFileSystemId, kCopyFile, params))) {
+  if (!Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kCopyFile, params))) {
     Fail("Could not copy " + source + " to " + target);
     return false;
   }
@@ -225,8 +219,8 @@ bool ProjectExport::Modular(const Request& request) {
   const std::string requestText = WriteJson(exportRequest);
 
   Json::Value settings, contents;
-  if (!AskPage(kPageExportSettings, requestText, settings)) return false;
-  if (!AskPage(kPageExportContents, requestText, contents)) return false;
+  if (!AskPage(pagemethod::kExportSettings, requestText, settings)) return false;
+  if (!AskPage(pagemethod::kExportContents, requestText, contents)) return false;
   if (!json::HasArray(contents, "pages")) {
     Fail("The editor page gave no pages to export");
     return false;
@@ -253,13 +247,13 @@ bool ProjectExport::Modular(const Request& request) {
   }
   Json::Value remove(Json::objectValue);
   remove["path"] = styleFolder;
-  if (!Succeeded(BusCall(m_dispatcher, peer::kFileSystemId, peer::kRemoveDir, remove))) {
+  if (!Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kRemoveDir, remove))) {
     Fail("Could not remove " + styleFolder);
     return false;
   }
 
   Json::Value sheets;
-  if (!AskPage(kPageExportStylesheets, std::string(), sheets)) return false;
+  if (!AskPage(pagemethod::kExportStylesheets, std::string(), sheets)) return false;
   const std::string stylesheet = exporttext::ModularFontRule(json::GetString(sheets, "stylesheet"));
   const std::string minified =
       exporttext::Minify(exporttext::ModularFontRule(json::GetString(sheets, "stylesheet_min")));
@@ -284,12 +278,12 @@ bool ProjectExport::Flat(const Request& request) {
   const std::string requestText = WriteJson(exportRequest);
 
   Json::Value contents, settings;
-  if (!AskPage(kPageExportContents, requestText, contents)) return false;
+  if (!AskPage(pagemethod::kExportContents, requestText, contents)) return false;
   if (!json::HasArray(contents, "pages")) {
     Fail("The editor page gave no pages to export");
     return false;
   }
-  if (!AskPage(kPageExportSettings, requestText, settings)) return false;
+  if (!AskPage(pagemethod::kExportSettings, requestText, settings)) return false;
   const std::string p = TextAt(settings, {"path"});
   const std::string wf = TextAt(settings, {"css", "wireframe", "folder"});
   const Json::Value& wireframe = json::Member(json::Member(settings, "css"), "wireframe");
@@ -326,7 +320,7 @@ bool ProjectExport::Flat(const Request& request) {
     return false;
 
   Json::Value sheets;
-  if (!AskPage(kPageExportStylesheets, std::string(), sheets)) return false;
+  if (!AskPage(pagemethod::kExportStylesheets, std::string(), sheets)) return false;
   const std::string gridCss = json::GetString(contents, "gridCss");
   if (!WriteFile(request, "css/" + request.framework + ".css",
                  exporttext::FlatStylesheetFontRule(json::GetString(sheets, "stylesheet") + gridCss)))
@@ -367,7 +361,7 @@ std::string ProjectExport::ExportToFolder(const std::string& params) {
   }
   Json::Value remove(Json::objectValue);
   remove["path"] = scratch;
-  if (!Succeeded(BusCall(m_dispatcher, peer::kFileSystemId, peer::kRemoveDir, remove))) {
+  if (!Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kRemoveDir, remove))) {
     Fail("Could not empty " + scratch);
     return WriteJson(result);
   }
@@ -387,7 +381,7 @@ std::string ProjectExport::ExportToFolder(const std::string& params) {
   Json::Value copy(Json::objectValue);
   copy["source"] = scratch;
   copy["target"] = target;
-  if (!Succeeded(BusCall(m_dispatcher, peer::kFileSystemId, kCopyDir, copy))) {
+  if (!Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kCopyDir, copy))) {
     Fail("Could not copy the export to " + target);
     return WriteJson(result);
   }

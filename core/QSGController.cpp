@@ -1,7 +1,8 @@
 #include "QSGController.h"
 
 #include "BusCall.h"
-#include "ProjectCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/QSGControllerCodes.h"
 
 QSGController::QSGController(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
   Register(qsg::kOpenQuickStartGuide, &QSGController::OpenQuickStartGuide);
@@ -14,6 +15,6 @@ const char* QSGController::GuideUrl() { return "https://www.marrowby.com/help/ar
 std::string QSGController::OpenQuickStartGuide(const std::string&) {
   Json::Value url(Json::objectValue);
   url["url"] = GuideUrl();
-  BusCall(Dispatcher(), peer::kFileSystemId, peer::kOpenURL, url);
+  BusCall(Dispatcher(), filesystem::kId, filesystem::kOpenURL, url);
   return std::string();
 }

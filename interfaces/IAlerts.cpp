@@ -2,10 +2,10 @@
 
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "ProjectCodes.h"
+#include "buscodes/IAlertsCodes.h"
 
 IAlerts::IAlerts(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
-  Register(peer::kDisplayEditorAlertDialog, &IAlerts::DisplayEditorAlertDialog);
+  Register(alerts::kDisplayEditorAlertDialog, &IAlerts::DisplayEditorAlertDialog);
 }
 
 IAlerts::~IAlerts() = default;

@@ -3,7 +3,10 @@
 #include "BusCall.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "PagesCodes.h"
+#include "buscodes/IExportCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IHelpCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 IExport::IExport(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
   Register(exportui::kExportProjectData, &IExport::ExportProjectData);
@@ -15,19 +18,19 @@ IExport::IExport(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
 const char* IExport::ExportHelpUrl() { return "https://www.marrowby.com/help/articles/1052/"; }
 
 std::string IExport::PublishName() {
-  const Json::Value model = ParseJson(BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kGetProjectData));
+  const Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
   std::string name;
   const std::string layoutName = json::GetString(model, "layout_name");
   if (!layoutName.empty()) {
     Json::Value clear(Json::objectValue);
     clear["fileName"] = layoutName;
     name = json::GetString(
-        ParseJson(BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kClearNotValidCharsInFileName, clear)),
+        ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kClearNotValidCharsInFileName, clear)),
         "fileName");
   }
   // "." and ".." would name the chosen folder itself or its parent.
   if (name.find_first_not_of(" .") == std::string::npos)
-    name = json::GetString(ParseJson(BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kGetProjectName)),
+    name = json::GetString(ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectName)),
                            "projectName");
   return name;
 }
@@ -47,7 +50,7 @@ std::string IExport::ExportProjectData(const std::string& params) {
   Json::Value exportParams(Json::objectValue);
   exportParams["path"] = target;
   const Json::Value result =
-      ParseJson(BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kExportProjectToFolder, exportParams));
+      ParseJson(BusCall(Dispatcher(), project::kId, project::kExportProjectToFolder, exportParams));
   if (!json::GetBool(result, "success")) {
     ShowEditorAlert(Dispatcher(), "The project could not be exported.");
     return std::string();
@@ -61,7 +64,7 @@ std::string IExport::ExportTargetExists(const std::string& params) {
   if (target.empty()) return std::string();
   Json::Value exists(Json::objectValue);
   exists["path"] = target;
-  return BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kFileExists, exists);
+  return BusCall(Dispatcher(), filesystem::kId, filesystem::kFileExists, exists);
 }
 
 std::string IExport::ShowExportDialog(const std::string&) {
@@ -79,6 +82,6 @@ std::string IExport::ShowExportHelp(const std::string&) {
   help["helpURL"] = ExportHelpUrl();
   help["helpText"] = "Click here for more help with the manual export process";
   help["okButton"] = "OK";
-  BusCall(Dispatcher(), pagespeer::kHelpId, pagespeer::kDisplayHelpDialog, help);
+  BusCall(Dispatcher(), help::kId, help::kDisplayHelpDialog, help);
   return std::string();
 }

@@ -1,9 +1,9 @@
 #include "IFileSystem.h"
 
-#include "InterfaceCodes.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "ZipArchiver.h"
+#include "buscodes/IFileSystemCodes.h"
 #include "platform/Paths.h"
 #include "platform/SafeFile.h"
 #include "platform/ScratchFile.h"

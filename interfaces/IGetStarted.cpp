@@ -1,9 +1,13 @@
 #include "IGetStarted.h"
 
 #include "BusCall.h"
-#include "DialogCodes.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IGetStartedCodes.h"
+#include "buscodes/IOpenProjectCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
+#include "buscodes/QSGControllerCodes.h"
 
 IGetStarted::IGetStarted(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
   Register(getstarted::kShowGetStartedOnStart, &IGetStarted::ShowGetStartedOnStart);
@@ -17,25 +21,25 @@ IGetStarted::IGetStarted(DispatcherManager* dispatcher) : MessageReceiver(dispat
 const char* IGetStarted::VideoTutorialUrl() { return "https://www.marrowby.com/loomstead/videos/overview/"; }
 
 std::string IGetStarted::ShowGetStartedOnStart(const std::string&) {
-  const Json::Value reply = ParseJson(BusCall(Dispatcher(), dialogpeer::kPreferencesId, dialogpeer::kGetShowGetStarted));
+  const Json::Value reply = ParseJson(BusCall(Dispatcher(), prefs::kId, prefs::kGetShowGetStarted));
   if (json::GetBool(reply, "show")) ShowGetStartedDialog();
   return std::string();
 }
 
 std::string IGetStarted::OpenQuickStartGuideFromGetStarted(const std::string&) {
-  BusCall(Dispatcher(), dialogpeer::kQuickStartId, dialogpeer::kOpenQuickStartGuide);
+  BusCall(Dispatcher(), qsg::kId, qsg::kOpenQuickStartGuide);
   return std::string();
 }
 
 std::string IGetStarted::OpenVideoTutorial(const std::string&) {
   Json::Value url(Json::objectValue);
   url["url"] = VideoTutorialUrl();
-  BusCall(Dispatcher(), dialogpeer::kFileSystemId, dialogpeer::kOpenURL, url);
+  BusCall(Dispatcher(), filesystem::kId, filesystem::kOpenURL, url);
   return std::string();
 }
 
 std::string IGetStarted::StartQuickStartTemplate(const std::string&) {
-  BusCall(Dispatcher(), dialogpeer::kOpenProjectId, dialogpeer::kOpenQuickStartTemplate);
+  BusCall(Dispatcher(), openproject::kId, openproject::kOpenQuickStartTemplate);
   CloseGetStartedDialog();
   return std::string();
 }
@@ -53,6 +57,6 @@ std::string IGetStarted::DontShowAgainGetStart(const std::string& params) {
   }
   Json::Value store(Json::objectValue);
   store["show"] = json::GetBool(in, "show");
-  BusCall(Dispatcher(), dialogpeer::kPreferencesId, dialogpeer::kSetShowGetStarted, store);
+  BusCall(Dispatcher(), prefs::kId, prefs::kSetShowGetStarted, store);
   return std::string();
 }

@@ -1,8 +1,8 @@
 #include "IHelp.h"
 
-#include "DialogCodes.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
+#include "buscodes/IHelpCodes.h"
 
 IHelp::IHelp(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
   Register(help::kDisplayHelpDialog, &IHelp::DisplayHelpDialog);

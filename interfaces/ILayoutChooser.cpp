@@ -3,8 +3,10 @@
 #include "BusCall.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "PagesCodes.h"
 #include "TemplateFiles.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/ILayoutChooserCodes.h"
+#include "buscodes/IMultipageCodes.h"
 
 namespace {
 
@@ -70,7 +72,7 @@ void ILayoutChooser::ReadInsertPosition(const std::string& params) {
 
 std::string ILayoutChooser::ShowLayoutChooser(const std::string& params) {
   ReadInsertPosition(params);
-  ShowLayoutChooserDialog(TemplateFiles(Dispatcher()).PathOf(pagespeer::kDocumentsFolder) + "/layouts");
+  ShowLayoutChooserDialog(TemplateFiles(Dispatcher()).PathOf(filesystem::kDocumentsFolder) + "/layouts");
   return std::string();
 }
 
@@ -82,8 +84,8 @@ std::string ILayoutChooser::DoOpenLayoutChooser(const std::string& params) {
   }
   const std::string path = json::GetString(request, "path");
   TemplateFiles files(Dispatcher());
-  const std::string extraction = files.PathOf(pagespeer::kDecompressFolder);
-  const std::string working = files.PathOf(pagespeer::kWorkingFolder);
+  const std::string extraction = files.PathOf(filesystem::kDecompressFolder);
+  const std::string working = files.PathOf(filesystem::kWorkingFolder);
   std::string error;
   // The extraction folder is shared with opening projects: it is emptied
   // first, so a project.json left by another archive is never taken.

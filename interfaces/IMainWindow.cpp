@@ -3,27 +3,29 @@
 #include "BusCall.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "ProjectCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IMainWindowCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
 
 IMainWindow::IMainWindow(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
-  Register(peer::kUpdateRecentProjectsMenu, &IMainWindow::UpdateRecentProjectsMenu);
-  Register(peer::kSetWindowTitle, &IMainWindow::SetWindowTitle);
-  Register(peer::kQuitApplication, &IMainWindow::QuitApplication);
-  Register(peer::kEndCheckUnsavedChanges, &IMainWindow::EndCheckUnsavedChanges);
-  Register(peer::kNoOperation, &IMainWindow::NoOperation);
-  Register(peer::kSetPageNameLabel, &IMainWindow::SetPageNameLabel);
-  Register(peer::kEnablePagesMenu, &IMainWindow::EnablePagesMenu);
+  Register(mainwindow::kUpdateRecentProjectsMenu, &IMainWindow::UpdateRecentProjectsMenu);
+  Register(mainwindow::kSetWindowTitle, &IMainWindow::SetWindowTitle);
+  Register(mainwindow::kQuitApplication, &IMainWindow::QuitApplication);
+  Register(mainwindow::kEndCheckUnsavedChanges, &IMainWindow::EndCheckUnsavedChanges);
+  Register(mainwindow::kNoOperation, &IMainWindow::NoOperation);
+  Register(mainwindow::kSetPageNameLabel, &IMainWindow::SetPageNameLabel);
+  Register(mainwindow::kEnablePagesMenu, &IMainWindow::EnablePagesMenu);
 }
 
 IMainWindow::~IMainWindow() = default;
 
 std::string IMainWindow::UpdateRecentProjectsMenu(const std::string&) {
   ClearRecentProjectItems();
-  const Json::Value recent = ParseJson(BusCall(Dispatcher(), peer::kPreferencesId, peer::kGetRecentProjects));
+  const Json::Value recent = ParseJson(BusCall(Dispatcher(), prefs::kId, prefs::kGetRecentProjects));
   for (const Json::Value& entry : json::GetArray(recent, "recent_projects")) {
     Json::Value path(Json::objectValue);
     path["path"] = json::GetString(entry, "path");
-    Json::Value exists = ParseJson(BusCall(Dispatcher(), peer::kFileSystemId, peer::kFileExists, path));
+    Json::Value exists = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kFileExists, path));
     const int id = json::GetInt(entry, "id", -1);
     if (json::GetBool(exists, "exists")) {
       AddRecentProjectItem(id, json::GetString(entry, "filename"));
@@ -32,7 +34,7 @@ std::string IMainWindow::UpdateRecentProjectsMenu(const std::string&) {
       if (!exists.isObject()) exists = Json::Value(Json::objectValue);
       exists["exists"] = false;
       exists["id"] = id;
-      BusCall(Dispatcher(), peer::kPreferencesId, peer::kRemoveRecentProject, exists);
+      BusCall(Dispatcher(), prefs::kId, prefs::kRemoveRecentProject, exists);
     }
   }
   return "{}";

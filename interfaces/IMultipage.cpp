@@ -4,7 +4,12 @@
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "PageFileName.h"
-#include "PagesCodes.h"
+#include "buscodes/AppControllerCodes.h"
+#include "buscodes/EditorPageCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IMainWindowCodes.h"
+#include "buscodes/IMultipageCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 #include <boost/algorithm/string/trim.hpp>
 #include <boost/format.hpp>
@@ -52,14 +57,14 @@ IMultipage::IMultipage(DispatcherManager* dispatcher) : MessageReceiver(dispatch
 std::string IMultipage::PagePath(const std::string& pageName) { return "layout/" + PageFileName(pageName); }
 
 Json::Value IMultipage::ReadModel() {
-  Json::Value model = ParseJson(BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kGetProjectData));
+  Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
   if (!model.isObject()) model = Json::Value(Json::objectValue);
   PagesOf(model);
   return model;
 }
 
 void IMultipage::StoreModel(const Json::Value& model) {
-  BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kSetProjectData, model);
+  BusCall(Dispatcher(), project::kId, project::kSetProjectData, model);
 }
 
 void IMultipage::SendPageMessage(int method, const Json::Value& params) {
@@ -69,10 +74,10 @@ void IMultipage::SendPageMessage(int method, const Json::Value& params) {
 void IMultipage::SendPageName(const std::string& name) {
   Json::Value page(Json::objectValue);
   page["pageName"] = name;
-  SendPageMessage(pagespeer::kPageShowPage, page);
+  SendPageMessage(pagemethod::kShowPage, page);
   Json::Value label(Json::objectValue);
   label["name"] = name;
-  BusCall(Dispatcher(), pagespeer::kMainWindowId, pagespeer::kSetPageNameLabel, label);
+  BusCall(Dispatcher(), mainwindow::kId, mainwindow::kSetPageNameLabel, label);
 }
 
 void IMultipage::UpdatePagesMenuEnabled(const Json::Value& model) {
@@ -80,7 +85,7 @@ void IMultipage::UpdatePagesMenuEnabled(const Json::Value& model) {
   const int top = pagetree::TopLevelCount(pages);
   Json::Value params(Json::objectValue);
   params["enabled"] = top != 1 || pagetree::ChildCount(pages, 0) > 0;
-  BusCall(Dispatcher(), pagespeer::kMainWindowId, pagespeer::kEnablePagesMenu, params);
+  BusCall(Dispatcher(), mainwindow::kId, mainwindow::kEnablePagesMenu, params);
 }
 
 Position IMultipage::CurrentPosition(const Json::Value& model) const {
@@ -94,11 +99,11 @@ Position IMultipage::CurrentPosition(const Json::Value& model) const {
 std::string IMultipage::LoadCurrentPage(const std::string&) {
   const Json::Value model = ReadModel();
   const std::string name = pagetree::NameAt(model["pages"], CurrentPosition(model));
-  SendPageMessage(pagespeer::kPageLoadPage, NameParams(name));
+  SendPageMessage(pagemethod::kLoadPage, NameParams(name));
   FillPagesMenu(std::string());
   Json::Value label(Json::objectValue);
   label["name"] = name;
-  BusCall(Dispatcher(), pagespeer::kMainWindowId, pagespeer::kSetPageNameLabel, label);
+  BusCall(Dispatcher(), mainwindow::kId, mainwindow::kSetPageNameLabel, label);
   UpdatePagesMenuEnabled(model);
   return std::string();
 }
@@ -115,12 +120,12 @@ std::string IMultipage::LoadAllPages(const std::string&) {
     const int children = pagetree::ChildCount(pages, i);
     for (int j = 0; j < children; ++j) {
       const Position p{i, j};
-      if (!(hasCurrent && current == p)) SendPageMessage(pagespeer::kPageLoadPage, NameParams(pagetree::NameAt(pages, p)));
+      if (!(hasCurrent && current == p)) SendPageMessage(pagemethod::kLoadPage, NameParams(pagetree::NameAt(pages, p)));
     }
     const Position p{i};
-    if (!(hasCurrent && current == p)) SendPageMessage(pagespeer::kPageLoadPage, NameParams(pagetree::NameAt(pages, p)));
+    if (!(hasCurrent && current == p)) SendPageMessage(pagemethod::kLoadPage, NameParams(pagetree::NameAt(pages, p)));
   }
-  SendToPage(Dispatcher(), pagespeer::kPageAllPagesSent, "{}");
+  SendToPage(Dispatcher(), pagemethod::kAllPagesSent, "{}");
   return std::string();
 }
 
@@ -185,13 +190,10 @@ std::string IMultipage::InsertPage(const std::string& params) {
   StoreModel(model);
   FillPagesMenu(std::string());
   if (hasPosition) ShowPageManagerDialog();
-  SendToPage(Dispatcher(), pagespeer::kPagePagesChanged);
+  SendToPage(Dispatcher(), pagemethod::kPagesChanged);
   UpdatePagesMenuEnabled(model);
 
-  Json::Value where(Json::objectValue);
-  where["path_id"] = pagespeer::kWorkingFolder;
-  const std::string working =
-      json::GetString(ParseJson(BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kPathTo, where)), "path");
+  const std::string working = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder);
   if (working.empty()) {
     ReportError("No working folder: the new page's file was not written");
   } else {
@@ -199,19 +201,19 @@ std::string IMultipage::InsertPage(const std::string& params) {
     file["path"] = working + "/editor/" + PagePath(name);
     file["content"] = page["html"];
     const Json::Value written =
-        ParseJson(BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kSetFileContents, file));
+        ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kSetFileContents, file));
     if (!json::GetBool(written, "success")) ReportError("Could not write the page file " + file["path"].asString());
   }
 
-  SendPageMessage(pagespeer::kPagePageAdded, NameParams(name));
+  SendPageMessage(pagemethod::kPageAdded, NameParams(name));
   Json::Value label(Json::objectValue);
   label["name"] = name;
-  BusCall(Dispatcher(), pagespeer::kMainWindowId, pagespeer::kSetPageNameLabel, label);
+  BusCall(Dispatcher(), mainwindow::kId, mainwindow::kSetPageNameLabel, label);
   return std::string();
 }
 
 std::string IMultipage::DuplicatePage(const std::string& params) {
-  BusCall(Dispatcher(), pagespeer::kAppId, pagespeer::kReloadEditorProject);
+  BusCall(Dispatcher(), app::kId, app::kReloadEditorProject);
   const Json::Value model = ReadModel();
   Json::Value request = ParseJson(params);
   if (!request.isObject()) request = Json::Value(Json::objectValue);
@@ -276,7 +278,7 @@ std::string IMultipage::DeletePage(const std::string& params) {
   const std::string removedName = json::GetString(removed, "name");
   Json::Value gone(Json::objectValue);
   gone["pageName"] = removedName;
-  SendPageMessage(pagespeer::kPagePageRemoved, gone);
+  SendPageMessage(pagemethod::kPageRemoved, gone);
 
   if (!currentRemoved) {
     // Wherever the current page went, it stays current.
@@ -293,7 +295,7 @@ std::string IMultipage::DeletePage(const std::string& params) {
   StoreModel(model);
   if (currentRemoved) SendPageName(pagetree::NameAt(pages, current));
   FillPagesMenu(std::string());
-  SendToPage(Dispatcher(), pagespeer::kPagePagesChanged);
+  SendToPage(Dispatcher(), pagemethod::kPagesChanged);
   UpdatePagesMenuEnabled(model);
 
   Json::Value success(Json::objectValue);
@@ -385,7 +387,7 @@ std::string IMultipage::RenamePage(const std::string& params) {
   if (!pagetree::PositionFromJson(json::Member(request, "position"), p) || !pagetree::IsValidPosition(pages, p)) {
     ReportError("Invalid page position on RenamePage: " + WriteJson(json::Member(request, "position")));
     answer["name"] = "";
-    SendToPage(Dispatcher(), pagespeer::kPagePagesChanged);
+    SendToPage(Dispatcher(), pagemethod::kPagesChanged);
     return WriteJson(answer);
   }
   const std::string oldName = pagetree::NameAt(pages, p);
@@ -400,7 +402,7 @@ std::string IMultipage::RenamePage(const std::string& params) {
     Json::Value check(Json::objectValue);
     check["fileName"] = requested;
     badCharacters = json::GetBool(
-        ParseJson(BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kCheckFileNameHasNoValidChars, check)),
+        ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kCheckFileNameHasNoValidChars, check)),
         "result");
   }
   std::string refusal;
@@ -422,20 +424,20 @@ std::string IMultipage::RenamePage(const std::string& params) {
     Json::Value renamed(Json::objectValue);
     renamed["oldName"] = oldName;
     renamed["newName"] = requested;
-    SendPageMessage(pagespeer::kPagePageRenamed, renamed);
+    SendPageMessage(pagemethod::kPageRenamed, renamed);
     StoreModel(model);
     FillPagesMenu(std::string());
     if (CurrentPosition(model) == p) {
       Json::Value label(Json::objectValue);
       label["name"] = requested;
-      BusCall(Dispatcher(), pagespeer::kMainWindowId, pagespeer::kSetPageNameLabel, label);
+      BusCall(Dispatcher(), mainwindow::kId, mainwindow::kSetPageNameLabel, label);
     }
     answer["success"] = true;
     answer["name"] = requested;
   } else {
     ShowEditorAlert(Dispatcher(), refusal);
   }
-  SendToPage(Dispatcher(), pagespeer::kPagePagesChanged);
+  SendToPage(Dispatcher(), pagemethod::kPagesChanged);
   return WriteJson(answer);
 }
 

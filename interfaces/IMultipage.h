@@ -21,6 +21,13 @@
 #include <string>
 #include <vector>
 
+namespace multipage {
+
+// Longest page name, in bytes.
+constexpr int kMaxPageNameBytes = 35;
+
+}  // namespace multipage
+
 class IMultipage : public MessageReceiver {
  public:
   explicit IMultipage(DispatcherManager* dispatcher);

@@ -4,7 +4,14 @@
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "NewProjectController.h"
-#include "ProjectCodes.h"
+#include "buscodes/AppControllerCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IMainWindowCodes.h"
+#include "buscodes/IOpenProjectCodes.h"
+#include "buscodes/ISaveActionsCodes.h"
+#include "buscodes/IWireframeChooserCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 namespace {
 
@@ -15,20 +22,20 @@ Json::Value PathParams(const std::string& path) {
 }
 
 void SelectProjectWireframe(DispatcherManager* d) {
-  BusCall(d, peer::kWireframeChooserId, peer::kSelectWireframe, BusCall(d, project::kId, project::kGetProjectData));
+  BusCall(d, wireframechooser::kId, wireframechooser::kSelectWireframe, BusCall(d, project::kId, project::kGetProjectData));
 }
 
 }  // namespace
 
 IOpenProject::IOpenProject(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
-  Register(peer::kCheckUnsavedChangesOpen, &IOpenProject::CheckUnsavedChanges);
-  Register(peer::kCheckRecentProject, &IOpenProject::CheckRecentProject);
-  Register(peer::kCheckUnsavedChangesForFile, &IOpenProject::CheckUnsavedChangesForFile);
-  Register(peer::kOpenProjectApply, &IOpenProject::OpenProjectApply);
-  Register(peer::kOpenQuickStartTemplate, &IOpenProject::OpenQuickStartTemplate);
-  Register(peer::kOpenRecentProject, &IOpenProject::OpenRecentProject);
-  Register(peer::kOpenProjectFile, &IOpenProject::OpenProjectFile);
-  Register(peer::kShowOpenProjectDialog, &IOpenProject::ShowOpenProjectDialog);
+  Register(openproject::kCheckUnsavedChanges, &IOpenProject::CheckUnsavedChanges);
+  Register(openproject::kCheckRecentProject, &IOpenProject::CheckRecentProject);
+  Register(openproject::kCheckUnsavedChangesForFile, &IOpenProject::CheckUnsavedChangesForFile);
+  Register(openproject::kOpenProjectApply, &IOpenProject::OpenProjectApply);
+  Register(openproject::kOpenQuickStartTemplate, &IOpenProject::OpenQuickStartTemplate);
+  Register(openproject::kOpenRecentProject, &IOpenProject::OpenRecentProject);
+  Register(openproject::kOpenProjectFile, &IOpenProject::OpenProjectFile);
+  Register(openproject::kShowOpenProjectDialog, &IOpenProject::ShowOpenProjectDialog);
 }
 
 IOpenProject::~IOpenProject() = default;
@@ -49,21 +56,21 @@ std::string IOpenProject::CheckUnsavedChangesForFile(const std::string& params) 
 std::string IOpenProject::CheckRecentProject(const std::string& params) {
   DispatcherManager* d = Dispatcher();
   m_recentId = json::GetInt(ParseJson(params), "id", -1);
-  const std::string entry = BusCall(d, peer::kPreferencesId, peer::kGetRecentProject, params);
+  const std::string entry = BusCall(d, prefs::kId, prefs::kGetRecentProject, params);
   // The chosen entry's path is kept whatever happens next: saving first
   // re-adds the open project under a new id and may push old entries out.
   m_keptRecentPath = json::GetString(ParseJson(entry), "path");
 
-  const Json::Value exists = ParseJson(BusCall(d, peer::kFileSystemId, peer::kFileExists, PathParams(m_keptRecentPath)));
+  const Json::Value exists = ParseJson(BusCall(d, filesystem::kId, filesystem::kFileExists, PathParams(m_keptRecentPath)));
   if (!m_keptRecentPath.empty() && json::GetBool(exists, "exists")) {
     const Json::Value changes = ParseJson(BusCall(d, project::kId, project::kGetProjectChanges));
     if (json::GetBool(changes, "changes"))
-      BusCall(d, peer::kSaveActionsId, peer::kShowSaveChangesDialog);
+      BusCall(d, saveactions::kId, saveactions::kShowSaveChangesDialog);
     else
       BusCall(d, app::kId, app::kContinueCurrentAction, entry);
   } else {
-    BusCall(d, peer::kPreferencesId, peer::kRemoveRecentProject, params);
-    BusCall(d, peer::kMainWindowId, peer::kUpdateRecentProjectsMenu);
+    BusCall(d, prefs::kId, prefs::kRemoveRecentProject, params);
+    BusCall(d, mainwindow::kId, mainwindow::kUpdateRecentProjectsMenu);
     ShowEditorAlert(d, "The project does not longer exist");
     BusCall(d, app::kId, app::kClearCurrentAction);
   }
@@ -102,7 +109,7 @@ std::string IOpenProject::OpenRecentProject(const std::string&) {
   } else {
     Json::Value request(Json::objectValue);
     request["id"] = id;
-    OpenProjectApply(BusCall(Dispatcher(), peer::kPreferencesId, peer::kGetRecentProject, request));
+    OpenProjectApply(BusCall(Dispatcher(), prefs::kId, prefs::kGetRecentProject, request));
   }
   return std::string();
 }
@@ -121,9 +128,7 @@ std::string IOpenProject::ShowOpenProjectDialog(const std::string& params) {
 
 std::string IOpenProject::OpenQuickStartTemplate(const std::string&) {
   DispatcherManager* d = Dispatcher();
-  Json::Value pathId(Json::objectValue);
-  pathId["path_id"] = peer::kLibraryFolder;
-  const std::string library = json::GetString(ParseJson(BusCall(d, peer::kFileSystemId, peer::kPathTo, pathId)), "path");
+  const std::string library = WellKnownPath(d, filesystem::kLibraryFolder);
   const std::string opened =
       library.empty() ? std::string()
                       : BusCall(d, project::kId, project::kOpenTemplateProjectData,

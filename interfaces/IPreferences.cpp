@@ -3,10 +3,9 @@
 #include "BusCall.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "ProjectCodes.h"
-#include "SettingsCodes.h"
-#include "SettingsUiCodes.h"
-#include "interfaces/InterfaceCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IPreferencesCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
 
 const IPreferences::AlertSwitch IPreferences::kAlertSwitches[5] = {
     {"show_hidden_alert", "HIDDEN_ALERT"},
@@ -30,9 +29,7 @@ IPreferences::~IPreferences() = default;
 namespace {
 
 std::string LogFilePath(DispatcherManager* d) {
-  Json::Value params(Json::objectValue);
-  params["path_id"] = filesystem::kLogFile;
-  return BusCall(d, filesystem::kId, filesystem::kPathTo, params);
+  return WellKnownPathReply(d, filesystem::kLogFile);
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include "JsonText.h"
 #include "PageFileName.h"
 #include "PageTree.h"
-#include "PagesCodes.h"
+#include "buscodes/AppControllerCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IMultipageCodes.h"
+#include "buscodes/IPreviewCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 IPreview::IPreview(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
   Register(preview::kLoadBrowserList, &IPreview::LoadBrowserList);
@@ -25,7 +29,7 @@ bool IPreview::IsListedProgram(const std::string& program) const {
 
 std::string IPreview::RunPreviewInBrowser(const std::string& params) {
   // The model first takes the page's latest state, whatever follows.
-  BusCall(Dispatcher(), pagespeer::kAppId, pagespeer::kReloadEditorProject);
+  BusCall(Dispatcher(), app::kId, app::kReloadEditorProject);
   const Json::Value request = ParseJson(params);
   if (!json::HasString(request, "title")) {
     ReportMissing("title", "RunPreviewInBrowser");
@@ -34,10 +38,7 @@ std::string IPreview::RunPreviewInBrowser(const std::string& params) {
   Json::Value answer(Json::objectValue);
   answer["success"] = false;
 
-  Json::Value where(Json::objectValue);
-  where["path_id"] = pagespeer::kWorkingFolder;
-  const std::string working =
-      json::GetString(ParseJson(BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kPathTo, where)), "path");
+  const std::string working = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder);
   if (working.empty()) {
     ReportError("No working folder: the preview cannot be made");
     return WriteJson(answer);
@@ -45,11 +46,11 @@ std::string IPreview::RunPreviewInBrowser(const std::string& params) {
   const std::string folder = working + "/preview";
   Json::Value remove(Json::objectValue);
   remove["path"] = folder;
-  BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kRemoveDir, remove);
+  BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, remove);
   Json::Value exportParams(Json::objectValue);
   exportParams["path"] = folder;
   exportParams["isPreview"] = true;
-  if (!json::GetBool(ParseJson(BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kExportProjectToFolder,
+  if (!json::GetBool(ParseJson(BusCall(Dispatcher(), project::kId, project::kExportProjectToFolder,
                                        exportParams)),
                      "success")) {
     ShowEditorAlert(Dispatcher(), "The project could not be previewed.");
@@ -57,7 +58,7 @@ std::string IPreview::RunPreviewInBrowser(const std::string& params) {
   }
 
   const Json::Value list = ParseJson(m_browserList);
-  const Json::Value model = ParseJson(BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kGetProjectData));
+  const Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
   const Json::Value current =
       ParseJson(BusCall(Dispatcher(), multipage::kId, multipage::kGetCurrentPagePosition));
   pagetree::Position position;
@@ -70,6 +71,6 @@ std::string IPreview::RunPreviewInBrowser(const std::string& params) {
   open["app"] = json::HasString(list, title.c_str()) ? json::Member(list, title.c_str()) : Json::Value();
   open["path"] = folder + "/" + PageFileName(name);
   answer["success"] =
-      json::GetBool(ParseJson(BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kOpenFile, open)), "success");
+      json::GetBool(ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kOpenFile, open)), "success");
   return WriteJson(answer);
 }

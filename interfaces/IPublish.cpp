@@ -1,20 +1,14 @@
 #include "IPublish.h"
 
 #include "BusCall.h"
-#include "InterfaceCodes.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "ProjectCodes.h"
-#include "PublishCodes.h"
-#include "SettingsCodes.h"
-
-namespace {
-
-constexpr int kNetworkId = 12000;
-constexpr int kUploadToQvault = 12103;
-constexpr int kCancelUpload = 12107;
-
-}  // namespace
+#include "buscodes/AppControllerCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IPublishCodes.h"
+#include "buscodes/NetworkControllerCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 IPublish::IPublish(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
   Register(publishcodes::kStartPublish, &IPublish::StartPublish);
@@ -71,15 +65,12 @@ std::string IPublish::PublishProject(const std::string&) {
     BusCall(Dispatcher(), app::kId, app::kBeginPublishProject, changes);
     return "{}";
   }
-  BusCall(Dispatcher(), peer::kPublishId, publishcodes::kStartPublish);
+  BusCall(Dispatcher(), publishcodes::kId, publishcodes::kStartPublish);
   return "{}";
 }
 
 std::string IPublish::StartPublish(const std::string&) {
-  Json::Value pathQuery(Json::objectValue);
-  pathQuery["path_id"] = filesystem::kWorkingFolder;
-  const std::string working =
-      json::GetString(ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kPathTo, pathQuery)), "path");
+  const std::string working = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder);
   const Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
   const std::string name = PublishName(json::GetString(model, "layout_name"));
 
@@ -105,20 +96,20 @@ std::string IPublish::StartPublish(const std::string&) {
     Json::Value progress(Json::objectValue);
     progress["progress"] = "Error while preparing the project";
     progress["notification"] = "The project could not be exported for publishing.";
-    BusCall(Dispatcher(), peer::kPublishId, publishcodes::kSetPublishProgress, progress);
-    BusCall(Dispatcher(), peer::kPublishId, publishcodes::kFinishPublish);
+    BusCall(Dispatcher(), publishcodes::kId, publishcodes::kSetPublishProgress, progress);
+    BusCall(Dispatcher(), publishcodes::kId, publishcodes::kFinishPublish);
   } else {
     Json::Value upload(Json::objectValue);
     upload["userEmail"] = json::GetString(model, "user_email");
     upload["slug_id"] = json::GetString(model, "slug_id");
     upload["path"] = root;
-    BusCall(Dispatcher(), kNetworkId, kUploadToQvault, upload);
+    BusCall(Dispatcher(), network::kId, network::kUploadToQvault, upload);
   }
   ShowTransferDialog();
   return std::string();
 }
 
 std::string IPublish::CancelPublish(const std::string&) {
-  BusCall(Dispatcher(), kNetworkId, kCancelUpload);
+  BusCall(Dispatcher(), network::kId, network::kCancelUpload);
   return std::string();
 }

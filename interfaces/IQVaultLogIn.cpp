@@ -2,7 +2,7 @@
 
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "SettingsUiCodes.h"
+#include "buscodes/IQVaultLogInCodes.h"
 
 IQVaultLogIn::IQVaultLogIn(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
   Register(qvaultlogin::kRefreshQVaultAccount, &IQVaultLogIn::RefreshQVaultAccount);

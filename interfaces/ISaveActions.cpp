@@ -4,19 +4,24 @@
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "NewProjectController.h"
-#include "ProjectCodes.h"
+#include "buscodes/AppControllerCodes.h"
+#include "buscodes/EditorPageCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/ISaveActionsCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 ISaveActions::ISaveActions(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
-  Register(peer::kDoSave, &ISaveActions::DoSave);
-  Register(peer::kDoSaveAs, &ISaveActions::DoSaveAs);
-  Register(peer::kSaveProject, &ISaveActions::SaveProject);
-  Register(peer::kShowSaveChangesDialog, &ISaveActions::ShowSaveChangesDialog);
-  Register(peer::kShowSaveAsDialog, &ISaveActions::ShowSaveAsDialog);
-  Register(peer::kShowNeedsSaveAlert, &ISaveActions::ShowNeedsSaveAlert);
-  Register(peer::kEnsureProjectSaved, &ISaveActions::EnsureProjectSaved);
-  Register(peer::kShowSaveBeforeContinueDialog, &ISaveActions::ShowSaveBeforeContinueDialog);
-  Register(peer::kShowRevertDialog, &ISaveActions::ShowRevertDialog);
-  Register(peer::kRevertToSaved, &ISaveActions::RevertToSaved);
+  Register(saveactions::kDoSave, &ISaveActions::DoSave);
+  Register(saveactions::kDoSaveAs, &ISaveActions::DoSaveAs);
+  Register(saveactions::kSaveProject, &ISaveActions::SaveProject);
+  Register(saveactions::kShowSaveChangesDialog, &ISaveActions::ShowSaveChangesDialog);
+  Register(saveactions::kShowSaveAsDialog, &ISaveActions::ShowSaveAsDialog);
+  Register(saveactions::kShowNeedsSaveAlert, &ISaveActions::ShowNeedsSaveAlert);
+  Register(saveactions::kEnsureProjectSaved, &ISaveActions::EnsureProjectSaved);
+  Register(saveactions::kShowSaveBeforeContinueDialog, &ISaveActions::ShowSaveBeforeContinueDialog);
+  Register(saveactions::kShowRevertDialog, &ISaveActions::ShowRevertDialog);
+  Register(saveactions::kRevertToSaved, &ISaveActions::RevertToSaved);
 }
 
 ISaveActions::~ISaveActions() = default;
@@ -45,7 +50,7 @@ std::string ISaveActions::SaveProject(const std::string& params) {
     return std::string();
   }
   const std::string normalized =
-      json::GetString(ParseJson(BusCall(d, peer::kFileSystemId, peer::kNormalizeFilePath, in)), "path");
+      json::GetString(ParseJson(BusCall(d, filesystem::kId, filesystem::kNormalizeFilePath, in)), "path");
   if (!normalized.empty()) in["path"] = normalized;
 
   if (BusCall(d, project::kId, project::kSaveProjectData, in).empty()) {
@@ -57,7 +62,7 @@ std::string ISaveActions::SaveProject(const std::string& params) {
   }
 
   ShowProjectFile(d, in);
-  SendToPage(d, peer::kPageProjectSaved);
+  SendToPage(d, pagemethod::kProjectSaved);
   BusCall(d, app::kId, app::kContinueCurrentAction);
   return std::string();
 }
@@ -67,13 +72,13 @@ std::string ISaveActions::EnsureProjectSaved(const std::string&) {
   const bool changes = json::GetBool(ParseJson(BusCall(d, project::kId, project::kGetProjectChanges)), "changes");
   const std::string state = BusCall(d, project::kId, project::kGetProjectSavedState);
   if (!json::GetBool(ParseJson(state), "saved")) {
-    BusCall(d, peer::kSaveActionsId, peer::kShowNeedsSaveAlert);
+    BusCall(d, saveactions::kId, saveactions::kShowNeedsSaveAlert);
   } else if (changes) {
-    const Json::Value alert = ParseJson(BusCall(d, peer::kPreferencesId, peer::kGetShowPublishSaveAlert));
+    const Json::Value alert = ParseJson(BusCall(d, prefs::kId, prefs::kGetShowPublishSaveAlert));
     if (json::GetBool(alert, "show_save_alert"))
-      BusCall(d, peer::kSaveActionsId, peer::kShowSaveBeforeContinueDialog);
+      BusCall(d, saveactions::kId, saveactions::kShowSaveBeforeContinueDialog);
     else
-      BusCall(d, peer::kSaveActionsId, peer::kSaveProject, state);
+      BusCall(d, saveactions::kId, saveactions::kSaveProject, state);
   } else {
     BusCall(d, app::kId, app::kContinueCurrentAction);
   }

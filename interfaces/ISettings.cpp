@@ -3,10 +3,11 @@
 #include "BusCall.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "ProjectCodes.h"
-#include "SettingsCodes.h"
-#include "SettingsUiCodes.h"
-#include "interfaces/InterfaceCodes.h"
+#include "buscodes/EditorPageCodes.h"
+#include "buscodes/IQVaultLogInCodes.h"
+#include "buscodes/ISettingsCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 ISettings::ISettings(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
   Register(projectsettings::kShowSettings, &ISettings::ShowSettings);

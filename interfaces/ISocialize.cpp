@@ -1,10 +1,10 @@
 #include "ISocialize.h"
 
 #include "BusCall.h"
-#include "DialogCodes.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "TextEscape.h"
+#include "buscodes/ISocializeCodes.h"
 
 namespace {
 const char kSharePage[] = "https://www.marrowby.com/socialize-and-do/";

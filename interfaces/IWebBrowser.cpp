@@ -1,9 +1,13 @@
 #include "IWebBrowser.h"
 
 #include "BusCall.h"
-#include "InterfaceCodes.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
+#include "buscodes/EditorPageCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IMultipageCodes.h"
+#include "buscodes/IWebBrowserCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 IWebBrowser::IWebBrowser(DispatcherManager* dispatcher)
     : MessageReceiver(dispatcher)
@@ -18,25 +22,18 @@ IWebBrowser::IWebBrowser(DispatcherManager* dispatcher)
 
     // A fresh copy of the editor at every start; the working folder has just
     // been emptied. Whatever could be copied is there.
-    const std::string working = WellKnownPath(filesystem::kWorkingFolder);
-    const std::string library = WellKnownPath(filesystem::kLibraryFolder);
+    const std::string working = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder);
+    const std::string library = WellKnownPath(Dispatcher(), filesystem::kLibraryFolder);
     Json::Value copy(Json::objectValue);
     copy["source"] = library + "/editor";
     copy["target"] = working + "/editor";
     BusCall(Dispatcher(), filesystem::kId, filesystem::kCopyDir, copy);
 }
 
-std::string IWebBrowser::WellKnownPath(int pathId) const
-{
-    Json::Value params(Json::objectValue);
-    params["path_id"] = pathId;
-    return json::GetString(ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kPathTo, params)), "path");
-}
-
 std::string IWebBrowser::LoadSnippets(const std::string&)
 {
     Json::Value list(Json::objectValue);
-    list["path"] = WellKnownPath(filesystem::kLibraryFolder) + "/draggable_snippets";
+    list["path"] = WellKnownPath(Dispatcher(), filesystem::kLibraryFolder) + "/draggable_snippets";
     const Json::Value paths =
         json::GetArray(ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kListDirectory, list)), "paths");
     for (const Json::Value& path : paths) {
@@ -56,7 +53,7 @@ std::string IWebBrowser::LoadSnippets(const std::string&)
 
 std::string IWebBrowser::SendElementsCss(const std::string&)
 {
-    const Json::Value model = ParseJson(BusCall(Dispatcher(), ifpeer::kProjectId, ifpeer::kGetProjectData));
+    const Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
     Json::Value css(Json::objectValue);
     css["elementsCss"] = json::GetString(model, "elementsCss");
     Json::Value envelope(Json::objectValue);
@@ -68,6 +65,6 @@ std::string IWebBrowser::SendElementsCss(const std::string&)
 
 std::string IWebBrowser::ReloadCurrentPage(const std::string&)
 {
-    BusCall(Dispatcher(), ifpeer::kMultipageId, ifpeer::kLoadCurrentPage, std::string());
+    BusCall(Dispatcher(), multipage::kId, multipage::kLoadCurrentPage, std::string());
     return std::string();
 }

@@ -23,8 +23,4 @@ public:
     virtual std::string ReloadCurrentPage(const std::string& params);      // 14106
     virtual std::string UpdateLoading(const std::string& params) = 0;      // 14104
     virtual std::string StopLoading(const std::string& params) = 0;        // 14105
-
-protected:
-    // The "path" of PathTo (13102) for a well-known folder id.
-    std::string WellKnownPath(int pathId) const;
 };

@@ -3,8 +3,11 @@
 #include "BusCall.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "PagesCodes.h"
 #include "TemplateFiles.h"
+#include "buscodes/EditorPageCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IWireframeChooserCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 namespace {
 
@@ -85,10 +88,10 @@ std::string IWireframeChooser::OpenFile(const std::string& params) {
   const auto found = m_wireframes.find(key);
   if (found == m_wireframes.end()) {
     ReportError("Couldn't find the path: " + key + " in the wireframes loaded.");
-    Json::Value model = ParseJson(BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kGetProjectData));
+    Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
     if (!model.isObject()) model = Json::Value(Json::objectValue);
     model["path"] = "";
-    SendToPage(Dispatcher(), pagespeer::kPageApplyWireframe, WriteJson(model));
+    SendToPage(Dispatcher(), pagemethod::kApplyWireframe, WriteJson(model));
     return std::string();
   }
   if (!Apply(key, found->second)) TemplateFiles(Dispatcher()).Alert("The wireframe could not be applied.", "OK");
@@ -99,19 +102,19 @@ bool IWireframeChooser::Apply(const std::string& key, const WireframeDescriptor&
   std::string cssPath, fullCssPath;
   bool complete = false;
   if (!CopyTheme(key, d, &cssPath, &fullCssPath, &complete)) return false;
-  Json::Value model = ParseJson(BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kGetProjectData));
+  Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
   if (!model.isObject()) model = Json::Value(Json::objectValue);
   model["wireframe_csspath"] = cssPath;
   model["wireframe_cssfullpath"] = fullCssPath;
   model["wireframe_file"] = key;
-  const std::string reply = SendToPage(Dispatcher(), pagespeer::kPageApplyWireframe, WriteJson(model));
+  const std::string reply = SendToPage(Dispatcher(), pagemethod::kApplyWireframe, WriteJson(model));
   // The page answers with the model it took; without an answer (the page is
   // not loaded) the wireframe is still recorded.
   const Json::Value answer = ParseJson(reply);
   if (answer.isObject())
-    BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kSetProjectData, reply);
+    BusCall(Dispatcher(), project::kId, project::kSetProjectData, reply);
   else
-    BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kSetProjectData, model);
+    BusCall(Dispatcher(), project::kId, project::kSetProjectData, model);
   return complete;
 }
 
@@ -119,7 +122,7 @@ bool IWireframeChooser::CopyTheme(const std::string& key, const WireframeDescrip
                                   std::string* fullCssPath, bool* complete) {
   *complete = false;
   TemplateFiles files(Dispatcher());
-  const std::string working = files.PathOf(pagespeer::kWorkingFolder);
+  const std::string working = files.PathOf(filesystem::kWorkingFolder);
   const std::string css = LastComponent(d.wireframe_css);
   const std::string fullCss = LastComponent(d.wireframe_full_css);
   const std::string resources = LastComponent(d.wireframe_resources);
@@ -130,8 +133,8 @@ bool IWireframeChooser::CopyTheme(const std::string& key, const WireframeDescrip
     return false;
   }
   const std::string theme = working + kThemeFolder;
-  BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kRemoveDir, PathParams(theme));
-  if (!Succeeded(BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kCreateDirectory, PathParams(theme)))) {
+  BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams(theme));
+  if (!Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kCreateDirectory, PathParams(theme)))) {
     ReportError("Could not create " + theme);
     return false;
   }
@@ -140,7 +143,7 @@ bool IWireframeChooser::CopyTheme(const std::string& key, const WireframeDescrip
     Json::Value copy(Json::objectValue);
     copy["source"] = d.wireframe_resources;
     copy["target"] = theme + "/" + resources;
-    copied = Succeeded(BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kCopyDir, copy));
+    copied = Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kCopyDir, copy));
   }
   copied = files.CopyInto(d.wireframe_css, theme, css) && copied;
   copied = files.CopyInto(d.wireframe_full_css, theme, fullCss) && copied;
@@ -152,9 +155,9 @@ bool IWireframeChooser::CopyTheme(const std::string& key, const WireframeDescrip
 }
 
 void IWireframeChooser::EmptyTheme() {
-  const std::string working = TemplateFiles(Dispatcher()).PathOf(pagespeer::kWorkingFolder);
+  const std::string working = TemplateFiles(Dispatcher()).PathOf(filesystem::kWorkingFolder);
   if (working.empty()) return;
-  BusCall(Dispatcher(), pagespeer::kFileSystemId, pagespeer::kRemoveDir, PathParams(working + kThemeFolder));
+  BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams(working + kThemeFolder));
 }
 
 std::string IWireframeChooser::RestoreWireframe(const std::string& params) {
@@ -186,14 +189,14 @@ std::string IWireframeChooser::RestoreWireframe(const std::string& params) {
     paths["wireframe_csspath"] = "";
     paths["wireframe_cssfullpath"] = "";
   }
-  BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kSetProjectData, paths);
+  BusCall(Dispatcher(), project::kId, project::kSetProjectData, paths);
   return std::string();
 }
 
 std::string IWireframeChooser::ShowWireframeChooser(const std::string&) {
   TemplateFiles files(Dispatcher());
-  ShowWireframeChooserDialog(files.PathOf(pagespeer::kDocumentsFolder) + "/wireframes");
-  const Json::Value model = ParseJson(BusCall(Dispatcher(), pagespeer::kProjectId, pagespeer::kGetProjectData));
+  ShowWireframeChooserDialog(files.PathOf(filesystem::kDocumentsFolder) + "/wireframes");
+  const Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
   SelectWireframeInChooser(json::GetString(model, "wireframe_file"));
   return std::string();
 }

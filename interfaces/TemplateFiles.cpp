@@ -1,12 +1,12 @@
 #include "TemplateFiles.h"
 
 #include "BusCall.h"
-#include "BusIds.h"
 #include "DispatcherManager.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "PagesCodes.h"
 #include "ProjectExport.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/LoggerControllerCodes.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -30,7 +30,7 @@ TemplateFiles::TemplateFiles(DispatcherManager* dispatcher) : m_dispatcher(dispa
 
 void TemplateFiles::ReportError(const std::string& text) {
   std::string message = MessageText(text);
-  if (m_dispatcher) m_dispatcher->Dispatch(bus::kLoggerId, bus::kLoggerError, message);
+  if (m_dispatcher) m_dispatcher->Dispatch(logger::kId, logger::kLogError, message);
 }
 
 void TemplateFiles::Alert(const std::string& message, const std::string& okButton) {
@@ -38,21 +38,18 @@ void TemplateFiles::Alert(const std::string& message, const std::string& okButto
 }
 
 std::string TemplateFiles::PathOf(int pathId) {
-  Json::Value where(Json::objectValue);
-  where["path_id"] = pathId;
-  return json::GetString(ParseJson(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kPathTo, where)),
-                         "path");
+  return WellKnownPath(m_dispatcher, pathId);
 }
 
 std::string TemplateFiles::FileNameOf(const std::string& path) {
   return json::GetString(
-      ParseJson(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kGetLastPathComponent, PathParams(path))),
+      ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kGetLastPathComponent, PathParams(path))),
       "path");
 }
 
 std::vector<std::string> TemplateFiles::SyncAndList(const std::string& librarySubfolder) {
-  const std::string library = PathOf(pagespeer::kLibraryFolder);
-  const std::string documents = PathOf(pagespeer::kDocumentsFolder);
+  const std::string library = PathOf(filesystem::kLibraryFolder);
+  const std::string documents = PathOf(filesystem::kDocumentsFolder);
   std::vector<std::string> out;
   if (documents.empty()) {
     ReportError("No documents folder: the " + librarySubfolder.substr(1) + " library is not loaded");
@@ -64,12 +61,12 @@ std::vector<std::string> TemplateFiles::SyncAndList(const std::string& librarySu
     copy["source"] = library + librarySubfolder;
     copy["target"] = user;
     // A program without a shipped library still loads the user's own.
-    if (!Succeeded(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kCopyDir, copy)) &&
+    if (!Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kCopyDir, copy)) &&
         FileExists(library + librarySubfolder))
       ReportError("Could not copy " + library + librarySubfolder + " to " + user);
   }
   const Json::Value listing =
-      ParseJson(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kListDirectory, PathParams(user)));
+      ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kListDirectory, PathParams(user)));
   for (const Json::Value& path : json::GetArray(listing, "paths"))
     if (path.isString()) out.push_back(path.asString());
   return out;
@@ -82,15 +79,15 @@ bool TemplateFiles::Unpack(const std::string& archive, const std::string& parent
     return false;
   }
   const Json::Value target = PathParams(folder);
-  if (!Succeeded(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kRemoveDir, target)) ||
-      !Succeeded(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kCreateDirectory, target))) {
+  if (!Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kRemoveDir, target)) ||
+      !Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kCreateDirectory, target))) {
     if (error) *error = "could not empty " + folder;
     return false;
   }
   Json::Value unzip(Json::objectValue);
   unzip["zipfile"] = archive;
   unzip["path"] = folder;
-  if (!Succeeded(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kUnZipToFolder, unzip))) {
+  if (!Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kUnZipToFolder, unzip))) {
     if (error) *error = archive + " is not a readable archive";
     return false;
   }
@@ -99,7 +96,7 @@ bool TemplateFiles::Unpack(const std::string& archive, const std::string& parent
 
 Json::Value TemplateFiles::ReadJsonObject(const std::string& path) {
   const Json::Value reply =
-      ParseJson(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kGetFileContents, PathParams(path)));
+      ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kGetFileContents, PathParams(path)));
   if (!json::GetBool(reply, "sucess")) return Json::Value();
   // A whole JSON object, not whatever a broken text starts with.
   const std::string text = json::GetString(reply, "content");
@@ -141,11 +138,11 @@ std::string TemplateFiles::MemberPath(const std::string& folder, const Json::Val
 }
 
 bool TemplateFiles::CopyInto(const std::string& source, const std::string& folder, const std::string& name) {
-  BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kCreateDirectory, PathParams(folder));
+  BusCall(m_dispatcher, filesystem::kId, filesystem::kCreateDirectory, PathParams(folder));
   Json::Value copy(Json::objectValue);
   copy["source"] = source;
   copy["target"] = folder + "/" + name;
-  return Succeeded(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kCopyFile, copy));
+  return Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kCopyFile, copy));
 }
 
 bool TemplateFiles::Load(const std::string& path, const std::string& kind, const std::string& extension,
@@ -156,11 +153,11 @@ bool TemplateFiles::Load(const std::string& path, const std::string& kind, const
     return false;  // not a template of this kind: skipped silently
   const std::string library = kind + "s";
   if (needsCopy) {
-    const std::string documents = PathOf(pagespeer::kDocumentsFolder);
+    const std::string documents = PathOf(filesystem::kDocumentsFolder);
     if (documents.empty() || !CopyInto(path, documents + "/" + library, fileName))
       ReportError("Could not copy " + path + " into the " + kind + " library");
   }
-  const std::string working = PathOf(pagespeer::kWorkingFolder);
+  const std::string working = PathOf(filesystem::kWorkingFolder);
   if (working.empty()) {
     ReportError("No working folder: the " + kind + " " + fileName + " is not loaded");
     return false;
@@ -186,7 +183,7 @@ bool TemplateFiles::Load(const std::string& path, const std::string& kind, const
 bool TemplateFiles::Import(const std::string& path, const std::string& kind, std::string* fileName,
                            std::string* target) {
   *fileName = FileNameOf(path);
-  const std::string documents = PathOf(pagespeer::kDocumentsFolder);
+  const std::string documents = PathOf(filesystem::kDocumentsFolder);
   if (fileName->empty() || documents.empty()) {
     ReportError("Cannot import the " + kind + " \"" + path + "\"");
     return false;
@@ -202,5 +199,5 @@ bool TemplateFiles::Import(const std::string& path, const std::string& kind, std
 
 bool TemplateFiles::FileExists(const std::string& path) {
   return json::GetBool(
-      ParseJson(BusCall(m_dispatcher, pagespeer::kFileSystemId, pagespeer::kFileExists, PathParams(path))), "exists");
+      ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kFileExists, PathParams(path))), "exists");
 }

@@ -12,6 +12,8 @@
 // The functions only build paths; the Ensure... functions create folders.
 #pragma once
 
+#include "buscodes/IFileSystemCodes.h"
+
 #include <string>
 
 namespace platform {
@@ -19,14 +21,14 @@ namespace platform {
 // Ids of the well-known folders and files, as the file-system receiver's
 // "path_id" accepts them.
 enum WellKnownPathId {
-  PATH_LIBRARY_FOLDER = 13200,
-  PATH_WORKING_FOLDER = 13201,
-  PATH_COMPRESS_FOLDER = 13202,
-  PATH_DECOMPRESS_FOLDER = 13203,
-  PATH_DOCUMENTS_FOLDER = 13204,
-  PATH_LOG_FILE = 13205,
-  PATH_SEED_SETTINGS_DB = 13206,
-  PATH_SHARED_SETTINGS_DB = 13207
+  PATH_LIBRARY_FOLDER = filesystem::kLibraryFolder,
+  PATH_WORKING_FOLDER = filesystem::kWorkingFolder,
+  PATH_COMPRESS_FOLDER = filesystem::kCompressFolder,
+  PATH_DECOMPRESS_FOLDER = filesystem::kDecompressFolder,
+  PATH_DOCUMENTS_FOLDER = filesystem::kDocumentsFolder,
+  PATH_LOG_FILE = filesystem::kLogFile,
+  PATH_SEED_SETTINGS_DB = filesystem::kSeedSettingsDatabase,
+  PATH_SHARED_SETTINGS_DB = filesystem::kSharedSettingsDatabase
 };
 
 // The path of one of the ids above; any other id gives "".

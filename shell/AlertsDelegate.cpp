@@ -4,7 +4,8 @@
 #include "CustomMessageBox.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "ProjectCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
 
 #include <QApplication>
 
@@ -21,7 +22,7 @@ void AlertsDelegate::showMessage(const std::string& message, const std::string&,
   if (offerDontShow) {
     Json::Value request(Json::objectValue);
     request["dontShowCode"] = dontShowCode;
-    const Json::Value reply = ParseJson(BusCall(m_dispatcher, peer::kPreferencesId, peer::kGetDontShowAlert, request));
+    const Json::Value reply = ParseJson(BusCall(m_dispatcher, prefs::kId, prefs::kGetDontShowAlert, request));
     // A silenced alert shows nothing.
     if (!json::GetBool(reply, "show")) return;
   }
@@ -43,12 +44,12 @@ void AlertsDelegate::showMessage(const std::string& message, const std::string&,
   if (button == QMessageBox::Help && offerHelp) {
     Json::Value url(Json::objectValue);
     url["url"] = helpURL;
-    BusCall(m_dispatcher, peer::kFileSystemId, peer::kOpenURL, url);
+    BusCall(m_dispatcher, filesystem::kId, filesystem::kOpenURL, url);
   }
   if (offerDontShow && box.isDontShowAgainChecked()) {
     Json::Value store(Json::objectValue);
     store["show"] = false;
     store["dontShowCode"] = dontShowCode;
-    BusCall(m_dispatcher, peer::kPreferencesId, peer::kSetDontShowAlert, store);
+    BusCall(m_dispatcher, prefs::kId, prefs::kSetDontShowAlert, store);
   }
 }

@@ -3,7 +3,9 @@
 #include "BusCall.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "interfaces/InterfaceCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IPreferencesCodes.h"
+#include "buscodes/LoggerControllerCodes.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -14,19 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kLoggerId = 19000;
-constexpr int kSetLogLevel = 19100;
-constexpr int kGetLogLevel = 19101;
-constexpr int kLogDebug = 19102;
-constexpr int kLogInfo = 19103;
-constexpr int kLogWarn = 19104;
-constexpr int kLogError = 19105;
-constexpr int kLogFatal = 19106;
-constexpr int kLevelNone = 19200;
-
-constexpr int kPreferencesId = 21000;
-constexpr int kOpenLogFile = 21105;
 
 QLabel* MakeRowLabel(QDialog* parent, const char* name) {
   auto* label = new QLabel(parent);
@@ -102,8 +91,8 @@ DevelopDelegate::DevelopDelegate(DispatcherManager* dispatcher, QWidget* parent)
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
   // Set before the connection: showing the stored level sends nothing.
-  const Json::Value level = ParseJson(BusCall(m_dispatcher, kLoggerId, kGetLogLevel));
-  m_ui.comboBoxChangeLogLevel->setCurrentIndex(json::GetInt(level, "level") - kLevelNone);
+  const Json::Value level = ParseJson(BusCall(m_dispatcher, logger::kId, logger::kGetLogLevel));
+  m_ui.comboBoxChangeLogLevel->setCurrentIndex(json::GetInt(level, "level") - logger::kLevelNone);
 
   connect(m_ui.comboBoxChangeLogLevel, SIGNAL(currentIndexChanged(int)), this, SLOT(debugLevelChange(int)));
   connect(m_ui.pushButtonDirListTest, SIGNAL(clicked()), this, SLOT(dirListTest()));
@@ -114,30 +103,27 @@ DevelopDelegate::~DevelopDelegate() = default;
 
 void DevelopDelegate::debugLevelChange(int) {
   Json::Value params(Json::objectValue);
-  params["level"] = kLevelNone + m_ui.comboBoxChangeLogLevel->currentIndex();
-  BusCall(m_dispatcher, kLoggerId, kSetLogLevel, params);
+  params["level"] = logger::kLevelNone + m_ui.comboBoxChangeLogLevel->currentIndex();
+  BusCall(m_dispatcher, logger::kId, logger::kSetLogLevel, params);
 }
 
 void DevelopDelegate::dirListTest() {
   // The library's own snippet folder, wherever the program is installed.
-  Json::Value where(Json::objectValue);
-  where["path_id"] = filesystem::kLibraryFolder;
-  const std::string library =
-      json::GetString(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kPathTo, where)), "path");
+  const std::string library = WellKnownPath(m_dispatcher, filesystem::kLibraryFolder);
   Json::Value list(Json::objectValue);
   list["path"] = library + "/draggable_snippets";
   const Json::Value reply = ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kListDirectory, list));
   for (const Json::Value& path : json::GetArray(reply, "paths")) {
-    if (path.isString()) BusCall(m_dispatcher, kLoggerId, kLogDebug, MessageText(path.asString()));
+    if (path.isString()) BusCall(m_dispatcher, logger::kId, logger::kLogDebug, MessageText(path.asString()));
   }
-  BusCall(m_dispatcher, kPreferencesId, kOpenLogFile);
+  BusCall(m_dispatcher, preferencesui::kId, preferencesui::kOpenLogFile);
 }
 
 void DevelopDelegate::lauchTestLogBattery() {
-  BusCall(m_dispatcher, kLoggerId, kLogFatal, MessageText("Test Fatal Error Level Message"));
-  BusCall(m_dispatcher, kLoggerId, kLogError, MessageText("Test Error Level Message"));
-  BusCall(m_dispatcher, kLoggerId, kLogWarn, MessageText("Test Warning Level Message"));
-  BusCall(m_dispatcher, kLoggerId, kLogInfo, MessageText("Test Info Level Message"));
-  BusCall(m_dispatcher, kLoggerId, kLogDebug, MessageText("Test Debug Level Message"));
-  BusCall(m_dispatcher, kPreferencesId, kOpenLogFile);
+  BusCall(m_dispatcher, logger::kId, logger::kLogFatal, MessageText("Test Fatal Error Level Message"));
+  BusCall(m_dispatcher, logger::kId, logger::kLogError, MessageText("Test Error Level Message"));
+  BusCall(m_dispatcher, logger::kId, logger::kLogWarn, MessageText("Test Warning Level Message"));
+  BusCall(m_dispatcher, logger::kId, logger::kLogInfo, MessageText("Test Info Level Message"));
+  BusCall(m_dispatcher, logger::kId, logger::kLogDebug, MessageText("Test Debug Level Message"));
+  BusCall(m_dispatcher, preferencesui::kId, preferencesui::kOpenLogFile);
 }

@@ -1,18 +1,14 @@
 #include "Export.h"
 
 #include "BusCall.h"
-
-namespace {
-constexpr int kAppId = 11000;
-constexpr int kClearCurrentAction = 11109;
-}  // namespace
+#include "buscodes/AppControllerCodes.h"
 
 Export::Export(DispatcherManager* dispatcher, Views views) : IExport(dispatcher), m_views(std::move(views)) {}
 
 void Export::OpenExportDialog() {
   if (!m_views.selectExportFolder) {
     ReportError("The export dialog is not available: the export is cancelled");
-    BusCall(Dispatcher(), kAppId, kClearCurrentAction);
+    BusCall(Dispatcher(), app::kId, app::kClearCurrentAction);
     return;
   }
   m_views.selectExportFolder();

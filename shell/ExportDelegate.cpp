@@ -5,8 +5,9 @@
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "ShownText.h"
-#include "interfaces/InterfaceCodes.h"
-#include "interfaces/PagesCodes.h"
+#include "buscodes/AppControllerCodes.h"
+#include "buscodes/IExportCodes.h"
+#include "buscodes/IFileSystemCodes.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -16,14 +17,6 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int kAppId = 11000;
-constexpr int kClearCurrentAction = 11109;
-constexpr int kContinueCurrentAction = 11110;
-
-}  // namespace
 
 void Ui_ExportDialog::setupUi(QDialog* ExportDialog) {
   if (ExportDialog->objectName().isEmpty()) ExportDialog->setObjectName(QString::fromUtf8("ExportDialog"));
@@ -147,15 +140,12 @@ void ExportDelegate::setOverwritePrompt(OverwritePrompt prompt) {
 void ExportDelegate::selectExportFolder() {
   QString start = m_lastChosenFolder;
   if (start.isEmpty()) {
-    Json::Value where(Json::objectValue);
-    where["path_id"] = filesystem::kDocumentsFolder;
-    start = QString::fromStdString(
-        json::GetString(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kPathTo, where)), "path"));
+    start = QString::fromStdString(WellKnownPath(m_dispatcher, filesystem::kDocumentsFolder));
   }
   const QString folder =
       m_folderPrompt(parentWidget(), QCoreApplication::translate("ExportDialog", "Select Export Folder"), start);
   if (folder.isEmpty()) {
-    BusCall(m_dispatcher, kAppId, kClearCurrentAction);
+    BusCall(m_dispatcher, app::kId, app::kClearCurrentAction);
     return;
   }
   m_lastChosenFolder = folder;
@@ -165,10 +155,10 @@ void ExportDelegate::selectExportFolder() {
   const Json::Value exists =
       ParseJson(BusCall(m_dispatcher, exportui::kId, exportui::kExportTargetExists, target));
   if (json::GetBool(exists, "exists") && !m_overwritePrompt(parentWidget())) {
-    BusCall(m_dispatcher, kAppId, kClearCurrentAction);
+    BusCall(m_dispatcher, app::kId, app::kClearCurrentAction);
     return;
   }
-  BusCall(m_dispatcher, kAppId, kContinueCurrentAction, target);
+  BusCall(m_dispatcher, app::kId, app::kContinueCurrentAction, target);
 }
 
 void ExportDelegate::showExportResult(const std::string& path) {

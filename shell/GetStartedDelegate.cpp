@@ -1,7 +1,7 @@
 #include "GetStartedDelegate.h"
 
 #include "BusCall.h"
-#include "interfaces/DialogCodes.h"
+#include "buscodes/IGetStartedCodes.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #include "LayoutChooser.h"
 
 #include "BusCall.h"
-#include "interfaces/PagesCodes.h"
+#include "buscodes/ILayoutChooserCodes.h"
 
 #include <QApplication>
 #include <QFileDialog>

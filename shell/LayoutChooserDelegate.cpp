@@ -6,7 +6,9 @@
 #include "JsonText.h"
 #include "LayoutChooserRow.h"
 #include "ShownText.h"
-#include "interfaces/PagesCodes.h"
+#include "buscodes/ILayoutChooserCodes.h"
+#include "buscodes/IWireframeChooserCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -145,7 +147,7 @@ void LayoutChooserDelegate::applyLayout() {
   Json::Value params(Json::objectValue);
   params["path"] = project.toStdString();
   BusCall(m_dispatcher, layoutchooser::kId, layoutchooser::kDoOpenLayoutChooser, params);
-  const std::string model = BusCall(m_dispatcher, pagespeer::kProjectId, pagespeer::kGetProjectData, std::string());
+  const std::string model = BusCall(m_dispatcher, project::kId, project::kGetProjectData, std::string());
   BusCall(m_dispatcher, wireframechooser::kId, wireframechooser::kSelectWireframe, model);
   close();
 }

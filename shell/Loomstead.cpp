@@ -4,7 +4,6 @@
 #include "AlertsDelegate.h"
 #include "AppController.h"
 #include "BusCall.h"
-#include "BusIds.h"
 #include "CustomMessageBox.h"
 #include "DevelopDelegate.h"
 #include "DispatcherManager.h"
@@ -27,7 +26,6 @@
 #include "Preferences.h"
 #include "PreferencesDelegate.h"
 #include "PreferencesController.h"
-#include "ProjectCodes.h"
 #include "ProjectController.h"
 #include "QSGController.h"
 #include "QVaultLogIn.h"
@@ -41,7 +39,31 @@
 #include "WebBrowser.h"
 #include "WindowGeometry.h"
 #include "WxEventPump.h"
-#include "interfaces/InterfaceCodes.h"
+#include "buscodes/AppControllerCodes.h"
+#include "buscodes/IAlertsCodes.h"
+#include "buscodes/IExportCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IGetStartedCodes.h"
+#include "buscodes/IHelpCodes.h"
+#include "buscodes/ILayoutChooserCodes.h"
+#include "buscodes/IMainWindowCodes.h"
+#include "buscodes/IMultipageCodes.h"
+#include "buscodes/IOpenProjectCodes.h"
+#include "buscodes/IPreferencesCodes.h"
+#include "buscodes/IPreviewCodes.h"
+#include "buscodes/IPublishCodes.h"
+#include "buscodes/IQVaultLogInCodes.h"
+#include "buscodes/ISaveActionsCodes.h"
+#include "buscodes/ISettingsCodes.h"
+#include "buscodes/ISocializeCodes.h"
+#include "buscodes/IWebBrowserCodes.h"
+#include "buscodes/IWireframeChooserCodes.h"
+#include "buscodes/LoggerControllerCodes.h"
+#include "buscodes/NetworkControllerCodes.h"
+#include "buscodes/NewProjectControllerCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
+#include "buscodes/QSGControllerCodes.h"
 #include "platform/Paths.h"
 #include "platform/ScreenInfo.h"
 
@@ -63,48 +85,6 @@
 #include <cstdio>
 
 namespace {
-
-// Receiver ids of the program, in start-up order.
-constexpr int kFileSystemId = 13000;
-constexpr int kPreferencesControllerId = 20000;
-constexpr int kLoggerControllerId = 19000;
-constexpr int kPreviewId = 15000;
-constexpr int kProjectControllerId = 10000;
-constexpr int kNetworkControllerId = 12000;
-constexpr int kNewProjectControllerId = 27000;
-constexpr int kQsgControllerId = 30000;
-constexpr int kAlertsId = 17000;
-constexpr int kAppControllerId = 11000;
-constexpr int kWebBrowserId = 14000;
-constexpr int kSettingsId = 18000;
-constexpr int kQVaultLogInId = 16000;
-constexpr int kMainWindowId = 22000;
-constexpr int kPreferencesId = 21000;
-constexpr int kPublishId = 23000;
-constexpr int kSaveActionsId = 26000;
-constexpr int kExportId = 24000;
-constexpr int kLayoutChooserId = 25000;
-constexpr int kWireframeChooserId = 29000;
-constexpr int kOpenProjectId = 28000;
-constexpr int kHelpId = 31000;
-constexpr int kMultipageId = 32000;
-constexpr int kSocializeId = 35000;
-constexpr int kGetStartedId = 36000;
-
-// Messages of the start-up and shutdown steps.
-constexpr int kInitSettings = 20100;
-constexpr int kGetWindowInfo = 20117;
-constexpr int kSetWindowInfo = 20118;
-constexpr int kGetLastGridConfig = 20121;
-constexpr int kLoadBrowserList = 15100;
-constexpr int kCancelUpload = 12107;
-constexpr int kLoadLayouts = 25100;
-constexpr int kImportLayout = 25105;
-constexpr int kLoadWireframes = 29100;
-constexpr int kImportWireframe = 29106;
-constexpr int kUpdateRecentProjectsMenu = 22100;
-constexpr int kLogInfo = 19103;
-constexpr int kShowGetStartedOnStart = 36100;
 
 Loomstead::LifecycleObserver& Observer()
 {
@@ -170,21 +150,21 @@ const std::vector<int>& Loomstead::DetachOrder()
 {
     // 27000 and 30000 stay attached until the dispatcher goes.
     static const std::vector<int> order = {
-        kSettingsId, kWebBrowserId, kFileSystemId, kPreviewId, kProjectControllerId, kPreferencesControllerId,
-        kLoggerControllerId, kNetworkControllerId, kAlertsId, kAppControllerId, kQVaultLogInId, kMainWindowId,
-        kPreferencesId, kPublishId, kExportId, kSaveActionsId, kOpenProjectId, kLayoutChooserId,
-        kWireframeChooserId, kHelpId, kMultipageId, kSocializeId, kGetStartedId};
+        projectsettings::kId, webbrowser::kId, filesystem::kId, preview::kId, project::kId, prefs::kId,
+        logger::kId, network::kId, alerts::kId, app::kId, qvaultlogin::kId, mainwindow::kId, preferencesui::kId,
+        publishcodes::kId, exportui::kId, saveactions::kId, openproject::kId, layoutchooser::kId,
+        wireframechooser::kId, help::kId, multipage::kId, socialize::kId, getstarted::kId};
     return order;
 }
 
 const std::vector<int>& Loomstead::DeleteOrder()
 {
     static const std::vector<int> order = {
-        kWebBrowserId, kFileSystemId, kPreviewId, kQVaultLogInId, kAlertsId, kSettingsId, kPreferencesId,
-        kMainWindowId, kPublishId, kExportId, kLayoutChooserId, kWireframeChooserId, kSaveActionsId,
-        kOpenProjectId, kProjectControllerId, kNetworkControllerId, kAppControllerId, kLoggerControllerId,
-        kPreferencesControllerId, kNewProjectControllerId, kQsgControllerId, kHelpId, kMultipageId, kSocializeId,
-        kGetStartedId};
+        webbrowser::kId, filesystem::kId, preview::kId, qvaultlogin::kId, alerts::kId, projectsettings::kId,
+        preferencesui::kId, mainwindow::kId, publishcodes::kId, exportui::kId, layoutchooser::kId,
+        wireframechooser::kId, saveactions::kId, openproject::kId, project::kId, network::kId, app::kId,
+        logger::kId, prefs::kId, newproject::kId, qsg::kId, help::kId, multipage::kId, socialize::kId,
+        getstarted::kId};
     return order;
 }
 
@@ -240,62 +220,62 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
     // The receivers, each attached right after it is made, a dialog made just
     // before the receiver that drives it. Each may use only those before it.
     m_fileSystem = new FileSystem(m_dispatcher);
-    attach(kFileSystemId, m_fileSystem);
+    attach(filesystem::kId, m_fileSystem);
     emptyWorkingFolder();
 
     // The settings store opens right after its receiver is attached; the
     // logger then reads the stored log level and starts the trace log.
     auto* preferences = new PreferencesController(m_dispatcher);
-    attach(kPreferencesControllerId, preferences);
-    BusCall(m_dispatcher, kPreferencesControllerId, kInitSettings, std::string());
-    attach(kLoggerControllerId, new LoggerController(m_dispatcher));
+    attach(prefs::kId, preferences);
+    BusCall(m_dispatcher, prefs::kId, prefs::kInitSettings, std::string());
+    attach(logger::kId, new LoggerController(m_dispatcher));
     // 15000 Preview, with this window (the "Preview on..." menu).
-    attach(kPreviewId, pageswiring::MakePreview(m_dispatcher, this));
+    attach(preview::kId, pageswiring::MakePreview(m_dispatcher, this));
 
-    attach(kProjectControllerId, new ProjectController(m_dispatcher));
+    attach(project::kId, new ProjectController(m_dispatcher));
 
     // The network receiver makes the task manager (no engine, no thread yet);
     // it reads the cloud settings from the store (deleted after it).
-    attach(kNetworkControllerId, networkwiring::MakeNetworkController(m_dispatcher, preferences));
+    attach(network::kId, networkwiring::MakeNetworkController(m_dispatcher, preferences));
 
-    attach(kNewProjectControllerId, new NewProjectController(m_dispatcher));
-    attach(kQsgControllerId, new QSGController(m_dispatcher));
+    attach(newproject::kId, new NewProjectController(m_dispatcher));
+    attach(qsg::kId, new QSGController(m_dispatcher));
 
     // The alert box lives as long as the window.
     AlertsDelegate* alertsDialog = new AlertsDelegate(m_dispatcher);
     alertsDialog->setParent(this);
-    attach(kAlertsId, new Alerts(m_dispatcher, alertsDialog));
+    attach(alerts::kId, new Alerts(m_dispatcher, alertsDialog));
 
-    attach(kAppControllerId, new AppController(m_dispatcher));
+    attach(app::kId, new AppController(m_dispatcher));
 
     // Copies the editor into the working folder and publishes the bridge.
     m_webBrowser = new WebBrowser(m_dispatcher, m_ui->_webView, m_ui->_waitingLabel);
-    attach(kWebBrowserId, m_webBrowser);
+    attach(webbrowser::kId, m_webBrowser);
 
     // The project settings dialog serves the settings and the cloud log-in.
     m_settingsDialog = new SettingsDelegate(m_dispatcher, this);
-    attach(kSettingsId, new Settings(m_dispatcher, m_settingsDialog));
-    attach(kQVaultLogInId, new QVaultLogIn(m_dispatcher, m_settingsDialog));
-    attach(kMainWindowId, new MainWindow(m_dispatcher, this, m_ui->menuOpen_Recents));
+    attach(projectsettings::kId, new Settings(m_dispatcher, m_settingsDialog));
+    attach(qvaultlogin::kId, new QVaultLogIn(m_dispatcher, m_settingsDialog));
+    attach(mainwindow::kId, new MainWindow(m_dispatcher, this, m_ui->menuOpen_Recents));
     m_preferencesDialog = new PreferencesDelegate(m_dispatcher, this);
-    attach(kPreferencesId, new Preferences(m_dispatcher, m_preferencesDialog));
+    attach(preferencesui::kId, new Preferences(m_dispatcher, m_preferencesDialog));
     m_developDialog = new DevelopDelegate(m_dispatcher, this);
-    attach(kPublishId, networkwiring::MakePublish(m_dispatcher, this));
-    attach(kSaveActionsId, new SaveActions(m_dispatcher, new SaveActionsDelegate(m_dispatcher, this), this));
+    attach(publishcodes::kId, networkwiring::MakePublish(m_dispatcher, this));
+    attach(saveactions::kId, new SaveActions(m_dispatcher, new SaveActionsDelegate(m_dispatcher, this), this));
     // 24000 Export, 25000 LayoutChooser and 29000 WireframeChooser, each
     // made with its dialog.
-    attach(kExportId, pageswiring::MakeExport(m_dispatcher, this));
-    attach(kLayoutChooserId, pageswiring::MakeLayoutChooser(m_dispatcher, this));
-    attach(kWireframeChooserId, pageswiring::MakeWireframeChooser(m_dispatcher, this));
-    attach(kOpenProjectId, new OpenProject(m_dispatcher, this));
+    attach(exportui::kId, pageswiring::MakeExport(m_dispatcher, this));
+    attach(layoutchooser::kId, pageswiring::MakeLayoutChooser(m_dispatcher, this));
+    attach(wireframechooser::kId, pageswiring::MakeWireframeChooser(m_dispatcher, this));
+    attach(openproject::kId, new OpenProject(m_dispatcher, this));
     // The help box has no parent; it goes with the window.
     HelpDelegate* helpDialog = new HelpDelegate(m_dispatcher, nullptr);
     connect(this, &QObject::destroyed, [helpDialog] { delete helpDialog; });
-    attach(kHelpId, new Help(m_dispatcher, helpDialog));
+    attach(help::kId, new Help(m_dispatcher, helpDialog));
     // 32000 Multipage with MultipageDelegate and the pages menu.
-    attach(kMultipageId, pageswiring::MakeMultipage(m_dispatcher, this));
-    attach(kSocializeId, new Socialize(m_dispatcher, new SocialNotificationsDelegate(m_dispatcher, this)));
-    attach(kGetStartedId, new GetStarted(m_dispatcher, new GetStartedDelegate(m_dispatcher, this)));
+    attach(multipage::kId, pageswiring::MakeMultipage(m_dispatcher, this));
+    attach(socialize::kId, new Socialize(m_dispatcher, new SocialNotificationsDelegate(m_dispatcher, this)));
+    attach(getstarted::kId, new GetStarted(m_dispatcher, new GetStartedDelegate(m_dispatcher, this)));
 
     // Then the pages bar, the about window, the window's connections and the
     // preview button.
@@ -306,11 +286,11 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
     connect(m_ui->actionClose, &QAction::triggered, this, &QWidget::close);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Loomstead::prepareShutdown);
 
-    BusCall(m_dispatcher, kPreviewId, kLoadBrowserList, std::string());
-    BusCall(m_dispatcher, kLayoutChooserId, kLoadLayouts, std::string());
-    BusCall(m_dispatcher, kWireframeChooserId, kLoadWireframes, std::string());
-    BusCall(m_dispatcher, kMainWindowId, kUpdateRecentProjectsMenu, std::string());
-    BusCall(m_dispatcher, bus::kLoggerId, kLogInfo, MessageText("The application has been initialized correctly."));
+    BusCall(m_dispatcher, preview::kId, preview::kLoadBrowserList, std::string());
+    BusCall(m_dispatcher, layoutchooser::kId, layoutchooser::kLoadLayoutLibrary, std::string());
+    BusCall(m_dispatcher, wireframechooser::kId, wireframechooser::kLoadWireframeLibrary, std::string());
+    BusCall(m_dispatcher, mainwindow::kId, mainwindow::kUpdateRecentProjectsMenu, std::string());
+    BusCall(m_dispatcher, logger::kId, logger::kLogInfo, MessageText("The application has been initialized correctly."));
 
     if (arguments.size() > 1)
         m_startFile = QString::fromUtf8(arguments.at(1).toUtf8());
@@ -377,10 +357,7 @@ void Loomstead::attach(int id, MessageReceiver* receiver)
 
 void Loomstead::emptyWorkingFolder()
 {
-    Json::Value params(Json::objectValue);
-    params["path_id"] = filesystem::kWorkingFolder;
-    const std::string path =
-        json::GetString(ParseJson(BusCall(m_dispatcher, kFileSystemId, filesystem::kPathTo, params)), "path");
+    const std::string path = WellKnownPath(m_dispatcher, filesystem::kWorkingFolder);
 
     // Only our own private folder is ever emptied; the logger is not there
     // yet, so a refusal goes to stderr.
@@ -393,7 +370,7 @@ void Loomstead::emptyWorkingFolder()
     Json::Value remove(Json::objectValue);
     remove["path"] = path;
     note(IdStep("dispatch", filesystem::kRemoveDir));
-    BusCall(m_dispatcher, kFileSystemId, filesystem::kRemoveDir, remove);
+    BusCall(m_dispatcher, filesystem::kId, filesystem::kRemoveDir, remove);
     // Back again, empty and private.
     if (!platform::EnsureWorkingFolder(&error))
         std::fprintf(stderr, "Loomstead Pro: the working folder cannot be made: %s\n", error.c_str());
@@ -404,7 +381,7 @@ void Loomstead::prepareShutdown()
     guibox::SetEventLoopRunning(false);
     // A running upload is cancelled while the loop still serves the calls
     // its workers make into the GUI thread.
-    BusCall(m_dispatcher, kNetworkControllerId, kCancelUpload, std::string());
+    BusCall(m_dispatcher, network::kId, network::kCancelUpload, std::string());
     stopTransfers();
 }
 
@@ -412,7 +389,7 @@ void Loomstead::stopTransfers()
 {
     // Workers waiting for this thread are let go, the tasks cancelled, the
     // transfer engine stopped and its workers joined.
-    auto it = m_receivers.find(kNetworkControllerId);
+    auto it = m_receivers.find(network::kId);
     if (it != m_receivers.end())
         networkwiring::Shutdown(it->second);
 }
@@ -425,7 +402,7 @@ void Loomstead::appReady()
         openHandedOverFile(m_startFile, true);
     } else if (!m_startFile.isEmpty()) {
         // Never an empty window: a new project, and the reason.
-        const std::string config = BusCall(m_dispatcher, kPreferencesControllerId, kGetLastGridConfig, std::string());
+        const std::string config = BusCall(m_dispatcher, prefs::kId, prefs::kGetLastGridConfig, std::string());
         BusCall(m_dispatcher, newproject::kId, newproject::kSetNewProjectConfig, config);
         BusCall(m_dispatcher, newproject::kId, newproject::kCreateNewProject, std::string());
         Json::Value alert(Json::objectValue);
@@ -434,11 +411,11 @@ void Loomstead::appReady()
                                            : "The file \"" + start.fileName().toUtf8().toStdString()
                                                  + "\" does not exist.");
         alert["okButton"] = "OK";
-        BusCall(m_dispatcher, bus::kLoggerId, bus::kLoggerError,
+        BusCall(m_dispatcher, logger::kId, logger::kLogError,
                 MessageText("Start file not opened: " + m_startFile.toUtf8().toStdString()));
-        BusCall(m_dispatcher, kAlertsId, 17100, alert);
+        BusCall(m_dispatcher, alerts::kId, alerts::kDisplayEditorAlertDialog, alert);
     } else {
-        const std::string config = BusCall(m_dispatcher, kPreferencesControllerId, kGetLastGridConfig, std::string());
+        const std::string config = BusCall(m_dispatcher, prefs::kId, prefs::kGetLastGridConfig, std::string());
         BusCall(m_dispatcher, newproject::kId, newproject::kSetNewProjectConfig, config);
         BusCall(m_dispatcher, newproject::kId, newproject::kCreateNewProject, std::string());
         QTimer::singleShot(1, this, &Loomstead::showGetStarted);
@@ -451,7 +428,7 @@ void Loomstead::appReady()
 
 void Loomstead::showGetStarted()
 {
-    BusCall(m_dispatcher, kGetStartedId, kShowGetStartedOnStart, std::string());
+    BusCall(m_dispatcher, getstarted::kId, getstarted::kShowGetStartedOnStart, std::string());
 }
 
 void Loomstead::openHandedOverFile(const QString& path, bool createProjectAfterImport)
@@ -461,9 +438,9 @@ void Loomstead::openHandedOverFile(const QString& path, bool createProjectAfterI
     params["external"] = true;
     const QString suffix = QFileInfo(path).suffix();
     if (suffix == QLatin1String("wvt")) {
-        BusCall(m_dispatcher, kLayoutChooserId, kImportLayout, params);
+        BusCall(m_dispatcher, layoutchooser::kId, layoutchooser::kImportLayout, params);
     } else if (suffix == QLatin1String("wvw")) {
-        BusCall(m_dispatcher, kWireframeChooserId, kImportWireframe, params);
+        BusCall(m_dispatcher, wireframechooser::kId, wireframechooser::kImportWireframe, params);
     } else {
         BusCall(m_dispatcher, app::kId, app::kBeginOpenProjectFile, params);
         return;
@@ -488,7 +465,7 @@ void Loomstead::receiveApplicationMessage(QString message)
     // Another start hands over a file to open; anything else is dropped.
     const QFileInfo file(message);
     if (!file.isAbsolute() || !file.isFile()) {
-        BusCall(m_dispatcher, bus::kLoggerId, bus::kLoggerError,
+        BusCall(m_dispatcher, logger::kId, logger::kLogError,
                 MessageText("Ignored a file handed over by another start: " + message.toUtf8().toStdString()));
         return;
     }
@@ -529,7 +506,7 @@ void Loomstead::restoreWindowGeometry()
 {
     Json::Value params(Json::objectValue);
     params["winId"] = 0;
-    const Json::Value reply = ParseJson(BusCall(m_dispatcher, kPreferencesControllerId, kGetWindowInfo, params));
+    const Json::Value reply = ParseJson(BusCall(m_dispatcher, prefs::kId, prefs::kGetWindowInfo, params));
     windowgeometry::Saved saved;
     // A missing or damaged value counts as never stored.
     saved.top = json::GetInt(reply, "topPos", windowgeometry::kNotStored);
@@ -558,5 +535,5 @@ void Loomstead::saveWindowGeometry()
     params["leftPos"] = g.x();
     params["width"] = g.width();
     params["height"] = g.height();
-    BusCall(m_dispatcher, kPreferencesControllerId, kSetWindowInfo, params);
+    BusCall(m_dispatcher, prefs::kId, prefs::kSetWindowInfo, params);
 }

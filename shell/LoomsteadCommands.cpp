@@ -5,7 +5,6 @@
 #include "Loomstead.h"
 
 #include "BusCall.h"
-#include "BusIds.h"
 #include "DevelopDelegate.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
@@ -13,14 +12,24 @@
 #include "MakerPages.h"
 #include "PagesMenu.h"
 #include "PreferencesDelegate.h"
-#include "ProjectCodes.h"
-#include "SettingsCodes.h"
 #include "SettingsDelegate.h"
 #include "SplashDelegate.h"
 #include "WebBrowser.h"
-#include "interfaces/InterfaceCodes.h"
-#include "interfaces/PagesCodes.h"
-#include "interfaces/SettingsUiCodes.h"
+#include "buscodes/AppControllerCodes.h"
+#include "buscodes/EditorPageCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/ILayoutChooserCodes.h"
+#include "buscodes/IMultipageCodes.h"
+#include "buscodes/IPreferencesCodes.h"
+#include "buscodes/IPreviewCodes.h"
+#include "buscodes/ISettingsCodes.h"
+#include "buscodes/ISocializeCodes.h"
+#include "buscodes/IWireframeChooserCodes.h"
+#include "buscodes/LoggerControllerCodes.h"
+#include "buscodes/NewProjectControllerCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
+#include "buscodes/QSGControllerCodes.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -40,9 +49,6 @@
 #include <QtWebKitWidgets/QWebView>
 
 namespace {
-
-constexpr int kSocializeId = 35000;
-constexpr int kShowSocializeDialog = 35101;
 
 const char kPageIcon[] = ":/tools/core/resources/iconpage.png";
 
@@ -499,12 +505,12 @@ void Loomstead::showSocializePage(const char* request)
 {
     Json::Value params(Json::objectValue);
     params["request"] = request;
-    BusCall(m_dispatcher, kSocializeId, kShowSocializeDialog, params);
+    BusCall(m_dispatcher, socialize::kId, socialize::kShowSocializeDialog, params);
 }
 
 void Loomstead::logError(const std::string& text)
 {
-    BusCall(m_dispatcher, bus::kLoggerId, bus::kLoggerError, MessageText(text));
+    BusCall(m_dispatcher, logger::kId, logger::kLogError, MessageText(text));
 }
 
 void Loomstead::startNewProject(const std::string& config, int beginCode)

@@ -3,7 +3,7 @@
 #include "BusCall.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "ProjectCodes.h"
+#include "buscodes/AppControllerCodes.h"
 
 #include <QAction>
 #include <QCoreApplication>

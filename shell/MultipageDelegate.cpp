@@ -5,8 +5,10 @@
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "PagesTreeWidget.h"
+#include "buscodes/ILayoutChooserCodes.h"
+#include "buscodes/IMultipageCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 #include "interfaces/PageTree.h"
-#include "interfaces/PagesCodes.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -365,7 +367,7 @@ void MultipageDelegate::showEvent(QShowEvent* event) {
     const QString text = row->data(0, Qt::UserRole).toString();
     pagetree::Position position;
     const Json::Value model =
-        ParseJson(BusCall(m_dispatcher, pagespeer::kProjectId, pagespeer::kGetProjectData, std::string()));
+        ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectData, std::string()));
     if (pagetree::PositionFromJson(json::Member(ParsePosition(text), "position"), position) &&
         pagetree::IsValidPosition(json::Member(model, "pages"), position)) {
       // The row also becomes current, so leaving it later stores its text.

@@ -1,13 +1,13 @@
 #include "MyWebViewDelegate.h"
 
 #include "BusCall.h"
-#include "BusIds.h"
 #include "DispatcherManager.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "ScriptCipher.h"
 #include "Spinner.h"
-#include "interfaces/InterfaceCodes.h"
+#include "buscodes/IWebBrowserCodes.h"
+#include "buscodes/LoggerControllerCodes.h"
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
@@ -95,7 +95,7 @@ bool MyWebViewDelegate::ToCode(const Json::Value& value, int& code)
 
 void MyWebViewDelegate::reportError(const std::string& text)
 {
-    BusCall(m_dispatcher, bus::kLoggerId, bus::kLoggerError, MessageText(text));
+    BusCall(m_dispatcher, logger::kId, logger::kLogError, MessageText(text));
 }
 
 QString MyWebViewDelegate::messageDispatch_(const QString& text)

@@ -3,8 +3,10 @@
 #include "BusCall.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "ProjectCodes.h"
 #include "SaveActions.h"
+#include "buscodes/AppControllerCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IOpenProjectCodes.h"
 
 #include <QFileDialog>
 
@@ -14,9 +16,7 @@ OpenProject::~OpenProject() = default;
 
 std::string OpenProject::ChooseProjectFile(const std::string&) {
   DispatcherManager* d = Dispatcher();
-  Json::Value pathId(Json::objectValue);
-  pathId["path_id"] = peer::kDocumentsFolder;
-  const std::string folder = json::GetString(ParseJson(BusCall(d, peer::kFileSystemId, peer::kPathTo, pathId)), "path");
+  const std::string folder = WellKnownPath(d, filesystem::kDocumentsFolder);
   // Project files first, the older extension second.
   const QString filters = SaveActions::ProjectFilter("*.wvxp") + QStringLiteral(";;") + SaveActions::ProjectFilter("*.wvx");
   const QString chosen =
@@ -26,7 +26,7 @@ std::string OpenProject::ChooseProjectFile(const std::string&) {
   } else {
     Json::Value params(Json::objectValue);
     params["path"] = chosen.toUtf8().toStdString();
-    BusCall(d, peer::kOpenProjectId, peer::kOpenProjectApply, params);
+    BusCall(d, openproject::kId, openproject::kOpenProjectApply, params);
   }
   return std::string();
 }

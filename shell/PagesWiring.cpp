@@ -15,8 +15,8 @@
 #include "Preview.h"
 #include "WireframeChooser.h"
 #include "WireframeChooserDelegate.h"
+#include "buscodes/IMultipageCodes.h"
 #include "interfaces/PageTree.h"
-#include "interfaces/PagesCodes.h"
 
 #include <QAction>
 #include <QMenu>

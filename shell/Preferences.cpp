@@ -3,7 +3,7 @@
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "PreferencesDelegate.h"
-#include "SettingsCodes.h"
+#include "buscodes/LoggerControllerCodes.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "PreferencesDelegate.h"
 
 #include "BusCall.h"
-#include "interfaces/SettingsUiCodes.h"
+#include "buscodes/IPreferencesCodes.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

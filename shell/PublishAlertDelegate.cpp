@@ -1,8 +1,8 @@
 #include "PublishAlertDelegate.h"
 
 #include "BusCall.h"
-#include "ProjectCodes.h"
-#include "interfaces/SettingsUiCodes.h"
+#include "buscodes/AppControllerCodes.h"
+#include "buscodes/ISettingsCodes.h"
 
 #include <json/value.h>
 

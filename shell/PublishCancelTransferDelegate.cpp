@@ -2,7 +2,8 @@
 
 #include "BusCall.h"
 #include "PublishTransferDelegate.h"
-#include "commtasker/NetworkCodes.h"
+#include "buscodes/IPublishCodes.h"
+#include "buscodes/NetworkControllerCodes.h"
 
 #include <json/value.h>
 

@@ -2,6 +2,7 @@
 
 #include "BusCall.h"
 #include "PublishCancelTransferDelegate.h"
+#include "buscodes/IPublishCodes.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -14,11 +15,6 @@
 #include <QSpacerItem>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-namespace {
-constexpr int kPublishId = 23000;
-constexpr int kStartPublish = 23100;
-}  // namespace
 
 PublishTransferDelegate::PublishTransferDelegate(DispatcherManager* dispatcher,
                                                  PublishCancelTransferDelegate* cancelDialog, QWidget* mainWindow,
@@ -103,7 +99,7 @@ void PublishTransferDelegate::stopProgressBar() { m_progress->setMinimum(-1); }
 void PublishTransferDelegate::enableRetryButton() { m_retry->setEnabled(true); }
 
 void PublishTransferDelegate::launchRetry() {
-  BusCall(m_dispatcher, kPublishId, kStartPublish, std::string());
+  BusCall(m_dispatcher, publishcodes::kId, publishcodes::kStartPublish, std::string());
 }
 
 void PublishTransferDelegate::launchCancel() {

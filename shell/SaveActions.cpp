@@ -4,23 +4,16 @@
 #include "CustomMessageBox.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "ProjectCodes.h"
 #include "SaveActionsDelegate.h"
+#include "buscodes/AppControllerCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/ISaveActionsCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
-
-namespace {
-
-std::string FolderPath(DispatcherManager* d, int pathId) {
-  Json::Value params(Json::objectValue);
-  params["path_id"] = pathId;
-  return json::GetString(ParseJson(BusCall(d, peer::kFileSystemId, peer::kPathTo, params)), "path");
-}
-
-}  // namespace
 
 SaveActions::SaveActions(DispatcherManager* dispatcher, SaveActionsDelegate* dialog, QWidget* window)
     : ISaveActions(dispatcher), m_dialog(dialog), m_window(window) {}
@@ -42,7 +35,7 @@ std::string SaveActions::ShowSaveChangesDialog(const std::string&) {
   box.setDefaultButton(QMessageBox::Save);
   const int answer = box.exec();
   if (answer == QMessageBox::Save)
-    BusCall(Dispatcher(), peer::kSaveActionsId, peer::kDoSave);
+    BusCall(Dispatcher(), saveactions::kId, saveactions::kDoSave);
   else if (answer == QMessageBox::Discard)
     BusCall(Dispatcher(), app::kId, app::kContinueCurrentAction);
   else
@@ -54,7 +47,7 @@ std::string SaveActions::ShowSaveAsDialog(const std::string&) {
   DispatcherManager* d = Dispatcher();
   const std::string name =
       json::GetString(ParseJson(BusCall(d, project::kId, project::kGetProjectName)), "projectName");
-  const std::string folder = FolderPath(d, peer::kDocumentsFolder);
+  const std::string folder = WellKnownPath(d, filesystem::kDocumentsFolder);
   QString start = QString::fromStdString(folder + "/" + name);
   for (;;) {
     QFileDialog dialog(m_window, QStringLiteral("Save Project"), start, ProjectFilter("*.wvxp"));
@@ -73,12 +66,12 @@ std::string SaveActions::ShowSaveAsDialog(const std::string&) {
     // another file than the one chosen (another extension typed, or a desktop
     // dialog that does not complete names), nobody has asked about it yet.
     const QString target = QString::fromUtf8(
-        json::GetString(ParseJson(BusCall(d, peer::kFileSystemId, peer::kNormalizeFilePath, params)), "path").c_str());
+        json::GetString(ParseJson(BusCall(d, filesystem::kId, filesystem::kNormalizeFilePath, params)), "path").c_str());
     if (!target.isEmpty() && target != chosen && QFileInfo::exists(target) && !ConfirmReplace(target)) {
       start = target;
       continue;
     }
-    BusCall(d, peer::kSaveActionsId, peer::kSaveProject, params);
+    BusCall(d, saveactions::kId, saveactions::kSaveProject, params);
     return "{}";
   }
 }
@@ -131,7 +124,7 @@ std::string SaveActions::ShowRevertDialog(const std::string&) {
   box.setIcon(QMessageBox::Question);
   box.exec();
   if (box.clickedButton() == revert)
-    BusCall(Dispatcher(), peer::kSaveActionsId, peer::kRevertToSaved);
+    BusCall(Dispatcher(), saveactions::kId, saveactions::kRevertToSaved);
   else
     BusCall(Dispatcher(), app::kId, app::kClearCurrentAction);
   return "{}";

@@ -1,7 +1,9 @@
 #include "SaveActionsDelegate.h"
 
 #include "BusCall.h"
-#include "ProjectCodes.h"
+#include "buscodes/AppControllerCodes.h"
+#include "buscodes/ISaveActionsCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -82,12 +84,12 @@ void SaveActionsDelegate::buildForm() {
 
 void SaveActionsDelegate::cancelSave() { BusCall(m_dispatcher, app::kId, app::kClearCurrentAction); }
 
-void SaveActionsDelegate::continueSave() { BusCall(m_dispatcher, peer::kSaveActionsId, peer::kDoSave); }
+void SaveActionsDelegate::continueSave() { BusCall(m_dispatcher, saveactions::kId, saveactions::kDoSave); }
 
 void SaveActionsDelegate::changeAlwaysSaveState(int state) {
   Json::Value params(Json::objectValue);
   params["show_save_alert"] = state == Qt::Unchecked;
-  BusCall(m_dispatcher, peer::kPreferencesId, peer::kSetShowPublishSaveAlert, params);
+  BusCall(m_dispatcher, prefs::kId, prefs::kSetShowPublishSaveAlert, params);
 }
 
 void SaveActionsDelegate::reject() {

@@ -3,9 +3,9 @@
 #include "BusCall.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
-#include "ProjectCodes.h"
 #include "SettingsDelegate.h"
-#include "interfaces/SettingsUiCodes.h"
+#include "buscodes/ISettingsCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 #include <QCheckBox>
 #include <QFrame>

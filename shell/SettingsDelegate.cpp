@@ -4,10 +4,12 @@
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "MakerPages.h"
-#include "ProjectCodes.h"
-#include "SettingsCodes.h"
-#include "interfaces/InterfaceCodes.h"
-#include "interfaces/SettingsUiCodes.h"
+#include "buscodes/AppControllerCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/ISettingsCodes.h"
+#include "buscodes/NetworkControllerCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -27,9 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kNetworkControllerId = 12000;
-constexpr int kQVaultStartGetAccountInfo = 12100;
 
 QFont PointFont(int points) {
   QFont font;
@@ -459,7 +458,7 @@ void SettingsDelegate::loginStartPressed() {
   Json::Value params(Json::objectValue);
   params["userEmail"] = m_ui.userEmailField->text().toUtf8().toStdString();
   params["userPassword"] = m_ui.userPasswordField->text().toUtf8().toStdString();
-  BusCall(m_dispatcher, kNetworkControllerId, kQVaultStartGetAccountInfo, params);
+  BusCall(m_dispatcher, network::kId, network::kQVaultStartGetAccountInfo, params);
 }
 
 void SettingsDelegate::loggedChangePressed() {

@@ -1,7 +1,7 @@
 #include "ShownText.h"
 
 #include "BusCall.h"
-#include "interfaces/InterfaceCodes.h"
+#include "buscodes/IFileSystemCodes.h"
 #include "platform/DesktopOpen.h"
 
 #include <QTextDocument>

@@ -1,9 +1,9 @@
 #include "SocialNotificationsDelegate.h"
 
 #include "BusCall.h"
-#include "BusIds.h"
 #include "JsonText.h"
 #include "Spinner.h"
+#include "buscodes/LoggerControllerCodes.h"
 #include "platform/DesktopOpen.h"
 
 #include <QCoreApplication>
@@ -157,7 +157,7 @@ bool SocialNotificationsDelegate::IsPageAddress(const QUrl& url) {
 bool SocialNotificationsDelegate::isSpinning() const { return m_timer && m_timer->isActive(); }
 
 void SocialNotificationsDelegate::refuse(const QUrl& url) {
-  BusCall(m_dispatcher, bus::kLoggerId, bus::kLoggerError,
+  BusCall(m_dispatcher, logger::kId, logger::kLogError,
           MessageText("The share page may not open " + url.toString().toStdString()));
 }
 

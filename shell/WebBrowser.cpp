@@ -1,13 +1,13 @@
 #include "WebBrowser.h"
 
 #include "BusCall.h"
-#include "BusIds.h"
 #include "EditorWebPage.h"
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "MyWebViewDelegate.h"
 #include "TextEscape.h"
-#include "interfaces/InterfaceCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/LoggerControllerCodes.h"
 
 #include <QLabel>
 #include <QVariant>
@@ -98,7 +98,7 @@ std::string WebBrowser::LoadEditor(const std::string&)
 {
     m_editorLoaded = true;
     m_bridge->startLoadingAnimation();
-    const std::string pagePath = WellKnownPath(filesystem::kWorkingFolder) + "/editor/index.html";
+    const std::string pagePath = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder) + "/editor/index.html";
     Json::Value read(Json::objectValue);
     read["path"] = pagePath;
     const Json::Value file = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kGetFileContents, read));
@@ -108,7 +108,7 @@ std::string WebBrowser::LoadEditor(const std::string&)
 
     const QString path = QString::fromUtf8(pagePath.data(), static_cast<int>(pagePath.size()));
     if (!json::GetBool(file, "sucess")) {
-        BusCall(Dispatcher(), bus::kLoggerId, bus::kLoggerError,
+        BusCall(Dispatcher(), logger::kId, logger::kLogError,
                 MessageText("The editor page is missing: " + pagePath));
         m_bridge->setEditorUrl(QUrl());
         m_bridge->stopLoadingAnimation();

@@ -1,7 +1,7 @@
 #include "WireframeChooser.h"
 
 #include "BusCall.h"
-#include "interfaces/PagesCodes.h"
+#include "buscodes/IWireframeChooserCodes.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -4,7 +4,7 @@
 #include "JsonAccess.h"
 #include "JsonText.h"
 #include "ShownText.h"
-#include "interfaces/PagesCodes.h"
+#include "buscodes/IWireframeChooserCodes.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,9 +1,11 @@
 #include "ProjectTestBus.h"
 
+#include "buscodes/AppControllerCodes.h"
+#include "buscodes/NewProjectControllerCodes.h"
+#include "buscodes/QSGControllerCodes.h"
 #include "core/AppController.h"
 #include "core/JsonAccess.h"
 #include "core/NewProjectController.h"
-#include "core/ProjectCodes.h"
 #include "core/QSGController.h"
 
 #include <gtest/gtest.h>

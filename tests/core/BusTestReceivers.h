@@ -2,7 +2,7 @@
 // 19102 and 19105, and a receiver with a few handlers.
 #pragma once
 
-#include "core/BusIds.h"
+#include "buscodes/LoggerControllerCodes.h"
 #include "core/DispatcherManager.h"
 #include "core/JsonAccess.h"
 #include "core/JsonText.h"
@@ -22,8 +22,8 @@ class FakeLogger : public MessageReceiver {
 public:
     explicit FakeLogger(DispatcherManager* d) : MessageReceiver(d)
     {
-        Register(bus::kLoggerDebug, [this](const std::string& p) { return Log(bus::kLoggerDebug, p); });
-        Register(bus::kLoggerError, [this](const std::string& p) { return Log(bus::kLoggerError, p); });
+        Register(logger::kLogDebug, [this](const std::string& p) { return Log(logger::kLogDebug, p); });
+        Register(logger::kLogError, [this](const std::string& p) { return Log(logger::kLogError, p); });
     }
     std::vector<LoggedLine> lines;
 

@@ -1,4 +1,5 @@
 #include "BusTestReceivers.h"
+#include "buscodes/LoggerControllerCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ protected:
     FakeLogger logger{&dispatcher};
     EchoReceiver echo{&dispatcher};
 
-    void WithLogger() { ASSERT_TRUE(dispatcher.Attach(bus::kLoggerId, &logger)); }
+    void WithLogger() { ASSERT_TRUE(dispatcher.Attach(logger::kId, &logger)); }
     void WithEcho() { ASSERT_TRUE(dispatcher.Attach(13000, &echo)); }
 
     std::string Send(int id, int code, const std::string& params)
@@ -37,7 +38,7 @@ TEST_F(Bus, TracesBothSidesOfADispatchWhileTheLoggerIsAttached)
     WithEcho();
     EXPECT_EQ("upper:{\"a\":1}\n", Send(13000, 13101, "{\"a\":1}\n"));
     ASSERT_EQ(2u, logger.lines.size());
-    EXPECT_EQ(bus::kLoggerDebug, logger.lines[0].code);
+    EXPECT_EQ(logger::kLogDebug, logger.lines[0].code);
     EXPECT_EQ(std::string(kDispatching) + "13101 to Controller 13000 with message {\"a\":1}\n",
               logger.lines[0].message);
     EXPECT_EQ(std::string(kDispatched) + "13101 to Controller 13000 with response upper:{\"a\":1}\n",
@@ -66,7 +67,7 @@ TEST_F(Bus, UnattachedReceiverAndUnregisteredCode)
           std::string(kDispatched) + "13199 to Controller 13000 with response p"},
          {missingCode}},
         {"unregistered code without logger: dropped", false, 13000, 13199, {}, {}},
-        {"19102 to a receiver without it: traced, no error", true, 13000, bus::kLoggerDebug,
+        {"19102 to a receiver without it: traced, no error", true, 13000, logger::kLogDebug,
          {std::string(kDispatching) + "19102 to Controller 13000 with message p",
           std::string(kDispatched) + "19102 to Controller 13000 with response p"},
          {}},
@@ -77,13 +78,13 @@ TEST_F(Bus, UnattachedReceiverAndUnregisteredCode)
         FakeLogger log(&d);
         EchoReceiver e(&d);
         if (c.logger)
-            d.Attach(bus::kLoggerId, &log);
+            d.Attach(logger::kId, &log);
         d.Attach(13000, &e);
         std::string payload = "p";
         d.Dispatch(c.id, c.code, payload);
         EXPECT_EQ("p", payload);
-        EXPECT_EQ(c.debug, log.Messages(bus::kLoggerDebug));
-        EXPECT_EQ(c.errors, log.Messages(bus::kLoggerError));
+        EXPECT_EQ(c.debug, log.Messages(logger::kLogDebug));
+        EXPECT_EQ(c.errors, log.Messages(logger::kLogError));
         EXPECT_EQ(0, e.calls);
     }
 }
@@ -94,24 +95,24 @@ TEST_F(Bus, UnregisteredCodeErrorComesBetweenTheTraceLines)
     WithEcho();
     Send(13000, 13199, "p");
     ASSERT_EQ(3u, logger.lines.size());
-    EXPECT_EQ(bus::kLoggerDebug, logger.lines[0].code);
-    EXPECT_EQ(bus::kLoggerError, logger.lines[1].code);
-    EXPECT_EQ(bus::kLoggerDebug, logger.lines[2].code);
+    EXPECT_EQ(logger::kLogDebug, logger.lines[0].code);
+    EXPECT_EQ(logger::kLogError, logger.lines[1].code);
+    EXPECT_EQ(logger::kLogDebug, logger.lines[2].code);
 }
 
 TEST_F(Bus, DispatchToTheLoggerIsNeverTraced)
 {
     WithLogger();
-    for (int code : {bus::kLoggerDebug, bus::kLoggerError, 19199}) {
+    for (int code : {logger::kLogDebug, logger::kLogError, 19199}) {
         SCOPED_TRACE(code);
         logger.lines.clear();
-        Send(bus::kLoggerId, code, MessageText("x"));
+        Send(logger::kId, code, MessageText("x"));
         for (const auto& l : logger.lines)
             EXPECT_EQ(std::string::npos, l.message.find("DispatcherManager")) << l.message;
     }
     // The logger's own unknown code is reported to itself, untraced.
     EXPECT_EQ(std::vector<std::string>{"MessageReceiver has not the the method with code 19199 attached"},
-              logger.Messages(bus::kLoggerError));
+              logger.Messages(logger::kLogError));
 }
 
 TEST_F(Bus, AttachAndDetach)
@@ -134,7 +135,7 @@ TEST_F(Bus, DetachedLoggerEndsTracingAndReporting)
 {
     WithLogger();
     WithEcho();
-    dispatcher.Detach(bus::kLoggerId);
+    dispatcher.Detach(logger::kId);
     Send(13000, 13101, "x");
     Send(99000, 1, "x");
     EXPECT_TRUE(logger.lines.empty());
@@ -145,7 +146,7 @@ TEST_F(Bus, HandlerWithEmptyPayloadSeesNullAndReportsTheMissingMember)
     WithLogger();
     WithEcho();
     EXPECT_EQ("", Send(13000, 13102, ""));
-    EXPECT_EQ(std::vector<std::string>{"Missing \"level\" param on SetLogLevel"}, logger.Messages(bus::kLoggerError));
+    EXPECT_EQ(std::vector<std::string>{"Missing \"level\" param on SetLogLevel"}, logger.Messages(logger::kLogError));
     EXPECT_EQ("{\"level\":3}\n", Send(13000, 13102, "{\"level\":3}"));
 }
 
@@ -166,7 +167,7 @@ TEST_F(Bus, ThrowingHandlerIsReportedAndLeavesThePayload)
         SCOPED_TRACE(c.params);
         logger.lines.clear();
         EXPECT_EQ(c.params, Send(13000, 13103, c.params));
-        const auto errors = logger.Messages(bus::kLoggerError);
+        const auto errors = logger.Messages(logger::kLogError);
         ASSERT_EQ(1u, errors.size());
         EXPECT_EQ(0u, errors[0].find(c.error)) << errors[0];
     }
@@ -183,7 +184,7 @@ TEST_F(Bus, NestedDispatchIsTracedInsideTheOuterOne)
     WithLogger();
     WithEcho();
     EXPECT_EQ("fwd:upper:q", Send(13000, 13104, "q"));
-    const auto debug = logger.Messages(bus::kLoggerDebug);
+    const auto debug = logger.Messages(logger::kLogDebug);
     ASSERT_EQ(4u, debug.size());
     EXPECT_EQ(std::string(kDispatching) + "13104 to Controller 13000 with message q", debug[0]);
     EXPECT_EQ(std::string(kDispatching) + "13101 to Controller 13000 with message q", debug[1]);
@@ -241,7 +242,7 @@ TEST_F(Bus, ALoggerThatThrowsDoesNotStopTheDispatch)
         using MessageReceiver::MessageReceiver;
         void Receive(int, std::string&) override { throw std::runtime_error("log full"); }
     } thrower(&dispatcher);
-    ASSERT_TRUE(dispatcher.Attach(bus::kLoggerId, &thrower));
+    ASSERT_TRUE(dispatcher.Attach(logger::kId, &thrower));
     WithEcho();
     std::string reply;
     ASSERT_NO_THROW(reply = Send(13000, 13101, "abc"));
@@ -257,11 +258,11 @@ TEST_F(Bus, TracingOffKeepsErrorsAndDropsTraceLines)
     EXPECT_EQ("upper:x", Send(13000, 13101, "x"));
     Send(13000, 13199, "x");
     Send(99000, 1, "x");
-    EXPECT_TRUE(logger.Messages(bus::kLoggerDebug).empty());
-    EXPECT_EQ(2u, logger.Messages(bus::kLoggerError).size());
+    EXPECT_TRUE(logger.Messages(logger::kLogDebug).empty());
+    EXPECT_EQ(2u, logger.Messages(logger::kLogError).size());
     dispatcher.SetTracing(true);
     Send(13000, 13101, "x");
-    EXPECT_EQ(2u, logger.Messages(bus::kLoggerDebug).size());
+    EXPECT_EQ(2u, logger.Messages(logger::kLogDebug).size());
 }
 
 TEST_F(Bus, ClosedBusDoesNothing)

@@ -1,7 +1,6 @@
 #include "BusTestReceivers.h"
 #include "SettingsBusSupport.h"
 #include "core/PreferencesController.h"
-#include "core/SettingsCodes.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>

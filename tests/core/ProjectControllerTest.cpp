@@ -1,8 +1,8 @@
 #include "ProjectTestBus.h"
 
 #include "TestEnv.h"
+#include "buscodes/ProjectControllerCodes.h"
 #include "core/JsonAccess.h"
-#include "core/ProjectCodes.h"
 #include "core/ProjectController.h"
 
 #include <boost/filesystem.hpp>

@@ -1,6 +1,6 @@
 // The file-system receiver's widget-free handlers, driven through the bus.
+#include "buscodes/IFileSystemCodes.h"
 #include "interfaces/IFileSystem.h"
-#include "interfaces/InterfaceCodes.h"
 
 #include "DispatcherManager.h"
 #include "JsonAccess.h"

@@ -9,7 +9,6 @@
 #include "core/BusCall.h"
 #include "core/JsonAccess.h"
 #include "core/NewProjectController.h"
-#include "core/ProjectCodes.h"
 #include "core/ProjectController.h"
 #include "interfaces/IAlerts.h"
 #include "interfaces/IFileSystem.h"

@@ -1,10 +1,12 @@
 // The widget-free handlers of the cloud log-in (16000), project settings
 // (18000) and preferences (21000) receivers, driven through a real
 // dispatcher against recording peers.
+#include "buscodes/IPreferencesCodes.h"
+#include "buscodes/IQVaultLogInCodes.h"
+#include "buscodes/ISettingsCodes.h"
 #include "interfaces/IPreferences.h"
 #include "interfaces/IQVaultLogIn.h"
 #include "interfaces/ISettings.h"
-#include "interfaces/SettingsUiCodes.h"
 
 #include "DispatcherManager.h"
 #include "JsonAccess.h"

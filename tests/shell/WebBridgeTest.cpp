@@ -11,7 +11,6 @@
 #include "FileSystem.h"
 #include "MyWebViewDelegate.h"
 #include "WebBrowser.h"
-#include "interfaces/InterfaceCodes.h"
 #include "platform/DesktopOpen.h"
 #include "platform/Paths.h"
 

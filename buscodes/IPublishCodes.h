@@ -1,4 +1,5 @@
-// Receiver 23000 (publish) and its method codes.
+// Receiver 23000, IPublish (interfaces/IPublish.h): the publish dialogs and
+// their progress. Each code is named after the handler that answers it.
 #pragma once
 
 namespace publishcodes {

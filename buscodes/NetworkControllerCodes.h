@@ -1,8 +1,7 @@
-// Receiver 12000 (the network controller) and the codes of the receivers
-// its publish steps report to.
+// Receiver 12000, NetworkController (commtasker/NetworkController.h): the
+// Q-Vault account check and the publish upload. Each code is named after the
+// handler that answers it.
 #pragma once
-
-#include "interfaces/PublishCodes.h"
 
 namespace network {
 

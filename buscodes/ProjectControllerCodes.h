@@ -1,0 +1,23 @@
+// Receiver 10000, ProjectController (core/ProjectController.h): the project
+// model: read, change, save, open, export. Each code is named after the
+// handler that answers it.
+#pragma once
+
+namespace project {
+
+constexpr int kId = 10000;
+constexpr int kGetProjectData = 10100;
+constexpr int kSetProjectData = 10101;
+constexpr int kSaveProjectData = 10102;
+constexpr int kGetProjectChanges = 10103;
+constexpr int kGetProjectSavedState = 10104;
+constexpr int kRevertProjectData = 10105;
+constexpr int kNewProjectData = 10106;
+constexpr int kOpenProjectData = 10107;
+constexpr int kExportProjectToFolder = 10108;
+constexpr int kExportProjectModular = 10109;
+constexpr int kExportProjectFlat = 10110;
+constexpr int kGetProjectName = 10111;
+constexpr int kOpenTemplateProjectData = 10112;
+
+}  // namespace project
