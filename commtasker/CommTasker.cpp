@@ -158,7 +158,7 @@ CommTaskerDat* CommTasker::CreateTask(int type, const ServerRecord& server, wxEv
     }
   }
   if (!task) {
-    ShowError(_("The operation you selected is not available in this context."), 0);
+    ShowError(_("The operation you selected is not available in this context."), BOX_PLAIN);
     return nullptr;
   }
   task->serverId = server.IDServer;
@@ -376,7 +376,7 @@ void CommTasker::ShowError(const wxString& text, int style) {
     return;
   }
   platform::ShowMessageBox("Q-Vault", shown.utf8_string(),
-                           style == 512 ? platform::MessageBoxIcon::Error : platform::MessageBoxIcon::Information);
+                           style == BOX_ERROR ? platform::MessageBoxIcon::Error : platform::MessageBoxIcon::Information);
 }
 
 // ------------------------------------------------------------ routing
@@ -506,7 +506,7 @@ void CommTasker::HandleFinished(int code, unsigned number, const wxString& text)
   wxLogMessage("OnFinished: %u - %s", number, ForLog(text));
   if (m_closing) return;
   if (code < 0) {
-    ShowError(ReadableCloudError(text), 0);
+    ShowError(ReadableCloudError(text), BOX_PLAIN);
     return;
   }
   std::shared_ptr<CommTaskerDat> task = TaskOfJob(number, nullptr);
@@ -553,7 +553,7 @@ void CommTasker::HandleOutput(int kind, unsigned number, const wxString& text) {
     task = TaskOfJob(number, nullptr);
   }
   if (!task) {
-    if (kind == QV_OUT_WARNING || kind == QV_OUT_ERROR) ShowError(text, 512);
+    if (kind == QV_OUT_WARNING || kind == QV_OUT_ERROR) ShowError(text, BOX_ERROR);
     return;
   }
   TaskGuard lock(*task);

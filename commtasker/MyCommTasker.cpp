@@ -75,7 +75,7 @@ void MyCommTasker::ConfigureSession(QVaultLib* session) {
 
 void MyCommTasker::ShowError(const wxString& text, int style) {
   if (m_controller && !IsClosing())
-    m_controller->ShowTaskError(text, style == 512);
+    m_controller->ShowTaskError(text, style == BOX_ERROR);
   else
     CommTasker::ShowError(text, style);
 }

@@ -301,5 +301,5 @@ std::string NetworkController::SuccessOnGui(const Json::Value& params) {
 }
 
 void NetworkController::ShowTaskError(const wxString& text, bool isError) {
-  OnGuiThread([&] { m_tasker->CommTasker::ShowError(text, isError ? 512 : 0); });
+  OnGuiThread([&] { m_tasker->CommTasker::ShowError(text, isError ? CommTasker::BOX_ERROR : CommTasker::BOX_PLAIN); });
 }
