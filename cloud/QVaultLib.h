@@ -100,6 +100,9 @@ class QVaultLib {
   std::map<int, QVaultAccount> GetAccounts();
 
   // ---- used by the reply handlers and the intake (session lock held)
+  // newState: the QVaultState the request moves the session to, or
+  // kKeepState to leave it as it is.
+  static constexpr int kKeepState = 0;
   int SendMessage(const std::string& text, int messageId, int newState, int taskId,
                   const wxString& localPath, int confirm, unsigned extraOptions);
   // As SendMessage, with the job's remote name set before it is queued.

@@ -156,8 +156,8 @@ int CommTaskerDat_RDIR_QVAULT::Start(CommTasker* owner, const ServerRecord& serv
   wxString password = FromUtf8(server.Password());
   password.Trim(true).Trim(false);
   int state = session->GetState();
-  bool login = state == QVS_DISCONNECTED || state == QVS_CONNECTING || state == QVS_UPLOADING || session->GetUserName() != user ||
-               session->GetPassword() != password;
+  bool login = state == QVS_DISCONNECTED || state == QVS_CONNECTING || state == QVS_UPLOADING ||
+               session->GetUserName() != user || session->GetPassword() != password;
   int result;
   if (login)
     result = session->Login(user, password, FromUtf8(server.Url), "basic", taskId);

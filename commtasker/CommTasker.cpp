@@ -376,7 +376,8 @@ void CommTasker::ShowError(const wxString& text, int style) {
     return;
   }
   platform::ShowMessageBox("Q-Vault", shown.utf8_string(),
-                           style == BOX_ERROR ? platform::MessageBoxIcon::Error : platform::MessageBoxIcon::Information);
+                           style == BOX_ERROR ? platform::MessageBoxIcon::Error
+                                              : platform::MessageBoxIcon::Information);
 }
 
 // ------------------------------------------------------------ routing

@@ -393,12 +393,14 @@ TEST_F(PublishFlowTest, PageAdaptersSendWhatTheTypedReportsSend) {
     std::function<void(NetworkController*)> typed;
   } cases[] = {
       {"account", 12101, R"({"user_name":"ann@example.com","password":"pw","response":)" + response + "}",
-       [&](NetworkController* c) { EXPECT_EQ(c->ApplyAccountInfo("ann@example.com", "pw", ParseJson(response)), "{}"); }},
+       [&](NetworkController* c) {
+         EXPECT_EQ(c->ApplyAccountInfo("ann@example.com", "pw", ParseJson(response)), "{}");
+       }},
       {"account without sites", 12101,
        R"({"user_name":"a","password":"p","response":{"user_account":{"email_address":"a"},"qvault_accounts":[]}})",
        [](NetworkController* c) {
-         EXPECT_EQ(c->ApplyAccountInfo("a", "p", ParseJson(R"({"user_account":{"email_address":"a"},"qvault_accounts":[]})")),
-                   "");
+         Json::Value noSites = ParseJson(R"({"user_account":{"email_address":"a"},"qvault_accounts":[]})");
+         EXPECT_EQ(c->ApplyAccountInfo("a", "p", noSites), "");
        }},
       {"account without response", 12101, R"({"user_name":"a","password":"p"})",
        [](NetworkController* c) { EXPECT_EQ(c->ApplyAccountInfo("a", "p", Json::Value()), ""); }},
