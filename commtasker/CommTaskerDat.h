@@ -24,6 +24,7 @@
 
 #include "dbsettings/src/ServerRecord.h"
 #include "ftpworker/FolderEntry.h"
+#include "ftpworker/FtpWorkerMessages.h"
 
 #include <wx/string.h>
 
@@ -143,7 +144,7 @@ class CommTaskerDat {
   void SetLocalPaths(const wxString& folder, const wxString& target);
   void SetRemotePaths(const wxString& folder, const wxString& item);
   int GetState() const { return state.load(); }
-  bool IsFinal() const { return state.load() >= 4; }
+  bool IsFinal() const { return state.load() >= READY; }
 
   // The server URL for the task's remote folder (see CreateJob).
   static wxString BuildServerUrl(const ServerRecord& server, const wxString& remoteFolder);
