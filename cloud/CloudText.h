@@ -3,7 +3,7 @@
 // members the service sends as a number or as text.
 #pragma once
 
-#include "core/JsonAccess.h"
+#include "text/JsonAccess.h"
 
 #include <json/value.h>
 #include <wx/string.h>

@@ -1,7 +1,7 @@
 #include "JsonDoc.h"
 
 #include "CloudText.h"
-#include "core/JsonAccess.h"
+#include "text/JsonAccess.h"
 
 #include <json/reader.h>
 #include <wx/log.h>

@@ -5,7 +5,7 @@
 #include "JsonDoc.h"
 #include "Q2WFileList.h"
 
-#include "core/JsonText.h"
+#include "text/JsonText.h"
 
 using cloudtext::Utf8;
 

@@ -1,6 +1,6 @@
 #include "Q2WFileListBuilders.h"
 
-#include "core/JsonAccess.h"
+#include "text/JsonAccess.h"
 
 #include <json/reader.h>
 #include <json/value.h>

@@ -6,8 +6,8 @@
 #include "Q2WFileList.h"
 #include "QVaultLib.h"
 
-#include "core/JsonAccess.h"
-#include "core/JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "ftpworker/FtpWorkerEngine.h"
 
 #include <wx/datetime.h>

@@ -14,8 +14,8 @@
 #include "Q2WRespHandler.h"
 #include "QVaultSessionRegistry.h"
 
-#include "core/JsonAccess.h"
-#include "core/Redact.h"
+#include "text/JsonAccess.h"
+#include "text/Redact.h"
 #include "ftpworker/FtpWorkerEngine.h"
 
 #include <wx/intl.h>

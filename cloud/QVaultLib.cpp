@@ -9,7 +9,7 @@
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/ftpUrlText.h"
 
-#include "core/Redact.h"
+#include "text/Redact.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>

@@ -6,7 +6,7 @@
 #include "Q2WFileListBuilders.h"
 #include "Q2WRespHandler.h"
 
-#include "core/JsonText.h"
+#include "text/JsonText.h"
 #include "ftpworker/FtpWorkerEngine.h"
 
 #include <wx/datetime.h>

@@ -3,8 +3,8 @@
 #include "CommTasker.h"
 
 #include "cloud/QVaultLib.h"
-#include "core/JsonAccess.h"
-#include "core/JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/FtpWorkerMessages.h"
 

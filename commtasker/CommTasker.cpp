@@ -4,8 +4,8 @@
 #include "ServerTasks.h"
 
 #include "cloud/QVaultLib.h"
-#include "core/JsonText.h"
-#include "core/Redact.h"
+#include "text/JsonText.h"
+#include "text/Redact.h"
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/FtpWorkerMessages.h"
 #include "platform/MessageBox.h"

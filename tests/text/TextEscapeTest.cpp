@@ -1,4 +1,4 @@
-#include "core/TextEscape.h"
+#include "text/TextEscape.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/Redact.h"
-#include "core/JsonText.h"
+#include "text/Redact.h"
+#include "text/JsonText.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // decides what a password looks like.
 #pragma once
 
-#include "text/UrlMask.h"
+#include "UrlMask.h"
 
 #include <json/value.h>
 
