@@ -1,14 +1,13 @@
 #include "Q2WFileListBuilders.h"
 
 #include "text/JsonAccess.h"
+#include "text/JsonText.h"
 
-#include <json/reader.h>
 #include <json/value.h>
 #include <wx/dir.h>
 #include <wx/tokenzr.h>
 
 #include <algorithm>
-#include <memory>
 #include <set>
 
 namespace {
@@ -23,18 +22,9 @@ wxArrayString SplitComponents(const wxString& path) {
 // Nothing is thrown: a text that is not a JSON object gives no entries.
 Json::Value ListingEntries(const wxString& text) {
   if (!text.StartsWith("{")) return Json::Value(Json::arrayValue);
-  Json::Value root;
-  Json::CharReaderBuilder builder;
-  builder["collectComments"] = false;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   wxScopedCharBuffer bytes = text.utf8_str();
-  std::string errors;
-  try {
-    if (!reader->parse(bytes.data(), bytes.data() + bytes.length(), &root, &errors))
-      return Json::Value(Json::arrayValue);
-  } catch (const std::exception&) {
-    return Json::Value(Json::arrayValue);
-  }
+  Json::Value root;
+  if (!ParseJsonStrict(std::string(bytes.data(), bytes.length()), root)) return Json::Value(Json::arrayValue);
   if (json::HasArray(root, "files")) return root["files"];
   Json::Value response = json::GetObject(root, "response");
   return json::GetArray(response, "files");

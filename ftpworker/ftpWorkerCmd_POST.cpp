@@ -2,12 +2,13 @@
 
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
+#include "text/JsonText.h"
 #include "trace/TraceSystem.h"
 
 #include "platform/SafeFile.h"
 
 #include <boost/filesystem.hpp>
-#include <json/json.h>
+#include <json/value.h>
 
 #include <cstdio>
 
@@ -98,10 +99,10 @@ bool ftpWorkerCmdPost::Exec() {
       for (const auto& field : httpHeaders) headers[field.first] = field.second;
       Json::Value root(Json::objectValue);
       root["headers"] = headers;
-      Json::StreamWriterBuilder writer;
-      writer["indentation"] = "";
-      writer["emitUTF8"] = true;
-      job->message = FromCurl(Json::writeString(writer, root));
+      // The reply text has always ended at the closing brace.
+      std::string text = WriteJson(root);
+      text.pop_back();
+      job->message = FromCurl(text);
       job->remoteName = AttachmentName();
     }
   } else if (result == 0) {
