@@ -1,6 +1,6 @@
 #include "JsonDoc.h"
 
-#include "CloudText.h"
+#include "text/Utf8Text.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 
@@ -32,11 +32,11 @@ bool JsonDoc::Parse(const std::string& text) {
   return false;
 }
 
-bool JsonDoc::ParseWide(const wxString& text) { return Parse(cloudtext::Utf8(text)); }
+bool JsonDoc::ParseWide(const wxString& text) { return Parse(Utf8(text)); }
 
 bool JsonDoc::SelectMember(const wxString& text, const char* name) {
   if (!text.StartsWith("{")) return false;
-  if (!ParseQuiet(cloudtext::Utf8(text))) return false;
+  if (!ParseQuiet(Utf8(text))) return false;
   if (m_root.isObject() && m_root.isMember(name)) {
     m_current = &m_root[name];
     return true;

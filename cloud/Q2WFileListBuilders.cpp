@@ -2,6 +2,7 @@
 
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
+#include "text/Utf8Text.h"
 
 #include <json/value.h>
 #include <wx/dir.h>
@@ -29,8 +30,6 @@ Json::Value ListingEntries(const wxString& text) {
   Json::Value response = json::GetObject(root, "response");
   return json::GetArray(response, "files");
 }
-
-wxString Utf8(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
 
 }  // namespace
 
@@ -169,7 +168,7 @@ void Q2WFileListForJson::Build(const wxString& text, const wxString& subFolder) 
 
   for (const Json::Value& entry : entries) {
     if (!entry.isObject()) continue;
-    wxString name = Utf8(json::GetString(entry, "name"));
+    wxString name = FromUtf8(json::GetString(entry, "name").c_str());  // ends at a NUL
     std::string type = json::GetString(entry, "type");
     wxFileName path = base;
     wxString relative;
@@ -218,7 +217,7 @@ void Q2WFileListForDownload::Build(const wxString&, const wxString&) {
   for (const Json::Value& entry : entries) {
     if (!entry.isObject()) continue;
     wxFileName target = wxFileName::DirName(m_request->RemotePath);
-    wxString name = Utf8(json::GetString(entry, "name"));
+    wxString name = FromUtf8(json::GetString(entry, "name").c_str());  // ends at a NUL
     int cut = name.Find('/', true);
     wxString folderPart = cut == wxNOT_FOUND ? wxString() : name.Left(cut);
     int slash;
