@@ -6,6 +6,7 @@
 #include "trace/TraceSystem.h"
 
 #include "platform/SafeFile.h"
+#include "text/Utf8Text.h"
 
 #include <boost/filesystem.hpp>
 #include <json/value.h>
@@ -18,10 +19,10 @@ std::string ftpWorkerCmdPost::BuildPostBody() const {
   CURL* h = curlInfo->GetHandle();
   for (const auto& entry : *job->properties) {
     const JobProperty& property = entry.second;
-    std::string value = property.isNarrow ? property.narrowValue : ToCurl(property.wideValue);
+    std::string value = property.isNarrow ? property.narrowValue : Utf8(property.wideValue);
     char* escaped = curl_easy_escape(h, value.data(), static_cast<int>(value.size()));
     if (!out.empty()) out += "&";
-    out += ToCurl(entry.first);
+    out += Utf8(entry.first);
     out += "=";
     if (escaped) {
       out += escaped;
@@ -59,7 +60,7 @@ bool ftpWorkerCmdPost::Exec() {
   } else {
     // An attachment replaces the local file only when it arrived whole; any
     // other reply leaves the file as it was.
-    std::string target = ToCurl(job->localPath);
+    std::string target = Utf8(job->localPath);
     boost::system::error_code ec;
     boost::filesystem::path folder = boost::filesystem::path(target).parent_path();
     if (!folder.empty() && !boost::filesystem::exists(folder, ec))
@@ -102,7 +103,7 @@ bool ftpWorkerCmdPost::Exec() {
       // The reply text has always ended at the closing brace.
       std::string text = WriteJson(root);
       text.pop_back();
-      job->message = FromCurl(text);
+      job->message = FromUtf8(text);
       job->remoteName = AttachmentName();
     }
   } else if (result == 0) {
