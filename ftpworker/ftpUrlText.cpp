@@ -1,32 +1,10 @@
 #include "ftpUrlText.h"
 
+#include "text/TextEscape.h"
 #include "text/UrlMask.h"
 #include "text/Utf8Text.h"
 
-#include <cctype>
-
 namespace {
-
-bool IsUnreserved(unsigned char c) {
-  return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-wxString PercentEncode(const wxString& text, bool keepSlash) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string in = Utf8(text);
-  std::string out;
-  out.reserve(in.size() * 3);
-  for (unsigned char c : in) {
-    if ((c < 0x80 && IsUnreserved(c)) || (keepSlash && c == '/')) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return wxString::FromUTF8(out.data(), out.size());
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -70,9 +48,9 @@ size_t FindUserInfoEnd(const wxString& url, size_t* authorityStart) {
 
 wxString FromCurl(const char* text) { return text ? wxString::FromUTF8(text) : wxString(); }
 
-wxString UrlEncode(const wxString& text) { return PercentEncode(text, true); }
+wxString UrlEncode(const wxString& text) { return FromUtf8(PercentEncode(Utf8(text), true)); }
 
-wxString EscapeUrlCredential(const wxString& text) { return PercentEncode(text, false); }
+wxString EscapeUrlCredential(const wxString& text) { return FromUtf8(PercentEncode(Utf8(text))); }
 
 wxString MaskUrl(const wxString& url) { return FromUtf8(MaskUrlCredentials(Utf8(url))); }
 

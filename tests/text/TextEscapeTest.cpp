@@ -26,6 +26,12 @@ TEST(PercentEncode, Table)
     }
 }
 
+TEST(PercentEncode, KeepSlashKeepsOnlyTheSlash)
+{
+    EXPECT_EQ("/a%20b/caf%C3%A9/%3F", PercentEncode("/a b/caf\xC3\xA9/?", true));
+    EXPECT_EQ("%2Fa", PercentEncode("/a", false));
+}
+
 TEST(EscapeForScript, Table)
 {
     struct Case {
