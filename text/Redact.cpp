@@ -180,3 +180,25 @@ std::string RedactForTrace(const std::string& payload)
     }
     return MaskUrlCredentials(text);
 }
+
+std::string RedactSessionText(const std::string& text)
+{
+    std::string raw = text;
+    Json::Value parsed = ParseJson(raw);
+    if (parsed.isObject()) {
+        bool changed = false;
+        for (const char* key : {"session_id"}) {
+            if (parsed.isMember(key)) {
+                parsed[key] = kMask;
+                changed = true;
+            }
+            if (parsed.isMember("response") && parsed["response"].isObject() && parsed["response"].isMember(key)) {
+                parsed["response"][key] = kMask;
+                changed = true;
+            }
+        }
+        if (changed)
+            raw = WriteJson(parsed);
+    }
+    return RedactForTrace(raw);
+}
