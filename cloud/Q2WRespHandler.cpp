@@ -1,13 +1,14 @@
 #include "Q2WRespHandler.h"
 
 #include "CloudText.h"
+#include "text/Utf8Text.h"
 #include "JsonDoc.h"
 #include "Md5.h"
 #include "Q2WFileList.h"
 #include "QVaultLib.h"
 
-#include "core/JsonAccess.h"
-#include "core/JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "ftpworker/FtpWorkerEngine.h"
 
 #include <wx/datetime.h>
@@ -24,9 +25,7 @@ namespace {
 
 typedef std::lock_guard<std::recursive_mutex> ListGuard;
 
-using cloudtext::FromUtf8;
 using cloudtext::IntOrText;
-using cloudtext::Utf8;
 
 // A text member; a number is written as its decimal text.
 std::string Text(const Json::Value& object, const char* key) {

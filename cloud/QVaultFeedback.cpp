@@ -9,13 +9,14 @@
 #include "QVaultLib.h"
 
 #include "CloudText.h"
+#include "text/Utf8Text.h"
 #include "JsonDoc.h"
 #include "Q2WFileList.h"
 #include "Q2WRespHandler.h"
 #include "QVaultSessionRegistry.h"
 
-#include "core/JsonAccess.h"
-#include "core/Redact.h"
+#include "text/JsonAccess.h"
+#include "text/Redact.h"
 #include "ftpworker/FtpWorkerEngine.h"
 
 #include <wx/intl.h>
@@ -44,8 +45,8 @@ int64_t NowMs() {
 // A reply text as it may appear in an output line or the log: passwords
 // masked.
 wxString Redacted(const wxString& text) {
-  std::string redacted = RedactForTrace(cloudtext::Utf8(text));
-  wxString out = cloudtext::FromUtf8(redacted);
+  std::string redacted = RedactForTrace(Utf8(text));
+  wxString out = FromUtf8(redacted);
   return out.empty() && !redacted.empty() ? text : out;
 }
 

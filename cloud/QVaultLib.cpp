@@ -1,6 +1,6 @@
 #include "QVaultLib.h"
 
-#include "CloudText.h"
+#include "text/Utf8Text.h"
 #include "Q2WFileList.h"
 #include "Q2WRespHandler.h"
 #include "QVaultSettings.h"
@@ -9,7 +9,7 @@
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/ftpUrlText.h"
 
-#include "core/Redact.h"
+#include "text/Redact.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -23,8 +23,6 @@ namespace {
 // them is this program's own tag.
 const char* const kUncheckedTags[] = {"QVX1", "QVX2", "QVX3", "QVX4", "QVX5", "QVX6"};
 
-using cloudtext::FromUtf8;
-using cloudtext::Utf8;
 
 // Decodes %XX escapes of a path that came with a URL: the engine encodes
 // the path once when it sends the request, so it must get it unencoded.

@@ -1,12 +1,12 @@
 // Upload and download transactions of the cloud session.
 #include "QVaultLib.h"
 
-#include "CloudText.h"
+#include "text/Utf8Text.h"
 #include "Md5.h"
 #include "Q2WFileListBuilders.h"
 #include "Q2WRespHandler.h"
 
-#include "core/JsonText.h"
+#include "text/JsonText.h"
 #include "ftpworker/FtpWorkerEngine.h"
 
 #include <wx/datetime.h>
@@ -20,7 +20,6 @@
 
 namespace {
 
-using cloudtext::Utf8;
 
 // A name part the service (or a listing) gave us: never "..", ".", a
 // back-slash or NUL, so that joining it stays inside the target folder.

@@ -3,8 +3,9 @@
 #include "CommTasker.h"
 
 #include "cloud/QVaultLib.h"
-#include "core/JsonAccess.h"
-#include "core/JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
+#include "text/Utf8Text.h"
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/FtpWorkerMessages.h"
 
@@ -17,13 +18,6 @@
 #include <regex>
 
 namespace {
-
-wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
-
-std::string Utf8(const wxString& text) {
-  wxScopedCharBuffer bytes = text.utf8_str();
-  return std::string(bytes.data(), bytes.length());
-}
 
 int64_t WallMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -4,8 +4,9 @@
 #include "ServerTasks.h"
 
 #include "cloud/QVaultLib.h"
-#include "core/JsonText.h"
-#include "core/Redact.h"
+#include "text/JsonText.h"
+#include "text/Redact.h"
+#include "text/Utf8Text.h"
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/FtpWorkerMessages.h"
 #include "platform/MessageBox.h"
@@ -31,29 +32,7 @@ int64_t SteadyMs() {
 
 CommTasker* Self(void* userData) { return static_cast<CommTasker*>(userData); }
 
-// A session text as it may go into the log: passwords masked, and the
-// session token of a reply left out.
-wxString ForLog(const wxString& text) {
-  wxScopedCharBuffer bytes = text.utf8_str();
-  std::string raw(bytes.data(), bytes.length());
-  Json::Value parsed = ParseJson(raw);
-  if (parsed.isObject()) {
-    bool changed = false;
-    for (const char* key : {"session_id"}) {
-      if (parsed.isMember(key)) {
-        parsed[key] = "***";
-        changed = true;
-      }
-      if (parsed.isMember("response") && parsed["response"].isObject() && parsed["response"].isMember(key)) {
-        parsed["response"][key] = "***";
-        changed = true;
-      }
-    }
-    if (changed) raw = WriteJson(parsed);
-  }
-  std::string safe = RedactForTrace(raw);
-  return wxString::FromUTF8(safe.data(), safe.size());
-}
+wxString ForLog(const wxString& text) { return FromUtf8(RedactSessionText(Utf8(text))); }
 
 // Tags out, blanks folded: the text of an HTML fragment.
 wxString StripTags(const wxString& html) {

@@ -4,8 +4,9 @@
 #include "NetworkController.h"
 
 #include "cloud/QVaultLib.h"
-#include "core/JsonAccess.h"
-#include "core/JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
+#include "text/Utf8Text.h"
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/FtpWorkerMessages.h"
 
@@ -26,11 +27,6 @@ int64_t SteadyNowMs() {
 }
 
 MyCommTasker* Self(void* userData) { return static_cast<MyCommTasker*>(userData); }
-
-std::string Utf8(const wxString& text) {
-  wxScopedCharBuffer bytes = text.utf8_str();
-  return std::string(bytes.data(), bytes.length());
-}
 
 }  // namespace
 

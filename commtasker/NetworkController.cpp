@@ -14,8 +14,8 @@
 #include "buscodes/ProjectControllerCodes.h"
 
 #include "core/BusCall.h"
-#include "core/JsonAccess.h"
-#include "core/JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "core/PreferencesController.h"
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/FtpWorkerMessages.h"

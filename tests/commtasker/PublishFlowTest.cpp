@@ -12,8 +12,8 @@
 #include "commtasker/MyCommTasker.h"
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/FtpWorkerMessages.h"
-#include "core/JsonAccess.h"
-#include "core/JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "EditorHarness.h"
 
-#include "TextEscape.h"
+#include "text/TextEscape.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
