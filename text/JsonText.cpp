@@ -28,11 +28,11 @@ Json::Value ParseJson(const std::string& text)
     return root;
 }
 
-bool ParseJsonStrict(const std::string& text, Json::Value& value, std::string* errors)
+bool ParseJsonStrict(const std::string& text, Json::Value& value, std::string* errors, JsonTrailingText trailing)
 {
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
-    builder["failIfExtra"] = true;
+    builder["failIfExtra"] = trailing == JsonTrailingText::Refused;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     try {
         return reader->parse(text.data(), text.data() + text.size(), &value, errors);

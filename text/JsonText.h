@@ -12,12 +12,17 @@
 // gives what was read up to the fault. Comments are allowed.
 Json::Value ParseJson(const std::string& text);
 
-// Strict reading of a whole text (files, service replies, payloads to be
-// rewritten): true only when the text is exactly one JSON value, with white
-// space and comments around it allowed. Never throws: nesting deeper than the
-// reader's limit counts as a fault. errors, when given, receives the reader's
-// messages.
-bool ParseJsonStrict(const std::string& text, Json::Value& value, std::string* errors = nullptr);
+// Strict reading of a text (files, service replies, payloads to be
+// rewritten): true only when the text starts with one whole JSON value, with
+// white space and comments around it allowed. Text after that value is
+// ignored, as files and replies have always been read, unless
+// JsonTrailingText::Refused asks for exactly one value (a payload that is
+// rewritten must not hide anything after it). Never throws: nesting deeper
+// than the reader's limit counts as a fault. errors, when given, receives the
+// reader's messages.
+enum class JsonTrailingText { Ignored, Refused };
+bool ParseJsonStrict(const std::string& text, Json::Value& value, std::string* errors = nullptr,
+                     JsonTrailingText trailing = JsonTrailingText::Ignored);
 
 // Compact, members in ascending key order, non-ASCII as raw UTF-8, control
 // characters escaped, one line feed at the end ("null\n", "{}\n").

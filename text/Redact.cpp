@@ -65,7 +65,7 @@ static bool RedactValue(const Json::Value& value, Json::Value& out)
     } else if (value.isString() && LooksLikeJsonText(value.asString()) && MightHoldSecret(value.asString())) {
         Json::Value inner;
         Json::Value innerRedacted;
-        if (ParseJsonStrict(value.asString(), inner) && RedactValue(inner, innerRedacted)) {
+        if (ParseJsonStrict(value.asString(), inner, nullptr, JsonTrailingText::Refused) && RedactValue(inner, innerRedacted)) {
             std::string text = WriteJson(innerRedacted);
             text.pop_back();
             out = text;
@@ -167,7 +167,7 @@ std::string RedactForTrace(const std::string& payload)
     if (MightHoldSecret(payload)) {
         Json::Value value;
         Json::Value redacted;
-        if (ParseJsonStrict(payload, value)) {
+        if (ParseJsonStrict(payload, value, nullptr, JsonTrailingText::Refused)) {
             if (RedactValue(value, redacted)) {
                 text = WriteJson(redacted);
                 // Keep the payload's own ending: with or without a line feed.

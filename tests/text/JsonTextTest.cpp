@@ -39,34 +39,40 @@ TEST(ParseJson, TooDeepNestingGivesNull)
     EXPECT_TRUE(ParseJson(std::string(5000, '[')).isNull());
 }
 
-TEST(ParseJsonStrict, OnlyAWholeValueCounts)
+TEST(ParseJsonStrict, AWholeValueCountsAndTrailingTextOnlyWhereRefused)
 {
+    // Files and replies were always read up to their first whole value;
+    // payloads that are rewritten refuse anything after it.
     struct Case {
         const char* text;
-        bool ok;
+        bool ok;            // text after the value ignored
+        bool okExactlyOne;  // text after the value refused
         const char* written;  // WriteJson of the value when ok
     };
     const Case cases[] = {
-        {"{\"a\":1}", true, "{\"a\":1}\n"},
-        {" [1, 2] \n", true, "[1,2]\n"},
-        {"// note\n{\"a\":true} /* end */", true, "{\"a\":true}\n"},
-        {"\"text\"", true, "\"text\"\n"},
-        {"{\"a\":1} x", false, ""},
-        {"{\"a\":1}{}", false, ""},
-        {"{\"a\":", false, ""},
-        {"", false, ""},
-        {"not json", false, ""},
+        {"{\"a\":1}", true, true, "{\"a\":1}\n"},
+        {" [1, 2] \n", true, true, "[1,2]\n"},
+        {"// note\n{\"a\":true} /* end */", true, true, "{\"a\":true}\n"},
+        {"\"text\"", true, true, "\"text\"\n"},
+        {"{\"a\":1} x", true, false, "{\"a\":1}\n"},
+        {"{\"a\":1}{}", true, false, "{\"a\":1}\n"},
+        {"{\"a\":", false, false, ""},
+        {"", false, false, ""},
+        {"not json", false, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Json::Value value;
-        std::string errors;
-        EXPECT_EQ(c.ok, ParseJsonStrict(c.text, value, &errors));
-        if (c.ok) {
-            EXPECT_EQ(c.written, WriteJson(value));
-            EXPECT_EQ("", errors);
-        } else {
-            EXPECT_NE("", errors);
+        for (JsonTrailingText trailing : {JsonTrailingText::Ignored, JsonTrailingText::Refused}) {
+            const bool expected = trailing == JsonTrailingText::Refused ? c.okExactlyOne : c.ok;
+            Json::Value value;
+            std::string errors;
+            EXPECT_EQ(expected, ParseJsonStrict(c.text, value, &errors, trailing));
+            if (expected) {
+                EXPECT_EQ(c.written, WriteJson(value));
+                EXPECT_EQ("", errors);
+            } else {
+                EXPECT_NE("", errors);
+            }
         }
     }
 }
