@@ -59,19 +59,6 @@ class FdCloser {
   int m_fd;
 };
 
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // True when no existing component of folder + "/" + relative (below folder)
 // is a symbolic link, so a write there stays inside folder.
 bool NoLinkBelow(const std::string& folder, const std::string& relative) {
@@ -235,7 +222,7 @@ bool ZipArchiver::ExtractEntry(void* archive, const std::string& folder) {
       unzCloseCurrentFile(zf);
       return Fail("Damaged data in the entry " + relative);
     }
-    if (!WriteAll(fd, buffer.data(), static_cast<size_t>(n))) {
+    if (!platform::WriteAll(fd, buffer.data(), static_cast<size_t>(n))) {
       unzCloseCurrentFile(zf);
       return Fail("Cannot write " + target + ": " + std::strerror(errno));
     }

@@ -5,6 +5,7 @@
 // removes what killed writes of the same file left behind (".<name>.XXXXXX").
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -27,6 +28,10 @@ bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer,
 // Replaces path with data (raw bytes).
 bool SafeWriteFile(const std::string& path, const std::string& data,
                    std::string* error = nullptr, int mode = kKeepOrDefaultMode);
+
+// Writes all of data to the open file fd, going on after interruptions by a
+// signal; false on a write error (errno tells which).
+bool WriteAll(int fd, const char* data, size_t size);
 
 // Replaces target with a copy of source.
 bool SafeCopyFile(const std::string& source, const std::string& target,

@@ -1,6 +1,7 @@
 #include "ScratchFile.h"
 
 #include "Paths.h"
+#include "SafeFile.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -20,19 +21,6 @@ void SetError(std::string* error, const std::string& text) {
 
 std::string ErrnoText(const std::string& what, const std::string& path, int err) {
   return what + " \"" + path + "\": " + std::strerror(err);
-}
-
-bool WriteAll(int fd, const char* p, size_t left) {
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // Closes fd; a failed write or close removes the half-written file.

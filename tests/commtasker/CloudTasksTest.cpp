@@ -302,12 +302,12 @@ TEST_F(CloudTasksTest, EveryTaskKindRunsAgainstTheService) {
       {"upload one buffer", 10,
        [](CommTaskerDat& t) {
          t.files.push_back(Entry("buf.txt"));
-         t.resultText = wxString::FromUTF8("one buffer \xc3\xa9 \xe2\x82\xac");
+         t.resultText = wxString::FromUTF8("one buffer\n\xc3\xa9 \xe2\x82\xac\n");
          t.remoteFolder = "/mysite/site/up/";
          t.itemName = "buf.txt";
        },
        [](CommTaskerDat&) {
-         EXPECT_EQ(g_server->Files()["7:/site/up/buf.txt"].asString(), Md5("one buffer \xc3\xa9 \xe2\x82\xac"));
+         EXPECT_EQ(g_server->Files()["7:/site/up/buf.txt"].asString(), Md5("one buffer\n\xc3\xa9 \xe2\x82\xac\n"));
        }},
       {"upload files", 11,
        [&](CommTaskerDat& t) {

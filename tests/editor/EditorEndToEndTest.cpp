@@ -42,6 +42,7 @@
 #include <boost/filesystem.hpp>
 
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <vector>
 #include <string>
@@ -213,6 +214,59 @@ protected:
     {
         return json::GetBool(ParseJson(BusCall(d, 10000, 10103, std::string())), "changes");
     }
+    // The canvas body's background: the dark theme paints it rgb(31, 35, 40).
+    static constexpr const char* kThemeBackground =
+        "LoomsteadEditor.canvas.document().defaultView.getComputedStyle(LoomsteadEditor.canvas.document().body).backgroundColor";
+    // Marks the running page; the answer tells when a new one has started.
+    std::function<bool()> freshStart(Loomstead& w)
+    {
+        js(w, QStringLiteral("window.lsBefore = true;"));
+        return [this, &w] { return !js(w, QStringLiteral("!!window.lsBefore")).toBool() && pageStarted(w); };
+    }
+    // File > New, then a page from the Blank layout (the chooser is modal).
+    void newBlankPage(Loomstead& w)
+    {
+        auto restarted = freshStart(w);
+        w.ui()->actionNew->trigger();
+        ASSERT_TRUE(WaitUntil(restarted, 20000)) << "no new project";
+        WhileShown<LayoutChooserDelegate>([](LayoutChooserDelegate* chooser) {
+            QListWidget* list = chooser->form()->listWidgetLayoutChooser;
+            for (int i = 0; i < list->count(); ++i) {
+                auto* row = qobject_cast<LayoutChooserRow*>(list->itemWidget(list->item(i)));
+                if (row && row->textLabel()->text().contains(QStringLiteral("Blank")))
+                    list->item(i)->setSelected(true);
+            }
+            chooser->form()->pushButtonApply->click();
+        });
+        w.ui()->actionAddPage->trigger();
+        ASSERT_TRUE(WaitUntil([&] { return js(w, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == QStringLiteral("Blank"); },
+                              10000))
+            << "the Blank page is not shown";
+        WaitUntil([] { return false; }, 300);
+    }
+    // A wireframe through the Layout panel's button and the chooser.
+    void applyWireframe(Loomstead& w, const QString& file)
+    {
+        js(w, QStringLiteral("LoomsteadEditor.view.showPanel('layout')"));
+        click(w, pointOf(w, QStringLiteral("#ls-wireframe-button"), false));
+        WireframeChooserDelegate* chooser = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (chooser = Shown<WireframeChooserDelegate>()) != nullptr; }, 5000)) << "no wireframe chooser";
+        QListWidget* wireframes = chooser->findChild<QListWidget*>();
+        ASSERT_NE(wireframes, nullptr);
+        QListWidgetItem* wanted = nullptr;
+        for (int i = 0; i < wireframes->count(); ++i)
+            if (wireframes->item(i)->data(Qt::UserRole).toString() == file)
+                wanted = wireframes->item(i);
+        ASSERT_NE(wanted, nullptr) << file.toStdString();
+        wireframes->scrollToItem(wanted);
+        const QPoint at = wireframes->visualItemRect(wanted).center();
+        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent ev(t, at, wireframes->viewport()->mapToGlobal(at), Qt::LeftButton,
+                           t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(wireframes->viewport(), &ev);
+        }
+        chooser->hide();
+    }
 };
 
 TEST_F(EditorEndToEnd, StartsEditsSavesAndReopensUnchanged)
@@ -305,31 +359,9 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes)
     window.show();
     DispatcherManager* d = window.dispatcher();
     ASSERT_TRUE(WaitUntil([&] { return pageStarted(window); }, 20000)) << "the editor did not start";
-    auto freshStart = [&] {
-        js(window, QStringLiteral("window.lsBefore = true;"));
-        return [&] {
-            return !js(window, QStringLiteral("!!window.lsBefore")).toBool() && pageStarted(window);
-        };
-    };
 
     // File > New, then a page from the Blank layout (the chooser is modal).
-    auto restarted = freshStart();
-    window.ui()->actionNew->trigger();
-    ASSERT_TRUE(WaitUntil(restarted, 20000)) << "no new project";
-    WhileShown<LayoutChooserDelegate>([](LayoutChooserDelegate* chooser) {
-        QListWidget* list = chooser->form()->listWidgetLayoutChooser;
-        for (int i = 0; i < list->count(); ++i) {
-            auto* row = qobject_cast<LayoutChooserRow*>(list->itemWidget(list->item(i)));
-            if (row && row->textLabel()->text().contains(QStringLiteral("Blank")))
-                list->item(i)->setSelected(true);
-        }
-        chooser->form()->pushButtonApply->click();
-    });
-    window.ui()->actionAddPage->trigger();
-    ASSERT_TRUE(WaitUntil([&] { return js(window, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == QStringLiteral("Blank"); },
-                          10000))
-        << "the Blank page is not shown";
-    WaitUntil([] { return false; }, 300);
+    ASSERT_NO_FATAL_FAILURE(newBlankPage(window));
 
     // A Row dragged from the palette into the page's only column.
     js(window, QStringLiteral("LoomsteadEditor.view.showPanel('elements')"));
@@ -384,29 +416,10 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes)
               QStringLiteral("none")) << "the drop line stayed";
 
     // A wireframe through the Layout panel's button and the chooser.
-    js(window, QStringLiteral("LoomsteadEditor.view.showPanel('layout')"));
-    click(window, pointOf(window, QStringLiteral("#ls-wireframe-button"), false));
-    WireframeChooserDelegate* chooser = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (chooser = Shown<WireframeChooserDelegate>()) != nullptr; }, 5000)) << "no wireframe chooser";
-    QListWidget* wireframes = chooser->findChild<QListWidget*>();
-    ASSERT_NE(wireframes, nullptr);
-    QListWidgetItem* dark = nullptr;
-    for (int i = 0; i < wireframes->count(); ++i)
-        if (wireframes->item(i)->data(Qt::UserRole).toString() == QStringLiteral("dark.wvw"))
-            dark = wireframes->item(i);
-    ASSERT_NE(dark, nullptr);
-    wireframes->scrollToItem(dark);
-    const QPoint at = wireframes->visualItemRect(dark).center();
-    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent ev(t, at, wireframes->viewport()->mapToGlobal(at), Qt::LeftButton,
-                       t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(wireframes->viewport(), &ev);
-    }
-    chooser->hide();
+    ASSERT_NO_FATAL_FAILURE(applyWireframe(window, QStringLiteral("dark.wvw")));
     EXPECT_EQ(js(window, QStringLiteral("document.getElementById('ls-wireframe-name').textContent")).toString(), QStringLiteral("dark"))
         << js(window, QStringLiteral("JSON.stringify(LoomsteadEditor.state.wireframe)")).toString().toStdString();
-    const QString themeBackground = QStringLiteral(
-        "LoomsteadEditor.canvas.document().defaultView.getComputedStyle(LoomsteadEditor.canvas.document().body).backgroundColor");
+    const QString themeBackground = QString::fromLatin1(kThemeBackground);
     EXPECT_TRUE(WaitUntil([&] { return js(window, themeBackground).toString() == QStringLiteral("rgb(31, 35, 40)"); }, 5000))
         << "the canvas does not show the theme: " << js(window, themeBackground).toString().toStdString();
     shot(window, "new-user-page-qtwebkit.png");
@@ -416,7 +429,7 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes)
     EXPECT_FALSE(changes(d));
     Json::Value open(Json::objectValue);
     open["path"] = file;
-    auto reopened = freshStart();
+    auto reopened = freshStart(window);
     BusCall(d, 10000, 10107, open);
     BusCall(d, 11000, 11112, std::string());
     BusCall(d, 14000, 14102, std::string());
@@ -450,6 +463,99 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes)
         const std::vector<std::string> missing = MissingReferences(out);
         EXPECT_TRUE(missing.empty()) << code << ": " << (missing.empty() ? std::string() : missing.front());
     }
+}
+
+// The working folder, where an applied wireframe's files live, is emptied at
+// every start: a project saved with a wireframe, opened through File > Open
+// after the program was ended and started again, is shown and exported with
+// its theme.
+TEST_F(EditorEndToEnd, ReopensAWireframedProjectAfterARestart)
+{
+    EditorApp();
+    const std::string file = testenv::MakeTempDir("restart") + "/themed.wvxp";
+    const QString themed = QStringLiteral("LoomsteadEditor.canvas.document().querySelector('link[href=\"styles/wireframe-theme/dark.css\"]') !== null");
+    namespace fs = boost::filesystem;
+    std::string themeFolder;
+    {
+        Loomstead window(QStringList{QStringLiteral("loomstead")});
+        window.resize(1400, 900);
+        window.show();
+        DispatcherManager* d = window.dispatcher();
+        ASSERT_TRUE(WaitUntil([&] { return pageStarted(window); }, 20000)) << "the editor did not start";
+        ASSERT_NO_FATAL_FAILURE(newBlankPage(window));
+        js(window, QStringLiteral("LoomsteadEditor.view.showPanel('elements')"));
+        dragTo(window, pointOf(window, QStringLiteral(".ls-palette-item[data-item=\\'Heading\\']"), false),
+               pointOf(window, QStringLiteral(".qs-col"), true));
+        ASSERT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col > h2')")).toBool())
+            << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
+        ASSERT_NO_FATAL_FAILURE(applyWireframe(window, QStringLiteral("dark.wvw")));
+        ASSERT_TRUE(WaitUntil([&] { return js(window, QString::fromLatin1(kThemeBackground)).toString() == QStringLiteral("rgb(31, 35, 40)"); }, 5000))
+            << "the canvas does not show the theme";
+        themeFolder = WellKnownPath(d, 13201) + "/editor/layout/styles/wireframe-theme";
+        ASSERT_TRUE(fs::exists(themeFolder + "/dark.css"));
+        BusCall(d, 11000, 11111, std::string());
+        Json::Value p(Json::objectValue);
+        p["path"] = file;
+        BusCall(d, 10000, 10102, p);
+        ASSERT_FALSE(changes(d)) << "not saved";
+    }  // the program ends
+
+    // Started again: the working folder is empty, the project is opened as a
+    // user does, through File > Open and its file dialog.
+    Loomstead window(QStringList{QStringLiteral("loomstead")});
+    window.resize(1400, 900);
+    window.show();
+    DispatcherManager* d = window.dispatcher();
+    ASSERT_TRUE(WaitUntil([&] { return pageStarted(window); }, 20000)) << "the editor did not start again";
+    EXPECT_FALSE(fs::exists(themeFolder + "/dark.css")) << "the start did not empty the working folder";
+    const QString name = QString::fromStdString(file);
+    WhileShown<QFileDialog>([name](QFileDialog* dialog) {
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (!field || !buttons)
+            return;
+        field->setText(name);
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Open))
+            ok->click();
+    });
+    auto reopened = freshStart(window);
+    window.ui()->actionOpen->trigger();
+    ASSERT_TRUE(WaitUntil(reopened, 20000)) << "the project was not opened";
+    EXPECT_NE(window.windowTitle().indexOf(QStringLiteral("themed.wvxp")), -1) << window.windowTitle().toStdString();
+    js(window, QStringLiteral("LoomsteadEditor.bus.openPage([1])"));
+    ASSERT_TRUE(WaitUntil([&] { return js(window, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == QStringLiteral("Blank"); },
+                          5000));
+    EXPECT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.canvas.document().querySelector('.qs-col > h2')")).toBool());
+    js(window, QStringLiteral("LoomsteadEditor.view.showPanel('layout')"));
+    EXPECT_EQ(js(window, QStringLiteral("document.getElementById('ls-wireframe-name').textContent")).toString(), QStringLiteral("dark"));
+    EXPECT_TRUE(js(window, themed).toBool()) << "the canvas does not link the theme";
+    EXPECT_TRUE(WaitUntil([&] { return js(window, QString::fromLatin1(kThemeBackground)).toString() == QStringLiteral("rgb(31, 35, 40)"); }, 5000))
+        << "the canvas does not show the theme after a restart: " << js(window, QString::fromLatin1(kThemeBackground)).toString().toStdString();
+    EXPECT_TRUE(fs::exists(themeFolder + "/dark.css")) << "the wireframe's files were not brought back";
+    EXPECT_FALSE(changes(d)) << "opening changed the project";
+    shot(window, "restart-reopened-qtwebkit.png");
+
+    // The user's export (flat, the project's default) and the modular
+    // layout link the theme's style sheet and hold it.
+    for (int code : {10108, 10109}) {
+        SCOPED_TRACE(code);
+        const std::string out = testenv::MakeTempDir("export");
+        Json::Value p(Json::objectValue);
+        p["path"] = out;
+        p["isPreview"] = false;
+        const std::string reply = BusCall(d, 10000, code, p);
+        if (code == 10108)
+            EXPECT_TRUE(json::GetBool(ParseJson(reply), "success")) << reply;
+        const std::string page = ReadFile(out + "/blank.html");
+        ASSERT_FALSE(page.empty());
+        EXPECT_TRUE(std::regex_search(page, std::regex(R"re(<div class="qs-col[^"]*">\s*<h2>Heading</h2>)re"))) << page;
+        const std::string theme = code == 10109 ? "styles/wireframe-theme/dark.css" : "css/wireframe-theme.css";
+        EXPECT_NE(page.find("href=\"" + theme + "\""), std::string::npos) << page;
+        EXPECT_NE(ReadFile(out + "/" + theme).find("#1f2328"), std::string::npos) << "the theme's style sheet: " << theme;
+        const std::vector<std::string> missing = MissingReferences(out);
+        EXPECT_TRUE(missing.empty()) << (missing.empty() ? std::string() : missing.front());
+    }
+    EXPECT_FALSE(changes(d));
 }
 
 }  // namespace
