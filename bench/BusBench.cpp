@@ -9,7 +9,7 @@
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/LoggerControllerCodes.h"
 #include "core/DispatcherManager.h"
-#include "core/JsonText.h"
+#include "text/JsonText.h"
 #include "core/LoggerController.h"
 #include "core/MessageReceiver.h"
 

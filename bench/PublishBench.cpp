@@ -15,7 +15,7 @@
 
 #include "commtasker/NetworkController.h"
 #include "core/DispatcherManager.h"
-#include "core/JsonText.h"
+#include "text/JsonText.h"
 #include "core/MessageReceiver.h"
 
 #include <benchmark/benchmark.h>

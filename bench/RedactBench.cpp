@@ -2,7 +2,7 @@
 // kind of bytes it holds: the time must grow with the size alone (a run of
 // letters after "://" and "@" once took the pattern library beyond its
 // limit).
-#include "core/Redact.h"
+#include "text/Redact.h"
 
 #include <benchmark/benchmark.h>
 

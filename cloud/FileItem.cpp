@@ -1,6 +1,6 @@
 #include "FileItem.h"
 
-#include "CloudText.h"
+#include "text/Utf8Text.h"
 #include "Md5.h"
 
 #include <wx/log.h>
@@ -93,7 +93,7 @@ void FileItem::ComputeTextHash(bool utf8Text) {
   // Texts are UTF-8 on this system either way; the flag only mattered
   // where the local code page differed.
   (void)utf8Text;
-  std::string data = cloudtext::Utf8(Text);
+  std::string data = Utf8(Text);
   if (!data.empty() || Text.empty()) LocalHash = Md5OfBytes(data);
 }
 

@@ -1,12 +1,10 @@
 #include "JsonDoc.h"
 
-#include "CloudText.h"
-#include "core/JsonAccess.h"
+#include "text/Utf8Text.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 
-#include <json/reader.h>
 #include <wx/log.h>
-
-#include <memory>
 
 JsonDoc::JsonDoc() : m_current(&m_root) {}
 
@@ -19,19 +17,7 @@ bool JsonDoc::ParseQuiet(const std::string& text) {
     m_errors = "empty text";
     return false;
   }
-  Json::CharReaderBuilder builder;
-  builder["collectComments"] = true;
-  builder["stackLimit"] = 200;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  bool ok = false;
-  try {
-    ok = reader->parse(text.data(), text.data() + text.size(), &m_root, &m_errors);
-  } catch (const std::exception& e) {
-    // Deep nesting ends in an exception, not in a parse error.
-    m_errors = e.what();
-    m_root = Json::Value();
-    ok = false;
-  }
+  const bool ok = ParseJsonStrict(text, m_root, &m_errors);
   if (ok && (m_root.isObject() || m_root.isArray()) && m_root.size() > 0) {
     m_valid = true;
     return true;
@@ -46,11 +32,11 @@ bool JsonDoc::Parse(const std::string& text) {
   return false;
 }
 
-bool JsonDoc::ParseWide(const wxString& text) { return Parse(cloudtext::Utf8(text)); }
+bool JsonDoc::ParseWide(const wxString& text) { return Parse(Utf8(text)); }
 
 bool JsonDoc::SelectMember(const wxString& text, const char* name) {
   if (!text.StartsWith("{")) return false;
-  if (!ParseQuiet(cloudtext::Utf8(text))) return false;
+  if (!ParseQuiet(Utf8(text))) return false;
   if (m_root.isObject() && m_root.isMember(name)) {
     m_current = &m_root[name];
     return true;

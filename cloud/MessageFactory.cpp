@@ -1,13 +1,12 @@
 #include "MessageFactory.h"
 
-#include "CloudText.h"
+#include "text/Utf8Text.h"
 #include "FileItem.h"
 #include "JsonDoc.h"
 #include "Q2WFileList.h"
 
-#include "core/JsonText.h"
+#include "text/JsonText.h"
 
-using cloudtext::Utf8;
 
 MessageFactory::MessageFactory() = default;
 

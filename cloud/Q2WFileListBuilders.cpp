@@ -1,14 +1,14 @@
 #include "Q2WFileListBuilders.h"
 
-#include "core/JsonAccess.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
+#include "text/Utf8Text.h"
 
-#include <json/reader.h>
 #include <json/value.h>
 #include <wx/dir.h>
 #include <wx/tokenzr.h>
 
 #include <algorithm>
-#include <memory>
 #include <set>
 
 namespace {
@@ -23,24 +23,13 @@ wxArrayString SplitComponents(const wxString& path) {
 // Nothing is thrown: a text that is not a JSON object gives no entries.
 Json::Value ListingEntries(const wxString& text) {
   if (!text.StartsWith("{")) return Json::Value(Json::arrayValue);
-  Json::Value root;
-  Json::CharReaderBuilder builder;
-  builder["collectComments"] = false;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   wxScopedCharBuffer bytes = text.utf8_str();
-  std::string errors;
-  try {
-    if (!reader->parse(bytes.data(), bytes.data() + bytes.length(), &root, &errors))
-      return Json::Value(Json::arrayValue);
-  } catch (const std::exception&) {
-    return Json::Value(Json::arrayValue);
-  }
+  Json::Value root;
+  if (!ParseJsonStrict(std::string(bytes.data(), bytes.length()), root)) return Json::Value(Json::arrayValue);
   if (json::HasArray(root, "files")) return root["files"];
   Json::Value response = json::GetObject(root, "response");
   return json::GetArray(response, "files");
 }
-
-wxString Utf8(const std::string& text) { return wxString::FromUTF8(text.c_str()); }
 
 }  // namespace
 
@@ -179,7 +168,7 @@ void Q2WFileListForJson::Build(const wxString& text, const wxString& subFolder) 
 
   for (const Json::Value& entry : entries) {
     if (!entry.isObject()) continue;
-    wxString name = Utf8(json::GetString(entry, "name"));
+    wxString name = FromUtf8(json::GetString(entry, "name").c_str());  // ends at a NUL
     std::string type = json::GetString(entry, "type");
     wxFileName path = base;
     wxString relative;
@@ -228,7 +217,7 @@ void Q2WFileListForDownload::Build(const wxString&, const wxString&) {
   for (const Json::Value& entry : entries) {
     if (!entry.isObject()) continue;
     wxFileName target = wxFileName::DirName(m_request->RemotePath);
-    wxString name = Utf8(json::GetString(entry, "name"));
+    wxString name = FromUtf8(json::GetString(entry, "name").c_str());  // ends at a NUL
     int cut = name.Find('/', true);
     wxString folderPart = cut == wxNOT_FOUND ? wxString() : name.Left(cut);
     int slash;

@@ -1,13 +1,14 @@
 #include "Q2WRespHandler.h"
 
 #include "CloudText.h"
+#include "text/Utf8Text.h"
 #include "JsonDoc.h"
 #include "Md5.h"
 #include "Q2WFileList.h"
 #include "QVaultLib.h"
 
-#include "core/JsonAccess.h"
-#include "core/JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "ftpworker/FtpWorkerEngine.h"
 
 #include <wx/datetime.h>
@@ -24,9 +25,7 @@ namespace {
 
 typedef std::lock_guard<std::recursive_mutex> ListGuard;
 
-using cloudtext::FromUtf8;
 using cloudtext::IntOrText;
-using cloudtext::Utf8;
 
 // A text member; a number is written as its decimal text.
 std::string Text(const Json::Value& object, const char* key) {
@@ -193,7 +192,7 @@ bool Q2WRespHandler_Connect::Parse() {
       if (url.isObject()) session->UrlMap()[Text(url, "id")] = json::GetString(url, "path");
   }
   if (session->HasUserName()) return session->GetUserInfo(taskId) >= 0;
-  return session->SendMessage(session->Factory()->BuildCreateAccount(), QV_MSG_CREATE_ACCOUNT, 1,
+  return session->SendMessage(session->Factory()->BuildCreateAccount(), QV_MSG_CREATE_ACCOUNT, QVS_CONNECTING,
                               taskId, wxString(), 1, 0) >= 0;
 }
 
@@ -213,7 +212,7 @@ bool Q2WRespHandler_CreateAccount::Parse() {
                           FromUtf8(json::GetString(user, "password")));
   // The new password stays inside the session.
   resultText = "user_account\t" + session->GetUserName();
-  return session->SendMessage(session->Factory()->BuildUserInfo(), QV_MSG_USER_INFO, 1, taskId,
+  return session->SendMessage(session->Factory()->BuildUserInfo(), QV_MSG_USER_INFO, QVS_CONNECTING, taskId,
                               wxString(), 1, 0) >= 0;
 }
 
@@ -253,7 +252,7 @@ bool Q2WRespHandler_UserInfo::Parse() {
   }
   resultText = session->Options().rawUserInfo ? FromUtf8(Compact(reply)) : FromUtf8(text);
   int state = session->State();
-  if (state < 2 || state > 5) session->SetState(2);
+  if (state < QVS_SIGNED_IN || state > QVS_UPLOAD_REQUESTED) session->SetState(QVS_SIGNED_IN);
   return true;
 }
 
@@ -345,7 +344,7 @@ bool Q2WRespHandler_Transaction::Parse() {
   if (!list) return false;
   ListGuard guard(list->Lock());
   list->MarkAnswered(jobNumber, 0);
-  int kind = 9;
+  int kind = QV_OUT_JOB_PROGRESS;
   bool anyKept = false;
   wxString reasons;
   QVaultProgress& progress = session->Progress();
@@ -357,9 +356,9 @@ bool Q2WRespHandler_Transaction::Parse() {
       int severity = IntOrText(element, "reason_severity");
       if (json::HasMember(element, "reason_severity") && severity != 0) {
         if (severity == 2)
-          kind = 4;
-        else if (kind != 4)
-          kind = 3;
+          kind = QV_OUT_ERROR;
+        else if (kind != QV_OUT_ERROR)
+          kind = QV_OUT_WARNING;
         list->SetReasonById(id, IntOrText(element, "reason_code"), severity,
                             FromUtf8(json::GetString(element, "reason_description")));
         if (!reasons.empty()) reasons += "\n";
@@ -376,7 +375,7 @@ bool Q2WRespHandler_Transaction::Parse() {
           record["size"] = 0;
           record["date"] = Json::Int64(wxDateTime::Now().GetTicks());
           record["qvault_account"] = session->Request().AccountId;
-          session->NotifyOutput(FromUtf8(Compact(record)), 10,
+          session->NotifyOutput(FromUtf8(Compact(record)), QV_OUT_TASK_MESSAGE,
                                 static_cast<unsigned>(session->Request().TaskId));
         }
         if (!RemoveItem(id)) {
@@ -500,7 +499,7 @@ bool Q2WRespHandler_AfterUpload::Parse() {
 
 bool Q2WRespHandler_TransactionClose::Validate() {
   if (Q2WRespHandler::Validate()) return true;
-  session->NotifyFinished(5, jobNumber,
+  session->NotifyFinished(QV_RESULT_REFUSED, jobNumber,
                           _("Transaction could not be closed as requested. The server reported:") +
                               "\n" + errorText);
   return false;
@@ -508,7 +507,7 @@ bool Q2WRespHandler_TransactionClose::Validate() {
 
 bool Q2WRespHandler_TransactionClose::Parse() {
   if (!Validate()) return false;
-  session->NotifyFinished(1, jobNumber, _("Transaction close request acknowledged."));
+  session->NotifyFinished(QV_RESULT_CLOSED, jobNumber, _("Transaction close request acknowledged."));
   session->EndTransaction(this);
   return true;
 }
@@ -559,7 +558,7 @@ bool Q2WRespHandler_FolderDownload::Parse() {
   QVaultProgress& progress = session->Progress();
   progress.bytesTotal = list->TotalBytes;
   progress.fileCount = progress.filesLeft = list->GetCount(false);
-  session->NotifyOutputTaskId(11, 0);
+  session->NotifyOutputTaskId(QV_OUT_TASK_ENDED, 0);
 
   std::vector<int> ids;
   for (FileItem* item : list->Items())
@@ -611,7 +610,7 @@ bool Q2WRespHandler_FolderDownload::Parse() {
             progress.bytesDone += size;
             progress.fileBytesDone = progress.fileBytesTotal = 0;
             progress.currentFile.clear();
-            session->NotifyOutputTaskId(11, 0);
+            session->NotifyOutputTaskId(QV_OUT_TASK_ENDED, 0);
             continue;
           }
         }
@@ -651,7 +650,7 @@ bool Q2WRespHandler_FolderDownload::Parse() {
     record["size"] = 0;
     record["date"] = Json::Int64(wxDateTime::Now().GetTicks());
     record["qvault_account"] = request.AccountId;
-    session->NotifyOutput(FromUtf8(Compact(record)), 10, static_cast<unsigned>(request.TaskId));
+    session->NotifyOutput(FromUtf8(Compact(record)), QV_OUT_TASK_MESSAGE, static_cast<unsigned>(request.TaskId));
   }
 
   const Json::Value& pagination = json::Member(reply, "pagination");
@@ -661,7 +660,7 @@ bool Q2WRespHandler_FolderDownload::Parse() {
     int result = session->SendMessage(
         session->Factory()->BuildDownloadManifest((request.Flags & TRF_SYNC) != 0,
                                                   request.AccountId, nextPagePath, page + 1),
-        QV_MSG_DOWNLOAD_MANIFEST, 0, request.TaskId, wxString(), 1, 0);
+        QV_MSG_DOWNLOAD_MANIFEST, QVaultLib::kKeepState, request.TaskId, wxString(), 1, 0);
     if (result < 0) {
       errorText = _("Failed to submit a job to get the next page of the folder download manifest.");
       return false;

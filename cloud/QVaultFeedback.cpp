@@ -9,13 +9,14 @@
 #include "QVaultLib.h"
 
 #include "CloudText.h"
+#include "text/Utf8Text.h"
 #include "JsonDoc.h"
 #include "Q2WFileList.h"
 #include "Q2WRespHandler.h"
 #include "QVaultSessionRegistry.h"
 
-#include "core/JsonAccess.h"
-#include "core/Redact.h"
+#include "text/JsonAccess.h"
+#include "text/Redact.h"
 #include "ftpworker/FtpWorkerEngine.h"
 
 #include <wx/intl.h>
@@ -44,8 +45,8 @@ int64_t NowMs() {
 // A reply text as it may appear in an output line or the log: passwords
 // masked.
 wxString Redacted(const wxString& text) {
-  std::string redacted = RedactForTrace(cloudtext::Utf8(text));
-  wxString out = cloudtext::FromUtf8(redacted);
+  std::string redacted = RedactForTrace(Utf8(text));
+  wxString out = FromUtf8(redacted);
   return out.empty() && !redacted.empty() ? text : out;
 }
 
@@ -111,13 +112,13 @@ void QVaultLib::OnFeedback(unsigned jobNumber) {
         wxString text = wxString::Format(
             _("Communication timeout, no network activity seen for %d seconds."),
             (m_watchdogMs + 500) / 1000);
-        NotifyFinished(6, jobNumber, text);
-        if (prior <= 3) NotifyConnect(4, jobNumber, text);
+        NotifyFinished(QV_RESULT_TIMED_OUT, jobNumber, text);
+        if (prior <= QVS_READY) NotifyConnect(QV_RESULT_FAILED, jobNumber, text);
         // The stalled jobs go too, so nothing runs against an ended
         // transaction; the next transaction sends the recovery close.
         AbortRequests();
         EndTransaction(nullptr);
-        if (prior == 1) m_state = 0;
+        if (prior == QVS_CONNECTING) m_state = QVS_DISCONNECTED;
         return;
       }
     } else if (!m_commLost) {
@@ -188,9 +189,9 @@ void QVaultLib::UpdateProgress(unsigned jobNumber) {
     m_progress.bytesDone = m_fileList->GetDoneBytes();
   }
   if (m_options.reportTaskIds)
-    NotifyOutputTaskId(9, jobNumber);
+    NotifyOutputTaskId(QV_OUT_JOB_PROGRESS, jobNumber);
   else
-    NotifyOutput(job->message, 9, jobNumber);
+    NotifyOutput(job->message, QV_OUT_JOB_PROGRESS, jobNumber);
 }
 
 void QVaultLib::OnJobRunning(unsigned jobNumber) {
@@ -231,7 +232,7 @@ bool QVaultLib::HandleErrorReply(const Json::Value& object, unsigned jobNumber) 
   for (const Json::Value& entry : object["errors"]) {
     text += std::to_string(IntOrText(entry, "error_code")) + " - " +
             json::GetString(entry, "error_description") + "\n";
-    NotifyConnect(4, jobNumber, wxString::FromUTF8(text.c_str()));
+    NotifyConnect(QV_RESULT_FAILED, jobNumber, wxString::FromUTF8(text.c_str()));
   }
   return true;
 }
@@ -259,15 +260,15 @@ void QVaultLib::FileTestAndClose(int taskId) {
   m_fileList.reset();
   if (!m_factory) return;
   int reason = (m_request.Flags & TRF_SYNC) ? QV_CLOSE_SYNC_DONE : QV_CLOSE_DONE;
-  SendMessage(m_factory->BuildClose(reason), QV_MSG_CLOSE, 7, taskId, wxString(), 1, 0);
+  SendMessage(m_factory->BuildClose(reason), QV_MSG_CLOSE, QVS_CLOSING, taskId, wxString(), 1, 0);
 }
 
 void QVaultLib::CloseAfterError(int taskId) {
-  if (m_state != 5 && m_state != 6) return;
+  if (m_state != QVS_UPLOAD_REQUESTED && m_state != QVS_UPLOADING) return;
   // The other uploads would only run against an ended transaction.
   AbortRequests();
   if (m_factory)
-    SendMessage(m_factory->BuildClose(QV_CLOSE_ABORT), QV_MSG_CLOSE, 7, taskId, wxString(), 1, 0);
+    SendMessage(m_factory->BuildClose(QV_CLOSE_ABORT), QV_MSG_CLOSE, QVS_CLOSING, taskId, wxString(), 1, 0);
 }
 
 void QVaultLib::OnFailedJob(unsigned jobNumber, int taskId, const wxString& message,
@@ -275,18 +276,18 @@ void QVaultLib::OnFailedJob(unsigned jobNumber, int taskId, const wxString& mess
   auto pending = m_pendingRequests.find(jobNumber);
   int messageId = pending == m_pendingRequests.end() ? 0 : pending->second.messageId;
   switch (m_state) {
-    case 4: {
+    case QVS_DOWNLOADING: {
       FileItem* item = m_fileList ? m_fileList->FindByJob(jobNumber) : nullptr;
       if (item) {
         item->ErrorCode = -1;
         CompleteDownloadIfDone();
       } else if (notifyConnect) {
-        NotifyConnect(4, jobNumber, message);
+        NotifyConnect(QV_RESULT_FAILED, jobNumber, message);
       }
       break;
     }
-    case 5:
-    case 6: {
+    case QVS_UPLOAD_REQUESTED:
+    case QVS_UPLOADING: {
       if (messageId == QV_MSG_UPLOAD_MANIFEST) {
         // The whole batch is lost: the transaction cannot complete.
         CloseAfterError(taskId);
@@ -297,24 +298,24 @@ void QVaultLib::OnFailedJob(unsigned jobNumber, int taskId, const wxString& mess
         item->ErrorCode = -1;
         FileTestAndClose(taskId);
       } else if (notifyConnect) {
-        NotifyConnect(4, jobNumber, message);
+        NotifyConnect(QV_RESULT_FAILED, jobNumber, message);
       }
       break;
     }
-    case 7:
+    case QVS_CLOSING:
       if (messageId == QV_MSG_CLOSE) {
-        NotifyFinished(5, jobNumber,
+        NotifyFinished(QV_RESULT_REFUSED, jobNumber,
                        _("Transaction could not be closed as requested. The server reported:") +
                            "\n" + message);
         // The next transaction sends the close again.
         m_commLost = true;
         EndTransaction(nullptr);
       } else if (notifyConnect) {
-        NotifyConnect(4, jobNumber, message);
+        NotifyConnect(QV_RESULT_FAILED, jobNumber, message);
       }
       break;
     default:
-      if (notifyConnect) NotifyConnect(4, jobNumber, message);
+      if (notifyConnect) NotifyConnect(QV_RESULT_FAILED, jobNumber, message);
       break;
   }
 }
@@ -336,7 +337,7 @@ bool QVaultLib::TakeReply(unsigned jobNumber) {
     if (ftpWorkerMsg* job = m_engine ? m_engine->FindJob(jobNumber, &deferred) : nullptr)
       taskId = job->taskId;
     wxString reason = wxString::Format(_("[%u] Reply could not be processed: %s"), jobNumber, detail);
-    NotifyOutput(reason, 4, jobNumber);
+    NotifyOutput(reason, QV_OUT_ERROR, jobNumber);
     OnFailedJob(jobNumber, taskId, reason, true);
     FinishReply(jobNumber, false, false);
   } catch (...) {
@@ -354,11 +355,11 @@ bool QVaultLib::OnReply(unsigned jobNumber) {
   int taskId = job->taskId;
   bool attachment = (job->options & (FTP_OPT_REPLY_IN_MEMORY | FTP_OPT_REPLY_TO_FILE)) != 0;
   wxString text = attachment ? wxString("-attachement arrived-") : job->message;
-  NotifyOutput(wxString::Format("[%u] ", jobNumber) + Redacted(text), 14, jobNumber);
+  NotifyOutput(wxString::Format("[%u] ", jobNumber) + Redacted(text), QV_OUT_JOB_NOTIFIED, jobNumber);
 
   if (state > READY) {
     wxString message = job->message;
-    NotifyOutput(message, 4, jobNumber);
+    NotifyOutput(message, QV_OUT_ERROR, jobNumber);
     OnFailedJob(jobNumber, taskId, message, true);
     FinishReply(jobNumber, false, false);
     return false;
@@ -371,7 +372,7 @@ bool QVaultLib::OnReply(unsigned jobNumber) {
       m_progress.fileBytesDone = m_progress.fileBytesTotal = 0;
       m_progress.currentFile.clear();
       CompleteDownloadIfDone();
-      NotifyOutputTaskId(8, jobNumber);
+      NotifyOutputTaskId(QV_OUT_JOB_ENDED, jobNumber);
       FinishReply(jobNumber, false, false);
       return false;
     }
@@ -386,21 +387,21 @@ bool QVaultLib::OnReply(unsigned jobNumber) {
     if (text.empty()) {
       reason = wxString::Format(_("[%d] Message could not be parsed because it is empty."),
                                 static_cast<int>(jobNumber));
-      NotifyOutput(reason, 4, jobNumber);
+      NotifyOutput(reason, QV_OUT_ERROR, jobNumber);
     } else if (html) {
-      NotifyOutput(text, 5, jobNumber);
+      NotifyOutput(text, QV_OUT_HTML_PAGE, jobNumber);
       reason = _("Server could not continue dialog, it sends: \n") + text;
-      NotifyFinished(5, jobNumber, reason);
+      NotifyFinished(QV_RESULT_REFUSED, jobNumber, reason);
       int prior = m_state;
-      if (prior <= 3) NotifyConnect(4, jobNumber, reason);
+      if (prior <= QVS_READY) NotifyConnect(QV_RESULT_FAILED, jobNumber, reason);
       AbortRequests();
       // The session must not keep claiming a transaction or a log-in that
       // the server gave up: the next start recovers.
       if (prior >= 4) {
         m_commLost = true;
         EndTransaction(nullptr);
-      } else if (prior == 1) {
-        m_state = 0;
+      } else if (prior == QVS_CONNECTING) {
+        m_state = QVS_DISCONNECTED;
       }
       FinishReply(jobNumber, false, true);
       return false;
@@ -411,12 +412,12 @@ bool QVaultLib::OnReply(unsigned jobNumber) {
           errors != "the text holds no object with members") {
         reason = wxString::Format(_("[%d] Message could not be parsed: %s"),
                                   static_cast<int>(jobNumber), errors);
-        NotifyOutput(reason, 4, jobNumber);
+        NotifyOutput(reason, QV_OUT_ERROR, jobNumber);
         wxLogError("%s\n%s", errors, Redacted(text));
       } else {
         reason = _("Message did not contain \"response\" object or could not be parsed.\n ") +
                  Redacted(text);
-        NotifyOutput(reason, 4, jobNumber);
+        NotifyOutput(reason, QV_OUT_ERROR, jobNumber);
       }
     }
     OnFailedJob(jobNumber, taskId, reason, true);
@@ -431,7 +432,7 @@ bool QVaultLib::OnReply(unsigned jobNumber) {
     if (!HandleErrorReply(reply, jobNumber)) {
       wxString reason = wxString::Format("[%u] Unhandled server error message: ", jobNumber) +
                         Redacted(text);
-      NotifyOutput(reason, 3, jobNumber);
+      NotifyOutput(reason, QV_OUT_WARNING, jobNumber);
       OnFailedJob(jobNumber, taskId, reason, true);
     } else if (!success) {
       // The entries went to the connect callback already.
@@ -446,7 +447,7 @@ bool QVaultLib::OnReply(unsigned jobNumber) {
         _("Received a message from the server with id %d, the client has not defined a handler "
           "for this message in state %d."),
         replyId, m_state);
-    NotifyOutput(reason, 3, jobNumber);
+    NotifyOutput(reason, QV_OUT_WARNING, jobNumber);
     wxLogWarning("No handler for msg %d in state %d. Message:\n%s", replyId, m_state,
                  Redacted(text));
     OnFailedJob(jobNumber, taskId, reason, true);
@@ -470,25 +471,25 @@ bool QVaultLib::OnReply(unsigned jobNumber) {
   if (ok) {
     wxString result = handler->GetResultText();
     switch (m_state) {
-      case 2:
-        m_state = 3;
-        NotifyConnect(0, jobNumber, result);
+      case QVS_SIGNED_IN:
+        m_state = QVS_READY;
+        NotifyConnect(QV_RESULT_OK, jobNumber, result);
         break;
-      case 5:
-        NotifyTransaction(0, jobNumber, result);
-        if (m_state != 1) m_state = 6;
+      case QVS_UPLOAD_REQUESTED:
+        NotifyTransaction(QV_RESULT_OK, jobNumber, result);
+        if (m_state != QVS_CONNECTING) m_state = QVS_UPLOADING;
         FileTestAndClose(taskId);
         break;
-      case 6:
+      case QVS_UPLOADING:
         FileTestAndClose(taskId);
         Queue(4, m_state, jobNumber, result);
         break;
-      case 4:
+      case QVS_DOWNLOADING:
         CompleteDownloadIfDone();
         break;
-      case 7:
-        m_state = 2;
-        NotifyTransaction(1, jobNumber, result);
+      case QVS_CLOSING:
+        m_state = QVS_SIGNED_IN;
+        NotifyTransaction(QV_RESULT_CLOSED, jobNumber, result);
         break;
       default:
         Queue(4, m_state, jobNumber, result);
@@ -500,30 +501,30 @@ bool QVaultLib::OnReply(unsigned jobNumber) {
     // Items that failed on their own; the others go on.
     wxString lines = handler->ItemErrors();
     lines.Trim(true);
-    NotifyOutput(lines, 4, jobNumber);
+    NotifyOutput(lines, QV_OUT_ERROR, jobNumber);
   }
 
   wxString error = thrown.empty() ? handler->ErrorText() : thrown;
   error.Trim(true);
   if (!error.empty()) {
-    NotifyOutput(error, 4, jobNumber);
+    NotifyOutput(error, QV_OUT_ERROR, jobNumber);
     switch (m_state) {
-      case 4:
+      case QVS_DOWNLOADING:
         AbortRequests();
-        m_state = 3;
+        m_state = QVS_READY;
         break;
-      case 5:
-      case 6:
+      case QVS_UPLOAD_REQUESTED:
+      case QVS_UPLOADING:
         CloseAfterError(taskId);
         break;
-      case 7:
+      case QVS_CLOSING:
         if (dynamic_cast<Q2WRespHandler_TransactionClose*>(handler)) {
           m_commLost = true;
           EndTransaction(nullptr);
         }
         break;
       default:
-        if (!ok) NotifyConnect(4, jobNumber, error);
+        if (!ok) NotifyConnect(QV_RESULT_FAILED, jobNumber, error);
         break;
     }
   }

@@ -1,6 +1,6 @@
 #include "QVaultLib.h"
 
-#include "CloudText.h"
+#include "text/Utf8Text.h"
 #include "Q2WFileList.h"
 #include "Q2WRespHandler.h"
 #include "QVaultSettings.h"
@@ -9,7 +9,7 @@
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/ftpUrlText.h"
 
-#include "core/Redact.h"
+#include "text/Redact.h"
 
 #include <wx/intl.h>
 #include <wx/log.h>
@@ -23,8 +23,6 @@ namespace {
 // them is this program's own tag.
 const char* const kUncheckedTags[] = {"QVX1", "QVX2", "QVX3", "QVX4", "QVX5", "QVX6"};
 
-using cloudtext::FromUtf8;
-using cloudtext::Utf8;
 
 // Decodes %XX escapes of a path that came with a URL: the engine encodes
 // the path once when it sends the request, so it must get it unencoded.
@@ -272,8 +270,8 @@ int QVaultLib::Login(const wxString& userName, const wxString& password, const w
   user.Trim(true).Trim(false);
   pass.Trim(true).Trim(false);
   if (user != m_userName || pass != m_password) {
-    if (m_state >= 4 && m_state <= 6) AbortRequests();
-    m_state = 0;
+    if (m_state >= QVS_DOWNLOADING && m_state <= QVS_UPLOADING) AbortRequests();
+    m_state = QVS_DISCONNECTED;
   }
   SetCredentials(userName, password);
   m_authScheme = authScheme;
@@ -312,26 +310,26 @@ int QVaultLib::Connect(const wxString& baseUrl, int taskId) {
     m_switches += " --basic";
   m_engine->SetUserAgent("Marrowby-" + Utf8(m_appTag) + "/1.0");
   if (!m_factory) CreateFactory();
-  if (m_state > 2) return QV_ERR_TRANSACTION_RUNNING;
+  if (m_state > QVS_SIGNED_IN) return QV_ERR_TRANSACTION_RUNNING;
   if (baseUrl.empty()) return QV_ERR_EMPTY_URL;
   m_fullUrl = BuildUrl(m_baseUrl, wxString());
   if (!m_urlMap.empty()) {
-    m_state = 1;
+    m_state = QVS_CONNECTING;
     return GetUserInfo(taskId);
   }
-  return SendMessage(m_factory->BuildConnect(), QV_MSG_CONNECT, 1, taskId, wxString(), 1, 0);
+  return SendMessage(m_factory->BuildConnect(), QV_MSG_CONNECT, QVS_CONNECTING, taskId, wxString(), 1, 0);
 }
 
 int QVaultLib::GetUserInfo(int taskId) {
   Guard guard(*this);
-  if (m_state <= 0 || m_state == 6) {
+  if (m_state <= QVS_DISCONNECTED || m_state == QVS_UPLOADING) {
     if (m_commLost && m_factory)
-      SendMessage(m_factory->BuildConnect(), QV_MSG_CONNECT, 1, 0, wxString(), 1, 0);
+      SendMessage(m_factory->BuildConnect(), QV_MSG_CONNECT, QVS_CONNECTING, 0, wxString(), 1, 0);
     return QV_ERR_NOT_CONNECTED;
   }
   if (!m_factory) CreateFactory();
   m_fullUrl = BuildUrl(m_baseUrl, wxString());
-  return SendMessage(m_factory->BuildUserInfo(), QV_MSG_USER_INFO, 0, taskId, wxString(), 1, 0);
+  return SendMessage(m_factory->BuildUserInfo(), QV_MSG_USER_INFO, QVaultLib::kKeepState, taskId, wxString(), 1, 0);
 }
 
 // ------------------------------------------------------------ requests
@@ -397,15 +395,15 @@ int QVaultLib::SendMessageNamed(const std::string& text, int messageId, int newS
                                 const wxString& remoteName) {
   Guard guard(*this);
   if (m_fullUrl.empty()) {
-    NotifyConnect(-10, 0, _("Not Connected, invalid URL."));
+    NotifyConnect(QV_RESULT_NOT_CONNECTED, 0, _("Not Connected, invalid URL."));
     return QV_ERR_EMPTY_URL;
   }
   if (text.empty()) {
-    NotifyConnect(5, 0, _("No message buffer."));
+    NotifyConnect(QV_RESULT_REFUSED, 0, _("No message buffer."));
     return QV_ERR_EMPTY_MESSAGE;
   }
   if (messageId != 0 && !m_actionMap.count(messageId)) {
-    NotifyConnect(5, 0,
+    NotifyConnect(QV_RESULT_REFUSED, 0,
                   wxString::Format(_("No url for message id %u in action-map."),
                                    static_cast<unsigned>(messageId)));
     return QV_ERR_NO_ACTION_URL;
@@ -446,8 +444,8 @@ int QVaultLib::SendMessageNamed(const std::string& text, int messageId, int newS
   }
   NotifyOutput(MaskUrl(actionUrl) + wxString::Format("\n[%u] ", number) +
                    FromUtf8(RedactForTrace(text)),
-               13, number);
-  if (newState != 0 && (m_state != 1 || newState <= 2)) m_state = newState;
+               QV_OUT_REQUEST_SENT, number);
+  if (newState != QVS_DISCONNECTED && (m_state != QVS_CONNECTING || newState <= QVS_SIGNED_IN)) m_state = newState;
   return static_cast<int>(number);
 }
 
@@ -519,7 +517,7 @@ bool QVaultLib::IsPathAllowed(int mode, const wxString& path) {
 int QVaultLib::FolderRequest(int messageId, const wxString& pathIn, int accountId,
                              const wxString& newPathIn, const std::string& mode, int taskId) {
   Guard guard(*this);
-  if (!((m_state >= 2 && m_state <= 5) || m_state >= 7)) return QV_ERR_NOT_CONNECTED;
+  if (!((m_state >= QVS_SIGNED_IN && m_state <= QVS_UPLOAD_REQUESTED) || m_state >= QVS_CLOSING)) return QV_ERR_NOT_CONNECTED;
   wxString path = pathIn, newPath = newPathIn;
   if (messageId == QV_MSG_MOVE) ResolveAccount(newPath, accountId);
   int account = ResolveAccount(path, accountId);
@@ -545,7 +543,7 @@ int QVaultLib::FolderRequest(int messageId, const wxString& pathIn, int accountI
       wxLogError("Unknown folder request %d.", messageId);
       return QV_ERR_EMPTY_MESSAGE;
   }
-  return SendMessage(text, messageId, 0, taskId, wxString(), 1, 0);
+  return SendMessage(text, messageId, QVaultLib::kKeepState, taskId, wxString(), 1, 0);
 }
 
 int QVaultLib::ListFolder(const wxString& path, int accountId, int taskId) {

@@ -3,10 +3,8 @@
 // of the transfer engine, runs upload and download transactions, and tells
 // its owner everything through five callbacks.
 //
-// Session states, in the order a publish passes them:
-//   0 disconnected -> 1 connecting -> 2 signed in -> 3 ready
-//   3 -> 5 upload requested -> 6 uploading -> 7 closing -> 3
-//   3 -> 4 downloading -> 3
+// Session states: QVaultState (QVaultTypes.h) lists them in the order a
+// publish passes them.
 //
 // Threads: the owner calls the public operations on the GUI thread or on a
 // transfer worker; job notifications arrive on worker threads through
@@ -102,6 +100,9 @@ class QVaultLib {
   std::map<int, QVaultAccount> GetAccounts();
 
   // ---- used by the reply handlers and the intake (session lock held)
+  // newState: the QVaultState the request moves the session to, or
+  // kKeepState to leave it as it is.
+  static constexpr int kKeepState = 0;
   int SendMessage(const std::string& text, int messageId, int newState, int taskId,
                   const wxString& localPath, int confirm, unsigned extraOptions);
   // As SendMessage, with the job's remote name set before it is queued.

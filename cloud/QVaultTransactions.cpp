@@ -1,12 +1,12 @@
 // Upload and download transactions of the cloud session.
 #include "QVaultLib.h"
 
-#include "CloudText.h"
+#include "text/Utf8Text.h"
 #include "Md5.h"
 #include "Q2WFileListBuilders.h"
 #include "Q2WRespHandler.h"
 
-#include "core/JsonText.h"
+#include "text/JsonText.h"
 #include "ftpworker/FtpWorkerEngine.h"
 
 #include <wx/datetime.h>
@@ -20,7 +20,6 @@
 
 namespace {
 
-using cloudtext::Utf8;
 
 // A name part the service (or a listing) gave us: never "..", ".", a
 // back-slash or NUL, so that joining it stays inside the target folder.
@@ -41,13 +40,14 @@ bool QVaultLib::CheckServerNames(FileItem* item, unsigned jobNumber) {
     safe = false;
   if (safe) return true;
   item->ErrorCode = -1;
-  NotifyOutput(_("Unsafe file name from server: ") + item->RemoteFolder + name, 4, jobNumber);
+  NotifyOutput(_("Unsafe file name from server: ") + item->RemoteFolder + name, QV_OUT_ERROR, jobNumber);
   return false;
 }
 
 int QVaultLib::StartTransaction(const TransferRequest& request) {
   Guard guard(*this);
-  if (!((m_state >= 2 && m_state <= 5) || m_state >= 7)) return QV_ERR_NOT_CONNECTED;
+  if (!((m_state >= QVS_SIGNED_IN && m_state <= QVS_UPLOAD_REQUESTED) || m_state >= QVS_CLOSING))
+    return QV_ERR_NOT_CONNECTED;
   if (!m_factory) return QV_ERR_NO_FACTORY;
   if (request.AccountId > 0 && !m_accounts.count(request.AccountId)) return QV_ERR_ACCOUNT_UNKNOWN;
   if (m_fileList && m_fileList->GetCount(false) > 0 && request.SourceKind != 6)
@@ -55,7 +55,7 @@ int QVaultLib::StartTransaction(const TransferRequest& request) {
   if (m_commLost) {
     // The service may still hold the transaction the broken line left.
     int reason = (m_request.Flags & TRF_SYNC) ? QV_CLOSE_SYNC_DONE : QV_CLOSE_DONE;
-    int job = SendMessage(m_factory->BuildClose(reason), QV_MSG_CLOSE, 0, 0, wxString(), 1, 0);
+    int job = SendMessage(m_factory->BuildClose(reason), QV_MSG_CLOSE, QVaultLib::kKeepState, 0, wxString(), 1, 0);
     if (job >= 0) {
       m_recoveryCloses.push_back(static_cast<unsigned>(job));
       // Its reply is not read; the feedback removes the job when it ends.
@@ -95,7 +95,7 @@ int QVaultLib::StartUpload() {
   std::lock_guard<std::recursive_mutex> listGuard(m_fileList->Lock());
   std::string text =
       m_factory->BuildUploadManifest(*m_fileList, m_request.AccountId, m_fileList->TotalBytes);
-  int result = SendMessage(text, QV_MSG_UPLOAD_MANIFEST, 5, m_request.TaskId, wxString(), 1, 0);
+  int result = SendMessage(text, QV_MSG_UPLOAD_MANIFEST, QVS_UPLOAD_REQUESTED, m_request.TaskId, wxString(), 1, 0);
   if (!m_fileList) return result;
   unsigned number = result < 0 ? 0 : static_cast<unsigned>(result);
   for (FileItem* item : m_fileList->Items()) item->RequestNumber = number;
@@ -110,7 +110,7 @@ void QVaultLib::SendNextManifest(int taskId) {
   if (m_factory->LastBatchSent()) return;
   std::string text =
       m_factory->BuildUploadManifest(*m_fileList, m_request.AccountId, m_fileList->TotalBytes);
-  int result = SendMessage(text, QV_MSG_UPLOAD_MANIFEST, 0, taskId, wxString(), 1, 0);
+  int result = SendMessage(text, QV_MSG_UPLOAD_MANIFEST, QVaultLib::kKeepState, taskId, wxString(), 1, 0);
   if (m_fileList) m_fileList->MarkRequestSent(result < 0 ? 0 : static_cast<unsigned>(result));
 }
 
@@ -130,7 +130,7 @@ int QVaultLib::StartDownload() {
     case 6: {
       wxString path = m_request.LocalFolder + m_request.Sources;
       return SendMessage(m_factory->BuildDownloadManifest(sync, account, path, -1),
-                         QV_MSG_DOWNLOAD_MANIFEST, 4, m_request.TaskId, wxString(), 1, 0);
+                         QV_MSG_DOWNLOAD_MANIFEST, QVS_DOWNLOADING, m_request.TaskId, wxString(), 1, 0);
     }
     case 2: {
       m_progress.fileBytesDone = m_progress.bytesDone = 0;
@@ -138,7 +138,7 @@ int QVaultLib::StartDownload() {
       m_fileList.reset(new Q2WFileListForFile(&m_request));
       m_fileList->Build(wxString(), wxString());
       FileItem* item = m_fileList->FindByJob(0);
-      if (m_state != 1) m_state = 4;
+      if (m_state != QVS_CONNECTING) m_state = QVS_DOWNLOADING;
       if (!item) return QV_ERR_NO_FILES;
       return GetFile(item->Id);
     }
@@ -148,7 +148,7 @@ int QVaultLib::StartDownload() {
       m_fileList->Build(wxString(), wxString());
       m_progress.fileCount = m_fileList->GetCount(false);
       m_progress.bytesTotal = m_fileList->TotalBytes;
-      if (m_state != 1) m_state = 4;
+      if (m_state != QVS_CONNECTING) m_state = QVS_DOWNLOADING;
       int result = -1;
       std::vector<int> ids;
       {
@@ -173,7 +173,7 @@ int QVaultLib::StartDownload() {
           if (!CheckServerNames(item, 0)) continue;
           wxString path = item->GetFullPath(wxPATH_UNIX);
           result = SendMessage(m_factory->BuildDownloadManifest(sync, account, path, -1),
-                               QV_MSG_DOWNLOAD_MANIFEST, 0, m_request.TaskId, wxString(), 1, 0);
+                               QV_MSG_DOWNLOAD_MANIFEST, QVaultLib::kKeepState, m_request.TaskId, wxString(), 1, 0);
           if (result < 0) return result;
           item->JobNumber = static_cast<unsigned>(result);
         } else {
@@ -193,7 +193,7 @@ int QVaultLib::StartDownload() {
 
 int QVaultLib::GetFile(int itemId, wxString* localPathOut) {
   Guard guard(*this);
-  if (m_state != 4) return QV_ERR_NO_MANIFEST;
+  if (m_state != QVS_DOWNLOADING) return QV_ERR_NO_MANIFEST;
   if (!m_fileList) return QV_ERR_NO_FILES;
   std::lock_guard<std::recursive_mutex> listGuard(m_fileList->Lock());
   FileItem* item = m_fileList->FindById(itemId);
@@ -218,7 +218,7 @@ int QVaultLib::GetFile(int itemId, wxString* localPathOut) {
       if (file) std::fclose(file);
       if (!file) {
         item->ErrorCode = -1;
-        NotifyOutput(_("Could not create the local file: ") + localPath, 4, 0);
+        NotifyOutput(_("Could not create the local file: ") + localPath, QV_OUT_ERROR, 0);
         return QV_ERR_LOCAL_FILE;
       }
       if (localPathOut) *localPathOut = localPath;
@@ -227,7 +227,7 @@ int QVaultLib::GetFile(int itemId, wxString* localPathOut) {
   }
   if (localPathOut) *localPathOut = localPath;
   std::string text = m_factory->BuildGetFile(m_request.AccountId, Utf8(folder + item->GetName()));
-  int result = SendMessageNamed(text, QV_MSG_GET_FILE, 0, m_request.TaskId, localPath,
+  int result = SendMessageNamed(text, QV_MSG_GET_FILE, QVaultLib::kKeepState, m_request.TaskId, localPath,
                                 (m_request.Flags & TRF_SYNC) ? 0 : 1,
                                 (item->Flags & ITEM_BINARY) ? FTP_OPT_RAW_BYTES : 0u,
                                 item->GetName());
@@ -253,7 +253,7 @@ void QVaultLib::ReportLocalFile(const wxString& localPath, int itemId) {
     m_fileList->RemoveById(itemId);
     m_progress.filesLeft = m_fileList->GetCount(false);
   }
-  NotifyOutput(wxString::FromUTF8(WriteJson(record).c_str()), 10,
+  NotifyOutput(wxString::FromUTF8(WriteJson(record).c_str()), QV_OUT_TASK_MESSAGE,
                static_cast<unsigned>(m_request.TaskId));
 }
 
@@ -261,14 +261,14 @@ int QVaultLib::CloseTransaction(bool abort, int taskId) {
   Guard guard(*this);
   if (!m_factory) return QV_ERR_NO_FACTORY;
   if (m_request.AccountId >= 0 && (taskId == 0 || taskId == m_request.TaskId)) {
-    if (m_state == 5 || m_state == 6) {
+    if (m_state == QVS_UPLOAD_REQUESTED || m_state == QVS_UPLOADING) {
       AbortRequests();
       SendMessage(m_factory->BuildClose(abort ? QV_CLOSE_ABORT : QV_CLOSE_BY_OWNER), QV_MSG_CLOSE,
-                  7, taskId, wxString(), 1, 0);
+                  QVS_CLOSING, taskId, wxString(), 1, 0);
     } else {
-      if (m_state == 4) AbortRequests();
+      if (m_state == QVS_DOWNLOADING) AbortRequests();
       m_fileList.reset();
-      if (m_state == 4) m_state = 3;
+      if (m_state == QVS_DOWNLOADING) m_state = QVS_READY;
     }
   }
   return 0;
@@ -277,11 +277,11 @@ int QVaultLib::CloseTransaction(bool abort, int taskId) {
 void QVaultLib::EndTransaction(Q2WRespHandler*) {
   Guard guard(*this);
   m_fileList.reset();
-  if (m_state != 1) m_state = 3;
+  if (m_state != QVS_CONNECTING) m_state = QVS_READY;
 }
 
 void QVaultLib::CompleteDownloadIfDone() {
-  if (m_state != 4) return;
+  if (m_state != QVS_DOWNLOADING) return;
   // Items still on their way keep it open; an item with an error does not,
   // and neither does a resource entry, which is never fetched.
   if (m_fileList) {
@@ -292,6 +292,6 @@ void QVaultLib::CompleteDownloadIfDone() {
   m_fileList.reset();
   m_progress.filesLeft = 0;
   m_progress.bytesDone = m_progress.bytesTotal;
-  NotifyOutputTaskId(11, 0);
-  if (m_state != 1) m_state = 3;
+  NotifyOutputTaskId(QV_OUT_TASK_ENDED, 0);
+  if (m_state != QVS_CONNECTING) m_state = QVS_READY;
 }

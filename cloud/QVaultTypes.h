@@ -60,6 +60,48 @@ struct QVaultSessionOptions {
   std::string extraMembers;        // JSON text of members added to requests
 };
 
+// Session states (QVaultLib::GetState), in the order a publish passes them:
+//   disconnected -> connecting -> signed in -> ready
+//   ready -> upload requested -> uploading -> closing -> ready
+//   ready -> downloading -> ready
+// The numbers go to the owner's status callback and are kept by the tasks.
+enum QVaultState {
+  QVS_DISCONNECTED = 0,
+  QVS_CONNECTING = 1,
+  QVS_SIGNED_IN = 2,
+  QVS_READY = 3,
+  QVS_DOWNLOADING = 4,
+  QVS_UPLOAD_REQUESTED = 5,
+  QVS_UPLOADING = 6,
+  QVS_CLOSING = 7
+};
+
+// Kinds of the output callback. 0, 12 and numbers not listed are ignored
+// by the owner.
+enum QVaultOutputKind {
+  QV_OUT_JOB_MESSAGE = 2,   // a text of a job
+  QV_OUT_WARNING = 3,       // a warning (skipped files, unhandled replies)
+  QV_OUT_ERROR = 4,         // an error of a job or a reply
+  QV_OUT_HTML_PAGE = 5,     // the service answered with a web page
+  QV_OUT_JOB_ENDED = 8,     // an attachment completed a list item
+  QV_OUT_JOB_PROGRESS = 9,  // transfer progress of a job
+  QV_OUT_TASK_MESSAGE = 10, // a JSON "add" record for the current task
+  QV_OUT_TASK_ENDED = 11,   // the file counters of the current task changed
+  QV_OUT_REQUEST_SENT = 13, // a request job was submitted
+  QV_OUT_JOB_NOTIFIED = 14  // a job of the session ended or paused
+};
+
+// Kinds of the connect, transaction and finished callbacks.
+enum QVaultResultKind {
+  QV_RESULT_NOT_CONNECTED = -10,  // connect: no URL to send to
+  QV_RESULT_OK = 0,               // connect: signed in; transaction: accepted
+  QV_RESULT_CLOSED = 1,           // finished: close acknowledged; transaction: closing
+  QV_RESULT_WARNING = 3,          // a transaction that ended with warnings
+  QV_RESULT_FAILED = 4,           // connect: an error reply no handler took
+  QV_RESULT_REFUSED = 5,          // a request or a close the service refused
+  QV_RESULT_TIMED_OUT = 6         // finished: no network activity
+};
+
 // kind, id (job number, task id or 0), text, user data.
 typedef void (*QVaultCallback)(int kind, unsigned id, const wxString& text, void* userData);
 

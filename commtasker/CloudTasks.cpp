@@ -3,8 +3,9 @@
 #include "CommTasker.h"
 
 #include "cloud/QVaultLib.h"
-#include "core/JsonAccess.h"
-#include "core/JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
+#include "text/Utf8Text.h"
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/FtpWorkerMessages.h"
 
@@ -17,13 +18,6 @@
 #include <regex>
 
 namespace {
-
-wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
-
-std::string Utf8(const wxString& text) {
-  wxScopedCharBuffer bytes = text.utf8_str();
-  return std::string(bytes.data(), bytes.length());
-}
 
 int64_t WallMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -62,14 +56,14 @@ QVaultLib* QVaultTaskBase::Session() { return tasker ? tasker->ExistingSession()
 int QVaultTaskBase::RequestStarted(int result) {
   if (result >= 0) return 1;
   resultCode = TASK_ERR_REFUSED;
-  AddError(3, QVaultLib::GetErrorText(result));
+  AddError(TASK_LEVEL_ERROR, QVaultLib::GetErrorText(result));
   return 0;
 }
 
 int QVaultTaskBase::Cancel(unsigned) {
   QVaultLib* session = Session();
   if (!session) return 0;
-  if (type <= 12) session->CloseTransaction(tasker->AbortOnCancel(), taskId);
+  if (type <= TASK_PUTBUF) session->CloseTransaction(tasker->AbortOnCancel(), taskId);
   SetState(KILLED);
   return 1;
 }
@@ -156,8 +150,8 @@ int CommTaskerDat_RDIR_QVAULT::Start(CommTasker* owner, const ServerRecord& serv
   wxString password = FromUtf8(server.Password());
   password.Trim(true).Trim(false);
   int state = session->GetState();
-  bool login = state == 0 || state == 1 || state == 6 || session->GetUserName() != user ||
-               session->GetPassword() != password;
+  bool login = state == QVS_DISCONNECTED || state == QVS_CONNECTING || state == QVS_UPLOADING ||
+               session->GetUserName() != user || session->GetPassword() != password;
   int result;
   if (login)
     result = session->Login(user, password, FromUtf8(server.Url), "basic", taskId);
@@ -169,29 +163,29 @@ int CommTaskerDat_RDIR_QVAULT::Start(CommTasker* owner, const ServerRecord& serv
     session->GetUserInfo(taskId);
     remoteFolder = "/";
     itemName.clear();
-    AddError(1, _(kNoPath));
+    AddError(TASK_LEVEL_NOTE, _(kNoPath));
     return 1;
   }
   if (result >= 0) return 1;
   resultCode = TASK_ERR_REFUSED;
-  AddError(2, QVaultLib::GetErrorText(result));
+  AddError(TASK_LEVEL_WARNING, QVaultLib::GetErrorText(result));
   return 0;
 }
 
 bool CommTaskerDat_RDIR_QVAULT::OnJobFinished() {
-  if (sessionValue == 2 && !remoteFolder.empty()) {
+  if (sessionValue == QVS_SIGNED_IN && !remoteFolder.empty()) {
     QVaultLib* session = Session();
     if (session && session->ListFolder(remoteFolder, -1, taskId) == QV_ERR_NO_ACCOUNT) {
       session->GetUserInfo(taskId);
       if (remoteFolder != "/") {
         remoteFolder = "/";
         itemName.clear();
-        AddError(1, _(kNoPath));
+        AddError(TASK_LEVEL_NOTE, _(kNoPath));
       }
     }
     return false;
   }
-  if (errorLevel == 3 || sessionValue < 0 || resultCode == 4) {
+  if (errorLevel == TASK_LEVEL_ERROR || sessionValue < 0 || resultCode == 4) {
     SetState(JOB_FAILED);
     NotifyState(-1);
     return false;
@@ -231,7 +225,7 @@ wxString CommTaskerDat_RDIR_QVAULT::PermissionText(const wxString& digitsIn, boo
 }
 
 void CommTaskerDat_RDIR_QVAULT::ParseListing(ftpWorkerMsg*) {
-  if (sessionText.empty() || sessionValue == 0) return;
+  if (sessionText.empty() || sessionValue == QVS_DISCONNECTED) return;
   Json::Value reply = ParseJson(Utf8(sessionText));
   if (!reply.isObject()) {
     resultText = _("Q-Vault returned a messages that can not be processed.");
@@ -285,14 +279,14 @@ wxString CommTaskerDat_PUTFILES_QVAULT::RelativePath(const wxString& remote, con
 }
 
 bool CommTaskerDat_PUTFILES_QVAULT::CheckSession(QVaultLib* session) {
-  int state = session ? session->GetState() : 0;
-  if (!session || state == 0 || state == 1) {
-    AddError(2, _("The Q-Vault system is not initialized."));
+  int state = session ? session->GetState() : QVS_DISCONNECTED;
+  if (!session || state == QVS_DISCONNECTED || state == QVS_CONNECTING) {
+    AddError(TASK_LEVEL_WARNING, _("The Q-Vault system is not initialized."));
     resultCode = TASK_ERR_NOT_READY;
     return false;
   }
-  if (state == 6) {
-    AddError(2, _("A Transaction is in progress, wait or cancel it."));
+  if (state == QVS_UPLOADING) {
+    AddError(TASK_LEVEL_WARNING, _("A Transaction is in progress, wait or cancel it."));
     resultCode = TASK_ERR_NOT_READY;
     return false;
   }
@@ -315,7 +309,7 @@ int CommTaskerDat_PUTFILES_QVAULT::Start(CommTasker* owner, const ServerRecord& 
   int result = session->StartTransaction(request);
   if (result < 0) {
     resultCode = result;
-    AddError(3, QVaultLib::GetErrorText(result));
+    AddError(TASK_LEVEL_ERROR, QVaultLib::GetErrorText(result));
     return 0;
   }
   return static_cast<int>(files.size());
@@ -342,7 +336,7 @@ int CommTaskerDat_PUTFILE_QVAULT::Start(CommTasker* owner, const ServerRecord& s
   int result = session->StartTransaction(request);
   if (result < 0) {
     resultCode = result;
-    AddError(2, QVaultLib::GetErrorText(result));
+    AddError(TASK_LEVEL_WARNING, QVaultLib::GetErrorText(result));
     return 0;
   }
   return static_cast<int>(files.size());
@@ -368,32 +362,32 @@ bool CommTaskerDat_PUTFILES_QVAULT::TakeTransactionReply() {
       }
     }
     item->jobNumber = currentJob;
-    if (item->errorCode != 0) AddError(3, item->errorText);
+    if (item->errorCode != 0) AddError(TASK_LEVEL_ERROR, item->errorText);
     if (activeJobs.erase(currentJob)) finishedJobs.insert(currentJob);
     NotifyState(AppendResult(item.release()));
     return false;
   }
   // The end of the transaction, by the code of its last notification.
   switch (resultCode) {
-    case 0:
-      if (errorLevel == 2)
+    case QV_RESULT_OK:
+      if (errorLevel == TASK_LEVEL_WARNING)
         SetState(READY_WITH_WARNING);
-      else if (errorLevel >= 3)
+      else if (errorLevel >= TASK_LEVEL_ERROR)
         SetState(JOB_FAILED);
       break;
-    case 1:
+    case QV_RESULT_CLOSED:
       if (GetState() < READY) SetState(READY);
       break;
-    case 3:
+    case QV_RESULT_WARNING:
       SetState(READY_WITH_WARNING);
-      AddError(2, sessionText);
+      AddError(TASK_LEVEL_WARNING, sessionText);
       break;
-    case 4:
-    case 5:
-      AddError(3, sessionText);
+    case QV_RESULT_FAILED:
+    case QV_RESULT_REFUSED:
+      AddError(TASK_LEVEL_ERROR, sessionText);
       SetState(JOB_FAILED);
       break;
-    default:
+    default:  // a code no transaction ends with
       SetState(JOB_FAILED);
       break;
   }
@@ -439,7 +433,7 @@ int CommTaskerDat_GET_QVAULT::Start(CommTasker* owner, const ServerRecord& serve
   int result = session->StartTransaction(request);
   if (result < 0) {
     resultCode = result;
-    AddError(3, QVaultLib::GetErrorText(result));
+    AddError(TASK_LEVEL_ERROR, QVaultLib::GetErrorText(result));
     return 0;
   }
   if (FtpWorkerEngine* engine = Engine()) {
@@ -501,12 +495,12 @@ int CommTaskerDat_GETFILES_QVAULT::Start(CommTasker* owner, const ServerRecord& 
     return 0;
   }
   QVaultLib* session = owner->GetQvaultSession(server.IDServer);
-  int state = session ? session->GetState() : 0;
+  int state = session ? session->GetState() : QVS_DISCONNECTED;
   if (!session || !IsReady(state)) {
-    resultText = state == 6 ? _("A Transaction is in progress, wait or cancel it.")
+    resultText = state == QVS_UPLOADING ? _("A Transaction is in progress, wait or cancel it.")
                             : _("The Q-Vault system is not initialized.");
     resultCode = TASK_ERR_NOT_READY;
-    AddError(2, resultText);
+    AddError(TASK_LEVEL_WARNING, resultText);
     return 0;
   }
   TransferRequest request;
@@ -521,7 +515,7 @@ int CommTaskerDat_GETFILES_QVAULT::Start(CommTasker* owner, const ServerRecord& 
   if (result < 0) {
     resultCode = result;
     resultText = QVaultLib::GetErrorText(result);
-    AddError(3, resultText);
+    AddError(TASK_LEVEL_ERROR, resultText);
     return 0;
   }
   return static_cast<int>(files.size());
@@ -605,7 +599,7 @@ int CommTaskerDat_PUTNEWDIR_QVAULT::Start(CommTasker* owner, const ServerRecord&
 }
 
 bool CommTaskerDat_PUTNEWDIR_QVAULT::OnJobFinished() {
-  if (errorLevel >= 3 || sessionValue < 0) {
+  if (errorLevel >= TASK_LEVEL_ERROR || sessionValue < 0) {
     SetState(JOB_FAILED);
     NotifyState(-1);
     return false;
@@ -633,8 +627,8 @@ int CommTaskerDat_RENAME_QVAULT::Start(CommTasker* owner, const ServerRecord& se
 }
 
 bool CommTaskerDat_RENAME_QVAULT::OnJobFinished() {
-  if (resultCode != 0 || errorLevel >= 3 || sessionValue < 0) {
-    if (errorLevel >= 3 || sessionValue < 0) SetState(JOB_FAILED);
+  if (resultCode != 0 || errorLevel >= TASK_LEVEL_ERROR || sessionValue < 0) {
+    if (errorLevel >= TASK_LEVEL_ERROR || sessionValue < 0) SetState(JOB_FAILED);
     NotifyState(0);
     return false;
   }
@@ -667,7 +661,7 @@ int CommTaskerDat_REMOVEFILE_QVAULT::Start(CommTasker* owner, const ServerRecord
 }
 
 bool CommTaskerDat_REMOVEFILE_QVAULT::OnJobFinished() {
-  if (sessionValue == 4 || errorLevel >= 3 || sessionValue < 0) {
+  if (sessionValue == QVS_DOWNLOADING || errorLevel >= TASK_LEVEL_ERROR || sessionValue < 0) {
     resultText = sessionText;
     SetState(JOB_FAILED);
     NotifyState(-1);

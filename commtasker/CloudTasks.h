@@ -11,6 +11,8 @@
 
 #include "CommTaskerDat.h"
 
+#include "cloud/QVaultTypes.h"
+
 class QVaultLib;
 
 // Marks the cloud classes; nothing else.
@@ -45,16 +47,16 @@ class QVaultTaskBase : public CommTaskerDat_QVAULT, public CommTaskerDat {
   // Start's answer for a one-request task: 1 once the session took the
   // request, else 0 with the request refused and the session's error.
   int RequestStarted(int result);
-  // States 2-5 and from 7 on.
+  // Signed in and not in the middle of an upload.
   static bool IsReady(int sessionState) {
-    return (sessionState >= 2 && sessionState <= 5) || sessionState >= 7;
+    return (sessionState >= QVS_SIGNED_IN && sessionState <= QVS_UPLOAD_REQUESTED) || sessionState >= QVS_CLOSING;
   }
 };
 
 // Account check, first publish step and folder listing.
 class CommTaskerDat_RDIR_QVAULT : public QVaultTaskBase {
  public:
-  CommTaskerDat_RDIR_QVAULT(wxEvtHandler* handler, void* data) : QVaultTaskBase(19, handler, data) {}
+  CommTaskerDat_RDIR_QVAULT(wxEvtHandler* handler, void* data) : QVaultTaskBase(TASK_RDIR, handler, data) {}
   int Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) override;
   bool CanStart() override { return serverId >= 0; }
   bool OnJobFinished() override;
@@ -69,7 +71,7 @@ class CommTaskerDat_RDIR_QVAULT : public QVaultTaskBase {
 // Upload transaction for a set of files and folders (the staged site).
 class CommTaskerDat_PUTFILES_QVAULT : public QVaultTaskBase {
  public:
-  CommTaskerDat_PUTFILES_QVAULT(wxEvtHandler* handler, void* data) : QVaultTaskBase(11, handler, data) {}
+  CommTaskerDat_PUTFILES_QVAULT(wxEvtHandler* handler, void* data) : QVaultTaskBase(TASK_PUTFILES, handler, data) {}
   int Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) override;
   bool CanStart() override { return !files.empty() && serverId >= 0 && itemName.empty(); }
   bool OnJobFinished() override;
@@ -91,7 +93,7 @@ class CommTaskerDat_PUTFILES_QVAULT : public QVaultTaskBase {
 class CommTaskerDat_PUTFILE_QVAULT : public CommTaskerDat_PUTFILES_QVAULT {
  public:
   CommTaskerDat_PUTFILE_QVAULT(wxEvtHandler* handler, void* data) : CommTaskerDat_PUTFILES_QVAULT(handler, data) {
-    type = 9;
+    type = TASK_PUTFILE;
   }
   int Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) override;
   bool CanStart() override { return !files.empty() && serverId >= 0; }
@@ -100,7 +102,7 @@ class CommTaskerDat_PUTFILE_QVAULT : public CommTaskerDat_PUTFILES_QVAULT {
 // Download transaction for one file.
 class CommTaskerDat_GET_QVAULT : public QVaultTaskBase {
  public:
-  CommTaskerDat_GET_QVAULT(wxEvtHandler* handler, void* data) : QVaultTaskBase(0, handler, data) {}
+  CommTaskerDat_GET_QVAULT(wxEvtHandler* handler, void* data) : QVaultTaskBase(TASK_GET, handler, data) {}
   int Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) override;
   bool CanStart() override;
   bool OnJobFinished() override;
@@ -112,7 +114,7 @@ class CommTaskerDat_GET_QVAULT : public QVaultTaskBase {
 // Download transaction for a list of files and folders.
 class CommTaskerDat_GETFILES_QVAULT : public QVaultTaskBase {
  public:
-  CommTaskerDat_GETFILES_QVAULT(wxEvtHandler* handler, void* data) : QVaultTaskBase(4, handler, data) {}
+  CommTaskerDat_GETFILES_QVAULT(wxEvtHandler* handler, void* data) : QVaultTaskBase(TASK_GETFILES, handler, data) {}
   int Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) override;
   bool CanStart() override { return !files.empty() && localTarget.empty() && serverId >= 0; }
   bool OnJobFinished() override;
@@ -136,7 +138,7 @@ class CommTaskerDat_GETBUFFERS_QVAULT : public CommTaskerDat_GETFILES_QVAULT {
 
 class CommTaskerDat_PUTNEWDIR_QVAULT : public QVaultTaskBase {
  public:
-  CommTaskerDat_PUTNEWDIR_QVAULT(wxEvtHandler* handler, void* data) : QVaultTaskBase(13, handler, data) {}
+  CommTaskerDat_PUTNEWDIR_QVAULT(wxEvtHandler* handler, void* data) : QVaultTaskBase(TASK_PUTNEWDIR, handler, data) {}
   int Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) override;
   bool CanStart() override { return !itemName.empty() && serverId >= 0; }
   bool OnJobFinished() override;
@@ -145,7 +147,7 @@ class CommTaskerDat_PUTNEWDIR_QVAULT : public QVaultTaskBase {
 
 class CommTaskerDat_RENAME_QVAULT : public QVaultTaskBase {
  public:
-  CommTaskerDat_RENAME_QVAULT(wxEvtHandler* handler, void* data) : QVaultTaskBase(14, handler, data) {}
+  CommTaskerDat_RENAME_QVAULT(wxEvtHandler* handler, void* data) : QVaultTaskBase(TASK_RENAME, handler, data) {}
   int Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) override;
   bool CanStart() override { return !localTarget.empty() && !itemName.empty() && serverId >= 0; }
   bool OnJobFinished() override;
@@ -154,7 +156,7 @@ class CommTaskerDat_RENAME_QVAULT : public QVaultTaskBase {
 
 class CommTaskerDat_REMOVEFILE_QVAULT : public QVaultTaskBase {
  public:
-  CommTaskerDat_REMOVEFILE_QVAULT(wxEvtHandler* handler, void* data) : QVaultTaskBase(15, handler, data) {}
+  CommTaskerDat_REMOVEFILE_QVAULT(wxEvtHandler* handler, void* data) : QVaultTaskBase(TASK_REMOVEFILE, handler, data) {}
   int Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) override;
   bool CanStart() override { return !itemName.empty() && serverId >= 0; }
   bool OnJobFinished() override;

@@ -4,8 +4,9 @@
 #include "ServerTasks.h"
 
 #include "cloud/QVaultLib.h"
-#include "core/JsonText.h"
-#include "core/Redact.h"
+#include "text/JsonText.h"
+#include "text/Redact.h"
+#include "text/Utf8Text.h"
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/FtpWorkerMessages.h"
 #include "platform/MessageBox.h"
@@ -31,29 +32,7 @@ int64_t SteadyMs() {
 
 CommTasker* Self(void* userData) { return static_cast<CommTasker*>(userData); }
 
-// A session text as it may go into the log: passwords masked, and the
-// session token of a reply left out.
-wxString ForLog(const wxString& text) {
-  wxScopedCharBuffer bytes = text.utf8_str();
-  std::string raw(bytes.data(), bytes.length());
-  Json::Value parsed = ParseJson(raw);
-  if (parsed.isObject()) {
-    bool changed = false;
-    for (const char* key : {"session_id"}) {
-      if (parsed.isMember(key)) {
-        parsed[key] = "***";
-        changed = true;
-      }
-      if (parsed.isMember("response") && parsed["response"].isObject() && parsed["response"].isMember(key)) {
-        parsed["response"][key] = "***";
-        changed = true;
-      }
-    }
-    if (changed) raw = WriteJson(parsed);
-  }
-  std::string safe = RedactForTrace(raw);
-  return wxString::FromUTF8(safe.data(), safe.size());
-}
+wxString ForLog(const wxString& text) { return FromUtf8(RedactSessionText(Utf8(text))); }
 
 // Tags out, blanks folded: the text of an HTML fragment.
 wxString StripTags(const wxString& html) {
@@ -120,44 +99,45 @@ void CommTasker::SetProgressRate(int perSecond) {
 CommTaskerDat* CommTasker::CreateTask(int type, const ServerRecord& server, wxEvtHandler* eventHandler,
                                       void* userData, int account) {
   CommTaskerDat* task = nullptr;
+  // The number comes from the caller as is; one the family lacks makes no task.
   if (server.Protocol == PROTOCOL_QVAULT) {
-    switch (type) {
-      case 0:
-      case 1: task = new CommTaskerDat_GET_QVAULT(eventHandler, userData); break;
-      case 4: task = new CommTaskerDat_GETFILES_QVAULT(eventHandler, userData); break;
-      case 5: task = new CommTaskerDat_GETBUFFERS_QVAULT(eventHandler, userData); break;
-      case 9:
-      case 10:
-      case 12: task = new CommTaskerDat_PUTFILE_QVAULT(eventHandler, userData); break;
-      case 11: task = new CommTaskerDat_PUTFILES_QVAULT(eventHandler, userData); break;
-      case 13: task = new CommTaskerDat_PUTNEWDIR_QVAULT(eventHandler, userData); break;
-      case 14: task = new CommTaskerDat_RENAME_QVAULT(eventHandler, userData); break;
-      case 15:
-      case 17: task = new CommTaskerDat_REMOVEFILE_QVAULT(eventHandler, userData); break;
-      case 19: task = new CommTaskerDat_RDIR_QVAULT(eventHandler, userData); break;
+    switch (static_cast<TaskType>(type)) {
+      case TASK_GET:
+      case TASK_GETBUF: task = new CommTaskerDat_GET_QVAULT(eventHandler, userData); break;
+      case TASK_GETFILES: task = new CommTaskerDat_GETFILES_QVAULT(eventHandler, userData); break;
+      case TASK_GETBUFFERS: task = new CommTaskerDat_GETBUFFERS_QVAULT(eventHandler, userData); break;
+      case TASK_PUTFILE:
+      case TASK_PUTFOLDER:
+      case TASK_PUTBUF: task = new CommTaskerDat_PUTFILE_QVAULT(eventHandler, userData); break;
+      case TASK_PUTFILES: task = new CommTaskerDat_PUTFILES_QVAULT(eventHandler, userData); break;
+      case TASK_PUTNEWDIR: task = new CommTaskerDat_PUTNEWDIR_QVAULT(eventHandler, userData); break;
+      case TASK_RENAME: task = new CommTaskerDat_RENAME_QVAULT(eventHandler, userData); break;
+      case TASK_REMOVEFILE:
+      case TASK_REMOVEDIRWITHCONTENT: task = new CommTaskerDat_REMOVEFILE_QVAULT(eventHandler, userData); break;
+      case TASK_RDIR: task = new CommTaskerDat_RDIR_QVAULT(eventHandler, userData); break;
       default: break;
     }
   } else {
-    switch (type) {
-      case 0:
-      case 1: task = new CommTaskerDat_GET(eventHandler, userData); break;
-      case 3: task = new CommTaskerDat_ZIP(eventHandler, userData); break;
-      case 4: task = new CommTaskerDat_GETFILES(eventHandler, userData); break;
-      case 5: task = new CommTaskerDat_GETBUFFERS(eventHandler, userData); break;
-      case 9:
-      case 12: task = new CommTaskerDat_PUTFILE(eventHandler, userData); break;
-      case 11: task = new CommTaskerDat_PUTFILES(eventHandler, userData); break;
-      case 13: task = new CommTaskerDat_PUTNEWDIR(eventHandler, userData); break;
-      case 14: task = new CommTaskerDat_RENAME(eventHandler, userData); break;
-      case 15: task = new CommTaskerDat_REMOVEFILE(eventHandler, userData); break;
-      case 17: task = new CommTaskerDat_REMOVEDIRWITHCONTENT(eventHandler, userData); break;
-      case 18: task = new CommTaskerDat_CHMOD(eventHandler, userData); break;
-      case 19: task = new CommTaskerDat_RDIR(eventHandler, userData); break;
+    switch (static_cast<TaskType>(type)) {
+      case TASK_GET:
+      case TASK_GETBUF: task = new CommTaskerDat_GET(eventHandler, userData); break;
+      case TASK_ZIP: task = new CommTaskerDat_ZIP(eventHandler, userData); break;
+      case TASK_GETFILES: task = new CommTaskerDat_GETFILES(eventHandler, userData); break;
+      case TASK_GETBUFFERS: task = new CommTaskerDat_GETBUFFERS(eventHandler, userData); break;
+      case TASK_PUTFILE:
+      case TASK_PUTBUF: task = new CommTaskerDat_PUTFILE(eventHandler, userData); break;
+      case TASK_PUTFILES: task = new CommTaskerDat_PUTFILES(eventHandler, userData); break;
+      case TASK_PUTNEWDIR: task = new CommTaskerDat_PUTNEWDIR(eventHandler, userData); break;
+      case TASK_RENAME: task = new CommTaskerDat_RENAME(eventHandler, userData); break;
+      case TASK_REMOVEFILE: task = new CommTaskerDat_REMOVEFILE(eventHandler, userData); break;
+      case TASK_REMOVEDIRWITHCONTENT: task = new CommTaskerDat_REMOVEDIRWITHCONTENT(eventHandler, userData); break;
+      case TASK_CHMOD: task = new CommTaskerDat_CHMOD(eventHandler, userData); break;
+      case TASK_RDIR: task = new CommTaskerDat_RDIR(eventHandler, userData); break;
       default: break;
     }
   }
   if (!task) {
-    ShowError(_("The operation you selected is not available in this context."), 0);
+    ShowError(_("The operation you selected is not available in this context."), BOX_PLAIN);
     return nullptr;
   }
   task->serverId = server.IDServer;
@@ -375,7 +355,8 @@ void CommTasker::ShowError(const wxString& text, int style) {
     return;
   }
   platform::ShowMessageBox("Q-Vault", shown.utf8_string(),
-                           style == 512 ? platform::MessageBoxIcon::Error : platform::MessageBoxIcon::Information);
+                           style == BOX_ERROR ? platform::MessageBoxIcon::Error
+                                              : platform::MessageBoxIcon::Information);
 }
 
 // ------------------------------------------------------------ routing
@@ -470,11 +451,11 @@ void CommTasker::HandleConnect(int code, unsigned number, const wxString& text) 
   {
     std::lock_guard<std::recursive_mutex> jobs(engine->JobsLock());
     job = engine->FindJob(number);
-    if (code == 4) {
-      task->AddError(3, text);
-      task->SetJobInfo(job, text, 0);
+    if (code == QV_RESULT_FAILED) {
+      task->AddError(TASK_LEVEL_ERROR, text);
+      task->SetJobInfo(job, text, QVS_DISCONNECTED);
     } else {
-      task->SetJobInfo(job, wxString(), 2);
+      task->SetJobInfo(job, wxString(), QVS_SIGNED_IN);
     }
   }
   task->OnJobFinished();
@@ -505,26 +486,26 @@ void CommTasker::HandleFinished(int code, unsigned number, const wxString& text)
   wxLogMessage("OnFinished: %u - %s", number, ForLog(text));
   if (m_closing) return;
   if (code < 0) {
-    ShowError(ReadableCloudError(text), 0);
+    ShowError(ReadableCloudError(text), BOX_PLAIN);
     return;
   }
   std::shared_ptr<CommTaskerDat> task = TaskOfJob(number, nullptr);
   if (!task) return;
   TaskGuard lock(*task);
-  if (code == 1) {
+  if (code == QV_RESULT_CLOSED) {
     // The end state is decided once, here: items that failed make the
     // whole upload a failure, warnings make it one with warnings.
     if (task->GetState() < READY) {
-      if (task->errorLevel >= 3)
+      if (task->errorLevel >= TASK_LEVEL_ERROR)
         task->SetState(JOB_FAILED);
-      else if (task->errorLevel == 2 || task->hasWarnings)
+      else if (task->errorLevel == TASK_LEVEL_WARNING || task->hasWarnings)
         task->SetState(READY_WITH_WARNING);
       else
         task->SetState(READY);
     }
   } else {
     task->SetState(JOB_FAILED);
-    task->AddError(3, ReadableCloudError(text));
+    task->AddError(TASK_LEVEL_ERROR, ReadableCloudError(text));
   }
   task->UpdateProgress(2);
   task->NotifyState(-1);
@@ -537,12 +518,14 @@ void CommTasker::OnOutputCB(int kind, unsigned number, const wxString& text, voi
 void CommTasker::HandleOutput(int kind, unsigned number, const wxString& text) {
   NoteActivity();
   if (m_closing) return;
-  if (kind != 2 && kind != 3 && kind != 4 && kind != 8 && kind != 9 && kind != 10 && kind != 11) return;
+  if (kind != QV_OUT_JOB_MESSAGE && kind != QV_OUT_WARNING && kind != QV_OUT_ERROR && kind != QV_OUT_JOB_ENDED &&
+      kind != QV_OUT_JOB_PROGRESS && kind != QV_OUT_TASK_MESSAGE && kind != QV_OUT_TASK_ENDED)
+    return;
   std::shared_ptr<CommTaskerDat> task;
   FtpWorkerEngine* engine = GetEngine();
-  if (kind == 10) {
+  if (kind == QV_OUT_TASK_MESSAGE) {
     task = FindTask(static_cast<int>(number));
-  } else if (kind == 11) {
+  } else if (kind == QV_OUT_TASK_ENDED) {
     long id = -1;
     if (!text.ToLong(&id)) id = -1;
     task = FindTask(static_cast<int>(id));
@@ -550,47 +533,47 @@ void CommTasker::HandleOutput(int kind, unsigned number, const wxString& text) {
     task = TaskOfJob(number, nullptr);
   }
   if (!task) {
-    if (kind == 3 || kind == 4) ShowError(text, 512);
+    if (kind == QV_OUT_WARNING || kind == QV_OUT_ERROR) ShowError(text, BOX_ERROR);
     return;
   }
   TaskGuard lock(*task);
   std::unique_lock<std::recursive_mutex> jobs(engine->JobsLock());
-  ftpWorkerMsg* job = (kind == 10 || kind == 11) ? nullptr : engine->FindJob(number);
+  ftpWorkerMsg* job = (kind == QV_OUT_TASK_MESSAGE || kind == QV_OUT_TASK_ENDED) ? nullptr : engine->FindJob(number);
   switch (kind) {
-    case 2:
+    case QV_OUT_JOB_MESSAGE:
       task->SetJobInfo(job, text, -1);
       jobs.unlock();
       task->NotifyOutput();
       break;
-    case 3: {
+    case QV_OUT_WARNING: {
       jobs.unlock();
       task->hasWarnings = true;
       TaskResultItem* item = new TaskResultItem(task->taskId);
       item->action = "warning";
-      item->errorCode = 2;
+      item->errorCode = TASK_LEVEL_WARNING;
       item->errorText = text;
       item->account = 1;
       task->results.emplace_back(item);
       task->NotifyState(static_cast<int>(task->results.size()) - 1);
       break;
     }
-    case 4:
+    case QV_OUT_ERROR:
       task->resultCode = job ? job->curlCode : task->resultCode;
       task->SetJobInfo(job, wxString(), -1);
       jobs.unlock();
-      task->AddError(3, text);
+      task->AddError(TASK_LEVEL_ERROR, text);
       task->NotifyOutput();
       // A request that failed ends its task; otherwise the task would wait
       // for a reply that never comes.
       if (task->IsRequestTask()) task->OnJobFinished();
       break;
-    case 8:
+    case QV_OUT_JOB_ENDED:
       task->resultCode = job ? job->curlCode : task->resultCode;
       task->SetJobInfo(job, wxString(), -1);
       jobs.unlock();
       task->OnJobFinished();
       break;
-    case 9: {
+    case QV_OUT_JOB_PROGRESS: {
       int state = job ? job->GetState() : JOB_TRANSFERRING;
       task->SetJobInfo(job, text, -1);
       jobs.unlock();
@@ -602,7 +585,7 @@ void CommTasker::HandleOutput(int kind, unsigned number, const wxString& text) {
         task->OnJobProgress();
       break;
     }
-    case 10:
+    case QV_OUT_TASK_MESSAGE:
       jobs.unlock();
       task->currentJob = 0;
       task->hasCurrentJob = false;
@@ -610,7 +593,7 @@ void CommTasker::HandleOutput(int kind, unsigned number, const wxString& text) {
       task->sessionText = text;
       task->NotifyOutput();
       break;
-    case 11:
+    case QV_OUT_TASK_ENDED:
       jobs.unlock();
       task->OnJobFinished();
       break;
@@ -626,7 +609,7 @@ bool CommTasker::OnQvaultStatusCB(int sessionState, unsigned number, const wxStr
 
 bool CommTasker::HandleStatus(int sessionState, unsigned number, const wxString& text) {
   NoteActivity();
-  if (m_closing || sessionState <= 2) return false;
+  if (m_closing || sessionState <= QVS_SIGNED_IN) return false;
   ftpWorkerMsg* job = nullptr;
   std::shared_ptr<CommTaskerDat> task = TaskOfJob(number, &job);
   if (!task) return false;

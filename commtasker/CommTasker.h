@@ -30,6 +30,9 @@ class wxEvtHandler;
 
 class CommTasker {
  public:
+  // How ShowError shows a box: plain, or with the error icon (wxICON_ERROR).
+  enum BoxStyle { BOX_PLAIN = 0, BOX_ERROR = 512 };
+
   CommTasker();
   virtual ~CommTasker();
   CommTasker(const CommTasker&) = delete;
@@ -48,7 +51,7 @@ class CommTasker {
   virtual int GetTransferMode() { return 2; }
   virtual bool AbortOnCancel() { return true; }
   // A cloud error page shows its readable part in a box; other texts are
-  // logged. Style 512 is an error box, 0 a plain one.
+  // logged. style: a BoxStyle.
   virtual void ShowError(const wxString& text, int style);
   // The factory: null (and a shown text) for a type the server's family
   // does not have. The caller owns the task until StartTask.

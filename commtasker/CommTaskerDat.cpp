@@ -240,7 +240,7 @@ void CommTaskerDat::CollectJobResult() {
   resultCode = job->curlCode;
   SetState(job->GetState());
   if (job->curlCode != 0)
-    AddError(3, job->message);
+    AddError(TASK_LEVEL_ERROR, job->message);
   else
     resultText = job->message;
   speed = job->averageSpeed;
@@ -282,7 +282,7 @@ void CommTaskerDat::UpdateTotals() {
       ftpWorkerMsg* job = engine->FindLiveJob(n);
       if (!job || job->GetState() <= READY) continue;
       if (job->GetState() > GetState()) SetState(job->GetState());
-      AddError(3, job->message.empty() ? FtpWorkerEngine::ErrorMessage(job->curlCode) : job->message);
+      AddError(TASK_LEVEL_ERROR, job->message.empty() ? FtpWorkerEngine::ErrorMessage(job->curlCode) : job->message);
       resultCode = job->curlCode;
       break;
     }

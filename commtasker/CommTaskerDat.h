@@ -24,6 +24,7 @@
 
 #include "dbsettings/src/ServerRecord.h"
 #include "ftpworker/FolderEntry.h"
+#include "ftpworker/FtpWorkerMessages.h"
 
 #include <wx/string.h>
 
@@ -50,6 +51,36 @@ enum TaskResultCode {
   TASK_ERR_NOTHING = -6,         // nothing to download
   TASK_ERR_NO_CONNECTION = -10,  // the session's "no connection"
   TASK_ERR_LISTING = -1000       // a listing text that could not be parsed
+};
+
+// Task types: the engine's job-type numbers for the single operations,
+// plus the task-only ones 3, 4, 5 and 11. CommTasker::CreateTask maps a
+// requested type to a class; some classes keep another type than the one
+// requested (a folder upload becomes a file upload, buffers a download).
+enum TaskType : int {
+  TASK_GET = 0,                     // download a file
+  TASK_GETBUF = 1,                  // download a file for editing
+  TASK_ZIP = 3,                     // download into a zip
+  TASK_GETFILES = 4,                // download files
+  TASK_GETBUFFERS = 5,              // download files into memory
+  TASK_PUTFILE = 9,                 // upload a file
+  TASK_PUTFOLDER = 10,              // upload a folder (cloud only)
+  TASK_PUTFILES = 11,               // upload files
+  TASK_PUTBUF = 12,                 // upload from memory
+  TASK_PUTNEWDIR = 13,              // make a remote folder
+  TASK_RENAME = 14,                 // rename a remote item
+  TASK_REMOVEFILE = 15,             // delete a remote file
+  TASK_REMOVEDIRWITHCONTENT = 17,   // delete a remote folder with its content
+  TASK_CHMOD = 18,                  // change permissions
+  TASK_RDIR = 19                    // list a remote folder (and sign in)
+};
+
+// Levels of CommTaskerDat::AddError; errorLevel keeps the highest one.
+enum TaskErrorLevel {
+  TASK_LEVEL_NONE = 0,
+  TASK_LEVEL_NOTE = 1,
+  TASK_LEVEL_WARNING = 2,
+  TASK_LEVEL_ERROR = 3
 };
 
 // Option bits of tasks (besides the job bits they copy into their jobs).
@@ -106,13 +137,14 @@ class CommTaskerDat {
 
   int NotifyOutput();
   void NotifyState(int value);
+  // level: a TaskErrorLevel.
   void AddError(int level, const wxString& text);
   void SetJobInfo(ftpWorkerMsg* job, const wxString& text, int value);
   ftpWorkerMsg* OwnsJob(unsigned jobNumber);
   void SetLocalPaths(const wxString& folder, const wxString& target);
   void SetRemotePaths(const wxString& folder, const wxString& item);
   int GetState() const { return state.load(); }
-  bool IsFinal() const { return state.load() >= 4; }
+  bool IsFinal() const { return state.load() >= READY; }
 
   // The server URL for the task's remote folder (see CreateJob).
   static wxString BuildServerUrl(const ServerRecord& server, const wxString& remoteFolder);
@@ -134,7 +166,7 @@ class CommTaskerDat {
   double speed = 0;
   CommTasker* tasker = nullptr;
   std::vector<std::unique_ptr<TaskResultItem>> results;
-  int type;
+  int type;  // a TaskType
   int taskId = 0;
   int serverId = -1;
   int account = -1;
@@ -158,7 +190,7 @@ class CommTaskerDat {
   std::set<unsigned> trackedJobs;
   int clientId = 0;
   std::vector<wxString> errors;
-  int errorLevel = 0;
+  int errorLevel = TASK_LEVEL_NONE;  // a TaskErrorLevel
   ftpWorkerMsg* newJob = nullptr;
   unsigned currentJob = 0;
   // Job numbers start at 0: whether currentJob names a job at all.

@@ -4,8 +4,9 @@
 #include "NetworkController.h"
 
 #include "cloud/QVaultLib.h"
-#include "core/JsonAccess.h"
-#include "core/JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
+#include "text/Utf8Text.h"
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/FtpWorkerMessages.h"
 
@@ -26,17 +27,6 @@ int64_t SteadyNowMs() {
 }
 
 MyCommTasker* Self(void* userData) { return static_cast<MyCommTasker*>(userData); }
-
-std::string Utf8(const wxString& text) {
-  wxScopedCharBuffer bytes = text.utf8_str();
-  return std::string(bytes.data(), bytes.length());
-}
-
-Json::Value Message(const char* key, const std::string& text) {
-  Json::Value params(Json::objectValue);
-  params[key] = text;
-  return params;
-}
 
 }  // namespace
 
@@ -81,7 +71,7 @@ void MyCommTasker::ConfigureSession(QVaultLib* session) {
 
 void MyCommTasker::ShowError(const wxString& text, int style) {
   if (m_controller && !IsClosing())
-    m_controller->ShowTaskError(text, style == 512);
+    m_controller->ShowTaskError(text, style == BOX_ERROR);
   else
     CommTasker::ShowError(text, style);
 }
@@ -119,7 +109,7 @@ void MyCommTasker::WatchSilence() {
     if (std::shared_ptr<CommTaskerDat> task = FindTask(id)) {
       TaskGuard guard(*task);
       if (!task->IsFinal()) {
-        task->AddError(3, _("Q-Vault did not answer in time."));
+        task->AddError(TASK_LEVEL_ERROR, _("Q-Vault did not answer in time."));
         task->SetState(JOB_FAILED);
         task->NotifyState(-1);
       }
@@ -177,7 +167,7 @@ bool MyCommTasker::StartPublishTask(CommTaskerDat* task, TaskOutputCallback outp
 
 bool MyCommTasker::StartAccountTask(const ServerRecord& record, TaskOutputCallback output, TaskStateCallback done,
                                     wxString* error) {
-  CommTaskerDat* task = CreateTask(19, record, nullptr, nullptr, -1);
+  CommTaskerDat* task = CreateTask(TASK_RDIR, record, nullptr, nullptr, -1);
   if (!task) {
     GetLastError(error);
     return false;
@@ -191,7 +181,7 @@ bool MyCommTasker::GetAccountInfo(const ServerRecord& record) {
   BeginPublishStep(record, std::string(), std::string());
   wxString error;
   if (StartAccountTask(record, &MyCommTasker::OnAccountOutput, &MyCommTasker::OnAccountInfoDone, &error)) return true;
-  if (m_controller) m_controller->ShowQVaultLoginError(WriteJson(Message("message", Utf8(error))));
+  if (m_controller) m_controller->ShowLoginError();
   return false;
 }
 
@@ -224,37 +214,42 @@ void MyCommTasker::AccountInfoDone(int taskId) {
   int expected = taskId;
   m_publishTaskId.compare_exchange_strong(expected, 0);
   RemoveTask(taskId);
-  if (state == READY || state == READY_WITH_WARNING) {
-    Json::Value reply = ParseJson(Utf8(resultText));
-    if (!reply.isObject()) reply = Json::Value(Json::objectValue);
-    ServerRecord server;
-    {
-      std::lock_guard<std::mutex> guard(m_lock);
-      server = m_cloudServer;
+  switch (state) {
+    case READY:
+    case READY_WITH_WARNING: {
+      Json::Value reply = ParseJson(Utf8(resultText));
+      ServerRecord server;
+      {
+        std::lock_guard<std::mutex> guard(m_lock);
+        server = m_cloudServer;
+      }
+      if (m_controller)
+        m_controller->ApplyAccountInfo(server.ServerName, server.Password(), json::GetObject(reply, "response"));
+      break;
     }
-    reply["user_name"] = server.ServerName;
-    reply["password"] = server.Password();
-    if (m_controller) m_controller->ApplyQVaultAccountInfo(WriteJson(reply));
-  } else if (state == JOB_FAILED) {
-    wxLogMessage("Failed , FTP reported: %s", errorText);
-    if (m_controller) m_controller->ShowQVaultLoginError("null");
-  } else {
-    wxLogMessage("File not uploaded, user canceled the upload process.");
+    case JOB_FAILED:
+      wxLogMessage("Failed , FTP reported: %s", errorText);
+      if (m_controller) m_controller->ShowLoginError();
+      break;
+    case KILLED:
+    case SKIPPED:
+      wxLogMessage("File not uploaded, user canceled the upload process.");
+      break;
+    default:
+      // TakeFinal passes final states only.
+      wxLogError("Internal error: the account check ended in state %d.", state);
+      break;
   }
 }
 
 // ------------------------------------------------------------ publish
 
 void MyCommTasker::ReportStep(const char* progress, const char* notification) {
-  if (!m_controller) return;
-  Json::Value step(Json::objectValue);
-  step["progress"] = progress;
-  step["notification"] = notification;
-  m_controller->ReportProgress(WriteJson(step));
+  if (m_controller) m_controller->ReportProgress(progress, notification);
 }
 
 void MyCommTasker::ReportPublishError(const std::string& text) {
-  if (m_controller) m_controller->ReportError(WriteJson(Message("message", text)));
+  if (m_controller) m_controller->ReportPublishError(text);
 }
 
 bool MyCommTasker::UploadToQvault(const ServerRecord& record, const std::string& stagedPath,
@@ -285,7 +280,7 @@ bool MyCommTasker::UploadFiles() {
     staged = m_stagedPath;
     slug = m_slugId;
   }
-  CommTaskerDat* task = CreateTask(11, server, nullptr, nullptr, -1);
+  CommTaskerDat* task = CreateTask(TASK_PUTFILES, server, nullptr, nullptr, -1);
   wxString error;
   if (!task) {
     // Nothing would ever end the publish otherwise.
@@ -339,7 +334,7 @@ int MyCommTasker::OnUploadNotify(int taskId, unsigned jobNumber, void* userData)
 void MyCommTasker::UploadNotify(int taskId, unsigned jobNumber) {
   if (IsClosing()) return;
   std::shared_ptr<CommTaskerDat> task = FindTask(taskId);
-  if (!task || task->type == 19) return;
+  if (!task || task->type == TASK_RDIR) return;
   // The file of the job that moved; the session's current file may have
   // moved on (or been cleared) by the time this notice arrives.
   wxString file;
@@ -360,7 +355,7 @@ void MyCommTasker::UploadNotify(int taskId, unsigned jobNumber) {
     if (whole == m_lastNotification) return;
     m_lastNotification = whole;
   }
-  if (m_controller) m_controller->ReportProgress(WriteJson(Message("notification", Utf8(name))));
+  if (m_controller) m_controller->ReportNotification(Utf8(name));
 }
 
 void MyCommTasker::OnUploadTaskDone(int taskId, int, void* userData) {
@@ -375,7 +370,7 @@ void MyCommTasker::UploadTaskDone(int taskId) {
   int expected = taskId;
   bool wasCurrent = m_publishTaskId.compare_exchange_strong(expected, 0);
   if (state == READY || state == READY_WITH_WARNING) {
-    if (type == 19) {
+    if (type == TASK_RDIR) {
       // Released before the upload starts; the upload becomes the
       // current task.
       RemoveTask(taskId);
@@ -391,10 +386,7 @@ void MyCommTasker::UploadTaskDone(int taskId) {
       ReportPublishError("The site address could not be determined.");
       return;
     }
-    Json::Value success(Json::objectValue);
-    success["message"] = state == READY ? "Message READY" : "Message READY_WITH_WARNING";
-    success["url"] = account.site_url;
-    m_controller->SuccessUpload(WriteJson(success));
+    m_controller->ReportSuccess(state == READY ? "Message READY" : "Message READY_WITH_WARNING", account.site_url);
     return;
   }
   RemoveTask(taskId);

@@ -14,7 +14,7 @@
 // workers never interleave.
 #pragma once
 
-#include "StreamObject.h"
+#include "ftpworker/StreamObject.h"
 
 #include <memory>
 #include <mutex>

@@ -14,8 +14,8 @@
 #include "buscodes/ProjectControllerCodes.h"
 
 #include "core/BusCall.h"
-#include "core/JsonAccess.h"
-#include "core/JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "core/PreferencesController.h"
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/FtpWorkerMessages.h"
@@ -29,6 +29,8 @@ const char kLoginAlert[] =
 
 // Present and a string (an empty one counts as present).
 bool Has(const Json::Value& params, const char* key) { return json::HasString(params, key); }
+
+const char kMissingAccountParam[] = "Missing param on ApplyQVaultAccountInfo";
 
 std::string Masked(const std::string& text) {
   wxString masked = MaskUrlsInText(wxString::FromUTF8(text.data(), text.size()));
@@ -113,23 +115,36 @@ std::string NetworkController::QVaultStartGetAccountInfo(const std::string& para
   return "{}";
 }
 
-std::string NetworkController::ApplyQVaultAccountInfo(const std::string& params) {
+std::string NetworkController::ApplyQVaultAccountInfo(const std::string& paramsText) {
   std::string result;
-  if (!OnGuiThread([&] { result = ApplyAccountOnGui(params); })) return std::string();
+  if (!OnGuiThread([&] {
+        Json::Value params = ParseJson(paramsText);
+        if (!Has(params, "user_name") || !Has(params, "password")) {
+          MessageReceiver::ReportError(kMissingAccountParam);
+          return;
+        }
+        result = ApplyAccountOnGui(json::GetString(params, "user_name"), json::GetString(params, "password"),
+                                   json::GetObject(params, "response"));
+      }))
+    return std::string();
   return result;
 }
 
-std::string NetworkController::ApplyAccountOnGui(const std::string& paramsText) {
-  Json::Value params = ParseJson(paramsText);
-  const Json::Value response = json::GetObject(params, "response");
+std::string NetworkController::ApplyAccountInfo(const std::string& user, const std::string& password,
+                                                const Json::Value& response) {
+  std::string result;
+  if (!OnGuiThread([&] { result = ApplyAccountOnGui(user, password, response); })) return std::string();
+  return result;
+}
+
+std::string NetworkController::ApplyAccountOnGui(const std::string& user, const std::string& password,
+                                                 const Json::Value& response) {
   const Json::Value account = json::GetObject(response, "user_account");
-  if (!Has(params, "user_name") || !Has(params, "password") || !json::HasObject(params, "response") ||
-      !json::HasObject(response, "user_account") || !json::HasMember(account, "email_address") ||
-      json::GetArray(response, "qvault_accounts").empty()) {
-    MessageReceiver::ReportError("Missing param on ApplyQVaultAccountInfo");
+  if (!response.isObject() || !json::HasObject(response, "user_account") ||
+      !json::HasMember(account, "email_address") || json::GetArray(response, "qvault_accounts").empty()) {
+    MessageReceiver::ReportError(kMissingAccountParam);
     return std::string();
   }
-  const std::string user = json::GetString(params, "user_name");
   // What is kept and shown of the reply: no session token, no errors.
   Json::Value kept = response;
   kept.removeMember("session_id");
@@ -142,7 +157,7 @@ std::string NetworkController::ApplyAccountOnGui(const std::string& paramsText) 
   Json::Value store(Json::objectValue);
   store["server_name"] = user;
   store["user_name"] = user;
-  store["password"] = json::GetString(params, "password");
+  store["password"] = password;
   store["slugs"] = slugText;
   BusCall(Dispatcher(), prefs::kId, prefs::kSetQvaultServerInfo, store);
 
@@ -159,6 +174,11 @@ std::string NetworkController::ApplyAccountOnGui(const std::string& paramsText) 
 }
 
 std::string NetworkController::ShowQVaultLoginError(const std::string&) {
+  ShowLoginError();
+  return std::string();
+}
+
+void NetworkController::ShowLoginError() {
   OnGuiThread([&] {
     BusCall(Dispatcher(), app::kId, app::kClearCurrentAction, std::string());
     Json::Value alert(Json::objectValue);
@@ -166,9 +186,7 @@ std::string NetworkController::ShowQVaultLoginError(const std::string&) {
     alert["okButton"] = "OK";
     BusCall(Dispatcher(), alerts::kId, alerts::kDisplayEditorAlertDialog, alert);
   });
-  return std::string();
 }
-
 // ------------------------------------------------------------ publish
 
 std::string NetworkController::UploadToQvault(const std::string& paramsText) {
@@ -202,39 +220,54 @@ std::string NetworkController::CancelUpload(const std::string&) {
 
 // ------------------------------------------------------------ reports
 
-std::string NetworkController::ReportProgress(const std::string& paramsText) {
-  OnGuiThread([&] {
-    Json::Value params = ParseJson(paramsText);
-    std::string text = json::HasString(params, "notification") ? json::GetString(params, "notification")
-                                                               : json::GetString(params, "progress");
-    BusCall(Dispatcher(), logger::kId, logger::kLogInfo, MessageText(text));
-    BusCall(Dispatcher(), publishcodes::kId, publishcodes::kSetPublishProgress, paramsText);
-  });
-  return std::string();
+void NetworkController::ReportProgress(const std::string& progress, const std::string& notification) {
+  Json::Value step(Json::objectValue);
+  step["progress"] = progress;
+  step["notification"] = notification;
+  OnGuiThread([&] { ProgressOnGui(step); });
 }
 
-std::string NetworkController::ReportError(const std::string& paramsText) {
-  OnGuiThread([&] {
-    Json::Value params = ParseJson(paramsText);
-    const std::string message = Masked(json::GetString(params, "message"));
-    BusCall(Dispatcher(), logger::kId, logger::kLogError, MessageText(message));
-    Json::Value progress(Json::objectValue);
-    progress["notification"] = message;
-    progress["progress"] = "Error while connecting to QVault";
-    BusCall(Dispatcher(), publishcodes::kId, publishcodes::kSetPublishProgress, progress);
-    BusCall(Dispatcher(), publishcodes::kId, publishcodes::kFinishPublish, std::string());
-  });
-  return std::string();
+void NetworkController::ReportNotification(const std::string& notification) {
+  Json::Value step(Json::objectValue);
+  step["notification"] = notification;
+  OnGuiThread([&] { ProgressOnGui(step); });
 }
 
-std::string NetworkController::SuccessUpload(const std::string& params) {
+void NetworkController::ProgressOnGui(const Json::Value& step) {
+  std::string text = json::HasString(step, "notification") ? json::GetString(step, "notification")
+                                                           : json::GetString(step, "progress");
+  BusCall(Dispatcher(), logger::kId, logger::kLogInfo, MessageText(text));
+  BusCall(Dispatcher(), publishcodes::kId, publishcodes::kSetPublishProgress, step);
+}
+
+void NetworkController::ReportPublishError(const std::string& message) {
+  OnGuiThread([&] { PublishErrorOnGui(message); });
+}
+
+void NetworkController::PublishErrorOnGui(const std::string& text) {
+  const std::string message = Masked(text);
+  BusCall(Dispatcher(), logger::kId, logger::kLogError, MessageText(message));
+  Json::Value progress(Json::objectValue);
+  progress["notification"] = message;
+  progress["progress"] = "Error while connecting to QVault";
+  BusCall(Dispatcher(), publishcodes::kId, publishcodes::kSetPublishProgress, progress);
+  BusCall(Dispatcher(), publishcodes::kId, publishcodes::kFinishPublish, std::string());
+}
+
+void NetworkController::ReportSuccess(const std::string& message, const std::string& url) {
+  Json::Value success(Json::objectValue);
+  success["message"] = message;
+  success["url"] = url;
+  OnGuiThread([&] { SuccessOnGui(success); });
+}
+
+std::string NetworkController::SuccessUpload(const std::string& paramsText) {
   std::string result;
-  OnGuiThread([&] { result = SuccessOnGui(params); });
+  OnGuiThread([&] { result = SuccessOnGui(ParseJson(paramsText)); });
   return result;
 }
 
-std::string NetworkController::SuccessOnGui(const std::string& paramsText) {
-  Json::Value params = ParseJson(paramsText);
+std::string NetworkController::SuccessOnGui(const Json::Value& params) {
   if (!Has(params, "url")) {
     MessageReceiver::ReportError("Missing param \"url\" on SuccessUpload");
     return std::string();
@@ -242,9 +275,7 @@ std::string NetworkController::SuccessOnGui(const std::string& paramsText) {
   BusCall(Dispatcher(), logger::kId, logger::kLogInfo, MessageText(WriteJson(params)));
   std::string siteUrl;
   if (!publishaddress::CheckedSiteUrl(json::GetString(params, "url"), &siteUrl)) {
-    Json::Value error(Json::objectValue);
-    error["message"] = "The site address could not be determined.";
-    ReportError(WriteJson(error));
+    PublishErrorOnGui("The site address could not be determined.");
     return std::string();
   }
   Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData, std::string()));
@@ -270,5 +301,5 @@ std::string NetworkController::SuccessOnGui(const std::string& paramsText) {
 }
 
 void NetworkController::ShowTaskError(const wxString& text, bool isError) {
-  OnGuiThread([&] { m_tasker->CommTasker::ShowError(text, isError ? 512 : 0); });
+  OnGuiThread([&] { m_tasker->CommTasker::ShowError(text, isError ? CommTasker::BOX_ERROR : CommTasker::BOX_PLAIN); });
 }

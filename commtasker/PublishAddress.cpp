@@ -1,7 +1,7 @@
 #include "PublishAddress.h"
 
 #include "core/PageFileName.h"
-#include "core/TextEscape.h"
+#include "text/TextEscape.h"
 
 #include <cctype>
 

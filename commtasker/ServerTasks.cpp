@@ -104,7 +104,7 @@ int ServerTaskBase::SubmitItemJob(CommTasker* owner, const ServerRecord& server,
 
 int ServerTaskBase::FailStart(const wxString& text) {
   resultText = text;
-  AddError(3, resultText);
+  AddError(TASK_LEVEL_ERROR, resultText);
   SetState(JOB_FAILED);
   return 0;
 }
@@ -174,7 +174,7 @@ bool CommTaskerDat_PUTNEWDIR::OnJobFinished() {
   }
   if (conflict == CONFLICT_NAME_EXISTS) {
     item->action = "warning";
-    AddError(2, _("Directory already exists."));
+    AddError(TASK_LEVEL_WARNING, _("Directory already exists."));
     SetState(READY_WITH_WARNING);
   } else {
     item->action = "add";
@@ -217,7 +217,7 @@ bool CommTaskerDat_REMOVEDIRWITHCONTENT::OnJobFinished() {
     ftpWorkerMsg* job = CurrentJobRecord();
     if (job) {
       resultCode = job->curlCode;
-      if (job->curlCode != 0 && !job->message.empty()) AddError(3, job->message);
+      if (job->curlCode != 0 && !job->message.empty()) AddError(TASK_LEVEL_ERROR, job->message);
       bytesTotal = job->bytesTotal;
       bytesDone = job->bytesDone;
       name = job->remoteName;
@@ -588,7 +588,7 @@ bool CommTaskerDat_GETFILES::GetJobName(unsigned jobNumber, wxString& name) {
 
 // ------------------------------------------------------------ zip
 
-CommTaskerDat_ZIP::CommTaskerDat_ZIP(wxEvtHandler* h, void* d) : ServerTaskBase(3, h, d) {}
+CommTaskerDat_ZIP::CommTaskerDat_ZIP(wxEvtHandler* h, void* d) : ServerTaskBase(TASK_ZIP, h, d) {}
 
 CommTaskerDat_ZIP::~CommTaskerDat_ZIP() {
   if (!m_stream) return;
@@ -663,7 +663,7 @@ bool CommTaskerDat_ZIP::OnJobFinished() {
     std::string error;
     if (GetState() <= READY_WITH_WARNING) {
       if (!m_stream->Finish(&error)) {
-        AddError(3, wxString::FromUTF8(error.c_str()));
+        AddError(TASK_LEVEL_ERROR, wxString::FromUTF8(error.c_str()));
         SetState(JOB_FAILED);
       }
     } else {

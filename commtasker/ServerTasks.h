@@ -48,7 +48,7 @@ class ServerTaskBase : public CommTaskerDat {
 
 class CommTaskerDat_RDIR : public ServerTaskBase {
  public:
-  CommTaskerDat_RDIR(wxEvtHandler* h, void* d) : ServerTaskBase(19, h, d) {}
+  CommTaskerDat_RDIR(wxEvtHandler* h, void* d) : ServerTaskBase(TASK_RDIR, h, d) {}
   int Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) override;
   bool CanStart() override { return serverId >= 0; }
   bool OnJobFinished() override;
@@ -56,7 +56,7 @@ class CommTaskerDat_RDIR : public ServerTaskBase {
 
 class CommTaskerDat_PUTNEWDIR : public ServerTaskBase {
  public:
-  CommTaskerDat_PUTNEWDIR(wxEvtHandler* h, void* d) : ServerTaskBase(13, h, d) {}
+  CommTaskerDat_PUTNEWDIR(wxEvtHandler* h, void* d) : ServerTaskBase(TASK_PUTNEWDIR, h, d) {}
   int Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) override;
   bool CanStart() override { return !itemName.empty() && serverId >= 0; }
   bool OnJobFinished() override;
@@ -64,7 +64,7 @@ class CommTaskerDat_PUTNEWDIR : public ServerTaskBase {
 
 class CommTaskerDat_REMOVEFILE : public ServerTaskBase {
  public:
-  CommTaskerDat_REMOVEFILE(wxEvtHandler* h, void* d) : ServerTaskBase(15, h, d) {}
+  CommTaskerDat_REMOVEFILE(wxEvtHandler* h, void* d) : ServerTaskBase(TASK_REMOVEFILE, h, d) {}
   int Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) override;
   bool CanStart() override { return !itemName.empty() && serverId >= 0; }
   bool OnJobFinished() override;
@@ -72,7 +72,7 @@ class CommTaskerDat_REMOVEFILE : public ServerTaskBase {
 
 class CommTaskerDat_REMOVEDIRWITHCONTENT : public ServerTaskBase {
  public:
-  CommTaskerDat_REMOVEDIRWITHCONTENT(wxEvtHandler* h, void* d) : ServerTaskBase(17, h, d) {}
+  CommTaskerDat_REMOVEDIRWITHCONTENT(wxEvtHandler* h, void* d) : ServerTaskBase(TASK_REMOVEDIRWITHCONTENT, h, d) {}
   int Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) override;
   bool CanStart() override { return !itemName.empty() && serverId >= 0; }
   bool OnJobFinished() override;
@@ -85,7 +85,7 @@ class CommTaskerDat_REMOVEDIRWITHCONTENT : public ServerTaskBase {
 
 class CommTaskerDat_CHMOD : public ServerTaskBase {
  public:
-  CommTaskerDat_CHMOD(wxEvtHandler* h, void* d) : ServerTaskBase(18, h, d) {}
+  CommTaskerDat_CHMOD(wxEvtHandler* h, void* d) : ServerTaskBase(TASK_CHMOD, h, d) {}
   int Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) override;
   bool CanStart() override { return !itemName.empty() && !itemMode.empty() && serverId >= 0; }
   bool OnJobFinished() override;
@@ -95,7 +95,7 @@ class CommTaskerDat_CHMOD : public ServerTaskBase {
 
 class CommTaskerDat_RENAME : public ServerTaskBase {
  public:
-  CommTaskerDat_RENAME(wxEvtHandler* h, void* d) : ServerTaskBase(14, h, d) {}
+  CommTaskerDat_RENAME(wxEvtHandler* h, void* d) : ServerTaskBase(TASK_RENAME, h, d) {}
   int Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) override;
   bool CanStart() override { return !localTarget.empty() && !itemName.empty() && serverId >= 0; }
   bool OnJobFinished() override;
@@ -103,7 +103,7 @@ class CommTaskerDat_RENAME : public ServerTaskBase {
 
 class CommTaskerDat_GET : public ServerTaskBase {
  public:
-  CommTaskerDat_GET(wxEvtHandler* h, void* d) : ServerTaskBase(0, h, d) {}
+  CommTaskerDat_GET(wxEvtHandler* h, void* d) : ServerTaskBase(TASK_GET, h, d) {}
   int Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) override;
   bool CanStart() override { return !itemName.empty() && serverId >= 0; }
   bool OnJobFinished() override;
@@ -114,7 +114,7 @@ class CommTaskerDat_GET : public ServerTaskBase {
 
 class CommTaskerDat_PUTFILE : public ServerTaskBase {
  public:
-  CommTaskerDat_PUTFILE(wxEvtHandler* h, void* d) : ServerTaskBase(9, h, d) {}
+  CommTaskerDat_PUTFILE(wxEvtHandler* h, void* d) : ServerTaskBase(TASK_PUTFILE, h, d) {}
   int Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) override;
   bool CanStart() override { return !itemName.empty() && serverId >= 0; }
   bool OnJobFinished() override;
@@ -124,7 +124,7 @@ class CommTaskerDat_PUTFILE : public ServerTaskBase {
 
 class CommTaskerDat_PUTFILES : public ServerTaskBase {
  public:
-  CommTaskerDat_PUTFILES(wxEvtHandler* h, void* d) : ServerTaskBase(11, h, d) {}
+  CommTaskerDat_PUTFILES(wxEvtHandler* h, void* d) : ServerTaskBase(TASK_PUTFILES, h, d) {}
   int Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) override;
   bool CanStart() override { return !files.empty() && serverId >= 0 && itemName.empty(); }
   bool OnJobFinished() override;
@@ -135,7 +135,7 @@ class CommTaskerDat_PUTFILES : public ServerTaskBase {
 
 class CommTaskerDat_GETFILES : public ServerTaskBase {
  public:
-  CommTaskerDat_GETFILES(wxEvtHandler* h, void* d) : ServerTaskBase(4, h, d) {}
+  CommTaskerDat_GETFILES(wxEvtHandler* h, void* d) : ServerTaskBase(TASK_GETFILES, h, d) {}
   int Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) override;
   bool CanStart() override { return !files.empty() && localTarget.empty() && serverId >= 0; }
   bool OnJobFinished() override;

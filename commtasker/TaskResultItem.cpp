@@ -1,7 +1,7 @@
 #include "TaskResultItem.h"
 
-#include "core/JsonAccess.h"
-#include "core/JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 #include "DispatcherManager.h"
 
-#include "JsonText.h"
+#include "text/JsonText.h"
 #include "MessageReceiver.h"
-#include "Redact.h"
+#include "text/Redact.h"
 #include "buscodes/LoggerControllerCodes.h"
 
 #include <boost/format.hpp>

@@ -2,9 +2,9 @@
 
 #include "BusCall.h"
 #include "DispatcherManager.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
-#include "Redact.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
+#include "text/Redact.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/LoggerControllerCodes.h"
 #include "buscodes/PreferencesControllerCodes.h"

@@ -1,7 +1,7 @@
 #include "MessageReceiver.h"
 
 #include "DispatcherManager.h"
-#include "JsonText.h"
+#include "text/JsonText.h"
 #include "buscodes/LoggerControllerCodes.h"
 
 #include <boost/format.hpp>

@@ -1,8 +1,8 @@
 #include "PreferencesController.h"
 
 #include "BusCall.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/LoggerControllerCodes.h"
 #include "buscodes/PreferencesControllerCodes.h"

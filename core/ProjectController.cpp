@@ -1,17 +1,14 @@
 #include "ProjectController.h"
 
 #include "BusCall.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "ProjectExport.h"
 #include "buscodes/EditorPageCodes.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/PreferencesControllerCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
 
-#include <json/reader.h>
-
-#include <memory>
 #include <utility>
 
 namespace {
@@ -21,12 +18,8 @@ const char kProjectFileName[] = "project.json";
 // project.json must be a whole JSON object: a text that breaks off or holds
 // something else is a damaged file, never a project with missing members.
 bool ParseProjectFile(const std::string& text, Json::Value& out) {
-  Json::CharReaderBuilder builder;
-  builder["collectComments"] = false;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
   Json::Value root;
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject()) return false;
+  if (!ParseJsonStrict(text, root) || !root.isObject()) return false;
   out.swap(root);
   return true;
 }

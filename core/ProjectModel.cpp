@@ -1,7 +1,7 @@
 #include "ProjectModel.h"
 
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 
 #include <utility>
 

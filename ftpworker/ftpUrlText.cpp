@@ -1,31 +1,10 @@
 #include "ftpUrlText.h"
 
+#include "text/TextEscape.h"
 #include "text/UrlMask.h"
-
-#include <cctype>
+#include "text/Utf8Text.h"
 
 namespace {
-
-bool IsUnreserved(unsigned char c) {
-  return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-wxString PercentEncode(const wxString& text, bool keepSlash) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string in = ToCurl(text);
-  std::string out;
-  out.reserve(in.size() * 3);
-  for (unsigned char c : in) {
-    if ((c < 0x80 && IsUnreserved(c)) || (keepSlash && c == '/')) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return wxString::FromUTF8(out.data(), out.size());
-}
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -67,22 +46,13 @@ size_t FindUserInfoEnd(const wxString& url, size_t* authorityStart) {
 
 }  // namespace
 
-std::string ToCurl(const wxString& text) {
-  wxScopedCharBuffer buf = text.utf8_str();
-  return std::string(buf.data(), buf.length());
-}
-
 wxString FromCurl(const char* text) { return text ? wxString::FromUTF8(text) : wxString(); }
 
-wxString FromCurl(const std::string& text) {
-  return wxString::FromUTF8(text.data(), text.size());
-}
+wxString UrlEncode(const wxString& text) { return FromUtf8(PercentEncode(Utf8(text), true)); }
 
-wxString UrlEncode(const wxString& text) { return PercentEncode(text, true); }
+wxString EscapeUrlCredential(const wxString& text) { return FromUtf8(PercentEncode(Utf8(text))); }
 
-wxString EscapeUrlCredential(const wxString& text) { return PercentEncode(text, false); }
-
-wxString MaskUrl(const wxString& url) { return FromCurl(MaskUrlCredentials(ToCurl(url))); }
+wxString MaskUrl(const wxString& url) { return FromUtf8(MaskUrlCredentials(Utf8(url))); }
 
 wxString MaskUrlsInText(const wxString& text) { return MaskUrl(text); }
 
@@ -94,7 +64,7 @@ bool SplitUserInfo(const wxString& urlIn, wxString* url, std::string* user,
     *url = urlIn;
     return false;
   }
-  std::string info = ToCurl(urlIn.substr(start, at - start));
+  std::string info = Utf8(urlIn.substr(start, at - start));
   size_t colon = info.find(':');
   *user = PercentDecode(info.substr(0, colon));
   *password = colon == std::string::npos ? std::string() : PercentDecode(info.substr(colon + 1));

@@ -1,8 +1,9 @@
 // Text helpers of the transfer engine: URL encoding, credential escaping,
 // the masking of user information, the checks on texts that go to a server
-// as FTP or SFTP commands, and the one conversion of texts for libcurl.
+// as FTP or SFTP commands.
 //
-// Texts for libcurl (URLs, quote commands, proxy) are always UTF-8.
+// Texts for libcurl (URLs, quote commands, proxy) are always UTF-8
+// (text/Utf8Text.h).
 #pragma once
 
 #include <wx/string.h>
@@ -16,10 +17,8 @@ wxString UrlEncode(const wxString& text);
 // "-", ".", "_", "~"), for user names and passwords inside URLs.
 wxString EscapeUrlCredential(const wxString& text);
 
-// The explicit conversions between wxString and the bytes libcurl sees.
-std::string ToCurl(const wxString& text);
+// A text libcurl hands out, which may be null.
 wxString FromCurl(const char* text);
-wxString FromCurl(const std::string& text);
 
 // The engine's wxString form of the one address masker
 // (MaskUrlCredentials): user information becomes "***:***"; a URL without

@@ -2,6 +2,7 @@
 
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
+#include "text/Utf8Text.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +12,7 @@
 
 bool FileTarget::Open(const char* mode) {
   if (file) return true;
-  std::string native = ToCurl(path);
+  std::string native = Utf8(path);
   if (native.empty()) return false;
   file = std::fopen(native.c_str(), mode);
   return file != nullptr;
@@ -37,7 +38,7 @@ int64_t FileTarget::ModTime() const {
 bool UploadBuffer::Assign(const wxString& text, ftpWorkerMsg* owner) {
   job = owner;
   // UTF-8 is both the text form of FTP_OPT_UTF8 and this system's code page.
-  data = ToCurl(text);
+  data = Utf8(text);
   if (data.empty() && !text.empty()) return false;
   readPos = 0;
   remaining = data.size();

@@ -10,6 +10,7 @@
 #include "ftpWorkerThread.h"
 #include "platform/Paths.h"
 #include "trace/TraceSystem.h"
+#include "text/Utf8Text.h"
 
 #include <wx/intl.h>
 
@@ -225,14 +226,14 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorke
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     // The system store always counts; a CA file adds to it.
-    std::string caFile = ToCurl(FtpWorkerEngine::ResolvedCaFile());
+    std::string caFile = Utf8(FtpWorkerEngine::ResolvedCaFile());
     if (caFile.empty() && job->protocol != PROTOCOL_FTP && job->protocol != PROTOCOL_HTTP) {
       std::string bundle = platform::ExecutableFolder() + "/cacert.pem";
       if (FileExists(bundle))
         caFile = bundle;
       else
         TRACE_MSG(TS_VERBOSE, wxString::Format("CA Certificate bundle not found at: %s",
-                                               FromCurl(bundle)));
+                                               FromUtf8(bundle)));
     }
     if (!caFile.empty()) {
       curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
@@ -254,7 +255,7 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorke
         if (authority.Contains("@")) authority = authority.AfterLast('@');
         wxString host = authority.BeforeFirst(':');
         wxString port = authority.Contains(":") ? authority.AfterFirst(':') : wxString("22");
-        t_keyCheck.host = ToCurl(port == "22" ? host : "[" + host + "]:" + port);
+        t_keyCheck.host = Utf8(port == "22" ? host : "[" + host + "]:" + port);
         curl_easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS, knownHosts.c_str());
         curl_easy_setopt(h, CURLOPT_SSH_KEYFUNCTION, &SshKeyCallback);
         curl_easy_setopt(h, CURLOPT_SSH_KEYDATA, &t_keyCheck);
@@ -296,7 +297,7 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorke
       break;
   }
 
-  std::string proxy = ToCurl(job->proxy);
+  std::string proxy = Utf8(job->proxy);
   curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
   curl_easy_setopt(h, CURLOPT_FTPPORT, (job->options & FTP_OPT_PASSIVE) ? nullptr : "-");
   initialised = true;
@@ -340,7 +341,7 @@ bool ftpWorkerCmdBase::AddQuote(curl_slist** list, const wxString& command) {
           "the server.");
     return false;
   }
-  std::string text = ToCurl(command);
+  std::string text = Utf8(command);
   curl_slist* grown = curl_slist_append(*list, text.c_str());
   if (!grown) return false;
   *list = grown;
@@ -552,7 +553,7 @@ wxString ftpWorkerCmdBase::GetPwdTilde() {
                 "Could not find path associated with '~', some SFTP commands may not work.");
     } else {
       // libcurl's line: 257 "<path>" is current directory.
-      wxString line = FromCurl(capture.captured);
+      wxString line = FromUtf8(capture.captured);
       int first = line.Find('"');
       int last = line.Find('"', true);
       if (first != wxNOT_FOUND && last > first) home = line.Mid(first + 1, last - first - 1);
@@ -630,7 +631,7 @@ void ftpWorkerCmdBase::SetEncodedUrl(const wxString& urlIn) {
     curl_easy_setopt(h, CURLOPT_USERNAME, user.c_str());
     curl_easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
   }
-  std::string text = ToCurl(url);
+  std::string text = Utf8(url);
   curl_easy_setopt(h, CURLOPT_URL, text.c_str());
 }
 

@@ -3,6 +3,7 @@
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
 #include "trace/TraceSystem.h"
+#include "text/Utf8Text.h"
 
 #include <cctype>
 #include <cstdio>
@@ -48,7 +49,7 @@ bool ftpWorkerCmdBaseHttp::IsAttachment() const {
 wxString ftpWorkerCmdBaseHttp::AttachmentName() const {
   auto it = httpHeaders.find("Content-Disposition");
   if (it == httpHeaders.end()) return wxString();
-  wxString value = FromCurl(it->second);
+  wxString value = FromUtf8(it->second);
   wxString name;
   int q1 = value.Find('"');
   if (q1 == wxNOT_FOUND) {
@@ -91,8 +92,8 @@ void ftpWorkerCmdBaseHttp::HttpHeaderLogDump() {
   }
   wxString dump = "\n";
   for (const auto& field : httpHeaders) {
-    dump << FromCurl(field.first) << "  "
-         << (IsSecretHeader(field.first) ? wxString("***") : FromCurl(field.second)) << "\n";
+    dump << FromUtf8(field.first) << "  "
+         << (IsSecretHeader(field.first) ? wxString("***") : FromUtf8(field.second)) << "\n";
   }
   TRACE_MSG(TS_MESSAGE, dump);
 }

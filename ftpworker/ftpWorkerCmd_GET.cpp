@@ -4,6 +4,7 @@
 #include "ftpUrlText.h"
 #include "platform/SafeFile.h"
 #include "trace/TraceSystem.h"
+#include "text/Utf8Text.h"
 
 #include <wx/datetime.h>
 #include <wx/intl.h>
@@ -45,7 +46,7 @@ void ftpWorkerCmdGet::DropScratch() {
 // Opens or prepares the local side; false with result 23 and a message
 // when the local file cannot be written.
 bool ftpWorkerCmdGet::PrepareTarget() {
-  std::string local = ToCurl(job->localPath);
+  std::string local = Utf8(job->localPath);
   fileTarget.path = job->localPath;
   fileTarget.job = job;
   auto fail = [&](const char* what) {
@@ -137,7 +138,7 @@ bool ftpWorkerCmdGet::Exec() {
     std::string scratch = m_scratch;
     std::string why;
     bool placed = platform::SafeReplaceFile(
-        ToCurl(job->localPath),
+        Utf8(job->localPath),
         [&](const std::string& temp, std::string* err) {
           if (::rename(scratch.c_str(), temp.c_str()) == 0) return true;
           *err = std::string("Cannot move the download into place: ") + std::strerror(errno);
@@ -160,7 +161,7 @@ bool ftpWorkerCmdGet::Exec() {
     case CURLE_ABORTED_BY_CALLBACK:
       // Only a kill removes a file, and only one this run created.
       if (job->GetState() == KILLED && m_createdLocal) {
-        ::unlink(ToCurl(job->localPath).c_str());
+        ::unlink(Utf8(job->localPath).c_str());
       }
       break;
     default:
@@ -188,7 +189,7 @@ void ftpWorkerCmdGet::SetModTime() {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = static_cast<time_t>(remote);
   times[1].tv_nsec = 0;
-  if (::utimensat(AT_FDCWD, ToCurl(job->localPath).c_str(), times, 0) != 0)
+  if (::utimensat(AT_FDCWD, Utf8(job->localPath).c_str(), times, 0) != 0)
     TRACE_MSG(TS_WARNING, wxString::Format("Could not set the modification time of %s: %s",
                                            job->localPath, wxString::FromUTF8(std::strerror(errno))));
 }

@@ -1,7 +1,7 @@
 #include "ftpWorkerCmd_GETBUF.h"
 
 #include "FtpWorkerMessages.h"
-#include "commtasker/StreamObject.h"
+#include "StreamObject.h"
 #include "ftpUrlText.h"
 #include "ftpWorkerCmd_GET.h"
 #include "trace/TraceSystem.h"

@@ -6,6 +6,7 @@
 #include "ftpUrlText.h"
 #include "ftpWorkerCmd_RDIR.h"
 #include "trace/TraceSystem.h"
+#include "text/Utf8Text.h"
 
 #include <wx/intl.h>
 
@@ -18,7 +19,7 @@ namespace {
 // Makes the local folder (its last component only). Only the folder the
 // user chose may be a link; below it a link could lead anywhere.
 bool MakeLocalFolder(const wxString& folder, bool top) {
-  std::string path = ToCurl(folder);
+  std::string path = Utf8(folder);
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return true;

@@ -2,7 +2,7 @@
 
 #include "FtpWorkerEngine.h"
 #include "FtpWorkerMessages.h"
-#include "commtasker/StreamObject.h"
+#include "StreamObject.h"
 #include "ftpUrlText.h"
 #include "trace/TraceSystem.h"
 

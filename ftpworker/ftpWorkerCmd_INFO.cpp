@@ -4,6 +4,7 @@
 #include "folderHelper.h"
 #include "ftpUrlText.h"
 #include "trace/TraceSystem.h"
+#include "text/Utf8Text.h"
 
 #include <wx/datetime.h>
 
@@ -55,7 +56,7 @@ void ftpWorkerCmdInfo::MeasureTempFile() {
   CURLcode rc = RunSingleQuote("SIZE " FTP_TEMP_PREFIX + job->remoteName);
   if (rc == CURLE_OK || rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_QUOTE_ERROR) {
     auto temp = replyCodes.find(213);
-    tempSize = temp != replyCodes.end() ? std::strtoll(ToCurl(temp->second).c_str(), nullptr, 10)
+    tempSize = temp != replyCodes.end() ? std::strtoll(Utf8(temp->second).c_str(), nullptr, 10)
                                         : 0;
     tempSizeKnown = true;
   }
@@ -91,7 +92,7 @@ void ftpWorkerCmdInfo::GetInfoDirect() {
     // A partial temporary file may be there without the target.
     if (curlInfo->UseTempName(PROTOCOL_FTP)) MeasureTempFile();
   } else if (reply213 != replyCodes.end()) {
-    long long size = std::strtoll(ToCurl(reply213->second).c_str(), nullptr, 10);
+    long long size = std::strtoll(Utf8(reply213->second).c_str(), nullptr, 10);
     if (curlInfo->UseTempName(PROTOCOL_FTP)) MeasureTempFile();
     CURLcode rc = RunSingleQuote("MDTM " + job->remoteName);
     if (rc == CURLE_OK || rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_QUOTE_ERROR) {

@@ -2,12 +2,14 @@
 
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
+#include "text/JsonText.h"
 #include "trace/TraceSystem.h"
 
 #include "platform/SafeFile.h"
+#include "text/Utf8Text.h"
 
 #include <boost/filesystem.hpp>
-#include <json/json.h>
+#include <json/value.h>
 
 #include <cstdio>
 
@@ -17,10 +19,10 @@ std::string ftpWorkerCmdPost::BuildPostBody() const {
   CURL* h = curlInfo->GetHandle();
   for (const auto& entry : *job->properties) {
     const JobProperty& property = entry.second;
-    std::string value = property.isNarrow ? property.narrowValue : ToCurl(property.wideValue);
+    std::string value = property.isNarrow ? property.narrowValue : Utf8(property.wideValue);
     char* escaped = curl_easy_escape(h, value.data(), static_cast<int>(value.size()));
     if (!out.empty()) out += "&";
-    out += ToCurl(entry.first);
+    out += Utf8(entry.first);
     out += "=";
     if (escaped) {
       out += escaped;
@@ -58,7 +60,7 @@ bool ftpWorkerCmdPost::Exec() {
   } else {
     // An attachment replaces the local file only when it arrived whole; any
     // other reply leaves the file as it was.
-    std::string target = ToCurl(job->localPath);
+    std::string target = Utf8(job->localPath);
     boost::system::error_code ec;
     boost::filesystem::path folder = boost::filesystem::path(target).parent_path();
     if (!folder.empty() && !boost::filesystem::exists(folder, ec))
@@ -98,10 +100,10 @@ bool ftpWorkerCmdPost::Exec() {
       for (const auto& field : httpHeaders) headers[field.first] = field.second;
       Json::Value root(Json::objectValue);
       root["headers"] = headers;
-      Json::StreamWriterBuilder writer;
-      writer["indentation"] = "";
-      writer["emitUTF8"] = true;
-      job->message = FromCurl(Json::writeString(writer, root));
+      // The reply text has always ended at the closing brace.
+      std::string text = WriteJson(root);
+      text.pop_back();
+      job->message = FromUtf8(text);
       job->remoteName = AttachmentName();
     }
   } else if (result == 0) {

@@ -3,6 +3,7 @@
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
 #include "trace/TraceSystem.h"
+#include "text/Utf8Text.h"
 
 #include <wx/datetime.h>
 #include <wx/intl.h>
@@ -39,7 +40,7 @@ void ftpWorkerCmdPut::BuildQuoteCommand() {
   }
   if (job->options & FTP_OPT_SET_MODTIME_UP) {
     struct stat st;
-    std::string local = ToCurl(job->localPath);
+    std::string local = Utf8(job->localPath);
     if (::stat(local.c_str(), &st) == 0) {
       wxDateTime when(static_cast<time_t>(st.st_mtime));
       TRACE_MSG(TS_VERBOSE,
@@ -72,7 +73,7 @@ int64_t ftpWorkerCmdPut::OwnResumePosition() {
   if (job->resumePos <= 0) return 0;
   if (job->resumeSourceSize < 0) return job->resumePos;  // given by the submitter
   struct stat st;
-  std::string local = ToCurl(job->localPath);
+  std::string local = Utf8(job->localPath);
   if (::stat(local.c_str(), &st) != 0 || st.st_size != job->resumeSourceSize ||
       static_cast<int64_t>(st.st_mtime) != job->resumeSourceTime) {
     TRACE_MSG(TS_MESSAGE, wxString::Format("Source file of job %u changed since its upload was "
@@ -111,7 +112,7 @@ bool ftpWorkerCmdPut::Exec() {
     if (temp) {
       int64_t held = NestedTempSize();
       struct stat st;
-      bool fits = ::stat(ToCurl(job->localPath).c_str(), &st) == 0 && held <= st.st_size;
+      bool fits = ::stat(Utf8(job->localPath).c_str(), &st) == 0 && held <= st.st_size;
       job->resumePos = ownResume > 0 && held > 0 && fits ? held : 0;
     } else if (ownResume > 0 && job->conflict == CONFLICT_FILE_EXISTS) {
       job->resumePos = std::min<int64_t>(ownResume, job->fileSize);

@@ -5,6 +5,7 @@
 #include "ftpUrlText.h"
 #include "ftpWorkerCmd_MKD.h"
 #include "trace/TraceSystem.h"
+#include "text/Utf8Text.h"
 
 #include <wx/intl.h>
 
@@ -74,7 +75,7 @@ bool ftpWorkerCmdPutFolder::Exec() {
   if (!CheckRemoteName()) return false;
   // Nothing is made on the server for a local folder that is not there.
   struct stat st;
-  std::string top = ToCurl(job->localPath);
+  std::string top = Utf8(job->localPath);
   if (top.empty() || ::stat(top.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     FailLocal(job->localPath);
     return false;
@@ -96,7 +97,7 @@ bool ftpWorkerCmdPutFolder::Exec() {
 bool ftpWorkerCmdPutFolder::PutContent(const wxString& relativePath) {
   wxString localFolder = relativePath.empty() ? job->localPath : job->localPath + "/" + relativePath;
   std::vector<LocalItem> folders, files;
-  if (!ListLocal(ToCurl(localFolder), (job->options & FTP_OPT_SHOW_HIDDEN) != 0, &folders,
+  if (!ListLocal(Utf8(localFolder), (job->options & FTP_OPT_SHOW_HIDDEN) != 0, &folders,
                  &files)) {
     FailLocal(localFolder);
     return false;

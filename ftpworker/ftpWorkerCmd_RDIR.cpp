@@ -3,6 +3,7 @@
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
 #include "trace/TraceSystem.h"
+#include "text/Utf8Text.h"
 
 #include <wx/intl.h>
 
@@ -20,7 +21,7 @@ bool ftpWorkerCmdRdir::Exec() {
     FailUnsafeName(listArgument);
     return false;
   }
-  std::string custom = ToCurl(command);
+  std::string custom = Utf8(command);
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, command.length() > 5 ? custom.c_str() : nullptr);
   result = curlInfo->Perform();
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);

@@ -1,7 +1,7 @@
 #include "IAlerts.h"
 
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "buscodes/IAlertsCodes.h"
 
 IAlerts::IAlerts(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {

@@ -1,8 +1,8 @@
 #include "IExport.h"
 
 #include "BusCall.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "buscodes/IExportCodes.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/IHelpCodes.h"

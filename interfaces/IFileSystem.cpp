@@ -1,7 +1,7 @@
 #include "IFileSystem.h"
 
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "ZipArchiver.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "platform/Paths.h"

@@ -1,8 +1,8 @@
 #include "IGetStarted.h"
 
 #include "BusCall.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/IGetStartedCodes.h"
 #include "buscodes/IOpenProjectCodes.h"

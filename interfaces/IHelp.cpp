@@ -1,7 +1,7 @@
 #include "IHelp.h"
 
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "buscodes/IHelpCodes.h"
 
 IHelp::IHelp(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {

@@ -1,8 +1,8 @@
 #include "ILayoutChooser.h"
 
 #include "BusCall.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "TemplateFiles.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/ILayoutChooserCodes.h"

@@ -1,8 +1,8 @@
 #include "IMainWindow.h"
 
 #include "BusCall.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/IMainWindowCodes.h"
 #include "buscodes/PreferencesControllerCodes.h"

@@ -1,8 +1,8 @@
 #include "IPreview.h"
 
 #include "BusCall.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "PageFileName.h"
 #include "PageTree.h"
 #include "buscodes/AppControllerCodes.h"

@@ -1,8 +1,8 @@
 #include "IPublish.h"
 
 #include "BusCall.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "buscodes/AppControllerCodes.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/IPublishCodes.h"

@@ -1,7 +1,7 @@
 #include "IQVaultLogIn.h"
 
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "buscodes/IQVaultLogInCodes.h"
 
 IQVaultLogIn::IQVaultLogIn(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {

@@ -1,8 +1,8 @@
 #include "ISaveActions.h"
 
 #include "BusCall.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "NewProjectController.h"
 #include "buscodes/AppControllerCodes.h"
 #include "buscodes/EditorPageCodes.h"

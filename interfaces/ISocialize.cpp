@@ -1,9 +1,9 @@
 #include "ISocialize.h"
 
 #include "BusCall.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
-#include "TextEscape.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
+#include "text/TextEscape.h"
 #include "buscodes/ISocializeCodes.h"
 
 namespace {

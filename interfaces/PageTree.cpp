@@ -1,6 +1,6 @@
 #include "PageTree.h"
 
-#include "JsonAccess.h"
+#include "text/JsonAccess.h"
 #include "PageFileName.h"
 
 #include <json/writer.h>

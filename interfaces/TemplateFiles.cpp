@@ -2,17 +2,13 @@
 
 #include "BusCall.h"
 #include "DispatcherManager.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "ProjectExport.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/LoggerControllerCodes.h"
 
 #include <boost/filesystem/path.hpp>
-
-#include <json/reader.h>
-
-#include <memory>
 
 namespace {
 
@@ -100,12 +96,8 @@ Json::Value TemplateFiles::ReadJsonObject(const std::string& path) {
   if (!json::GetBool(reply, "sucess")) return Json::Value();
   // A whole JSON object, not whatever a broken text starts with.
   const std::string text = json::GetString(reply, "content");
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value root;
-  std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject())
-    return Json::Value();
+  if (!ParseJsonStrict(text, root) || !root.isObject()) return Json::Value();
   return root;
 }
 

@@ -1,10 +1,10 @@
 #include "FileSystem.h"
 
 #include "BusCall.h"
-#include "Redact.h"
+#include "text/Redact.h"
 
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "platform/DesktopOpen.h"
 #include "platform/Paths.h"
 

@@ -2,8 +2,8 @@
 
 #include "BusCall.h"
 #include "CustomMessageBox.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "LayoutChooserRow.h"
 #include "ShownText.h"
 #include "buscodes/ILayoutChooserCodes.h"

@@ -6,8 +6,8 @@
 
 #include "BusCall.h"
 #include "DevelopDelegate.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "LoomsteadUi.h"
 #include "MakerPages.h"
 #include "PagesMenu.h"

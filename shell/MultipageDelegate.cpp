@@ -2,8 +2,8 @@
 
 #include "BusCall.h"
 #include "CustomLengthDelegate.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "PagesTreeWidget.h"
 #include "buscodes/ILayoutChooserCodes.h"
 #include "buscodes/IMultipageCodes.h"

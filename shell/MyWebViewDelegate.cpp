@@ -2,8 +2,8 @@
 
 #include "BusCall.h"
 #include "DispatcherManager.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "ScriptCipher.h"
 #include "Spinner.h"
 #include "buscodes/IWebBrowserCodes.h"

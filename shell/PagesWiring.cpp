@@ -4,7 +4,7 @@
 #include "Export.h"
 #include "ExportDelegate.h"
 #include "FileSystem.h"
-#include "JsonText.h"
+#include "text/JsonText.h"
 #include "LayoutChooser.h"
 #include "LayoutChooserDelegate.h"
 #include "Loomstead.h"

@@ -1,7 +1,7 @@
 #include "Preferences.h"
 
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "PreferencesDelegate.h"
 #include "buscodes/LoggerControllerCodes.h"
 

@@ -1,6 +1,6 @@
 #include "Preview.h"
 
-#include "JsonText.h"
+#include "text/JsonText.h"
 #include "platform/BrowserCatalog.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "Publish.h"
 
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "PublishAlertDelegate.h"
 #include "PublishCancelTransferDelegate.h"
 #include "PublishSuccessDelegate.h"

@@ -1,8 +1,8 @@
 #include "Settings.h"
 
 #include "BusCall.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "SettingsDelegate.h"
 #include "buscodes/ISettingsCodes.h"
 #include "buscodes/ProjectControllerCodes.h"

@@ -1,7 +1,7 @@
 #include "SocialNotificationsDelegate.h"
 
 #include "BusCall.h"
-#include "JsonText.h"
+#include "text/JsonText.h"
 #include "Spinner.h"
 #include "buscodes/LoggerControllerCodes.h"
 #include "platform/DesktopOpen.h"

@@ -1,6 +1,6 @@
 #include "Socialize.h"
 
-#include "JsonText.h"
+#include "text/JsonText.h"
 #include "SocialNotificationsDelegate.h"
 
 #include <QNetworkInterface>

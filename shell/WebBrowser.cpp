@@ -2,8 +2,8 @@
 
 #include "BusCall.h"
 #include "EditorWebPage.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "MyWebViewDelegate.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/LoggerControllerCodes.h"

@@ -1,8 +1,8 @@
 #include "WireframeChooserDelegate.h"
 
 #include "BusCall.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "ShownText.h"
 #include "buscodes/IWireframeChooserCodes.h"
 

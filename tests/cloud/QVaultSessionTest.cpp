@@ -9,7 +9,7 @@
 
 #include "TestEnv.h"
 
-#include "core/JsonText.h"
+#include "text/JsonText.h"
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/ftpWorkerThreadPool.h"
 

@@ -2,7 +2,7 @@
 
 #include "TestEnv.h"
 
-#include "core/JsonText.h"
+#include "text/JsonText.h"
 
 #include <curl/curl.h>
 

@@ -2,7 +2,7 @@
 #include "cloud/MessageFactory.h"
 #include "cloud/Q2WFileList.h"
 
-#include "core/JsonText.h"
+#include "text/JsonText.h"
 
 #include <gtest/gtest.h>
 

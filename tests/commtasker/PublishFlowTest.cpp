@@ -12,8 +12,8 @@
 #include "commtasker/MyCommTasker.h"
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/FtpWorkerMessages.h"
-#include "core/JsonAccess.h"
-#include "core/JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -377,6 +378,54 @@ TEST_F(PublishFlowTest, MissingParamsAreReportedAndStartNothing) {
   EXPECT_EQ(bus.Controller()->SuccessUpload(R"({"message":"x"})"), "");
   EXPECT_EQ(bus.Count(19105), 1);
   EXPECT_EQ(bus.Count(23103), 0);
+}
+
+// The page's account messages and the task manager's typed reports must
+// send the same messages, byte for byte.
+TEST_F(PublishFlowTest, PageAdaptersSendWhatTheTypedReportsSend) {
+  const std::string response =
+      R"({"user_account":{"email_address":"ann@example.com"},"qvault_accounts":[{"slug":"mysite"}],)"
+      R"("session_id":"secret","errors":[]})";
+  struct Case {
+    const char* name;
+    int code;  // 0: not a bus method
+    std::string params;
+    std::function<void(NetworkController*)> typed;
+  } cases[] = {
+      {"account", 12101, R"({"user_name":"ann@example.com","password":"pw","response":)" + response + "}",
+       [&](NetworkController* c) {
+         EXPECT_EQ(c->ApplyAccountInfo("ann@example.com", "pw", ParseJson(response)), "{}");
+       }},
+      {"account without sites", 12101,
+       R"({"user_name":"a","password":"p","response":{"user_account":{"email_address":"a"},"qvault_accounts":[]}})",
+       [](NetworkController* c) {
+         Json::Value noSites = ParseJson(R"({"user_account":{"email_address":"a"},"qvault_accounts":[]})");
+         EXPECT_EQ(c->ApplyAccountInfo("a", "p", noSites), "");
+       }},
+      {"account without response", 12101, R"({"user_name":"a","password":"p"})",
+       [](NetworkController* c) { EXPECT_EQ(c->ApplyAccountInfo("a", "p", Json::Value()), ""); }},
+      {"login error", 12102, "null", [](NetworkController* c) { c->ShowLoginError(); }},
+      {"success", 0, R"({"message":"Message READY","url":")" + g_server->Origin() + R"(/sites/mysite/"})",
+       [](NetworkController* c) { c->ReportSuccess("Message READY", g_server->Origin() + "/sites/mysite/"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bus.Clear();
+    if (c.code)
+      bus.Dispatch(12000, c.code, c.params);
+    else
+      bus.Controller()->SuccessUpload(c.params);
+    std::vector<BusMessage> fromText = bus.All();
+    bus.Clear();
+    c.typed(bus.Controller());
+    std::vector<BusMessage> typed = bus.All();
+    EXPECT_FALSE(typed.empty());
+    ASSERT_EQ(typed.size(), fromText.size());
+    for (size_t i = 0; i < typed.size(); ++i) {
+      EXPECT_EQ(typed[i].code, fromText[i].code) << i;
+      EXPECT_EQ(typed[i].params, fromText[i].params) << i;
+    }
+  }
 }
 
 TEST_F(PublishFlowTest, ShutdownWhileAPublishWaitsForTheGuiThreadEndsPromptly) {

@@ -6,7 +6,7 @@
 #include "commtasker/PublishAddress.h"
 #include "commtasker/ServerTasks.h"
 
-#include "core/JsonText.h"
+#include "text/JsonText.h"
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/FtpWorkerMessages.h"
 #include "platform/MessageBox.h"

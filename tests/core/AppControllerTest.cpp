@@ -4,7 +4,7 @@
 #include "buscodes/NewProjectControllerCodes.h"
 #include "buscodes/QSGControllerCodes.h"
 #include "core/AppController.h"
-#include "core/JsonAccess.h"
+#include "text/JsonAccess.h"
 #include "core/NewProjectController.h"
 #include "core/QSGController.h"
 

@@ -1,8 +1,8 @@
 #include "buscodes/IFileSystemCodes.h"
 #include "core/BusCall.h"
 #include "core/DispatcherManager.h"
-#include "core/JsonAccess.h"
-#include "core/JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "core/MessageReceiver.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "buscodes/LoggerControllerCodes.h"
 #include "core/DispatcherManager.h"
-#include "core/JsonAccess.h"
-#include "core/JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "core/MessageReceiver.h"
 
 #include <stdexcept>

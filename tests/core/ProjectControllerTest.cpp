@@ -2,7 +2,7 @@
 
 #include "TestEnv.h"
 #include "buscodes/ProjectControllerCodes.h"
-#include "core/JsonAccess.h"
+#include "text/JsonAccess.h"
 #include "core/ProjectController.h"
 
 #include <boost/filesystem.hpp>

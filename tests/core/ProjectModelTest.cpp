@@ -1,4 +1,4 @@
-#include "core/JsonText.h"
+#include "text/JsonText.h"
 #include "core/PageFileName.h"
 #include "core/ProjectModel.h"
 

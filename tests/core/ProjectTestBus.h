@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/DispatcherManager.h"
-#include "core/JsonText.h"
+#include "text/JsonText.h"
 #include "core/MessageReceiver.h"
 
 #include <functional>

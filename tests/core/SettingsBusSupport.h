@@ -4,8 +4,8 @@
 #pragma once
 
 #include "TestEnv.h"
-#include "core/JsonAccess.h"
-#include "core/JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "core/MessageReceiver.h"
 
 #include <gtest/gtest.h>

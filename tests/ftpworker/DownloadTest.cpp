@@ -6,7 +6,7 @@
 #include "TestEnv.h"
 #include "TestServers.h"
 
-#include "commtasker/StreamObject.h"
+#include "ftpworker/StreamObject.h"
 #include "folderHelper.h"
 #include "ftpWorkerCmd_GET.h"
 #include "ftpWorkerCmd_GETBUF.h"

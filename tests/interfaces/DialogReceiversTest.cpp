@@ -5,7 +5,7 @@
 #include "interfaces/IGetStarted.h"
 #include "interfaces/IHelp.h"
 #include "interfaces/ISocialize.h"
-#include "core/JsonAccess.h"
+#include "text/JsonAccess.h"
 
 #include <gtest/gtest.h>
 

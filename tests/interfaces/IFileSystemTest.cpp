@@ -3,8 +3,8 @@
 #include "interfaces/IFileSystem.h"
 
 #include "DispatcherManager.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "TestEnv.h"
 #include "platform/Paths.h"
 

@@ -4,10 +4,10 @@
 // through a function, and a compact notation for page trees.
 #pragma once
 
-#include "core/JsonAccess.h"
+#include "text/JsonAccess.h"
 #include "interfaces/IFileSystem.h"
 #include "interfaces/IMultipage.h"
-#include "core/JsonText.h"
+#include "text/JsonText.h"
 #include "tests/core/ProjectTestBus.h"
 
 #include <json/value.h>

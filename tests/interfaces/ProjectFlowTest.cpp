@@ -7,7 +7,7 @@
 #include "TestEnv.h"
 #include "core/AppController.h"
 #include "core/BusCall.h"
-#include "core/JsonAccess.h"
+#include "text/JsonAccess.h"
 #include "core/NewProjectController.h"
 #include "core/ProjectController.h"
 #include "interfaces/IAlerts.h"

@@ -9,8 +9,8 @@
 #include "interfaces/ISettings.h"
 
 #include "DispatcherManager.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "RecordingPeer.h"
 
 #include "DispatcherManager.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "NetworkWiring.h"
 #include "Publish.h"
 #include "PublishAlertDelegate.h"

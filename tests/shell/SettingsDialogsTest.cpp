@@ -6,8 +6,8 @@
 #include "ShellFixture.h"
 
 #include "DispatcherManager.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "Preferences.h"
 #include "PreferencesDelegate.h"
 #include "QVaultLogIn.h"

@@ -2,8 +2,8 @@
 // a recording logger, and a desktop launcher that records instead of opening.
 #pragma once
 
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "MessageReceiver.h"
 
 #include <string>

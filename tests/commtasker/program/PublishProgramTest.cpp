@@ -10,8 +10,8 @@
 
 #include "BusCall.h"
 #include "DispatcherManager.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "Loomstead.h"
 #include "LoomsteadUi.h"
 #include "PublishSuccessDelegate.h"

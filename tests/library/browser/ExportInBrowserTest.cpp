@@ -4,8 +4,8 @@
 // columns sit where the editor's canvas showed them.
 #include "BusCall.h"
 #include "DispatcherManager.h"
-#include "JsonAccess.h"
-#include "JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "Loomstead.h"
 #include "LoomsteadUi.h"
 #include "TestEnv.h"

@@ -11,7 +11,7 @@
 #include "LayoutChooserDelegate.h"
 #include "LayoutChooserRow.h"
 #include "WireframeChooserDelegate.h"
-#include "core/JsonAccess.h"
+#include "text/JsonAccess.h"
 
 #include <QImage>
 #include <QLabel>

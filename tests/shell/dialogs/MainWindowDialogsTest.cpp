@@ -15,7 +15,7 @@
 #include "Loomstead.h"
 #include "LoomsteadUi.h"
 #include "WireframeChooserDelegate.h"
-#include "core/JsonAccess.h"
+#include "text/JsonAccess.h"
 #include "platform/DesktopOpen.h"
 
 #include <QAbstractButton>

@@ -8,7 +8,7 @@
 #include "CustomLengthDelegate.h"
 #include "MultipageDelegate.h"
 #include "PagesTreeWidget.h"
-#include "core/JsonAccess.h"
+#include "text/JsonAccess.h"
 
 #include <QLabel>
 #include <QMainWindow>

@@ -9,7 +9,7 @@
 #include "../../core/ProjectTestBus.h"
 #include "SocialNotificationsDelegate.h"
 #include "Socialize.h"
-#include "core/JsonAccess.h"
+#include "text/JsonAccess.h"
 #include "platform/DesktopOpen.h"
 
 #include <QLabel>

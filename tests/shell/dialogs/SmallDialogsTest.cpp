@@ -9,7 +9,7 @@
 #include "GetStartedDelegate.h"
 #include "Help.h"
 #include "HelpDelegate.h"
-#include "core/JsonAccess.h"
+#include "text/JsonAccess.h"
 
 #include <QCheckBox>
 #include <QComboBox>

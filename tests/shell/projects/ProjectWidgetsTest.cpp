@@ -15,7 +15,7 @@
 #include "QtTestApp.h"
 #include "SaveActions.h"
 #include "SaveActionsDelegate.h"
-#include "core/JsonAccess.h"
+#include "text/JsonAccess.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,11 +2,9 @@
 
 #include "JsonText.h"
 
-#include <json/reader.h>
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
 
 static const char kMask[] = "***";
 
@@ -26,21 +24,6 @@ bool IsSecretKey(const std::string& key)
             return true;
     }
     return false;
-}
-
-// Strict parse of a whole text; false for anything that is not exactly one
-// JSON value, so that only real JSON is ever rewritten.
-static bool ParseStrict(const std::string& text, Json::Value& value)
-{
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["failIfExtra"] = true;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), &value, nullptr);
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 static bool LooksLikeJsonText(const std::string& text)
@@ -82,7 +65,7 @@ static bool RedactValue(const Json::Value& value, Json::Value& out)
     } else if (value.isString() && LooksLikeJsonText(value.asString()) && MightHoldSecret(value.asString())) {
         Json::Value inner;
         Json::Value innerRedacted;
-        if (ParseStrict(value.asString(), inner) && RedactValue(inner, innerRedacted)) {
+        if (ParseJsonStrict(value.asString(), inner) && RedactValue(inner, innerRedacted)) {
             std::string text = WriteJson(innerRedacted);
             text.pop_back();
             out = text;
@@ -184,7 +167,7 @@ std::string RedactForTrace(const std::string& payload)
     if (MightHoldSecret(payload)) {
         Json::Value value;
         Json::Value redacted;
-        if (ParseStrict(payload, value)) {
+        if (ParseJsonStrict(payload, value)) {
             if (RedactValue(value, redacted)) {
                 text = WriteJson(redacted);
                 // Keep the payload's own ending: with or without a line feed.
@@ -196,4 +179,26 @@ std::string RedactForTrace(const std::string& payload)
         }
     }
     return MaskUrlCredentials(text);
+}
+
+std::string RedactSessionText(const std::string& text)
+{
+    std::string raw = text;
+    Json::Value parsed = ParseJson(raw);
+    if (parsed.isObject()) {
+        bool changed = false;
+        for (const char* key : {"session_id"}) {
+            if (parsed.isMember(key)) {
+                parsed[key] = kMask;
+                changed = true;
+            }
+            if (parsed.isMember("response") && parsed["response"].isObject() && parsed["response"].isMember(key)) {
+                parsed["response"][key] = kMask;
+                changed = true;
+            }
+        }
+        if (changed)
+            raw = WriteJson(parsed);
+    }
+    return RedactForTrace(raw);
 }

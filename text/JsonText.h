@@ -12,6 +12,13 @@
 // gives what was read up to the fault. Comments are allowed.
 Json::Value ParseJson(const std::string& text);
 
+// Strict reading of a whole text (files, service replies, payloads to be
+// rewritten): true only when the text is exactly one JSON value, with white
+// space and comments around it allowed. Never throws: nesting deeper than the
+// reader's limit counts as a fault. errors, when given, receives the reader's
+// messages.
+bool ParseJsonStrict(const std::string& text, Json::Value& value, std::string* errors = nullptr);
+
 // Compact, members in ascending key order, non-ASCII as raw UTF-8, control
 // characters escaped, one line feed at the end ("null\n", "{}\n").
 std::string WriteJson(const Json::Value& value);

@@ -1,5 +1,5 @@
-#include "core/JsonAccess.h"
-#include "core/JsonText.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // decides what a password looks like.
 #pragma once
 
-#include "text/UrlMask.h"
+#include "UrlMask.h"
 
 #include <json/value.h>
 
@@ -23,3 +23,8 @@ bool RedactSecrets(const Json::Value& value, Json::Value& redacted);
 // masked (MaskUrlCredentials). A payload without secrets comes back byte
 // for byte. Linear in the payload's length; never throws for any content.
 std::string RedactForTrace(const std::string& payload);
+
+// A cloud session text as it may go into the log: the session token of a
+// request or reply ("session_id", also inside "response") becomes "***",
+// then the text goes through RedactForTrace.
+std::string RedactSessionText(const std::string& text);

@@ -6,7 +6,8 @@
 
 // Byte by byte: A-Z, a-z, 0-9 and "-._~" are kept, every other byte
 // (each byte of a multi-byte UTF-8 character too) becomes %XX, upper case.
-std::string PercentEncode(const std::string& text);
+// keepSlash keeps "/" too, for the path of an address.
+std::string PercentEncode(const std::string& text, bool keepSlash = false);
 
 // UTF-8 text made safe inside a script string literal in either quote:
 // backslash, both quotes, tab, CR and LF get their backslash escapes, every

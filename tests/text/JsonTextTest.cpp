@@ -1,4 +1,4 @@
-#include "core/JsonText.h"
+#include "text/JsonText.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,51 @@ TEST(ParseJson, NeverFailsAndKeepsWhatItRead)
 TEST(ParseJson, TooDeepNestingGivesNull)
 {
     EXPECT_TRUE(ParseJson(std::string(5000, '[')).isNull());
+}
+
+TEST(ParseJsonStrict, OnlyAWholeValueCounts)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* written;  // WriteJson of the value when ok
+    };
+    const Case cases[] = {
+        {"{\"a\":1}", true, "{\"a\":1}\n"},
+        {" [1, 2] \n", true, "[1,2]\n"},
+        {"// note\n{\"a\":true} /* end */", true, "{\"a\":true}\n"},
+        {"\"text\"", true, "\"text\"\n"},
+        {"{\"a\":1} x", false, ""},
+        {"{\"a\":1}{}", false, ""},
+        {"{\"a\":", false, ""},
+        {"", false, ""},
+        {"not json", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Json::Value value;
+        std::string errors;
+        EXPECT_EQ(c.ok, ParseJsonStrict(c.text, value, &errors));
+        if (c.ok) {
+            EXPECT_EQ(c.written, WriteJson(value));
+            EXPECT_EQ("", errors);
+        } else {
+            EXPECT_NE("", errors);
+        }
+    }
+}
+
+TEST(ParseJsonStrict, TooDeepNestingIsAFaultNotAThrow)
+{
+    const std::string deep(100000, '[');
+    Json::Value value;
+    std::string errors;
+    bool ok = true;
+    ASSERT_NO_THROW(ok = ParseJsonStrict(deep, value, &errors));
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(value.isNull());
+    EXPECT_NE("", errors);
+    EXPECT_NO_THROW(ParseJsonStrict(deep, value));
 }
 
 TEST(WriteJson, CompactSortedRawUtf8WithFinalLineFeed)

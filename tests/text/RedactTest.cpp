@@ -1,5 +1,5 @@
-#include "core/Redact.h"
-#include "core/JsonText.h"
+#include "text/Redact.h"
+#include "text/JsonText.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +105,28 @@ TEST(Redact, RedactSecretsReportsChanges)
     EXPECT_EQ("{\"a\":[1,{\"b\":2}]}\n", WriteJson(out));
     EXPECT_TRUE(RedactSecrets(ParseJson("[{\"password\":1}]"), out));
     EXPECT_EQ("[{\"password\":\"***\"}]\n", WriteJson(out));
+}
+
+TEST(Redact, SessionTextsForTheLog)
+{
+    struct Case {
+        const char* text;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"{\"session_id\":\"abc\",\"a\":1}", "{\"a\":1,\"session_id\":\"***\"}\n"},
+        {"{\"response\":{\"session_id\":\"abc\",\"ok\":true}}", "{\"response\":{\"ok\":true,\"session_id\":\"***\"}}\n"},
+        {"{\"session_id\":\"s\",\"password\":\"pw\"}", "{\"password\":\"***\",\"session_id\":\"***\"}\n"},
+        // Deeper tokens and other texts are left as the trace form has them.
+        {"{\"a\":{\"session_id\":\"abc\"}}", "{\"a\":{\"session_id\":\"abc\"}}"},
+        {"{\"response\":\"session_id\"}", "{\"response\":\"session_id\"}"},
+        {"failed on ftp://ann:pw@host/x", "failed on ftp://***:***@host/x"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.logged, RedactSessionText(c.text));
+    }
 }
 
 }  // namespace

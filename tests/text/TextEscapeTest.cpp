@@ -1,4 +1,4 @@
-#include "core/TextEscape.h"
+#include "text/TextEscape.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,12 @@ TEST(PercentEncode, Table)
         SCOPED_TRACE(c.encoded);
         EXPECT_EQ(c.encoded, PercentEncode(c.text));
     }
+}
+
+TEST(PercentEncode, KeepSlashKeepsOnlyTheSlash)
+{
+    EXPECT_EQ("/a%20b/caf%C3%A9/%3F", PercentEncode("/a b/caf\xC3\xA9/?", true));
+    EXPECT_EQ("%2Fa", PercentEncode("/a", false));
 }
 
 TEST(EscapeForScript, Table)

@@ -2,13 +2,13 @@
 
 static const char kHex[] = "0123456789ABCDEF";
 
-std::string PercentEncode(const std::string& text)
+std::string PercentEncode(const std::string& text, bool keepSlash)
 {
     std::string out;
     out.reserve(text.size() * 3);
     for (unsigned char c : text) {
         const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-                                || c == '-' || c == '.' || c == '_' || c == '~';
+                                || c == '-' || c == '.' || c == '_' || c == '~' || (keepSlash && c == '/');
         if (unreserved) {
             out += static_cast<char>(c);
         } else {

@@ -4,6 +4,7 @@
 #include <json/writer.h>
 
 #include <exception>
+#include <memory>
 
 Json::Value ParseJson(const std::string& text)
 {
@@ -25,6 +26,23 @@ Json::Value ParseJson(const std::string& text)
         return Json::Value();
     }
     return root;
+}
+
+bool ParseJsonStrict(const std::string& text, Json::Value& value, std::string* errors)
+{
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["failIfExtra"] = true;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), &value, errors);
+    } catch (const std::exception& e) {
+        // Deep nesting ends in an exception, not in a parse error.
+        if (errors)
+            *errors = e.what();
+        value = Json::Value();
+        return false;
+    }
 }
 
 static const Json::StreamWriterBuilder& CompactWriterFactory()
