@@ -255,7 +255,10 @@ ProjectModel ModelFromProjectFile(const Json::Value& file) {
 }
 
 bool HasUsablePage(const Json::Value& file) {
-  for (const Json::Value& page : json::GetArray(file, "pages"))
+  // Read in place: a copy of the array would copy every page's html.
+  const Json::Value& pages = json::Member(file, "pages");
+  if (!pages.isArray()) return false;
+  for (const Json::Value& page : pages)
     if (page.isObject()) return true;
   return false;
 }

@@ -133,6 +133,13 @@ QString MyWebViewDelegate::messageDispatch_(const QString& text)
     return QString();
 }
 
+QString MyWebViewDelegate::takePageMessage_()
+{
+    QString text;
+    text.swap(m_pageMessage);
+    return isEditorDocument() ? text : QString();
+}
+
 void MyWebViewDelegate::isReady(bool)
 {
     // Runs after every load of the main frame, successful or not; only the

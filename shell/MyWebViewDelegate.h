@@ -1,8 +1,10 @@
 // The bridge between the editor page and the message bus, published to the
 // page as "nativeApp". The page calls messageDispatch_ with an envelope
 // {"controller", "method", "params"} and gets the handler's result text back
-// synchronously. After each load the bridge adds the editor's enciphered
-// scripts to the page; it also draws the loading spinner.
+// synchronously. A message from the program to the page is held here and
+// read by the page's receiver call through takePageMessage_, so that a large
+// text is never parsed as script source. After each load the bridge adds the
+// editor's enciphered scripts to the page; it also draws the loading spinner.
 //
 // The bridge serves only the editor's own document (the file the web-browser
 // receiver loaded from the working folder): any other document in the view
@@ -58,8 +60,13 @@ public:
     // Folder of the enciphered scripts and their key file.
     static std::string ScriptFolder();
 
+    // The message the page's next receiver call reads; empty again once read
+    // (or given up by the sender, when the page did not read it).
+    void setPageMessage(const QString& text) { m_pageMessage = text; }
+
 public slots:
     QString messageDispatch_(const QString& text);
+    QString takePageMessage_();
     void isReady(bool ok);
     void updateLoading();
 
@@ -73,4 +80,5 @@ private:
     QTimer* m_timer;
     int m_angle = 0;
     QUrl m_editorUrl;
+    QString m_pageMessage;
 };

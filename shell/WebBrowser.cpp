@@ -5,7 +5,6 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "MyWebViewDelegate.h"
-#include "text/TextEscape.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/LoggerControllerCodes.h"
 
@@ -75,10 +74,12 @@ std::string WebBrowser::SendMessage(const std::string& params)
     if (!m_bridge->isEditorDocument())
         return std::string();
 
-    // The text as received, line feed and all, inside a script string.
-    const std::string script = "messageReceiver('" + EscapeForScript(params) + "')";
-    const QVariant reply =
-        m_page->mainFrame()->evaluateJavaScript(QString::fromUtf8(script.data(), static_cast<int>(script.size())));
+    // The text as received, line feed and all, handed over through the
+    // bridge: as a literal in the script, a message of some megabytes cost
+    // the script engine's parser more than the page's whole answer.
+    m_bridge->setPageMessage(QString::fromUtf8(params.data(), static_cast<int>(params.size())));
+    const QVariant reply = m_page->mainFrame()->evaluateJavaScript(QStringLiteral("messageReceiver(nativeApp.takePageMessage_())"));
+    m_bridge->setPageMessage(QString());
     switch (reply.type()) {
     case QVariant::String:
     case QVariant::Bool:

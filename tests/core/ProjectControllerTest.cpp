@@ -279,6 +279,9 @@ TEST_F(ProjectControllerTest, FailedOpenKeepsTheCurrentProject) {
       {"not an object", "[1,2,3]", false},
       {"truncated", "{\"layout_name\":\"x\",\"pages\":[", false},
       {"not json", "PK\x03\x04garbage", false},
+      {"no pages", "{\"layout_name\":\"x\",\"pages\":[]}", false},
+      {"pages not objects", "{\"layout_name\":\"x\",\"pages\":[1,\"Home\",null]}", false},
+      {"pages an object", "{\"layout_name\":\"x\",\"pages\":{\"Home\":{\"name\":\"Home\"}}}", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

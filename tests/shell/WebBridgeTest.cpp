@@ -219,6 +219,43 @@ TEST_F(WebBridgeTest, ThePageReceivesExactlyTheTextItWasSent)
     }
 }
 
+// The text goes across the bridge object, not inside a script: the page's
+// receiver call reads it once, a message sent while the page answers another
+// gets its own text, and nothing is left behind for a later reader.
+TEST_F(WebBridgeTest, MessagesCrossTheBridgeOnceAndNestedOnesKeepTheirOwnText)
+{
+    loadEditor();
+    EXPECT_EQ(eval("typeof nativeApp.takePageMessage_").toString(), QStringLiteral("function"));
+
+    // A large message with every character that needs care in a script.
+    std::string big = "{\"method\":14201,\"params\":\"";
+    while (big.size() < 4000000)
+        big += "<p class=\\\"a\\\">it's \\\\ \xc3\xa9\xe2\x80\xa8\t</p>";
+    big += "\"}\n";
+    EXPECT_EQ(BusCall(&bus, 14000, 14100, big), big);
+    EXPECT_EQ(eval("nativeApp.takePageMessage_()").toString(), QString());
+
+    // While the page answers the outer message it asks the program, which
+    // sends it an inner one.
+    eval("var nested = []; var plain = messageReceiver;"
+         "messageReceiver = function (t) {"
+         "  if (t.indexOf('outer') >= 0) nested.push(sendThroughBridge(99000, 99100, 'inner'));"
+         "  nested.push(t); return plain(t); };");
+    const std::string outer = "{\"method\":14201,\"params\":\"outer\"}\n";
+    EXPECT_EQ(BusCall(&bus, 14000, 14100, outer), outer);
+    ASSERT_EQ(eval("nested.length").toInt(), 3);
+    EXPECT_EQ(json::GetString(ParseJson(eval("nested[0]").toString().toStdString()), "params"), "\"inner\"\n");
+    EXPECT_EQ(json::GetString(ParseJson(eval("JSON.parse(nested[1]).page").toString().toStdString()), "params"),
+              "\"inner\"\n");
+    EXPECT_EQ(eval("nested[2]").toString().toStdString(), outer);
+    EXPECT_EQ(eval("nativeApp.takePageMessage_()").toString(), QString());
+
+    // A page without a receiver answers nothing and keeps nothing.
+    eval("delete window.messageReceiver; messageReceiver = undefined;");
+    EXPECT_EQ(BusCall(&bus, 14000, 14100, outer), "");
+    EXPECT_EQ(eval("nativeApp.takePageMessage_()").toString(), QString());
+}
+
 TEST_F(WebBridgeTest, SendMessageNeedsAMethodAndALoadedEditor)
 {
     // Before any page is loaded.

@@ -1,8 +1,6 @@
 // Timings of the editor page in QtWebKit against the fake program; reported,
 // not asserted, not run by the tests. Compare BM_EditorReady with
-// BM_EmptyPageLoad (target: at most twice as long for one page). The fake
-// program's record of sent messages is emptied before each reply, or the
-// replies it keeps would be timed as well.
+// BM_EmptyPageLoad (target: at most twice as long for one page).
 //   BM_EmptyPageLoad        a bare view loading an empty document
 //   BM_EditorReady/N        index.html to 14105 for N pages of about 20 kB
 //   BM_ExportPages/L/N      the 14225 reply for N such pages (L: 0 modular,
@@ -74,26 +72,33 @@ struct Started {
     }
 };
 
+// The replies are timed from the program's side: the envelope text is
+// written once before the loop (the program writes it in C++, not the fake
+// program's script), then each round hands it to the page the way
+// SendMessage does and takes the reply back as a text.
 void BM_ExportPages(benchmark::State& state)
 {
     Started s(Prelude(static_cast<int>(state.range(1)), false));
     const QString flat = state.range(0) ? QStringLiteral("m.flat_structure = true;") : QString();
-    s.h.js(QStringLiteral("window.__req = (function () { var m = JSON.parse(FakeProgram.writeJson(FakeProgram.model));"
-                          " m.export_path = '/x'; m.isPreview = false; %1 return m; })();").arg(flat));
+    const QString envelope = s.h.js(QStringLiteral(
+        "FakeProgram.envelope(14225, (function () { var m = JSON.parse(FakeProgram.writeJson(FakeProgram.model));"
+        " m.export_path = '/x'; m.isPreview = false; %1 return m; })())").arg(flat)).toString();
     for (auto _ : state)
-        benchmark::DoNotOptimize(s.h.js(QStringLiteral("FakeProgram.sent.length = 0, FakeProgram.send(14225, window.__req).length")).toInt());
+        benchmark::DoNotOptimize(s.h.sendToPage(envelope).size());
 }
-BENCHMARK(BM_ExportPages)->Args({0, 50})->Args({0, 200})->Args({1, 50})->Args({1, 200})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportPages)->Args({0, 50})->Args({0, 100})->Args({0, 200})->Args({1, 50})->Args({1, 200})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MergeReply(benchmark::State& state)
 {
     Started s(Prelude(static_cast<int>(state.range(0)), false));
-    s.h.js(QStringLiteral("LoomsteadEditor.commands.setColumnValue(LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col'), 'base', 'span', 4);"
-                          "window.__model = FakeProgram.writeJson(FakeProgram.model);"));
+    const QString envelope = s.h.js(QStringLiteral(
+        "LoomsteadEditor.commands.setColumnValue(LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col'), 'base', 'span', 4);"
+        "FakeProgram.envelope(14201, FakeProgram.writeJson(FakeProgram.model), true)")).toString();
     for (auto _ : state)
-        benchmark::DoNotOptimize(s.h.js(QStringLiteral("FakeProgram.sent.length = 0, FakeProgram.send(14201, window.__model, true).length")).toInt());
+        benchmark::DoNotOptimize(s.h.sendToPage(envelope).size());
 }
-BENCHMARK(BM_MergeReply)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeReply)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 void BM_NineQueries(benchmark::State& state)
 {

@@ -1,7 +1,5 @@
 #include "EditorHarness.h"
 
-#include "text/TextEscape.h"
-
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -33,45 +31,69 @@ protected:
     }
 };
 
-QString Escaped(const QString& text)
-{
-    const std::string e = EscapeForScript(text.toUtf8().toStdString());
-    return QString::fromUtf8(e.data(), static_cast<int>(e.size()));
-}
-
 }  // namespace
 
-// nativeApp: forwards the page's messages to the fake program's receivers.
+// nativeApp: forwards the page's messages to the fake program's receivers,
+// and holds a message to the page for its receiver call, as the program's
+// bridge does.
 class HarnessBridge : public QObject {
     Q_OBJECT
 public:
     explicit HarnessBridge(QWebFrame* frame) : m_frame(frame) {}
 
-public slots:
-    QString messageDispatch_(const QString& text)
-    {
-        return m_frame->evaluateJavaScript(QStringLiteral("FakeProgram.dispatch('%1')").arg(Escaped(text))).toString();
-    }
-
-private:
-    QWebFrame* m_frame;
-};
-
-// nativeAppTest: SendMessage 14100 as the program does it.
-class HarnessPageCaller : public QObject {
-    Q_OBJECT
-public:
-    explicit HarnessPageCaller(QWebFrame* frame) : m_frame(frame) {}
-
-public slots:
+    // SendMessage 14100 as the program does it.
     QString sendToPage(const QString& text)
     {
-        const QVariant r = m_frame->evaluateJavaScript(QStringLiteral("messageReceiver('%1')").arg(Escaped(text)));
+        m_pageMessage = text;
+        const QVariant r = m_frame->evaluateJavaScript(QStringLiteral("messageReceiver(nativeApp.takePageMessage_())"));
+        m_pageMessage.clear();
         return r.type() == QVariant::String ? r.toString() : QString();
     }
 
+public slots:
+    QString messageDispatch_(const QString& text)
+    {
+        m_programMessage = text;
+        const QString reply =
+            m_frame->evaluateJavaScript(QStringLiteral("FakeProgram.dispatch(nativeAppTest.takeProgramMessage_())")).toString();
+        m_programMessage.clear();
+        return reply;
+    }
+    QString takePageMessage_()
+    {
+        QString t;
+        t.swap(m_pageMessage);
+        return t;
+    }
+
+public:
+    // The fake program's side of messageDispatch_ (through nativeAppTest).
+    QString takeProgramMessage()
+    {
+        QString t;
+        t.swap(m_programMessage);
+        return t;
+    }
+
 private:
     QWebFrame* m_frame;
+    QString m_pageMessage;
+    QString m_programMessage;
+};
+
+// nativeAppTest: lets the fake program script send to the page, and hands it
+// the page's messages.
+class HarnessPageCaller : public QObject {
+    Q_OBJECT
+public:
+    explicit HarnessPageCaller(HarnessBridge* bridge) : m_bridge(bridge) {}
+
+public slots:
+    QString sendToPage(const QString& text) { return m_bridge->sendToPage(text); }
+    QString takeProgramMessage_() { return m_bridge->takeProgramMessage(); }
+
+private:
+    HarnessBridge* m_bridge;
 };
 
 struct EditorHarness::Private {
@@ -89,7 +111,7 @@ EditorHarness::EditorHarness(QSize size)
     d->view.setPage(d->page);
     QWebFrame* frame = d->page->mainFrame();
     d->bridge.reset(new HarnessBridge(frame));
-    d->caller.reset(new HarnessPageCaller(frame));
+    d->caller.reset(new HarnessPageCaller(d->bridge.get()));
     HarnessBridge* bridge = d->bridge.get();
     HarnessPageCaller* caller = d->caller.get();
     QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, [frame, bridge, caller]() {
@@ -137,6 +159,11 @@ QWebFrame* EditorHarness::frame() const
 QVariant EditorHarness::js(const QString& script) const
 {
     return frame()->evaluateJavaScript(script);
+}
+
+QString EditorHarness::sendToPage(const QString& text) const
+{
+    return d->bridge->sendToPage(text);
 }
 
 QStringList EditorHarness::scriptErrors() const

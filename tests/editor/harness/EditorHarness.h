@@ -1,7 +1,7 @@
 // The editor page in a QWebView against the fake program: index.html set
 // the way the program sets it, a C++ nativeApp forwarding to the fake
-// program script, messages to the page through messageReceiver('<escaped
-// text>') as SendMessage builds them, the five bundles in load order, then
+// program script, messages to the page through messageReceiver reading the
+// text from nativeApp as SendMessage hands them over, the five bundles in load order, then
 // the program's 14106. Shared by the page's QtWebKit tests and benchmarks.
 #pragma once
 
@@ -31,6 +31,9 @@ public:
     bool loadOnly(const QString& html, QString* error);
 
     QVariant js(const QString& script) const;
+    // SendMessage 14100 from the program's side: the page's reply, or an
+    // empty text when it gave none.
+    QString sendToPage(const QString& text) const;
     bool waitFor(const QString& expression, int ms) const;
     QStringList scriptErrors() const;
     QWebView* view() const;
