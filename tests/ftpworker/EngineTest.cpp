@@ -262,9 +262,11 @@ class EngineWithServer : public ::testing::Test {
 };
 
 TEST_F(EngineWithServer, ConsecutiveJobsOfOneServerShareOneConnection) {
+  // The second job comes after the first has ended: two queued at once may
+  // rightly get a second worker (and connection) on a busy machine.
   unsigned a = engine->AddJob(Job(FTP_JOB_HTTPGET, "/file/hello.txt"));
-  unsigned b = engine->AddJob(Job(FTP_JOB_HTTPGET, "/file/hello.txt"));
   ASSERT_TRUE(recorder.WaitForState(a, READY));
+  unsigned b = engine->AddJob(Job(FTP_JOB_HTTPGET, "/file/hello.txt"));
   ASSERT_TRUE(recorder.WaitForState(b, READY));
   EXPECT_EQ(wxString("hello"), engine->FindJob(b)->message);
   EXPECT_EQ(1, server.ConnectionCount());
