@@ -145,6 +145,15 @@ class HttpSink {
   std::thread m_thread;
 };
 
+// No pause after a job, so a run measures the engine, not its pacing.
+void SetBenchTiming(FtpWorkerEngine& engine) {
+  PoolTiming timing;
+  timing.pauseAfterJobMs = 0;
+  timing.idleWaitMs = 75;
+  timing.idleCycles = 20;
+  engine.GetPool()->SetTiming(timing);
+}
+
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 // Waits for a job of the engine to end.
@@ -174,11 +183,7 @@ void BM_EngineJobOverhead(benchmark::State& state) {
   curl_easy_cleanup(h);
 
   FtpWorkerEngine engine;
-  PoolTiming timing;
-  timing.pauseAfterJobMs = 0;
-  timing.idleWaitMs = 75;
-  timing.idleCycles = 20;
-  engine.GetPool()->SetTiming(timing);
+  SetBenchTiming(engine);
   Done done;
   auto engineStart = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -218,16 +223,21 @@ size_t ReadFromFile(char* buffer, size_t size, size_t count, void* file) {
   return fread(buffer, size, count, static_cast<FILE*>(file));
 }
 
+// The rates of the engine and of curl over runs uploads of 100 MB each,
+// and curl's time over the engine's.
+void ReportRates(benchmark::State& state, int runs, double engineSeconds, double curlSeconds) {
+  if (!runs) return;
+  state.counters["engine_MBps"] = 100.0 * runs / engineSeconds;
+  state.counters["curl_MBps"] = 100.0 * runs / curlSeconds;
+  state.counters["ratio"] = curlSeconds / engineSeconds;
+}
+
 void BM_HttpPut100MB(benchmark::State& state) {
   HttpSink sink;
   if (!sink.IsListening()) return state.SkipWithError("HTTP sink did not start");
   const std::string local = MakeSource(TempDir("put"));
   FtpWorkerEngine engine;
-  PoolTiming timing;
-  timing.pauseAfterJobMs = 0;
-  timing.idleWaitMs = 75;
-  timing.idleCycles = 20;
-  engine.GetPool()->SetTiming(timing);
+  SetBenchTiming(engine);
   Done done;
   double engineSeconds = 0, curlSeconds = 0;
   int runs = 0;
@@ -270,11 +280,7 @@ void BM_HttpPut100MB(benchmark::State& state) {
     if (rc != CURLE_OK) return state.SkipWithError("libcurl upload failed");
     ++runs;
   }
-  if (runs) {
-    state.counters["engine_MBps"] = 100.0 * runs / engineSeconds;
-    state.counters["curl_MBps"] = 100.0 * runs / curlSeconds;
-    state.counters["ratio"] = curlSeconds / engineSeconds;
-  }
+  ReportRates(state, runs, engineSeconds, curlSeconds);
 }
 BENCHMARK(BM_HttpPut100MB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -318,11 +324,7 @@ void BM_Upload100MB(benchmark::State& state) {
     }
     ++runs;
   }
-  if (runs) {
-    state.counters["engine_MBps"] = 100.0 * runs / engineSeconds;
-    state.counters["curl_MBps"] = 100.0 * runs / curlSeconds;
-    state.counters["ratio"] = curlSeconds / engineSeconds;
-  }
+  ReportRates(state, runs, engineSeconds, curlSeconds);
 }
 BENCHMARK(BM_Upload100MB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

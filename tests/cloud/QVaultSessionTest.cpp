@@ -113,10 +113,7 @@ class QVaultSessionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     g_server = new QVaultStandin;
-    ASSERT_TRUE(g_server->Start(true));
-    setenv("LOOMSTEAD_QVAULT_URL", g_server->BaseUrl().c_str(), 1);
-    setenv("LOOMSTEAD_CA_FILE", g_server->CaFile().c_str(), 1);
-    setenv("LOOMSTEAD_QVAULT_WATCHDOG_MS", "2000", 1);
+    ASSERT_TRUE(g_server->StartForSessions("2000"));
   }
   static void TearDownTestSuite() {
     delete g_server;

@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
+
 namespace {
 size_t Collect(char* data, size_t size, size_t count, void* out) {
   static_cast<std::string*>(out)->append(data, size * count);
@@ -30,6 +32,14 @@ bool QVaultStandin::Start(bool tls) {
 
 std::string QVaultStandin::Origin() const {
   return std::string(m_tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m_port);
+}
+
+bool QVaultStandin::StartForSessions(const char* watchdogMs) {
+  if (!Start(true)) return false;
+  setenv("LOOMSTEAD_QVAULT_URL", BaseUrl().c_str(), 1);
+  setenv("LOOMSTEAD_CA_FILE", CaFile().c_str(), 1);
+  setenv("LOOMSTEAD_QVAULT_WATCHDOG_MS", watchdogMs, 1);
+  return true;
 }
 
 std::string QVaultStandin::BaseUrl() const { return Origin() + "/api/qvault/"; }

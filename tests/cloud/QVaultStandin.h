@@ -14,6 +14,9 @@ class QVaultStandin {
  public:
   // Starts the server (https unless tls is false); false on failure.
   bool Start(bool tls = true);
+  // Starts it over https and points the cloud settings at it through the
+  // environment, with the session's watchdog in milliseconds.
+  bool StartForSessions(const char* watchdogMs);
   void Stop() { m_process.Stop(); }
 
   std::string BaseUrl() const;  // ".../api/qvault/"

@@ -7,6 +7,7 @@
 // once more).
 #include "QVaultStandin.h"
 
+#include "EngineTasker.h"
 #include "TestEnv.h"
 
 #include "cloud/Md5.h"
@@ -34,62 +35,6 @@ namespace {
 
 QVaultStandin* g_server = nullptr;
 
-// A task manager over its own engine for one cloud server record.
-class CloudTasker : public CommTasker {
- public:
-  explicit CloudTasker(const ServerRecord& server) : m_server(server), m_engine(new FtpWorkerEngine(true)) {
-    m_engine->GetPool()->SetTiming(PoolTiming{5, 10, 20});
-  }
-  ~CloudTasker() override {
-    CommTasker::Shutdown();
-    m_engine->Shutdown();
-    delete m_engine;
-  }
-  ServerRecord GetServer(int) override { return m_server; }
-  wxString GetProxy(const ServerRecord&) override { return wxString(); }
-  bool ShowHiddenFiles() override { return false; }
-  bool AllowPortFallback() override { return true; }
-  FtpWorkerEngine* GetEngine() override { return m_engine; }
-  wxString GetAppTag() override { return "WVX"; }
-  bool AskCredentials(ServerRecord&) override { return false; }
-
-  // Makes, fills and starts a task; waits for its final state. The task,
-  // still registered, or null when it did not start (lastError says why).
-  std::shared_ptr<CommTaskerDat> Run(int type, const std::function<void(CommTaskerDat&)>& fill) {
-    CommTaskerDat* task = CreateTask(type, m_server, nullptr, nullptr, -1);
-    if (!task) return nullptr;
-    fill(*task);
-    int id = 0;
-    wxString error;
-    if (!StartTask(task, nullptr, &error, &id)) {
-      lastError = error.utf8_string();
-      return nullptr;
-    }
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < end) {
-      std::shared_ptr<CommTaskerDat> found = FindTask(id);
-      if (!found) return nullptr;
-      {
-        TaskGuard lock(*found);
-        if (found->IsFinal()) break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    // Late notices of the same task arrive within a moment.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return FindTask(id);
-  }
-  // The session's state (0 without one).
-  int SessionState() {
-    QVaultLib* session = ExistingSession();
-    return session ? session->GetState() : 0;
-  }
-  std::string lastError;
-
- private:
-  ServerRecord m_server;
-  FtpWorkerEngine* m_engine;
-};
 
 Json::Value Fault(const char* on, const char* kind) {
   Json::Value rule(Json::objectValue);
@@ -105,6 +50,17 @@ FolderEntry Entry(const std::string& name, bool folder = false, uint64_t size = 
 }
 
 std::string Md5(const std::string& bytes) { return Md5OfBytes(bytes); }
+
+// A task manager for the stand-in's account; a cloud task is over once final.
+EngineTasker* NewTasker() {
+  ServerRecord server;
+  server.IDServer = 3;
+  server.Protocol = PROTOCOL_QVAULT;
+  server.Url = g_server->BaseUrl();
+  server.ServerUser = "ann@example.com";
+  server.ServerPass = "pw";
+  return new EngineTasker(server, EngineTasker::Until::FinalThenSettle, 20);
+}
 
 int Puts() {
   int puts = 0;
@@ -122,10 +78,7 @@ class CloudTasksTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     g_server = new QVaultStandin;
-    ASSERT_TRUE(g_server->Start(true));
-    setenv("LOOMSTEAD_QVAULT_URL", g_server->BaseUrl().c_str(), 1);
-    setenv("LOOMSTEAD_CA_FILE", g_server->CaFile().c_str(), 1);
-    setenv("LOOMSTEAD_QVAULT_WATCHDOG_MS", "3000", 1);
+    ASSERT_TRUE(g_server->StartForSessions("3000"));
   }
   static void TearDownTestSuite() {
     delete g_server;
@@ -135,13 +88,7 @@ class CloudTasksTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(g_server, nullptr);
     Seed(Json::Value(Json::objectValue));
-    ServerRecord server;
-    server.IDServer = 3;
-    server.Protocol = PROTOCOL_QVAULT;
-    server.Url = g_server->BaseUrl();
-    server.ServerUser = "ann@example.com";
-    server.ServerPass = "pw";
-    tasker.reset(new CloudTasker(server));
+    tasker.reset(NewTasker());
     local = testenv::MakeTempDir("cloudtasks");
   }
 
@@ -157,15 +104,9 @@ class CloudTasksTest : public ::testing::Test {
   void SetUpBravo() {
     std::string source = testenv::MakeTempDir("bravo");
     testenv::WriteFile(source + "/b.bin", kBravo);
-    ServerRecord server;
-    server.IDServer = 3;
-    server.Protocol = PROTOCOL_QVAULT;
-    server.Url = g_server->BaseUrl();
-    server.ServerUser = "ann@example.com";
-    server.ServerPass = "pw";
-    CloudTasker seeder(server);
-    ASSERT_TRUE(SignIn(seeder));
-    auto task = seeder.Run(9, [&](CommTaskerDat& t) {
+    std::unique_ptr<EngineTasker> seeder(NewTasker());
+    ASSERT_TRUE(SignIn(*seeder));
+    auto task = seeder->Run(9, [&](CommTaskerDat& t) {
       t.files.push_back(Entry("b.bin"));
       t.localFolder = wxString::FromUTF8(source.c_str());
       t.localTarget = "b.bin";
@@ -176,7 +117,7 @@ class CloudTasksTest : public ::testing::Test {
   }
 
   // The listing task signs in (the first task of every run does).
-  static bool SignIn(CloudTasker& t) {
+  static bool SignIn(EngineTasker& t) {
     auto task = t.Run(19, [](CommTaskerDat& d) { d.remoteFolder = "/mysite/site/"; });
     return task && task->GetState() == READY && t.SessionState() == 3;
   }
@@ -193,7 +134,7 @@ class CloudTasksTest : public ::testing::Test {
     });
   }
 
-  std::unique_ptr<CloudTasker> tasker;
+  std::unique_ptr<EngineTasker> tasker;
   std::string local;
 };
 

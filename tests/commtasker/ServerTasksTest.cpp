@@ -5,6 +5,7 @@
 // their download cleanly.
 #include "TestEnv.h"
 #include "TestServers.h"
+#include "EngineTasker.h"
 
 #include "commtasker/CommTasker.h"
 #include "commtasker/ServerTasks.h"
@@ -27,58 +28,8 @@ namespace {
 
 namespace fs = boost::filesystem;
 
-// A task manager over a real engine for one server record.
-class EngineTasker : public CommTasker {
- public:
-  explicit EngineTasker(const ServerRecord& server) : m_server(server), m_engine(new FtpWorkerEngine(true)) {
-    m_engine->GetPool()->SetTiming(PoolTiming{5, 10, 20});
-  }
-  ~EngineTasker() override {
-    CommTasker::Shutdown();
-    m_engine->Shutdown();
-    delete m_engine;
-  }
-  ServerRecord GetServer(int) override { return m_server; }
-  wxString GetProxy(const ServerRecord&) override { return wxString(); }
-  bool ShowHiddenFiles() override { return false; }
-  bool AllowPortFallback() override { return true; }
-  FtpWorkerEngine* GetEngine() override { return m_engine; }
-  wxString GetAppTag() override { return "WVX"; }
-  bool AskCredentials(ServerRecord&) override { return false; }
-
-  // Makes, fills and starts a task; waits for its final state (or its
-  // failed start). The task, still registered, or null.
-  std::shared_ptr<CommTaskerDat> Run(int type, const std::function<void(CommTaskerDat&)>& fill,
-                                     bool* started = nullptr) {
-    CommTaskerDat* task = CreateTask(type, m_server, nullptr, nullptr, -1);
-    if (!task) return nullptr;
-    fill(*task);
-    int id = 0;
-    wxString error;
-    bool ok = StartTask(task, nullptr, &error, &id);
-    if (started) *started = ok;
-    if (!ok) {
-      lastError = error.utf8_string();
-      return nullptr;
-    }
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-      std::shared_ptr<CommTaskerDat> found = FindTask(id);
-      if (!found) return nullptr;
-      {
-        TaskGuard lock(*found);
-        if (found->IsFinal() && found->GetJobCount() == 0) return found;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return FindTask(id);
-  }
-  std::string lastError;
-
- private:
-  ServerRecord m_server;
-  FtpWorkerEngine* m_engine;
-};
+// A server task is over once final with its engine jobs ended.
+const EngineTasker::Until kUntil = EngineTasker::Until::FinalAndJobsEnded;
 
 FolderEntry Entry(const std::string& name, uint64_t size, bool folder = false) {
   FolderEntry e;
@@ -215,7 +166,7 @@ TEST(ServerTasks, FtpAndFtpsRoundTrip) {
   setenv("LOOMSTEAD_CA_FILE", server.Cert().certFile.c_str(), 1);
   for (int protocol : {PROTOCOL_FTP, PROTOCOL_FTPS_TLS}) {
     SCOPED_TRACE(protocol);
-    EngineTasker tasker(FtpRecord(server, protocol));
+    EngineTasker tasker(FtpRecord(server, protocol), kUntil, 30);
     std::string folder = protocol == PROTOCOL_FTP ? "plain" : "secure";
     fs::create_directories(server.Root() + "/" + folder);
     RoundTrip(tasker, "/" + folder + "/", server.Root() + "/" + folder);
@@ -231,7 +182,7 @@ TEST(ServerTasks, SftpRoundTrip) {
   record.Url = server.User() + "@127.0.0.1";
   record.port = server.Port();
   record.Protocol = PROTOCOL_SFTP;
-  EngineTasker tasker(record);
+  EngineTasker tasker(record, kUntil, 30);
   std::string folder = server.WritableFolder() + "tasks";
   fs::create_directories(folder);
   RoundTrip(tasker, folder + "/", folder);
@@ -243,7 +194,7 @@ TEST(ServerTasks, ZipTaskPacksADownloadAndDownloadsRefuseLinksAndUnsafeNames) {
   testenv::WriteFile(server.Root() + "/pack/one.txt", "1");
   testenv::WriteFile(server.Root() + "/pack/two.txt", "22");
   testenv::WriteFile(server.Root() + "/pack/sub/three.txt", "333");
-  EngineTasker tasker(FtpRecord(server, PROTOCOL_FTP));
+  EngineTasker tasker(FtpRecord(server, PROTOCOL_FTP), kUntil, 30);
 
   std::string out = testenv::MakeTempDir("zipout");
   auto zip = tasker.Run(3, [&](CommTaskerDat& t) {

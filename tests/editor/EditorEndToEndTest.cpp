@@ -140,6 +140,14 @@ protected:
                                     "LoomsteadEditor.state.currentName !== null && LoomsteadEditor.state.allPagesSent === true)"))
             .toBool();
     }
+    // Shows the program's window at the size the tests click in; true once
+    // the editor page has started (within 20 s).
+    bool showStarted(Loomstead& w)
+    {
+        w.resize(1400, 900);
+        w.show();
+        return WaitUntil([&] { return pageStarted(w); }, 20000);
+    }
     // The project.json inside a project file, through the program's unzip.
     std::string projectJson(DispatcherManager* d, const std::string& file)
     {
@@ -199,6 +207,12 @@ protected:
         for (int i = 1; i <= 12; ++i)
             mouse(w, QEvent::MouseMove, from + (to - from) * i / 12, Qt::LeftButton);
         mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
+    // Drags the palette's item onto the canvas element the selector names.
+    void dragFromPalette(Loomstead& w, const QString& item, const QString& target)
+    {
+        dragTo(w, pointOf(w, QStringLiteral(".ls-palette-item[data-item=\\'%1\\']").arg(item), false),
+               pointOf(w, target, true));
     }
     void shot(Loomstead& w, const char* name)
     {
@@ -273,10 +287,8 @@ TEST_F(EditorEndToEnd, StartsEditsSavesAndReopensUnchanged)
 {
     EditorApp();
     Loomstead window(QStringList{QStringLiteral("loomstead")});
-    window.resize(1400, 900);
-    window.show();
     DispatcherManager* d = window.dispatcher();
-    ASSERT_TRUE(WaitUntil([&] { return pageStarted(window); }, 20000))
+    ASSERT_TRUE(showStarted(window))
         << "the editor did not start in the program; log: "
         << js(window, QStringLiteral("window.LoomsteadEditor && LoomsteadEditor.log ? JSON.stringify(LoomsteadEditor.log.recent()) : 'no scripts'"))
                .toString().toStdString();
@@ -355,28 +367,23 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes)
 {
     EditorApp();
     Loomstead window(QStringList{QStringLiteral("loomstead")});
-    window.resize(1400, 900);
-    window.show();
     DispatcherManager* d = window.dispatcher();
-    ASSERT_TRUE(WaitUntil([&] { return pageStarted(window); }, 20000)) << "the editor did not start";
+    ASSERT_TRUE(showStarted(window)) << "the editor did not start";
 
     // File > New, then a page from the Blank layout (the chooser is modal).
     ASSERT_NO_FATAL_FAILURE(newBlankPage(window));
 
     // A Row dragged from the palette into the page's only column.
     js(window, QStringLiteral("LoomsteadEditor.view.showPanel('elements')"));
-    dragTo(window, pointOf(window, QStringLiteral(".ls-palette-item[data-item=\\'Row\\']"), false),
-           pointOf(window, QStringLiteral(".qs-col"), true));
+    dragFromPalette(window, QStringLiteral("Row"), QStringLiteral(".qs-col"));
     ASSERT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col > .qs-row')")).toBool())
         << "the row is not inside the column: "
         << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
     // A Heading into the new row's first column, an Image into its second.
-    dragTo(window, pointOf(window, QStringLiteral(".ls-palette-item[data-item=\\'Heading\\']"), false),
-           pointOf(window, QStringLiteral(".qs-col .qs-row > .qs-col"), true));
+    dragFromPalette(window, QStringLiteral("Heading"), QStringLiteral(".qs-col .qs-row > .qs-col"));
     EXPECT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col .qs-row > .qs-col:first-child > h2')")).toBool())
         << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
-    dragTo(window, pointOf(window, QStringLiteral(".ls-palette-item[data-item=\\'Image\\']"), false),
-           pointOf(window, QStringLiteral(".qs-col .qs-row > .qs-col:nth-child(2)"), true));
+    dragFromPalette(window, QStringLiteral("Image"), QStringLiteral(".qs-col .qs-row > .qs-col:nth-child(2)"));
     ASSERT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col .qs-row > .qs-col:nth-child(2) > img')")).toBool())
         << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
 
@@ -478,14 +485,11 @@ TEST_F(EditorEndToEnd, ReopensAWireframedProjectAfterARestart)
     std::string themeFolder;
     {
         Loomstead window(QStringList{QStringLiteral("loomstead")});
-        window.resize(1400, 900);
-        window.show();
         DispatcherManager* d = window.dispatcher();
-        ASSERT_TRUE(WaitUntil([&] { return pageStarted(window); }, 20000)) << "the editor did not start";
+        ASSERT_TRUE(showStarted(window)) << "the editor did not start";
         ASSERT_NO_FATAL_FAILURE(newBlankPage(window));
         js(window, QStringLiteral("LoomsteadEditor.view.showPanel('elements')"));
-        dragTo(window, pointOf(window, QStringLiteral(".ls-palette-item[data-item=\\'Heading\\']"), false),
-               pointOf(window, QStringLiteral(".qs-col"), true));
+        dragFromPalette(window, QStringLiteral("Heading"), QStringLiteral(".qs-col"));
         ASSERT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col > h2')")).toBool())
             << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
         ASSERT_NO_FATAL_FAILURE(applyWireframe(window, QStringLiteral("dark.wvw")));
@@ -503,10 +507,8 @@ TEST_F(EditorEndToEnd, ReopensAWireframedProjectAfterARestart)
     // Started again: the working folder is empty, the project is opened as a
     // user does, through File > Open and its file dialog.
     Loomstead window(QStringList{QStringLiteral("loomstead")});
-    window.resize(1400, 900);
-    window.show();
     DispatcherManager* d = window.dispatcher();
-    ASSERT_TRUE(WaitUntil([&] { return pageStarted(window); }, 20000)) << "the editor did not start again";
+    ASSERT_TRUE(showStarted(window)) << "the editor did not start again";
     EXPECT_FALSE(fs::exists(themeFolder + "/dark.css")) << "the start did not empty the working folder";
     const QString name = QString::fromStdString(file);
     WhileShown<QFileDialog>([name](QFileDialog* dialog) {

@@ -7,6 +7,7 @@
 #include "text/JsonAccess.h"
 #include "interfaces/IFileSystem.h"
 #include "interfaces/IMultipage.h"
+#include "interfaces/IWireframeChooser.h"
 #include "text/JsonText.h"
 #include "tests/core/ProjectTestBus.h"
 
@@ -224,6 +225,17 @@ class NullPages : public IMultipage {
   void AddPageToLists(const std::vector<int>&, const std::string&) override {}
   void ShowPageManagerDialog() override {}
   void ShowHeaderContent(const std::string&) override {}
+};
+
+// The wireframe receiver without its window: the chooser and the import
+// dialog are dropped.
+class NullWireframes : public IWireframeChooser {
+ public:
+  using IWireframeChooser::IWireframeChooser;
+  std::string ShowImportWireframeDialog(const std::string&) override { return std::string(); }
+  void ShowWireframeChooserDialog(const std::string&) override {}
+  void AddWireframeToChooser(const WireframeDescriptor&, const std::string&) override {}
+  void SelectWireframeInChooser(const std::string&) override {}
 };
 
 }  // namespace pagestest

@@ -6,6 +6,7 @@
 #include "interfaces/IMultipage.h"
 #include "interfaces/IWireframeChooser.h"
 #include "interfaces/ZipArchiver.h"
+#include "ArchiveTestSupport.h"
 #include "PagesTestSupport.h"
 #include "TestEnv.h"
 
@@ -13,6 +14,7 @@
 
 using pagestest::FileText;
 using pagestest::FileTree;
+using pagestest::MakeArchive;
 using pagestest::PutFile;
 using projecttest::TestBus;
 namespace fs = boost::filesystem;
@@ -20,14 +22,6 @@ namespace fs = boost::filesystem;
 namespace {
 
 using Files = std::map<std::string, std::string>;
-
-// Writes the files into a fresh folder and zips it into archive.
-void MakeArchive(const std::string& archive, const Files& files) {
-  const std::string folder = testenv::MakeTempDir("zipsrc");
-  for (const auto& f : files) PutFile(folder + "/" + f.first, f.second);
-  fs::create_directories(fs::path(archive).parent_path());
-  ASSERT_TRUE(ZipArchiver().Zip(archive, folder)) << archive;
-}
 
 std::string ProjectArchive(const std::string& pageName, const std::string& html) {
   const std::string path = testenv::MakeTempDir("proj") + "/project.wvx";

@@ -26,15 +26,6 @@ class TestLayouts : public ILayoutChooser {
   void AddLayoutToChooser(const std::string&, const LayoutDescriptor&) override {}
 };
 
-class TestWireframes : public IWireframeChooser {
- public:
-  using IWireframeChooser::IWireframeChooser;
-  std::string ShowImportWireframeDialog(const std::string&) override { return std::string(); }
-  void ShowWireframeChooserDialog(const std::string&) override {}
-  void AddWireframeToChooser(const WireframeDescriptor&, const std::string&) override {}
-  void SelectWireframeInChooser(const std::string&) override {}
-};
-
 std::string Library() {
   const char* dir = std::getenv("LOOMSTEAD_LIBRARY_DIR");
   return dir ? dir : "";
@@ -67,7 +58,7 @@ class LibraryContentTest : public ::testing::Test {
   pagestest::PageStandIn page;
   pagestest::NullPages pages;
   TestLayouts layouts;
-  TestWireframes wireframes;
+  pagestest::NullWireframes wireframes;
 };
 
 TEST_F(LibraryContentTest, EveryLayoutLoadsAndAddsItsPage) {

@@ -107,10 +107,7 @@ class PublishProgramTest : public ::testing::Test {
   static void SetUpTestSuite() {
     App();
     server = new QVaultStandin;
-    ASSERT_TRUE(server->Start(true));
-    setenv("LOOMSTEAD_QVAULT_URL", server->BaseUrl().c_str(), 1);
-    setenv("LOOMSTEAD_CA_FILE", server->CaFile().c_str(), 1);
-    setenv("LOOMSTEAD_QVAULT_WATCHDOG_MS", "5000", 1);
+    ASSERT_TRUE(server->StartForSessions("5000"));
   }
   static void TearDownTestSuite() {
     delete server;
