@@ -35,8 +35,18 @@ const size_t kPageBytes = 20 * 1024;
 
 // Page-like text: tags and words, compressible like real HTML.
 std::string PageHtml(int seed) {
-  static const char* words[] = {"<div class=\"qs-row\">", "<p>", "grid", "column", "layout", "</p>", "page",
-                                "</div>", "responsive", "<h2>", "</h2>", "element"};
+  static const char* words[] = {"<div class=\"qs-row\">",
+                                "<p>",
+                                "grid",
+                                "column",
+                                "layout",
+                                "</p>",
+                                "page",
+                                "</div>",
+                                "responsive",
+                                "<h2>",
+                                "</h2>",
+                                "element"};
   std::mt19937 gen(seed);
   std::string out;
   while (out.size() < kPageBytes) {
@@ -177,8 +187,7 @@ void BM_OpenAgainstUnzip(benchmark::State& state) {
     fs::remove_all(toolFolder);
     fs::create_directories(toolFolder);
     tool += Seconds([&] {
-      if (!Run({"/usr/bin/unzip", "-q", "-o", file, "-d", toolFolder}, toolFolder))
-        state.SkipWithError("unzip failed");
+      if (!Run({"/usr/bin/unzip", "-q", "-o", file, "-d", toolFolder}, toolFolder)) state.SkipWithError("unzip failed");
     });
   }
   Report(state, ours, tool);

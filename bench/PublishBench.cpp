@@ -49,8 +49,14 @@ struct Standin {
     if (!testservers::MakeCertificate(dir, &cert)) return false;
     int port = testservers::FreePort();
     origin = "https://127.0.0.1:" + std::to_string(port);
-    std::vector<std::string> argv = {"/usr/bin/python3", std::string(LOOMSTEAD_SOURCE) + "/tests/servers/qvault_standin.py",
-                                     "--port", std::to_string(port), "--cert", cert.certFile, "--key", cert.keyFile};
+    std::vector<std::string> argv = {"/usr/bin/python3",
+                                     std::string(LOOMSTEAD_SOURCE) + "/tests/servers/qvault_standin.py",
+                                     "--port",
+                                     std::to_string(port),
+                                     "--cert",
+                                     cert.certFile,
+                                     "--key",
+                                     cert.keyFile};
     return process.Start(argv, dir + "/standin.log") && process.WaitForPort(port, 10000);
   }
   std::string Call(const std::string& method, const std::string& path, const std::string& body) {
@@ -81,9 +87,8 @@ class Sink : public MessageReceiver {
     Register(prefs::kGetQvaultServerInfo, [](const std::string&) {
       return std::string(R"({"user_name":"ann@example.com","password":"pw","slugs":"","server_id":3})");
     });
-    Register(project::kGetProjectData, [](const std::string&) {
-      return std::string(R"({"layout_name":"Bench","pages":[{"name":"p0"}]})");
-    });
+    Register(project::kGetProjectData,
+             [](const std::string&) { return std::string(R"({"layout_name":"Bench","pages":[{"name":"p0"}]})"); });
     Register(publishcodes::kSetPublishSuccessUrl, [this](const std::string&) { return End(true); });
     Register(publishcodes::kFinishPublish, [this](const std::string&) { return End(false); });
   }

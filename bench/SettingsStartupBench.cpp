@@ -81,13 +81,13 @@ std::string RealisticWorkingFile() {
   }
   std::string sql = "BEGIN;";
   for (int app = 0; app < 5; ++app)
-    sql += "INSERT INTO TApplications (AppName, UsesCommonServers, AppVersion) VALUES ('Other" +
-           std::to_string(app) + "', 4, '2.0');";
+    sql += "INSERT INTO TApplications (AppName, UsesCommonServers, AppVersion) VALUES ('Other" + std::to_string(app) +
+           "', 4, '2.0');";
   for (int i = 0; i < 300; ++i)
     sql += "INSERT INTO TServers (IDApp, ServerName) VALUES (" + std::to_string(2 + i % 5) + ", 'theirs');";
   for (int i = 0; i < 50; ++i)
-    sql += "INSERT INTO TRecentProjects (IDApp, ProjectName, ProjectPath) VALUES (1, 'p', '/p/" +
-           std::to_string(i) + "');";
+    sql += "INSERT INTO TRecentProjects (IDApp, ProjectName, ProjectPath) VALUES (1, 'p', '/p/" + std::to_string(i) +
+           "');";
   sql += "COMMIT;";
   Exec(work, sql);
   return work;

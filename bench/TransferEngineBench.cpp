@@ -177,9 +177,7 @@ void BM_EngineJobOverhead(benchmark::State& state) {
   const int kPlain = 200;
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < kPlain; ++i) curl_easy_perform(h);
-  double plainUs =
-      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
-      kPlain;
+  double plainUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kPlain;
   curl_easy_cleanup(h);
 
   FtpWorkerEngine engine;
@@ -198,9 +196,7 @@ void BM_EngineJobOverhead(benchmark::State& state) {
     WaitForJob(done, job, 10);
     engine.RemoveJob(n);
   }
-  double jobUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() -
-                                                          engineStart)
-                     .count() /
+  double jobUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - engineStart).count() /
                  static_cast<double>(state.iterations());
   state.counters["plain_curl_us"] = plainUs;
   state.counters["job_us"] = jobUs;
@@ -314,9 +310,8 @@ void BM_Upload100MB(benchmark::State& state) {
       return;
     }
     start = std::chrono::steady_clock::now();
-    int rc = testservers::RunProgram({"/usr/bin/curl", "-s", "--ftp-pasv", "-T", local,
-                                      server.UrlWithLogin() + "curl.bin"},
-                                     120000);
+    int rc = testservers::RunProgram(
+        {"/usr/bin/curl", "-s", "--ftp-pasv", "-T", local, server.UrlWithLogin() + "curl.bin"}, 120000);
     curlSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (rc != 0) {
       state.SkipWithError("curl upload failed");

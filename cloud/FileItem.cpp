@@ -16,8 +16,7 @@ int NextFileItemId() { return ++g_lastItemId; }
 
 FileItem::FileItem() = default;
 
-FileItem::FileItem(const int& id, const wxFileName& name, const int& kind,
-                   const std::string& permissions)
+FileItem::FileItem(const int& id, const wxFileName& name, const int& kind, const std::string& permissions)
     : FileName(name), Kind(kind), Permissions(permissions), Id(id) {}
 
 FileItem::~FileItem() = default;
@@ -122,6 +121,4 @@ void FileItem::SetRemoteFolder(const wxString& base, const wxString& relative) {
 
 wxString FileItem::GetFullPath(wxPathFormat format) const { return FileName.GetFullPath(format); }
 
-wxString FileItem::GetPath(int flags, wxPathFormat format) const {
-  return FileName.GetPath(flags, format);
-}
+wxString FileItem::GetPath(int flags, wxPathFormat format) const { return FileName.GetPath(flags, format); }

@@ -20,13 +20,7 @@
 #include <string>
 
 enum FileItemKind { ITEM_FILE = 0, ITEM_FOLDER = 1, ITEM_RESOURCE = 2, ITEM_BUFFER = 3 };
-enum FileItemState {
-  ITEM_NEW = 0,
-  ITEM_LISTED = 1,
-  ITEM_REQUESTED = 2,
-  ITEM_ANSWERED = 3,
-  ITEM_SUBMITTED = 4
-};
+enum FileItemState { ITEM_NEW = 0, ITEM_LISTED = 1, ITEM_REQUESTED = 2, ITEM_ANSWERED = 3, ITEM_SUBMITTED = 4 };
 enum FileItemFlags : unsigned { ITEM_ARCHIVE = 0x1, ITEM_BINARY = 0x2 };
 
 // The next item id of the process (1, 2, ...); safe from any thread.

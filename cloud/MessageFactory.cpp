@@ -7,13 +7,11 @@
 
 #include "text/JsonText.h"
 
-
 MessageFactory::MessageFactory() = default;
 
-void MessageFactory::Init(const wxString& applicationTag, const wxString& platform,
-                          const wxString& applicationVersion, const TransferRequest* request,
-                          const std::string& extraMembers, const wxString& platformVersion,
-                          const wxString& language) {
+void MessageFactory::Init(const wxString& applicationTag, const wxString& platform, const wxString& applicationVersion,
+                          const TransferRequest* request, const std::string& extraMembers,
+                          const wxString& platformVersion, const wxString& language) {
   m_applicationId = Utf8(applicationTag);
   m_platform = Utf8(platform);
   m_applicationVersion = Utf8(applicationVersion);
@@ -95,8 +93,7 @@ std::string MessageFactory::BuildDelete(int account, const std::string& path) co
   return Write(object);
 }
 
-std::string MessageFactory::BuildMove(int account, const std::string& path,
-                                      const std::string& newPath) const {
+std::string MessageFactory::BuildMove(int account, const std::string& path, const std::string& newPath) const {
   Json::Value object = BuildEnvelope(QV_MSG_MOVE);
   object["qvault_account"] = account;
   object["path"] = path;
@@ -104,8 +101,7 @@ std::string MessageFactory::BuildMove(int account, const std::string& path,
   return Write(object);
 }
 
-std::string MessageFactory::BuildMakeFolder(int account, const std::string& path,
-                                            const std::string& mode) const {
+std::string MessageFactory::BuildMakeFolder(int account, const std::string& path, const std::string& mode) const {
   Json::Value object = BuildEnvelope(QV_MSG_MAKE_FOLDER);
   object["qvault_account"] = account;
   object["path"] = path;
@@ -114,8 +110,7 @@ std::string MessageFactory::BuildMakeFolder(int account, const std::string& path
   return Write(object);
 }
 
-std::string MessageFactory::BuildUploadManifest(Q2WFileList& list, int account,
-                                                int64_t totalBytes) {
+std::string MessageFactory::BuildUploadManifest(Q2WFileList& list, int account, int64_t totalBytes) {
   Json::Value object = BuildEnvelope(QV_MSG_UPLOAD_MANIFEST);
   object["qvault_account"] = account;
   object["bytes_total"] = std::to_string(totalBytes);
@@ -153,8 +148,7 @@ void MessageFactory::BuildUploadEntry(FileItem& item, Json::Value& entry) const 
   entry["type"] = item.Kind == ITEM_FOLDER ? "folder" : item.Kind == ITEM_RESOURCE ? "resource" : "file";
 }
 
-std::string MessageFactory::BuildDownloadManifest(bool hash, int account, const wxString& path,
-                                                  int page) const {
+std::string MessageFactory::BuildDownloadManifest(bool hash, int account, const wxString& path, int page) const {
   Json::Value object = BuildEnvelope(QV_MSG_DOWNLOAD_MANIFEST);
   object["qvault_account"] = account;
   if (page != -1) object["page"] = page;

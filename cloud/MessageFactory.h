@@ -51,12 +51,7 @@ enum QVaultReplyId {
 };
 
 // Close reasons.
-enum QVaultCloseReason {
-  QV_CLOSE_SYNC_DONE = 1,
-  QV_CLOSE_BY_OWNER = 2,
-  QV_CLOSE_ABORT = 3,
-  QV_CLOSE_DONE = 4
-};
+enum QVaultCloseReason { QV_CLOSE_SYNC_DONE = 1, QV_CLOSE_BY_OWNER = 2, QV_CLOSE_ABORT = 3, QV_CLOSE_DONE = 4 };
 
 class MessageFactory {
  public:
@@ -66,9 +61,8 @@ class MessageFactory {
 
   // request: the session's current request (flags and remote target of the
   // upload entries); extraMembers: JSON text of members to add, or "".
-  void Init(const wxString& applicationTag, const wxString& platform,
-            const wxString& applicationVersion, const TransferRequest* request,
-            const std::string& extraMembers, const wxString& platformVersion,
+  void Init(const wxString& applicationTag, const wxString& platform, const wxString& applicationVersion,
+            const TransferRequest* request, const std::string& extraMembers, const wxString& platformVersion,
             const wxString& language);
 
   Json::Value BuildEnvelope(int messageId) const;

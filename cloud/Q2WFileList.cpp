@@ -46,8 +46,7 @@ int Q2WFileList::GetCount(bool withoutProblemsOnly) {
 
 int64_t Q2WFileList::GetDoneBytes() {
   Guard guard(m_lock);
-  if (m_remaining.empty() || DoneIndex < 0 || DoneIndex >= static_cast<int>(m_remaining.size()))
-    return 0;
+  if (m_remaining.empty() || DoneIndex < 0 || DoneIndex >= static_cast<int>(m_remaining.size())) return 0;
   return m_remaining[DoneIndex];
 }
 
@@ -138,6 +137,5 @@ FileItem* Q2WFileList::FindById(int id) {
 void Q2WFileList::ApplyArchiveRule(FileItem* item) const {
   wxString key = m_request->ArchiveExtension.Lower();
   key.Trim(true).Trim(false);
-  if (item->Kind != ITEM_FOLDER && !key.empty() && key == item->GetExtension(true))
-    item->Flags |= ITEM_ARCHIVE;
+  if (item->Kind != ITEM_FOLDER && !key.empty() && key == item->GetExtension(true)) item->Flags |= ITEM_ARCHIVE;
 }

@@ -15,9 +15,7 @@ namespace {
 
 typedef std::lock_guard<std::recursive_mutex> Guard;
 
-wxArrayString SplitComponents(const wxString& path) {
-  return wxStringTokenize(path, "/", wxTOKEN_STRTOK);
-}
+wxArrayString SplitComponents(const wxString& path) { return wxStringTokenize(path, "/", wxTOKEN_STRTOK); }
 
 // Parses a listing text into its "files" entries (root or "response").
 // Nothing is thrown: a text that is not a JSON object gives no entries.
@@ -64,8 +62,7 @@ bool Q2WFileListFromFolder::ScanFolder(const wxString& folder, const wxString& r
   // every run.
   std::vector<wxString> names;
   wxString name;
-  for (bool more = reader.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS); more;
-       more = reader.GetNext(&name))
+  for (bool more = reader.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_DIRS); more; more = reader.GetNext(&name))
     names.push_back(name);
   if (names.empty()) return false;
   std::sort(names.begin(), names.end());
@@ -81,8 +78,7 @@ bool Q2WFileListFromFolder::ScanFolder(const wxString& folder, const wxString& r
       wxString next = relative.empty() ? entry : relative + "/" + entry;
       ScanFolder(folder, next);
     } else {
-      FileItem* item =
-          new FileItem(NextFileItemId(), wxFileName(path, entry), ITEM_FILE, std::string());
+      FileItem* item = new FileItem(NextFileItemId(), wxFileName(path, entry), ITEM_FILE, std::string());
       item->SetRemoteFolder(wxString(), remote);
       ApplyArchiveRule(item);
       Add(item);
@@ -114,13 +110,11 @@ void Q2WFileListFromMixedSource::Build(const wxString&, const wxString&) {
       item = new FileItem(NextFileItemId(), wxFileName(source), ITEM_FILE, std::string());
     } else {
       if (wxDir::Exists(m_request->LocalFolder + source)) {
-        Add(new FileItem(NextFileItemId(), wxFileName::DirName(source, wxPATH_UNIX), ITEM_FOLDER,
-                         std::string()));
+        Add(new FileItem(NextFileItemId(), wxFileName::DirName(source, wxPATH_UNIX), ITEM_FOLDER, std::string()));
         ScanFolder(source, wxString());
         continue;
       }
-      item = new FileItem(NextFileItemId(), wxFileName(m_request->LocalFolder + source), ITEM_FILE,
-                          std::string());
+      item = new FileItem(NextFileItemId(), wxFileName(m_request->LocalFolder + source), ITEM_FILE, std::string());
     }
     wxString name = item->GetName();
     if (names.count(name)) {
@@ -148,8 +142,7 @@ void Q2WFileListForBuffer::Build(const wxString&, const wxString&) {
   wxString folder = target.GetPath(wxPATH_GET_VOLUME, wxPATH_UNIX);
   if (folder.EndsWith("/")) folder.RemoveLast();
   m_request->RemotePath = folder;
-  FileItem* item =
-      new FileItem(NextFileItemId(), wxFileName(target.GetFullName()), ITEM_BUFFER, std::string());
+  FileItem* item = new FileItem(NextFileItemId(), wxFileName(target.GetFullName()), ITEM_BUFFER, std::string());
   item->Text = m_request->Sources;
   ApplyArchiveRule(item);
   Add(item);
@@ -255,8 +248,7 @@ void Q2WFileListForDownload::Build(const wxString&, const wxString&) {
 // ---------------------------------------------------------------- one file
 
 void Q2WFileListForFile::Build(const wxString&, const wxString&) {
-  wxFileName name(wxFileName::DirName(m_request->LocalFolder).GetPath(wxPATH_GET_VOLUME |
-                                                                      wxPATH_GET_SEPARATOR) +
+  wxFileName name(wxFileName::DirName(m_request->LocalFolder).GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR) +
                   m_request->Sources);
   int kind = m_request->RemotePath.empty() ? ITEM_BUFFER : ITEM_FILE;
   FileItem* item = new FileItem(0, name, kind, "0666");

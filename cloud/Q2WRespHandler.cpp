@@ -31,8 +31,7 @@ using cloudtext::IntOrText;
 std::string Text(const Json::Value& object, const char* key) {
   const Json::Value& value = json::Member(object, key);
   if (value.isString()) return value.asString();
-  if (value.isIntegral()) return value.isUInt64() ? std::to_string(value.asUInt64())
-                                                  : std::to_string(value.asInt64());
+  if (value.isIntegral()) return value.isUInt64() ? std::to_string(value.asUInt64()) : std::to_string(value.asInt64());
   return std::string();
 }
 
@@ -100,8 +99,8 @@ void Q2WRespHandler::AddItemError(const wxString& text) {
 bool Q2WRespHandler::RemoveItem(int itemId) {
   Q2WFileList* list = session->FileList();
   if (!list || !list->RemoveById(itemId)) {
-    errorText = wxString::Format("Could not locate file item with id \"%u\" for deletion.",
-                                 static_cast<unsigned>(itemId));
+    errorText =
+        wxString::Format("Could not locate file item with id \"%u\" for deletion.", static_cast<unsigned>(itemId));
     return false;
   }
   session->Progress().filesLeft = list->GetCount(true);
@@ -120,18 +119,18 @@ bool Q2WRespHandler::SubmitUploadJob(int itemId, const std::string& uploadUrl) {
   if (item->Kind == ITEM_FOLDER) return RemoveItem(itemId);
   wxString url = uploadUrl.empty() ? wxString() : session->BuildUrl(FromUtf8(uploadUrl), wxString());
   if (url.empty()) {
-    errorText = wxString::Format(_("Upload request for file: \"%s\" failed because target url is empty."),
-                                 item->GetFullPath());
+    errorText =
+        wxString::Format(_("Upload request for file: \"%s\" failed because target url is empty."), item->GetFullPath());
     return false;
   }
   if (item->Kind == ITEM_FILE && !item->FileName.FileExists()) {
-    errorText = wxString::Format(_("Source file: \"%s\" has disappeared since preparing the manifest."),
-                                 item->GetFullPath());
+    errorText =
+        wxString::Format(_("Source file: \"%s\" has disappeared since preparing the manifest."), item->GetFullPath());
     return false;
   }
   if (item->Kind != ITEM_FILE && item->Kind != ITEM_BUFFER) {
-    errorText = wxString::Format(_("Source file: \"%s\" has disappeared since preparing the manifest."),
-                                 item->GetFullPath());
+    errorText =
+        wxString::Format(_("Source file: \"%s\" has disappeared since preparing the manifest."), item->GetFullPath());
     return false;
   }
   ftpWorkerMsg* job = new ftpWorkerMsg(engine->NextJobNumber(), nullptr, 1);
@@ -192,8 +191,8 @@ bool Q2WRespHandler_Connect::Parse() {
       if (url.isObject()) session->UrlMap()[Text(url, "id")] = json::GetString(url, "path");
   }
   if (session->HasUserName()) return session->GetUserInfo(taskId) >= 0;
-  return session->SendMessage(session->Factory()->BuildCreateAccount(), QV_MSG_CREATE_ACCOUNT, QVS_CONNECTING,
-                              taskId, wxString(), 1, 0) >= 0;
+  return session->SendMessage(session->Factory()->BuildCreateAccount(), QV_MSG_CREATE_ACCOUNT, QVS_CONNECTING, taskId,
+                              wxString(), 1, 0) >= 0;
 }
 
 bool Q2WRespHandler_CreateAccount::Validate() {
@@ -212,8 +211,8 @@ bool Q2WRespHandler_CreateAccount::Parse() {
                           FromUtf8(json::GetString(user, "password")));
   // The new password stays inside the session.
   resultText = "user_account\t" + session->GetUserName();
-  return session->SendMessage(session->Factory()->BuildUserInfo(), QV_MSG_USER_INFO, QVS_CONNECTING, taskId,
-                              wxString(), 1, 0) >= 0;
+  return session->SendMessage(session->Factory()->BuildUserInfo(), QV_MSG_USER_INFO, QVS_CONNECTING, taskId, wxString(),
+                              1, 0) >= 0;
 }
 
 bool Q2WRespHandler_UserInfo::Validate() {
@@ -274,8 +273,7 @@ bool Q2WRespHandler_DirListing::Parse() {
     return false;
   }
   JsonDoc request;
-  if (request.Parse(session->GetRequestText(jobNumber)) &&
-      json::HasMember(request.GetRoot(), "qvault_account"))
+  if (request.Parse(session->GetRequestText(jobNumber)) && json::HasMember(request.GetRoot(), "qvault_account"))
     reply["qvault_account"] = request.GetRoot()["qvault_account"];
   resultText = FromUtf8(Compact(reply));
   return true;
@@ -392,8 +390,7 @@ bool Q2WRespHandler_Transaction::Parse() {
         AddItemError(errorText);
         errorText.clear();
       } else if (json::HasString(element, "upload_name")) {
-        if (FileItem* item = list->FindById(id))
-          item->DuplicateMark = json::GetString(element, "upload_name");
+        if (FileItem* item = list->FindById(id)) item->DuplicateMark = json::GetString(element, "upload_name");
       }
     }
   }
@@ -424,8 +421,8 @@ bool Q2WRespHandler_Upload::Parse() {
   Q2WFileList* list = session->FileList();
   if (json::GetInt(reply, "upload_code") == 0) {
     if (!list || !list->RemoveByJob(jobNumber)) {
-      errorText = wxString::Format(
-          "Could not locate file item associated with job number \"%u\" for deletion.", jobNumber);
+      errorText =
+          wxString::Format("Could not locate file item associated with job number \"%u\" for deletion.", jobNumber);
       return false;
     }
     session->Progress().filesLeft = list->GetCount(true);
@@ -467,8 +464,8 @@ bool Q2WRespHandler_AfterUpload::Parse() {
   if (json::GetString(reply, "status") == "success") {
     result["status"] = "success";
     if (!list->RemoveByJob(jobNumber)) {
-      errorText = wxString::Format(
-          "Could not locate file item associated with job number \"%u\" for deletion.", jobNumber);
+      errorText =
+          wxString::Format("Could not locate file item associated with job number \"%u\" for deletion.", jobNumber);
       resultText = FromUtf8(Compact(result));
       return false;
     }
@@ -479,8 +476,7 @@ bool Q2WRespHandler_AfterUpload::Parse() {
       const Json::Value& first = reply["errors"][0];
       int code = IntOrText(first, "error_code");
       std::string description = json::GetString(first, "error_description");
-      list->SetReasonByJob(jobNumber, code, IntOrText(first, "error_severity"),
-                           FromUtf8(description));
+      list->SetReasonByJob(jobNumber, code, IntOrText(first, "error_severity"), FromUtf8(description));
       result["error_code"] = code;
       result["error_description"] = description;
       line += wxString::Format(" (%d - %s)", code, FromUtf8(description));
@@ -500,8 +496,7 @@ bool Q2WRespHandler_AfterUpload::Parse() {
 bool Q2WRespHandler_TransactionClose::Validate() {
   if (Q2WRespHandler::Validate()) return true;
   session->NotifyFinished(QV_RESULT_REFUSED, jobNumber,
-                          _("Transaction could not be closed as requested. The server reported:") +
-                              "\n" + errorText);
+                          _("Transaction could not be closed as requested. The server reported:") + "\n" + errorText);
   return false;
 }
 
@@ -552,8 +547,7 @@ bool Q2WRespHandler_FolderDownload::Parse() {
   }
 
   wxString listing;
-  if (ftpWorkerMsg* job = session->Engine() ? session->Engine()->FindJob(jobNumber) : nullptr)
-    listing = job->message;
+  if (ftpWorkerMsg* job = session->Engine() ? session->Engine()->FindJob(jobNumber) : nullptr) listing = job->message;
   list->Build(listing, relative);
   QVaultProgress& progress = session->Progress();
   progress.bytesTotal = list->TotalBytes;
@@ -572,24 +566,21 @@ bool Q2WRespHandler_FolderDownload::Parse() {
       if (item->Kind == ITEM_FOLDER) {
         wxFileName folder = target;
         if (item->RemoteFolder.length() > 1)
-          for (const wxString& part : wxStringTokenize(item->RemoteFolder, "/", wxTOKEN_STRTOK))
-            folder.AppendDir(part);
+          for (const wxString& part : wxStringTokenize(item->RemoteFolder, "/", wxTOKEN_STRTOK)) folder.AppendDir(part);
         folder.AppendDir(item->GetName());
         if (!MakeFolders(folder)) {
           errorText = _("Failed to create a folder on the local machine: ") + folder.GetPath();
           return false;
         }
         if (!list->RemoveById(id)) {
-          errorText = wxString::Format(
-              "Could not locate folder-item in file list with id \"%u\" for deletion.",
-              static_cast<unsigned>(id));
+          errorText = wxString::Format("Could not locate folder-item in file list with id \"%u\" for deletion.",
+                                       static_cast<unsigned>(id));
           return false;
         }
       } else if (item->Kind == ITEM_FILE || item->Kind == ITEM_BUFFER) {
         wxFileName local = target;
         if (item->RemoteFolder.length() > 1)
-          for (const wxString& part : wxStringTokenize(item->RemoteFolder, "/", wxTOKEN_STRTOK))
-            local.AppendDir(part);
+          for (const wxString& part : wxStringTokenize(item->RemoteFolder, "/", wxTOKEN_STRTOK)) local.AppendDir(part);
         local.SetFullName(item->GetName());
         if (item->Kind == ITEM_FILE && local.FileExists() && !item->ServerHash.empty()) {
           // The hash of the local copy, not of the item's remote name.
@@ -601,9 +592,8 @@ bool Q2WRespHandler_FolderDownload::Parse() {
             wxLogMessage("File is up-to-date: %s.", local.GetFullPath());
             int64_t size = item->GetSize();
             if (!list->RemoveById(id)) {
-              errorText = wxString::Format(
-                  "Could not locate file-item in file list with id \"%u\" for deletion.",
-                  static_cast<unsigned>(id));
+              errorText = wxString::Format("Could not locate file-item in file list with id \"%u\" for deletion.",
+                                           static_cast<unsigned>(id));
               return false;
             }
             progress.filesLeft = list->GetCount(true);
@@ -617,8 +607,7 @@ bool Q2WRespHandler_FolderDownload::Parse() {
         wxString localPath;
         int result = session->GetFile(id, &localPath);
         if (result > 0) {
-          if (ftpWorkerMsg* job = session->Engine()->FindJob(static_cast<unsigned>(result)))
-            job->clientId = group;
+          if (ftpWorkerMsg* job = session->Engine()->FindJob(static_cast<unsigned>(result))) job->clientId = group;
         } else if (result == 0) {
           session->ReportLocalFile(localPath, id);
         } else if (result == QV_ERR_LOCAL_FILE || result == QV_ERR_NOT_ALLOWED) {
@@ -626,8 +615,8 @@ bool Q2WRespHandler_FolderDownload::Parse() {
           if (FileItem* failed = list->FindById(id)) failed->ErrorCode = -1;
           continue;
         } else {
-          errorText = wxString::Format(_("Could not schedule download job: %d - %s"), result,
-                                       QVaultLib::GetErrorText(result));
+          errorText =
+              wxString::Format(_("Could not schedule download job: %d - %s"), result, QVaultLib::GetErrorText(result));
           return false;
         }
       }
@@ -657,10 +646,10 @@ bool Q2WRespHandler_FolderDownload::Parse() {
   int page = json::GetInt(pagination, "page");
   int total = json::GetInt(pagination, "total_pages");
   if (json::HasInt(pagination, "page") && page < total) {
-    int result = session->SendMessage(
-        session->Factory()->BuildDownloadManifest((request.Flags & TRF_SYNC) != 0,
-                                                  request.AccountId, nextPagePath, page + 1),
-        QV_MSG_DOWNLOAD_MANIFEST, QVaultLib::kKeepState, request.TaskId, wxString(), 1, 0);
+    int result =
+        session->SendMessage(session->Factory()->BuildDownloadManifest((request.Flags & TRF_SYNC) != 0,
+                                                                       request.AccountId, nextPagePath, page + 1),
+                             QV_MSG_DOWNLOAD_MANIFEST, QVaultLib::kKeepState, request.TaskId, wxString(), 1, 0);
     if (result < 0) {
       errorText = _("Failed to submit a job to get the next page of the folder download manifest.");
       return false;

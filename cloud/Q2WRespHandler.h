@@ -63,11 +63,11 @@ class Q2WRespHandler {
   wxString resultText;
 };
 
-#define QV_DECLARE_HANDLER(Name)  \
+#define QV_DECLARE_HANDLER(Name)       \
   class Name : public Q2WRespHandler { \
-   public:                         \
-    bool Parse() override;         \
-    bool Validate() override;      \
+   public:                             \
+    bool Parse() override;             \
+    bool Validate() override;          \
   }
 
 QV_DECLARE_HANDLER(Q2WRespHandler_Connect);

@@ -37,8 +37,7 @@ std::set<QVaultLib*>& Sessions() {
 }
 
 int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -109,9 +108,8 @@ void QVaultLib::OnFeedback(unsigned jobNumber) {
       if (now >= m_markMs && now - m_markMs >= m_watchdogMs) {
         m_commLost = true;
         int prior = m_state;
-        wxString text = wxString::Format(
-            _("Communication timeout, no network activity seen for %d seconds."),
-            (m_watchdogMs + 500) / 1000);
+        wxString text = wxString::Format(_("Communication timeout, no network activity seen for %d seconds."),
+                                         (m_watchdogMs + 500) / 1000);
         NotifyFinished(QV_RESULT_TIMED_OUT, jobNumber, text);
         if (prior <= QVS_READY) NotifyConnect(QV_RESULT_FAILED, jobNumber, text);
         // The stalled jobs go too, so nothing runs against an ended
@@ -125,16 +123,14 @@ void QVaultLib::OnFeedback(unsigned jobNumber) {
       m_lastBytes = bytes;
       m_lastJob = jobNumber;
       m_markMs = now;
-    } else if ((state == JOB_TRANSFERRING || state == READY || state == READY_WITH_WARNING) &&
-               bytes > 0) {
+    } else if ((state == JOB_TRANSFERRING || state == READY || state == READY_WITH_WARNING) && bytes > 0) {
       m_commLost = false;
     }
     if (state == JOB_FAILED && curlCode == 6) m_commLost = true;
 
     switch (state) {
       case JOB_WAITING:
-        if (!m_pendingRequests.count(jobNumber) && job->type == FTP_JOB_POST)
-          m_pendingRequests[jobNumber] = Pending();
+        if (!m_pendingRequests.count(jobNumber) && job->type == FTP_JOB_POST) m_pendingRequests[jobNumber] = Pending();
         UpdateProgress(jobNumber);
         break;
       case JOB_RUNNING:
@@ -153,10 +149,11 @@ void QVaultLib::OnFeedback(unsigned jobNumber) {
         askState = m_state;
         break;
     }
-    wxLogMessage("OnFtpFeedbackCB: %u (was %u) in state %d, previous/current byte counts %d/%d, "
-                 "timer %d",
-                 jobNumber, m_lastJob, state, static_cast<int>(m_lastBytes),
-                 static_cast<int>(bytes), static_cast<int>((now - m_markMs) / 1000));
+    wxLogMessage(
+        "OnFtpFeedbackCB: %u (was %u) in state %d, previous/current byte counts %d/%d, "
+        "timer %d",
+        jobNumber, m_lastJob, state, static_cast<int>(m_lastBytes), static_cast<int>(bytes),
+        static_cast<int>((now - m_markMs) / 1000));
   }
   if (!askStatus) return;
   // Asked without the lock: the owner may have to reach another thread.
@@ -230,8 +227,7 @@ bool QVaultLib::HandleErrorReply(const Json::Value& object, unsigned jobNumber) 
   if (!json::HasArray(object, "errors")) return false;
   std::string text;
   for (const Json::Value& entry : object["errors"]) {
-    text += std::to_string(IntOrText(entry, "error_code")) + " - " +
-            json::GetString(entry, "error_description") + "\n";
+    text += std::to_string(IntOrText(entry, "error_code")) + " - " + json::GetString(entry, "error_description") + "\n";
     NotifyConnect(QV_RESULT_FAILED, jobNumber, wxString::FromUTF8(text.c_str()));
   }
   return true;
@@ -247,8 +243,7 @@ void QVaultLib::FinishReply(unsigned jobNumber, bool keepForOwner, bool forceRem
   if (m_engine) {
     bool deferred = false;
     ftpWorkerMsg* job = m_engine->FindJob(jobNumber, &deferred);
-    if (job && !deferred && (forceRemove || !(job->options & FTP_OPT_CLOUD_DOWNLOAD)))
-      RemoveFinishedJob(jobNumber);
+    if (job && !deferred && (forceRemove || !(job->options & FTP_OPT_CLOUD_DOWNLOAD))) RemoveFinishedJob(jobNumber);
   }
   m_pendingRequests.erase(jobNumber);
 }
@@ -271,8 +266,7 @@ void QVaultLib::CloseAfterError(int taskId) {
     SendMessage(m_factory->BuildClose(QV_CLOSE_ABORT), QV_MSG_CLOSE, QVS_CLOSING, taskId, wxString(), 1, 0);
 }
 
-void QVaultLib::OnFailedJob(unsigned jobNumber, int taskId, const wxString& message,
-                            bool notifyConnect) {
+void QVaultLib::OnFailedJob(unsigned jobNumber, int taskId, const wxString& message, bool notifyConnect) {
   auto pending = m_pendingRequests.find(jobNumber);
   int messageId = pending == m_pendingRequests.end() ? 0 : pending->second.messageId;
   switch (m_state) {
@@ -305,8 +299,7 @@ void QVaultLib::OnFailedJob(unsigned jobNumber, int taskId, const wxString& mess
     case QVS_CLOSING:
       if (messageId == QV_MSG_CLOSE) {
         NotifyFinished(QV_RESULT_REFUSED, jobNumber,
-                       _("Transaction could not be closed as requested. The server reported:") +
-                           "\n" + message);
+                       _("Transaction could not be closed as requested. The server reported:") + "\n" + message);
         // The next transaction sends the close again.
         m_commLost = true;
         EndTransaction(nullptr);
@@ -334,8 +327,7 @@ bool QVaultLib::TakeReply(unsigned jobNumber) {
   try {
     int taskId = 0;
     bool deferred = false;
-    if (ftpWorkerMsg* job = m_engine ? m_engine->FindJob(jobNumber, &deferred) : nullptr)
-      taskId = job->taskId;
+    if (ftpWorkerMsg* job = m_engine ? m_engine->FindJob(jobNumber, &deferred) : nullptr) taskId = job->taskId;
     wxString reason = wxString::Format(_("[%u] Reply could not be processed: %s"), jobNumber, detail);
     NotifyOutput(reason, QV_OUT_ERROR, jobNumber);
     OnFailedJob(jobNumber, taskId, reason, true);
@@ -385,8 +377,8 @@ bool QVaultLib::OnReply(unsigned jobNumber) {
     wxString reason;
     bool html = text.StartsWith("<html>") || text.StartsWith("<!DOCTYPE");
     if (text.empty()) {
-      reason = wxString::Format(_("[%d] Message could not be parsed because it is empty."),
-                                static_cast<int>(jobNumber));
+      reason =
+          wxString::Format(_("[%d] Message could not be parsed because it is empty."), static_cast<int>(jobNumber));
       NotifyOutput(reason, QV_OUT_ERROR, jobNumber);
     } else if (html) {
       NotifyOutput(text, QV_OUT_HTML_PAGE, jobNumber);
@@ -410,13 +402,11 @@ bool QVaultLib::OnReply(unsigned jobNumber) {
       doc.GetParseErrors(errors);
       if (!doc.IsValid() && !errors.empty() && text.StartsWith("{") &&
           errors != "the text holds no object with members") {
-        reason = wxString::Format(_("[%d] Message could not be parsed: %s"),
-                                  static_cast<int>(jobNumber), errors);
+        reason = wxString::Format(_("[%d] Message could not be parsed: %s"), static_cast<int>(jobNumber), errors);
         NotifyOutput(reason, QV_OUT_ERROR, jobNumber);
         wxLogError("%s\n%s", errors, Redacted(text));
       } else {
-        reason = _("Message did not contain \"response\" object or could not be parsed.\n ") +
-                 Redacted(text);
+        reason = _("Message did not contain \"response\" object or could not be parsed.\n ") + Redacted(text);
         NotifyOutput(reason, QV_OUT_ERROR, jobNumber);
       }
     }
@@ -430,8 +420,7 @@ bool QVaultLib::OnReply(unsigned jobNumber) {
   if (replyId == -1) {
     bool success = json::GetString(reply, "status") == "success";
     if (!HandleErrorReply(reply, jobNumber)) {
-      wxString reason = wxString::Format("[%u] Unhandled server error message: ", jobNumber) +
-                        Redacted(text);
+      wxString reason = wxString::Format("[%u] Unhandled server error message: ", jobNumber) + Redacted(text);
       NotifyOutput(reason, QV_OUT_WARNING, jobNumber);
       OnFailedJob(jobNumber, taskId, reason, true);
     } else if (!success) {
@@ -443,13 +432,12 @@ bool QVaultLib::OnReply(unsigned jobNumber) {
   }
 
   if (!SelectHandler(replyId)) {
-    wxString reason = wxString::Format(
-        _("Received a message from the server with id %d, the client has not defined a handler "
-          "for this message in state %d."),
-        replyId, m_state);
+    wxString reason =
+        wxString::Format(_("Received a message from the server with id %d, the client has not defined a handler "
+                           "for this message in state %d."),
+                         replyId, m_state);
     NotifyOutput(reason, QV_OUT_WARNING, jobNumber);
-    wxLogWarning("No handler for msg %d in state %d. Message:\n%s", replyId, m_state,
-                 Redacted(text));
+    wxLogWarning("No handler for msg %d in state %d. Message:\n%s", replyId, m_state, Redacted(text));
     OnFailedJob(jobNumber, taskId, reason, true);
     FinishReply(jobNumber, false, false);
     return false;

@@ -23,7 +23,6 @@ namespace {
 // them is this program's own tag.
 const char* const kUncheckedTags[] = {"QVX1", "QVX2", "QVX3", "QVX4", "QVX5", "QVX6"};
 
-
 // Decodes %XX escapes of a path that came with a URL: the engine encodes
 // the path once when it sends the request, so it must get it unencoded.
 wxString DecodePath(const wxString& path) {
@@ -74,32 +73,26 @@ QVaultLib::QVaultLib() : m_watchdogMs(ResolveQVaultSettings(nullptr).watchdogMs)
   Q2WRespHandler* afterUpload = make(new Q2WRespHandler_AfterUpload);
   Q2WRespHandler* close = make(new Q2WRespHandler_TransactionClose);
 
-  m_handlers[1] = {{QV_REPLY_CONNECT, connect},
-                   {QV_REPLY_USER_INFO, userInfo},
-                   {QV_REPLY_CREATE_ACCOUNT, createAccount}};
-  m_handlers[2] = {{QV_REPLY_USER_INFO, userInfo},   {QV_REPLY_CLOSE, close},
-                   {QV_REPLY_LIST_FOLDER, listing},  {QV_REPLY_GET_FILE, getFile},
-                   {QV_REPLY_DELETE, del},           {QV_REPLY_MOVE, move},
+  m_handlers[1] = {
+      {QV_REPLY_CONNECT, connect}, {QV_REPLY_USER_INFO, userInfo}, {QV_REPLY_CREATE_ACCOUNT, createAccount}};
+  m_handlers[2] = {{QV_REPLY_USER_INFO, userInfo}, {QV_REPLY_CLOSE, close}, {QV_REPLY_LIST_FOLDER, listing},
+                   {QV_REPLY_GET_FILE, getFile},   {QV_REPLY_DELETE, del},  {QV_REPLY_MOVE, move},
                    {QV_REPLY_MAKE_FOLDER, mkdir}};
-  m_handlers[3] = {{QV_REPLY_USER_INFO, userInfo},       {QV_REPLY_UPLOAD_MANIFEST, transaction},
-                   {QV_REPLY_LIST_FOLDER, listing},      {QV_REPLY_GET_FILE, getFile},
-                   {QV_REPLY_DELETE, del},               {QV_REPLY_MOVE, move},
+  m_handlers[3] = {{QV_REPLY_USER_INFO, userInfo},  {QV_REPLY_UPLOAD_MANIFEST, transaction},
+                   {QV_REPLY_LIST_FOLDER, listing}, {QV_REPLY_GET_FILE, getFile},
+                   {QV_REPLY_DELETE, del},          {QV_REPLY_MOVE, move},
                    {QV_REPLY_MAKE_FOLDER, mkdir}};
-  m_handlers[4] = {{QV_REPLY_DOWNLOAD_MANIFEST, download},
-                   {QV_REPLY_LIST_FOLDER, listing},
-                   {QV_REPLY_GET_FILE, getFile}};
-  m_handlers[5] = {{QV_REPLY_UPLOAD_MANIFEST, transaction},
+  m_handlers[4] = {
+      {QV_REPLY_DOWNLOAD_MANIFEST, download}, {QV_REPLY_LIST_FOLDER, listing}, {QV_REPLY_GET_FILE, getFile}};
+  m_handlers[5] = {{QV_REPLY_UPLOAD_MANIFEST, transaction}, {QV_REPLY_CLOSE, close}, {QV_REPLY_LIST_FOLDER, listing}};
+  m_handlers[6] = {{QV_REPLY_UPLOAD_MANIFEST, transaction},
+                   {QV_REPLY_UPLOAD_AGAIN, upload},
+                   {QV_REPLY_UPLOAD_STORED, afterUpload},
                    {QV_REPLY_CLOSE, close},
                    {QV_REPLY_LIST_FOLDER, listing}};
-  m_handlers[6] = {{QV_REPLY_UPLOAD_MANIFEST, transaction}, {QV_REPLY_UPLOAD_AGAIN, upload},
-                   {QV_REPLY_UPLOAD_STORED, afterUpload},   {QV_REPLY_CLOSE, close},
-                   {QV_REPLY_LIST_FOLDER, listing}};
-  m_handlers[7] = {{QV_REPLY_UPLOAD_MANIFEST, dummy},
-                   {QV_REPLY_CLOSE, close},
-                   {QV_REPLY_LIST_FOLDER, listing}};
+  m_handlers[7] = {{QV_REPLY_UPLOAD_MANIFEST, dummy}, {QV_REPLY_CLOSE, close}, {QV_REPLY_LIST_FOLDER, listing}};
   m_actionMap[QV_MSG_CONNECT] = "index.json";
-  m_markMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                 std::chrono::steady_clock::now().time_since_epoch())
+  m_markMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
                  .count();
   QVaultSessionRegistry::Add(this);
 }
@@ -144,8 +137,7 @@ void QVaultLib::Queue(int which, int kind, unsigned id, const wxString& text) {
 
 void QVaultLib::Release() {
   std::vector<Outgoing> out;
-  QVaultCallback callbacks[4] = {m_connectCallback, m_transactionCallback, m_finishedCallback,
-                                 m_outputCallback};
+  QVaultCallback callbacks[4] = {m_connectCallback, m_transactionCallback, m_finishedCallback, m_outputCallback};
   QVaultStatusCallback status = m_statusCallback;
   void* userData = m_callbackUserData;
   if (--m_depth == 0 && !m_closing) out.swap(m_outbox);
@@ -215,8 +207,7 @@ QVaultSessionOptions QVaultLib::GetOptions() {
 }
 
 void QVaultLib::SetCallbacks(void* userData, QVaultCallback connect, QVaultCallback transaction,
-                             QVaultCallback finished, QVaultCallback output,
-                             QVaultStatusCallback status) {
+                             QVaultCallback finished, QVaultCallback output, QVaultStatusCallback status) {
   Guard guard(*this);
   m_callbackUserData = userData;
   m_connectCallback = connect;
@@ -289,14 +280,12 @@ void QVaultLib::SetCredentials(const wxString& userName, const wxString& passwor
 
 void QVaultLib::CreateFactory() {
   m_factory.reset(new MessageFactory);
-  m_factory->Init(m_appTag, wxString(), "0.1", &m_request, m_options.extraMembers, wxString(),
-                  wxString());
+  m_factory->Init(m_appTag, wxString(), "0.1", &m_request, m_options.extraMembers, wxString(), wxString());
 }
 
 int QVaultLib::Connect(const wxString& baseUrl, int taskId) {
   Guard guard(*this);
-  if (!m_connectCallback || !m_transactionCallback || !m_finishedCallback)
-    return QV_ERR_NO_CALLBACKS;
+  if (!m_connectCallback || !m_transactionCallback || !m_finishedCallback) return QV_ERR_NO_CALLBACKS;
   m_baseUrl = baseUrl;
   if (!m_engine) {
     m_engine = new Q2WFtpWorker();
@@ -384,10 +373,9 @@ wxString QVaultLib::BuildUrl(const wxString& url, const wxString& extraPath) {
   return result;
 }
 
-int QVaultLib::SendMessage(const std::string& text, int messageId, int newState, int taskId,
-                           const wxString& localPath, int confirm, unsigned extraOptions) {
-  return SendMessageNamed(text, messageId, newState, taskId, localPath, confirm, extraOptions,
-                          wxString());
+int QVaultLib::SendMessage(const std::string& text, int messageId, int newState, int taskId, const wxString& localPath,
+                           int confirm, unsigned extraOptions) {
+  return SendMessageNamed(text, messageId, newState, taskId, localPath, confirm, extraOptions, wxString());
 }
 
 int QVaultLib::SendMessageNamed(const std::string& text, int messageId, int newState, int taskId,
@@ -404,8 +392,7 @@ int QVaultLib::SendMessageNamed(const std::string& text, int messageId, int newS
   }
   if (messageId != 0 && !m_actionMap.count(messageId)) {
     NotifyConnect(QV_RESULT_REFUSED, 0,
-                  wxString::Format(_("No url for message id %u in action-map."),
-                                   static_cast<unsigned>(messageId)));
+                  wxString::Format(_("No url for message id %u in action-map."), static_cast<unsigned>(messageId)));
     return QV_ERR_NO_ACTION_URL;
   }
   if (!m_engine) return QV_ERR_NOT_CONNECTED;
@@ -425,10 +412,8 @@ int QVaultLib::SendMessageNamed(const std::string& text, int messageId, int newS
   job->type = FTP_JOB_POST;
   job->serverId = m_options.serverId;
   job->confirm = confirm == 1 ? (localPath.empty() ? 0 : 1) : confirm;
-  job->options = ((messageId == QV_MSG_GET_FILE && !m_options.removeTransferJobs)
-                      ? FTP_OPT_CLOUD_DOWNLOAD
-                      : 0u) |
-                 extraOptions;
+  job->options =
+      ((messageId == QV_MSG_GET_FILE && !m_options.removeTransferJobs) ? FTP_OPT_CLOUD_DOWNLOAD : 0u) | extraOptions;
   unsigned number = job->jobNumber;
   // The request is stored before the job runs: its first notification
   // comes back on this thread, inside AddJob.
@@ -442,8 +427,7 @@ int QVaultLib::SendMessageNamed(const std::string& text, int messageId, int newS
     m_ownJobs.insert(added);
     number = added;
   }
-  NotifyOutput(MaskUrl(actionUrl) + wxString::Format("\n[%u] ", number) +
-                   FromUtf8(RedactForTrace(text)),
+  NotifyOutput(MaskUrl(actionUrl) + wxString::Format("\n[%u] ", number) + FromUtf8(RedactForTrace(text)),
                QV_OUT_REQUEST_SENT, number);
   if (newState != QVS_DISCONNECTED && (m_state != QVS_CONNECTING || newState <= QVS_SIGNED_IN)) m_state = newState;
   return static_cast<int>(number);
@@ -514,10 +498,11 @@ bool QVaultLib::IsPathAllowed(int mode, const wxString& path) {
   return false;
 }
 
-int QVaultLib::FolderRequest(int messageId, const wxString& pathIn, int accountId,
-                             const wxString& newPathIn, const std::string& mode, int taskId) {
+int QVaultLib::FolderRequest(int messageId, const wxString& pathIn, int accountId, const wxString& newPathIn,
+                             const std::string& mode, int taskId) {
   Guard guard(*this);
-  if (!((m_state >= QVS_SIGNED_IN && m_state <= QVS_UPLOAD_REQUESTED) || m_state >= QVS_CLOSING)) return QV_ERR_NOT_CONNECTED;
+  if (!((m_state >= QVS_SIGNED_IN && m_state <= QVS_UPLOAD_REQUESTED) || m_state >= QVS_CLOSING))
+    return QV_ERR_NOT_CONNECTED;
   wxString path = pathIn, newPath = newPathIn;
   if (messageId == QV_MSG_MOVE) ResolveAccount(newPath, accountId);
   int account = ResolveAccount(path, accountId);
@@ -605,22 +590,39 @@ bool QVaultLib::CopyTransactionResult(int accountId, QVaultAccount& out) {
 
 wxString QVaultLib::GetErrorText(int code) {
   switch (code) {
-    case -1: return _("Callback functions have not been set, call SetCallbacks() first.");
-    case -2: return _("Can't connect when a transaction is in progress.");
-    case -3: return _("Can't connect when the url is empty.");
-    case -4: return _("Can't send an empty message to a server.");
-    case -5: return _("The list of action urls doesn't contain an entry for the message id to send.");
-    case -6: return _("No instance of internal object MessageFactory available.");
-    case -7: return _("Account ID is not set.");
-    case -8: return _("Account ID is not found in the list of valid account ID that the server sent us.");
-    case -9: return _("Can't start new transaction when previous transaction is in progress.");
-    case -10: return _("Action can not complete because there is no connection established.");
-    case -11: return _("Action can't complete because there is no valid account id selected.");
-    case -12: return _("No files selected for a sync operation.");
-    case -13: return _("No response recieved from the server on a file or folder download manifest request.");
-    case -14: return _("Q-Vault doesn't allow the requested operation on the file or folder you have selected.");
-    case -15: return _("The selected account has \"Suspended\" status.");
-    case -16: return _("A local file of the download could not be created.");
-    default: return _("No error description available.");
+    case -1:
+      return _("Callback functions have not been set, call SetCallbacks() first.");
+    case -2:
+      return _("Can't connect when a transaction is in progress.");
+    case -3:
+      return _("Can't connect when the url is empty.");
+    case -4:
+      return _("Can't send an empty message to a server.");
+    case -5:
+      return _("The list of action urls doesn't contain an entry for the message id to send.");
+    case -6:
+      return _("No instance of internal object MessageFactory available.");
+    case -7:
+      return _("Account ID is not set.");
+    case -8:
+      return _("Account ID is not found in the list of valid account ID that the server sent us.");
+    case -9:
+      return _("Can't start new transaction when previous transaction is in progress.");
+    case -10:
+      return _("Action can not complete because there is no connection established.");
+    case -11:
+      return _("Action can't complete because there is no valid account id selected.");
+    case -12:
+      return _("No files selected for a sync operation.");
+    case -13:
+      return _("No response recieved from the server on a file or folder download manifest request.");
+    case -14:
+      return _("Q-Vault doesn't allow the requested operation on the file or folder you have selected.");
+    case -15:
+      return _("The selected account has \"Suspended\" status.");
+    case -16:
+      return _("A local file of the download could not be created.");
+    default:
+      return _("No error description available.");
   }
 }

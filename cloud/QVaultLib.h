@@ -63,15 +63,15 @@ class QVaultLib {
   void SetAppTag(const wxString& tag);
   void SetOptions(const QVaultSessionOptions& options);
   QVaultSessionOptions GetOptions();
-  void SetCallbacks(void* userData, QVaultCallback connect, QVaultCallback transaction,
-                    QVaultCallback finished, QVaultCallback output, QVaultStatusCallback status);
+  void SetCallbacks(void* userData, QVaultCallback connect, QVaultCallback transaction, QVaultCallback finished,
+                    QVaultCallback output, QVaultStatusCallback status);
   // Silence limit of the inactivity watchdog (default: the resolved
   // QVAULT_WATCHDOG_MS setting, 15000).
   void SetWatchdogMs(int ms);
 
   // ---- requests (job number >= 0, or a negative QVaultError)
-  int Login(const wxString& userName, const wxString& password, const wxString& baseUrl,
-            const wxString& authScheme, int taskId);
+  int Login(const wxString& userName, const wxString& password, const wxString& baseUrl, const wxString& authScheme,
+            int taskId);
   int Connect(const wxString& baseUrl, int taskId);
   int GetUserInfo(int taskId);
   int ListFolder(const wxString& path, int accountId, int taskId);
@@ -103,12 +103,11 @@ class QVaultLib {
   // newState: the QVaultState the request moves the session to, or
   // kKeepState to leave it as it is.
   static constexpr int kKeepState = 0;
-  int SendMessage(const std::string& text, int messageId, int newState, int taskId,
-                  const wxString& localPath, int confirm, unsigned extraOptions);
+  int SendMessage(const std::string& text, int messageId, int newState, int taskId, const wxString& localPath,
+                  int confirm, unsigned extraOptions);
   // As SendMessage, with the job's remote name set before it is queued.
-  int SendMessageNamed(const std::string& text, int messageId, int newState, int taskId,
-                       const wxString& localPath, int confirm, unsigned extraOptions,
-                       const wxString& remoteName);
+  int SendMessageNamed(const std::string& text, int messageId, int newState, int taskId, const wxString& localPath,
+                       int confirm, unsigned extraOptions, const wxString& remoteName);
   wxString GetActionUrl(int messageId);
   // The URL with the session's credentials inserted; empty for a text
   // without "://" or with a scheme other than http(s).

@@ -20,12 +20,10 @@
 
 namespace {
 
-
 // A name part the service (or a listing) gave us: never "..", ".", a
 // back-slash or NUL, so that joining it stays inside the target folder.
 bool IsSafeComponent(const wxString& part) {
-  return part != "." && part != ".." && part.Find('\\') == wxNOT_FOUND &&
-         part.Find(wxUniChar(0)) == wxNOT_FOUND;
+  return part != "." && part != ".." && part.Find('\\') == wxNOT_FOUND && part.Find(wxUniChar(0)) == wxNOT_FOUND;
 }
 
 }  // namespace
@@ -35,8 +33,7 @@ bool QVaultLib::CheckServerNames(FileItem* item, unsigned jobNumber) {
   for (const wxString& part : wxStringTokenize(item->RemoteFolder, "/", wxTOKEN_STRTOK))
     if (!IsSafeComponent(part)) safe = false;
   wxString name = item->GetName();
-  if (item->Kind != ITEM_RESOURCE &&
-      (name.empty() || !IsSafeComponent(name) || name.Find('/') != wxNOT_FOUND))
+  if (item->Kind != ITEM_RESOURCE && (name.empty() || !IsSafeComponent(name) || name.Find('/') != wxNOT_FOUND))
     safe = false;
   if (safe) return true;
   item->ErrorCode = -1;
@@ -50,8 +47,7 @@ int QVaultLib::StartTransaction(const TransferRequest& request) {
     return QV_ERR_NOT_CONNECTED;
   if (!m_factory) return QV_ERR_NO_FACTORY;
   if (request.AccountId > 0 && !m_accounts.count(request.AccountId)) return QV_ERR_ACCOUNT_UNKNOWN;
-  if (m_fileList && m_fileList->GetCount(false) > 0 && request.SourceKind != 6)
-    return QV_ERR_PREVIOUS_TRANSACTION;
+  if (m_fileList && m_fileList->GetCount(false) > 0 && request.SourceKind != 6) return QV_ERR_PREVIOUS_TRANSACTION;
   if (m_commLost) {
     // The service may still hold the transaction the broken line left.
     int reason = (m_request.Flags & TRF_SYNC) ? QV_CLOSE_SYNC_DONE : QV_CLOSE_DONE;
@@ -77,11 +73,21 @@ int QVaultLib::StartUpload() {
   if (kind >= 1 && kind <= 5) {
     if (!m_fileList) {
       switch (kind) {
-        case 1: m_fileList.reset(new Q2WFileListFromFolder(&m_request)); break;
-        case 2: m_fileList.reset(new Q2WFileListForFile(&m_request)); break;
-        case 3: m_fileList.reset(new Q2WFileListFromMixedSource(&m_request)); break;
-        case 4: m_fileList.reset(new Q2WFileListForBuffer(&m_request)); break;
-        default: m_fileList.reset(new Q2WFileListForJson(&m_request)); break;
+        case 1:
+          m_fileList.reset(new Q2WFileListFromFolder(&m_request));
+          break;
+        case 2:
+          m_fileList.reset(new Q2WFileListForFile(&m_request));
+          break;
+        case 3:
+          m_fileList.reset(new Q2WFileListFromMixedSource(&m_request));
+          break;
+        case 4:
+          m_fileList.reset(new Q2WFileListForBuffer(&m_request));
+          break;
+        default:
+          m_fileList.reset(new Q2WFileListForJson(&m_request));
+          break;
       }
     }
     m_fileList->Build(wxString(), wxString());
@@ -93,8 +99,7 @@ int QVaultLib::StartUpload() {
   m_progress.bytesTotal = m_fileList->TotalBytes;
   m_progress.fileCount = m_progress.filesLeft = m_fileList->GetCount(false);
   std::lock_guard<std::recursive_mutex> listGuard(m_fileList->Lock());
-  std::string text =
-      m_factory->BuildUploadManifest(*m_fileList, m_request.AccountId, m_fileList->TotalBytes);
+  std::string text = m_factory->BuildUploadManifest(*m_fileList, m_request.AccountId, m_fileList->TotalBytes);
   int result = SendMessage(text, QV_MSG_UPLOAD_MANIFEST, QVS_UPLOAD_REQUESTED, m_request.TaskId, wxString(), 1, 0);
   if (!m_fileList) return result;
   unsigned number = result < 0 ? 0 : static_cast<unsigned>(result);
@@ -108,8 +113,7 @@ void QVaultLib::SendNextManifest(int taskId) {
   if (!m_fileList || !m_factory) return;
   std::lock_guard<std::recursive_mutex> listGuard(m_fileList->Lock());
   if (m_factory->LastBatchSent()) return;
-  std::string text =
-      m_factory->BuildUploadManifest(*m_fileList, m_request.AccountId, m_fileList->TotalBytes);
+  std::string text = m_factory->BuildUploadManifest(*m_fileList, m_request.AccountId, m_fileList->TotalBytes);
   int result = SendMessage(text, QV_MSG_UPLOAD_MANIFEST, QVaultLib::kKeepState, taskId, wxString(), 1, 0);
   if (m_fileList) m_fileList->MarkRequestSent(result < 0 ? 0 : static_cast<unsigned>(result));
 }
@@ -129,8 +133,8 @@ int QVaultLib::StartDownload() {
       // fall through
     case 6: {
       wxString path = m_request.LocalFolder + m_request.Sources;
-      return SendMessage(m_factory->BuildDownloadManifest(sync, account, path, -1),
-                         QV_MSG_DOWNLOAD_MANIFEST, QVS_DOWNLOADING, m_request.TaskId, wxString(), 1, 0);
+      return SendMessage(m_factory->BuildDownloadManifest(sync, account, path, -1), QV_MSG_DOWNLOAD_MANIFEST,
+                         QVS_DOWNLOADING, m_request.TaskId, wxString(), 1, 0);
     }
     case 2: {
       m_progress.fileBytesDone = m_progress.bytesDone = 0;
@@ -172,8 +176,8 @@ int QVaultLib::StartDownload() {
         } else if (item->Kind == ITEM_FOLDER) {
           if (!CheckServerNames(item, 0)) continue;
           wxString path = item->GetFullPath(wxPATH_UNIX);
-          result = SendMessage(m_factory->BuildDownloadManifest(sync, account, path, -1),
-                               QV_MSG_DOWNLOAD_MANIFEST, QVaultLib::kKeepState, m_request.TaskId, wxString(), 1, 0);
+          result = SendMessage(m_factory->BuildDownloadManifest(sync, account, path, -1), QV_MSG_DOWNLOAD_MANIFEST,
+                               QVaultLib::kKeepState, m_request.TaskId, wxString(), 1, 0);
           if (result < 0) return result;
           item->JobNumber = static_cast<unsigned>(result);
         } else {
@@ -207,8 +211,7 @@ int QVaultLib::GetFile(int itemId, wxString* localPathOut) {
     if (!CheckServerNames(item, 0)) return QV_ERR_NOT_ALLOWED;
     wxFileName target = wxFileName::DirName(m_request.RemotePath);
     if (item->RemoteFolder.length() > 1)
-      for (const wxString& part : wxStringTokenize(item->RemoteFolder, "/", wxTOKEN_STRTOK))
-        target.AppendDir(part);
+      for (const wxString& part : wxStringTokenize(item->RemoteFolder, "/", wxTOKEN_STRTOK)) target.AppendDir(part);
     target.SetFullName(item->GetName());
     localPath = target.GetFullPath();
     if (item->GetSize() == 0) {
@@ -229,8 +232,7 @@ int QVaultLib::GetFile(int itemId, wxString* localPathOut) {
   std::string text = m_factory->BuildGetFile(m_request.AccountId, Utf8(folder + item->GetName()));
   int result = SendMessageNamed(text, QV_MSG_GET_FILE, QVaultLib::kKeepState, m_request.TaskId, localPath,
                                 (m_request.Flags & TRF_SYNC) ? 0 : 1,
-                                (item->Flags & ITEM_BINARY) ? FTP_OPT_RAW_BYTES : 0u,
-                                item->GetName());
+                                (item->Flags & ITEM_BINARY) ? FTP_OPT_RAW_BYTES : 0u, item->GetName());
   if (result >= 0 && m_fileList) {
     if (FileItem* still = m_fileList->FindById(itemId)) still->JobNumber = static_cast<unsigned>(result);
   }
@@ -263,8 +265,8 @@ int QVaultLib::CloseTransaction(bool abort, int taskId) {
   if (m_request.AccountId >= 0 && (taskId == 0 || taskId == m_request.TaskId)) {
     if (m_state == QVS_UPLOAD_REQUESTED || m_state == QVS_UPLOADING) {
       AbortRequests();
-      SendMessage(m_factory->BuildClose(abort ? QV_CLOSE_ABORT : QV_CLOSE_BY_OWNER), QV_MSG_CLOSE,
-                  QVS_CLOSING, taskId, wxString(), 1, 0);
+      SendMessage(m_factory->BuildClose(abort ? QV_CLOSE_ABORT : QV_CLOSE_BY_OWNER), QV_MSG_CLOSE, QVS_CLOSING, taskId,
+                  wxString(), 1, 0);
     } else {
       if (m_state == QVS_DOWNLOADING) AbortRequests();
       m_fileList.reset();

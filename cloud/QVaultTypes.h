@@ -46,8 +46,7 @@ struct QVaultProgress {
 
 // One account of the signed-in user, as the user-info reply lists it.
 struct QVaultAccount {
-  std::string slug, publish_url, stream_url, site_url, shop_url, storage_url, forms_url,
-      albums_url, api_url;
+  std::string slug, publish_url, stream_url, site_url, shop_url, storage_url, forms_url, albums_url, api_url;
   int id = 0;
   std::string status;
 };
@@ -79,16 +78,16 @@ enum QVaultState {
 // Kinds of the output callback. 0, 12 and numbers not listed are ignored
 // by the owner.
 enum QVaultOutputKind {
-  QV_OUT_JOB_MESSAGE = 2,   // a text of a job
-  QV_OUT_WARNING = 3,       // a warning (skipped files, unhandled replies)
-  QV_OUT_ERROR = 4,         // an error of a job or a reply
-  QV_OUT_HTML_PAGE = 5,     // the service answered with a web page
-  QV_OUT_JOB_ENDED = 8,     // an attachment completed a list item
-  QV_OUT_JOB_PROGRESS = 9,  // transfer progress of a job
-  QV_OUT_TASK_MESSAGE = 10, // a JSON "add" record for the current task
-  QV_OUT_TASK_ENDED = 11,   // the file counters of the current task changed
-  QV_OUT_REQUEST_SENT = 13, // a request job was submitted
-  QV_OUT_JOB_NOTIFIED = 14  // a job of the session ended or paused
+  QV_OUT_JOB_MESSAGE = 2,    // a text of a job
+  QV_OUT_WARNING = 3,        // a warning (skipped files, unhandled replies)
+  QV_OUT_ERROR = 4,          // an error of a job or a reply
+  QV_OUT_HTML_PAGE = 5,      // the service answered with a web page
+  QV_OUT_JOB_ENDED = 8,      // an attachment completed a list item
+  QV_OUT_JOB_PROGRESS = 9,   // transfer progress of a job
+  QV_OUT_TASK_MESSAGE = 10,  // a JSON "add" record for the current task
+  QV_OUT_TASK_ENDED = 11,    // the file counters of the current task changed
+  QV_OUT_REQUEST_SENT = 13,  // a request job was submitted
+  QV_OUT_JOB_NOTIFIED = 14   // a job of the session ended or paused
 };
 
 // Kinds of the connect, transaction and finished callbacks.

@@ -20,8 +20,7 @@
 namespace {
 
 int64_t WallMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
@@ -132,8 +131,9 @@ int QVaultTaskBase::GetFileCount() {
 
 wxString QVaultTaskBase::GetErrorText() {
   if (resultCode == TASK_ERR_NO_CONNECTION)
-    return _("The program failed to connect to your Q-Vault account. Please verify the user name and "
-             "password that you have entered. Click on the link below if you forgot your password.");
+    return _(
+        "The program failed to connect to your Q-Vault account. Please verify the user name and "
+        "password that you have entered. Click on the link below if you forgot your password.");
   return CommTaskerDat::GetErrorText();
 }
 
@@ -498,7 +498,7 @@ int CommTaskerDat_GETFILES_QVAULT::Start(CommTasker* owner, const ServerRecord& 
   int state = session ? session->GetState() : QVS_DISCONNECTED;
   if (!session || !IsReady(state)) {
     resultText = state == QVS_UPLOADING ? _("A Transaction is in progress, wait or cancel it.")
-                            : _("The Q-Vault system is not initialized.");
+                                        : _("The Q-Vault system is not initialized.");
     resultCode = TASK_ERR_NOT_READY;
     AddError(TASK_LEVEL_WARNING, resultText);
     return 0;

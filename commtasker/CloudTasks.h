@@ -22,8 +22,7 @@ class CommTaskerDat_QVAULT {};
 // cancel through the session, the session's error texts.
 class QVaultTaskBase : public CommTaskerDat_QVAULT, public CommTaskerDat {
  public:
-  QVaultTaskBase(int type, wxEvtHandler* eventHandler, void* userData)
-      : CommTaskerDat(type, eventHandler, userData) {}
+  QVaultTaskBase(int type, wxEvtHandler* eventHandler, void* userData) : CommTaskerDat(type, eventHandler, userData) {}
 
   bool IsCloudTask() const override { return true; }
   int Cancel(unsigned jobNumber) override;

@@ -25,8 +25,7 @@ const char kExceptionMarker[] = "<!-- Start Exception Message -->";
 const char kFullDiv[] = "<div class=\"full\">";
 
 int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -96,44 +95,88 @@ void CommTasker::SetProgressRate(int perSecond) {
 
 // ------------------------------------------------------------ the factory
 
-CommTaskerDat* CommTasker::CreateTask(int type, const ServerRecord& server, wxEvtHandler* eventHandler,
-                                      void* userData, int account) {
+CommTaskerDat* CommTasker::CreateTask(int type, const ServerRecord& server, wxEvtHandler* eventHandler, void* userData,
+                                      int account) {
   CommTaskerDat* task = nullptr;
   // The number comes from the caller as is; one the family lacks makes no task.
   if (server.Protocol == PROTOCOL_QVAULT) {
     switch (static_cast<TaskType>(type)) {
       case TASK_GET:
-      case TASK_GETBUF: task = new CommTaskerDat_GET_QVAULT(eventHandler, userData); break;
-      case TASK_GETFILES: task = new CommTaskerDat_GETFILES_QVAULT(eventHandler, userData); break;
-      case TASK_GETBUFFERS: task = new CommTaskerDat_GETBUFFERS_QVAULT(eventHandler, userData); break;
+      case TASK_GETBUF:
+        task = new CommTaskerDat_GET_QVAULT(eventHandler, userData);
+        break;
+      case TASK_GETFILES:
+        task = new CommTaskerDat_GETFILES_QVAULT(eventHandler, userData);
+        break;
+      case TASK_GETBUFFERS:
+        task = new CommTaskerDat_GETBUFFERS_QVAULT(eventHandler, userData);
+        break;
       case TASK_PUTFILE:
       case TASK_PUTFOLDER:
-      case TASK_PUTBUF: task = new CommTaskerDat_PUTFILE_QVAULT(eventHandler, userData); break;
-      case TASK_PUTFILES: task = new CommTaskerDat_PUTFILES_QVAULT(eventHandler, userData); break;
-      case TASK_PUTNEWDIR: task = new CommTaskerDat_PUTNEWDIR_QVAULT(eventHandler, userData); break;
-      case TASK_RENAME: task = new CommTaskerDat_RENAME_QVAULT(eventHandler, userData); break;
+      case TASK_PUTBUF:
+        task = new CommTaskerDat_PUTFILE_QVAULT(eventHandler, userData);
+        break;
+      case TASK_PUTFILES:
+        task = new CommTaskerDat_PUTFILES_QVAULT(eventHandler, userData);
+        break;
+      case TASK_PUTNEWDIR:
+        task = new CommTaskerDat_PUTNEWDIR_QVAULT(eventHandler, userData);
+        break;
+      case TASK_RENAME:
+        task = new CommTaskerDat_RENAME_QVAULT(eventHandler, userData);
+        break;
       case TASK_REMOVEFILE:
-      case TASK_REMOVEDIRWITHCONTENT: task = new CommTaskerDat_REMOVEFILE_QVAULT(eventHandler, userData); break;
-      case TASK_RDIR: task = new CommTaskerDat_RDIR_QVAULT(eventHandler, userData); break;
-      default: break;
+      case TASK_REMOVEDIRWITHCONTENT:
+        task = new CommTaskerDat_REMOVEFILE_QVAULT(eventHandler, userData);
+        break;
+      case TASK_RDIR:
+        task = new CommTaskerDat_RDIR_QVAULT(eventHandler, userData);
+        break;
+      default:
+        break;
     }
   } else {
     switch (static_cast<TaskType>(type)) {
       case TASK_GET:
-      case TASK_GETBUF: task = new CommTaskerDat_GET(eventHandler, userData); break;
-      case TASK_ZIP: task = new CommTaskerDat_ZIP(eventHandler, userData); break;
-      case TASK_GETFILES: task = new CommTaskerDat_GETFILES(eventHandler, userData); break;
-      case TASK_GETBUFFERS: task = new CommTaskerDat_GETBUFFERS(eventHandler, userData); break;
+      case TASK_GETBUF:
+        task = new CommTaskerDat_GET(eventHandler, userData);
+        break;
+      case TASK_ZIP:
+        task = new CommTaskerDat_ZIP(eventHandler, userData);
+        break;
+      case TASK_GETFILES:
+        task = new CommTaskerDat_GETFILES(eventHandler, userData);
+        break;
+      case TASK_GETBUFFERS:
+        task = new CommTaskerDat_GETBUFFERS(eventHandler, userData);
+        break;
       case TASK_PUTFILE:
-      case TASK_PUTBUF: task = new CommTaskerDat_PUTFILE(eventHandler, userData); break;
-      case TASK_PUTFILES: task = new CommTaskerDat_PUTFILES(eventHandler, userData); break;
-      case TASK_PUTNEWDIR: task = new CommTaskerDat_PUTNEWDIR(eventHandler, userData); break;
-      case TASK_RENAME: task = new CommTaskerDat_RENAME(eventHandler, userData); break;
-      case TASK_REMOVEFILE: task = new CommTaskerDat_REMOVEFILE(eventHandler, userData); break;
-      case TASK_REMOVEDIRWITHCONTENT: task = new CommTaskerDat_REMOVEDIRWITHCONTENT(eventHandler, userData); break;
-      case TASK_CHMOD: task = new CommTaskerDat_CHMOD(eventHandler, userData); break;
-      case TASK_RDIR: task = new CommTaskerDat_RDIR(eventHandler, userData); break;
-      default: break;
+      case TASK_PUTBUF:
+        task = new CommTaskerDat_PUTFILE(eventHandler, userData);
+        break;
+      case TASK_PUTFILES:
+        task = new CommTaskerDat_PUTFILES(eventHandler, userData);
+        break;
+      case TASK_PUTNEWDIR:
+        task = new CommTaskerDat_PUTNEWDIR(eventHandler, userData);
+        break;
+      case TASK_RENAME:
+        task = new CommTaskerDat_RENAME(eventHandler, userData);
+        break;
+      case TASK_REMOVEFILE:
+        task = new CommTaskerDat_REMOVEFILE(eventHandler, userData);
+        break;
+      case TASK_REMOVEDIRWITHCONTENT:
+        task = new CommTaskerDat_REMOVEDIRWITHCONTENT(eventHandler, userData);
+        break;
+      case TASK_CHMOD:
+        task = new CommTaskerDat_CHMOD(eventHandler, userData);
+        break;
+      case TASK_RDIR:
+        task = new CommTaskerDat_RDIR(eventHandler, userData);
+        break;
+      default:
+        break;
     }
   }
   if (!task) {
@@ -354,9 +397,9 @@ void CommTasker::ShowError(const wxString& text, int style) {
     wxLogWarning("%s", ForLog(text));
     return;
   }
-  platform::ShowMessageBox("Q-Vault", shown.utf8_string(),
-                           style == BOX_ERROR ? platform::MessageBoxIcon::Error
-                                              : platform::MessageBoxIcon::Information);
+  platform::ShowMessageBox(
+      "Q-Vault", shown.utf8_string(),
+      style == BOX_ERROR ? platform::MessageBoxIcon::Error : platform::MessageBoxIcon::Information);
 }
 
 // ------------------------------------------------------------ routing
@@ -427,11 +470,20 @@ void CommTasker::HandleJobEvent(unsigned jobNumber) {
     task->SetJobInfo(engine->FindJob(jobNumber), wxString(), -1);
   }
   switch (state) {
-    case JOB_PAUSED: break;
-    case JOB_WAITING: task->OnJobQueued(); break;
-    case JOB_RUNNING: task->OnJobStarted(); break;
-    case JOB_TRANSFERRING: task->OnJobProgress(); break;
-    default: task->OnJobFinished(); break;
+    case JOB_PAUSED:
+      break;
+    case JOB_WAITING:
+      task->OnJobQueued();
+      break;
+    case JOB_RUNNING:
+      task->OnJobStarted();
+      break;
+    case JOB_TRANSFERRING:
+      task->OnJobProgress();
+      break;
+    default:
+      task->OnJobFinished();
+      break;
   }
 }
 

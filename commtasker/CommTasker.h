@@ -55,8 +55,8 @@ class CommTasker {
   virtual void ShowError(const wxString& text, int style);
   // The factory: null (and a shown text) for a type the server's family
   // does not have. The caller owns the task until StartTask.
-  virtual CommTaskerDat* CreateTask(int type, const ServerRecord& server, wxEvtHandler* eventHandler,
-                                    void* userData, int account);
+  virtual CommTaskerDat* CreateTask(int type, const ServerRecord& server, wxEvtHandler* eventHandler, void* userData,
+                                    int account);
 
   // ---- running tasks
   // Registers and runs the task (taking it over). On false it is gone and

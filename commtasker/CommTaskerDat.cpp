@@ -66,8 +66,7 @@ ftpWorkerMsg* CommTaskerDat::CurrentJobRecord() {
 
 std::unique_lock<std::recursive_mutex> CommTaskerDat::LockJobs() {
   FtpWorkerEngine* engine = Engine();
-  return engine ? std::unique_lock<std::recursive_mutex>(engine->JobsLock())
-                : std::unique_lock<std::recursive_mutex>();
+  return engine ? std::unique_lock<std::recursive_mutex>(engine->JobsLock()) : std::unique_lock<std::recursive_mutex>();
 }
 
 int CommTaskerDat::AppendResult(TaskResultItem* item) {
@@ -175,8 +174,7 @@ wxString CommTaskerDat::AllowedSwitches(const ServerRecord& server) {
   return out;
 }
 
-ftpWorkerMsg* CommTaskerDat::CreateJob(unsigned jobNumber, const ServerRecord& server,
-                                       const wxString& proxy) {
+ftpWorkerMsg* CommTaskerDat::CreateJob(unsigned jobNumber, const ServerRecord& server, const wxString& proxy) {
   delete newJob;
   newJob = new ftpWorkerMsg(jobNumber, nullptr, options);
   if (server.PassiveMode) options |= FTP_OPT_PASSIVE;
@@ -408,8 +406,7 @@ bool CommTaskerDat::GetJobStatusText(unsigned jobNumber, wxString& text) {
   }
   switch (job->GetState()) {
     case JOB_PAUSED:
-      text = wxString::Format(_("Paused at %s of %s"), FormatSize(job->bytesDone, 1),
-                              FormatSize(job->bytesTotal, 1));
+      text = wxString::Format(_("Paused at %s of %s"), FormatSize(job->bytesDone, 1), FormatSize(job->bytesTotal, 1));
       break;
     case JOB_WAITING:
       text = _("Waiting in queue.");
@@ -418,8 +415,8 @@ bool CommTaskerDat::GetJobStatusText(unsigned jobNumber, wxString& text) {
     case JOB_TRANSFERRING: {
       // No time has passed yet: no rate rather than a division by zero.
       double rate = job->elapsedMs > 0 ? job->bytesDone * 1000.0 / static_cast<double>(job->elapsedMs) : 0;
-      text = wxString::Format(_("%s of %s at %s/s"), FormatSize(job->bytesDone, 1),
-                              FormatSize(job->bytesTotal, 1), FormatSize(rate, 1));
+      text = wxString::Format(_("%s of %s at %s/s"), FormatSize(job->bytesDone, 1), FormatSize(job->bytesTotal, 1),
+                              FormatSize(rate, 1));
       break;
     }
     case READY:
@@ -429,8 +426,8 @@ bool CommTaskerDat::GetJobStatusText(unsigned jobNumber, wxString& text) {
       text.clear();
       break;
     case JOB_FAILED:
-      text = _("Failed") + " (" +
-             (job->message.empty() ? FtpWorkerEngine::ErrorMessage(job->curlCode) : job->message) + ")";
+      text = _("Failed") + " (" + (job->message.empty() ? FtpWorkerEngine::ErrorMessage(job->curlCode) : job->message) +
+             ")";
       break;
     case KILLED:
       text = _("Cancelled");

@@ -58,30 +58,25 @@ enum TaskResultCode {
 // requested type to a class; some classes keep another type than the one
 // requested (a folder upload becomes a file upload, buffers a download).
 enum TaskType : int {
-  TASK_GET = 0,                     // download a file
-  TASK_GETBUF = 1,                  // download a file for editing
-  TASK_ZIP = 3,                     // download into a zip
-  TASK_GETFILES = 4,                // download files
-  TASK_GETBUFFERS = 5,              // download files into memory
-  TASK_PUTFILE = 9,                 // upload a file
-  TASK_PUTFOLDER = 10,              // upload a folder (cloud only)
-  TASK_PUTFILES = 11,               // upload files
-  TASK_PUTBUF = 12,                 // upload from memory
-  TASK_PUTNEWDIR = 13,              // make a remote folder
-  TASK_RENAME = 14,                 // rename a remote item
-  TASK_REMOVEFILE = 15,             // delete a remote file
-  TASK_REMOVEDIRWITHCONTENT = 17,   // delete a remote folder with its content
-  TASK_CHMOD = 18,                  // change permissions
-  TASK_RDIR = 19                    // list a remote folder (and sign in)
+  TASK_GET = 0,                    // download a file
+  TASK_GETBUF = 1,                 // download a file for editing
+  TASK_ZIP = 3,                    // download into a zip
+  TASK_GETFILES = 4,               // download files
+  TASK_GETBUFFERS = 5,             // download files into memory
+  TASK_PUTFILE = 9,                // upload a file
+  TASK_PUTFOLDER = 10,             // upload a folder (cloud only)
+  TASK_PUTFILES = 11,              // upload files
+  TASK_PUTBUF = 12,                // upload from memory
+  TASK_PUTNEWDIR = 13,             // make a remote folder
+  TASK_RENAME = 14,                // rename a remote item
+  TASK_REMOVEFILE = 15,            // delete a remote file
+  TASK_REMOVEDIRWITHCONTENT = 17,  // delete a remote folder with its content
+  TASK_CHMOD = 18,                 // change permissions
+  TASK_RDIR = 19                   // list a remote folder (and sign in)
 };
 
 // Levels of CommTaskerDat::AddError; errorLevel keeps the highest one.
-enum TaskErrorLevel {
-  TASK_LEVEL_NONE = 0,
-  TASK_LEVEL_NOTE = 1,
-  TASK_LEVEL_WARNING = 2,
-  TASK_LEVEL_ERROR = 3
-};
+enum TaskErrorLevel { TASK_LEVEL_NONE = 0, TASK_LEVEL_NOTE = 1, TASK_LEVEL_WARNING = 2, TASK_LEVEL_ERROR = 3 };
 
 // Option bits of tasks (besides the job bits they copy into their jobs).
 enum TaskOption : unsigned {

@@ -89,8 +89,7 @@ class MyCommTasker : public CommTasker {
   void ReportStep(const char* progress, const char* notification);
   void ReportPublishError(const std::string& text);
   // The account task with the given callbacks, started.
-  bool StartAccountTask(const ServerRecord& record, TaskOutputCallback output, TaskStateCallback done,
-                        wxString* error);
+  bool StartAccountTask(const ServerRecord& record, TaskOutputCallback output, TaskStateCallback done, wxString* error);
   // The last line of defence against a task that would wait for ever: a
   // thread that ends the running task after a silence of the limit.
   void StartSilenceWatch();

@@ -31,8 +31,7 @@ MyStreamObject::MyStreamObject(const wxString& archivePath) : m_path(archivePath
   tmpl.push_back('\0');
   int fd = mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) {
-    wxLogError("Cannot create the zip archive \"%s\": %s", archivePath,
-               wxString::FromUTF8(std::strerror(errno)));
+    wxLogError("Cannot create the zip archive \"%s\": %s", archivePath, wxString::FromUTF8(std::strerror(errno)));
     m_failed = true;
     return;
   }
@@ -107,8 +106,7 @@ bool MyStreamObject::PutDir(const wxString& path) {
   if (!m_open) return false;
   wxString name;
   if (!EntryName(m_baseFolder, path, &name)) {
-    wxLogWarning("Refused zip folder entry for \"%s\": the name would leave the archive's folder.",
-                 path);
+    wxLogWarning("Refused zip folder entry for \"%s\": the name would leave the archive's folder.", path);
     return false;
   }
   if (name.empty()) return true;  // the base folder is the archive itself

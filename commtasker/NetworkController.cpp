@@ -234,8 +234,8 @@ void NetworkController::ReportNotification(const std::string& notification) {
 }
 
 void NetworkController::ProgressOnGui(const Json::Value& step) {
-  std::string text = json::HasString(step, "notification") ? json::GetString(step, "notification")
-                                                           : json::GetString(step, "progress");
+  std::string text =
+      json::HasString(step, "notification") ? json::GetString(step, "notification") : json::GetString(step, "progress");
   BusCall(Dispatcher(), logger::kId, logger::kLogInfo, MessageText(text));
   BusCall(Dispatcher(), publishcodes::kId, publishcodes::kSetPublishProgress, step);
 }
@@ -290,9 +290,8 @@ std::string NetworkController::SuccessOnGui(const Json::Value& params) {
   if (siteName.empty())
     siteName = json::GetString(ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectName, std::string())),
                                "projectName");
-  Json::Value position =
-      json::GetArray(ParseJson(BusCall(Dispatcher(), multipage::kId, multipage::kGetCurrentPagePosition, std::string())),
-                     "position");
+  Json::Value position = json::GetArray(
+      ParseJson(BusCall(Dispatcher(), multipage::kId, multipage::kGetCurrentPagePosition, std::string())), "position");
   std::string pageName = publishaddress::PageNameAt(model, position);
   Json::Value success(Json::objectValue);
   success["url"] = publishaddress::Build(siteUrl, siteName, pageName);

@@ -93,8 +93,7 @@ int ServerTaskBase::SubmitOneJob(CommTasker* owner, const ServerRecord& server, 
   return 1;
 }
 
-int ServerTaskBase::SubmitItemJob(CommTasker* owner, const ServerRecord& server, const wxString& proxy,
-                                  int jobType) {
+int ServerTaskBase::SubmitItemJob(CommTasker* owner, const ServerRecord& server, const wxString& proxy, int jobType) {
   return SubmitOneJob(owner, server, proxy, [&](ftpWorkerMsg& job) {
     job.type = jobType;
     job.remoteName = itemName;
@@ -263,15 +262,31 @@ void CommTaskerDat_REMOVEDIRWITHCONTENT::UpdateProgress(int) {
 
 bool CommTaskerDat_REMOVEDIRWITHCONTENT::GetJobStatusText(unsigned, wxString& text) {
   switch (GetState()) {
-    case JOB_PAUSED: text = wxString::Format(_("Paused at %d of %d"), GetJobCount(), GetFileCount()); break;
+    case JOB_PAUSED:
+      text = wxString::Format(_("Paused at %d of %d"), GetJobCount(), GetFileCount());
+      break;
     case JOB_RUNNING:
-    case JOB_TRANSFERRING: text = wxString::Format(_("%d of %d"), GetJobCount(), GetFileCount()); break;
-    case JOB_WAITING: text = _("Waiting in queue."); break;
-    case READY: text = wxString::Format(_("%d completed"), GetFileCount()); break;
-    case JOB_FAILED: text = _("Failed") + " (" + GetErrorText() + ")"; break;
-    case KILLED: text = _("Cancelled"); break;
-    case SKIPPED: text = _("Skipped"); break;
-    default: text.clear(); break;
+    case JOB_TRANSFERRING:
+      text = wxString::Format(_("%d of %d"), GetJobCount(), GetFileCount());
+      break;
+    case JOB_WAITING:
+      text = _("Waiting in queue.");
+      break;
+    case READY:
+      text = wxString::Format(_("%d completed"), GetFileCount());
+      break;
+    case JOB_FAILED:
+      text = _("Failed") + " (" + GetErrorText() + ")";
+      break;
+    case KILLED:
+      text = _("Cancelled");
+      break;
+    case SKIPPED:
+      text = _("Skipped");
+      break;
+    default:
+      text.clear();
+      break;
   }
   return true;
 }
@@ -383,9 +398,7 @@ bool CommTaskerDat_GET::OnJobFinished() {
 
 wxString CommTaskerDat_GET::GetCaption() { return wxString::Format(" Edit %u", static_cast<unsigned>(taskId)); }
 
-bool CommTaskerDat_GET::GetJobName(unsigned jobNumber, wxString& name) {
-  return RemoteJobName(jobNumber, name);
-}
+bool CommTaskerDat_GET::GetJobName(unsigned jobNumber, wxString& name) { return RemoteJobName(jobNumber, name); }
 
 int CommTaskerDat_PUTFILE::Start(CommTasker* owner, const ServerRecord& server, const wxString& proxy) {
   return SubmitOneJob(owner, server, proxy, [&](ftpWorkerMsg& job) {
@@ -422,9 +435,7 @@ bool CommTaskerDat_PUTFILE::OnJobFinished() {
   return true;
 }
 
-bool CommTaskerDat_PUTFILE::GetJobName(unsigned jobNumber, wxString& name) {
-  return RemoteJobName(jobNumber, name);
-}
+bool CommTaskerDat_PUTFILE::GetJobName(unsigned jobNumber, wxString& name) { return RemoteJobName(jobNumber, name); }
 
 // ------------------------------------------------------------ many-job tasks
 
@@ -474,9 +485,7 @@ bool CommTaskerDat_PUTFILES::OnJobFinished() {
   return true;
 }
 
-bool CommTaskerDat_PUTFILES::GetJobName(unsigned jobNumber, wxString& name) {
-  return RemoteJobName(jobNumber, name);
-}
+bool CommTaskerDat_PUTFILES::GetJobName(unsigned jobNumber, wxString& name) { return RemoteJobName(jobNumber, name); }
 
 bool CommTaskerDat_GETFILES::LocalPathFor(const wxString& folder, const wxString& subFolder, const wxString& name,
                                           wxString* path) {
@@ -676,6 +685,4 @@ bool CommTaskerDat_ZIP::OnJobFinished() {
 
 wxString CommTaskerDat_ZIP::GetCaption() { return wxString::Format(" Zip %u", static_cast<unsigned>(taskId)); }
 
-bool CommTaskerDat_ZIP::GetJobName(unsigned jobNumber, wxString& name) {
-  return RemoteJobName(jobNumber, name);
-}
+bool CommTaskerDat_ZIP::GetJobName(unsigned jobNumber, wxString& name) { return RemoteJobName(jobNumber, name); }

@@ -145,8 +145,7 @@ class CommTaskerDat_GETFILES : public ServerTaskBase {
 
   // A local path below the task's folder for a name from a listing; false
   // for a name that would leave it ("..", an absolute path, "/" inside).
-  static bool LocalPathFor(const wxString& folder, const wxString& subFolder, const wxString& name,
-                           wxString* path);
+  static bool LocalPathFor(const wxString& folder, const wxString& subFolder, const wxString& name, wxString* path);
 };
 
 class CommTaskerDat_GETBUFFERS : public CommTaskerDat_GETFILES {

@@ -15,38 +15,38 @@
 class MessageReceiver;
 
 class DispatcherManager {
-public:
-    DispatcherManager();
-    DispatcherManager(const DispatcherManager&) = delete;
-    DispatcherManager& operator=(const DispatcherManager&) = delete;
+ public:
+  DispatcherManager();
+  DispatcherManager(const DispatcherManager&) = delete;
+  DispatcherManager& operator=(const DispatcherManager&) = delete;
 
-    // False, and nothing changes, when the id is taken.
-    bool Attach(int receiverId, MessageReceiver* receiver);
-    // False when the id is not attached.
-    bool Detach(int receiverId);
-    // On return the payload holds the receiver's result; when nobody answers
-    // it keeps the params text.
-    void Dispatch(int receiverId, int methodCode, std::string& payload);
+  // False, and nothing changes, when the id is taken.
+  bool Attach(int receiverId, MessageReceiver* receiver);
+  // False when the id is not attached.
+  bool Detach(int receiverId);
+  // On return the payload holds the receiver's result; when nobody answers
+  // it keeps the params text.
+  void Dispatch(int receiverId, int methodCode, std::string& payload);
 
-    // Shutdown: every later Dispatch() is a no-op that leaves the payload as
-    // it is. Worker callbacks that outlive the receivers then do no harm.
-    void Close();
-    bool IsClosed() const;
+  // Shutdown: every later Dispatch() is a no-op that leaves the payload as
+  // it is. Worker callbacks that outlive the receivers then do no harm.
+  void Close();
+  bool IsClosed() const;
 
-    // The logger receiver turns this off while its level drops debug lines:
-    // the two trace texts of every dispatch (a whole project model at times)
-    // are then not built at all. The log comes out the same. On by default.
-    void SetTracing(bool enabled);
-    bool IsTracing() const;
+  // The logger receiver turns this off while its level drops debug lines:
+  // the two trace texts of every dispatch (a whole project model at times)
+  // are then not built at all. The log comes out the same. On by default.
+  void SetTracing(bool enabled);
+  bool IsTracing() const;
 
-private:
-    MessageReceiver* Find(int receiverId) const;
-    // "DispatcherManager <verb> message eTypeMessage <code> to Controller <id>
-    // with <what> <text>" to the logger's debug method.
-    void Trace(const char* verb, int methodCode, int receiverId, const char* what, const std::string& text);
+ private:
+  MessageReceiver* Find(int receiverId) const;
+  // "DispatcherManager <verb> message eTypeMessage <code> to Controller <id>
+  // with <what> <text>" to the logger's debug method.
+  void Trace(const char* verb, int methodCode, int receiverId, const char* what, const std::string& text);
 
-    // Not owned. Calls go through MessageReceiver::Receive, which is virtual.
-    std::map<int, MessageReceiver*> m_receivers;
-    std::atomic<bool> m_closed{false};
-    std::atomic<bool> m_tracing{true};
+  // Not owned. Calls go through MessageReceiver::Receive, which is virtual.
+  std::map<int, MessageReceiver*> m_receivers;
+  std::atomic<bool> m_closed{false};
+  std::atomic<bool> m_tracing{true};
 };

@@ -33,7 +33,8 @@ void ShowProjectFile(DispatcherManager* d, const Json::Value& params) {
 }
 
 std::string RestoreProjectWireframe(DispatcherManager* d) {
-  BusCall(d, wireframechooser::kId, wireframechooser::kRestoreWireframe, BusCall(d, project::kId, project::kGetProjectData));
+  BusCall(d, wireframechooser::kId, wireframechooser::kRestoreWireframe,
+          BusCall(d, project::kId, project::kGetProjectData));
   return BusCall(d, project::kId, project::kGetProjectData);
 }
 

@@ -18,6 +18,4 @@ std::string PageFileStem(const std::string& pageName) {
 
 std::string PageFileName(const std::string& pageName) { return PageFileStem(pageName) + ".html"; }
 
-bool PageFileNamesCollide(const std::string& a, const std::string& b) {
-  return PageFileStem(a) == PageFileStem(b);
-}
+bool PageFileNamesCollide(const std::string& a, const std::string& b) { return PageFileStem(a) == PageFileStem(b); }

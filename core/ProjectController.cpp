@@ -30,9 +30,7 @@ Json::Value PathParams(const std::string& key, const std::string& value) {
   return out;
 }
 
-bool Succeeded(const std::string& reply, const char* key = "success") {
-  return json::GetBool(ParseJson(reply), key);
-}
+bool Succeeded(const std::string& reply, const char* key = "success") { return json::GetBool(ParseJson(reply), key); }
 
 }  // namespace
 
@@ -68,9 +66,7 @@ std::string ProjectController::ProjectPath() const {
   return m_path;
 }
 
-std::string ProjectController::GetProjectData(const std::string&) {
-  return WriteJson(ModelToJson(CurrentModel()));
-}
+std::string ProjectController::GetProjectData(const std::string&) { return WriteJson(ModelToJson(CurrentModel())); }
 
 std::string ProjectController::SetProjectData(const std::string& params) {
   const Json::Value members = ParseJson(params);

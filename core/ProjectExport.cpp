@@ -23,9 +23,7 @@ std::string Normal(const std::string& path) {
   return out;
 }
 
-bool Succeeded(const std::string& reply, const char* key = "success") {
-  return json::GetBool(ParseJson(reply), key);
-}
+bool Succeeded(const std::string& reply, const char* key = "success") { return json::GetBool(ParseJson(reply), key); }
 
 // "css" "framework" "folder" and the like; "" when any step is missing.
 std::string TextAt(const Json::Value& root, std::initializer_list<const char*> keys) {
@@ -67,9 +65,7 @@ void ProjectExport::Fail(const std::string& text) {
   if (m_dispatcher) m_dispatcher->Dispatch(logger::kId, logger::kLogError, message);
 }
 
-std::string ProjectExport::WorkingFolder() {
-  return WellKnownPath(m_dispatcher, filesystem::kWorkingFolder);
-}
+std::string ProjectExport::WorkingFolder() { return WellKnownPath(m_dispatcher, filesystem::kWorkingFolder); }
 
 bool ProjectExport::ReadRequest(const std::string& params, const char* handler, Request& request) {
   const Json::Value root = ParseJson(params);
@@ -315,8 +311,7 @@ bool ProjectExport::Flat(const Request& request) {
     min += content;
   }
   if (!WriteFile(request, "css/wireframe-theme.css", exporttext::FlatWireframeFontRule(full))) return false;
-  if (!WriteFile(request, "css/wireframe-theme.min.css",
-                 exporttext::Minify(exporttext::FlatWireframeFontRule(min))))
+  if (!WriteFile(request, "css/wireframe-theme.min.css", exporttext::Minify(exporttext::FlatWireframeFontRule(min))))
     return false;
 
   Json::Value sheets;
@@ -325,9 +320,9 @@ bool ProjectExport::Flat(const Request& request) {
   if (!WriteFile(request, "css/" + request.framework + ".css",
                  exporttext::FlatStylesheetFontRule(json::GetString(sheets, "stylesheet") + gridCss)))
     return false;
-  if (!WriteFile(request, "css/" + request.framework + ".min.css",
-                 exporttext::Minify(exporttext::FlatStylesheetFontRule(json::GetString(sheets, "stylesheet_min") +
-                                                                       gridCss))))
+  if (!WriteFile(
+          request, "css/" + request.framework + ".min.css",
+          exporttext::Minify(exporttext::FlatStylesheetFontRule(json::GetString(sheets, "stylesheet_min") + gridCss))))
     return false;
   if (!WriteFile(request, "css/main.css", json::GetString(contents, "elementsCss"))) return false;
 

@@ -113,8 +113,8 @@ bool ProjectModel::operator==(const ProjectModel& o) const {
 ProjectModel Bootstrap2Preset() {
   ProjectModel m;
   m.framework = "bootstrap2";
-  m.frameworkComponents = {"grid", "scaffolding", "components", "responsive", "base-css", "miscellaneous",
-                           "js-components"};
+  m.frameworkComponents = {"grid",     "scaffolding",   "components",   "responsive",
+                           "base-css", "miscellaneous", "js-components"};
   m.breakpoints = {"480", "767", "979", "1200"};
   m.max_columns = 12.0;
   m.gutter = 32.0;
@@ -127,8 +127,8 @@ ProjectModel Bootstrap2Preset() {
 ProjectModel QuernstonePreset() {
   ProjectModel m;
   m.framework = "quernstone";
-  m.frameworkComponents = {"essentials", "forms", "typography", "tooltips-popover", "tags", "panels", "modal",
-                           "icons-only"};
+  m.frameworkComponents = {"essentials", "forms",  "typography", "tooltips-popover",
+                           "tags",       "panels", "modal",      "icons-only"};
   m.max_columns = 12.0;
   m.gutter = 16.0;
   m.useEM = false;
@@ -237,7 +237,8 @@ ProjectModel ModelFromProjectFile(const Json::Value& file) {
   m.elementsCss = json::GetString(file, "elementsCss");
   m.slug_id = json::GetString(file, "slug_id");
   m.pages = PagesFromJson(json::Member(file, "pages"));
-  m.position = json::HasArray(file, "position") ? IntsFromJson(json::Member(file, "position")) : std::vector<int32_t>{0};
+  m.position =
+      json::HasArray(file, "position") ? IntsFromJson(json::Member(file, "position")) : std::vector<int32_t>{0};
   // Only when present: otherwise the preset's or the default value stays.
   ReadText(file, "wireframe_file", m.wireframe_file);
   ReadText(file, "wireframe_csspath", m.wireframe_csspath);

@@ -19,9 +19,9 @@ std::string DecryptBlowfishEcb(const std::string& data, const std::string& key, 
 
 // One line of the key file: blob file name (no folder), key text, plain length.
 struct ScriptKey {
-    std::string file;
-    std::string key;
-    int length = 0;
+  std::string file;
+  std::string key;
+  int length = 0;
 };
 
 // Reads the key file: lines "<file> <key> <length>", in load order; blank

@@ -23,8 +23,7 @@ void CAutoTransferModeManager::Release() {
 
 int CAutoTransferModeManager::GetTransferMode(const wxString& path, bool sniffContent) const {
   if (!m_loaded) {
-    TRACE_MSG(TS_VERBOSE,
-              wxString::Format("File: %s. Will be transferred using the mode Binary", path));
+    TRACE_MSG(TS_VERBOSE, wxString::Format("File: %s. Will be transferred using the mode Binary", path));
     return 1;
   }
   return 1;

@@ -12,8 +12,8 @@ void FolderEntry::SetPermissions(const wxString& text) {
   }
 }
 
-void FolderEntry::Set(const wxString& nameIn, uint64_t sizeIn, const wxDateTime& dateIn,
-                      bool isFolderIn, bool isLinkIn, int accountIn, bool flagIn) {
+void FolderEntry::Set(const wxString& nameIn, uint64_t sizeIn, const wxDateTime& dateIn, bool isFolderIn, bool isLinkIn,
+                      int accountIn, bool flagIn) {
   name = nameIn;
   size = sizeIn;
   date = dateIn;

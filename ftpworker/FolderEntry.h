@@ -18,8 +18,8 @@ class FolderEntry {
   // Nothing is ever set back to false.
   void SetPermissions(const wxString& text);
   // Stores the seven values; permissions, owner and group stay.
-  void Set(const wxString& name, uint64_t size, const wxDateTime& date, bool isFolder,
-           bool isLink, int account, bool flag);
+  void Set(const wxString& name, uint64_t size, const wxDateTime& date, bool isFolder, bool isLink, int account,
+           bool flag);
   bool IsFolder() const { return isFolder; }
   // The entry's own name: for a symbolic link ("name -> target") the part
   // before the arrow, else the whole name.

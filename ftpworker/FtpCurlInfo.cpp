@@ -58,15 +58,16 @@ CURLcode FtpCurlInfo::Perform() {
     rc = curl_easy_perform(h);
     m_forcedPassive = rc == CURLE_OK;
     TRACE_MSG(TS_MESSAGE, wxString::Format("PORT failed, the connection was forced into "
-                                           "passive mode (result %d).", static_cast<int>(rc)));
-  } else if ((rc == CURLE_RECV_ERROR || rc == CURLE_UPLOAD_FAILED) && m_portPasvFallback &&
-             !m_forcedPort) {
+                                           "passive mode (result %d).",
+                                           static_cast<int>(rc)));
+  } else if ((rc == CURLE_RECV_ERROR || rc == CURLE_UPLOAD_FAILED) && m_portPasvFallback && !m_forcedPort) {
     curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
     curl_easy_setopt(h, CURLOPT_FTP_USE_EPRT, 0L);
     rc = curl_easy_perform(h);
     m_forcedPort = rc == CURLE_OK;
     TRACE_MSG(TS_MESSAGE, wxString::Format("The data connection failed, the connection was "
-                                           "forced to use PORT (result %d).", static_cast<int>(rc)));
+                                           "forced to use PORT (result %d).",
+                                           static_cast<int>(rc)));
   }
   return rc;
 }

@@ -16,67 +16,136 @@ wxString g_caFile;
 
 const char* CurlCodeText(int code) {
   static const std::map<int, const char*> texts = {
-      {1, "The specified protocol is not supported. Please check your server settings and try again. If you are sure you have selected the correct protocol, please contact the server administrator."},
+      {1,
+       "The specified protocol is not supported. Please check your server settings and try again. If you are sure you "
+       "have selected the correct protocol, please contact the server administrator."},
       {2, "An internal error occurred. If this problem persists, please save any work and restart the application."},
       {3, "The URL is not properly formatted."},
-      {5, "The program could not find the proxy host you are trying to use. Double-check your proxy settings to make sure everything is entered correctly."},
-      {6, "The program could not find the specified server. Check your server settings. If you are sure you have entered the correct information, contact the server administrator."},
-      {7, "There was a problem connecting to your host or proxy. Please check your server settings and try again. If you are sure you have entered the correct information, please contact your network administrator or the server administrator."},
-      {8, "The program got a strange or invalid response from the server. This is probably due to a configuration error on the remote server."},
-      {9, "Access denied. Make sure you have entered the correct login information in your server settings and try again. If you are sure you have entered the correct information, contact the server administrator to resolve this issue."},
-      {11, "The program sent the password to your server, but received an abnormal response. If this problem persists, please contact the server administrator."},
-      {12, "The Program sent the username to your server, but received an abnormal response. If this problem persists, contact the server administrator."},
-      {13, "Your server did not send back a usable response back when trying to use PASV or EPSV, and therefore the program cannot continue. Something may not be configured correctly on your server."},
+      {5,
+       "The program could not find the proxy host you are trying to use. Double-check your proxy settings to make sure "
+       "everything is entered correctly."},
+      {6,
+       "The program could not find the specified server. Check your server settings. If you are sure you have entered "
+       "the correct information, contact the server administrator."},
+      {7,
+       "There was a problem connecting to your host or proxy. Please check your server settings and try again. If you "
+       "are sure you have entered the correct information, please contact your network administrator or the server "
+       "administrator."},
+      {8,
+       "The program got a strange or invalid response from the server. This is probably due to a configuration error "
+       "on the remote server."},
+      {9,
+       "Access denied. Make sure you have entered the correct login information in your server settings and try again. "
+       "If you are sure you have entered the correct information, contact the server administrator to resolve this "
+       "issue."},
+      {11,
+       "The program sent the password to your server, but received an abnormal response. If this problem persists, "
+       "please contact the server administrator."},
+      {12,
+       "The Program sent the username to your server, but received an abnormal response. If this problem persists, "
+       "contact the server administrator."},
+      {13,
+       "Your server did not send back a usable response back when trying to use PASV or EPSV, and therefore the "
+       "program cannot continue. Something may not be configured correctly on your server."},
       {14, "Failed to parse a server 227-line response to a PASV command."},
       {15, "An internal failure to look up the host used for the new connection."},
-      {16, "Your server sent a bad return code when trying to use PASV or EPSV, and therefore the program cannot continue. Something may not be configured correctly on your server. Please contact the server administrator."},
-      {17, "Received an error when trying to set the transfer mode to binary. Please contact the server administrator to resolve this issue."},
-      {18, "Warning, a file transfer was shorter or longer than expected. This warning is not uncommon for a transfer that you paused and resumed and need not indicate a problem. In any other situation, the warning should not be ignored, but try tranfering the file again."},
-      {19, "Received an abnormal reply to a RETR command. This happens e.g. when the server sends fewer bytes than expected. Typical situations are listings of empty directories or downloads of hidden file (filename starting with a '.')."},
-      {20, "After completing the file transfer, the FTP server did not respond with a proper 'Transfer successful' code. Your files may have been transferred properly, but this indicates a problem on the server. You should contact your host provider if problems persist."},
-      {21, "When sending custom QUOTE commands to the remote server, one of the commands returned a 400 or higher error code."},
+      {16,
+       "Your server sent a bad return code when trying to use PASV or EPSV, and therefore the program cannot continue. "
+       "Something may not be configured correctly on your server. Please contact the server administrator."},
+      {17,
+       "Received an error when trying to set the transfer mode to binary. Please contact the server administrator to "
+       "resolve this issue."},
+      {18,
+       "Warning, a file transfer was shorter or longer than expected. This warning is not uncommon for a transfer that "
+       "you paused and resumed and need not indicate a problem. In any other situation, the warning should not be "
+       "ignored, but try tranfering the file again."},
+      {19,
+       "Received an abnormal reply to a RETR command. This happens e.g. when the server sends fewer bytes than "
+       "expected. Typical situations are listings of empty directories or downloads of hidden file (filename starting "
+       "with a '.')."},
+      {20,
+       "After completing the file transfer, the FTP server did not respond with a proper 'Transfer successful' code. "
+       "Your files may have been transferred properly, but this indicates a problem on the server. You should contact "
+       "your host provider if problems persist."},
+      {21,
+       "When sending custom QUOTE commands to the remote server, one of the commands returned a 400 or higher error "
+       "code."},
       {22, "The HTTP server returns a 400 or higher error code."},
-      {23, "There was an error writing to a local file. It may be locked by another program, the path may not exists or you may not have sufficient permissions."},
-      {25, "The server denied the STOR operation. Please check your login information in your server settings. If you are sure you have entered the correct information, check your permissions with the server administrator."},
+      {23,
+       "There was an error writing to a local file. It may be locked by another program, the path may not exists or "
+       "you may not have sufficient permissions."},
+      {25,
+       "The server denied the STOR operation. Please check your login information in your server settings. If you are "
+       "sure you have entered the correct information, check your permissions with the server administrator."},
       {26, "An error occurred while trying to read a local file. Please restart the program and try again."},
       {27, "Out of memory. A memory allocation request failed. Restart the program and try again."},
       {28, "Sorry, the action you are trying to complete has timed out."},
-      {29, "Failed to set ASCII transfer type (TYPE A). If this problem persists, please contact the server administrator."},
-      {30, "The  server returned and error on the PORT command. Check the settings for this server and try again using PASSIVE FTP mode."},
-      {31, "Your server returned an error when sending the REST command. Please contact the server administrator, as this indicates a problem with the server."},
-      {32, "The FTP 'SIZE' command returned an error. Please contact the server administrator to make sure their FTP server supports it."},
+      {29,
+       "Failed to set ASCII transfer type (TYPE A). If this problem persists, please contact the server "
+       "administrator."},
+      {30,
+       "The  server returned and error on the PORT command. Check the settings for this server and try again using "
+       "PASSIVE FTP mode."},
+      {31,
+       "Your server returned an error when sending the REST command. Please contact the server administrator, as this "
+       "indicates a problem with the server."},
+      {32,
+       "The FTP 'SIZE' command returned an error. Please contact the server administrator to make sure their FTP "
+       "server supports it."},
       {33, "The HTTP server does not support or accept range requests."},
-      {34, "An error occurred that was probably caused by an internal mix-up. Please restart the program and try again."},
-      {35, "There has been a problem negotiating an SSL or TLS connection. The program cannot continue. Please contact your hosting host provider."},
+      {34,
+       "An error occurred that was probably caused by an internal mix-up. Please restart the program and try again."},
+      {35,
+       "There has been a problem negotiating an SSL or TLS connection. The program cannot continue. Please contact "
+       "your hosting host provider."},
       {36, "Attempting FTP resume beyond file size."},
-      {37, "A file given with FILE:// could not be opened. Most probably because the file path does not identify an existing file or permission is denied."},
+      {37,
+       "A file given with FILE:// could not be opened. Most probably because the file path does not identify an "
+       "existing file or permission is denied."},
       {38, "LDAP cannot bind. LDAP bind operation failed."},
       {39, "LDAP search failed."},
       {40, "The LDAP library was not found."},
       {41, "A required LDAP function was not found."},
       {42, "Aborted by callback function."},
-      {43, "Internal error: A function was called with a bad parameter. Restart the program and try again. If the problem persists, please report this to technical support."},
+      {43,
+       "Internal error: A function was called with a bad parameter. Restart the program and try again. If the problem "
+       "persists, please report this to technical support."},
       {45, "A specified outgoing interface could not be used."},
       {47, "Too many redirects."},
       {48, "Requested option for Telnet is not recognized/known."},
       {49, "A Telnet option string was illegally formatted."},
-      {51, "Could not certify your server's SSL certificate. Please contact the server administrator to resolve this issue."},
-      {52, "The program expected a response from your server, but your server did not respond. This could be caused by a communication problem. Reconnect to your server and try again."},
+      {51,
+       "Could not certify your server's SSL certificate. Please contact the server administrator to resolve this "
+       "issue."},
+      {52,
+       "The program expected a response from your server, but your server did not respond. This could be caused by a "
+       "communication problem. Reconnect to your server and try again."},
       {53, "The specified crypto engine was not found."},
       {54, "Failed setting the selected SSL crypto engine as default."},
-      {55, "There was a problem sending data across the network. Check your system for firewalls and antivirus programs that may be blocking the program's network access."},
-      {56, "There was a problem receiving data across the network. Check your system for firewalls and antivirus programs that may be blocking the program's network access. You could also try to change the Passive mode setting for this server."},
+      {55,
+       "There was a problem sending data across the network. Check your system for firewalls and antivirus programs "
+       "that may be blocking the program's network access."},
+      {56,
+       "There was a problem receiving data across the network. Check your system for firewalls and antivirus programs "
+       "that may be blocking the program's network access. You could also try to change the Passive mode setting for "
+       "this server."},
       {57, "That particular share is in use. Please reestablish a connection or try again later."},
-      {58, "There is a problem with the local client certificate. Please check your security settings and/or contact your server administrator."},
+      {58,
+       "There is a problem with the local client certificate. Please check your security settings and/or contact your "
+       "server administrator."},
       {59, "Could not use specified cipher."},
-      {60, "The certificate for this server cannot be authenticated, which may make your connection less secure. Please check the server settings."},
+      {60,
+       "The certificate for this server cannot be authenticated, which may make your connection less secure. Please "
+       "check the server settings."},
       {61, "Unrecognized transfer encoding. Please check your connection and server settings and try again."},
       {62, "Invalid LDAP URL."},
       {63, "You have reached or exceeded your maximum file size or capacity."},
       {64, "Requested FTP SSL level failed."},
       {65, "Data rewind operation failed when doing a send operation."},
       {66, "Initiating the SSL Engine failed."},
-      {67, "The remote server denied login. Your username and/or password is not correct, or attempting more concurrent connections than the server allows."},
+      {67,
+       "The remote server denied login. Your username and/or password is not correct, or attempting more concurrent "
+       "connections than the server allows."},
       {68, "File not found on TFTP server."},
       {69, "Permission problem on TFTP server."},
       {70, "Out of disk space on TFTP server."},
@@ -86,7 +155,9 @@ const char* CurlCodeText(int code) {
       {74, "No such TFTP user."},
       {75, "Character conversion failed."},
       {76, "Caller must register conversion callbacks."},
-      {77, "There was a problem reading the SSL CA certificate. This could be a location or permissions problem. Please contact your server administrator."},
+      {77,
+       "There was a problem reading the SSL CA certificate. This could be a location or permissions problem. Please "
+       "contact your server administrator."},
       {79, "An unspecified error occurred during the SSH session. Restart the program and try again."},
   };
   auto it = texts.find(code);
@@ -227,14 +298,12 @@ bool FtpWorkerEngine::SafeRestoreJob(unsigned jobNumber) {
     if (m_jobs.count(jobNumber)) return true;
     TRACE_MSG(TS_WARNING, wxString::Format("Could not restored job %d to jobs-map. To-be-deleted "
                                            "queue size: %d.",
-                                           static_cast<int>(jobNumber),
-                                           static_cast<int>(m_deferred.size())));
+                                           static_cast<int>(jobNumber), static_cast<int>(m_deferred.size())));
     return false;
   }
   m_jobs[jobNumber] = deferred->second;
   m_deferred.erase(deferred);
-  TRACE_MSG(TS_MESSAGE,
-            wxString::Format("Restored job %d to the jobs map.", static_cast<int>(jobNumber)));
+  TRACE_MSG(TS_MESSAGE, wxString::Format("Restored job %d to the jobs map.", static_cast<int>(jobNumber)));
   return true;
 }
 
@@ -249,8 +318,7 @@ void FtpWorkerEngine::CancelJob(unsigned jobNumber, bool remove) {
   std::lock_guard<std::recursive_mutex> guard(m_jobsLock);
   int state = job->GetState();
   if (state >= READY) return;
-  TRACE_MSG(TS_MESSAGE, wxString::Format("Canceled job %d (previous state %d)",
-                                         static_cast<int>(jobNumber), state));
+  TRACE_MSG(TS_MESSAGE, wxString::Format("Canceled job %d (previous state %d)", static_cast<int>(jobNumber), state));
   job->eventHandler = nullptr;
   job->callback = nullptr;
   job->SetState(KILLED);
@@ -273,8 +341,7 @@ bool FtpWorkerEngine::PauseJob(unsigned jobNumber) {
                                              static_cast<int>(jobNumber), state, job->protocol));
       return false;
     }
-    TRACE_MSG(TS_MESSAGE, wxString::Format("Pausing job %d with state %d.",
-                                           static_cast<int>(jobNumber), state));
+    TRACE_MSG(TS_MESSAGE, wxString::Format("Pausing job %d with state %d.", static_cast<int>(jobNumber), state));
     job->SetStateSilently(JOB_PAUSED);
     if (m_pool) m_pool->CancelJob(jobNumber);
   }

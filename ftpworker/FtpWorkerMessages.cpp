@@ -135,8 +135,7 @@ void ftpWorkerMsg::Notify() {
   wxEvtHandler* handler = eventHandler.load();
   JobCallback fn = callback.load();
   if (handler) {
-    wxThreadEvent* event =
-        new wxThreadEvent(s == JOB_TRANSFERRING ? wxEVT_JOB_PROGRESS : wxEVT_JOB_STATE, 0);
+    wxThreadEvent* event = new wxThreadEvent(s == JOB_TRANSFERRING ? wxEVT_JOB_PROGRESS : wxEVT_JOB_STATE, 0);
     event->SetPayload<ftpWorkerMsg*>(this);
     event->SetExtraLong(static_cast<long>(jobNumber));
     event->SetInt(s);
@@ -185,8 +184,7 @@ bool ftpWorkerMsg::SetProperty(const JobProperty& property) {
 // ------------------------------------------------------------ free functions
 
 wxString FormatSize(double amount, double divisor) {
-  static const char* const units[] = {"%3.0f B", "%3.2f KB", "%3.2f MB", "%3.2f GB",
-                                      "%3.2f TB"};
+  static const char* const units[] = {"%3.0f B", "%3.2f KB", "%3.2f MB", "%3.2f GB", "%3.2f TB"};
   double value = divisor > 1 ? amount / divisor : amount;
   size_t unit = 0;
   while (value >= 1023) {

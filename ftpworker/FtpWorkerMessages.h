@@ -26,26 +26,26 @@ class ftpWorkerMsg;
 // Job types. Task types of the publishing tasks share these numbers; 4, 5
 // and 11 never reach a worker.
 enum FtpJobType {
-  FTP_JOB_GET = 0,            // download a file
-  FTP_JOB_GETBUF = 1,         // download into memory, text into `message`
-  FTP_JOB_GETSTREAM = 2,      // download into memory, data to `streamTarget`
-  FTP_JOB_GETZIP = 3,         // as 2, the zip download of the tasks
-  FTP_JOB_GETFOLDER = 6,      // download a folder recursively
-  FTP_JOB_GETFOLDERZIP = 7,   // download a folder into a zip
-  FTP_JOB_INFO = 8,           // information about a remote file
-  FTP_JOB_PUT = 9,            // upload a file
-  FTP_JOB_PUTFOLDER = 10,     // upload a folder recursively
-  FTP_JOB_PUTBUF = 12,        // upload from memory (`message`)
-  FTP_JOB_MKD = 13,           // make a remote folder
-  FTP_JOB_RENAME = 14,        // rename
-  FTP_JOB_DELE = 15,          // delete a file
-  FTP_JOB_RMD = 16,           // remove an empty folder
-  FTP_JOB_RMD_CONTENT = 17,   // remove a folder with its content
-  FTP_JOB_CHMOD = 18,         // change permissions
-  FTP_JOB_RDIR = 19,          // list a remote folder
-  FTP_JOB_POST = 20,          // HTTP POST (every cloud request)
-  FTP_JOB_HTTPGET = 21,       // HTTP GET
-  FTP_JOB_DISCONNECT = 22     // close the worker's connection
+  FTP_JOB_GET = 0,           // download a file
+  FTP_JOB_GETBUF = 1,        // download into memory, text into `message`
+  FTP_JOB_GETSTREAM = 2,     // download into memory, data to `streamTarget`
+  FTP_JOB_GETZIP = 3,        // as 2, the zip download of the tasks
+  FTP_JOB_GETFOLDER = 6,     // download a folder recursively
+  FTP_JOB_GETFOLDERZIP = 7,  // download a folder into a zip
+  FTP_JOB_INFO = 8,          // information about a remote file
+  FTP_JOB_PUT = 9,           // upload a file
+  FTP_JOB_PUTFOLDER = 10,    // upload a folder recursively
+  FTP_JOB_PUTBUF = 12,       // upload from memory (`message`)
+  FTP_JOB_MKD = 13,          // make a remote folder
+  FTP_JOB_RENAME = 14,       // rename
+  FTP_JOB_DELE = 15,         // delete a file
+  FTP_JOB_RMD = 16,          // remove an empty folder
+  FTP_JOB_RMD_CONTENT = 17,  // remove a folder with its content
+  FTP_JOB_CHMOD = 18,        // change permissions
+  FTP_JOB_RDIR = 19,         // list a remote folder
+  FTP_JOB_POST = 20,         // HTTP POST (every cloud request)
+  FTP_JOB_HTTPGET = 21,      // HTTP GET
+  FTP_JOB_DISCONNECT = 22    // close the worker's connection
 };
 
 // Job states, in the order a job normally passes them:
@@ -80,19 +80,19 @@ enum FtpProtocol {
 
 // Option bits of a job.
 enum FtpJobOption : unsigned {
-  FTP_OPT_PASSIVE = 0x1,            // passive FTP
-  FTP_OPT_SHOW_HIDDEN = 0x2,        // listings include hidden entries
-  FTP_OPT_SET_MODTIME_UP = 0x4,     // MFMT after an upload
-  FTP_OPT_SET_MODTIME_DOWN = 0x8,   // local file time after a download
-  FTP_OPT_RELIST = 0x10,            // list the folder again after a change
-  FTP_OPT_TEMP_NAME = 0x40,         // uploads go to a temporary name first
-  FTP_OPT_REPLY_IN_MEMORY = 0x200,  // a POST attachment is held in memory
-  FTP_OPT_REPLY_TO_FILE = 0x400,    // a POST reply goes to the attachment writer
-  FTP_OPT_CLOUD_DOWNLOAD = 0x800,   // a cloud file download request
+  FTP_OPT_PASSIVE = 0x1,                // passive FTP
+  FTP_OPT_SHOW_HIDDEN = 0x2,            // listings include hidden entries
+  FTP_OPT_SET_MODTIME_UP = 0x4,         // MFMT after an upload
+  FTP_OPT_SET_MODTIME_DOWN = 0x8,       // local file time after a download
+  FTP_OPT_RELIST = 0x10,                // list the folder again after a change
+  FTP_OPT_TEMP_NAME = 0x40,             // uploads go to a temporary name first
+  FTP_OPT_REPLY_IN_MEMORY = 0x200,      // a POST attachment is held in memory
+  FTP_OPT_REPLY_TO_FILE = 0x400,        // a POST reply goes to the attachment writer
+  FTP_OPT_CLOUD_DOWNLOAD = 0x800,       // a cloud file download request
   FTP_OPT_PORT_PASV_FALLBACK = 0x1000,  // retry a failed data connection in the other mode
-  FTP_OPT_RAW_BYTES = 0x2000,       // keep downloaded bytes, no text conversion
-  FTP_OPT_UTF8 = 0x8000,            // the text is UTF-8
-  FTP_OPT_INSECURE = 0x20000        // the user turned TLS verification off for this server
+  FTP_OPT_RAW_BYTES = 0x2000,           // keep downloaded bytes, no text conversion
+  FTP_OPT_UTF8 = 0x8000,                // the text is UTF-8
+  FTP_OPT_INSECURE = 0x20000            // the user turned TLS verification off for this server
 };
 
 // Confirm modes.

@@ -35,8 +35,8 @@ const wxString kPatterns[FolderHelper::PATTERN_COUNT] = {
 };
 
 const char* const kPatternNames[FolderHelper::PATTERN_COUNT] = {
-    "",        "RX_LINUX",         "RX_WINDOWS",       "RX_HTML",       "RX_HTMLTABLE",
-    "RX_LIGHTTPD", "RX_HTML",      "RX_APACHEIMGLINK", "RX_SIMPLELINK", "RX_LINUX_NO_GROUP"};
+    "",        "RX_LINUX",         "RX_WINDOWS",    "RX_HTML",          "RX_HTMLTABLE", "RX_LIGHTTPD",
+    "RX_HTML", "RX_APACHEIMGLINK", "RX_SIMPLELINK", "RX_LINUX_NO_GROUP"};
 
 // The index-page styles in the order they are tried: which groups hold
 // the link target, the icon text and the date (time and size follow it),
@@ -49,12 +49,9 @@ struct IndexStyle {
 };
 
 const IndexStyle kIndexStyles[] = {
-    {FolderHelper::RX_APACHEIMGLINK, 1, 2, 3, "[DIR]"},
-    {FolderHelper::RX_HTML_ALT, 2, 1, 3, "[DIR]\""},
-    {FolderHelper::RX_HTML, 2, 1, 3, "[DIR]\""},
-    {FolderHelper::RX_HTMLTABLE, 2, 1, 3, "=\"[DIR]\""},
-    {FolderHelper::RX_LIGHTTPD, 1, 5, 2, "irectory"},
-    {FolderHelper::RX_SIMPLELINK, 1, 0, 2, ""},
+    {FolderHelper::RX_APACHEIMGLINK, 1, 2, 3, "[DIR]"}, {FolderHelper::RX_HTML_ALT, 2, 1, 3, "[DIR]\""},
+    {FolderHelper::RX_HTML, 2, 1, 3, "[DIR]\""},        {FolderHelper::RX_HTMLTABLE, 2, 1, 3, "=\"[DIR]\""},
+    {FolderHelper::RX_LIGHTTPD, 1, 5, 2, "irectory"},   {FolderHelper::RX_SIMPLELINK, 1, 0, 2, ""},
 };
 
 uint64_t LeadingNumber(const wxString& text) {
@@ -67,8 +64,7 @@ uint64_t LeadingNumber(const wxString& text) {
 }
 
 bool IsValidLocal(int day, int month, int year, int hour, int minute) {
-  if (month < 0 || month > 11 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59)
-    return false;
+  if (month < 0 || month > 11 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59) return false;
   return day <= wxDateTime::GetNumberOfDays(static_cast<wxDateTime::Month>(month), year);
 }
 
@@ -97,8 +93,8 @@ void ApplyTime(const wxString& text, wxDateTime& date) {
   wxString::const_iterator end;
   if (!parsed.ParseTime(text, &end) || !parsed.IsValid()) return;
   wxDateTime::Tm tm = date.GetTm(wxDateTime::Local);
-  date.Set(tm.mday, tm.mon, tm.year, parsed.GetHour(wxDateTime::Local),
-           parsed.GetMinute(wxDateTime::Local), parsed.GetSecond(wxDateTime::Local), 0);
+  date.Set(tm.mday, tm.mon, tm.year, parsed.GetHour(wxDateTime::Local), parsed.GetMinute(wxDateTime::Local),
+           parsed.GetSecond(wxDateTime::Local), 0);
 }
 
 // Index-page sizes: a number, scaled by a K, M or G right after it; "-"
@@ -131,8 +127,7 @@ void RefuseName(const wxString& name) {
   shown.Replace("\r", "\\r");
   shown.Replace("\n", "\\n");
   shown.Replace(wxString(wxUniChar(0)), "\\0");
-  TRACE_MSG(TS_WARNING,
-            wxString::Format("Refused listing entry \"%s\": the name would leave its folder.", shown));
+  TRACE_MSG(TS_WARNING, wxString::Format("Refused listing entry \"%s\": the name would leave its folder.", shown));
 }
 
 }  // namespace
@@ -191,8 +186,7 @@ wxUniChar FolderHelper::CharAfterGroup(int index, const wxString& line, size_t g
   return after < line.length() ? line[after] : wxUniChar(0);
 }
 
-bool FolderHelper::FillUnix(int index, const wxString& line, const wxDateTime& now,
-                            FolderEntry& entry) {
+bool FolderHelper::FillUnix(int index, const wxString& line, const wxDateTime& now, FolderEntry& entry) {
   const bool noGroup = index == RX_LINUX_NO_GROUP;
   size_t g = 1;
   entry.SetPermissions(Group(index, line, g++));
@@ -220,10 +214,8 @@ bool FolderHelper::FillUnix(int index, const wxString& line, const wxDateTime& n
   }
   if (day != 0 && year != 0) {
     if (IsValidLocal(day, monthNumber, year, hour, minute))
-      entry.date.Set(static_cast<wxDateTime::wxDateTime_t>(day),
-                     static_cast<wxDateTime::Month>(monthNumber), year,
-                     static_cast<wxDateTime::wxDateTime_t>(hour),
-                     static_cast<wxDateTime::wxDateTime_t>(minute), 0, 0);
+      entry.date.Set(static_cast<wxDateTime::wxDateTime_t>(day), static_cast<wxDateTime::Month>(monthNumber), year,
+                     static_cast<wxDateTime::wxDateTime_t>(hour), static_cast<wxDateTime::wxDateTime_t>(minute), 0, 0);
     else
       entry.date = wxInvalidDateTime;
   }
@@ -247,14 +239,13 @@ bool FolderHelper::parseFtp(const wxString& listing, FolderEntryList& entries, b
   return parseFtp(listing, entries, showHidden, wxDateTime::Now());
 }
 
-bool FolderHelper::parseFtp(const wxString& listing, FolderEntryList& entries, bool showHidden,
-                            const wxDateTime& now) {
+bool FolderHelper::parseFtp(const wxString& listing, FolderEntryList& entries, bool showHidden, const wxDateTime& now) {
   std::lock_guard<std::mutex> hold(m_lock);
   return ParseFtpLocked(listing, entries, showHidden, now);
 }
 
-bool FolderHelper::ParseFtpLocked(const wxString& listing, FolderEntryList& entries,
-                                  bool showHidden, const wxDateTime& now) {
+bool FolderHelper::ParseFtpLocked(const wxString& listing, FolderEntryList& entries, bool showHidden,
+                                  const wxDateTime& now) {
   if (listing.empty()) {
     TRACE_MSG(TS_WARNING, "Empty buffer received.");
     return true;
@@ -291,8 +282,7 @@ bool FolderHelper::ParseFtpLocked(const wxString& listing, FolderEntryList& entr
       if (lines > 1 && pieces.HasMoreTokens()) ++unparsed;
       continue;
     }
-    if (unix && (entry.name == "." || entry.name == ".." ||
-                 (!showHidden && entry.name.StartsWith(".")))) {
+    if (unix && (entry.name == "." || entry.name == ".." || (!showHidden && entry.name.StartsWith(".")))) {
       ++dropped;
       continue;
     }
@@ -305,15 +295,11 @@ bool FolderHelper::ParseFtpLocked(const wxString& listing, FolderEntryList& entr
     ++added;
   }
 
-  TRACE_MSG(TS_MESSAGE,
-            wxString::Format("FTP parsing used expression: %s on %d lines in %d ms ", expressionName,
-                             lines, static_cast<int>(watch.Time())));
+  TRACE_MSG(TS_MESSAGE, wxString::Format("FTP parsing used expression: %s on %d lines in %d ms ", expressionName, lines,
+                                         static_cast<int>(watch.Time())));
   if (unparsed > 0)
-    TRACE_MSG(TS_VERBOSE,
-              wxString::Format("Some lines could not be parsed in this buffer by parseFtp:\n%s",
-                               listing));
-  if (added == 0 && lines > dropped)
-    TRACE_MSG(TS_WARNING, "WARNING no directory lines matched, check RegEx.");
+    TRACE_MSG(TS_VERBOSE, wxString::Format("Some lines could not be parsed in this buffer by parseFtp:\n%s", listing));
+  if (added == 0 && lines > dropped) TRACE_MSG(TS_WARNING, "WARNING no directory lines matched, check RegEx.");
   return unparsed == 0;
 }
 
@@ -345,8 +331,7 @@ bool FolderHelper::parseHttp(const wxString& page, FolderEntryList& entries) {
     }
     if (!match) continue;
     const int style = match->pattern;
-    const size_t targetGroup = match->targetGroup, iconGroup = match->iconGroup,
-                 dateGroup = match->dateGroup;
+    const size_t targetGroup = match->targetGroup, iconGroup = match->iconGroup, dateGroup = match->dateGroup;
     const wxString folderMark = match->folderMark;
     expressionName = kPatternNames[style];
 
@@ -361,14 +346,12 @@ bool FolderHelper::parseHttp(const wxString& page, FolderEntryList& entries) {
     entry.SetPermissions(folder ? "d---------" : "----------");
     // Apache's image-link style and lighttpd mark folders by the slash of
     // the link; the icon styles cut it only from folders.
-    bool cutSlash = (style == RX_APACHEIMGLINK || style == RX_LIGHTTPD || style == RX_SIMPLELINK)
-                        ? target.EndsWith("/")
-                        : folder;
+    bool cutSlash =
+        (style == RX_APACHEIMGLINK || style == RX_LIGHTTPD || style == RX_SIMPLELINK) ? target.EndsWith("/") : folder;
     entry.name = cutSlash ? target.BeforeLast('/') : target;
     ApplyDate(Group(style, line, dateGroup), entry.date, false);
     ApplyTime(Group(style, line, dateGroup + 1), entry.date);
-    entry.size = IndexSize(Group(style, line, dateGroup + 2),
-                           CharAfterGroup(style, line, dateGroup + 2));
+    entry.size = IndexSize(Group(style, line, dateGroup + 2), CharAfterGroup(style, line, dateGroup + 2));
     if (!IsSafeEntryName(entry.name)) {
       RefuseName(entry.name);
       continue;
@@ -376,17 +359,16 @@ bool FolderHelper::parseHttp(const wxString& page, FolderEntryList& entries) {
     entries.push_back(entry);
   }
 
-  TRACE_MSG(TS_MESSAGE,
-            wxString::Format("HTTP parsing used expression: %s and on %d lines in %d ms ",
-                             expressionName, lines, static_cast<int>(watch.Time())));
+  TRACE_MSG(TS_MESSAGE, wxString::Format("HTTP parsing used expression: %s and on %d lines in %d ms ", expressionName,
+                                         lines, static_cast<int>(watch.Time())));
   if (!entries.empty()) return true;
   TRACE_MSG(TS_WARNING, "FolderHelper::parseHttp: WARNING no directory lines matched, check RegEx");
   TRACE_MSG(TS_VERBOSE, wxString::Format("Buffer received in parseHttp was:\n%s", page));
   return false;
 }
 
-bool FolderHelper::findEntry(ftpWorkerMsg& job, const wxString& listing, bool setConflict,
-                             wxDateTime* remoteDate, bool showHidden) {
+bool FolderHelper::findEntry(ftpWorkerMsg& job, const wxString& listing, bool setConflict, wxDateTime* remoteDate,
+                             bool showHidden) {
   FolderEntryList entries;
   {
     std::lock_guard<std::mutex> hold(m_lock);

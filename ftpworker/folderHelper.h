@@ -65,8 +65,7 @@ class FolderHelper {
   // the reference for the year of entries that show a time instead of a
   // year; by default the wall clock.
   bool parseFtp(const wxString& listing, FolderEntryList& entries, bool showHidden);
-  bool parseFtp(const wxString& listing, FolderEntryList& entries, bool showHidden,
-                const wxDateTime& now);
+  bool parseFtp(const wxString& listing, FolderEntryList& entries, bool showHidden, const wxDateTime& now);
   // Empties the list and appends one entry per recognised index-page line;
   // true when the list holds an entry at the end (also for an empty page).
   bool parseHttp(const wxString& page, FolderEntryList& entries);
@@ -75,8 +74,7 @@ class FolderHelper {
   // With setConflict the job's conflict becomes 2, and on a hit 4 with its
   // fileSize and fileTime (ms, -1 for an unknown date); remoteDate, when
   // given, receives the entry's date.
-  bool findEntry(ftpWorkerMsg& job, const wxString& listing, bool setConflict,
-                 wxDateTime* remoteDate, bool showHidden);
+  bool findEntry(ftpWorkerMsg& job, const wxString& listing, bool setConflict, wxDateTime* remoteDate, bool showHidden);
 
   // The pattern text of an index, as compiled.
   static wxString PatternText(int index);
@@ -92,8 +90,7 @@ class FolderHelper {
   wxUniChar CharAfterGroup(int index, const wxString& line, size_t group);
   bool FillUnix(int index, const wxString& line, const wxDateTime& now, FolderEntry& entry);
   void FillWindows(const wxString& line, FolderEntry& entry);
-  bool ParseFtpLocked(const wxString& listing, FolderEntryList& entries, bool showHidden,
-                      const wxDateTime& now);
+  bool ParseFtpLocked(const wxString& listing, FolderEntryList& entries, bool showHidden, const wxDateTime& now);
 
   std::mutex m_lock;
   std::map<wxString, int> m_months;

@@ -56,8 +56,7 @@ wxString MaskUrl(const wxString& url) { return FromUtf8(MaskUrlCredentials(Utf8(
 
 wxString MaskUrlsInText(const wxString& text) { return MaskUrl(text); }
 
-bool SplitUserInfo(const wxString& urlIn, wxString* url, std::string* user,
-                   std::string* password) {
+bool SplitUserInfo(const wxString& urlIn, wxString* url, std::string* user, std::string* password) {
   size_t start = 0;
   size_t at = FindUserInfoEnd(urlIn, &start);
   if (at == wxString::npos) {
@@ -93,9 +92,7 @@ bool IsSafeRemoteName(const wxString& name) {
   return true;
 }
 
-bool IsSafeRemotePath(const wxString& path) {
-  return IsSafeRemoteName(path.StartsWith("/") ? path.substr(1) : path);
-}
+bool IsSafeRemotePath(const wxString& path) { return IsSafeRemoteName(path.StartsWith("/") ? path.substr(1) : path); }
 
 wxString SftpQuoteEscape(const wxString& text) {
   wxString out;

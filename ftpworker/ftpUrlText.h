@@ -30,8 +30,7 @@ wxString MaskUrlsInText(const wxString& text);
 // Splits the user information off a URL: url keeps scheme, host, port,
 // path and query; user and password come back percent-decoded. false when
 // the URL carries none.
-bool SplitUserInfo(const wxString& urlIn, wxString* url, std::string* user,
-                   std::string* password);
+bool SplitUserInfo(const wxString& urlIn, wxString* url, std::string* user, std::string* password);
 
 // A text may be sent as (part of) an FTP or SFTP command: no CR, LF or NUL.
 bool IsSafeCommandText(const wxString& text);

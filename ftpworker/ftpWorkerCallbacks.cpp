@@ -101,6 +101,5 @@ int PwdDebugCallback(CURL*, curl_infotype, char* data, size_t size, void* p) {
 int SeekFileCallback(void* p, curl_off_t offset, int origin) {
   FileTarget* target = static_cast<FileTarget*>(p);
   if (!target || !target->file) return CURL_SEEKFUNC_CANTSEEK;
-  return fseeko(target->file, static_cast<off_t>(offset), origin) == 0 ? CURL_SEEKFUNC_OK
-                                                                       : CURL_SEEKFUNC_FAIL;
+  return fseeko(target->file, static_cast<off_t>(offset), origin) == 0 ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
 }

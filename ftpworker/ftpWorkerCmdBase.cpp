@@ -71,15 +71,13 @@ bool RecordHostKey(const SshKeyCheck& check, const struct curl_khkey* found) {
     base64 = found->key;  // already base64
     std::string raw(base64.size(), '\0');
     int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(&raw[0]),
-                            reinterpret_cast<const unsigned char*>(base64.data()),
-                            static_cast<int>(base64.size()));
+                            reinterpret_cast<const unsigned char*>(base64.data()), static_cast<int>(base64.size()));
     if (n > 0) type = KeyTypeName(reinterpret_cast<const unsigned char*>(raw.data()), size_t(n));
   } else {
     const unsigned char* raw = reinterpret_cast<const unsigned char*>(found->key);
     type = KeyTypeName(raw, found->len);
     base64.resize(4 * ((found->len + 2) / 3) + 1);
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&base64[0]), raw,
-                            static_cast<int>(found->len));
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&base64[0]), raw, static_cast<int>(found->len));
     base64.resize(n > 0 ? size_t(n) : 0);
   }
   if (type.empty() || base64.empty()) return false;
@@ -92,8 +90,8 @@ bool RecordHostKey(const SshKeyCheck& check, const struct curl_khkey* found) {
 }
 
 // Trust on first use: a new host is recorded, a changed key is refused.
-int SshKeyCallback(CURL*, const struct curl_khkey*, const struct curl_khkey* found,
-                   enum curl_khmatch match, void* clientp) {
+int SshKeyCallback(CURL*, const struct curl_khkey*, const struct curl_khkey* found, enum curl_khmatch match,
+                   void* clientp) {
   SshKeyCheck* check = static_cast<SshKeyCheck*>(clientp);
   switch (match) {
     case CURLKHMATCH_OK:
@@ -133,8 +131,8 @@ bool ftpWorkerCmdBase::Run(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorker
   return ok;
 }
 
-bool ftpWorkerCmdBase::RunSteps(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn,
-                                FtpWorkerThread* threadIn, const std::string& agent) {
+bool ftpWorkerCmdBase::RunSteps(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorkerThread* threadIn,
+                                const std::string& agent) {
   if (!Init(jobIn, mustEndIn, threadIn, agent)) {
     if (!job || ShouldStop()) return false;
     // Paused or cancelled before it started: nothing to report.
@@ -213,8 +211,7 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorke
       curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY & ~CURLAUTH_DIGEST_IE));
     if (switches.Contains("--head")) curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     if (switches.Contains("--insecure")) insecure = true;
-    if (switches.Contains("--ignore-content-length"))
-      curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    if (switches.Contains("--ignore-content-length")) curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
   }
   curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 0L);
 
@@ -232,8 +229,7 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorke
       if (FileExists(bundle))
         caFile = bundle;
       else
-        TRACE_MSG(TS_VERBOSE, wxString::Format("CA Certificate bundle not found at: %s",
-                                               FromUtf8(bundle)));
+        TRACE_MSG(TS_VERBOSE, wxString::Format("CA Certificate bundle not found at: %s", FromUtf8(bundle)));
     }
     if (!caFile.empty()) {
       curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
@@ -349,13 +345,12 @@ bool ftpWorkerCmdBase::AddQuote(curl_slist** list, const wxString& command) {
 }
 
 void ftpWorkerCmdBase::FailUnsafeName(const wxString& name) {
-  TRACE_MSG(TS_ERROR, wxString::Format("Refused the remote name \"%s\" for job %u.", name,
-                                       job ? job->jobNumber : 0u));
+  TRACE_MSG(TS_ERROR, wxString::Format("Refused the remote name \"%s\" for job %u.", name, job ? job->jobNumber : 0u));
   if (job)
-    job->message = wxString::Format(
-        wxGetTranslation("The remote name \"%s\" is not allowed: it must stay inside the target "
-                         "folder and may not hold line breaks."),
-        name);
+    job->message =
+        wxString::Format(wxGetTranslation("The remote name \"%s\" is not allowed: it must stay inside the target "
+                                          "folder and may not hold line breaks."),
+                         name);
   result = -1;
 }
 
@@ -406,8 +401,7 @@ bool ftpWorkerCmdBase::PerformFolderQuote() {
       break;
     }
     default:
-      TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result,
-                                             job->jobNumber));
+      TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result, job->jobNumber));
       break;
   }
   return result == 0;
@@ -426,8 +420,7 @@ bool ftpWorkerCmdBase::FinishFolderCommand() {
   if (result != 0) {
     wxString serverText;
     if (GetServerError(&serverText) != -1) job->message = serverText;
-    TRACE_MSG(TS_WARNING, wxString::Format("Curl error %d for job %u: %s.", result, job->jobNumber,
-                                           job->message));
+    TRACE_MSG(TS_WARNING, wxString::Format("Curl error %d for job %u: %s.", result, job->jobNumber, job->message));
     HeaderLogDump();
   } else {
     RelistIfAsked();
@@ -440,8 +433,7 @@ bool ftpWorkerCmdBase::OpenUploadSource() {
   fileTarget.path = job->localPath;
   fileTarget.job = job;
   if (!fileTarget.Open("rb")) {
-    TRACE_MSG(TS_ERROR, wxString::Format("CURL upload failed: source file \"%s\" cannot be opened",
-                                         job->localPath));
+    TRACE_MSG(TS_ERROR, wxString::Format("CURL upload failed: source file \"%s\" cannot be opened", job->localPath));
     job->message = FtpWorkerEngine::ErrorMessage(CURLE_READ_ERROR);
     result = -1;
     return false;
@@ -507,10 +499,9 @@ int ftpWorkerCmdBase::GetTransferMode() {
     case FTP_JOB_GETZIP:
       if (job->transferMode == 2) {
         wxString name = job->remoteUrl.AfterLast('/');
-        int mode = name.empty() ? 1
-                                : CAutoTransferModeManager::Instance()->GetTransferMode(name, false);
-        TRACE_MSG(TS_MESSAGE, wxString::Format("Switch transfer mode from AUTO to %d for job %u",
-                                               mode, job->jobNumber));
+        int mode = name.empty() ? 1 : CAutoTransferModeManager::Instance()->GetTransferMode(name, false);
+        TRACE_MSG(TS_MESSAGE,
+                  wxString::Format("Switch transfer mode from AUTO to %d for job %u", mode, job->jobNumber));
         job->transferMode = mode;
       }
       return job->transferMode;
@@ -519,8 +510,8 @@ int ftpWorkerCmdBase::GetTransferMode() {
       if (job->transferMode == 2) {
         int mode = CAutoTransferModeManager::Instance()->GetTransferMode(job->remoteName, false);
         job->transferMode = mode;
-        TRACE_MSG(TS_MESSAGE, wxString::Format("Switched transfer mode from AUTO to %d for job %u",
-                                               mode, job->jobNumber));
+        TRACE_MSG(TS_MESSAGE,
+                  wxString::Format("Switched transfer mode from AUTO to %d for job %u", mode, job->jobNumber));
       }
       return job->transferMode;
     default:
@@ -549,8 +540,7 @@ wxString ftpWorkerCmdBase::GetPwdTilde() {
   wxString home;
   if (result == 0) {
     if (capture.captured.empty()) {
-      TRACE_MSG(TS_WARNING,
-                "Could not find path associated with '~', some SFTP commands may not work.");
+      TRACE_MSG(TS_WARNING, "Could not find path associated with '~', some SFTP commands may not work.");
     } else {
       // libcurl's line: 257 "<path>" is current directory.
       wxString line = FromUtf8(capture.captured);
@@ -561,8 +551,7 @@ wxString ftpWorkerCmdBase::GetPwdTilde() {
       while (home.EndsWith("/")) home.RemoveLast();
     }
   } else {
-    TRACE_MSG(TS_WARNING, wxString::Format("Curl error %d for job %u: %s.", result,
-                                           job->jobNumber, job->message));
+    TRACE_MSG(TS_WARNING, wxString::Format("Curl error %d for job %u: %s.", result, job->jobNumber, job->message));
     job->curlCode = result;
     job->message = MaskUrlsInText(FromCurl(errorBuffer));
     if (t_keyCheck.mismatch) ApplyFailureOutcome(wxString());
@@ -585,9 +574,8 @@ wxString ftpWorkerCmdBase::EncodeUrl(const wxString& url) const {
     authorityStart = schemeEnd + 3;
   }
   size_t pathStart = url.find('/', authorityStart);
-  wxString authority = url.substr(authorityStart, pathStart == wxString::npos
-                                                      ? wxString::npos
-                                                      : pathStart - authorityStart);
+  wxString authority =
+      url.substr(authorityStart, pathStart == wxString::npos ? wxString::npos : pathStart - authorityStart);
   bool http = scheme.Lower().StartsWith("http");
   if (http) {
     // The authority may end at a query or fragment when there is no path.
@@ -705,8 +693,7 @@ void ftpWorkerCmdBase::ApplyFailureOutcome(const wxString& errorText) {
   }
   if (job->message.empty() || job->type == FTP_JOB_PUTBUF) {
     wxString text = FtpWorkerEngine::ErrorMessage(result);
-    if (!errorText.empty())
-      text += wxString::Format(wxGetTranslation(" Additional information: %s."), errorText);
+    if (!errorText.empty()) text += wxString::Format(wxGetTranslation(" Additional information: %s."), errorText);
     wxString serverText;
     if (GetServerError(&serverText) != -1)
       text += wxString::Format(wxGetTranslation("\n Server has replied: %s."), serverText);
@@ -721,8 +708,7 @@ bool ftpWorkerCmdBase::GetFeedback() {
   CURL* h = curlInfo->NeedsInit() ? nullptr : curlInfo->GetHandle();
 
   struct curl_certinfo* certs = nullptr;
-  if (h && curl_easy_getinfo(h, CURLINFO_CERTINFO, &certs) == CURLE_OK && certs &&
-      certs->num_of_certs > 0) {
+  if (h && curl_easy_getinfo(h, CURLINFO_CERTINFO, &certs) == CURLE_OK && certs && certs->num_of_certs > 0) {
     TRACE_MSG(TS_VERBOSE, wxString::Format("Security Certificates found: %d", certs->num_of_certs));
     for (int i = 0; i < certs->num_of_certs; ++i)
       for (curl_slist* line = certs->certinfo[i]; line; line = line->next)
@@ -758,8 +744,7 @@ bool ftpWorkerCmdBase::GetFeedback() {
       TRACE_MSG(TS_MESSAGE,
                 wxString::Format("Job %d statistics: dns %.3fs, connect %.3fs, pre_transfer %.3fs, "
                                  "start_transfer %.3fs, total %.3fs, bytes %f",
-                                 static_cast<int>(job->jobNumber), dns, connect, pre, start, total,
-                                 job->bytesTotal));
+                                 static_cast<int>(job->jobNumber), dns, connect, pre, start, total, job->bytesTotal));
       job->SetState(state == JOB_FAILED ? JOB_FAILED : READY);
       break;
     }
@@ -777,16 +762,14 @@ bool ftpWorkerCmdBase::GetFeedback() {
       break;
     case CURLE_FTP_COULDNT_RETR_FILE: {
       auto reply550 = replyCodes.find(550);
-      if ((job->options & FTP_OPT_SHOW_HIDDEN) && reply550 != replyCodes.end() &&
-          reply550->second.Contains("-a")) {
+      if ((job->options & FTP_OPT_SHOW_HIDDEN) && reply550 != replyCodes.end() && reply550->second.Contains("-a")) {
         job->message = wxGetTranslation(
             "Server does not recognize the command to list hidden files. Retry the command "
             "without the option to include hidden files.");
       } else if (job->remoteUrl.AfterLast('/').StartsWith(".")) {
-        TRACE_MSG(TS_WARNING,
-                  wxString::Format("FTP transfer failed for job %d with code %d, may be the server "
-                                   "does not allow downloads of hidden files.",
-                                   static_cast<int>(job->jobNumber), result));
+        TRACE_MSG(TS_WARNING, wxString::Format("FTP transfer failed for job %d with code %d, may be the server "
+                                               "does not allow downloads of hidden files.",
+                                               static_cast<int>(job->jobNumber), result));
         job->message = FtpWorkerEngine::ErrorMessage(result);
         job->SetState(SKIPPED);
         break;
@@ -796,8 +779,7 @@ bool ftpWorkerCmdBase::GetFeedback() {
     default:
       TRACE_MSG(TS_ERROR, wxString::Format("Transfer failed for job %d on url %s with code %d - "
                                            "\"%s\"",
-                                           static_cast<int>(job->jobNumber), GetMaskedUrl(),
-                                           result, errorText));
+                                           static_cast<int>(job->jobNumber), GetMaskedUrl(), result, errorText));
       ApplyFailureOutcome(errorText);
       job->SetState(JOB_FAILED);
       break;
@@ -825,14 +807,13 @@ void ftpWorkerCmdBase::RunKillCleanup() {
 
 // ------------------------------------------------------------------ progress
 
-int ftpWorkerCmdBase::ProgressCallback(void* command, curl_off_t dlTotal, curl_off_t dlNow,
-                                       curl_off_t ulTotal, curl_off_t ulNow) {
+int ftpWorkerCmdBase::ProgressCallback(void* command, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                                       curl_off_t ulNow) {
   ftpWorkerCmdBase* cmd = static_cast<ftpWorkerCmdBase*>(command);
   ftpWorkerMsg* job = cmd->job;
   if (!job) return 0;
   if (cmd->ShouldStop() || job->GetState() == KILLED) {
-    TRACE_MSG(TS_MESSAGE, wxString::Format("Transfer of job %d has been KILLED",
-                                           static_cast<int>(job->jobNumber)));
+    TRACE_MSG(TS_MESSAGE, wxString::Format("Transfer of job %d has been KILLED", static_cast<int>(job->jobNumber)));
     return 1;
   }
   if (!job->eventHandler && !job->callback) return 0;
@@ -865,8 +846,8 @@ int ftpWorkerCmdBase::ProgressCallback(void* command, curl_off_t dlTotal, curl_o
     case FTP_JOB_HTTPGET:
       return 0;
     default:
-      TRACE_MSG(TS_WARNING, wxString::Format("Job:%d has unrecognized task-type: %d",
-                                             static_cast<int>(job->jobNumber), job->type));
+      TRACE_MSG(TS_WARNING,
+                wxString::Format("Job:%d has unrecognized task-type: %d", static_cast<int>(job->jobNumber), job->type));
       return 0;
   }
   if (job->startTimeMs / 1000 != 0) job->elapsedMs = FtpNowMs() - job->startTimeMs;
@@ -877,8 +858,8 @@ int ftpWorkerCmdBase::ProgressCallback(void* command, curl_off_t dlTotal, curl_o
 bool ftpWorkerCmdBase::ProgressUpdateNotifier() {
   int current = job->GetState();
   if (current == KILLED) {
-    TRACE_MSG(TS_MESSAGE, wxString::Format("Stop processing, because job %d was set to KILLED.",
-                                           static_cast<int>(job->jobNumber)));
+    TRACE_MSG(TS_MESSAGE,
+              wxString::Format("Stop processing, because job %d was set to KILLED.", static_cast<int>(job->jobNumber)));
     return false;
   }
   if (current == JOB_PAUSED) return true;

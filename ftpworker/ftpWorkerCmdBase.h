@@ -41,12 +41,10 @@ class ftpWorkerCmdBase : public FtpCurlCommands {
 
   // Init, Exec, (unless told to stop) GetFeedback, Cleanup. false when the
   // set-up failed, the worker was told to stop, or the verb failed.
-  bool Run(ftpWorkerMsg* job, MustEndFunc mustEnd, FtpWorkerThread* thread,
-           const std::string& agent);
+  bool Run(ftpWorkerMsg* job, MustEndFunc mustEnd, FtpWorkerThread* thread, const std::string& agent);
   // Sets the handle up for the job; a null job keeps the job held, a null
   // stop test or thread keeps the ones stored.
-  bool Init(ftpWorkerMsg* job, MustEndFunc mustEnd, FtpWorkerThread* thread,
-            const std::string& agent);
+  bool Init(ftpWorkerMsg* job, MustEndFunc mustEnd, FtpWorkerThread* thread, const std::string& agent);
 
   // The shared preparation of every transfer; verbs call it first.
   virtual bool Exec();
@@ -88,8 +86,8 @@ class ftpWorkerCmdBase : public FtpCurlCommands {
   bool AddQuote(curl_slist** list, const wxString& command);
 
   // Progress: the libcurl progress callback and its notification step.
-  static int ProgressCallback(void* command, curl_off_t dlTotal, curl_off_t dlNow,
-                              curl_off_t ulTotal, curl_off_t ulNow);
+  static int ProgressCallback(void* command, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                              curl_off_t ulNow);
   bool ProgressUpdateNotifier();
   static size_t WriteFileCallback(char* data, size_t size, size_t count, void* fileTarget);
   static size_t ReadFileCallback(char* data, size_t size, size_t count, void* fileTarget);
@@ -109,8 +107,7 @@ class ftpWorkerCmdBase : public FtpCurlCommands {
 
  protected:
   // Run without the care for a buffer upload's text.
-  bool RunSteps(ftpWorkerMsg* job, MustEndFunc mustEnd, FtpWorkerThread* thread,
-                const std::string& agent);
+  bool RunSteps(ftpWorkerMsg* job, MustEndFunc mustEnd, FtpWorkerThread* thread, const std::string& agent);
   // The remote file a killed upload leaves behind that this run created,
   // relative to the job's folder; empty for none.
   virtual wxString KilledUploadLeftover();

@@ -92,8 +92,8 @@ void ftpWorkerCmdBaseHttp::HttpHeaderLogDump() {
   }
   wxString dump = "\n";
   for (const auto& field : httpHeaders) {
-    dump << FromUtf8(field.first) << "  "
-         << (IsSecretHeader(field.first) ? wxString("***") : FromUtf8(field.second)) << "\n";
+    dump << FromUtf8(field.first) << "  " << (IsSecretHeader(field.first) ? wxString("***") : FromUtf8(field.second))
+         << "\n";
   }
   TRACE_MSG(TS_MESSAGE, dump);
 }

@@ -18,10 +18,8 @@ bool ftpWorkerCmdChmod::CheckMode() {
   if (IsValidMode(job->localPath)) return true;
   unsafeQuote = true;
   job->message = wxString::Format(
-      wxGetTranslation("The permissions \"%s\" are not valid: use three or four octal digits."),
-      job->localPath);
-  TRACE_MSG(TS_ERROR, wxString::Format("Refused permissions \"%s\" for job %u.", job->localPath,
-                                       job->jobNumber));
+      wxGetTranslation("The permissions \"%s\" are not valid: use three or four octal digits."), job->localPath);
+  TRACE_MSG(TS_ERROR, wxString::Format("Refused permissions \"%s\" for job %u.", job->localPath, job->jobNumber));
   return false;
 }
 
@@ -33,8 +31,8 @@ void ftpWorkerCmdChmod::BuildQuoteCommand() {
 
 void ftpWorkerCmdChmod::BuildQuoteCommandSFTP() {
   if (!CheckMode()) return;
-  AddQuote(&quoteList, wxString::Format("chmod %s \"%s%s\"", job->localPath,
-                                        SftpQuoteEscape(sftpPath), SftpQuoteEscape(job->remoteName)));
+  AddQuote(&quoteList, wxString::Format("chmod %s \"%s%s\"", job->localPath, SftpQuoteEscape(sftpPath),
+                                        SftpQuoteEscape(job->remoteName)));
 }
 
 bool ftpWorkerCmdChmod::Exec() {
@@ -44,8 +42,7 @@ bool ftpWorkerCmdChmod::Exec() {
   PrepareListingQuote();
   result = curlInfo->Perform();
   if (result != 0) {
-    TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result,
-                                           job->jobNumber));
+    TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result, job->jobNumber));
     HeaderLogDump();
   } else {
     RelistIfAsked();

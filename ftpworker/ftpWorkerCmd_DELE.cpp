@@ -10,8 +10,7 @@ void ftpWorkerCmdDele::BuildQuoteCommand() {
 }
 
 void ftpWorkerCmdDele::BuildQuoteCommandSFTP() {
-  AddQuote(&quoteList, wxString::Format("rm \"%s%s\"", SftpQuoteEscape(sftpPath),
-                                        SftpQuoteEscape(job->remoteName)));
+  AddQuote(&quoteList, wxString::Format("rm \"%s%s\"", SftpQuoteEscape(sftpPath), SftpQuoteEscape(job->remoteName)));
 }
 
 bool ftpWorkerCmdDele::Exec() {

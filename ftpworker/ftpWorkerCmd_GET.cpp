@@ -51,8 +51,8 @@ bool ftpWorkerCmdGet::PrepareTarget() {
   fileTarget.job = job;
   auto fail = [&](const char* what) {
     int err = errno;
-    TRACE_MSG(TS_ERROR, wxString::Format("%s \"%s\": %s", what, job->localPath,
-                                         wxString::FromUTF8(std::strerror(err))));
+    TRACE_MSG(TS_ERROR,
+              wxString::Format("%s \"%s\": %s", what, job->localPath, wxString::FromUTF8(std::strerror(err))));
     result = CURLE_WRITE_ERROR;
     return false;
   };
@@ -104,8 +104,7 @@ bool ftpWorkerCmdGet::PrepareTarget() {
     }
     TRACE_MSG(TS_VERBOSE, wxString::Format("GET opened \"%s\" at file position %lld, resumed ftp "
                                            "from %lld",
-                                           job->localPath,
-                                           static_cast<long long>(ftello(fileTarget.file)),
+                                           job->localPath, static_cast<long long>(ftello(fileTarget.file)),
                                            static_cast<long long>(job->resumePos)));
   }
   job->bytesDone = 0;
@@ -120,8 +119,7 @@ bool ftpWorkerCmdGet::Exec() {
   TRACE_MSG(TS_VERBOSE, wxString::Format("Download target: %s", job->localPath));
   if (!PrepareTarget()) return false;
   // An HTTP error page is no download: it must not become the file.
-  if (job->protocol == PROTOCOL_HTTP || job->protocol == PROTOCOL_HTTPS)
-    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+  if (job->protocol == PROTOCOL_HTTP || job->protocol == PROTOCOL_HTTPS) curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBase::WriteFileCallback);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &fileTarget);
   curl_easy_setopt(h, CURLOPT_FILETIME, (job->options & FTP_OPT_SET_MODTIME_DOWN) ? 1L : 0L);
@@ -165,8 +163,7 @@ bool ftpWorkerCmdGet::Exec() {
       }
       break;
     default:
-      TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result,
-                                             job->jobNumber));
+      TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result, job->jobNumber));
       HeaderLogDump();
       break;
   }
@@ -178,11 +175,10 @@ void ftpWorkerCmdGet::SetModTime() {
   curl_off_t remote = -1;
   if (curl_easy_getinfo(h, CURLINFO_FILETIME_T, &remote) != CURLE_OK || remote < 0) return;
   wxDateTime when(static_cast<time_t>(remote));
-  TRACE_MSG(TS_VERBOSE,
-            wxString::Format("Update timestamp in job %d (get): remote=%s UTC, server timezone=%d, "
-                             "local time=%s",
-                             static_cast<int>(job->jobNumber), when.Format("%c", wxDateTime::UTC),
-                             job->serverTimeZone, when.Format("%c", wxDateTime::Local)));
+  TRACE_MSG(TS_VERBOSE, wxString::Format("Update timestamp in job %d (get): remote=%s UTC, server timezone=%d, "
+                                         "local time=%s",
+                                         static_cast<int>(job->jobNumber), when.Format("%c", wxDateTime::UTC),
+                                         job->serverTimeZone, when.Format("%c", wxDateTime::Local)));
   // The instant libcurl reported (UTC); the server's time zone is not applied.
   struct timespec times[2];
   times[0].tv_sec = 0;
@@ -190,8 +186,8 @@ void ftpWorkerCmdGet::SetModTime() {
   times[1].tv_sec = static_cast<time_t>(remote);
   times[1].tv_nsec = 0;
   if (::utimensat(AT_FDCWD, Utf8(job->localPath).c_str(), times, 0) != 0)
-    TRACE_MSG(TS_WARNING, wxString::Format("Could not set the modification time of %s: %s",
-                                           job->localPath, wxString::FromUTF8(std::strerror(errno))));
+    TRACE_MSG(TS_WARNING, wxString::Format("Could not set the modification time of %s: %s", job->localPath,
+                                           wxString::FromUTF8(std::strerror(errno))));
 }
 
 bool ftpWorkerCmdGet::GetFeedback() {

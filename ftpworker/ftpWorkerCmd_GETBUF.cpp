@@ -22,22 +22,19 @@ bool ftpWorkerCmdGetBuf::Exec() {
   SetEncodedUrl(EncodeUrl(url));
   ReceiveIntoJobBuffer();
   // An HTTP error page is no download: it must not become the file.
-  if (job->protocol == PROTOCOL_HTTP || job->protocol == PROTOCOL_HTTPS)
-    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+  if (job->protocol == PROTOCOL_HTTP || job->protocol == PROTOCOL_HTTPS) curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
   job->startTimeMs = FtpNowMs();
   result = curlInfo->Perform();
   if (result != 0) {
     job->message.clear();
-    TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result,
-                                           job->jobNumber));
+    TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result, job->jobNumber));
     HeaderLogDump();
     return false;
   }
   if (job->type == FTP_JOB_GETBUF) {
     if (!(job->options & FTP_OPT_RAW_BYTES)) job->message = job->buffer->TakeText();
   } else if (!job->streamTarget->PutFile(url, job->buffer->Data(), job->buffer->Count())) {
-    job->message = wxString::Format(wxGetTranslation("Failed to add %s to the zip archive."),
-                                    MaskUrl(url));
+    job->message = wxString::Format(wxGetTranslation("Failed to add %s to the zip archive."), MaskUrl(url));
     result = -1;
   }
   return result == 0;

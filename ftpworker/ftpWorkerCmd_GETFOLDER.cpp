@@ -23,8 +23,7 @@ bool MakeLocalFolder(const wxString& folder, bool top) {
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return true;
-    if (top && S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      return true;
+    if (top && S_ISLNK(st.st_mode) && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
     errno = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
     return false;
   }
@@ -46,8 +45,7 @@ ftpWorkerCmdGetFolder::ListOutcome ftpWorkerCmdGetFolder::ListFolder(const wxStr
   ftpWorkerCmdRdir listing(curlInfo);
   // The stop test and thread go along, so the listing can be aborted too.
   if (!listing.Init(&listingJob, mustEnd, thread, m_agent)) {
-    TRACE_MSG(TS_WARNING, wxString::Format("Could not initiate ftpWorkerCmdRdir for %s.",
-                                           MaskUrl(remoteFolder)));
+    TRACE_MSG(TS_WARNING, wxString::Format("Could not initiate ftpWorkerCmdRdir for %s.", MaskUrl(remoteFolder)));
     result = listing.Result();
     return LIST_INIT_FAILED;
   }
@@ -56,10 +54,8 @@ ftpWorkerCmdGetFolder::ListOutcome ftpWorkerCmdGetFolder::ListFolder(const wxStr
     result = listing.Result();
     return LIST_FAILED;
   }
-  if (!FolderHelper::getInstance()->parseFtp(listingJob.message, *entries,
-                                             (job->options & FTP_OPT_SHOW_HIDDEN) != 0)) {
-    TRACE_MSG(TS_WARNING,
-              wxString::Format("Could not parse folder content of %s.", MaskUrl(remoteFolder)));
+  if (!FolderHelper::getInstance()->parseFtp(listingJob.message, *entries, (job->options & FTP_OPT_SHOW_HIDDEN) != 0)) {
+    TRACE_MSG(TS_WARNING, wxString::Format("Could not parse folder content of %s.", MaskUrl(remoteFolder)));
     return LIST_PARSE_FAILED;
   }
   return LIST_OK;
@@ -92,35 +88,30 @@ bool ftpWorkerCmdGetFolder::PlaceFolder(const wxString&, const wxString& localFo
   return false;
 }
 
-void ftpWorkerCmdGetFolder::PrepareFileJob(ftpWorkerMsg* child, const FolderEntry& entry,
-                                           const wxString& localPath) {
+void ftpWorkerCmdGetFolder::PrepareFileJob(ftpWorkerMsg* child, const FolderEntry& entry, const wxString& localPath) {
   child->type = FTP_JOB_GET;
   child->confirm = 1;
   child->localPath = localPath;
   child->fileTime = entry.date.IsValid() ? entry.date.GetValue().GetValue() : -1;
 }
 
-bool ftpWorkerCmdGetFolder::GetContent(const wxString& remoteFolder, const wxString& localFolder,
-                                       bool top) {
+bool ftpWorkerCmdGetFolder::GetContent(const wxString& remoteFolder, const wxString& localFolder, bool top) {
   if (StopRequested()) return false;
   FolderEntryList entries;
   ListOutcome listed = ListFolder(remoteFolder, &entries);
-  wxString parseFailure =
-      listed == LIST_PARSE_FAILED ? ParseFailureText(remoteFolder) : wxString();
+  wxString parseFailure = listed == LIST_PARSE_FAILED ? ParseFailureText(remoteFolder) : wxString();
   if (!parseFailure.empty()) {
     FailWalk(parseFailure);
     return false;
   }
   if (listed != LIST_OK) {
     if (result == CURLE_ABORTED_BY_CALLBACK || StopRequested()) return false;
-    FailWalk(wxGetTranslation("Failed to get directory listing of remote folder ") +
-             MaskUrl(remoteFolder));
+    FailWalk(wxGetTranslation("Failed to get directory listing of remote folder ") + MaskUrl(remoteFolder));
     return false;
   }
   if (!PlaceFolder(remoteFolder, localFolder, top)) return false;
   if (entries.empty()) {
-    TRACE_MSG(TS_VERBOSE, wxString::Format("Folder %s is empty, nothing to do here.",
-                                           MaskUrl(remoteFolder)));
+    TRACE_MSG(TS_VERBOSE, wxString::Format("Folder %s is empty, nothing to do here.", MaskUrl(remoteFolder)));
     return true;
   }
   job->bytesTotal += static_cast<double>(entries.size());
@@ -132,8 +123,8 @@ bool ftpWorkerCmdGetFolder::GetContent(const wxString& remoteFolder, const wxStr
     if (StopRequested()) return false;
     if (!IsSafeEntryName(entry.name)) continue;  // the parser refused these already
     if (entry.isLink) {
-      TRACE_MSG(TS_WARNING, wxString::Format("Skipped the link %s in %s: links are not followed.",
-                                             entry.name, MaskUrl(remoteFolder)));
+      TRACE_MSG(TS_WARNING, wxString::Format("Skipped the link %s in %s: links are not followed.", entry.name,
+                                             MaskUrl(remoteFolder)));
       continue;
     }
     wxString remotePath = remoteFolder + "/" + entry.name;
@@ -142,8 +133,7 @@ bool ftpWorkerCmdGetFolder::GetContent(const wxString& remoteFolder, const wxStr
       if (!GetContent(remotePath, localPath)) {
         if (result == CURLE_ABORTED_BY_CALLBACK) return false;
         TRACE_MSG(TS_WARNING, wxString::Format("Failed to get contents of %s", MaskUrl(remotePath)));
-        FailWalk(wxString::Format(wxGetTranslation("Failed to get contents of folder %s"),
-                                  MaskUrl(remotePath)));
+        FailWalk(wxString::Format(wxGetTranslation("Failed to get contents of folder %s"), MaskUrl(remotePath)));
         return false;
       }
       continue;

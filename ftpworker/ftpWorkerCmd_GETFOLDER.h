@@ -15,8 +15,7 @@ class FtpWorkerEngine;
 
 class ftpWorkerCmdGetFolder : public ftpWorkerCmdBase {
  public:
-  ftpWorkerCmdGetFolder(FtpCurlInfo* info, FtpWorkerEngine* engine)
-      : ftpWorkerCmdBase(info), m_engine(engine) {}
+  ftpWorkerCmdGetFolder(FtpCurlInfo* info, FtpWorkerEngine* engine) : ftpWorkerCmdBase(info), m_engine(engine) {}
   ~ftpWorkerCmdGetFolder() override { Cleanup(); }
 
   bool Exec() override;
@@ -43,8 +42,7 @@ class ftpWorkerCmdGetFolder : public ftpWorkerCmdBase {
   // Makes the folder's place in the target; false fails the walk.
   virtual bool PlaceFolder(const wxString& remoteFolder, const wxString& localFolder, bool top);
   // Sets the target's fields of a file's download job (a copy of this job).
-  virtual void PrepareFileJob(ftpWorkerMsg* child, const FolderEntry& entry,
-                              const wxString& localPath);
+  virtual void PrepareFileJob(ftpWorkerMsg* child, const FolderEntry& entry, const wxString& localPath);
 
   FtpWorkerEngine* m_engine;
 };

@@ -25,18 +25,16 @@ bool ftpWorkerCmdGetFolderZip::GetContent(const wxString& remoteFolder) {
 }
 
 wxString ftpWorkerCmdGetFolderZip::ParseFailureText(const wxString& remoteFolder) {
-  return wxGetTranslation("Failed to parse directory listing for remote folder ") +
-         MaskUrl(remoteFolder);
+  return wxGetTranslation("Failed to parse directory listing for remote folder ") + MaskUrl(remoteFolder);
 }
 
 bool ftpWorkerCmdGetFolderZip::PlaceFolder(const wxString& remoteFolder, const wxString&, bool) {
   if (job->streamTarget->PutDir(remoteFolder)) return true;
-  FailWalk(wxString::Format(wxGetTranslation("Failed to add the folder %s to the zip archive."),
-                            MaskUrl(remoteFolder)));
+  FailWalk(
+      wxString::Format(wxGetTranslation("Failed to add the folder %s to the zip archive."), MaskUrl(remoteFolder)));
   return false;
 }
 
-void ftpWorkerCmdGetFolderZip::PrepareFileJob(ftpWorkerMsg* child, const FolderEntry&,
-                                              const wxString&) {
+void ftpWorkerCmdGetFolderZip::PrepareFileJob(ftpWorkerMsg* child, const FolderEntry&, const wxString&) {
   child->type = FTP_JOB_GETZIP;
 }

@@ -7,8 +7,7 @@
 
 class ftpWorkerCmdGetFolderZip : public ftpWorkerCmdGetFolder {
  public:
-  ftpWorkerCmdGetFolderZip(FtpCurlInfo* info, FtpWorkerEngine* engine)
-      : ftpWorkerCmdGetFolder(info, engine) {}
+  ftpWorkerCmdGetFolderZip(FtpCurlInfo* info, FtpWorkerEngine* engine) : ftpWorkerCmdGetFolder(info, engine) {}
   ~ftpWorkerCmdGetFolderZip() override { Cleanup(); }
 
   bool Exec() override;
@@ -18,6 +17,5 @@ class ftpWorkerCmdGetFolderZip : public ftpWorkerCmdGetFolder {
  protected:
   wxString ParseFailureText(const wxString& remoteFolder) override;
   bool PlaceFolder(const wxString& remoteFolder, const wxString& localFolder, bool top) override;
-  void PrepareFileJob(ftpWorkerMsg* child, const FolderEntry& entry,
-                      const wxString& localPath) override;
+  void PrepareFileJob(ftpWorkerMsg* child, const FolderEntry& entry, const wxString& localPath) override;
 };

@@ -11,15 +11,13 @@ bool ftpWorkerCmdHttpGet::Exec() {
   ReceiveIntoJobBuffer();
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, nullptr);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
-  if (switches.Contains("--ignore-content-length"))
-    curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+  if (switches.Contains("--ignore-content-length")) curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
   job->message.clear();
   result = curlInfo->Perform();
   if (result == 0) {
     job->message = job->buffer->TakeText();
   } else {
-    TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result,
-                                           job->jobNumber));
+    TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result, job->jobNumber));
     HeaderLogDump();
   }
   return result == 0;

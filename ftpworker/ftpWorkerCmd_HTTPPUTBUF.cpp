@@ -31,8 +31,7 @@ bool ftpWorkerCmdHttpPutBuf::Exec() {
   if (result == 0) {
     job->message = job->buffer->TakeText();
   } else {
-    TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result,
-                                           job->jobNumber));
+    TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result, job->jobNumber));
     job->message.clear();
   }
   return result == 0;

@@ -56,8 +56,7 @@ void ftpWorkerCmdInfo::MeasureTempFile() {
   CURLcode rc = RunSingleQuote("SIZE " FTP_TEMP_PREFIX + job->remoteName);
   if (rc == CURLE_OK || rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_QUOTE_ERROR) {
     auto temp = replyCodes.find(213);
-    tempSize = temp != replyCodes.end() ? std::strtoll(Utf8(temp->second).c_str(), nullptr, 10)
-                                        : 0;
+    tempSize = temp != replyCodes.end() ? std::strtoll(Utf8(temp->second).c_str(), nullptr, 10) : 0;
     tempSizeKnown = true;
   }
 }
@@ -74,8 +73,7 @@ void ftpWorkerCmdInfo::GetInfoDirect() {
   curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
   result = curlInfo->Perform();
   if (result != 0 && result != CURLE_FTP_COULDNT_RETR_FILE && result != CURLE_QUOTE_ERROR) {
-    TRACE_MSG(TS_ERROR, wxString::Format("Curl error %d: %s", result,
-                                         MaskUrlsInText(FromCurl(errorBuffer))));
+    TRACE_MSG(TS_ERROR, wxString::Format("Curl error %d: %s", result, MaskUrlsInText(FromCurl(errorBuffer))));
     HeaderLogDump();
     infoResult = 1;
     return;
@@ -84,9 +82,8 @@ void ftpWorkerCmdInfo::GetInfoDirect() {
   auto reply550 = replyCodes.find(550);
   auto reply213 = replyCodes.find(213);
   if (reply550 != replyCodes.end()) {
-    int found = (job->type != FTP_JOB_PUT && reply550->second.Contains("regular file"))
-                    ? CONFLICT_NAME_EXISTS
-                    : CONFLICT_NO_FILE;
+    int found = (job->type != FTP_JOB_PUT && reply550->second.Contains("regular file")) ? CONFLICT_NAME_EXISTS
+                                                                                        : CONFLICT_NO_FILE;
     if (recordConflict) job->conflict = found;
     infoResult = found;
     // A partial temporary file may be there without the target.
@@ -104,8 +101,7 @@ void ftpWorkerCmdInfo::GetInfoDirect() {
         wxDateTime when;
         wxString::const_iterator end;
         // MDTM answers in UTC.
-        if (when.ParseFormat(stamp, "%Y%m%d%H%M%S", &end))
-          seconds = when.FromTimezone(wxDateTime::UTC).GetTicks();
+        if (when.ParseFormat(stamp, "%Y%m%d%H%M%S", &end)) seconds = when.FromTimezone(wxDateTime::UTC).GetTicks();
       }
       if (recordConflict) {
         job->fileSize = size;
@@ -118,9 +114,7 @@ void ftpWorkerCmdInfo::GetInfoDirect() {
     } else {
       infoResult = CONFLICT_NAME_EXISTS;
     }
-    result = rc == CURLE_OK || rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_QUOTE_ERROR
-                 ? CURLE_OK
-                 : rc;
+    result = rc == CURLE_OK || rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_QUOTE_ERROR ? CURLE_OK : rc;
   }
   if (had500) infoResult = 1;
   curl_easy_setopt(h, CURLOPT_PREQUOTE, nullptr);
@@ -137,8 +131,7 @@ void ftpWorkerCmdInfo::GetInfoFromListing() {
   }
   infoResult = CONFLICT_NO_FILE;
   wxDateTime date;
-  bool found = FolderHelper::getInstance()->findEntry(*job, listing, recordConflict,
-                                                      timeOut ? &date : nullptr,
+  bool found = FolderHelper::getInstance()->findEntry(*job, listing, recordConflict, timeOut ? &date : nullptr,
                                                       (job->options & FTP_OPT_SHOW_HIDDEN) != 0);
   if (found) {
     infoResult = recordConflict ? CONFLICT_FILE_EXISTS : CONFLICT_NAME_EXISTS;

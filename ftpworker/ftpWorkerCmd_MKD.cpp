@@ -14,8 +14,7 @@ void ftpWorkerCmdMkd::BuildQuoteCommand() {
 }
 
 void ftpWorkerCmdMkd::BuildQuoteCommandSFTP() {
-  AddQuote(&quoteList, wxString::Format("mkdir \"%s%s\"", SftpQuoteEscape(sftpPath),
-                                        SftpQuoteEscape(job->remoteName)));
+  AddQuote(&quoteList, wxString::Format("mkdir \"%s%s\"", SftpQuoteEscape(sftpPath), SftpQuoteEscape(job->remoteName)));
   folderTest = &ftpWorkerCmdMkd::TestFolderExistsSFTP;
 }
 
@@ -29,9 +28,7 @@ bool ftpWorkerCmdMkd::TestFolderExists() {
     curl_easy_setopt(copy, CURLOPT_POSTQUOTE, list);
     exists = curl_easy_perform(copy) == CURLE_OK;
   }
-  if (exists)
-    TRACE_MSG(TS_MESSAGE,
-              wxString::Format("Remote directory \"%s\" already exists.", job->remoteName));
+  if (exists) TRACE_MSG(TS_MESSAGE, wxString::Format("Remote directory \"%s\" already exists.", job->remoteName));
   curl_slist_free_all(list);
   curl_easy_cleanup(copy);
   return exists;
@@ -46,9 +43,7 @@ bool ftpWorkerCmdMkd::TestFolderExistsSFTP() {
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DiscardCallback);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
   bool exists = curlInfo->Perform() == CURLE_OK;
-  if (exists)
-    TRACE_MSG(TS_MESSAGE,
-              wxString::Format("Remote directory \"%s\" already exists.", job->remoteName));
+  if (exists) TRACE_MSG(TS_MESSAGE, wxString::Format("Remote directory \"%s\" already exists.", job->remoteName));
   curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
   curl_slist_free_all(list);
   SetEncodedUrl(EncodeUrl(job->remoteUrl));
@@ -70,8 +65,7 @@ bool ftpWorkerCmdMkd::Exec() {
   SetEncodedUrl(EncodeUrl(job->remoteUrl));
   if ((this->*folderTest)()) {
     job->conflict = CONFLICT_NAME_EXISTS;
-    job->message =
-        wxString::Format(wxGetTranslation("Remote directory \"%s\" already exists."), job->remoteName);
+    job->message = wxString::Format(wxGetTranslation("Remote directory \"%s\" already exists."), job->remoteName);
     result = 0;
     return true;
   }
@@ -82,8 +76,7 @@ bool ftpWorkerCmdMkd::Exec() {
   auto reply550 = replyCodes.find(550);
   switch (result) {
     case CURLE_OK:
-      TRACE_MSG(TS_VERBOSE,
-                wxString::Format("Remote directory \"%s\" successfully created.", job->remoteName));
+      TRACE_MSG(TS_VERBOSE, wxString::Format("Remote directory \"%s\" successfully created.", job->remoteName));
       break;
     case CURLE_FTP_COULDNT_RETR_FILE:
       if (replyCodes.count(226)) {
@@ -99,25 +92,22 @@ bool ftpWorkerCmdMkd::Exec() {
       if (result == CURLE_QUOTE_ERROR && reply550 != replyCodes.end()) {
         wxString reply = reply550->second;
         reply.Trim(true);
-        job->message = wxString::Format("Ftp response 550 on Create Directory \"%s\"- %s.",
-                                        job->remoteName, reply);
+        job->message = wxString::Format("Ftp response 550 on Create Directory \"%s\"- %s.", job->remoteName, reply);
         TRACE_MSG(TS_MESSAGE, job->message);
         // "Already there" only when the parent's listing shows it: a
         // missing parent or a refused permission is a failure.
-        if (!reply.Lower().Contains("permission") && ListingShowsFolder(job->buffer->TakeText()))
-          result = 0;
+        if (!reply.Lower().Contains("permission") && ListingShowsFolder(job->buffer->TakeText())) result = 0;
         break;
       }
-      if (result == CURLE_QUOTE_ERROR &&
-          job->buffer->TakeText().Contains("\n" + job->remoteName + "\n")) {
+      if (result == CURLE_QUOTE_ERROR && job->buffer->TakeText().Contains("\n" + job->remoteName + "\n")) {
         TRACE_MSG(TS_MESSAGE, wxString::Format("Remote directory \"%s\" is present in directory "
                                                "listing.",
                                                job->remoteName));
         result = 0;
         return true;
       }
-      TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u (%s).", result,
-                                             job->jobNumber, MaskUrlsInText(FromCurl(errorBuffer))));
+      TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u (%s).", result, job->jobNumber,
+                                             MaskUrlsInText(FromCurl(errorBuffer))));
       HeaderLogDump();
       return false;
   }

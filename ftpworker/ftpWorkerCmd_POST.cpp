@@ -63,8 +63,7 @@ bool ftpWorkerCmdPost::Exec() {
     std::string target = Utf8(job->localPath);
     boost::system::error_code ec;
     boost::filesystem::path folder = boost::filesystem::path(target).parent_path();
-    if (!folder.empty() && !boost::filesystem::exists(folder, ec))
-      boost::filesystem::create_directories(folder, ec);
+    if (!folder.empty() && !boost::filesystem::exists(folder, ec)) boost::filesystem::create_directories(folder, ec);
     bool performed = false;
     std::string error;
     saved = platform::SafeReplaceFile(
@@ -111,8 +110,7 @@ bool ftpWorkerCmdPost::Exec() {
     job->message = job->buffer->TakeText();
   }
   if (result != 0) {
-    TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result,
-                                           job->jobNumber));
+    TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result, job->jobNumber));
     HttpHeaderLogDump();
   }
   return result == 0;

@@ -30,8 +30,7 @@ void ftpWorkerCmdPut::BuildQuoteCommand() {
   FreeLists();
   const wxString& name = job->remoteName;
   bool temp = curlInfo->UseTempName(PROTOCOL_FTP);
-  if (!temp && job->conflict >= CONFLICT_NAME_EXISTS && !ResumesOnTarget())
-    AddQuote(&quoteList, "DELE " + name);
+  if (!temp && job->conflict >= CONFLICT_NAME_EXISTS && !ResumesOnTarget()) AddQuote(&quoteList, "DELE " + name);
   if (temp) {
     // "*": go on when the target vanished in the meantime.
     if (job->conflict >= CONFLICT_NAME_EXISTS) AddQuote(&postQuoteList, "*DELE " + name);
@@ -43,13 +42,11 @@ void ftpWorkerCmdPut::BuildQuoteCommand() {
     std::string local = Utf8(job->localPath);
     if (::stat(local.c_str(), &st) == 0) {
       wxDateTime when(static_cast<time_t>(st.st_mtime));
-      TRACE_MSG(TS_VERBOSE,
-                wxString::Format("Update timestamp in job %d (put): local=%s UTC, server timezone=%d",
-                                 static_cast<int>(job->jobNumber),
-                                 when.Format("%c", wxDateTime::UTC), job->serverTimeZone));
+      TRACE_MSG(TS_VERBOSE, wxString::Format("Update timestamp in job %d (put): local=%s UTC, server timezone=%d",
+                                             static_cast<int>(job->jobNumber), when.Format("%c", wxDateTime::UTC),
+                                             job->serverTimeZone));
       // MFMT carries UTC; the server's time zone is not applied.
-      AddQuote(&postQuoteList,
-               "MFMT " + when.Format("%Y%m%d%H%M%S ", wxDateTime::UTC) + name);
+      AddQuote(&postQuoteList, "MFMT " + when.Format("%Y%m%d%H%M%S ", wxDateTime::UTC) + name);
     }
   }
 }
@@ -62,10 +59,8 @@ void ftpWorkerCmdPut::BuildQuoteCommandSFTP() {
   if (!temp && job->conflict > CONFLICT_NO_FILE && !ResumesOnTarget())
     AddQuote(&quoteList, wxString::Format("rm \"%s%s\"", path, name));
   if (temp) {
-    if (job->conflict > CONFLICT_NO_FILE)
-      AddQuote(&postQuoteList, wxString::Format("*rm \"%s%s\"", path, name));
-    AddQuote(&postQuoteList, wxString::Format("rename \"%s%s%s\" \"%s%s\"", path,
-                                              FTP_TEMP_PREFIX, name, path, name));
+    if (job->conflict > CONFLICT_NO_FILE) AddQuote(&postQuoteList, wxString::Format("*rm \"%s%s\"", path, name));
+    AddQuote(&postQuoteList, wxString::Format("rename \"%s%s%s\" \"%s%s\"", path, FTP_TEMP_PREFIX, name, path, name));
   }
 }
 
@@ -92,16 +87,15 @@ bool ftpWorkerCmdPut::Exec() {
   job->resumePos = ownResume;
   // A resume onto the temporary file needs its size on the server, even
   // when the target is known already.
-  if ((job->conflict != CONFLICT_FILE_EXISTS || (temp && ownResume > 0)) &&
-      job->protocol != PROTOCOL_HTTP && job->protocol != PROTOCOL_HTTPS) {
+  if ((job->conflict != CONFLICT_FILE_EXISTS || (temp && ownResume > 0)) && job->protocol != PROTOCOL_HTTP &&
+      job->protocol != PROTOCOL_HTTPS) {
     if (RunInfo(true) == CONFLICT_QUERY_FAILED) {
       // Keep the nested command's code: a refused login reads as such and a
       // connection error can be retried.
       result = NestedResult() != 0 ? NestedResult() : -1;
       if (result == -1 && job->message.empty())
         job->message = wxString::Format(
-            wxGetTranslation("Could not find out whether the file %s exists on the server."),
-            job->remoteName);
+            wxGetTranslation("Could not find out whether the file %s exists on the server."), job->remoteName);
       job->resumePos = ownResume;
       return false;
     }
@@ -137,8 +131,7 @@ bool ftpWorkerCmdPut::Exec() {
     curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumedFrom));
     TRACE_MSG(TS_VERBOSE,
               wxString::Format("PUT resumed in job %d from position %lld for source file \"%s\".",
-                               static_cast<int>(job->jobNumber),
-                               static_cast<long long>(resumedFrom), job->localPath));
+                               static_cast<int>(job->jobNumber), static_cast<long long>(resumedFrom), job->localPath));
   }
 
   if (OpenUploadSource()) {
@@ -156,11 +149,10 @@ bool ftpWorkerCmdPut::Exec() {
                                              "to %f.",
                                              job->jobNumber, static_cast<double>(job->resumePos)));
     } else if (result != 0) {
-      TRACE_MSG(TS_WARNING, wxString::Format("Upload for job %u failed with code %d - %s.",
-                                             job->jobNumber, result, GetMaskedUrl()));
+      TRACE_MSG(TS_WARNING, wxString::Format("Upload for job %u failed with code %d - %s.", job->jobNumber, result,
+                                             GetMaskedUrl()));
       if (temp && replyCodes.count(550)) {
-        TRACE_MSG(TS_WARNING,
-                  wxString::Format("Try to upload job %u without temp file.", job->jobNumber));
+        TRACE_MSG(TS_WARNING, wxString::Format("Try to upload job %u without temp file.", job->jobNumber));
         // Straight to the final name: no commands before or after, and the
         // whole file (the offset belonged to the temporary file).
         curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
@@ -184,8 +176,7 @@ bool ftpWorkerCmdPut::Exec() {
   }
 
   if (result != 0) {
-    TRACE_MSG(TS_ERROR, wxString::Format("CURL upload final result is FAILED with code %d.",
-                                         result));
+    TRACE_MSG(TS_ERROR, wxString::Format("CURL upload final result is FAILED with code %d.", result));
     HeaderLogDump();
     return false;
   }

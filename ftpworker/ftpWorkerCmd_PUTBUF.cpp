@@ -30,8 +30,7 @@ void ftpWorkerCmdPutBuf::BuildQuoteCommandSFTP() {
   wxString name = SftpQuoteEscape(job->remoteName);
   // OpenSSH's rename does not overwrite.
   AddQuote(&postQuoteList, wxString::Format("*rm \"%s%s\"", path, name));
-  AddQuote(&postQuoteList,
-           wxString::Format("rename \"%s%s%s\" \"%s%s\"", path, FTP_TEMP_PREFIX, name, path, name));
+  AddQuote(&postQuoteList, wxString::Format("rename \"%s%s%s\" \"%s%s\"", path, FTP_TEMP_PREFIX, name, path, name));
 }
 
 bool ftpWorkerCmdPutBuf::Exec() {
@@ -56,8 +55,7 @@ bool ftpWorkerCmdPutBuf::Exec() {
   uploadStarted = true;
   result = curlInfo->Perform();
   if (result != 0) {
-    TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result,
-                                           job->jobNumber));
+    TRACE_MSG(TS_WARNING, wxString::Format("Curl returned error code %d for job %u.", result, job->jobNumber));
     job->message.clear();
   }
   return result == 0;
@@ -65,8 +63,7 @@ bool ftpWorkerCmdPutBuf::Exec() {
 
 wxString ftpWorkerCmdPutBuf::KilledUploadLeftover() {
   // The temporary file of this run, or the target this run began to write.
-  if (curlInfo->UseTempName(job->protocol))
-    return uploadStarted ? FTP_TEMP_PREFIX + job->remoteName : wxString();
+  if (curlInfo->UseTempName(job->protocol)) return uploadStarted ? FTP_TEMP_PREFIX + job->remoteName : wxString();
   return uploadBuffer.dataMoved ? job->remoteName : wxString();
 }
 

@@ -33,8 +33,7 @@ bool ListLocal(const std::string& folder, bool showHidden, std::vector<LocalItem
     if (name == "." || name == "..") continue;
     if (!showHidden && name[0] == '.') continue;
     if (wxString::FromUTF8(name).empty()) {
-      TRACE_MSG(TS_WARNING, wxString::Format("Skipped a name in %s that is not UTF-8.",
-                                             wxString::FromUTF8(folder)));
+      TRACE_MSG(TS_WARNING, wxString::Format("Skipped a name in %s that is not UTF-8.", wxString::FromUTF8(folder)));
       continue;
     }
     std::string path = folder + "/" + name;
@@ -97,8 +96,7 @@ bool ftpWorkerCmdPutFolder::Exec() {
 bool ftpWorkerCmdPutFolder::PutContent(const wxString& relativePath) {
   wxString localFolder = relativePath.empty() ? job->localPath : job->localPath + "/" + relativePath;
   std::vector<LocalItem> folders, files;
-  if (!ListLocal(Utf8(localFolder), (job->options & FTP_OPT_SHOW_HIDDEN) != 0, &folders,
-                 &files)) {
+  if (!ListLocal(Utf8(localFolder), (job->options & FTP_OPT_SHOW_HIDDEN) != 0, &folders, &files)) {
     FailLocal(localFolder);
     return false;
   }

@@ -15,8 +15,7 @@ class FtpWorkerEngine;
 
 class ftpWorkerCmdPutFolder : public ftpWorkerCmdBase {
  public:
-  ftpWorkerCmdPutFolder(FtpCurlInfo* info, FtpWorkerEngine* engine)
-      : ftpWorkerCmdBase(info), m_engine(engine) {}
+  ftpWorkerCmdPutFolder(FtpCurlInfo* info, FtpWorkerEngine* engine) : ftpWorkerCmdBase(info), m_engine(engine) {}
   ~ftpWorkerCmdPutFolder() override { Cleanup(); }
 
   bool Exec() override;

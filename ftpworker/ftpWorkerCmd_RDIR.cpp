@@ -27,8 +27,8 @@ bool ftpWorkerCmdRdir::Exec() {
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
   if (result == 0) {
     auto greeting = replyCodes.find(220);
-    if (listing.Count() == 0 && (job->options & FTP_OPT_SHOW_HIDDEN) &&
-        greeting != replyCodes.end() && greeting->second.Contains("tnftpd")) {
+    if (listing.Count() == 0 && (job->options & FTP_OPT_SHOW_HIDDEN) && greeting != replyCodes.end() &&
+        greeting->second.Contains("tnftpd")) {
       job->message = wxGetTranslation(
           "Received an empty directory listing. May be the server does not support listings of "
           "hidden files.\nDisable the \"Show Hidden Files\" option in the View menu and try "

@@ -15,8 +15,7 @@ void ftpWorkerCmdRmd::BuildQuoteCommand() {
 }
 
 void ftpWorkerCmdRmd::BuildQuoteCommandSFTP() {
-  AddQuote(&quoteList, wxString::Format("rmdir \"%s%s\"", SftpQuoteEscape(sftpPath),
-                                        SftpQuoteEscape(job->remoteName)));
+  AddQuote(&quoteList, wxString::Format("rmdir \"%s%s\"", SftpQuoteEscape(sftpPath), SftpQuoteEscape(job->remoteName)));
 }
 
 bool ftpWorkerCmdRmd::Exec() {
@@ -29,8 +28,7 @@ bool ftpWorkerCmdRmd::Exec() {
         result = CURLE_ABORTED_BY_CALLBACK;
       } else {
         // Every stop ends in a final state, with the first failure's text.
-        FailWalk(wxString::Format(wxGetTranslation("Failed to delete contents of folder %s"),
-                              MaskUrl(folder)));
+        FailWalk(wxString::Format(wxGetTranslation("Failed to delete contents of folder %s"), MaskUrl(folder)));
         result = m_nestedCode;
       }
       return false;
@@ -46,8 +44,7 @@ bool ftpWorkerCmdRmd::DeleteContent(const wxString& folderUrl) {
   {
     ftpWorkerCmdRdir listing(curlInfo);
     if (!listing.Init(&listingJob, mustEnd, thread, m_agent)) {
-      TRACE_MSG(TS_WARNING, wxString::Format("Could not initiate ftpWorkerCmdRdir for %s.",
-                                             MaskUrl(folderUrl)));
+      TRACE_MSG(TS_WARNING, wxString::Format("Could not initiate ftpWorkerCmdRdir for %s.", MaskUrl(folderUrl)));
       m_nestedCode = listing.Result();
       return false;
     }
@@ -55,15 +52,12 @@ bool ftpWorkerCmdRmd::DeleteContent(const wxString& folderUrl) {
     // with the server's own reply.
     listing.Exec();
   }
-  if (!FolderHelper::getInstance()->parseFtp(listingJob.message, entries,
-                                             (job->options & FTP_OPT_SHOW_HIDDEN) != 0)) {
-    TRACE_MSG(TS_WARNING,
-              wxString::Format("Could not parse folder content of %s.", MaskUrl(folderUrl)));
+  if (!FolderHelper::getInstance()->parseFtp(listingJob.message, entries, (job->options & FTP_OPT_SHOW_HIDDEN) != 0)) {
+    TRACE_MSG(TS_WARNING, wxString::Format("Could not parse folder content of %s.", MaskUrl(folderUrl)));
     return false;
   }
   if (entries.empty()) {
-    TRACE_MSG(TS_VERBOSE,
-              wxString::Format("Folder %s is empty, nothing to do here.", MaskUrl(folderUrl)));
+    TRACE_MSG(TS_VERBOSE, wxString::Format("Folder %s is empty, nothing to do here.", MaskUrl(folderUrl)));
     return true;
   }
   job->bytesTotal += static_cast<double>(entries.size());
@@ -78,8 +72,7 @@ bool ftpWorkerCmdRmd::DeleteContent(const wxString& folderUrl) {
       if (!DeleteContent(sub)) {
         if (WalkMustStop()) return false;
         TRACE_MSG(TS_WARNING, wxString::Format("Failed to delete contents of %s", MaskUrl(sub)));
-        FailWalk(wxString::Format(wxGetTranslation("Failed to delete contents of folder %s"),
-                              MaskUrl(folderUrl)));
+        FailWalk(wxString::Format(wxGetTranslation("Failed to delete contents of folder %s"), MaskUrl(folderUrl)));
         return false;
       }
       ftpWorkerMsg removal(*job);
@@ -98,18 +91,18 @@ bool ftpWorkerCmdRmd::DeleteContent(const wxString& folderUrl) {
       deletion.remoteName = name;
       ftpWorkerCmdDele dele(curlInfo);
       if (!dele.Init(&deletion, mustEnd, thread, m_agent)) {
-        TRACE_MSG(TS_WARNING, wxString::Format("Failed to initialize ftpWorkerCmdDele for %s/%s.",
-                                               MaskUrl(folderUrl), name));
+        TRACE_MSG(TS_WARNING,
+                  wxString::Format("Failed to initialize ftpWorkerCmdDele for %s/%s.", MaskUrl(folderUrl), name));
         m_nestedCode = dele.Result();
         return false;
       }
       if (!dele.Exec()) {
         m_nestedCode = dele.Result();
-        TRACE_MSG(TS_WARNING, wxString::Format("Failed to delete with error code %d: %s/%s.",
-                                               dele.Result(), MaskUrl(folderUrl), name));
+        TRACE_MSG(TS_WARNING, wxString::Format("Failed to delete with error code %d: %s/%s.", dele.Result(),
+                                               MaskUrl(folderUrl), name));
         if (WalkMustStop()) return false;
-        FailWalk(wxString::Format(wxGetTranslation("Failed to delete (%d) %s/%s"), dele.Result(),
-                              MaskUrl(folderUrl), name));
+        FailWalk(
+            wxString::Format(wxGetTranslation("Failed to delete (%d) %s/%s"), dele.Result(), MaskUrl(folderUrl), name));
         return false;
       }
     }

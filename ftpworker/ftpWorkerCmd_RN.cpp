@@ -13,9 +13,8 @@ void ftpWorkerCmdRename::BuildQuoteCommand() {
   wxString from = "RNFR " + job->localPath.AfterLast('/');
   AddQuote(&quoteList, from);
   trace << from;
-  wxString to = (job->remoteName.Contains("/") && !job->remoteName.StartsWith("/"))
-                    ? "RNTO /" + job->remoteName
-                    : "RNTO " + job->remoteName;
+  wxString to = (job->remoteName.Contains("/") && !job->remoteName.StartsWith("/")) ? "RNTO /" + job->remoteName
+                                                                                    : "RNTO " + job->remoteName;
   AddQuote(&quoteList, to);
   trace << " | " << to;
   AddQuote(&quoteList, "NOOP");
@@ -35,8 +34,7 @@ void ftpWorkerCmdRename::BuildQuoteCommandSFTP() {
     AddQuote(&quoteList, rm);
     trace << rm << " | ";
   }
-  wxString rename =
-      wxString::Format("rename \"%s\" \"%s\"", SftpQuoteEscape(from), SftpQuoteEscape(to));
+  wxString rename = wxString::Format("rename \"%s\" \"%s\"", SftpQuoteEscape(from), SftpQuoteEscape(to));
   AddQuote(&quoteList, rename);
   trace << rename;
   TRACE_MSG(TS_VERBOSE, trace);

@@ -33,13 +33,10 @@
 
 namespace {
 
-bool IsHttp(const ftpWorkerMsg* job) {
-  return job->protocol == PROTOCOL_HTTP || job->protocol == PROTOCOL_HTTPS;
-}
+bool IsHttp(const ftpWorkerMsg* job) { return job->protocol == PROTOCOL_HTTP || job->protocol == PROTOCOL_HTTPS; }
 
 // The command of a job's type, or null for a type without one.
-std::unique_ptr<ftpWorkerCmdBase> MakeCommand(ftpWorkerMsg* job, FtpCurlInfo* curl,
-                                              FtpWorkerEngine* engine) {
+std::unique_ptr<ftpWorkerCmdBase> MakeCommand(ftpWorkerMsg* job, FtpCurlInfo* curl, FtpWorkerEngine* engine) {
   switch (job->type) {
     // Downloads.
     case FTP_JOB_GET:
@@ -90,25 +87,21 @@ std::unique_ptr<ftpWorkerCmdBase> MakeCommand(ftpWorkerMsg* job, FtpCurlInfo* cu
 
 // Errors where the request cannot have reached the server.
 bool IsConnectError(int code) {
-  return code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_RESOLVE_HOST ||
-         code == CURLE_COULDNT_CONNECT || code == CURLE_SSL_CONNECT_ERROR;
+  return code == CURLE_COULDNT_RESOLVE_PROXY || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_CONNECT ||
+         code == CURLE_SSL_CONNECT_ERROR;
 }
 
 // Errors after which sending the request again does no harm for requests
 // that change nothing or only write a temporary name.
 bool IsTransferError(int code) {
-  return code == CURLE_OPERATION_TIMEDOUT || code == CURLE_GOT_NOTHING ||
-         code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR;
+  return code == CURLE_OPERATION_TIMEDOUT || code == CURLE_GOT_NOTHING || code == CURLE_SEND_ERROR ||
+         code == CURLE_RECV_ERROR;
 }
 
 }  // namespace
 
 FtpWorkerThread::FtpWorkerThread(ThreadPoolMsg* record, EndNotification onEnd, void* onEndData)
-    : m_record(record),
-      m_pool(record->pool),
-      m_onEnd(onEnd),
-      m_onEndData(onEndData),
-      m_curl(new FtpCurlInfo(record)) {}
+    : m_record(record), m_pool(record->pool), m_onEnd(onEnd), m_onEndData(onEndData), m_curl(new FtpCurlInfo(record)) {}
 
 FtpWorkerThread::~FtpWorkerThread() { Join(); }
 
@@ -130,9 +123,7 @@ void FtpWorkerThread::Join() {
   if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
 }
 
-bool FtpWorkerThread::IsCurrentThread() const {
-  return m_thread.get_id() == std::this_thread::get_id();
-}
+bool FtpWorkerThread::IsCurrentThread() const { return m_thread.get_id() == std::this_thread::get_id(); }
 
 void FtpWorkerThread::Main() {
   // The lowest priority: transfers give way to the user interface.
@@ -189,8 +180,7 @@ int FtpWorkerThread::Entry() {
       m_job = nullptr;
       if (Stopping()) return 0;
       for (int slept = 0; slept < timing.pauseAfterJobMs && !TestDestroy(); slept += 10)
-        std::this_thread::sleep_for(std::chrono::milliseconds(
-            std::min(10, timing.pauseAfterJobMs - slept)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, timing.pauseAfterJobMs - slept)));
     }
     if (Stopping()) return 0;
     // The pool is shutting down and nothing is left: end now rather than
@@ -232,10 +222,9 @@ void FtpWorkerThread::doTransfer() {
   TRACE_MSG(TS_MESSAGE,
             wxString::Format("Thread %d starts on job %d: Type %d, Confirm %d, Protocol %s, "
                              "ResumePos %d, Passive %d",
-                             m_record->number, static_cast<int>(job->jobNumber), job->type,
-                             job->confirm, FtpWorkerEngine::GetProtocolDescription(job->protocol),
-                             static_cast<int>(job->resumePos & 0xffffffff),
-                             (job->options & FTP_OPT_PASSIVE) ? 1 : 0));
+                             m_record->number, static_cast<int>(job->jobNumber), job->type, job->confirm,
+                             FtpWorkerEngine::GetProtocolDescription(job->protocol),
+                             static_cast<int>(job->resumePos & 0xffffffff), (job->options & FTP_OPT_PASSIVE) ? 1 : 0));
   m_retryPending = false;
   job->resumedWhileRunning = false;
   if (job->confirm == CONFIRM_SKIP) {
@@ -269,8 +258,8 @@ void FtpWorkerThread::doTransfer() {
     if (waitingNotified) job->Notify();
     std::lock_guard<std::recursive_mutex> lock(m_pool->Lock());
     deleteIt = job->deleteAfterRun;
-    bool owned = !TestDestroy() && !m_record->IsEndRequested() && !deleteIt &&
-                 engine->FindLiveJob(job->jobNumber) == job;
+    bool owned =
+        !TestDestroy() && !m_record->IsEndRequested() && !deleteIt && engine->FindLiveJob(job->jobNumber) == job;
     int state = job->GetState();
     if (owned && waitingNotified && state == JOB_WAITING) {
       m_pool->AddJobToQueue(job, false);
@@ -287,8 +276,7 @@ void FtpWorkerThread::doTransfer() {
       // kept until some later removal.
       bool deferred = false;
       const unsigned number = job->jobNumber;
-      if (!deleteIt && engine->FindJob(number, &deferred) == job && deferred)
-        engine->RemoveJob(number, false, false);
+      if (!deleteIt && engine->FindJob(number, &deferred) == job && deferred) engine->RemoveJob(number, false, false);
       break;
     }
     m_retryPending = false;
@@ -307,8 +295,8 @@ void FtpWorkerThread::doTransfer() {
 bool FtpWorkerThread::MustEndCallBack(FtpWorkerThread* thread) {
   if (!thread) return false;
   if (thread->m_record->IsEndRequested() || thread->TestDestroy()) {
-    TRACE_MSG(TS_MESSAGE, wxString::Format("MustEnd() called on thread %lu",
-                                           static_cast<unsigned long>(wxThread::GetCurrentId())));
+    TRACE_MSG(TS_MESSAGE,
+              wxString::Format("MustEnd() called on thread %lu", static_cast<unsigned long>(wxThread::GetCurrentId())));
     return true;
   }
   return false;
@@ -348,8 +336,7 @@ bool FtpWorkerThread::RetryBeforeFeedback(ftpWorkerMsg* job, int curlCode) {
   }
   job->curlCode = curlCode;
   // The next run starts the transfer from the beginning.
-  if (job->type == FTP_JOB_PUT && job->resumePos > 0 && !m_curl->UseTempName(job->protocol))
-    job->resumePos = 0;
+  if (job->type == FTP_JOB_PUT && job->resumePos > 0 && !m_curl->UseTempName(job->protocol)) job->resumePos = 0;
   m_retryPending = true;
   return true;
 }

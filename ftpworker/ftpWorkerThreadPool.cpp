@@ -34,8 +34,7 @@ void CountingSemaphore::Post() {
 
 bool CountingSemaphore::WaitTimeout(int ms) {
   std::unique_lock<std::mutex> lock(m_mutex);
-  if (!m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_count > 0; }))
-    return false;
+  if (!m_cv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_count > 0; })) return false;
   --m_count;
   return true;
 }
@@ -56,15 +55,14 @@ ftpWorkerMsg* ThreadPoolMsg::GetPrivateJob() {
   privateQueue.pop_front();
   currentServer = job->serverId;
   if (job->GetState() < READY) {
-    TRACE_MSG(TS_VERBOSE, wxString::Format("Get job %d from *private* queue of thread %d (remain %d).",
-                                           static_cast<int>(job->jobNumber), number,
-                                           static_cast<int>(privateQueue.size())));
+    TRACE_MSG(TS_VERBOSE,
+              wxString::Format("Get job %d from *private* queue of thread %d (remain %d).",
+                               static_cast<int>(job->jobNumber), number, static_cast<int>(privateQueue.size())));
     return job;
   }
-  TRACE_MSG(TS_VERBOSE,
-            wxString::Format("Remove job %d from *private* queue of thread %d (remain %d, job state %d).",
-                             static_cast<int>(job->jobNumber), number,
-                             static_cast<int>(privateQueue.size()), job->GetState()));
+  TRACE_MSG(TS_VERBOSE, wxString::Format("Remove job %d from *private* queue of thread %d (remain %d, job state %d).",
+                                         static_cast<int>(job->jobNumber), number,
+                                         static_cast<int>(privateQueue.size()), job->GetState()));
   return nullptr;
 }
 
@@ -95,8 +93,7 @@ ThreadPool::ThreadPool(FtpWorkerEngine* engine) : m_engine(engine) {
   m_db->AddCompiledStatement(SQL_COUNT_SERVER, "SELECT count(*) FROM queue WHERE serverid = ?;");
   m_db->AddCompiledStatement(SQL_COUNT_SERVER_RUNNABLE,
                              "SELECT count(*) FROM queue WHERE serverid = ? AND confirm != 2;");
-  m_db->AddCompiledStatement(SQL_FIRST_RUNNABLE,
-                             "SELECT jobnum FROM queue WHERE confirm != 2 LIMIT 1;");
+  m_db->AddCompiledStatement(SQL_FIRST_RUNNABLE, "SELECT jobnum FROM queue WHERE confirm != 2 LIMIT 1;");
   m_db->AddCompiledStatement(SQL_SERVERS, "SELECT DISTINCT serverid FROM queue;");
   m_dbReady = true;
 }
@@ -123,8 +120,7 @@ ThreadPool::~ThreadPool() {
   }
   // Without the lock: an ending worker takes it in OnThreadExit.
   for (ThreadPoolMsg* worker : remaining) {
-    TRACE_MSG(TS_WARNING, wxString::Format("Thread %d has not respond to end request, call delete.",
-                                           worker->number));
+    TRACE_MSG(TS_WARNING, wxString::Format("Thread %d has not respond to end request, call delete.", worker->number));
     if (worker->thread) worker->thread->Delete();
     delete worker;
   }
@@ -169,15 +165,13 @@ bool ThreadPool::AddJobToQueue(ftpWorkerMsg* job, bool notify) {
   std::list<int> params = {static_cast<int>(job->jobNumber), job->confirm, job->serverId};
   int rows = m_dbReady ? m_db->ExecDML(SQL_INSERT, &params) : -1;
   if (rows <= 0) {
-    TRACE_MSG(TS_WARNING, wxString::Format("Insert/Update job %d failed.",
-                                           static_cast<int>(job->jobNumber)));
+    TRACE_MSG(TS_WARNING, wxString::Format("Insert/Update job %d failed.", static_cast<int>(job->jobNumber)));
     return false;
   }
-  TRACE_MSG(TS_MESSAGE,
-            wxString::Format("Insert/Update job %d (confirm %d, state %d) for server %d to job queue "
-                             "%s notification event.",
-                             static_cast<int>(job->jobNumber), job->confirm, job->GetState(),
-                             job->serverId, notify ? "with" : "WITHOUT"));
+  TRACE_MSG(TS_MESSAGE, wxString::Format("Insert/Update job %d (confirm %d, state %d) for server %d to job queue "
+                                         "%s notification event.",
+                                         static_cast<int>(job->jobNumber), job->confirm, job->GetState(), job->serverId,
+                                         notify ? "with" : "WITHOUT"));
   m_semaphore.Post();
   if (notify) job->SetState(JOB_WAITING);
   CheckThreads();
@@ -204,10 +198,9 @@ int ThreadPool::CountQueued(bool excludeConfirm, int serverId) {
 
 int ThreadPool::QueryJobNumber(int statement, int parameter) {
   if (!m_dbReady) return -1;
-  static const char* const lazy[] = {
-      "SELECT jobnum FROM queue WHERE confirm != 2 AND serverid = ? LIMIT 1;",
-      "SELECT jobnum FROM queue WHERE confirm != 2 AND serverid != ? LIMIT 1;",
-      "SELECT jobnum FROM queue WHERE confirm = ? LIMIT 1;"};
+  static const char* const lazy[] = {"SELECT jobnum FROM queue WHERE confirm != 2 AND serverid = ? LIMIT 1;",
+                                     "SELECT jobnum FROM queue WHERE confirm != 2 AND serverid != ? LIMIT 1;",
+                                     "SELECT jobnum FROM queue WHERE confirm = ? LIMIT 1;"};
   if (statement >= SQL_FIRST_OF_SERVER && statement <= SQL_FIRST_WITH_CONFIRM)
     m_db->AddCompiledStatement(statement, lazy[statement - SQL_FIRST_OF_SERVER]);
   std::list<int> params = {parameter};
@@ -237,8 +230,7 @@ std::vector<int> ThreadPool::QueuedServers() {
   return servers;
 }
 
-int ThreadPool::GetJobFromQueue(ftpWorkerMsg** out, int preferred, int confirmFilter,
-                                bool keepRow) {
+int ThreadPool::GetJobFromQueue(ftpWorkerMsg** out, int preferred, int confirmFilter, bool keepRow) {
   std::lock_guard<std::recursive_mutex> lock(Lock());
   *out = nullptr;
   int total = CountQueued(false, -1);
@@ -267,10 +259,9 @@ int ThreadPool::GetJobFromQueue(ftpWorkerMsg** out, int preferred, int confirmFi
                                              found));
       DelJobNumFromQueue(static_cast<unsigned>(found));
     } else if (HasSpareThreadPerServer(job->serverId) < 1) {
-      TRACE_MSG(TS_MESSAGE,
-                wxString::Format("Left job %d for server %d in queue table (preferred server was "
-                                 "%d) because too many connections open.",
-                                 found, job->serverId, preferred));
+      TRACE_MSG(TS_MESSAGE, wxString::Format("Left job %d for server %d in queue table (preferred server was "
+                                             "%d) because too many connections open.",
+                                             found, job->serverId, preferred));
       // Look for a server that can take another connection.
       std::vector<int> servers = QueuedServers();
       for (int server : servers) {
@@ -394,8 +385,7 @@ void ThreadPool::AddThread(int serverId) {
   ThreadPoolMsg* record = new ThreadPoolMsg(this, m_nextWorkerNumber++, serverId);
   record->thread.reset(new FtpWorkerThread(record, &ThreadPool::OnThreadExit, this));
   m_workers.push_back(record);
-  TRACE_MSG(TS_MESSAGE, wxString::Format("Added thread %d for server %d to the pool",
-                                         record->number, serverId));
+  TRACE_MSG(TS_MESSAGE, wxString::Format("Added thread %d for server %d to the pool", record->number, serverId));
   if (!record->thread->Run()) {
     // The job stays queued; the next queued job tries again.
     TRACE_MSG(TS_ERROR, "Can't create thread!");

@@ -30,8 +30,7 @@ std::string IExport::PublishName() {
   }
   // "." and ".." would name the chosen folder itself or its parent.
   if (name.find_first_not_of(" .") == std::string::npos)
-    name = json::GetString(ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectName)),
-                           "projectName");
+    name = json::GetString(ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectName)), "projectName");
   return name;
 }
 

@@ -21,379 +21,342 @@ namespace {
 
 // The entries directly in folder, sorted by name so that every listing (the
 // snippets sent to the page above all) comes in the same order each time.
-std::vector<fs::path> SortedEntries(const fs::path& folder, boost::system::error_code& ec)
-{
-    std::vector<fs::path> entries;
-    fs::directory_iterator it(folder, ec), end;
-    while (!ec && it != end) {
-        entries.push_back(it->path());
-        it.increment(ec);
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
-    return entries;
+std::vector<fs::path> SortedEntries(const fs::path& folder, boost::system::error_code& ec) {
+  std::vector<fs::path> entries;
+  fs::directory_iterator it(folder, ec), end;
+  while (!ec && it != end) {
+    entries.push_back(it->path());
+    it.increment(ec);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
+  return entries;
 }
 
 // Joins like the path library: a "/" unless the folder is empty or ends in one.
-std::string JoinPath(const std::string& folder, const std::string& name)
-{
-    if (folder.empty() || folder.back() == '/')
-        return folder + name;
-    return folder + "/" + name;
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '/') return folder + name;
+  return folder + "/" + name;
 }
 
 // Copies in the working folder are scratch that the next start empties: a
 // plain copy. Everything else may be a file the user keeps.
-bool CopyOneFile(const std::string& source, const std::string& target, bool scratch)
-{
-    return scratch ? platform::CopyScratchFile(source, target) : platform::SafeCopyFile(source, target);
+bool CopyOneFile(const std::string& source, const std::string& target, bool scratch) {
+  return scratch ? platform::CopyScratchFile(source, target) : platform::SafeCopyFile(source, target);
 }
 
 }  // namespace
 
-IFileSystem::IFileSystem(DispatcherManager* dispatcher)
-    : MessageReceiver(dispatcher)
-{
-    Register(filesystem::kOpenFile, &IFileSystem::OpenFile);
-    Register(filesystem::kOpenURL, &IFileSystem::OpenURL);
-    Register(filesystem::kPathTo, &IFileSystem::PathTo);
-    Register(filesystem::kFileExists, &IFileSystem::FileExists);
-    Register(filesystem::kCopyFile, &IFileSystem::CopyFile);
-    Register(filesystem::kCopyDir, &IFileSystem::CopyDir);
-    Register(filesystem::kRemoveDir, &IFileSystem::RemoveDir);
-    Register(filesystem::kDeleteLastPathComponent, &IFileSystem::DeleteLastPathComponent);
-    Register(filesystem::kGetLastPathComponent, &IFileSystem::GetLastPathComponent);
-    Register(filesystem::kCreateDirectory, &IFileSystem::CreateDirectory);
-    Register(filesystem::kGetFileContents, &IFileSystem::GetFileContents);
-    Register(filesystem::kSetFileContents, &IFileSystem::SetFileContents);
-    Register(filesystem::kUnZipToFolder, &IFileSystem::UnZipToFolder);
-    Register(filesystem::kZipFolder, &IFileSystem::ZipFolder);
-    Register(filesystem::kListDirectory, &IFileSystem::ListDirectory);
-    Register(filesystem::kNormalizeFilePath, &IFileSystem::NormalizeFilePath);
-    Register(filesystem::kClearNotValidCharsInFileName, &IFileSystem::ClearNotValidCharsInFileName);
-    Register(filesystem::kCheckFileNameHasNoValidChars, &IFileSystem::CheckFileNameHasNoValidChars);
+IFileSystem::IFileSystem(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
+  Register(filesystem::kOpenFile, &IFileSystem::OpenFile);
+  Register(filesystem::kOpenURL, &IFileSystem::OpenURL);
+  Register(filesystem::kPathTo, &IFileSystem::PathTo);
+  Register(filesystem::kFileExists, &IFileSystem::FileExists);
+  Register(filesystem::kCopyFile, &IFileSystem::CopyFile);
+  Register(filesystem::kCopyDir, &IFileSystem::CopyDir);
+  Register(filesystem::kRemoveDir, &IFileSystem::RemoveDir);
+  Register(filesystem::kDeleteLastPathComponent, &IFileSystem::DeleteLastPathComponent);
+  Register(filesystem::kGetLastPathComponent, &IFileSystem::GetLastPathComponent);
+  Register(filesystem::kCreateDirectory, &IFileSystem::CreateDirectory);
+  Register(filesystem::kGetFileContents, &IFileSystem::GetFileContents);
+  Register(filesystem::kSetFileContents, &IFileSystem::SetFileContents);
+  Register(filesystem::kUnZipToFolder, &IFileSystem::UnZipToFolder);
+  Register(filesystem::kZipFolder, &IFileSystem::ZipFolder);
+  Register(filesystem::kListDirectory, &IFileSystem::ListDirectory);
+  Register(filesystem::kNormalizeFilePath, &IFileSystem::NormalizeFilePath);
+  Register(filesystem::kClearNotValidCharsInFileName, &IFileSystem::ClearNotValidCharsInFileName);
+  Register(filesystem::kCheckFileNameHasNoValidChars, &IFileSystem::CheckFileNameHasNoValidChars);
 }
 
 IFileSystem::~IFileSystem() = default;
 
-bool IFileSystem::IsForbiddenFileNameChar(char c)
-{
-    switch (c) {
-    case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-        return true;
+bool IFileSystem::IsForbiddenFileNameChar(char c) {
+  switch (c) {
+    case '\\':
+    case '/':
+    case ':':
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
+      return true;
     default:
-        return false;
-    }
+      return false;
+  }
 }
 
-bool IFileSystem::IsWritablePath(const std::string& path)
-{
-    if (path.empty() || path[0] != '/')
-        return false;
-    const fs::path p = fs::path(path).lexically_normal();
-    // "/", "/name" and "/name/" all come from a missing folder.
-    const fs::path parent = p.filename_is_dot() ? p.parent_path().parent_path() : p.parent_path();
-    return !(p == "/" || parent.empty() || parent == "/");
+bool IFileSystem::IsWritablePath(const std::string& path) {
+  if (path.empty() || path[0] != '/') return false;
+  const fs::path p = fs::path(path).lexically_normal();
+  // "/", "/name" and "/name/" all come from a missing folder.
+  const fs::path parent = p.filename_is_dot() ? p.parent_path().parent_path() : p.parent_path();
+  return !(p == "/" || parent.empty() || parent == "/");
 }
 
-std::string IFileSystem::SuccessReply(bool success)
-{
-    Json::Value reply(Json::objectValue);
-    reply["success"] = success;
-    return WriteJson(reply);
+std::string IFileSystem::SuccessReply(bool success) {
+  Json::Value reply(Json::objectValue);
+  reply["success"] = success;
+  return WriteJson(reply);
 }
 
-std::string IFileSystem::FileExists(const std::string& params)
-{
-    const Json::Value root = ParseJson(params);
-    if (!json::HasString(root, "path")) {
-        ReportMissing("path", "FileExists");
-        return std::string();
-    }
-    boost::system::error_code ec;
-    const bool exists = fs::exists(json::GetString(root, "path"), ec) && !ec;
-    Json::Value reply(Json::objectValue);
-    reply["exists"] = exists;
-    return WriteJson(reply);
+std::string IFileSystem::FileExists(const std::string& params) {
+  const Json::Value root = ParseJson(params);
+  if (!json::HasString(root, "path")) {
+    ReportMissing("path", "FileExists");
+    return std::string();
+  }
+  boost::system::error_code ec;
+  const bool exists = fs::exists(json::GetString(root, "path"), ec) && !ec;
+  Json::Value reply(Json::objectValue);
+  reply["exists"] = exists;
+  return WriteJson(reply);
 }
 
-std::string IFileSystem::CopyFile(const std::string& params)
-{
-    const Json::Value root = ParseJson(params);
-    if (!json::HasString(root, "source") || !json::HasString(root, "target")) {
-        ReportError("Missing \"source\" or \"target\" param on CopyFile");
-        return std::string();
-    }
-    const std::string target = json::GetString(root, "target");
-    boost::system::error_code ec;
-    const std::string source = json::GetString(root, "source");
-    if (!IsWritablePath(target) || !fs::is_regular_file(source, ec))
-        return SuccessReply(false);
-    return SuccessReply(CopyOneFile(source, target, platform::IsScratchPath(target)));
+std::string IFileSystem::CopyFile(const std::string& params) {
+  const Json::Value root = ParseJson(params);
+  if (!json::HasString(root, "source") || !json::HasString(root, "target")) {
+    ReportError("Missing \"source\" or \"target\" param on CopyFile");
+    return std::string();
+  }
+  const std::string target = json::GetString(root, "target");
+  boost::system::error_code ec;
+  const std::string source = json::GetString(root, "source");
+  if (!IsWritablePath(target) || !fs::is_regular_file(source, ec)) return SuccessReply(false);
+  return SuccessReply(CopyOneFile(source, target, platform::IsScratchPath(target)));
 }
 
-std::string IFileSystem::CopyDir(const std::string& params)
-{
-    const Json::Value root = ParseJson(params);
-    if (!json::HasString(root, "source") || !json::HasString(root, "target")) {
-        ReportError("Missing \"source\" or \"target\" param on CopyDir");
-        return std::string();
-    }
-    const std::string source = json::GetString(root, "source");
-    const std::string target = json::GetString(root, "target");
+std::string IFileSystem::CopyDir(const std::string& params) {
+  const Json::Value root = ParseJson(params);
+  if (!json::HasString(root, "source") || !json::HasString(root, "target")) {
+    ReportError("Missing \"source\" or \"target\" param on CopyDir");
+    return std::string();
+  }
+  const std::string source = json::GetString(root, "source");
+  const std::string target = json::GetString(root, "target");
 
-    boost::system::error_code ec;
-    if (!fs::is_directory(source, ec) || !IsWritablePath(target))
-        return SuccessReply(false);
-    if (!fs::is_directory(target, ec)) {
-        fs::create_directories(target, ec);
-        if (ec || !fs::is_directory(target, ec))
-            return SuccessReply(false);
-    }
+  boost::system::error_code ec;
+  if (!fs::is_directory(source, ec) || !IsWritablePath(target)) return SuccessReply(false);
+  if (!fs::is_directory(target, ec)) {
+    fs::create_directories(target, ec);
+    if (ec || !fs::is_directory(target, ec)) return SuccessReply(false);
+  }
 
-    const std::vector<fs::path> entries = SortedEntries(source, ec);
-    if (ec)
-        return SuccessReply(false);
-    const bool scratch = platform::IsScratchPath(JoinPath(target, "x"));
-    for (const fs::path& entry : entries) {
-        const std::string name = entry.filename().string();
-        const fs::file_status linkStatus = fs::symlink_status(entry, ec);
-        if (ec)
-            return SuccessReply(false);
-        const bool isLink = fs::is_symlink(linkStatus);
-        if (fs::is_directory(entry, ec)) {
-            // A linked folder may point back up the tree: never followed.
-            if (isLink)
-                continue;
-            Json::Value sub(Json::objectValue);
-            sub["source"] = entry.string();
-            sub["target"] = JoinPath(target, name);
-            sub["normalized"] = true;
-            if (!json::GetBool(ParseJson(CopyDir(WriteJson(sub))), "success"))
-                return SuccessReply(false);
-        } else if (fs::is_regular_file(entry, ec)) {
-            if (!CopyOneFile(entry.string(), JoinPath(target, name), scratch))
-                return SuccessReply(false);
-        }
-        // Sockets, pipes and dangling links are not copied.
+  const std::vector<fs::path> entries = SortedEntries(source, ec);
+  if (ec) return SuccessReply(false);
+  const bool scratch = platform::IsScratchPath(JoinPath(target, "x"));
+  for (const fs::path& entry : entries) {
+    const std::string name = entry.filename().string();
+    const fs::file_status linkStatus = fs::symlink_status(entry, ec);
+    if (ec) return SuccessReply(false);
+    const bool isLink = fs::is_symlink(linkStatus);
+    if (fs::is_directory(entry, ec)) {
+      // A linked folder may point back up the tree: never followed.
+      if (isLink) continue;
+      Json::Value sub(Json::objectValue);
+      sub["source"] = entry.string();
+      sub["target"] = JoinPath(target, name);
+      sub["normalized"] = true;
+      if (!json::GetBool(ParseJson(CopyDir(WriteJson(sub))), "success")) return SuccessReply(false);
+    } else if (fs::is_regular_file(entry, ec)) {
+      if (!CopyOneFile(entry.string(), JoinPath(target, name), scratch)) return SuccessReply(false);
     }
-    return SuccessReply(true);
+    // Sockets, pipes and dangling links are not copied.
+  }
+  return SuccessReply(true);
 }
 
-std::string IFileSystem::RemoveDir(const std::string& params)
-{
-    const Json::Value root = ParseJson(params);
-    if (!json::HasString(root, "path")) {
-        ReportMissing("path", "RemoveDir");
-        return std::string();
-    }
-    const std::string path = json::GetString(root, "path");
-    if (!IsWritablePath(path))
-        return SuccessReply(false);
-    // The working folder is emptied at every start: it goes only when it is
-    // our own real folder, never through a link planted in its place.
-    if (path == platform::WorkingFolder() && !platform::IsSafeToDeleteWorkingFolder(path))
-        return SuccessReply(false);
-    boost::system::error_code ec;
-    fs::remove_all(path, ec);  // does not follow links
-    return SuccessReply(!ec);
+std::string IFileSystem::RemoveDir(const std::string& params) {
+  const Json::Value root = ParseJson(params);
+  if (!json::HasString(root, "path")) {
+    ReportMissing("path", "RemoveDir");
+    return std::string();
+  }
+  const std::string path = json::GetString(root, "path");
+  if (!IsWritablePath(path)) return SuccessReply(false);
+  // The working folder is emptied at every start: it goes only when it is
+  // our own real folder, never through a link planted in its place.
+  if (path == platform::WorkingFolder() && !platform::IsSafeToDeleteWorkingFolder(path)) return SuccessReply(false);
+  boost::system::error_code ec;
+  fs::remove_all(path, ec);  // does not follow links
+  return SuccessReply(!ec);
 }
 
-std::string IFileSystem::DeleteLastPathComponent(const std::string& params)
-{
-    const Json::Value root = ParseJson(params);
-    if (!json::HasString(root, "path")) {
-        ReportMissing("path", "DeleteLastPathComponent");
-        return std::string();
-    }
-    Json::Value reply(Json::objectValue);
-    reply["path"] = fs::path(json::GetString(root, "path")).parent_path().string();
-    return WriteJson(reply);
+std::string IFileSystem::DeleteLastPathComponent(const std::string& params) {
+  const Json::Value root = ParseJson(params);
+  if (!json::HasString(root, "path")) {
+    ReportMissing("path", "DeleteLastPathComponent");
+    return std::string();
+  }
+  Json::Value reply(Json::objectValue);
+  reply["path"] = fs::path(json::GetString(root, "path")).parent_path().string();
+  return WriteJson(reply);
 }
 
-std::string IFileSystem::GetLastPathComponent(const std::string& params)
-{
-    const Json::Value root = ParseJson(params);
-    if (!json::HasString(root, "path")) {
-        ReportMissing("path", "GetLastPathComponent");
-        return std::string();
-    }
-    std::string name = fs::path(json::GetString(root, "path")).filename().string();
-    if (json::GetBool(root, "withoutFileExtension")) {
-        const std::string::size_type dot = name.rfind('.');
-        if (dot != std::string::npos)
-            name.erase(dot);
-    }
-    Json::Value reply(Json::objectValue);
-    reply["path"] = name;
-    return WriteJson(reply);
-}
-
-std::string IFileSystem::CreateDirectory(const std::string& params)
-{
-    const Json::Value root = ParseJson(params);
-    if (!json::HasString(root, "path")) {
-        ReportMissing("path", "CreateDirectory");
-        return std::string();
-    }
-    const std::string path = json::GetString(root, "path");
-    boost::system::error_code ec;
-    if (fs::is_directory(path, ec))
-        return SuccessReply(true);
-    if (!IsWritablePath(path))
-        return SuccessReply(false);
-    fs::create_directories(path, ec);
-    return SuccessReply(!ec && fs::is_directory(path, ec));
-}
-
-std::string IFileSystem::GetFileContents(const std::string& params)
-{
-    // No required member: a missing path reads as an empty one.
-    const std::string path = json::GetString(ParseJson(params), "path");
-    Json::Value reply(Json::objectValue);
-    reply["content"] = "";
-    reply["sucess"] = false;  // the page reads this spelling
-
-    boost::system::error_code ec;
-    if (!path.empty() && fs::exists(path, ec)) {
-        if (fs::is_directory(path, ec)) {
-            reply["sucess"] = true;
-        } else {
-            // Read in large blocks into a string of the file's size: a
-            // project.json is a megabyte.
-            std::ifstream in(path, std::ios::binary);
-            if (in) {
-                std::string content;
-                boost::system::error_code sizeEc;
-                const boost::uintmax_t size = fs::file_size(path, sizeEc);
-                if (!sizeEc)
-                    content.reserve(static_cast<size_t>(size));
-                std::vector<char> block(1 << 16);
-                while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-                    content.append(block.data(), static_cast<size_t>(in.gcount()));
-                if (!in.bad()) {
-                    reply["content"] = content;
-                    reply["sucess"] = true;
-                }
-            }
-        }
-    }
-    return WriteJson(reply);
-}
-
-std::string IFileSystem::SetFileContents(const std::string& params)
-{
-    const Json::Value root = ParseJson(params);
-    if (!json::HasString(root, "path") || !json::HasString(root, "content")) {
-        ReportError("Missing \"path\" or \"content\" param on SetFileContents");
-        return std::string();
-    }
-    const std::string path = json::GetString(root, "path");
-    if (!IsWritablePath(path))
-        return SuccessReply(false);
-    boost::system::error_code ec;
-    const fs::path parent = fs::path(path).parent_path();
-    if (!fs::is_directory(parent, ec)) {
-        fs::create_directories(parent, ec);
-        if (ec)
-            return SuccessReply(false);
-    }
-    // The whole text, NUL bytes included. A file the user keeps stays whole
-    // when the write fails; scratch in the working folder is written plainly.
-    const std::string content = json::GetString(root, "content");
-    return SuccessReply(platform::IsScratchPath(path) ? platform::WriteScratchFile(path, content)
-                                                      : platform::SafeWriteFile(path, content));
-}
-
-std::string IFileSystem::UnZipToFolder(const std::string& params)
-{
-    const Json::Value root = ParseJson(params);
-    if (!json::HasString(root, "zipfile") || !json::HasString(root, "path")) {
-        ReportError("Missing \"zipfile\" or \"path\" param on UnZipToFolder");
-        return std::string();
-    }
-    const std::string folder = json::GetString(root, "path");
-    if (!IsWritablePath(folder))
-        return SuccessReply(false);
-    return SuccessReply(ZipArchiver().Unzip(json::GetString(root, "zipfile"), folder));
-}
-
-std::string IFileSystem::ZipFolder(const std::string& params)
-{
-    const Json::Value root = ParseJson(params);
-    if (!json::HasString(root, "zipfile") || !json::HasString(root, "path")) {
-        ReportError("Missing \"zipfile\" or \"path\" param on ZipFolder");
-        return std::string();
-    }
-    const std::string archive = json::GetString(root, "zipfile");
-    if (!IsWritablePath(archive))
-        return SuccessReply(false);
-    return SuccessReply(ZipArchiver().Zip(archive, json::GetString(root, "path")));
-}
-
-std::string IFileSystem::ListDirectory(const std::string& params)
-{
-    const Json::Value root = ParseJson(params);
-    if (!json::HasString(root, "path")) {
-        ReportMissing("path", "ListDirectory");
-        return std::string();
-    }
-    const std::string folder = json::GetString(root, "path");
-    Json::Value paths(Json::arrayValue);
-    boost::system::error_code ec;
-    if (fs::is_directory(folder, ec)) {
-        for (const fs::path& entry : SortedEntries(folder, ec)) {
-            boost::system::error_code entryEc;
-            if (fs::is_directory(entry, entryEc))
-                continue;
-            paths.append(JoinPath(folder, entry.filename().string()));
-        }
-    }
-    Json::Value reply(Json::objectValue);
-    reply["paths"] = paths;
-    return WriteJson(reply);
-}
-
-std::string IFileSystem::NormalizeFilePath(const std::string& params)
-{
-    const Json::Value root = ParseJson(params);
-    if (!json::HasString(root, "path")) {
-        ReportMissing("path", "NormalizeFilePath");
-        return std::string();
-    }
-    const fs::path path(json::GetString(root, "path"));
-    std::string name = path.filename().string();
+std::string IFileSystem::GetLastPathComponent(const std::string& params) {
+  const Json::Value root = ParseJson(params);
+  if (!json::HasString(root, "path")) {
+    ReportMissing("path", "GetLastPathComponent");
+    return std::string();
+  }
+  std::string name = fs::path(json::GetString(root, "path")).filename().string();
+  if (json::GetBool(root, "withoutFileExtension")) {
     const std::string::size_type dot = name.rfind('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    Json::Value reply(Json::objectValue);
-    reply["path"] = path.parent_path().string() + "/" + name + ".wvxp";
-    return WriteJson(reply);
+    if (dot != std::string::npos) name.erase(dot);
+  }
+  Json::Value reply(Json::objectValue);
+  reply["path"] = name;
+  return WriteJson(reply);
 }
 
-std::string IFileSystem::ClearNotValidCharsInFileName(const std::string& params)
-{
-    const Json::Value root = ParseJson(params);
-    if (!json::HasString(root, "fileName")) {
-        ReportMissing("fileName", "ClearNotValidCharsInFileName");
-        return std::string();
-    }
-    std::string name = json::GetString(root, "fileName");
-    name.erase(std::remove_if(name.begin(), name.end(), IsForbiddenFileNameChar), name.end());
-    Json::Value reply(Json::objectValue);
-    reply["fileName"] = name;
-    return WriteJson(reply);
+std::string IFileSystem::CreateDirectory(const std::string& params) {
+  const Json::Value root = ParseJson(params);
+  if (!json::HasString(root, "path")) {
+    ReportMissing("path", "CreateDirectory");
+    return std::string();
+  }
+  const std::string path = json::GetString(root, "path");
+  boost::system::error_code ec;
+  if (fs::is_directory(path, ec)) return SuccessReply(true);
+  if (!IsWritablePath(path)) return SuccessReply(false);
+  fs::create_directories(path, ec);
+  return SuccessReply(!ec && fs::is_directory(path, ec));
 }
 
-std::string IFileSystem::CheckFileNameHasNoValidChars(const std::string& params)
-{
-    const Json::Value root = ParseJson(params);
-    if (!json::HasString(root, "fileName")) {
-        ReportMissing("fileName", "CheckFileNameHasNoValidChars");
-        return std::string();
+std::string IFileSystem::GetFileContents(const std::string& params) {
+  // No required member: a missing path reads as an empty one.
+  const std::string path = json::GetString(ParseJson(params), "path");
+  Json::Value reply(Json::objectValue);
+  reply["content"] = "";
+  reply["sucess"] = false;  // the page reads this spelling
+
+  boost::system::error_code ec;
+  if (!path.empty() && fs::exists(path, ec)) {
+    if (fs::is_directory(path, ec)) {
+      reply["sucess"] = true;
+    } else {
+      // Read in large blocks into a string of the file's size: a
+      // project.json is a megabyte.
+      std::ifstream in(path, std::ios::binary);
+      if (in) {
+        std::string content;
+        boost::system::error_code sizeEc;
+        const boost::uintmax_t size = fs::file_size(path, sizeEc);
+        if (!sizeEc) content.reserve(static_cast<size_t>(size));
+        std::vector<char> block(1 << 16);
+        while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+          content.append(block.data(), static_cast<size_t>(in.gcount()));
+        if (!in.bad()) {
+          reply["content"] = content;
+          reply["sucess"] = true;
+        }
+      }
     }
-    const std::string name = json::GetString(root, "fileName");
-    Json::Value reply(Json::objectValue);
-    reply["result"] = std::any_of(name.begin(), name.end(), IsForbiddenFileNameChar);
-    return WriteJson(reply);
+  }
+  return WriteJson(reply);
+}
+
+std::string IFileSystem::SetFileContents(const std::string& params) {
+  const Json::Value root = ParseJson(params);
+  if (!json::HasString(root, "path") || !json::HasString(root, "content")) {
+    ReportError("Missing \"path\" or \"content\" param on SetFileContents");
+    return std::string();
+  }
+  const std::string path = json::GetString(root, "path");
+  if (!IsWritablePath(path)) return SuccessReply(false);
+  boost::system::error_code ec;
+  const fs::path parent = fs::path(path).parent_path();
+  if (!fs::is_directory(parent, ec)) {
+    fs::create_directories(parent, ec);
+    if (ec) return SuccessReply(false);
+  }
+  // The whole text, NUL bytes included. A file the user keeps stays whole
+  // when the write fails; scratch in the working folder is written plainly.
+  const std::string content = json::GetString(root, "content");
+  return SuccessReply(platform::IsScratchPath(path) ? platform::WriteScratchFile(path, content)
+                                                    : platform::SafeWriteFile(path, content));
+}
+
+std::string IFileSystem::UnZipToFolder(const std::string& params) {
+  const Json::Value root = ParseJson(params);
+  if (!json::HasString(root, "zipfile") || !json::HasString(root, "path")) {
+    ReportError("Missing \"zipfile\" or \"path\" param on UnZipToFolder");
+    return std::string();
+  }
+  const std::string folder = json::GetString(root, "path");
+  if (!IsWritablePath(folder)) return SuccessReply(false);
+  return SuccessReply(ZipArchiver().Unzip(json::GetString(root, "zipfile"), folder));
+}
+
+std::string IFileSystem::ZipFolder(const std::string& params) {
+  const Json::Value root = ParseJson(params);
+  if (!json::HasString(root, "zipfile") || !json::HasString(root, "path")) {
+    ReportError("Missing \"zipfile\" or \"path\" param on ZipFolder");
+    return std::string();
+  }
+  const std::string archive = json::GetString(root, "zipfile");
+  if (!IsWritablePath(archive)) return SuccessReply(false);
+  return SuccessReply(ZipArchiver().Zip(archive, json::GetString(root, "path")));
+}
+
+std::string IFileSystem::ListDirectory(const std::string& params) {
+  const Json::Value root = ParseJson(params);
+  if (!json::HasString(root, "path")) {
+    ReportMissing("path", "ListDirectory");
+    return std::string();
+  }
+  const std::string folder = json::GetString(root, "path");
+  Json::Value paths(Json::arrayValue);
+  boost::system::error_code ec;
+  if (fs::is_directory(folder, ec)) {
+    for (const fs::path& entry : SortedEntries(folder, ec)) {
+      boost::system::error_code entryEc;
+      if (fs::is_directory(entry, entryEc)) continue;
+      paths.append(JoinPath(folder, entry.filename().string()));
+    }
+  }
+  Json::Value reply(Json::objectValue);
+  reply["paths"] = paths;
+  return WriteJson(reply);
+}
+
+std::string IFileSystem::NormalizeFilePath(const std::string& params) {
+  const Json::Value root = ParseJson(params);
+  if (!json::HasString(root, "path")) {
+    ReportMissing("path", "NormalizeFilePath");
+    return std::string();
+  }
+  const fs::path path(json::GetString(root, "path"));
+  std::string name = path.filename().string();
+  const std::string::size_type dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  Json::Value reply(Json::objectValue);
+  reply["path"] = path.parent_path().string() + "/" + name + ".wvxp";
+  return WriteJson(reply);
+}
+
+std::string IFileSystem::ClearNotValidCharsInFileName(const std::string& params) {
+  const Json::Value root = ParseJson(params);
+  if (!json::HasString(root, "fileName")) {
+    ReportMissing("fileName", "ClearNotValidCharsInFileName");
+    return std::string();
+  }
+  std::string name = json::GetString(root, "fileName");
+  name.erase(std::remove_if(name.begin(), name.end(), IsForbiddenFileNameChar), name.end());
+  Json::Value reply(Json::objectValue);
+  reply["fileName"] = name;
+  return WriteJson(reply);
+}
+
+std::string IFileSystem::CheckFileNameHasNoValidChars(const std::string& params) {
+  const Json::Value root = ParseJson(params);
+  if (!json::HasString(root, "fileName")) {
+    ReportMissing("fileName", "CheckFileNameHasNoValidChars");
+    return std::string();
+  }
+  const std::string name = json::GetString(root, "fileName");
+  Json::Value reply(Json::objectValue);
+  reply["result"] = std::any_of(name.begin(), name.end(), IsForbiddenFileNameChar);
+  return WriteJson(reply);
 }

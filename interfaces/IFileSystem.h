@@ -15,38 +15,37 @@
 
 #include <string>
 
-class IFileSystem : public MessageReceiver
-{
-public:
-    explicit IFileSystem(DispatcherManager* dispatcher);
-    ~IFileSystem() override;
+class IFileSystem : public MessageReceiver {
+ public:
+  explicit IFileSystem(DispatcherManager* dispatcher);
+  ~IFileSystem() override;
 
-    virtual std::string OpenFile(const std::string& params) = 0;   // 13100
-    virtual std::string OpenURL(const std::string& params) = 0;    // 13101
-    virtual std::string PathTo(const std::string& params) = 0;     // 13102
-    virtual std::string FileExists(const std::string& params);     // 13103
-    virtual std::string CopyFile(const std::string& params);       // 13104
-    virtual std::string CopyDir(const std::string& params);        // 13105
-    virtual std::string RemoveDir(const std::string& params);      // 13106
-    virtual std::string DeleteLastPathComponent(const std::string& params);  // 13107
-    virtual std::string GetLastPathComponent(const std::string& params);     // 13108
-    virtual std::string CreateDirectory(const std::string& params);          // 13109
-    virtual std::string GetFileContents(const std::string& params);          // 13110
-    virtual std::string SetFileContents(const std::string& params);          // 13111
-    virtual std::string UnZipToFolder(const std::string& params);            // 13112
-    virtual std::string ZipFolder(const std::string& params);                // 13113
-    virtual std::string ListDirectory(const std::string& params);            // 13114
-    virtual std::string NormalizeFilePath(const std::string& params);        // 13115
-    virtual std::string ClearNotValidCharsInFileName(const std::string& params);   // 13116
-    virtual std::string CheckFileNameHasNoValidChars(const std::string& params);   // 13117
+  virtual std::string OpenFile(const std::string& params) = 0;                  // 13100
+  virtual std::string OpenURL(const std::string& params) = 0;                   // 13101
+  virtual std::string PathTo(const std::string& params) = 0;                    // 13102
+  virtual std::string FileExists(const std::string& params);                    // 13103
+  virtual std::string CopyFile(const std::string& params);                      // 13104
+  virtual std::string CopyDir(const std::string& params);                       // 13105
+  virtual std::string RemoveDir(const std::string& params);                     // 13106
+  virtual std::string DeleteLastPathComponent(const std::string& params);       // 13107
+  virtual std::string GetLastPathComponent(const std::string& params);          // 13108
+  virtual std::string CreateDirectory(const std::string& params);               // 13109
+  virtual std::string GetFileContents(const std::string& params);               // 13110
+  virtual std::string SetFileContents(const std::string& params);               // 13111
+  virtual std::string UnZipToFolder(const std::string& params);                 // 13112
+  virtual std::string ZipFolder(const std::string& params);                     // 13113
+  virtual std::string ListDirectory(const std::string& params);                 // 13114
+  virtual std::string NormalizeFilePath(const std::string& params);             // 13115
+  virtual std::string ClearNotValidCharsInFileName(const std::string& params);  // 13116
+  virtual std::string CheckFileNameHasNoValidChars(const std::string& params);  // 13117
 
-    // The nine characters a file name may not hold: \ / : * ? " < > |
-    static bool IsForbiddenFileNameChar(char c);
+  // The nine characters a file name may not hold: \ / : * ? " < > |
+  static bool IsForbiddenFileNameChar(char c);
 
-    // True when a write or delete may go to path (see the header comment).
-    static bool IsWritablePath(const std::string& path);
+  // True when a write or delete may go to path (see the header comment).
+  static bool IsWritablePath(const std::string& path);
 
-protected:
-    // {"success": value}
-    static std::string SuccessReply(bool success);
+ protected:
+  // {"success": value}
+  static std::string SuccessReply(bool success);
 };

@@ -12,13 +12,13 @@ class IMainWindow : public MessageReceiver {
   explicit IMainWindow(DispatcherManager* dispatcher);
   ~IMainWindow() override;
 
-  virtual std::string UpdateRecentProjectsMenu(const std::string& params);  // 22100
-  virtual std::string SetWindowTitle(const std::string& params);            // 22101
-  virtual std::string QuitApplication(const std::string& params) = 0;       // 22102
+  virtual std::string UpdateRecentProjectsMenu(const std::string& params);    // 22100
+  virtual std::string SetWindowTitle(const std::string& params);              // 22101
+  virtual std::string QuitApplication(const std::string& params) = 0;         // 22102
   virtual std::string EndCheckUnsavedChanges(const std::string& params) = 0;  // 22103
-  virtual std::string NoOperation(const std::string& params) = 0;           // 22104
-  virtual std::string SetPageNameLabel(const std::string& params) = 0;      // 22105
-  virtual std::string EnablePagesMenu(const std::string& params) = 0;       // 22106
+  virtual std::string NoOperation(const std::string& params) = 0;             // 22104
+  virtual std::string SetPageNameLabel(const std::string& params) = 0;        // 22105
+  virtual std::string EnablePagesMenu(const std::string& params) = 0;         // 22106
   virtual void AddRecentProjectItem(int id, const std::string& fileName) = 0;
   virtual void ClearRecentProjectItems() = 0;
   virtual void SetWindowTitleText(const std::string& text) = 0;

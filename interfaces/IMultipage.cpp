@@ -200,8 +200,7 @@ std::string IMultipage::InsertPage(const std::string& params) {
     Json::Value file(Json::objectValue);
     file["path"] = working + "/editor/" + PagePath(name);
     file["content"] = page["html"];
-    const Json::Value written =
-        ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kSetFileContents, file));
+    const Json::Value written = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kSetFileContents, file));
     if (!json::GetBool(written, "success")) ReportError("Could not write the page file " + file["path"].asString());
   }
 
@@ -321,8 +320,9 @@ std::string IMultipage::MovePage(const std::string& params) {
   }
   Position found;
   if (!pagetree::FindByName(pages, currentName, found)) {
-    ReportError((boost::format("Could not find name \"%1%\" in the layouts list, not updating current index") %
-                 currentName).str());
+    ReportError(
+        (boost::format("Could not find name \"%1%\" in the layouts list, not updating current index") % currentName)
+            .str());
     found = Position{0};
   }
   model["position"] = pagetree::PositionToJson(found);
@@ -357,8 +357,10 @@ std::string IMultipage::StepPage(bool forward) {
   while (at < n && order[at] != current) ++at;
   // Both ends wrap around; from a page not in the order, next goes to the
   // first page and previous to the last.
-  if (at == n) at = forward ? 0 : n - 1;
-  else at = forward ? (at + 1) % n : (at + n - 1) % n;
+  if (at == n)
+    at = forward ? 0 : n - 1;
+  else
+    at = forward ? (at + 1) % n : (at + n - 1) % n;
   MoveTo(model, order[at]);
   return std::string();
 }
@@ -372,7 +374,8 @@ void IMultipage::MoveTo(Json::Value& model, const Position& p) {
 std::string IMultipage::FillPagesMenu(const std::string&) {
   ClearPageLists();
   const Json::Value model = ReadModel();
-  for (const Position& p : pagetree::DocumentOrder(model["pages"])) AddPageToLists(p, pagetree::NameAt(model["pages"], p));
+  for (const Position& p : pagetree::DocumentOrder(model["pages"]))
+    AddPageToLists(p, pagetree::NameAt(model["pages"], p));
   return std::string();
 }
 
@@ -402,16 +405,15 @@ std::string IMultipage::RenamePage(const std::string& params) {
     Json::Value check(Json::objectValue);
     check["fileName"] = requested;
     badCharacters = json::GetBool(
-        ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kCheckFileNameHasNoValidChars, check)),
-        "result");
+        ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kCheckFileNameHasNoValidChars, check)), "result");
   }
   std::string refusal;
   answer["name"] = oldName;
   if (requested.empty()) {
     refusal = "The name is empty.";
   } else if (requested.size() > static_cast<size_t>(multipage::kMaxPageNameBytes)) {
-    refusal = (boost::format("Layout names can not contain more than %1% characters.") % multipage::kMaxPageNameBytes)
-                  .str();
+    refusal =
+        (boost::format("Layout names can not contain more than %1% characters.") % multipage::kMaxPageNameBytes).str();
     answer["name"] = pagetree::Utf8Prefix(requested, multipage::kMaxPageNameBytes);
   } else if (taken) {
     refusal = (boost::format("The selected name \"%1%\" already exists.") % requested).str();
@@ -463,9 +465,8 @@ std::string IMultipage::SetPageHeaderContent(const std::string& params) {
   if (!json::HasMember(request, "position") || !json::HasMember(request, "content")) return std::string();
   Json::Value model = ReadModel();
   Position p;
-  Json::Value* page = pagetree::PositionFromJson(json::Member(request, "position"), p)
-                          ? pagetree::PageAt(PagesOf(model), p)
-                          : nullptr;
+  Json::Value* page =
+      pagetree::PositionFromJson(json::Member(request, "position"), p) ? pagetree::PageAt(PagesOf(model), p) : nullptr;
   if (!page) {
     ReportError("Invalid page position on SetPageHeaderContent: " + WriteJson(json::Member(request, "position")));
     return std::string();

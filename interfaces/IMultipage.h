@@ -32,21 +32,21 @@ class IMultipage : public MessageReceiver {
  public:
   explicit IMultipage(DispatcherManager* dispatcher);
 
-  virtual std::string LoadCurrentPage(const std::string& params);        // 32100
-  virtual std::string LoadAllPages(const std::string& params);           // 32101
-  virtual std::string InsertPage(const std::string& params);             // 32103
-  virtual std::string DuplicatePage(const std::string& params);          // 32102
-  virtual std::string DeletePage(const std::string& params);             // 32104
-  virtual std::string MovePage(const std::string& params);               // 32105
-  virtual std::string OpenPage(const std::string& params);               // 32106
-  virtual std::string NextPage(const std::string& params);               // 32107
-  virtual std::string PreviousPage(const std::string& params);           // 32108
-  virtual std::string FillPagesMenu(const std::string& params);          // 32109
-  virtual std::string RenamePage(const std::string& params);             // 32110
-  virtual std::string GetCurrentPagePosition(const std::string& params); // 32111
-  virtual std::string ShowPageManager(const std::string& params);        // 32112
-  virtual std::string SetPageHeaderContent(const std::string& params);   // 32113
-  virtual std::string EditPageHeaderContent(const std::string& params);  // 32114
+  virtual std::string LoadCurrentPage(const std::string& params);         // 32100
+  virtual std::string LoadAllPages(const std::string& params);            // 32101
+  virtual std::string InsertPage(const std::string& params);              // 32103
+  virtual std::string DuplicatePage(const std::string& params);           // 32102
+  virtual std::string DeletePage(const std::string& params);              // 32104
+  virtual std::string MovePage(const std::string& params);                // 32105
+  virtual std::string OpenPage(const std::string& params);                // 32106
+  virtual std::string NextPage(const std::string& params);                // 32107
+  virtual std::string PreviousPage(const std::string& params);            // 32108
+  virtual std::string FillPagesMenu(const std::string& params);           // 32109
+  virtual std::string RenamePage(const std::string& params);              // 32110
+  virtual std::string GetCurrentPagePosition(const std::string& params);  // 32111
+  virtual std::string ShowPageManager(const std::string& params);         // 32112
+  virtual std::string SetPageHeaderContent(const std::string& params);    // 32113
+  virtual std::string EditPageHeaderContent(const std::string& params);   // 32114
 
   // Widget side: empty the page manager's tree and the pages menu; add one
   // page to both; run the page manager; show a page's head text in it.

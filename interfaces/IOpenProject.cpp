@@ -22,7 +22,8 @@ Json::Value PathParams(const std::string& path) {
 }
 
 void SelectProjectWireframe(DispatcherManager* d) {
-  BusCall(d, wireframechooser::kId, wireframechooser::kSelectWireframe, BusCall(d, project::kId, project::kGetProjectData));
+  BusCall(d, wireframechooser::kId, wireframechooser::kSelectWireframe,
+          BusCall(d, project::kId, project::kGetProjectData));
 }
 
 }  // namespace
@@ -61,7 +62,8 @@ std::string IOpenProject::CheckRecentProject(const std::string& params) {
   // re-adds the open project under a new id and may push old entries out.
   m_keptRecentPath = json::GetString(ParseJson(entry), "path");
 
-  const Json::Value exists = ParseJson(BusCall(d, filesystem::kId, filesystem::kFileExists, PathParams(m_keptRecentPath)));
+  const Json::Value exists =
+      ParseJson(BusCall(d, filesystem::kId, filesystem::kFileExists, PathParams(m_keptRecentPath)));
   if (!m_keptRecentPath.empty() && json::GetBool(exists, "exists")) {
     const Json::Value changes = ParseJson(BusCall(d, project::kId, project::kGetProjectChanges));
     if (json::GetBool(changes, "changes"))
@@ -129,10 +131,9 @@ std::string IOpenProject::ShowOpenProjectDialog(const std::string& params) {
 std::string IOpenProject::OpenQuickStartTemplate(const std::string&) {
   DispatcherManager* d = Dispatcher();
   const std::string library = WellKnownPath(d, filesystem::kLibraryFolder);
-  const std::string opened =
-      library.empty() ? std::string()
-                      : BusCall(d, project::kId, project::kOpenTemplateProjectData,
-                                PathParams(library + QuickStartTemplatePath()));
+  const std::string opened = library.empty() ? std::string()
+                                             : BusCall(d, project::kId, project::kOpenTemplateProjectData,
+                                                       PathParams(library + QuickStartTemplatePath()));
   if (opened.empty()) {
     ShowEditorAlert(d, "The quick-start template could not be opened.");
     return std::string();

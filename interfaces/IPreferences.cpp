@@ -28,9 +28,7 @@ IPreferences::~IPreferences() = default;
 
 namespace {
 
-std::string LogFilePath(DispatcherManager* d) {
-  return WellKnownPathReply(d, filesystem::kLogFile);
-}
+std::string LogFilePath(DispatcherManager* d) { return WellKnownPathReply(d, filesystem::kLogFile); }
 
 }  // namespace
 

@@ -50,8 +50,7 @@ std::string IPreview::RunPreviewInBrowser(const std::string& params) {
   Json::Value exportParams(Json::objectValue);
   exportParams["path"] = folder;
   exportParams["isPreview"] = true;
-  if (!json::GetBool(ParseJson(BusCall(Dispatcher(), project::kId, project::kExportProjectToFolder,
-                                       exportParams)),
+  if (!json::GetBool(ParseJson(BusCall(Dispatcher(), project::kId, project::kExportProjectToFolder, exportParams)),
                      "success")) {
     ShowEditorAlert(Dispatcher(), "The project could not be previewed.");
     return WriteJson(answer);
@@ -59,8 +58,7 @@ std::string IPreview::RunPreviewInBrowser(const std::string& params) {
 
   const Json::Value list = ParseJson(m_browserList);
   const Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
-  const Json::Value current =
-      ParseJson(BusCall(Dispatcher(), multipage::kId, multipage::kGetCurrentPagePosition));
+  const Json::Value current = ParseJson(BusCall(Dispatcher(), multipage::kId, multipage::kGetCurrentPagePosition));
   pagetree::Position position;
   std::string name;
   if (pagetree::PositionFromJson(json::Member(current, "position"), position))

@@ -15,15 +15,15 @@ class ISaveActions : public MessageReceiver {
   explicit ISaveActions(DispatcherManager* dispatcher);
   ~ISaveActions() override;
 
-  virtual std::string DoSave(const std::string& params);                           // 26100
-  virtual std::string DoSaveAs(const std::string& params);                         // 26101
-  virtual std::string ShowSaveChangesDialog(const std::string& params) = 0;        // 26103
-  virtual std::string ShowSaveAsDialog(const std::string& params) = 0;             // 26104
-  virtual std::string ShowNeedsSaveAlert(const std::string& params) = 0;           // 26105
-  virtual std::string EnsureProjectSaved(const std::string& params);               // 26106
+  virtual std::string DoSave(const std::string& params);                            // 26100
+  virtual std::string DoSaveAs(const std::string& params);                          // 26101
+  virtual std::string ShowSaveChangesDialog(const std::string& params) = 0;         // 26103
+  virtual std::string ShowSaveAsDialog(const std::string& params) = 0;              // 26104
+  virtual std::string ShowNeedsSaveAlert(const std::string& params) = 0;            // 26105
+  virtual std::string EnsureProjectSaved(const std::string& params);                // 26106
   virtual std::string ShowSaveBeforeContinueDialog(const std::string& params) = 0;  // 26107
-  virtual std::string ShowRevertDialog(const std::string& params) = 0;             // 26108
-  virtual std::string RevertToSaved(const std::string& params);                    // 26109
+  virtual std::string ShowRevertDialog(const std::string& params) = 0;              // 26108
+  virtual std::string RevertToSaved(const std::string& params);                     // 26109
 
   // 26102: saves to "path" (the extension made ".wvxp"). A failed save tells
   // the user, ends the current action and adds no recent entry.

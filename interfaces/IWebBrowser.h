@@ -11,16 +11,15 @@
 
 #include <string>
 
-class IWebBrowser : public MessageReceiver
-{
-public:
-    explicit IWebBrowser(DispatcherManager* dispatcher);
+class IWebBrowser : public MessageReceiver {
+ public:
+  explicit IWebBrowser(DispatcherManager* dispatcher);
 
-    virtual std::string SendMessage(const std::string& params) = 0;        // 14100
-    virtual std::string LoadEditor(const std::string& params) = 0;         // 14102
-    virtual std::string LoadSnippets(const std::string& params);           // 14101
-    virtual std::string SendElementsCss(const std::string& params);        // 14103
-    virtual std::string ReloadCurrentPage(const std::string& params);      // 14106
-    virtual std::string UpdateLoading(const std::string& params) = 0;      // 14104
-    virtual std::string StopLoading(const std::string& params) = 0;        // 14105
+  virtual std::string SendMessage(const std::string& params) = 0;    // 14100
+  virtual std::string LoadEditor(const std::string& params) = 0;     // 14102
+  virtual std::string LoadSnippets(const std::string& params);       // 14101
+  virtual std::string SendElementsCss(const std::string& params);    // 14103
+  virtual std::string ReloadCurrentPage(const std::string& params);  // 14106
+  virtual std::string UpdateLoading(const std::string& params) = 0;  // 14104
+  virtual std::string StopLoading(const std::string& params) = 0;    // 14105
 };

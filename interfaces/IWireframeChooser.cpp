@@ -180,12 +180,14 @@ std::string IWireframeChooser::RestoreWireframe(const std::string& params) {
     // Shown and exported without it; the open model no longer names style
     // sheets that are not there.
     EmptyTheme();
-    ReportError("The wireframe " + key + " of the project is not in the wireframe library; the project opens without it");
-    TemplateFiles(Dispatcher()).Alert("The wireframe \"" + key +
-                                          "\" of this project is not in the wireframe library, so the project is "
-                                          "shown and exported without it. Import the wireframe and apply it again "
-                                          "to use it.",
-                                      "OK");
+    ReportError("The wireframe " + key +
+                " of the project is not in the wireframe library; the project opens without it");
+    TemplateFiles(Dispatcher())
+        .Alert("The wireframe \"" + key +
+                   "\" of this project is not in the wireframe library, so the project is "
+                   "shown and exported without it. Import the wireframe and apply it again "
+                   "to use it.",
+               "OK");
     paths["wireframe_csspath"] = "";
     paths["wireframe_cssfullpath"] = "";
   }

@@ -33,14 +33,11 @@ void TemplateFiles::Alert(const std::string& message, const std::string& okButto
   ShowEditorAlert(m_dispatcher, message, okButton);
 }
 
-std::string TemplateFiles::PathOf(int pathId) {
-  return WellKnownPath(m_dispatcher, pathId);
-}
+std::string TemplateFiles::PathOf(int pathId) { return WellKnownPath(m_dispatcher, pathId); }
 
 std::string TemplateFiles::FileNameOf(const std::string& path) {
   return json::GetString(
-      ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kGetLastPathComponent, PathParams(path))),
-      "path");
+      ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kGetLastPathComponent, PathParams(path))), "path");
 }
 
 std::vector<std::string> TemplateFiles::SyncAndList(const std::string& librarySubfolder) {
@@ -137,8 +134,8 @@ bool TemplateFiles::CopyInto(const std::string& source, const std::string& folde
   return Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kCopyFile, copy));
 }
 
-bool TemplateFiles::Load(const std::string& path, const std::string& kind, const std::string& extension,
-                         bool needsCopy, Unpacked* out) {
+bool TemplateFiles::Load(const std::string& path, const std::string& kind, const std::string& extension, bool needsCopy,
+                         Unpacked* out) {
   const std::string fileName = FileNameOf(path);
   if (fileName.size() <= extension.size() ||
       fileName.compare(fileName.size() - extension.size(), extension.size(), extension) != 0)
@@ -190,6 +187,6 @@ bool TemplateFiles::Import(const std::string& path, const std::string& kind, std
 }
 
 bool TemplateFiles::FileExists(const std::string& path) {
-  return json::GetBool(
-      ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kFileExists, PathParams(path))), "exists");
+  return json::GetBool(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kFileExists, PathParams(path))),
+                       "exists");
 }

@@ -55,9 +55,9 @@ class TemplateFiles {
 
   // A template archive unpacked for use.
   struct Unpacked {
-    std::string fileName;   // the archive's file name, the template's key
-    std::string folder;     // where it was unpacked
-    Json::Value descriptor; // its descriptor.json, an object
+    std::string fileName;    // the archive's file name, the template's key
+    std::string folder;      // where it was unpacked
+    Json::Value descriptor;  // its descriptor.json, an object
   };
 
   // Brings the archive at path into use as a template of kind ("layout",

@@ -109,8 +109,7 @@ std::string ZipArchiver::SafeEntryPath(const std::string& entryName) {
   std::string name = entryName;
   std::replace(name.begin(), name.end(), '\\', '/');
   if (name[0] == '/') return std::string();
-  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
-    return std::string();
+  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) return std::string();
   const bool isFolder = name.back() == '/';
   std::string out;
   size_t start = 0;

@@ -48,12 +48,25 @@ std::string Unescape(const std::string& value) {
     }
     const char next = value[++i];
     switch (next) {
-      case 's': out += ' '; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case '\\': out += '\\'; break;
-      default: out += '\\'; out += next; break;
+      case 's':
+        out += ' ';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      default:
+        out += '\\';
+        out += next;
+        break;
     }
   }
   return out;
@@ -92,9 +105,7 @@ std::string LocalizedName(const std::map<std::string, std::string>& entry) {
   return std::string();
 }
 
-bool IsFileCode(const std::string& arg) {
-  return arg == "%u" || arg == "%U" || arg == "%f" || arg == "%F";
-}
+bool IsFileCode(const std::string& arg) { return arg == "%u" || arg == "%U" || arg == "%f" || arg == "%F"; }
 
 // Codes that expand to nothing here (deprecated ones, icon, name, location).
 bool IsOtherCode(const std::string& arg) {

@@ -44,7 +44,6 @@ bool OpenLocalFile(const std::string& path, std::string* error = nullptr, LateFa
 bool OpenWebAddress(const std::string& url, std::string* error = nullptr, LateFailure lateFailure = LateFailure());
 
 // Starts program (an absolute path to an executable file) without waiting.
-bool StartProgram(const std::string& program, const std::vector<std::string>& arguments,
-                  std::string* error = nullptr);
+bool StartProgram(const std::string& program, const std::vector<std::string>& arguments, std::string* error = nullptr);
 
 }  // namespace platform

@@ -21,8 +21,8 @@ void SetMessageBoxHook(MessageBoxHook hook) {
   Hook() = std::move(hook);
 }
 
-MessageBoxAnswer ShowMessageBox(const std::string& title, const std::string& text,
-                                MessageBoxIcon icon, MessageBoxButtons buttons) {
+MessageBoxAnswer ShowMessageBox(const std::string& title, const std::string& text, MessageBoxIcon icon,
+                                MessageBoxButtons buttons) {
   MessageBoxHook hook;
   {
     // Copied out so the box runs without our lock: it may wait for the GUI thread.

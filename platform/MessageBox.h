@@ -13,9 +13,8 @@ enum class MessageBoxButtons { Ok, YesNo };
 enum class MessageBoxAnswer { Ok, Yes, No };
 
 // title and text are UTF-8.
-using MessageBoxHook = std::function<MessageBoxAnswer(
-    const std::string& title, const std::string& text, MessageBoxIcon icon,
-    MessageBoxButtons buttons)>;
+using MessageBoxHook = std::function<MessageBoxAnswer(const std::string& title, const std::string& text,
+                                                      MessageBoxIcon icon, MessageBoxButtons buttons)>;
 
 // Installs the hook; an empty one restores the stderr default. Any thread.
 void SetMessageBoxHook(MessageBoxHook hook);

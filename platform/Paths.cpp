@@ -75,11 +75,20 @@ std::string XdgDocumentsFolder() {
 std::string GetFolder(unsigned kind, bool addCompany, bool addProduct) {
   std::string base;
   switch (kind) {
-    case 0: base = CacheHome() + "/" + kWorkingName; break;
-    case 1: base = XdgDocumentsFolder(); break;
-    case 2: base = ConfigHome(); break;
-    case 3: base = ExecutableFolder(); break;
-    default: return "";
+    case 0:
+      base = CacheHome() + "/" + kWorkingName;
+      break;
+    case 1:
+      base = XdgDocumentsFolder();
+      break;
+    case 2:
+      base = ConfigHome();
+      break;
+    case 3:
+      base = ExecutableFolder();
+      break;
+    default:
+      return "";
   }
   if (addCompany) base += std::string("/") + kCompany;
   if (addProduct) base += std::string("/") + kProduct;
@@ -98,22 +107,29 @@ std::string DecompressFolder() { return WorkingFolder() + "/decompress_folder"; 
 std::string DocumentsFolder() { return GetFolder(1, true, true); }
 std::string LogFile() { return DocumentsFolder() + "/wvxlog.txt"; }
 std::string SeedSettingsDatabase() { return LibraryFolder() + "/SharedSettings.qzs"; }
-std::string SharedSettingsDatabase() {
-  return GetFolder(2, true, false) + "/Common/SharedSettings.qzs";
-}
+std::string SharedSettingsDatabase() { return GetFolder(2, true, false) + "/Common/SharedSettings.qzs"; }
 std::string KnownHostsFile() { return GetFolder(2, true, true) + "/known_hosts"; }
 
 std::string PathTo(int pathId) {
   switch (pathId) {
-    case PATH_LIBRARY_FOLDER: return LibraryFolder();
-    case PATH_WORKING_FOLDER: return WorkingFolder();
-    case PATH_COMPRESS_FOLDER: return CompressFolder();
-    case PATH_DECOMPRESS_FOLDER: return DecompressFolder();
-    case PATH_DOCUMENTS_FOLDER: return DocumentsFolder();
-    case PATH_LOG_FILE: return LogFile();
-    case PATH_SEED_SETTINGS_DB: return SeedSettingsDatabase();
-    case PATH_SHARED_SETTINGS_DB: return SharedSettingsDatabase();
-    default: return "";
+    case PATH_LIBRARY_FOLDER:
+      return LibraryFolder();
+    case PATH_WORKING_FOLDER:
+      return WorkingFolder();
+    case PATH_COMPRESS_FOLDER:
+      return CompressFolder();
+    case PATH_DECOMPRESS_FOLDER:
+      return DecompressFolder();
+    case PATH_DOCUMENTS_FOLDER:
+      return DocumentsFolder();
+    case PATH_LOG_FILE:
+      return LogFile();
+    case PATH_SEED_SETTINGS_DB:
+      return SeedSettingsDatabase();
+    case PATH_SHARED_SETTINGS_DB:
+      return SharedSettingsDatabase();
+    default:
+      return "";
   }
 }
 
@@ -179,8 +195,7 @@ bool EnsureWorkingFolder(std::string* error) {
 bool IsSafeToDeleteWorkingFolder(const std::string& path) {
   static const std::string kTail = std::string("/") + kWorkingName;
   if (path.empty() || path[0] != '/') return false;
-  if (path.size() < kTail.size() || path.compare(path.size() - kTail.size(), kTail.size(), kTail) != 0)
-    return false;
+  if (path.size() < kTail.size() || path.compare(path.size() - kTail.size(), kTail.size(), kTail) != 0) return false;
   // "." and ".." parts could make the path name some other folder.
   std::string::size_type pos = 0;
   while (pos < path.size()) {

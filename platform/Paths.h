@@ -39,19 +39,19 @@ std::string PathTo(int pathId);
 // addCompany appends "/Marrowby Software", then addProduct "/Loomstead Pro".
 std::string GetFolder(unsigned kind, bool addCompany, bool addProduct);
 
-std::string HomeFolder();           // $HOME, else the password database
-std::string ConfigHome();           // $XDG_CONFIG_HOME, else ~/.config
-std::string CacheHome();            // $XDG_CACHE_HOME, else ~/.cache
-std::string ExecutableFolder();     // folder of the running program
-std::string XdgDocumentsFolder();   // QStandardPaths::DocumentsLocation
+std::string HomeFolder();          // $HOME, else the password database
+std::string ConfigHome();          // $XDG_CONFIG_HOME, else ~/.config
+std::string CacheHome();           // $XDG_CACHE_HOME, else ~/.cache
+std::string ExecutableFolder();    // folder of the running program
+std::string XdgDocumentsFolder();  // QStandardPaths::DocumentsLocation
 
-std::string LibraryFolder();        // 13200
-std::string WorkingFolder();        // 13201
-std::string CompressFolder();       // 13202
-std::string DecompressFolder();     // 13203
-std::string DocumentsFolder();      // 13204, also the log folder
-std::string LogFile();              // 13205
-std::string SeedSettingsDatabase(); // 13206
+std::string LibraryFolder();           // 13200
+std::string WorkingFolder();           // 13201
+std::string CompressFolder();          // 13202
+std::string DecompressFolder();        // 13203
+std::string DocumentsFolder();         // 13204, also the log folder
+std::string LogFile();                 // 13205
+std::string SeedSettingsDatabase();    // 13206
 std::string SharedSettingsDatabase();  // 13207
 std::string KnownHostsFile();
 

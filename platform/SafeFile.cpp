@@ -74,8 +74,7 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& name) 
 
 }  // namespace
 
-bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std::string* error,
-                     int mode) {
+bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std::string* error, int mode) {
   if (path.empty() || path.back() == '/') {
     SetError(error, "Refusing to write \"" + path + "\": no file name");
     return false;
@@ -129,8 +128,7 @@ bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std:
   };
 
   std::string writerError;
-  if (!writer(temp, &writerError))
-    return fail(writerError.empty() ? "Cannot write \"" + path + "\"" : writerError);
+  if (!writer(temp, &writerError)) return fail(writerError.empty() ? "Cannot write \"" + path + "\"" : writerError);
 
   // Make the bytes durable before the rename publishes them.
   fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
@@ -168,8 +166,7 @@ bool SafeWriteFile(const std::string& path, const std::string& data, std::string
       error, mode);
 }
 
-bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error,
-                  int mode) {
+bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error, int mode) {
   int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     SetError(error, ErrnoText("Cannot read", source, errno));

@@ -22,19 +22,19 @@ using SafeFileWriter = std::function<bool(const std::string& tempPath, std::stri
 // path, a path ending in "/", and a file directly in the file-system root
 // (the sign of an empty folder joined with a name). A symlink at path is
 // followed, so the link stays and its target is replaced.
-bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer,
-                     std::string* error = nullptr, int mode = kKeepOrDefaultMode);
+bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std::string* error = nullptr,
+                     int mode = kKeepOrDefaultMode);
 
 // Replaces path with data (raw bytes).
-bool SafeWriteFile(const std::string& path, const std::string& data,
-                   std::string* error = nullptr, int mode = kKeepOrDefaultMode);
+bool SafeWriteFile(const std::string& path, const std::string& data, std::string* error = nullptr,
+                   int mode = kKeepOrDefaultMode);
 
 // Writes all of data to the open file fd, going on after interruptions by a
 // signal; false on a write error (errno tells which).
 bool WriteAll(int fd, const char* data, size_t size);
 
 // Replaces target with a copy of source.
-bool SafeCopyFile(const std::string& source, const std::string& target,
-                  std::string* error = nullptr, int mode = kKeepOrDefaultMode);
+bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error = nullptr,
+                  int mode = kKeepOrDefaultMode);
 
 }  // namespace platform

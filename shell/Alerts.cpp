@@ -32,10 +32,9 @@ std::string Alerts::DisplayEditorAlertDialog(const std::string& params) {
   } else if (*m_quitting) {
     std::fprintf(stderr, "Loomstead Pro: %s\n", alert.message.c_str());
   } else {
-    QMetaObject::invokeMethod(m_dialog, "showMessage", Qt::BlockingQueuedConnection,
-                              Q_ARG(std::string, alert.message), Q_ARG(std::string, alert.okButton),
-                              Q_ARG(std::string, alert.helpButton), Q_ARG(std::string, alert.helpURL),
-                              Q_ARG(std::string, alert.dontShowCode));
+    QMetaObject::invokeMethod(m_dialog, "showMessage", Qt::BlockingQueuedConnection, Q_ARG(std::string, alert.message),
+                              Q_ARG(std::string, alert.okButton), Q_ARG(std::string, alert.helpButton),
+                              Q_ARG(std::string, alert.helpURL), Q_ARG(std::string, alert.dontShowCode));
   }
   return "{}";
 }

@@ -12,23 +12,22 @@
 
 class MyWebViewDelegate;
 
-class EditorWebPage : public QWebPage
-{
-    Q_OBJECT
+class EditorWebPage : public QWebPage {
+  Q_OBJECT
 
-public:
-    // openExternal receives the address of a followed link.
-    EditorWebPage(MyWebViewDelegate* bridge, std::function<void(const QUrl&)> openExternal, QObject* parent);
+ public:
+  // openExternal receives the address of a followed link.
+  EditorWebPage(MyWebViewDelegate* bridge, std::function<void(const QUrl&)> openExternal, QObject* parent);
 
-    // True when the main frame may go to url: the editor document, or an
-    // empty page (the view's start and the missing-editor notice).
-    bool isAllowedMainFrameUrl(const QUrl& url) const;
+  // True when the main frame may go to url: the editor document, or an
+  // empty page (the view's start and the missing-editor notice).
+  bool isAllowedMainFrameUrl(const QUrl& url) const;
 
-protected:
-    bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type) override;
-    QWebPage* createWindow(WebWindowType type) override;
+ protected:
+  bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type) override;
+  QWebPage* createWindow(WebWindowType type) override;
 
-private:
-    MyWebViewDelegate* m_bridge;
-    std::function<void(const QUrl&)> m_openExternal;
+ private:
+  MyWebViewDelegate* m_bridge;
+  std::function<void(const QUrl&)> m_openExternal;
 };

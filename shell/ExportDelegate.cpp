@@ -152,8 +152,7 @@ void ExportDelegate::selectExportFolder() {
 
   Json::Value target(Json::objectValue);
   target["path"] = folder.toStdString();
-  const Json::Value exists =
-      ParseJson(BusCall(m_dispatcher, exportui::kId, exportui::kExportTargetExists, target));
+  const Json::Value exists = ParseJson(BusCall(m_dispatcher, exportui::kId, exportui::kExportTargetExists, target));
   if (json::GetBool(exists, "exists") && !m_overwritePrompt(parentWidget())) {
     BusCall(m_dispatcher, app::kId, app::kClearCurrentAction);
     return;
@@ -169,7 +168,8 @@ void ExportDelegate::showExportResult(const std::string& path) {
   const int width = m_ui.folderLabel->width();
   const QFontMetrics metrics(m_ui.folderLabel->font());
   m_ui.folderLabel->setText(metrics.elidedText(m_exportedFolder, Qt::ElideRight, width));
-  if (metrics.horizontalAdvance(m_exportedFolder) > width) m_ui.folderLabel->setToolTip(shown::ToolTip(m_exportedFolder));
+  if (metrics.horizontalAdvance(m_exportedFolder) > width)
+    m_ui.folderLabel->setToolTip(shown::ToolTip(m_exportedFolder));
 
   if (QWidget* main = parentWidget() ? parentWidget()->window() : nullptr) {
     const QRect frame = main->frameGeometry();

@@ -19,32 +19,31 @@
 #include <functional>
 #include <memory>
 
-class FileSystem : public IFileSystem
-{
-public:
-    // Says whether a program may be started to open a file.
-    using ProgramCheck = std::function<bool(const std::string& program)>;
+class FileSystem : public IFileSystem {
+ public:
+  // Says whether a program may be started to open a file.
+  using ProgramCheck = std::function<bool(const std::string& program)>;
 
-    explicit FileSystem(DispatcherManager* dispatcher);
-    ~FileSystem() override;
+  explicit FileSystem(DispatcherManager* dispatcher);
+  ~FileSystem() override;
 
-    std::string OpenFile(const std::string& params) override;  // 13100
-    std::string OpenURL(const std::string& params) override;   // 13101
-    std::string PathTo(const std::string& params) override;    // 13102
+  std::string OpenFile(const std::string& params) override;  // 13100
+  std::string OpenURL(const std::string& params) override;   // 13101
+  std::string PathTo(const std::string& params) override;    // 13102
 
-    virtual std::string GetFolder(unsigned kind, bool addCompany, bool addProduct);
-    virtual std::string GetLibraryFolder();
+  virtual std::string GetFolder(unsigned kind, bool addCompany, bool addProduct);
+  virtual std::string GetLibraryFolder();
 
-    // Without a check every "app" is refused.
-    void setProgramCheck(ProgramCheck check) { m_programCheck = std::move(check); }
+  // Without a check every "app" is refused.
+  void setProgramCheck(ProgramCheck check) { m_programCheck = std::move(check); }
 
-private:
-    // Logs the failure and shows it to the user.
-    void TellCouldNotOpen(const std::string& text);
-    // Tells the user when the opener of what fails after its start; nothing
-    // once this receiver is gone.
-    platform::LateFailure LateFailureFor(const std::string& what);
+ private:
+  // Logs the failure and shows it to the user.
+  void TellCouldNotOpen(const std::string& text);
+  // Tells the user when the opener of what fails after its start; nothing
+  // once this receiver is gone.
+  platform::LateFailure LateFailureFor(const std::string& what);
 
-    ProgramCheck m_programCheck;
-    std::shared_ptr<FileSystem*> m_self;
+  ProgramCheck m_programCheck;
+  std::shared_ptr<FileSystem*> m_self;
 };

@@ -106,8 +106,7 @@ void Ui_GettingStartedDialog::retranslateUi(QDialog* GettingStartedDialog) {
   auto tr = [](const char* text) { return QCoreApplication::translate("GettingStartedDialog", text, nullptr); };
   GettingStartedDialog->setWindowTitle(tr("Get Started!"));
   label_2->setText(tr("Welcome to Loomstead"));
-  label->setText(
-      tr("Ready to start making some responsive magic happen? Awesome! Choose an option below to dive in:"));
+  label->setText(tr("Ready to start making some responsive magic happen? Awesome! Choose an option below to dive in:"));
   onlineManualButton->setText(tr("Master the basics with\nthe Online Manual\n"));
   viewVideoTutorialButton->setText(tr("Check out the video for\na quick overview\n"));
   quickStartTemplateButton->setText(tr("Kick-start with the\nQuick-start Template\n"));
@@ -136,9 +135,7 @@ void GetStartedDelegate::openOnlineManual() {
   BusCall(m_dispatcher, getstarted::kId, getstarted::kOpenQuickStartGuideFromGetStarted);
 }
 
-void GetStartedDelegate::viewVideoTutorial() {
-  BusCall(m_dispatcher, getstarted::kId, getstarted::kOpenVideoTutorial);
-}
+void GetStartedDelegate::viewVideoTutorial() { BusCall(m_dispatcher, getstarted::kId, getstarted::kOpenVideoTutorial); }
 
 void GetStartedDelegate::quickStartTemplate() {
   if (m_mainWindow && m_mainWindow->metaObject()->indexOfSlot("stopLoading()") >= 0)

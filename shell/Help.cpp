@@ -30,10 +30,9 @@ std::string Help::DisplayHelpDialog(const std::string& params) {
   } else if (*m_quitting) {
     std::fprintf(stderr, "Loomstead Pro: %s %s\n", help.boldMessage.c_str(), help.message.c_str());
   } else {
-    QMetaObject::invokeMethod(m_dialog, "showHelp", Qt::BlockingQueuedConnection,
-                              Q_ARG(std::string, help.boldMessage), Q_ARG(std::string, help.message),
-                              Q_ARG(std::string, help.okButton), Q_ARG(std::string, help.helpText),
-                              Q_ARG(std::string, help.helpURL));
+    QMetaObject::invokeMethod(m_dialog, "showHelp", Qt::BlockingQueuedConnection, Q_ARG(std::string, help.boldMessage),
+                              Q_ARG(std::string, help.message), Q_ARG(std::string, help.okButton),
+                              Q_ARG(std::string, help.helpText), Q_ARG(std::string, help.helpURL));
   }
   return "{}";
 }

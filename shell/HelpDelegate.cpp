@@ -69,8 +69,7 @@ void Ui_HelpDialog::retranslateUi(QDialog* HelpDialog) {
   okButton->setText(tr("OK"));
 }
 
-HelpDelegate::HelpDelegate(DispatcherManager* dispatcher, QWidget* parent)
-    : QDialog(parent), m_dispatcher(dispatcher) {
+HelpDelegate::HelpDelegate(DispatcherManager* dispatcher, QWidget* parent) : QDialog(parent), m_dispatcher(dispatcher) {
   m_ui.setupUi(this);
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   // Without a parent this box must not end the program when it closes last.

@@ -110,8 +110,8 @@ QListWidgetItem* LayoutChooserDelegate::rowOf(const QString& fileName) const {
 }
 
 void LayoutChooserDelegate::fillRow(QListWidgetItem* item, const QString& fileName, const LayoutDescriptor& layout) {
-  auto* row = new LayoutChooserRow(QString::fromStdString(layout.layout_name),
-                                   QString::fromStdString(layout.layout_image));
+  auto* row =
+      new LayoutChooserRow(QString::fromStdString(layout.layout_name), QString::fromStdString(layout.layout_image));
   row->textLabel()->setTextFormat(Qt::PlainText);
   row->textLabel()->setWordWrap(true);
   row->imageLabel()->setTextFormat(Qt::PlainText);
@@ -153,8 +153,8 @@ void LayoutChooserDelegate::applyLayout() {
 }
 
 void LayoutChooserDelegate::importLayout() {
-  const Json::Value reply = ParseJson(BusCall(m_dispatcher, layoutchooser::kId,
-                                              layoutchooser::kShowImportLayoutDialog, Json::Value(Json::nullValue)));
+  const Json::Value reply = ParseJson(
+      BusCall(m_dispatcher, layoutchooser::kId, layoutchooser::kShowImportLayoutDialog, Json::Value(Json::nullValue)));
   if (!json::HasString(reply, "path")) return;
   if (QListWidgetItem* item = rowOf(QString::fromStdString(json::GetString(reply, "path")))) {
     m_ui.listWidgetLayoutChooser->scrollToItem(item, QAbstractItemView::EnsureVisible);

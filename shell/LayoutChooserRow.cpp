@@ -24,8 +24,7 @@ void LayoutChooserRow::mouseDoubleClickEvent(QMouseEvent*) { ApplyLayoutFrom(par
 
 bool LayoutChooserRow::ApplyLayoutFrom(QObject* start) {
   for (QObject* o = start; o; o = o->parent()) {
-    if (o->metaObject()->indexOfMethod("applyLayout()") >= 0)
-      return QMetaObject::invokeMethod(o, "applyLayout");
+    if (o->metaObject()->indexOfMethod("applyLayout()") >= 0) return QMetaObject::invokeMethod(o, "applyLayout");
   }
   return false;
 }

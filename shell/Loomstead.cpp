@@ -86,454 +86,409 @@
 
 namespace {
 
-Loomstead::LifecycleObserver& Observer()
-{
-    static Loomstead::LifecycleObserver observer;
-    return observer;
+Loomstead::LifecycleObserver& Observer() {
+  static Loomstead::LifecycleObserver observer;
+  return observer;
 }
 
-Loomstead::BoxRunner& Runner()
-{
-    static Loomstead::BoxRunner runner;
-    return runner;
+Loomstead::BoxRunner& Runner() {
+  static Loomstead::BoxRunner runner;
+  return runner;
 }
 
-int RunBox(CustomMessageBox& box)
-{
-    if (Runner())
-        return Runner()(box);
-    // Nobody could answer a box on a screen nobody sees.
-    if (guibox::IsHeadless()) {
-        std::fprintf(stderr, "Loomstead Pro: %s %s\n", box.text().toUtf8().constData(),
-                     box.informativeText().toUtf8().constData());
-        return QMessageBox::Ok;
-    }
-    return box.exec();
+int RunBox(CustomMessageBox& box) {
+  if (Runner()) return Runner()(box);
+  // Nobody could answer a box on a screen nobody sees.
+  if (guibox::IsHeadless()) {
+    std::fprintf(stderr, "Loomstead Pro: %s %s\n", box.text().toUtf8().constData(),
+                 box.informativeText().toUtf8().constData());
+    return QMessageBox::Ok;
+  }
+  return box.exec();
 }
 
-std::string IdStep(const char* what, int id)
-{
-    return std::string(what) + " " + std::to_string(id);
-}
+std::string IdStep(const char* what, int id) { return std::string(what) + " " + std::to_string(id); }
 
 // The name of the current action as the "action in progress" box shows it.
-QString ActionName(int action)
-{
-    switch (action) {
+QString ActionName(int action) {
+  switch (action) {
     case app::kActionOpen:
     case app::kActionOpenRecent:
-        return QStringLiteral("Open");
+      return QStringLiteral("Open");
     case app::kActionNewProject:
     case app::kActionSave:
     case app::kActionSaveAs:
     case app::kActionQuit:
     case app::kActionCheckUnsaved:
-        return QStringLiteral("Save");
+      return QStringLiteral("Save");
     case app::kActionRevert:
-        return QStringLiteral("Revert");
+      return QStringLiteral("Revert");
     case app::kActionPublishCheck:
     case app::kActionPublish:
-        return QStringLiteral("Publish");
+      return QStringLiteral("Publish");
     case app::kActionExportDialog:
     case app::kActionExport:
-        return QStringLiteral("Export");
+      return QStringLiteral("Export");
     case app::kActionOpenFile:
-        return QStringLiteral("Open from Explorer");
+      return QStringLiteral("Open from Explorer");
     default:
-        return QStringLiteral("Loomstead Pro");
-    }
+      return QStringLiteral("Loomstead Pro");
+  }
 }
 
 }  // namespace
 
-const std::vector<int>& Loomstead::DetachOrder()
-{
-    // 27000 and 30000 stay attached until the dispatcher goes.
-    static const std::vector<int> order = {
-        projectsettings::kId, webbrowser::kId, filesystem::kId, preview::kId, project::kId, prefs::kId,
-        logger::kId, network::kId, alerts::kId, app::kId, qvaultlogin::kId, mainwindow::kId, preferencesui::kId,
-        publishcodes::kId, exportui::kId, saveactions::kId, openproject::kId, layoutchooser::kId,
-        wireframechooser::kId, help::kId, multipage::kId, socialize::kId, getstarted::kId};
-    return order;
+const std::vector<int>& Loomstead::DetachOrder() {
+  // 27000 and 30000 stay attached until the dispatcher goes.
+  static const std::vector<int> order = {
+      projectsettings::kId,  webbrowser::kId,   filesystem::kId, preview::kId,     project::kId,     prefs::kId,
+      logger::kId,           network::kId,      alerts::kId,     app::kId,         qvaultlogin::kId, mainwindow::kId,
+      preferencesui::kId,    publishcodes::kId, exportui::kId,   saveactions::kId, openproject::kId, layoutchooser::kId,
+      wireframechooser::kId, help::kId,         multipage::kId,  socialize::kId,   getstarted::kId};
+  return order;
 }
 
-const std::vector<int>& Loomstead::DeleteOrder()
-{
-    static const std::vector<int> order = {
-        webbrowser::kId, filesystem::kId, preview::kId, qvaultlogin::kId, alerts::kId, projectsettings::kId,
-        preferencesui::kId, mainwindow::kId, publishcodes::kId, exportui::kId, layoutchooser::kId,
-        wireframechooser::kId, saveactions::kId, openproject::kId, project::kId, network::kId, app::kId,
-        logger::kId, prefs::kId, newproject::kId, qsg::kId, help::kId, multipage::kId, socialize::kId,
-        getstarted::kId};
-    return order;
+const std::vector<int>& Loomstead::DeleteOrder() {
+  static const std::vector<int> order = {webbrowser::kId,    filesystem::kId,    preview::kId,
+                                         qvaultlogin::kId,   alerts::kId,        projectsettings::kId,
+                                         preferencesui::kId, mainwindow::kId,    publishcodes::kId,
+                                         exportui::kId,      layoutchooser::kId, wireframechooser::kId,
+                                         saveactions::kId,   openproject::kId,   project::kId,
+                                         network::kId,       app::kId,           logger::kId,
+                                         prefs::kId,         newproject::kId,    qsg::kId,
+                                         help::kId,          multipage::kId,     socialize::kId,
+                                         getstarted::kId};
+  return order;
 }
 
-void Loomstead::setLifecycleObserver(LifecycleObserver observer)
-{
-    Observer() = std::move(observer);
-}
+void Loomstead::setLifecycleObserver(LifecycleObserver observer) { Observer() = std::move(observer); }
 
-void Loomstead::setBoxRunner(BoxRunner runner)
-{
-    Runner() = std::move(runner);
-}
+void Loomstead::setBoxRunner(BoxRunner runner) { Runner() = std::move(runner); }
 
-void Loomstead::note(const std::string& step)
-{
-    if (Observer())
-        Observer()(step);
+void Loomstead::note(const std::string& step) {
+  if (Observer()) Observer()(step);
 }
 
 Loomstead::Loomstead(QStringList arguments, QWidget* parent)
-    : QMainWindow(parent, Qt::WindowFlags())
-    , m_ui(new Ui::LoomsteadClass)
-{
-    Q_INIT_RESOURCE(loomstead);
+    : QMainWindow(parent, Qt::WindowFlags()), m_ui(new Ui::LoomsteadClass) {
+  Q_INIT_RESOURCE(loomstead);
 
-    m_ui->setupUi(this);
-    m_actionBoxShown = false;
+  m_ui->setupUi(this);
+  m_actionBoxShown = false;
 
-    // The editor page is laid out for 96 DPI.
-    m_ui->_webView->setZoomFactor(m_ui->_webView->logicalDpiX() / 96.0);
-    QWebSettings* settings = m_ui->_webView->settings();
-    settings->setAttribute(QWebSettings::AutoLoadImages, true);
-    settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
-    m_ui->_webView->installEventFilter(this);
-    m_ui->_webView->setAcceptDrops(false);
+  // The editor page is laid out for 96 DPI.
+  m_ui->_webView->setZoomFactor(m_ui->_webView->logicalDpiX() / 96.0);
+  QWebSettings* settings = m_ui->_webView->settings();
+  settings->setAttribute(QWebSettings::AutoLoadImages, true);
+  settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
+  m_ui->_webView->installEventFilter(this);
+  m_ui->_webView->setAcceptDrops(false);
 
-    // wx runs on this thread without an event loop of its own.
-    m_wxStarted = wxInitialize();
-    m_wxPump = new WxEventPump(this);
-    guibox::Install();
-    platform::SetScreenInfoProvider([] {
-        platform::ScreenInfo info;
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            info.width = screen->geometry().width();
-            info.height = screen->geometry().height();
-            info.depth = screen->depth();
-        }
-        return info;
-    });
-
-    m_dispatcher = new DispatcherManager();
-
-    // The receivers, each attached right after it is made, a dialog made just
-    // before the receiver that drives it. Each may use only those before it.
-    m_fileSystem = new FileSystem(m_dispatcher);
-    attach(filesystem::kId, m_fileSystem);
-    emptyWorkingFolder();
-
-    // The settings store opens right after its receiver is attached; the
-    // logger then reads the stored log level and starts the trace log.
-    auto* preferences = new PreferencesController(m_dispatcher);
-    attach(prefs::kId, preferences);
-    BusCall(m_dispatcher, prefs::kId, prefs::kInitSettings, std::string());
-    attach(logger::kId, new LoggerController(m_dispatcher));
-    // 15000 Preview, with this window (the "Preview on..." menu).
-    attach(preview::kId, pageswiring::MakePreview(m_dispatcher, this));
-
-    attach(project::kId, new ProjectController(m_dispatcher));
-
-    // The network receiver makes the task manager (no engine, no thread yet);
-    // it reads the cloud settings from the store (deleted after it).
-    attach(network::kId, networkwiring::MakeNetworkController(m_dispatcher, preferences));
-
-    attach(newproject::kId, new NewProjectController(m_dispatcher));
-    attach(qsg::kId, new QSGController(m_dispatcher));
-
-    // The alert box lives as long as the window.
-    AlertsDelegate* alertsDialog = new AlertsDelegate(m_dispatcher);
-    alertsDialog->setParent(this);
-    attach(alerts::kId, new Alerts(m_dispatcher, alertsDialog));
-
-    attach(app::kId, new AppController(m_dispatcher));
-
-    // Copies the editor into the working folder and publishes the bridge.
-    m_webBrowser = new WebBrowser(m_dispatcher, m_ui->_webView, m_ui->_waitingLabel);
-    attach(webbrowser::kId, m_webBrowser);
-
-    // The project settings dialog serves the settings and the cloud log-in.
-    m_settingsDialog = new SettingsDelegate(m_dispatcher, this);
-    attach(projectsettings::kId, new Settings(m_dispatcher, m_settingsDialog));
-    attach(qvaultlogin::kId, new QVaultLogIn(m_dispatcher, m_settingsDialog));
-    attach(mainwindow::kId, new MainWindow(m_dispatcher, this, m_ui->menuOpen_Recents));
-    m_preferencesDialog = new PreferencesDelegate(m_dispatcher, this);
-    attach(preferencesui::kId, new Preferences(m_dispatcher, m_preferencesDialog));
-    m_developDialog = new DevelopDelegate(m_dispatcher, this);
-    attach(publishcodes::kId, networkwiring::MakePublish(m_dispatcher, this));
-    attach(saveactions::kId, new SaveActions(m_dispatcher, new SaveActionsDelegate(m_dispatcher, this), this));
-    // 24000 Export, 25000 LayoutChooser and 29000 WireframeChooser, each
-    // made with its dialog.
-    attach(exportui::kId, pageswiring::MakeExport(m_dispatcher, this));
-    attach(layoutchooser::kId, pageswiring::MakeLayoutChooser(m_dispatcher, this));
-    attach(wireframechooser::kId, pageswiring::MakeWireframeChooser(m_dispatcher, this));
-    attach(openproject::kId, new OpenProject(m_dispatcher, this));
-    // The help box has no parent; it goes with the window.
-    HelpDelegate* helpDialog = new HelpDelegate(m_dispatcher, nullptr);
-    connect(this, &QObject::destroyed, [helpDialog] { delete helpDialog; });
-    attach(help::kId, new Help(m_dispatcher, helpDialog));
-    // 32000 Multipage with MultipageDelegate and the pages menu.
-    attach(multipage::kId, pageswiring::MakeMultipage(m_dispatcher, this));
-    attach(socialize::kId, new Socialize(m_dispatcher, new SocialNotificationsDelegate(m_dispatcher, this)));
-    attach(getstarted::kId, new GetStarted(m_dispatcher, new GetStartedDelegate(m_dispatcher, this)));
-
-    // Then the pages bar, the about window, the window's connections and the
-    // preview button.
-    createPagesBar();
-    m_splashDialog = new SplashDelegate(m_dispatcher, this);
-    connectCommands();
-    createPreviewButton();
-    connect(m_ui->actionClose, &QAction::triggered, this, &QWidget::close);
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &Loomstead::prepareShutdown);
-
-    BusCall(m_dispatcher, preview::kId, preview::kLoadBrowserList, std::string());
-    BusCall(m_dispatcher, layoutchooser::kId, layoutchooser::kLoadLayoutLibrary, std::string());
-    BusCall(m_dispatcher, wireframechooser::kId, wireframechooser::kLoadWireframeLibrary, std::string());
-    BusCall(m_dispatcher, mainwindow::kId, mainwindow::kUpdateRecentProjectsMenu, std::string());
-    BusCall(m_dispatcher, logger::kId, logger::kLogInfo, MessageText("The application has been initialized correctly."));
-
-    if (arguments.size() > 1)
-        m_startFile = QString::fromUtf8(arguments.at(1).toUtf8());
-
-    m_ui->menuDevelop->menuAction()->setVisible(false);
-    QTimer::singleShot(0, this, &Loomstead::appReady);
-    restoreWindowGeometry();
-    m_ui->menuImport->menuAction()->setVisible(false);
-    m_ui->actionAddPage->setVisible(false);
-}
-
-Loomstead::~Loomstead()
-{
-    clearRuntimeMenus();
-    saveWindowGeometry();
-
-    // Transfers end first (a no-op when the quit already did it): no worker
-    // is left to call into what goes next.
-    stopTransfers();
-    // From here on nothing reaches a receiver: calls still arriving from
-    // other threads find a closed dispatcher.
-    m_dispatcher->Close();
-    for (int id : DetachOrder()) {
-        if (m_dispatcher->Detach(id))
-            note(IdStep("detach", id));
+  // wx runs on this thread without an event loop of its own.
+  m_wxStarted = wxInitialize();
+  m_wxPump = new WxEventPump(this);
+  guibox::Install();
+  platform::SetScreenInfoProvider([] {
+    platform::ScreenInfo info;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      info.width = screen->geometry().width();
+      info.height = screen->geometry().height();
+      info.depth = screen->depth();
     }
-    delete m_dispatcher;
-    m_dispatcher = nullptr;
-    note("delete dispatcher");
+    return info;
+  });
 
-    for (int id : DeleteOrder()) {
-        auto it = m_receivers.find(id);
-        if (it == m_receivers.end())
-            continue;
-        delete it->second;
-        m_receivers.erase(it);
-        note(IdStep("delete", id));
-    }
-    for (auto& entry : m_receivers) {
-        delete entry.second;
-        note(IdStep("delete", entry.first));
-    }
-    m_receivers.clear();
-    m_fileSystem = nullptr;
-    m_webBrowser = nullptr;
+  m_dispatcher = new DispatcherManager();
 
-    QWebSettings::clearMemoryCaches();
-    delete m_wxPump;
-    m_wxPump = nullptr;
-    guibox::Uninstall();
-    platform::SetScreenInfoProvider(std::function<platform::ScreenInfo()>());
-    if (m_wxStarted)
-        wxUninitialize();
-    note("wx stopped");
-    delete m_ui;
+  // The receivers, each attached right after it is made, a dialog made just
+  // before the receiver that drives it. Each may use only those before it.
+  m_fileSystem = new FileSystem(m_dispatcher);
+  attach(filesystem::kId, m_fileSystem);
+  emptyWorkingFolder();
+
+  // The settings store opens right after its receiver is attached; the
+  // logger then reads the stored log level and starts the trace log.
+  auto* preferences = new PreferencesController(m_dispatcher);
+  attach(prefs::kId, preferences);
+  BusCall(m_dispatcher, prefs::kId, prefs::kInitSettings, std::string());
+  attach(logger::kId, new LoggerController(m_dispatcher));
+  // 15000 Preview, with this window (the "Preview on..." menu).
+  attach(preview::kId, pageswiring::MakePreview(m_dispatcher, this));
+
+  attach(project::kId, new ProjectController(m_dispatcher));
+
+  // The network receiver makes the task manager (no engine, no thread yet);
+  // it reads the cloud settings from the store (deleted after it).
+  attach(network::kId, networkwiring::MakeNetworkController(m_dispatcher, preferences));
+
+  attach(newproject::kId, new NewProjectController(m_dispatcher));
+  attach(qsg::kId, new QSGController(m_dispatcher));
+
+  // The alert box lives as long as the window.
+  AlertsDelegate* alertsDialog = new AlertsDelegate(m_dispatcher);
+  alertsDialog->setParent(this);
+  attach(alerts::kId, new Alerts(m_dispatcher, alertsDialog));
+
+  attach(app::kId, new AppController(m_dispatcher));
+
+  // Copies the editor into the working folder and publishes the bridge.
+  m_webBrowser = new WebBrowser(m_dispatcher, m_ui->_webView, m_ui->_waitingLabel);
+  attach(webbrowser::kId, m_webBrowser);
+
+  // The project settings dialog serves the settings and the cloud log-in.
+  m_settingsDialog = new SettingsDelegate(m_dispatcher, this);
+  attach(projectsettings::kId, new Settings(m_dispatcher, m_settingsDialog));
+  attach(qvaultlogin::kId, new QVaultLogIn(m_dispatcher, m_settingsDialog));
+  attach(mainwindow::kId, new MainWindow(m_dispatcher, this, m_ui->menuOpen_Recents));
+  m_preferencesDialog = new PreferencesDelegate(m_dispatcher, this);
+  attach(preferencesui::kId, new Preferences(m_dispatcher, m_preferencesDialog));
+  m_developDialog = new DevelopDelegate(m_dispatcher, this);
+  attach(publishcodes::kId, networkwiring::MakePublish(m_dispatcher, this));
+  attach(saveactions::kId, new SaveActions(m_dispatcher, new SaveActionsDelegate(m_dispatcher, this), this));
+  // 24000 Export, 25000 LayoutChooser and 29000 WireframeChooser, each
+  // made with its dialog.
+  attach(exportui::kId, pageswiring::MakeExport(m_dispatcher, this));
+  attach(layoutchooser::kId, pageswiring::MakeLayoutChooser(m_dispatcher, this));
+  attach(wireframechooser::kId, pageswiring::MakeWireframeChooser(m_dispatcher, this));
+  attach(openproject::kId, new OpenProject(m_dispatcher, this));
+  // The help box has no parent; it goes with the window.
+  HelpDelegate* helpDialog = new HelpDelegate(m_dispatcher, nullptr);
+  connect(this, &QObject::destroyed, [helpDialog] { delete helpDialog; });
+  attach(help::kId, new Help(m_dispatcher, helpDialog));
+  // 32000 Multipage with MultipageDelegate and the pages menu.
+  attach(multipage::kId, pageswiring::MakeMultipage(m_dispatcher, this));
+  attach(socialize::kId, new Socialize(m_dispatcher, new SocialNotificationsDelegate(m_dispatcher, this)));
+  attach(getstarted::kId, new GetStarted(m_dispatcher, new GetStartedDelegate(m_dispatcher, this)));
+
+  // Then the pages bar, the about window, the window's connections and the
+  // preview button.
+  createPagesBar();
+  m_splashDialog = new SplashDelegate(m_dispatcher, this);
+  connectCommands();
+  createPreviewButton();
+  connect(m_ui->actionClose, &QAction::triggered, this, &QWidget::close);
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &Loomstead::prepareShutdown);
+
+  BusCall(m_dispatcher, preview::kId, preview::kLoadBrowserList, std::string());
+  BusCall(m_dispatcher, layoutchooser::kId, layoutchooser::kLoadLayoutLibrary, std::string());
+  BusCall(m_dispatcher, wireframechooser::kId, wireframechooser::kLoadWireframeLibrary, std::string());
+  BusCall(m_dispatcher, mainwindow::kId, mainwindow::kUpdateRecentProjectsMenu, std::string());
+  BusCall(m_dispatcher, logger::kId, logger::kLogInfo, MessageText("The application has been initialized correctly."));
+
+  if (arguments.size() > 1) m_startFile = QString::fromUtf8(arguments.at(1).toUtf8());
+
+  m_ui->menuDevelop->menuAction()->setVisible(false);
+  QTimer::singleShot(0, this, &Loomstead::appReady);
+  restoreWindowGeometry();
+  m_ui->menuImport->menuAction()->setVisible(false);
+  m_ui->actionAddPage->setVisible(false);
 }
 
-void Loomstead::attach(int id, MessageReceiver* receiver)
-{
-    m_receivers[id] = receiver;
-    m_dispatcher->Attach(id, receiver);
-    note(IdStep("attach", id));
+Loomstead::~Loomstead() {
+  clearRuntimeMenus();
+  saveWindowGeometry();
+
+  // Transfers end first (a no-op when the quit already did it): no worker
+  // is left to call into what goes next.
+  stopTransfers();
+  // From here on nothing reaches a receiver: calls still arriving from
+  // other threads find a closed dispatcher.
+  m_dispatcher->Close();
+  for (int id : DetachOrder()) {
+    if (m_dispatcher->Detach(id)) note(IdStep("detach", id));
+  }
+  delete m_dispatcher;
+  m_dispatcher = nullptr;
+  note("delete dispatcher");
+
+  for (int id : DeleteOrder()) {
+    auto it = m_receivers.find(id);
+    if (it == m_receivers.end()) continue;
+    delete it->second;
+    m_receivers.erase(it);
+    note(IdStep("delete", id));
+  }
+  for (auto& entry : m_receivers) {
+    delete entry.second;
+    note(IdStep("delete", entry.first));
+  }
+  m_receivers.clear();
+  m_fileSystem = nullptr;
+  m_webBrowser = nullptr;
+
+  QWebSettings::clearMemoryCaches();
+  delete m_wxPump;
+  m_wxPump = nullptr;
+  guibox::Uninstall();
+  platform::SetScreenInfoProvider(std::function<platform::ScreenInfo()>());
+  if (m_wxStarted) wxUninitialize();
+  note("wx stopped");
+  delete m_ui;
 }
 
-void Loomstead::emptyWorkingFolder()
-{
-    const std::string path = WellKnownPath(m_dispatcher, filesystem::kWorkingFolder);
-
-    // Only our own private folder is ever emptied; the logger is not there
-    // yet, so a refusal goes to stderr.
-    std::string error;
-    if (!platform::EnsureWorkingFolder(&error) || !platform::IsSafeToDeleteWorkingFolder(path)) {
-        std::fprintf(stderr, "Loomstead Pro: the working folder %s is not emptied: %s\n", path.c_str(),
-                     error.c_str());
-        return;
-    }
-    Json::Value remove(Json::objectValue);
-    remove["path"] = path;
-    note(IdStep("dispatch", filesystem::kRemoveDir));
-    BusCall(m_dispatcher, filesystem::kId, filesystem::kRemoveDir, remove);
-    // Back again, empty and private.
-    if (!platform::EnsureWorkingFolder(&error))
-        std::fprintf(stderr, "Loomstead Pro: the working folder cannot be made: %s\n", error.c_str());
+void Loomstead::attach(int id, MessageReceiver* receiver) {
+  m_receivers[id] = receiver;
+  m_dispatcher->Attach(id, receiver);
+  note(IdStep("attach", id));
 }
 
-void Loomstead::prepareShutdown()
-{
-    guibox::SetEventLoopRunning(false);
-    // A running upload is cancelled while the loop still serves the calls
-    // its workers make into the GUI thread.
-    BusCall(m_dispatcher, network::kId, network::kCancelUpload, std::string());
-    stopTransfers();
+void Loomstead::emptyWorkingFolder() {
+  const std::string path = WellKnownPath(m_dispatcher, filesystem::kWorkingFolder);
+
+  // Only our own private folder is ever emptied; the logger is not there
+  // yet, so a refusal goes to stderr.
+  std::string error;
+  if (!platform::EnsureWorkingFolder(&error) || !platform::IsSafeToDeleteWorkingFolder(path)) {
+    std::fprintf(stderr, "Loomstead Pro: the working folder %s is not emptied: %s\n", path.c_str(), error.c_str());
+    return;
+  }
+  Json::Value remove(Json::objectValue);
+  remove["path"] = path;
+  note(IdStep("dispatch", filesystem::kRemoveDir));
+  BusCall(m_dispatcher, filesystem::kId, filesystem::kRemoveDir, remove);
+  // Back again, empty and private.
+  if (!platform::EnsureWorkingFolder(&error))
+    std::fprintf(stderr, "Loomstead Pro: the working folder cannot be made: %s\n", error.c_str());
 }
 
-void Loomstead::stopTransfers()
-{
-    // Workers waiting for this thread are let go, the tasks cancelled, the
-    // transfer engine stopped and its workers joined.
-    auto it = m_receivers.find(network::kId);
-    if (it != m_receivers.end())
-        networkwiring::Shutdown(it->second);
+void Loomstead::prepareShutdown() {
+  guibox::SetEventLoopRunning(false);
+  // A running upload is cancelled while the loop still serves the calls
+  // its workers make into the GUI thread.
+  BusCall(m_dispatcher, network::kId, network::kCancelUpload, std::string());
+  stopTransfers();
 }
 
-void Loomstead::appReady()
-{
-    guibox::SetEventLoopRunning(true);
-    const QFileInfo start(m_startFile);
-    if (!m_startFile.isEmpty() && start.isFile() && start.isReadable()) {
-        openHandedOverFile(m_startFile, true);
-    } else if (!m_startFile.isEmpty()) {
-        // Never an empty window: a new project, and the reason.
-        const std::string config = BusCall(m_dispatcher, prefs::kId, prefs::kGetLastGridConfig, std::string());
-        BusCall(m_dispatcher, newproject::kId, newproject::kSetNewProjectConfig, config);
-        BusCall(m_dispatcher, newproject::kId, newproject::kCreateNewProject, std::string());
-        Json::Value alert(Json::objectValue);
-        alert["message"] = (start.exists() ? "The file \"" + start.fileName().toUtf8().toStdString()
-                                                 + "\" could not be read."
-                                           : "The file \"" + start.fileName().toUtf8().toStdString()
-                                                 + "\" does not exist.");
-        alert["okButton"] = "OK";
-        BusCall(m_dispatcher, logger::kId, logger::kLogError,
-                MessageText("Start file not opened: " + m_startFile.toUtf8().toStdString()));
-        BusCall(m_dispatcher, alerts::kId, alerts::kDisplayEditorAlertDialog, alert);
-    } else {
-        const std::string config = BusCall(m_dispatcher, prefs::kId, prefs::kGetLastGridConfig, std::string());
-        BusCall(m_dispatcher, newproject::kId, newproject::kSetNewProjectConfig, config);
-        BusCall(m_dispatcher, newproject::kId, newproject::kCreateNewProject, std::string());
-        QTimer::singleShot(1, this, &Loomstead::showGetStarted);
-    }
-    // The view never stays empty: when the start-up flow did not load the
-    // editor (the project could not be made), load it now.
-    if (m_webBrowser && !m_webBrowser->hasLoadedEditor())
-        BusCall(m_dispatcher, webbrowser::kId, webbrowser::kLoadEditor, std::string());
+void Loomstead::stopTransfers() {
+  // Workers waiting for this thread are let go, the tasks cancelled, the
+  // transfer engine stopped and its workers joined.
+  auto it = m_receivers.find(network::kId);
+  if (it != m_receivers.end()) networkwiring::Shutdown(it->second);
 }
 
-void Loomstead::showGetStarted()
-{
-    BusCall(m_dispatcher, getstarted::kId, getstarted::kShowGetStartedOnStart, std::string());
+void Loomstead::appReady() {
+  guibox::SetEventLoopRunning(true);
+  const QFileInfo start(m_startFile);
+  if (!m_startFile.isEmpty() && start.isFile() && start.isReadable()) {
+    openHandedOverFile(m_startFile, true);
+  } else if (!m_startFile.isEmpty()) {
+    // Never an empty window: a new project, and the reason.
+    const std::string config = BusCall(m_dispatcher, prefs::kId, prefs::kGetLastGridConfig, std::string());
+    BusCall(m_dispatcher, newproject::kId, newproject::kSetNewProjectConfig, config);
+    BusCall(m_dispatcher, newproject::kId, newproject::kCreateNewProject, std::string());
+    Json::Value alert(Json::objectValue);
+    alert["message"] =
+        (start.exists() ? "The file \"" + start.fileName().toUtf8().toStdString() + "\" could not be read."
+                        : "The file \"" + start.fileName().toUtf8().toStdString() + "\" does not exist.");
+    alert["okButton"] = "OK";
+    BusCall(m_dispatcher, logger::kId, logger::kLogError,
+            MessageText("Start file not opened: " + m_startFile.toUtf8().toStdString()));
+    BusCall(m_dispatcher, alerts::kId, alerts::kDisplayEditorAlertDialog, alert);
+  } else {
+    const std::string config = BusCall(m_dispatcher, prefs::kId, prefs::kGetLastGridConfig, std::string());
+    BusCall(m_dispatcher, newproject::kId, newproject::kSetNewProjectConfig, config);
+    BusCall(m_dispatcher, newproject::kId, newproject::kCreateNewProject, std::string());
+    QTimer::singleShot(1, this, &Loomstead::showGetStarted);
+  }
+  // The view never stays empty: when the start-up flow did not load the
+  // editor (the project could not be made), load it now.
+  if (m_webBrowser && !m_webBrowser->hasLoadedEditor())
+    BusCall(m_dispatcher, webbrowser::kId, webbrowser::kLoadEditor, std::string());
 }
 
-void Loomstead::openHandedOverFile(const QString& path, bool createProjectAfterImport)
-{
-    Json::Value params(Json::objectValue);
-    params["path"] = path.toUtf8().toStdString();
-    params["external"] = true;
-    const QString suffix = QFileInfo(path).suffix();
-    if (suffix == QLatin1String("wvt")) {
-        BusCall(m_dispatcher, layoutchooser::kId, layoutchooser::kImportLayout, params);
-    } else if (suffix == QLatin1String("wvw")) {
-        BusCall(m_dispatcher, wireframechooser::kId, wireframechooser::kImportWireframe, params);
-    } else {
-        BusCall(m_dispatcher, app::kId, app::kBeginOpenProjectFile, params);
-        return;
-    }
-    if (createProjectAfterImport)
-        BusCall(m_dispatcher, newproject::kId, newproject::kCreateNewProject, std::string());
+void Loomstead::showGetStarted() {
+  BusCall(m_dispatcher, getstarted::kId, getstarted::kShowGetStartedOnStart, std::string());
 }
 
-void Loomstead::receiveApplicationMessage(QString message)
-{
-    // To the front; a window manager may still refuse to hand over focus.
-    if (isMinimized())
-        showNormal();
-    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    raise();
-    activateWindow();
-    if (QWindow* handle = windowHandle())
-        handle->requestActivate();
-    if (message == QLatin1String("only_activate"))
-        return;
-
-    // Another start hands over a file to open; anything else is dropped.
-    const QFileInfo file(message);
-    if (!file.isAbsolute() || !file.isFile()) {
-        BusCall(m_dispatcher, logger::kId, logger::kLogError,
-                MessageText("Ignored a file handed over by another start: " + message.toUtf8().toStdString()));
-        return;
-    }
-
-    const int action = json::GetInt(ParseJson(BusCall(m_dispatcher, app::kId, app::kGetCurrentAction)), "currentaction");
-    if (action == app::kActionNone) {
-        openHandedOverFile(message, false);
-        return;
-    }
-    if (m_actionBoxShown)
-        return;
-    m_actionBoxShown = true;
-    CustomMessageBox box(this);
-    box.setMinimumBoxWidth(350);
-    box.setWindowTitle(QStringLiteral("Loomstead Pro"));
-    box.setIcon(QMessageBox::Question);
-    box.setText(QStringLiteral("%1 action in progress").arg(ActionName(action)));
-    box.setInformativeText(QStringLiteral("Please finish it before continue."));
-    box.setStandardButtons(QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    RunBox(box);
-    m_actionBoxShown = false;
+void Loomstead::openHandedOverFile(const QString& path, bool createProjectAfterImport) {
+  Json::Value params(Json::objectValue);
+  params["path"] = path.toUtf8().toStdString();
+  params["external"] = true;
+  const QString suffix = QFileInfo(path).suffix();
+  if (suffix == QLatin1String("wvt")) {
+    BusCall(m_dispatcher, layoutchooser::kId, layoutchooser::kImportLayout, params);
+  } else if (suffix == QLatin1String("wvw")) {
+    BusCall(m_dispatcher, wireframechooser::kId, wireframechooser::kImportWireframe, params);
+  } else {
+    BusCall(m_dispatcher, app::kId, app::kBeginOpenProjectFile, params);
+    return;
+  }
+  if (createProjectAfterImport) BusCall(m_dispatcher, newproject::kId, newproject::kCreateNewProject, std::string());
 }
 
-void Loomstead::closeEvent(QCloseEvent* event)
-{
-    const Json::Value reply =
-        ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectChanges, std::string()));
-    if (json::GetBool(reply, "changes")) {
-        event->ignore();
-        BusCall(m_dispatcher, app::kId, app::kBeginQuitApplication, std::string());
-        return;
-    }
-    event->accept();
+void Loomstead::receiveApplicationMessage(QString message) {
+  // To the front; a window manager may still refuse to hand over focus.
+  if (isMinimized()) showNormal();
+  setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  raise();
+  activateWindow();
+  if (QWindow* handle = windowHandle()) handle->requestActivate();
+  if (message == QLatin1String("only_activate")) return;
+
+  // Another start hands over a file to open; anything else is dropped.
+  const QFileInfo file(message);
+  if (!file.isAbsolute() || !file.isFile()) {
+    BusCall(m_dispatcher, logger::kId, logger::kLogError,
+            MessageText("Ignored a file handed over by another start: " + message.toUtf8().toStdString()));
+    return;
+  }
+
+  const int action = json::GetInt(ParseJson(BusCall(m_dispatcher, app::kId, app::kGetCurrentAction)), "currentaction");
+  if (action == app::kActionNone) {
+    openHandedOverFile(message, false);
+    return;
+  }
+  if (m_actionBoxShown) return;
+  m_actionBoxShown = true;
+  CustomMessageBox box(this);
+  box.setMinimumBoxWidth(350);
+  box.setWindowTitle(QStringLiteral("Loomstead Pro"));
+  box.setIcon(QMessageBox::Question);
+  box.setText(QStringLiteral("%1 action in progress").arg(ActionName(action)));
+  box.setInformativeText(QStringLiteral("Please finish it before continue."));
+  box.setStandardButtons(QMessageBox::Ok);
+  box.setDefaultButton(QMessageBox::Ok);
+  RunBox(box);
+  m_actionBoxShown = false;
 }
 
-void Loomstead::restoreWindowGeometry()
-{
-    Json::Value params(Json::objectValue);
-    params["winId"] = 0;
-    const Json::Value reply = ParseJson(BusCall(m_dispatcher, prefs::kId, prefs::kGetWindowInfo, params));
-    windowgeometry::Saved saved;
-    // A missing or damaged value counts as never stored.
-    saved.top = json::GetInt(reply, "topPos", windowgeometry::kNotStored);
-    saved.left = json::GetInt(reply, "leftPos", windowgeometry::kNotStored);
-    saved.width = json::GetInt(reply, "width", windowgeometry::kNotStored);
-    saved.height = json::GetInt(reply, "height", windowgeometry::kNotStored);
-
-    QList<QRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens())
-        screens << screen->geometry();
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary)
-        return;
-    const windowgeometry::Placement placement = windowgeometry::Compute(saved, screens, primary->geometry());
-    setGeometry(placement.normal);
-    if (placement.maximised)
-        setWindowState(windowState() | Qt::WindowMaximized);
+void Loomstead::closeEvent(QCloseEvent* event) {
+  const Json::Value reply = ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectChanges, std::string()));
+  if (json::GetBool(reply, "changes")) {
+    event->ignore();
+    BusCall(m_dispatcher, app::kId, app::kBeginQuitApplication, std::string());
+    return;
+  }
+  event->accept();
 }
 
-void Loomstead::saveWindowGeometry()
-{
-    const QRect g = geometry();
-    Json::Value params(Json::objectValue);
-    params["winId"] = 0;
-    params["topPos"] = g.y();
-    params["leftPos"] = g.x();
-    params["width"] = g.width();
-    params["height"] = g.height();
-    BusCall(m_dispatcher, prefs::kId, prefs::kSetWindowInfo, params);
+void Loomstead::restoreWindowGeometry() {
+  Json::Value params(Json::objectValue);
+  params["winId"] = 0;
+  const Json::Value reply = ParseJson(BusCall(m_dispatcher, prefs::kId, prefs::kGetWindowInfo, params));
+  windowgeometry::Saved saved;
+  // A missing or damaged value counts as never stored.
+  saved.top = json::GetInt(reply, "topPos", windowgeometry::kNotStored);
+  saved.left = json::GetInt(reply, "leftPos", windowgeometry::kNotStored);
+  saved.width = json::GetInt(reply, "width", windowgeometry::kNotStored);
+  saved.height = json::GetInt(reply, "height", windowgeometry::kNotStored);
+
+  QList<QRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) screens << screen->geometry();
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (!primary) return;
+  const windowgeometry::Placement placement = windowgeometry::Compute(saved, screens, primary->geometry());
+  setGeometry(placement.normal);
+  if (placement.maximised) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void Loomstead::saveWindowGeometry() {
+  const QRect g = geometry();
+  Json::Value params(Json::objectValue);
+  params["winId"] = 0;
+  params["topPos"] = g.y();
+  params["leftPos"] = g.x();
+  params["width"] = g.width();
+  params["height"] = g.height();
+  BusCall(m_dispatcher, prefs::kId, prefs::kSetWindowInfo, params);
 }

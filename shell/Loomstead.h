@@ -40,193 +40,192 @@ class SplashDelegate;
 class WebBrowser;
 class WxEventPump;
 
-class Loomstead : public QMainWindow
-{
-    Q_OBJECT
+class Loomstead : public QMainWindow {
+  Q_OBJECT
 
-public:
-    explicit Loomstead(QStringList arguments, QWidget* parent = nullptr);
-    ~Loomstead() override;
+ public:
+  explicit Loomstead(QStringList arguments, QWidget* parent = nullptr);
+  ~Loomstead() override;
 
-    DispatcherManager* dispatcher() const { return m_dispatcher; }
-    FileSystem* fileSystem() const { return m_fileSystem; }
-    WebBrowser* webBrowser() const { return m_webBrowser; }
-    Ui::LoomsteadClass* ui() const { return m_ui; }
-    QString startFile() const { return m_startFile; }
+  DispatcherManager* dispatcher() const { return m_dispatcher; }
+  FileSystem* fileSystem() const { return m_fileSystem; }
+  WebBrowser* webBrowser() const { return m_webBrowser; }
+  Ui::LoomsteadClass* ui() const { return m_ui; }
+  QString startFile() const { return m_startFile; }
 
-    // Receiver ids in the order they are detached at shutdown, and the order
-    // in which the receivers are then deleted.
-    static const std::vector<int>& DetachOrder();
-    static const std::vector<int>& DeleteOrder();
+  // Receiver ids in the order they are detached at shutdown, and the order
+  // in which the receivers are then deleted.
+  static const std::vector<int>& DetachOrder();
+  static const std::vector<int>& DeleteOrder();
 
-    // Sees every step of building and tearing down the receivers: "attach
-    // 13000", "dispatch 13106", "detach 14000", "delete 14000", "delete
-    // dispatcher", "wx stopped". For the trace log and the tests.
-    using LifecycleObserver = std::function<void(const std::string& step)>;
-    static void setLifecycleObserver(LifecycleObserver observer);
+  // Sees every step of building and tearing down the receivers: "attach
+  // 13000", "dispatch 13106", "detach 14000", "delete 14000", "delete
+  // dispatcher", "wx stopped". For the trace log and the tests.
+  using LifecycleObserver = std::function<void(const std::string& step)>;
+  static void setLifecycleObserver(LifecycleObserver observer);
 
-    // Runs a prepared message box modally and returns the button pressed.
-    // The default shows it; headless (nobody could answer) it prints the
-    // text. Tests put their own in.
-    using BoxRunner = std::function<int(CustomMessageBox& box)>;
-    static void setBoxRunner(BoxRunner runner);
+  // Runs a prepared message box modally and returns the button pressed.
+  // The default shows it; headless (nobody could answer) it prints the
+  // text. Tests put their own in.
+  using BoxRunner = std::function<int(CustomMessageBox& box)>;
+  static void setBoxRunner(BoxRunner runner);
 
-    // The dialogs the window shows itself, and the run-time parts of its tool
-    // bar.
-    SettingsDelegate* settingsDialog() const { return m_settingsDialog; }
-    PreferencesDelegate* preferencesDialog() const { return m_preferencesDialog; }
-    SplashDelegate* splashDialog() const { return m_splashDialog; }
-    QMenu* previewMenu() const { return m_previewMenu; }
-    QToolButton* previewButton() const { return m_previewButton; }
-    QToolButton* pagesButton() const { return m_pagesButton; }
-    QToolButton* previousPageButton() const { return m_previousPageButton; }
-    QToolButton* nextPageButton() const { return m_nextPageButton; }
-    QLabel* pageNameLabel() const { return m_pageNameLabel; }
+  // The dialogs the window shows itself, and the run-time parts of its tool
+  // bar.
+  SettingsDelegate* settingsDialog() const { return m_settingsDialog; }
+  PreferencesDelegate* preferencesDialog() const { return m_preferencesDialog; }
+  SplashDelegate* splashDialog() const { return m_splashDialog; }
+  QMenu* previewMenu() const { return m_previewMenu; }
+  QToolButton* previewButton() const { return m_previewButton; }
+  QToolButton* pagesButton() const { return m_pagesButton; }
+  QToolButton* previousPageButton() const { return m_previousPageButton; }
+  QToolButton* nextPageButton() const { return m_nextPageButton; }
+  QLabel* pageNameLabel() const { return m_pageNameLabel; }
 
-    // Operations of the widget-side receivers.
-    void exitApplication();
-    // A browser entry in "Preview on..." (the Actions menu and the tool
-    // button's menu); it previews in that browser.
-    void addPreviewBrowserEntry(const QString& name, const QIcon& icon);
-    // A page entry in the pages menu, in front of the menu's own commands:
-    // [i] at index i, [i, j] as entry j of the sub-menu of page i.
-    void addPagesMenuEntry(const std::string& name, const std::vector<int>& position);
-    // Removes the page entries (and their sub-menus); the menu's own
-    // commands stay.
-    void clearRuntimeMenus();
+  // Operations of the widget-side receivers.
+  void exitApplication();
+  // A browser entry in "Preview on..." (the Actions menu and the tool
+  // button's menu); it previews in that browser.
+  void addPreviewBrowserEntry(const QString& name, const QIcon& icon);
+  // A page entry in the pages menu, in front of the menu's own commands:
+  // [i] at index i, [i, j] as entry j of the sub-menu of page i.
+  void addPagesMenuEntry(const std::string& name, const std::vector<int>& position);
+  // Removes the page entries (and their sub-menus); the menu's own
+  // commands stay.
+  void clearRuntimeMenus();
 
-    // Whether a right-button release at pos (view coordinates) opens the
-    // editor's context menu: on an enabled text input of the main frame, and
-    // anywhere in a child frame.
-    static bool ContextMenuWantedAt(QWebPage* page, const QPoint& pos);
-    // The context menu with the entries' current states; the caller owns it.
-    QMenu* buildContextMenu();
-    // The tool bar's own menu; its toggle reads "Show Toolbar".
-    QMenu* createPopupMenu() override;
+  // Whether a right-button release at pos (view coordinates) opens the
+  // editor's context menu: on an enabled text input of the main frame, and
+  // anywhere in a child frame.
+  static bool ContextMenuWantedAt(QWebPage* page, const QPoint& pos);
+  // The context menu with the entries' current states; the caller owns it.
+  QMenu* buildContextMenu();
+  // The tool bar's own menu; its toggle reads "Show Toolbar".
+  QMenu* createPopupMenu() override;
 
-public slots:
-    void publishToQvault();
-    void goToLayoutPanelAction();
-    void goToElementsPanelAction();
-    void goToPropertiesPanelAction();
-    void showSettingsWindow();
-    void showPreferencesWindow();
-    void showDevelopWindow();
-    void showInspector();
-    void saveProject();
-    void saveProjectAs();
-    void revertToSaved();
-    void newProjectDDP();
-    void newProjectDDE();
-    void newProjectMFP();
-    void newProjectMFE();
-    void newProjectWithBootStrap2();
-    void newProjectWithBootStrap3();
-    void newProjectWithFoundation();
-    void newProjectFromLastSavedConfig();
-    void openGridFrameworksHelp();
-    void validateMenuFileItems();
-    void validateMenuEditItems();
-    void validateMenuActionsItems();
-    void validateMenuViewItems();
-    void resetScriptWindowObject();
-    void openProject();
-    void openRecentProject();
-    void exportProject();
-    void openPreviewBrowser();
-    void openDefaultPreviewBrowser();
-    void copyAction();
-    void cutAction();
-    void pasteAction();
-    void duplicateAction();
-    void editTextAction();
-    void undoAction();
-    void redoAction();
-    void deleteAction();
-    void selectAllAction();
-    void showWireframeChooser();
-    void addPageAction();
-    void editPageAction();
-    void addBlankPageAction();
-    void duplicatePageAction();
-    void openPage();
-    void showPagesMenu();
-    void prevPage();
-    void nextPage();
-    void importLayoutAction();
-    void importWireframeAction();
-    void windowMaximize();
-    void windowMinimize();
-    void previewMode();
-    void showCustomMenu();
-    void appReady();
-    void showSplashWindow();
-    void openQSG();
-    void shareApp();
-    void featureRequest();
-    void humanSupport();
-    void receiveApplicationMessage(QString message);
-    void showGetStarted();
-    void stopLoading();
-    void refreshSelectMenu();
-    void selectParent();
-    // The pages bar.
-    void showPageName(const QString& name);
-    void setPageNavigationEnabled(bool enabled);
+ public slots:
+  void publishToQvault();
+  void goToLayoutPanelAction();
+  void goToElementsPanelAction();
+  void goToPropertiesPanelAction();
+  void showSettingsWindow();
+  void showPreferencesWindow();
+  void showDevelopWindow();
+  void showInspector();
+  void saveProject();
+  void saveProjectAs();
+  void revertToSaved();
+  void newProjectDDP();
+  void newProjectDDE();
+  void newProjectMFP();
+  void newProjectMFE();
+  void newProjectWithBootStrap2();
+  void newProjectWithBootStrap3();
+  void newProjectWithFoundation();
+  void newProjectFromLastSavedConfig();
+  void openGridFrameworksHelp();
+  void validateMenuFileItems();
+  void validateMenuEditItems();
+  void validateMenuActionsItems();
+  void validateMenuViewItems();
+  void resetScriptWindowObject();
+  void openProject();
+  void openRecentProject();
+  void exportProject();
+  void openPreviewBrowser();
+  void openDefaultPreviewBrowser();
+  void copyAction();
+  void cutAction();
+  void pasteAction();
+  void duplicateAction();
+  void editTextAction();
+  void undoAction();
+  void redoAction();
+  void deleteAction();
+  void selectAllAction();
+  void showWireframeChooser();
+  void addPageAction();
+  void editPageAction();
+  void addBlankPageAction();
+  void duplicatePageAction();
+  void openPage();
+  void showPagesMenu();
+  void prevPage();
+  void nextPage();
+  void importLayoutAction();
+  void importWireframeAction();
+  void windowMaximize();
+  void windowMinimize();
+  void previewMode();
+  void showCustomMenu();
+  void appReady();
+  void showSplashWindow();
+  void openQSG();
+  void shareApp();
+  void featureRequest();
+  void humanSupport();
+  void receiveApplicationMessage(QString message);
+  void showGetStarted();
+  void stopLoading();
+  void refreshSelectMenu();
+  void selectParent();
+  // The pages bar.
+  void showPageName(const QString& name);
+  void setPageNavigationEnabled(bool enabled);
 
-    // Runs while the event loop still turns, before the window is destroyed:
-    // stops the work of other threads that could still call into receivers.
-    void prepareShutdown();
+  // Runs while the event loop still turns, before the window is destroyed:
+  // stops the work of other threads that could still call into receivers.
+  void prepareShutdown();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
-    void attach(int id, MessageReceiver* receiver);
-    void stopTransfers();
-    void emptyWorkingFolder();
-    void restoreWindowGeometry();
-    void saveWindowGeometry();
-    void openHandedOverFile(const QString& path, bool createProjectAfterImport);
-    static void note(const std::string& step);
+ private:
+  void attach(int id, MessageReceiver* receiver);
+  void stopTransfers();
+  void emptyWorkingFolder();
+  void restoreWindowGeometry();
+  void saveWindowGeometry();
+  void openHandedOverFile(const QString& path, bool createProjectAfterImport);
+  static void note(const std::string& step);
 
-    void createPagesBar();
-    void createPreviewButton();
-    void connectCommands();
-    void startNewProject(const std::string& config, int beginCode);
-    void sendToPage(int pageMethod, const Json::Value* params = nullptr);
-    // Asks the page a yes/no question: its reply's "response".
-    bool askPage(int pageMethod);
-    // Sends a copy, cut or paste code; an empty answer lets the view do it.
-    void pageActionWithFallback(int pageMethod, int webAction);
-    void openUrl(const char* url);
-    void showSocializePage(const char* request);
-    void logError(const std::string& text);
+  void createPagesBar();
+  void createPreviewButton();
+  void connectCommands();
+  void startNewProject(const std::string& config, int beginCode);
+  void sendToPage(int pageMethod, const Json::Value* params = nullptr);
+  // Asks the page a yes/no question: its reply's "response".
+  bool askPage(int pageMethod);
+  // Sends a copy, cut or paste code; an empty answer lets the view do it.
+  void pageActionWithFallback(int pageMethod, int webAction);
+  void openUrl(const char* url);
+  void showSocializePage(const char* request);
+  void logError(const std::string& text);
 
-    Ui::LoomsteadClass* m_ui;
-    QString m_startFile;
-    bool m_actionBoxShown = false;
-    // Set while a Delete key is on its way to the page's own text editing.
-    bool m_forwardingDelete = false;
-    QPoint m_contextMenuPos;
-    DispatcherManager* m_dispatcher = nullptr;
-    WxEventPump* m_wxPump = nullptr;
-    bool m_wxStarted = false;
+  Ui::LoomsteadClass* m_ui;
+  QString m_startFile;
+  bool m_actionBoxShown = false;
+  // Set while a Delete key is on its way to the page's own text editing.
+  bool m_forwardingDelete = false;
+  QPoint m_contextMenuPos;
+  DispatcherManager* m_dispatcher = nullptr;
+  WxEventPump* m_wxPump = nullptr;
+  bool m_wxStarted = false;
 
-    // Every receiver by id; the typed pointers below point into it.
-    std::map<int, MessageReceiver*> m_receivers;
-    FileSystem* m_fileSystem = nullptr;
-    WebBrowser* m_webBrowser = nullptr;
+  // Every receiver by id; the typed pointers below point into it.
+  std::map<int, MessageReceiver*> m_receivers;
+  FileSystem* m_fileSystem = nullptr;
+  WebBrowser* m_webBrowser = nullptr;
 
-    SettingsDelegate* m_settingsDialog = nullptr;
-    PreferencesDelegate* m_preferencesDialog = nullptr;
-    DevelopDelegate* m_developDialog = nullptr;
-    SplashDelegate* m_splashDialog = nullptr;
-    QMenu* m_previewMenu = nullptr;
-    QToolButton* m_previewButton = nullptr;
-    QToolButton* m_pagesButton = nullptr;
-    QToolButton* m_previousPageButton = nullptr;
-    QToolButton* m_nextPageButton = nullptr;
-    QLabel* m_pageNameLabel = nullptr;
+  SettingsDelegate* m_settingsDialog = nullptr;
+  PreferencesDelegate* m_preferencesDialog = nullptr;
+  DevelopDelegate* m_developDialog = nullptr;
+  SplashDelegate* m_splashDialog = nullptr;
+  QMenu* m_previewMenu = nullptr;
+  QToolButton* m_previewButton = nullptr;
+  QToolButton* m_pagesButton = nullptr;
+  QToolButton* m_previousPageButton = nullptr;
+  QToolButton* m_nextPageButton = nullptr;
+  QLabel* m_pageNameLabel = nullptr;
 };

@@ -53,518 +53,457 @@ namespace {
 const char kPageIcon[] = ":/tools/core/resources/iconpage.png";
 
 // The page's question behind each Edit entry.
-int EditQuery(const Ui::LoomsteadClass* ui, const QAction* action)
-{
-    if (action == ui->actionUndo)
-        return pagemethod::kCanUndo;
-    if (action == ui->actionRedo)
-        return pagemethod::kCanRedo;
-    if (action == ui->actionCut || action == ui->actionCopy)
-        return pagemethod::kCanCopy;
-    if (action == ui->actionPaste)
-        return pagemethod::kCanPaste;
-    if (action == ui->actionDuplicate)
-        return pagemethod::kCanDuplicate;
-    if (action == ui->actionEditText)
-        return pagemethod::kCanEditText;
-    if (action == ui->actionDelete)
-        return pagemethod::kCanDelete;
-    if (action == ui->actionSelectAll)
-        return pagemethod::kCanSelectAll;
-    return 0;
+int EditQuery(const Ui::LoomsteadClass* ui, const QAction* action) {
+  if (action == ui->actionUndo) return pagemethod::kCanUndo;
+  if (action == ui->actionRedo) return pagemethod::kCanRedo;
+  if (action == ui->actionCut || action == ui->actionCopy) return pagemethod::kCanCopy;
+  if (action == ui->actionPaste) return pagemethod::kCanPaste;
+  if (action == ui->actionDuplicate) return pagemethod::kCanDuplicate;
+  if (action == ui->actionEditText) return pagemethod::kCanEditText;
+  if (action == ui->actionDelete) return pagemethod::kCanDelete;
+  if (action == ui->actionSelectAll) return pagemethod::kCanSelectAll;
+  return 0;
 }
 
-QString PositionData(const std::vector<int>& position)
-{
-    Json::Value data(Json::objectValue);
-    Json::Value array(Json::arrayValue);
-    for (int index : position)
-        array.append(index);
-    data["position"] = array;
-    std::string text = WriteJson(data);
-    if (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return QString::fromStdString(text);
+QString PositionData(const std::vector<int>& position) {
+  Json::Value data(Json::objectValue);
+  Json::Value array(Json::arrayValue);
+  for (int index : position) array.append(index);
+  data["position"] = array;
+  std::string text = WriteJson(data);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return QString::fromStdString(text);
 }
 
-bool IsPageEntry(const QAction* action)
-{
-    return action && !action->data().toString().isEmpty();
-}
+bool IsPageEntry(const QAction* action) { return action && !action->data().toString().isEmpty(); }
 
 }  // namespace
 
 // ---- Building the run-time parts -----------------------------------------
 
-void Loomstead::createPagesBar()
-{
-    QToolBar* bar = m_ui->mainToolBar;
+void Loomstead::createPagesBar() {
+  QToolBar* bar = m_ui->mainToolBar;
 
-    m_pagesButton = new QToolButton(bar);
-    m_pagesButton->setObjectName(QStringLiteral("pagesButton"));
-    m_pagesButton->setText(QStringLiteral("Layouts"));
-    m_pagesButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_pagesButton->setIcon(QIcon(QStringLiteral(":/tools/images/pages_win_32.png")));
-    m_pagesButton->setMenu(m_ui->menuPages);
-    m_pagesButton->setPopupMode(QToolButton::MenuButtonPopup);
-    connect(m_pagesButton, &QToolButton::clicked, this, &Loomstead::showPagesMenu);
-    bar->insertWidget(m_ui->actionApply_WireFrame, m_pagesButton);
+  m_pagesButton = new QToolButton(bar);
+  m_pagesButton->setObjectName(QStringLiteral("pagesButton"));
+  m_pagesButton->setText(QStringLiteral("Layouts"));
+  m_pagesButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  m_pagesButton->setIcon(QIcon(QStringLiteral(":/tools/images/pages_win_32.png")));
+  m_pagesButton->setMenu(m_ui->menuPages);
+  m_pagesButton->setPopupMode(QToolButton::MenuButtonPopup);
+  connect(m_pagesButton, &QToolButton::clicked, this, &Loomstead::showPagesMenu);
+  bar->insertWidget(m_ui->actionApply_WireFrame, m_pagesButton);
 
-    // Pushes what follows to the right end of the tool bar.
-    auto* spacer = new QWidget(bar);
-    spacer->setObjectName(QStringLiteral("pagesBarSpacer"));
-    auto* spacerLayout = new QHBoxLayout(spacer);
-    spacerLayout->setContentsMargins(0, 0, 0, 0);
-    spacerLayout->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    bar->addWidget(spacer);
+  // Pushes what follows to the right end of the tool bar.
+  auto* spacer = new QWidget(bar);
+  spacer->setObjectName(QStringLiteral("pagesBarSpacer"));
+  auto* spacerLayout = new QHBoxLayout(spacer);
+  spacerLayout->setContentsMargins(0, 0, 0, 0);
+  spacerLayout->addItem(new QSpacerItem(1, 1, QSizePolicy::Expanding, QSizePolicy::Minimum));
+  spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+  bar->addWidget(spacer);
 
-    m_previousPageButton = new QToolButton(bar);
-    m_previousPageButton->setObjectName(QStringLiteral("previousPageButton"));
-    m_previousPageButton->setIcon(QIcon(QStringLiteral(":/tools/images/arrow_page_left_win_32.png")));
-    m_previousPageButton->setToolTip(QStringLiteral("Previous Page"));
-    connect(m_previousPageButton, &QToolButton::clicked, this, &Loomstead::prevPage);
-    bar->addWidget(m_previousPageButton);
+  m_previousPageButton = new QToolButton(bar);
+  m_previousPageButton->setObjectName(QStringLiteral("previousPageButton"));
+  m_previousPageButton->setIcon(QIcon(QStringLiteral(":/tools/images/arrow_page_left_win_32.png")));
+  m_previousPageButton->setToolTip(QStringLiteral("Previous Page"));
+  connect(m_previousPageButton, &QToolButton::clicked, this, &Loomstead::prevPage);
+  bar->addWidget(m_previousPageButton);
 
-    m_pageNameLabel = new QLabel(bar);
-    m_pageNameLabel->setObjectName(QStringLiteral("pageNameLabel"));
-    QFont font(QStringLiteral("Arial"), 12, 75, false);
-    m_pageNameLabel->setFont(font);
-    m_pageNameLabel->setFixedWidth(static_cast<int>(logicalDpiX() / 96.0 * 260));
-    m_pageNameLabel->setAlignment(Qt::AlignCenter);
-    m_pageNameLabel->setTextFormat(Qt::PlainText);
-    bar->addWidget(m_pageNameLabel);
+  m_pageNameLabel = new QLabel(bar);
+  m_pageNameLabel->setObjectName(QStringLiteral("pageNameLabel"));
+  QFont font(QStringLiteral("Arial"), 12, 75, false);
+  m_pageNameLabel->setFont(font);
+  m_pageNameLabel->setFixedWidth(static_cast<int>(logicalDpiX() / 96.0 * 260));
+  m_pageNameLabel->setAlignment(Qt::AlignCenter);
+  m_pageNameLabel->setTextFormat(Qt::PlainText);
+  bar->addWidget(m_pageNameLabel);
 
-    m_nextPageButton = new QToolButton(bar);
-    m_nextPageButton->setObjectName(QStringLiteral("nextPageButton"));
-    m_nextPageButton->setIcon(QIcon(QStringLiteral(":/tools/images/arrow_page_right_win_32.png")));
-    m_nextPageButton->setToolTip(QStringLiteral("Next Page"));
-    connect(m_nextPageButton, &QToolButton::clicked, this, &Loomstead::nextPage);
-    bar->addWidget(m_nextPageButton);
+  m_nextPageButton = new QToolButton(bar);
+  m_nextPageButton->setObjectName(QStringLiteral("nextPageButton"));
+  m_nextPageButton->setIcon(QIcon(QStringLiteral(":/tools/images/arrow_page_right_win_32.png")));
+  m_nextPageButton->setToolTip(QStringLiteral("Next Page"));
+  connect(m_nextPageButton, &QToolButton::clicked, this, &Loomstead::nextPage);
+  bar->addWidget(m_nextPageButton);
 }
 
-void Loomstead::createPreviewButton()
-{
-    QToolBar* bar = m_ui->mainToolBar;
-    m_previewButton = new QToolButton(bar);
-    m_previewButton->setObjectName(QStringLiteral("previewButton"));
-    m_previewButton->setText(QStringLiteral("Preview on..."));
-    m_previewButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_previewButton->setIcon(QIcon(QStringLiteral(":/tools/images/screen_win_32.png")));
-    connect(m_previewButton, &QToolButton::clicked, this, &Loomstead::openDefaultPreviewBrowser);
+void Loomstead::createPreviewButton() {
+  QToolBar* bar = m_ui->mainToolBar;
+  m_previewButton = new QToolButton(bar);
+  m_previewButton->setObjectName(QStringLiteral("previewButton"));
+  m_previewButton->setText(QStringLiteral("Preview on..."));
+  m_previewButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  m_previewButton->setIcon(QIcon(QStringLiteral(":/tools/images/screen_win_32.png")));
+  connect(m_previewButton, &QToolButton::clicked, this, &Loomstead::openDefaultPreviewBrowser);
 
-    m_previewMenu = new QMenu(m_previewButton);
-    m_previewMenu->setObjectName(QStringLiteral("previewMenu"));
-    m_previewButton->setMenu(m_previewMenu);
-    m_previewButton->setPopupMode(QToolButton::MenuButtonPopup);
+  m_previewMenu = new QMenu(m_previewButton);
+  m_previewMenu->setObjectName(QStringLiteral("previewMenu"));
+  m_previewButton->setMenu(m_previewMenu);
+  m_previewButton->setPopupMode(QToolButton::MenuButtonPopup);
 
-    bar->insertWidget(m_ui->actionPublishTool, m_previewButton);
-    m_previewMenu->addAction(m_ui->actionPreviewTool);
-    bar->insertSeparator(m_ui->actionPublishTool);
+  bar->insertWidget(m_ui->actionPublishTool, m_previewButton);
+  m_previewMenu->addAction(m_ui->actionPreviewTool);
+  bar->insertSeparator(m_ui->actionPublishTool);
 }
 
-void Loomstead::connectCommands()
-{
-    Ui::LoomsteadClass* ui = m_ui;
-    struct Link {
-        QAction* action;
-        void (Loomstead::*slot)();
-    };
-    const Link links[] = {
-        {ui->actionPublish, &Loomstead::publishToQvault},
-        {ui->actionPublishTool, &Loomstead::publishToQvault},
-        {ui->actionLayout, &Loomstead::goToLayoutPanelAction},
-        {ui->actionElements, &Loomstead::goToElementsPanelAction},
-        {ui->actionProperties, &Loomstead::goToPropertiesPanelAction},
-        {ui->actionSettings, &Loomstead::showSettingsWindow},
-        {ui->actionSettingsTool, &Loomstead::showSettingsWindow},
-        {ui->actionPreferences, &Loomstead::showPreferencesWindow},
-        {ui->actionShow_Develop_Window, &Loomstead::showDevelopWindow},
-        {ui->actionShow_Inspector, &Loomstead::showInspector},
-        {ui->actionSave, &Loomstead::saveProject},
-        {ui->actionSaveTool, &Loomstead::saveProject},
-        {ui->actionSave_As, &Loomstead::saveProjectAs},
-        {ui->actionRevert_to_Saved_File, &Loomstead::revertToSaved},
-        {ui->actionNew, &Loomstead::newProjectDDP},
-        {ui->actionQuernstoneDDP, &Loomstead::newProjectDDP},
-        {ui->actionNewTool, &Loomstead::newProjectDDP},
-        {ui->actionQuernstoneDDE, &Loomstead::newProjectDDE},
-        {ui->actionQuernstoneMFP, &Loomstead::newProjectMFP},
-        {ui->actionQuernstoneMFE, &Loomstead::newProjectMFE},
-        {ui->actionBootstrap2, &Loomstead::newProjectWithBootStrap2},
-        {ui->actionBootstrap_3, &Loomstead::newProjectWithBootStrap3},
-        {ui->actionFoundation_4, &Loomstead::newProjectWithFoundation},
-        {ui->actionLastGridConfig, &Loomstead::newProjectFromLastSavedConfig},
-        {ui->actionGridFrameworksHelp, &Loomstead::openGridFrameworksHelp},
-        {ui->actionOpen, &Loomstead::openProject},
-        {ui->actionOpenTool, &Loomstead::openProject},
-        {ui->actionExport, &Loomstead::exportProject},
-        {ui->actionPreview, &Loomstead::openDefaultPreviewBrowser},
-        {ui->actionPreviewTool, &Loomstead::openDefaultPreviewBrowser},
-        {ui->actionCopy, &Loomstead::copyAction},
-        {ui->actionCut, &Loomstead::cutAction},
-        {ui->actionPaste, &Loomstead::pasteAction},
-        {ui->actionDuplicate, &Loomstead::duplicateAction},
-        {ui->actionEditText, &Loomstead::editTextAction},
-        {ui->actionUndo, &Loomstead::undoAction},
-        {ui->actionRedo, &Loomstead::redoAction},
-        {ui->actionDelete, &Loomstead::deleteAction},
-        {ui->actionSelectAll, &Loomstead::selectAllAction},
-        {ui->actionApply_WireFrame, &Loomstead::showWireframeChooser},
-        {ui->actionAddPage, &Loomstead::addPageAction},
-        {ui->actionEditPage, &Loomstead::editPageAction},
-        {ui->actionAdd_Blank_Page, &Loomstead::addBlankPageAction},
-        {ui->actionDuplicate_Page, &Loomstead::duplicatePageAction},
-        {ui->actionImportLayout, &Loomstead::importLayoutAction},
-        {ui->actionImportWireframe, &Loomstead::importWireframeAction},
-        {ui->actionMaximize, &Loomstead::windowMaximize},
-        {ui->actionMinimize, &Loomstead::windowMinimize},
-        {ui->actionPreview_Mode, &Loomstead::previewMode},
-        {ui->actionQuickPreview, &Loomstead::previewMode},
-        {ui->actionAbout_Loomstead, &Loomstead::showSplashWindow},
-        {ui->actionLoomstead_Help, &Loomstead::openQSG},
-        {ui->actionShare_App, &Loomstead::shareApp},
-        {ui->actionFeature_Request, &Loomstead::featureRequest},
-        {ui->actionHuman_Support, &Loomstead::humanSupport},
-    };
-    for (const Link& link : links)
-        connect(link.action, &QAction::triggered, this, link.slot);
+void Loomstead::connectCommands() {
+  Ui::LoomsteadClass* ui = m_ui;
+  struct Link {
+    QAction* action;
+    void (Loomstead::*slot)();
+  };
+  const Link links[] = {
+      {ui->actionPublish, &Loomstead::publishToQvault},
+      {ui->actionPublishTool, &Loomstead::publishToQvault},
+      {ui->actionLayout, &Loomstead::goToLayoutPanelAction},
+      {ui->actionElements, &Loomstead::goToElementsPanelAction},
+      {ui->actionProperties, &Loomstead::goToPropertiesPanelAction},
+      {ui->actionSettings, &Loomstead::showSettingsWindow},
+      {ui->actionSettingsTool, &Loomstead::showSettingsWindow},
+      {ui->actionPreferences, &Loomstead::showPreferencesWindow},
+      {ui->actionShow_Develop_Window, &Loomstead::showDevelopWindow},
+      {ui->actionShow_Inspector, &Loomstead::showInspector},
+      {ui->actionSave, &Loomstead::saveProject},
+      {ui->actionSaveTool, &Loomstead::saveProject},
+      {ui->actionSave_As, &Loomstead::saveProjectAs},
+      {ui->actionRevert_to_Saved_File, &Loomstead::revertToSaved},
+      {ui->actionNew, &Loomstead::newProjectDDP},
+      {ui->actionQuernstoneDDP, &Loomstead::newProjectDDP},
+      {ui->actionNewTool, &Loomstead::newProjectDDP},
+      {ui->actionQuernstoneDDE, &Loomstead::newProjectDDE},
+      {ui->actionQuernstoneMFP, &Loomstead::newProjectMFP},
+      {ui->actionQuernstoneMFE, &Loomstead::newProjectMFE},
+      {ui->actionBootstrap2, &Loomstead::newProjectWithBootStrap2},
+      {ui->actionBootstrap_3, &Loomstead::newProjectWithBootStrap3},
+      {ui->actionFoundation_4, &Loomstead::newProjectWithFoundation},
+      {ui->actionLastGridConfig, &Loomstead::newProjectFromLastSavedConfig},
+      {ui->actionGridFrameworksHelp, &Loomstead::openGridFrameworksHelp},
+      {ui->actionOpen, &Loomstead::openProject},
+      {ui->actionOpenTool, &Loomstead::openProject},
+      {ui->actionExport, &Loomstead::exportProject},
+      {ui->actionPreview, &Loomstead::openDefaultPreviewBrowser},
+      {ui->actionPreviewTool, &Loomstead::openDefaultPreviewBrowser},
+      {ui->actionCopy, &Loomstead::copyAction},
+      {ui->actionCut, &Loomstead::cutAction},
+      {ui->actionPaste, &Loomstead::pasteAction},
+      {ui->actionDuplicate, &Loomstead::duplicateAction},
+      {ui->actionEditText, &Loomstead::editTextAction},
+      {ui->actionUndo, &Loomstead::undoAction},
+      {ui->actionRedo, &Loomstead::redoAction},
+      {ui->actionDelete, &Loomstead::deleteAction},
+      {ui->actionSelectAll, &Loomstead::selectAllAction},
+      {ui->actionApply_WireFrame, &Loomstead::showWireframeChooser},
+      {ui->actionAddPage, &Loomstead::addPageAction},
+      {ui->actionEditPage, &Loomstead::editPageAction},
+      {ui->actionAdd_Blank_Page, &Loomstead::addBlankPageAction},
+      {ui->actionDuplicate_Page, &Loomstead::duplicatePageAction},
+      {ui->actionImportLayout, &Loomstead::importLayoutAction},
+      {ui->actionImportWireframe, &Loomstead::importWireframeAction},
+      {ui->actionMaximize, &Loomstead::windowMaximize},
+      {ui->actionMinimize, &Loomstead::windowMinimize},
+      {ui->actionPreview_Mode, &Loomstead::previewMode},
+      {ui->actionQuickPreview, &Loomstead::previewMode},
+      {ui->actionAbout_Loomstead, &Loomstead::showSplashWindow},
+      {ui->actionLoomstead_Help, &Loomstead::openQSG},
+      {ui->actionShare_App, &Loomstead::shareApp},
+      {ui->actionFeature_Request, &Loomstead::featureRequest},
+      {ui->actionHuman_Support, &Loomstead::humanSupport},
+  };
+  for (const Link& link : links) connect(link.action, &QAction::triggered, this, link.slot);
 
-    connect(ui->menuFile, &QMenu::aboutToShow, this, &Loomstead::validateMenuFileItems);
-    connect(ui->menuEdit, &QMenu::aboutToShow, this, &Loomstead::validateMenuEditItems);
-    connect(ui->menuActions, &QMenu::aboutToShow, this, &Loomstead::validateMenuActionsItems);
-    connect(ui->menuView, &QMenu::aboutToShow, this, &Loomstead::validateMenuViewItems);
-    // The bridge is published again by the web-browser receiver itself
-    // whenever the main frame's window object is cleared
-    // (resetScriptWindowObject does the same on request).
+  connect(ui->menuFile, &QMenu::aboutToShow, this, &Loomstead::validateMenuFileItems);
+  connect(ui->menuEdit, &QMenu::aboutToShow, this, &Loomstead::validateMenuEditItems);
+  connect(ui->menuActions, &QMenu::aboutToShow, this, &Loomstead::validateMenuActionsItems);
+  connect(ui->menuView, &QMenu::aboutToShow, this, &Loomstead::validateMenuViewItems);
+  // The bridge is published again by the web-browser receiver itself
+  // whenever the main frame's window object is cleared
+  // (resetScriptWindowObject does the same on request).
 }
 
 // ---- Run-time menu entries --------------------------------------------------
 
-void Loomstead::addPreviewBrowserEntry(const QString& name, const QIcon& icon)
-{
-    auto* action = new QAction(icon, name, m_ui->menuPreview);
-    action->setData(name);
-    m_ui->menuPreview->addAction(action);
-    if (m_previewMenu)
-        m_previewMenu->addAction(action);
-    connect(action, &QAction::triggered, this, &Loomstead::openPreviewBrowser);
+void Loomstead::addPreviewBrowserEntry(const QString& name, const QIcon& icon) {
+  auto* action = new QAction(icon, name, m_ui->menuPreview);
+  action->setData(name);
+  m_ui->menuPreview->addAction(action);
+  if (m_previewMenu) m_previewMenu->addAction(action);
+  connect(action, &QAction::triggered, this, &Loomstead::openPreviewBrowser);
 }
 
-void Loomstead::addPagesMenuEntry(const std::string& name, const std::vector<int>& position)
-{
-    QMenu* pages = m_ui->menuPages;
-    const QIcon icon(QString::fromLatin1(kPageIcon));
-    const QString label = QString::fromUtf8(name.c_str());
-    const QString data = PositionData(position);
+void Loomstead::addPagesMenuEntry(const std::string& name, const std::vector<int>& position) {
+  QMenu* pages = m_ui->menuPages;
+  const QIcon icon(QString::fromLatin1(kPageIcon));
+  const QString label = QString::fromUtf8(name.c_str());
+  const QString data = PositionData(position);
 
-    if (position.size() == 1) {
-        // Page entries stay in front of the menu's own commands.
-        const QList<QAction*> entries = pages->actions();
-        int pageCount = 0;
-        while (pageCount < entries.size() && IsPageEntry(entries.at(pageCount)))
-            ++pageCount;
-        const int at = position[0];
-        if (at < 0) {
-            logError("Page entry \"" + name + "\" has a negative position");
-            return;
-        }
-        auto* entry = new QAction(icon, label, pages);
-        entry->setData(data);
-        connect(entry, &QAction::triggered, this, &Loomstead::openPage);
-        pages->insertAction(at < pageCount ? entries.at(at) : entries.value(pageCount), entry);
-        return;
+  if (position.size() == 1) {
+    // Page entries stay in front of the menu's own commands.
+    const QList<QAction*> entries = pages->actions();
+    int pageCount = 0;
+    while (pageCount < entries.size() && IsPageEntry(entries.at(pageCount))) ++pageCount;
+    const int at = position[0];
+    if (at < 0) {
+      logError("Page entry \"" + name + "\" has a negative position");
+      return;
     }
-    if (position.size() == 2) {
-        const QList<QAction*> entries = pages->actions();
-        const int i = position[0];
-        const int j = position[1];
-        QAction* parent = i >= 0 && i < entries.size() ? entries.at(i) : nullptr;
-        if (!IsPageEntry(parent) || j < 0) {
-            logError("Page entry \"" + name + "\" has no parent page at " + data.toStdString());
-            return;
-        }
-        // The parent's sub-menu is made with its first child, or on demand
-        // when the children come out of order.
-        QMenu* sub = parent->menu();
-        if (!sub) {
-            sub = new PagesMenu(pages);
-            parent->setMenu(sub);
-        }
-        const QList<QAction*> children = sub->actions();
-        auto* entry = new QAction(icon, label, sub);
-        entry->setData(data);
-        connect(entry, &QAction::triggered, this, &Loomstead::openPage);
-        sub->insertAction(j < children.size() ? children.at(j) : nullptr, entry);
-        return;
+    auto* entry = new QAction(icon, label, pages);
+    entry->setData(data);
+    connect(entry, &QAction::triggered, this, &Loomstead::openPage);
+    pages->insertAction(at < pageCount ? entries.at(at) : entries.value(pageCount), entry);
+    return;
+  }
+  if (position.size() == 2) {
+    const QList<QAction*> entries = pages->actions();
+    const int i = position[0];
+    const int j = position[1];
+    QAction* parent = i >= 0 && i < entries.size() ? entries.at(i) : nullptr;
+    if (!IsPageEntry(parent) || j < 0) {
+      logError("Page entry \"" + name + "\" has no parent page at " + data.toStdString());
+      return;
     }
-    logError("Page entry \"" + name + "\" has a position of " + std::to_string(position.size()) + " indices");
+    // The parent's sub-menu is made with its first child, or on demand
+    // when the children come out of order.
+    QMenu* sub = parent->menu();
+    if (!sub) {
+      sub = new PagesMenu(pages);
+      parent->setMenu(sub);
+    }
+    const QList<QAction*> children = sub->actions();
+    auto* entry = new QAction(icon, label, sub);
+    entry->setData(data);
+    connect(entry, &QAction::triggered, this, &Loomstead::openPage);
+    sub->insertAction(j < children.size() ? children.at(j) : nullptr, entry);
+    return;
+  }
+  logError("Page entry \"" + name + "\" has a position of " + std::to_string(position.size()) + " indices");
 }
 
-void Loomstead::clearRuntimeMenus()
-{
-    const QList<QAction*> actions = m_ui->menuPages->actions();
-    for (QAction* action : actions) {
-        if (!IsPageEntry(action))
-            continue;
-        if (QMenu* sub = action->menu()) {
-            action->setMenu(nullptr);
-            qDeleteAll(sub->actions());
-            delete sub;
-        }
-        m_ui->menuPages->removeAction(action);
-        // The entry being clicked may be the one that led here.
-        action->deleteLater();
+void Loomstead::clearRuntimeMenus() {
+  const QList<QAction*> actions = m_ui->menuPages->actions();
+  for (QAction* action : actions) {
+    if (!IsPageEntry(action)) continue;
+    if (QMenu* sub = action->menu()) {
+      action->setMenu(nullptr);
+      qDeleteAll(sub->actions());
+      delete sub;
     }
+    m_ui->menuPages->removeAction(action);
+    // The entry being clicked may be the one that led here.
+    action->deleteLater();
+  }
 }
 
-void Loomstead::refreshSelectMenu()
-{
-    QMenu* select = m_ui->menuSelect;
-    // Deleted later: the entry being clicked may be the one that led here.
-    const QList<QAction*> old = select->actions();
-    for (QAction* action : old) {
-        select->removeAction(action);
-        action->deleteLater();
-    }
-    const Json::Value reply = ParseJson(SendToPage(m_dispatcher, pagemethod::kSelectionParents));
-    for (const Json::Value& parent : json::GetArray(reply, "selectionParents")) {
-        if (!parent.isString())
-            continue;
-        QAction* entry = select->addAction(QString::fromUtf8(parent.asCString()));
-        connect(entry, &QAction::triggered, this, &Loomstead::selectParent);
-    }
+void Loomstead::refreshSelectMenu() {
+  QMenu* select = m_ui->menuSelect;
+  // Deleted later: the entry being clicked may be the one that led here.
+  const QList<QAction*> old = select->actions();
+  for (QAction* action : old) {
+    select->removeAction(action);
+    action->deleteLater();
+  }
+  const Json::Value reply = ParseJson(SendToPage(m_dispatcher, pagemethod::kSelectionParents));
+  for (const Json::Value& parent : json::GetArray(reply, "selectionParents")) {
+    if (!parent.isString()) continue;
+    QAction* entry = select->addAction(QString::fromUtf8(parent.asCString()));
+    connect(entry, &QAction::triggered, this, &Loomstead::selectParent);
+  }
 }
 
 // ---- Enabled states -----------------------------------------------------------
 
-bool Loomstead::askPage(int pageMethod)
-{
-    return json::GetBool(ParseJson(SendToPage(m_dispatcher, pageMethod)), "response");
+bool Loomstead::askPage(int pageMethod) {
+  return json::GetBool(ParseJson(SendToPage(m_dispatcher, pageMethod)), "response");
 }
 
-void Loomstead::validateMenuFileItems()
-{
-    for (QAction* action : m_ui->menuFile->actions()) {
-        if (action == m_ui->actionSave) {
-            action->setEnabled(json::GetBool(
-                ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectChanges)), "changes"));
-        } else if (action == m_ui->actionRevert_to_Saved_File) {
-            const bool saved = json::GetBool(
-                ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectSavedState)), "saved");
-            const bool changes = json::GetBool(
-                ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectChanges)), "changes");
-            action->setEnabled(saved && changes);
-        }
+void Loomstead::validateMenuFileItems() {
+  for (QAction* action : m_ui->menuFile->actions()) {
+    if (action == m_ui->actionSave) {
+      action->setEnabled(
+          json::GetBool(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectChanges)), "changes"));
+    } else if (action == m_ui->actionRevert_to_Saved_File) {
+      const bool saved =
+          json::GetBool(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectSavedState)), "saved");
+      const bool changes =
+          json::GetBool(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectChanges)), "changes");
+      action->setEnabled(saved && changes);
     }
+  }
 }
 
-void Loomstead::validateMenuEditItems()
-{
-    for (QAction* action : m_ui->menuEdit->actions()) {
-        const int query = EditQuery(m_ui, action);
-        if (query)
-            action->setEnabled(askPage(query));
+void Loomstead::validateMenuEditItems() {
+  for (QAction* action : m_ui->menuEdit->actions()) {
+    const int query = EditQuery(m_ui, action);
+    if (query) action->setEnabled(askPage(query));
+  }
+}
+
+void Loomstead::validateMenuActionsItems() {
+  refreshSelectMenu();
+  for (QAction* action : m_ui->menuActions->actions()) {
+    if (action == m_ui->menuGo_To->menuAction()) {
+      const bool enabled = askPage(pagemethod::kCanGoToPanel);
+      action->setEnabled(enabled);
+      for (QAction* inside : m_ui->menuGo_To->actions()) inside->setEnabled(enabled);
+    } else if (action == m_ui->menuSelect->menuAction()) {
+      action->setEnabled(askPage(pagemethod::kCanSelectParent));
     }
+  }
 }
 
-void Loomstead::validateMenuActionsItems()
-{
-    refreshSelectMenu();
-    for (QAction* action : m_ui->menuActions->actions()) {
-        if (action == m_ui->menuGo_To->menuAction()) {
-            const bool enabled = askPage(pagemethod::kCanGoToPanel);
-            action->setEnabled(enabled);
-            for (QAction* inside : m_ui->menuGo_To->actions())
-                inside->setEnabled(enabled);
-        } else if (action == m_ui->menuSelect->menuAction()) {
-            action->setEnabled(askPage(pagemethod::kCanSelectParent));
-        }
-    }
-}
-
-void Loomstead::validateMenuViewItems()
-{
-    m_ui->actionMaximize->setText(isMaximized() ? QStringLiteral("Restore Down") : QStringLiteral("Maximize"));
+void Loomstead::validateMenuViewItems() {
+  m_ui->actionMaximize->setText(isMaximized() ? QStringLiteral("Restore Down") : QStringLiteral("Maximize"));
 }
 
 // ---- Keys and the context menu --------------------------------------------
 
-bool Loomstead::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched != m_ui->_webView)
-        return QMainWindow::eventFilter(watched, event);
+bool Loomstead::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != m_ui->_webView) return QMainWindow::eventFilter(watched, event);
 
-    if (m_forwardingDelete && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        // The key deleteAction handed to the page: the page takes it, and the
-        // Delete command must not fire again (it would hand it on again).
-        if (event->type() == QEvent::KeyPress)
-            m_forwardingDelete = false;
-        event->accept();
-        return event->type() == QEvent::ShortcutOverride;
-    }
+  if (m_forwardingDelete && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    // The key deleteAction handed to the page: the page takes it, and the
+    // Delete command must not fire again (it would hand it on again).
+    if (event->type() == QEvent::KeyPress) m_forwardingDelete = false;
+    event->accept();
+    return event->type() == QEvent::ShortcutOverride;
+  }
 
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool ctrl = key->modifiers() & Qt::ControlModifier;
-        const int k = key->key();
-        if (ctrl && k == Qt::Key_S)
-            validateMenuFileItems();
-        if ((ctrl && (k == Qt::Key_Z || k == Qt::Key_X || k == Qt::Key_C || k == Qt::Key_V || k == Qt::Key_D))
-            || k == Qt::Key_Delete)
-            validateMenuEditItems();
-        if (ctrl && (k == Qt::Key_1 || k == Qt::Key_2 || k == Qt::Key_3))
-            validateMenuActionsItems();
-        // The view never claims a key combination: Qt fires the matching
-        // enabled shortcut, and a key without one reaches the view as an
-        // ordinary key press.
-        return true;
-    }
+  if (event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    const int k = key->key();
+    if (ctrl && k == Qt::Key_S) validateMenuFileItems();
+    if ((ctrl && (k == Qt::Key_Z || k == Qt::Key_X || k == Qt::Key_C || k == Qt::Key_V || k == Qt::Key_D)) ||
+        k == Qt::Key_Delete)
+      validateMenuEditItems();
+    if (ctrl && (k == Qt::Key_1 || k == Qt::Key_2 || k == Qt::Key_3)) validateMenuActionsItems();
+    // The view never claims a key combination: Qt fires the matching
+    // enabled shortcut, and a key without one reaches the view as an
+    // ordinary key press.
+    return true;
+  }
 
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::RightButton || !ContextMenuWantedAt(m_ui->_webView->page(), mouse->pos()))
-            return false;
-        m_contextMenuPos = mouse->globalPos();
-        validateMenuEditItems();
-        validateMenuActionsItems();
-        // Later, so the release reaches the view first.
-        QTimer::singleShot(10, this, &Loomstead::showCustomMenu);
-        return false;
-    }
-    return QMainWindow::eventFilter(watched, event);
+  if (event->type() == QEvent::MouseButtonRelease) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::RightButton || !ContextMenuWantedAt(m_ui->_webView->page(), mouse->pos())) return false;
+    m_contextMenuPos = mouse->globalPos();
+    validateMenuEditItems();
+    validateMenuActionsItems();
+    // Later, so the release reaches the view first.
+    QTimer::singleShot(10, this, &Loomstead::showCustomMenu);
+    return false;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
-bool Loomstead::ContextMenuWantedAt(QWebPage* page, const QPoint& pos)
-{
-    if (!page)
-        return false;
-    QWebFrame* frame = page->frameAt(pos);
-    if (!frame)
-        return false;
-    if (frame != page->mainFrame())
-        return true;
-    const QWebElement element = frame->hitTestContent(pos).element();
-    return element.tagName() == QLatin1String("INPUT") && element.attribute(QStringLiteral("type")) != QLatin1String("checkbox")
-           && element.attribute(QStringLiteral("type")) != QLatin1String("radio")
-           && element.attribute(QStringLiteral("disabled")) != QLatin1String("disabled");
+bool Loomstead::ContextMenuWantedAt(QWebPage* page, const QPoint& pos) {
+  if (!page) return false;
+  QWebFrame* frame = page->frameAt(pos);
+  if (!frame) return false;
+  if (frame != page->mainFrame()) return true;
+  const QWebElement element = frame->hitTestContent(pos).element();
+  return element.tagName() == QLatin1String("INPUT") &&
+         element.attribute(QStringLiteral("type")) != QLatin1String("checkbox") &&
+         element.attribute(QStringLiteral("type")) != QLatin1String("radio") &&
+         element.attribute(QStringLiteral("disabled")) != QLatin1String("disabled");
 }
 
-QMenu* Loomstead::buildContextMenu()
-{
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("editorContextMenu"));
-    menu->addAction(m_ui->actionCut);
-    menu->addAction(m_ui->actionCopy);
-    menu->addAction(m_ui->actionPaste);
-    menu->addSeparator();
-    menu->addAction(m_ui->actionDuplicate);
-    menu->addAction(m_ui->actionEditText);
-    menu->addAction(m_ui->actionDelete);
-    menu->addSeparator();
-    menu->addAction(m_ui->menuGo_To->menuAction());
-    menu->addSeparator();
-    menu->addAction(m_ui->menuSelect->menuAction());
-    return menu;
+QMenu* Loomstead::buildContextMenu() {
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("editorContextMenu"));
+  menu->addAction(m_ui->actionCut);
+  menu->addAction(m_ui->actionCopy);
+  menu->addAction(m_ui->actionPaste);
+  menu->addSeparator();
+  menu->addAction(m_ui->actionDuplicate);
+  menu->addAction(m_ui->actionEditText);
+  menu->addAction(m_ui->actionDelete);
+  menu->addSeparator();
+  menu->addAction(m_ui->menuGo_To->menuAction());
+  menu->addSeparator();
+  menu->addAction(m_ui->menuSelect->menuAction());
+  return menu;
 }
 
-void Loomstead::showCustomMenu()
-{
-    QMenu* menu = buildContextMenu();
-    menu->exec(m_contextMenuPos);
-    delete menu;
+void Loomstead::showCustomMenu() {
+  QMenu* menu = buildContextMenu();
+  menu->exec(m_contextMenuPos);
+  delete menu;
 }
 
-QMenu* Loomstead::createPopupMenu()
-{
-    QMenu* menu = QMainWindow::createPopupMenu();
-    if (menu && !menu->actions().isEmpty())
-        menu->actions().first()->setIconText(QStringLiteral("Show Toolbar"));
-    return menu;
+QMenu* Loomstead::createPopupMenu() {
+  QMenu* menu = QMainWindow::createPopupMenu();
+  if (menu && !menu->actions().isEmpty()) menu->actions().first()->setIconText(QStringLiteral("Show Toolbar"));
+  return menu;
 }
 
 // ---- The commands ---------------------------------------------------------------
 
-void Loomstead::sendToPage(int pageMethod, const Json::Value* params)
-{
-    if (params)
-        SendToPage(m_dispatcher, pageMethod, WriteJson(*params));
-    else
-        SendToPage(m_dispatcher, pageMethod);
+void Loomstead::sendToPage(int pageMethod, const Json::Value* params) {
+  if (params)
+    SendToPage(m_dispatcher, pageMethod, WriteJson(*params));
+  else
+    SendToPage(m_dispatcher, pageMethod);
 }
 
-void Loomstead::openUrl(const char* url)
-{
-    Json::Value params(Json::objectValue);
-    params["url"] = url;
-    BusCall(m_dispatcher, filesystem::kId, filesystem::kOpenURL, params);
+void Loomstead::openUrl(const char* url) {
+  Json::Value params(Json::objectValue);
+  params["url"] = url;
+  BusCall(m_dispatcher, filesystem::kId, filesystem::kOpenURL, params);
 }
 
-void Loomstead::showSocializePage(const char* request)
-{
-    Json::Value params(Json::objectValue);
-    params["request"] = request;
-    BusCall(m_dispatcher, socialize::kId, socialize::kShowSocializeDialog, params);
+void Loomstead::showSocializePage(const char* request) {
+  Json::Value params(Json::objectValue);
+  params["request"] = request;
+  BusCall(m_dispatcher, socialize::kId, socialize::kShowSocializeDialog, params);
 }
 
-void Loomstead::logError(const std::string& text)
-{
-    BusCall(m_dispatcher, logger::kId, logger::kLogError, MessageText(text));
+void Loomstead::logError(const std::string& text) {
+  BusCall(m_dispatcher, logger::kId, logger::kLogError, MessageText(text));
 }
 
-void Loomstead::startNewProject(const std::string& config, int beginCode)
-{
-    BusCall(m_dispatcher, newproject::kId, newproject::kSetNewProjectConfig, config);
-    BusCall(m_dispatcher, app::kId, beginCode);
+void Loomstead::startNewProject(const std::string& config, int beginCode) {
+  BusCall(m_dispatcher, newproject::kId, newproject::kSetNewProjectConfig, config);
+  BusCall(m_dispatcher, app::kId, beginCode);
 }
 
 void Loomstead::publishToQvault() { BusCall(m_dispatcher, app::kId, app::kBeginPublishProject); }
 
-void Loomstead::goToLayoutPanelAction()
-{
-    Json::Value p(Json::objectValue);
-    p["panelName"] = "layout";
-    sendToPage(pagemethod::kShowPanel, &p);
+void Loomstead::goToLayoutPanelAction() {
+  Json::Value p(Json::objectValue);
+  p["panelName"] = "layout";
+  sendToPage(pagemethod::kShowPanel, &p);
 }
 
-void Loomstead::goToElementsPanelAction()
-{
-    Json::Value p(Json::objectValue);
-    p["panelName"] = "elements";
-    sendToPage(pagemethod::kShowPanel, &p);
+void Loomstead::goToElementsPanelAction() {
+  Json::Value p(Json::objectValue);
+  p["panelName"] = "elements";
+  sendToPage(pagemethod::kShowPanel, &p);
 }
 
-void Loomstead::goToPropertiesPanelAction()
-{
-    Json::Value p(Json::objectValue);
-    p["panelName"] = "properties";
-    sendToPage(pagemethod::kShowPanel, &p);
+void Loomstead::goToPropertiesPanelAction() {
+  Json::Value p(Json::objectValue);
+  p["panelName"] = "properties";
+  sendToPage(pagemethod::kShowPanel, &p);
 }
 
-void Loomstead::showSettingsWindow()
-{
-    BusCall(m_dispatcher, projectsettings::kId, projectsettings::kShowSettings);
-    if (!m_settingsDialog)
-        return;
-    m_settingsDialog->loadGeneralPage();
-    m_settingsDialog->exec();
+void Loomstead::showSettingsWindow() {
+  BusCall(m_dispatcher, projectsettings::kId, projectsettings::kShowSettings);
+  if (!m_settingsDialog) return;
+  m_settingsDialog->loadGeneralPage();
+  m_settingsDialog->exec();
 }
 
-void Loomstead::showPreferencesWindow()
-{
-    BusCall(m_dispatcher, preferencesui::kId, preferencesui::kShowPreferences);
-    if (m_preferencesDialog)
-        m_preferencesDialog->exec();
+void Loomstead::showPreferencesWindow() {
+  BusCall(m_dispatcher, preferencesui::kId, preferencesui::kShowPreferences);
+  if (m_preferencesDialog) m_preferencesDialog->exec();
 }
 
-void Loomstead::showDevelopWindow()
-{
-    // Not modal; it keeps its state between showings.
-    if (!m_developDialog)
-        return;
-    m_developDialog->show();
-    m_developDialog->raise();
+void Loomstead::showDevelopWindow() {
+  // Not modal; it keeps its state between showings.
+  if (!m_developDialog) return;
+  m_developDialog->show();
+  m_developDialog->raise();
 }
 
 void Loomstead::showInspector() {}
@@ -573,136 +512,113 @@ void Loomstead::saveProject() { BusCall(m_dispatcher, app::kId, app::kBeginSaveP
 void Loomstead::saveProjectAs() { BusCall(m_dispatcher, app::kId, app::kBeginSaveProjectAs); }
 void Loomstead::revertToSaved() { BusCall(m_dispatcher, app::kId, app::kBeginRevertToSaved); }
 
-void Loomstead::newProjectDDP()
-{
-    startNewProject("{\"framework\":\"quernstone\"}\n", app::kBeginNewProject);
+void Loomstead::newProjectDDP() { startNewProject("{\"framework\":\"quernstone\"}\n", app::kBeginNewProject); }
+
+void Loomstead::newProjectDDE() {
+  startNewProject("{\"framework\":\"quernstone\",\"useEM\":true}\n", app::kBeginNewProject);
 }
 
-void Loomstead::newProjectDDE()
-{
-    startNewProject("{\"framework\":\"quernstone\",\"useEM\":true}\n", app::kBeginNewProject);
+void Loomstead::newProjectMFP() {
+  startNewProject("{\"framework\":\"quernstone\",\"mobileFirst\":true}\n", app::kBeginNewProject);
 }
 
-void Loomstead::newProjectMFP()
-{
-    startNewProject("{\"framework\":\"quernstone\",\"mobileFirst\":true}\n", app::kBeginNewProject);
+void Loomstead::newProjectMFE() {
+  startNewProject("{\"framework\":\"quernstone\",\"mobileFirst\":true,\"useEM\":true}\n", app::kBeginNewProject);
 }
 
-void Loomstead::newProjectMFE()
-{
-    startNewProject("{\"framework\":\"quernstone\",\"mobileFirst\":true,\"useEM\":true}\n", app::kBeginNewProject);
-}
-
-void Loomstead::newProjectWithBootStrap2()
-{
-    startNewProject("{\"framework\":\"bootstrap2\"}\n", app::kBeginNewBootstrapProject);
+void Loomstead::newProjectWithBootStrap2() {
+  startNewProject("{\"framework\":\"bootstrap2\"}\n", app::kBeginNewBootstrapProject);
 }
 
 void Loomstead::newProjectWithBootStrap3() { showSocializePage("#Bootstrap3Grids"); }
 void Loomstead::newProjectWithFoundation() { showSocializePage("#FoundationGrids"); }
 
-void Loomstead::newProjectFromLastSavedConfig()
-{
-    startNewProject(BusCall(m_dispatcher, prefs::kId, prefs::kGetLastGridConfig), app::kBeginNewProject);
+void Loomstead::newProjectFromLastSavedConfig() {
+  startNewProject(BusCall(m_dispatcher, prefs::kId, prefs::kGetLastGridConfig), app::kBeginNewProject);
 }
 
 void Loomstead::openGridFrameworksHelp() { openUrl(makerpages::kGridFrameworksHelp); }
 
-void Loomstead::resetScriptWindowObject()
-{
-    if (m_webBrowser)
-        m_webBrowser->publishBridge();
+void Loomstead::resetScriptWindowObject() {
+  if (m_webBrowser) m_webBrowser->publishBridge();
 }
 
 void Loomstead::openProject() { BusCall(m_dispatcher, app::kId, app::kBeginOpenProject); }
 
-void Loomstead::openRecentProject()
-{
-    const auto* action = qobject_cast<QAction*>(sender());
-    if (!action)
-        return;
-    Json::Value params(Json::objectValue);
-    params["id"] = action->data().toInt();
-    BusCall(m_dispatcher, app::kId, app::kBeginOpenRecentProject, params);
+void Loomstead::openRecentProject() {
+  const auto* action = qobject_cast<QAction*>(sender());
+  if (!action) return;
+  Json::Value params(Json::objectValue);
+  params["id"] = action->data().toInt();
+  BusCall(m_dispatcher, app::kId, app::kBeginOpenRecentProject, params);
 }
 
 void Loomstead::exportProject() { BusCall(m_dispatcher, app::kId, app::kBeginExportProject); }
 
-void Loomstead::openPreviewBrowser()
-{
-    const auto* action = qobject_cast<QAction*>(sender());
-    if (!action)
-        return;
-    Json::Value params(Json::objectValue);
-    params["title"] = action->data().toString().toUtf8().toStdString();
-    BusCall(m_dispatcher, preview::kId, preview::kRunPreviewInBrowser, params);
+void Loomstead::openPreviewBrowser() {
+  const auto* action = qobject_cast<QAction*>(sender());
+  if (!action) return;
+  Json::Value params(Json::objectValue);
+  params["title"] = action->data().toString().toUtf8().toStdString();
+  BusCall(m_dispatcher, preview::kId, preview::kRunPreviewInBrowser, params);
 }
 
-void Loomstead::openDefaultPreviewBrowser()
-{
-    Json::Value params(Json::objectValue);
-    params["title"] = "";
-    BusCall(m_dispatcher, preview::kId, preview::kRunPreviewInBrowser, params);
+void Loomstead::openDefaultPreviewBrowser() {
+  Json::Value params(Json::objectValue);
+  params["title"] = "";
+  BusCall(m_dispatcher, preview::kId, preview::kRunPreviewInBrowser, params);
 }
 
-void Loomstead::pageActionWithFallback(int pageMethod, int webAction)
-{
-    // The page answers with text when it handled the command itself; an
-    // empty answer leaves it to the view (text inside an input, say).
-    const Json::Value reply = ParseJson(SendToPage(m_dispatcher, pageMethod));
-    if (json::GetString(reply, "response").empty())
-        m_ui->_webView->triggerPageAction(static_cast<QWebPage::WebAction>(webAction));
+void Loomstead::pageActionWithFallback(int pageMethod, int webAction) {
+  // The page answers with text when it handled the command itself; an
+  // empty answer leaves it to the view (text inside an input, say).
+  const Json::Value reply = ParseJson(SendToPage(m_dispatcher, pageMethod));
+  if (json::GetString(reply, "response").empty())
+    m_ui->_webView->triggerPageAction(static_cast<QWebPage::WebAction>(webAction));
 }
 
 void Loomstead::copyAction() { pageActionWithFallback(pagemethod::kCopy, QWebPage::Copy); }
 void Loomstead::cutAction() { pageActionWithFallback(pagemethod::kCut, QWebPage::Cut); }
 void Loomstead::pasteAction() { pageActionWithFallback(pagemethod::kPaste, QWebPage::Paste); }
 
-void Loomstead::duplicateAction()
-{
-    sendToPage(pagemethod::kDuplicate);
-    validateMenuEditItems();
+void Loomstead::duplicateAction() {
+  sendToPage(pagemethod::kDuplicate);
+  validateMenuEditItems();
 }
 
-void Loomstead::editTextAction()
-{
-    sendToPage(pagemethod::kEditText);
-    validateMenuEditItems();
-    validateMenuActionsItems();
+void Loomstead::editTextAction() {
+  sendToPage(pagemethod::kEditText);
+  validateMenuEditItems();
+  validateMenuActionsItems();
 }
 
-void Loomstead::undoAction()
-{
-    sendToPage(pagemethod::kUndo);
-    validateMenuEditItems();
-    validateMenuActionsItems();
+void Loomstead::undoAction() {
+  sendToPage(pagemethod::kUndo);
+  validateMenuEditItems();
+  validateMenuActionsItems();
 }
 
-void Loomstead::redoAction()
-{
-    sendToPage(pagemethod::kRedo);
-    validateMenuEditItems();
-    validateMenuActionsItems();
+void Loomstead::redoAction() {
+  sendToPage(pagemethod::kRedo);
+  validateMenuEditItems();
+  validateMenuActionsItems();
 }
 
-void Loomstead::deleteAction()
-{
-    if (!askPage(pagemethod::kCanDelete))
-        return;
-    const Json::Value reply = ParseJson(SendToPage(m_dispatcher, pagemethod::kDelete));
-    if (json::GetString(reply, "response").empty()) {
-        // Text editing inside the page gets the key itself.
-        m_forwardingDelete = true;
-        QCoreApplication::postEvent(m_ui->_webView,
-                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(), false, 1));
-    }
+void Loomstead::deleteAction() {
+  if (!askPage(pagemethod::kCanDelete)) return;
+  const Json::Value reply = ParseJson(SendToPage(m_dispatcher, pagemethod::kDelete));
+  if (json::GetString(reply, "response").empty()) {
+    // Text editing inside the page gets the key itself.
+    m_forwardingDelete = true;
+    QCoreApplication::postEvent(m_ui->_webView,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(), false, 1));
+  }
 }
 
 void Loomstead::selectAllAction() { m_ui->_webView->triggerPageAction(QWebPage::SelectAll); }
 
-void Loomstead::showWireframeChooser()
-{
-    BusCall(m_dispatcher, wireframechooser::kId, wireframechooser::kShowWireframeChooser);
+void Loomstead::showWireframeChooser() {
+  BusCall(m_dispatcher, wireframechooser::kId, wireframechooser::kShowWireframeChooser);
 }
 
 void Loomstead::addPageAction() { BusCall(m_dispatcher, layoutchooser::kId, layoutchooser::kShowLayoutChooser); }
@@ -710,51 +626,42 @@ void Loomstead::editPageAction() { BusCall(m_dispatcher, multipage::kId, multipa
 void Loomstead::addBlankPageAction() { BusCall(m_dispatcher, layoutchooser::kId, layoutchooser::kAddBlankLayout); }
 void Loomstead::duplicatePageAction() { BusCall(m_dispatcher, multipage::kId, multipage::kDuplicatePage); }
 
-void Loomstead::openPage()
-{
-    const auto* action = qobject_cast<QAction*>(sender());
-    if (!action)
-        return;
-    BusCall(m_dispatcher, multipage::kId, multipage::kOpenPage, action->data().toString().toStdString());
+void Loomstead::openPage() {
+  const auto* action = qobject_cast<QAction*>(sender());
+  if (!action) return;
+  BusCall(m_dispatcher, multipage::kId, multipage::kOpenPage, action->data().toString().toStdString());
 }
 
-void Loomstead::showPagesMenu()
-{
-    if (m_pagesButton)
-        m_pagesButton->showMenu();
+void Loomstead::showPagesMenu() {
+  if (m_pagesButton) m_pagesButton->showMenu();
 }
 
 void Loomstead::prevPage() { BusCall(m_dispatcher, multipage::kId, multipage::kPreviousPage); }
 void Loomstead::nextPage() { BusCall(m_dispatcher, multipage::kId, multipage::kNextPage); }
 
-void Loomstead::importLayoutAction()
-{
-    BusCall(m_dispatcher, layoutchooser::kId, layoutchooser::kShowImportLayoutDialog, std::string("null\n"));
+void Loomstead::importLayoutAction() {
+  BusCall(m_dispatcher, layoutchooser::kId, layoutchooser::kShowImportLayoutDialog, std::string("null\n"));
 }
 
-void Loomstead::importWireframeAction()
-{
-    BusCall(m_dispatcher, wireframechooser::kId, wireframechooser::kShowImportWireframeDialog, std::string("null\n"));
+void Loomstead::importWireframeAction() {
+  BusCall(m_dispatcher, wireframechooser::kId, wireframechooser::kShowImportWireframeDialog, std::string("null\n"));
 }
 
-void Loomstead::windowMaximize()
-{
-    if (windowState() & Qt::WindowMaximized)
-        setWindowState(windowState() & ~Qt::WindowMaximized);
-    else
-        setWindowState(windowState() | Qt::WindowMaximized);
+void Loomstead::windowMaximize() {
+  if (windowState() & Qt::WindowMaximized)
+    setWindowState(windowState() & ~Qt::WindowMaximized);
+  else
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void Loomstead::windowMinimize() { setWindowState(windowState() | Qt::WindowMinimized); }
 
 void Loomstead::previewMode() { sendToPage(pagemethod::kTogglePreview); }
 
-void Loomstead::showSplashWindow()
-{
-    if (!m_splashDialog)
-        return;
-    m_splashDialog->setWindowFlags(m_splashDialog->windowFlags() | Qt::FramelessWindowHint);
-    m_splashDialog->exec();
+void Loomstead::showSplashWindow() {
+  if (!m_splashDialog) return;
+  m_splashDialog->setWindowFlags(m_splashDialog->windowFlags() | Qt::FramelessWindowHint);
+  m_splashDialog->exec();
 }
 
 void Loomstead::openQSG() { BusCall(m_dispatcher, qsg::kId, qsg::kOpenQuickStartGuide); }
@@ -762,43 +669,33 @@ void Loomstead::shareApp() { showSocializePage("#share"); }
 void Loomstead::featureRequest() { showSocializePage("#feature"); }
 void Loomstead::humanSupport() { openUrl(makerpages::kHumanSupport); }
 
-void Loomstead::stopLoading()
-{
-    m_ui->_webView->stop();
-    if (m_webBrowser)
-        m_webBrowser->StopLoading(std::string());
+void Loomstead::stopLoading() {
+  m_ui->_webView->stop();
+  if (m_webBrowser) m_webBrowser->StopLoading(std::string());
 }
 
-void Loomstead::selectParent()
-{
-    const auto* action = qobject_cast<QAction*>(sender());
-    if (!action)
-        return;
-    Json::Value p(Json::objectValue);
-    p["parent"] = action->text().toUtf8().toStdString();
-    sendToPage(pagemethod::kSelectParent, &p);
+void Loomstead::selectParent() {
+  const auto* action = qobject_cast<QAction*>(sender());
+  if (!action) return;
+  Json::Value p(Json::objectValue);
+  p["parent"] = action->text().toUtf8().toStdString();
+  sendToPage(pagemethod::kSelectParent, &p);
 }
 
 void Loomstead::exitApplication() { QCoreApplication::exit(0); }
 
 // ---- The pages bar ------------------------------------------------------------
 
-void Loomstead::showPageName(const QString& name)
-{
-    if (!m_pageNameLabel)
-        return;
-    m_pageNameLabel->setToolTip(QString());
-    const QFontMetrics metrics(m_pageNameLabel->font());
-    const int width = m_pageNameLabel->width();
-    m_pageNameLabel->setText(metrics.elidedText(name, Qt::ElideRight, width));
-    if (metrics.horizontalAdvance(name) > width)
-        m_pageNameLabel->setToolTip(name);
+void Loomstead::showPageName(const QString& name) {
+  if (!m_pageNameLabel) return;
+  m_pageNameLabel->setToolTip(QString());
+  const QFontMetrics metrics(m_pageNameLabel->font());
+  const int width = m_pageNameLabel->width();
+  m_pageNameLabel->setText(metrics.elidedText(name, Qt::ElideRight, width));
+  if (metrics.horizontalAdvance(name) > width) m_pageNameLabel->setToolTip(name);
 }
 
-void Loomstead::setPageNavigationEnabled(bool enabled)
-{
-    if (m_previousPageButton)
-        m_previousPageButton->setEnabled(enabled);
-    if (m_nextPageButton)
-        m_nextPageButton->setEnabled(enabled);
+void Loomstead::setPageNavigationEnabled(bool enabled) {
+  if (m_previousPageButton) m_previousPageButton->setEnabled(enabled);
+  if (m_nextPageButton) m_nextPageButton->setEnabled(enabled);
 }

@@ -1,7 +1,6 @@
 #include "Multipage.h"
 
-Multipage::Multipage(DispatcherManager* dispatcher, Views views)
-    : IMultipage(dispatcher), m_views(std::move(views)) {}
+Multipage::Multipage(DispatcherManager* dispatcher, Views views) : IMultipage(dispatcher), m_views(std::move(views)) {}
 
 void Multipage::ClearPageLists() {
   if (m_views.clearPageTree) m_views.clearPageTree();

@@ -366,8 +366,7 @@ void MultipageDelegate::showEvent(QShowEvent* event) {
   if (QTreeWidgetItem* row = firstSelected()) {
     const QString text = row->data(0, Qt::UserRole).toString();
     pagetree::Position position;
-    const Json::Value model =
-        ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectData, std::string()));
+    const Json::Value model = ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectData, std::string()));
     if (pagetree::PositionFromJson(json::Member(ParsePosition(text), "position"), position) &&
         pagetree::IsValidPosition(json::Member(model, "pages"), position)) {
       // The row also becomes current, so leaving it later stores its text.

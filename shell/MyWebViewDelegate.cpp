@@ -23,180 +23,152 @@
 #include <exception>
 
 MyWebViewDelegate::MyWebViewDelegate(DispatcherManager* dispatcher, QWebView* webView, QLabel* loadingLabel)
-    : QObject(nullptr)
-    , m_dispatcher(dispatcher)
-    , m_webView(webView)
-    , m_loadingLabel(loadingLabel)
-    , m_timer(new QTimer(this))
-{
-    connect(m_timer, &QTimer::timeout, this, &MyWebViewDelegate::updateLoading);
+    : QObject(nullptr),
+      m_dispatcher(dispatcher),
+      m_webView(webView),
+      m_loadingLabel(loadingLabel),
+      m_timer(new QTimer(this)) {
+  connect(m_timer, &QTimer::timeout, this, &MyWebViewDelegate::updateLoading);
 }
 
-MyWebViewDelegate::~MyWebViewDelegate()
-{
-    delete m_timer;
-    m_timer = nullptr;
+MyWebViewDelegate::~MyWebViewDelegate() {
+  delete m_timer;
+  m_timer = nullptr;
 }
 
-std::string MyWebViewDelegate::ScriptFolder()
-{
-    return platform::LibraryFolder() + "/editor-scripts";
+std::string MyWebViewDelegate::ScriptFolder() { return platform::LibraryFolder() + "/editor-scripts"; }
+
+bool MyWebViewDelegate::isEditorDocument(const QUrl& url) const {
+  if (m_editorUrl.isEmpty() || !m_editorUrl.isLocalFile()) return false;
+  return url.adjusted(QUrl::RemoveFragment) == m_editorUrl.adjusted(QUrl::RemoveFragment);
 }
 
-bool MyWebViewDelegate::isEditorDocument(const QUrl& url) const
-{
-    if (m_editorUrl.isEmpty() || !m_editorUrl.isLocalFile())
-        return false;
-    return url.adjusted(QUrl::RemoveFragment) == m_editorUrl.adjusted(QUrl::RemoveFragment);
+bool MyWebViewDelegate::isEditorDocument() const {
+  if (!m_webView || !m_webView->page()) return false;
+  return isEditorDocument(m_webView->page()->mainFrame()->url());
 }
 
-bool MyWebViewDelegate::isEditorDocument() const
-{
-    if (!m_webView || !m_webView->page())
-        return false;
-    return isEditorDocument(m_webView->page()->mainFrame()->url());
-}
+bool MyWebViewDelegate::isAnimating() const { return m_timer && m_timer->isActive(); }
 
-bool MyWebViewDelegate::isAnimating() const
-{
-    return m_timer && m_timer->isActive();
-}
-
-bool MyWebViewDelegate::ToCode(const Json::Value& value, int& code)
-{
-    switch (value.type()) {
+bool MyWebViewDelegate::ToCode(const Json::Value& value, int& code) {
+  switch (value.type()) {
     case Json::nullValue:
-        code = 0;
-        return true;
+      code = 0;
+      return true;
     case Json::booleanValue:
-        code = value.asBool() ? 1 : 0;
-        return true;
+      code = value.asBool() ? 1 : 0;
+      return true;
     case Json::intValue:
-        if (value.asInt64() < INT_MIN || value.asInt64() > INT_MAX)
-            return false;
-        code = static_cast<int>(value.asInt64());
-        return true;
+      if (value.asInt64() < INT_MIN || value.asInt64() > INT_MAX) return false;
+      code = static_cast<int>(value.asInt64());
+      return true;
     case Json::uintValue:
-        if (value.asUInt64() > static_cast<Json::UInt64>(INT_MAX))
-            return false;
-        code = static_cast<int>(value.asUInt64());
-        return true;
+      if (value.asUInt64() > static_cast<Json::UInt64>(INT_MAX)) return false;
+      code = static_cast<int>(value.asUInt64());
+      return true;
     case Json::realValue: {
-        const double d = std::trunc(value.asDouble());
-        if (!std::isfinite(d) || d < INT_MIN || d > INT_MAX)
-            return false;
-        code = static_cast<int>(d);
-        return true;
+      const double d = std::trunc(value.asDouble());
+      if (!std::isfinite(d) || d < INT_MIN || d > INT_MAX) return false;
+      code = static_cast<int>(d);
+      return true;
     }
     default:
-        return false;
-    }
+      return false;
+  }
 }
 
-void MyWebViewDelegate::reportError(const std::string& text)
-{
-    BusCall(m_dispatcher, logger::kId, logger::kLogError, MessageText(text));
+void MyWebViewDelegate::reportError(const std::string& text) {
+  BusCall(m_dispatcher, logger::kId, logger::kLogError, MessageText(text));
 }
 
-QString MyWebViewDelegate::messageDispatch_(const QString& text)
-{
-    if (!isEditorDocument()) {
-        reportError("Refused a message from a document that is not the editor");
-        return QString();
-    }
-
-    // Called by the page's script engine: an exception must not unwind into
-    // it. The page then gets an empty answer, as for a refused message.
-    std::string failure;
-    try {
-        const Json::Value envelope = ParseJson(text.toUtf8().toStdString());
-        std::string payload = WriteJson(json::Member(envelope, "params"));
-
-        int method = 0;
-        int controller = 0;
-        if (!ToCode(json::Member(envelope, "method"), method) || !ToCode(json::Member(envelope, "controller"), controller)) {
-            reportError("Refused a page message whose \"controller\" or \"method\" is not a number");
-            return QString();
-        }
-        if (m_dispatcher)
-            m_dispatcher->Dispatch(controller, method, payload);
-        return QString::fromUtf8(payload.data(), static_cast<int>(payload.size()));
-    } catch (const std::exception& e) {
-        failure = e.what();
-    } catch (...) {
-        failure = "unknown exception";
-    }
-    try {
-        reportError("A page message could not be handled: " + failure);
-    } catch (...) {
-    }
+QString MyWebViewDelegate::messageDispatch_(const QString& text) {
+  if (!isEditorDocument()) {
+    reportError("Refused a message from a document that is not the editor");
     return QString();
-}
+  }
 
-QString MyWebViewDelegate::takePageMessage_()
-{
-    QString text;
-    text.swap(m_pageMessage);
-    return isEditorDocument() ? text : QString();
-}
+  // Called by the page's script engine: an exception must not unwind into
+  // it. The page then gets an empty answer, as for a refused message.
+  std::string failure;
+  try {
+    const Json::Value envelope = ParseJson(text.toUtf8().toStdString());
+    std::string payload = WriteJson(json::Member(envelope, "params"));
 
-void MyWebViewDelegate::isReady(bool)
-{
-    // Runs after every load of the main frame, successful or not; only the
-    // editor's own document gets its scripts.
-    if (!isEditorDocument())
-        return;
-    updateLoading();
-    addEditorScripts();
-    updateLoading();
-    BusCall(m_dispatcher, webbrowser::kId, webbrowser::kReloadCurrentPage, std::string());
-    updateLoading();
-}
-
-void MyWebViewDelegate::addEditorScripts()
-{
-    const std::string folder = ScriptFolder();
-    std::vector<ScriptKey> keys;
-    std::string error;
-    if (!ReadScriptKeys(folder + "/" + kScriptKeyFileName, keys, error)) {
-        reportError("The editor scripts cannot be read: " + error);
-        return;
+    int method = 0;
+    int controller = 0;
+    if (!ToCode(json::Member(envelope, "method"), method) ||
+        !ToCode(json::Member(envelope, "controller"), controller)) {
+      reportError("Refused a page message whose \"controller\" or \"method\" is not a number");
+      return QString();
     }
-    QWebFrame* frame = m_webView->page()->mainFrame();
-    // The key file lists the scripts in the order they must run.
-    for (const ScriptKey& key : keys) {
-        std::string plain;
-        if (!OpenEncipheredScript(folder, key, plain, error)) {
-            reportError("The editor script " + key.file + " cannot be opened: " + error);
-            continue;
-        }
-        frame->evaluateJavaScript(QString::fromUtf8(plain.data(), static_cast<int>(plain.size())));
+    if (m_dispatcher) m_dispatcher->Dispatch(controller, method, payload);
+    return QString::fromUtf8(payload.data(), static_cast<int>(payload.size()));
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "unknown exception";
+  }
+  try {
+    reportError("A page message could not be handled: " + failure);
+  } catch (...) {
+  }
+  return QString();
+}
+
+QString MyWebViewDelegate::takePageMessage_() {
+  QString text;
+  text.swap(m_pageMessage);
+  return isEditorDocument() ? text : QString();
+}
+
+void MyWebViewDelegate::isReady(bool) {
+  // Runs after every load of the main frame, successful or not; only the
+  // editor's own document gets its scripts.
+  if (!isEditorDocument()) return;
+  updateLoading();
+  addEditorScripts();
+  updateLoading();
+  BusCall(m_dispatcher, webbrowser::kId, webbrowser::kReloadCurrentPage, std::string());
+  updateLoading();
+}
+
+void MyWebViewDelegate::addEditorScripts() {
+  const std::string folder = ScriptFolder();
+  std::vector<ScriptKey> keys;
+  std::string error;
+  if (!ReadScriptKeys(folder + "/" + kScriptKeyFileName, keys, error)) {
+    reportError("The editor scripts cannot be read: " + error);
+    return;
+  }
+  QWebFrame* frame = m_webView->page()->mainFrame();
+  // The key file lists the scripts in the order they must run.
+  for (const ScriptKey& key : keys) {
+    std::string plain;
+    if (!OpenEncipheredScript(folder, key, plain, error)) {
+      reportError("The editor script " + key.file + " cannot be opened: " + error);
+      continue;
     }
+    frame->evaluateJavaScript(QString::fromUtf8(plain.data(), static_cast<int>(plain.size())));
+  }
 }
 
-void MyWebViewDelegate::updateLoading()
-{
-    if (!m_timer || !m_timer->isActive() || !m_loadingLabel || !m_loadingLabel->isVisible())
-        return;
+void MyWebViewDelegate::updateLoading() {
+  if (!m_timer || !m_timer->isActive() || !m_loadingLabel || !m_loadingLabel->isVisible()) return;
 
-    m_angle = NextSpinnerAngle(m_angle);
-    m_loadingLabel->setPixmap(SpinnerFrame(m_angle));
-    // Keep painting while long work runs on this thread, but take no user
-    // input: a click must not start a second flow inside a half-done one.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  m_angle = NextSpinnerAngle(m_angle);
+  m_loadingLabel->setPixmap(SpinnerFrame(m_angle));
+  // Keep painting while long work runs on this thread, but take no user
+  // input: a click must not start a second flow inside a half-done one.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void MyWebViewDelegate::startLoadingAnimation()
-{
-    m_timer->start(20);
-    updateLoading();
-    if (m_loadingLabel)
-        m_loadingLabel->show();
+void MyWebViewDelegate::startLoadingAnimation() {
+  m_timer->start(20);
+  updateLoading();
+  if (m_loadingLabel) m_loadingLabel->show();
 }
 
-void MyWebViewDelegate::stopLoadingAnimation()
-{
-    m_timer->stop();
-    if (m_loadingLabel)
-        m_loadingLabel->hide();
+void MyWebViewDelegate::stopLoadingAnimation() {
+  m_timer->stop();
+  if (m_loadingLabel) m_loadingLabel->hide();
 }

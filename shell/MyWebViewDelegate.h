@@ -29,56 +29,55 @@ class QTimer;
 class QWebFrame;
 class QWebView;
 
-class MyWebViewDelegate : public QObject
-{
-    Q_OBJECT
+class MyWebViewDelegate : public QObject {
+  Q_OBJECT
 
-public:
-    MyWebViewDelegate(DispatcherManager* dispatcher, QWebView* webView, QLabel* loadingLabel);
-    ~MyWebViewDelegate() override;
+ public:
+  MyWebViewDelegate(DispatcherManager* dispatcher, QWebView* webView, QLabel* loadingLabel);
+  ~MyWebViewDelegate() override;
 
-    void startLoadingAnimation();
-    void stopLoadingAnimation();
+  void startLoadingAnimation();
+  void stopLoadingAnimation();
 
-    // The address of the editor's own document; empty until one is loaded.
-    void setEditorUrl(const QUrl& url) { m_editorUrl = url; }
-    QUrl editorUrl() const { return m_editorUrl; }
-    // True while the view's main frame shows the editor's own document.
-    bool isEditorDocument() const;
-    bool isEditorDocument(const QUrl& url) const;
+  // The address of the editor's own document; empty until one is loaded.
+  void setEditorUrl(const QUrl& url) { m_editorUrl = url; }
+  QUrl editorUrl() const { return m_editorUrl; }
+  // True while the view's main frame shows the editor's own document.
+  bool isEditorDocument() const;
+  bool isEditorDocument(const QUrl& url) const;
 
-    int angle() const { return m_angle; }
-    // The spinner's next start angle: 15 degrees on, 345 wraps to 0.
-    static int NextAngle(int angle) { return NextSpinnerAngle(angle); }
-    bool isAnimating() const;
+  int angle() const { return m_angle; }
+  // The spinner's next start angle: 15 degrees on, 345 wraps to 0.
+  static int NextAngle(int angle) { return NextSpinnerAngle(angle); }
+  bool isAnimating() const;
 
-    // Turns a "controller" or "method" member into a code: an integer as it
-    // is, a real cut toward zero, true/false as 1/0, null as 0. Anything
-    // else (text, array, object, out of range) cannot be a code.
-    static bool ToCode(const Json::Value& value, int& code);
+  // Turns a "controller" or "method" member into a code: an integer as it
+  // is, a real cut toward zero, true/false as 1/0, null as 0. Anything
+  // else (text, array, object, out of range) cannot be a code.
+  static bool ToCode(const Json::Value& value, int& code);
 
-    // Folder of the enciphered scripts and their key file.
-    static std::string ScriptFolder();
+  // Folder of the enciphered scripts and their key file.
+  static std::string ScriptFolder();
 
-    // The message the page's next receiver call reads; empty again once read
-    // (or given up by the sender, when the page did not read it).
-    void setPageMessage(const QString& text) { m_pageMessage = text; }
+  // The message the page's next receiver call reads; empty again once read
+  // (or given up by the sender, when the page did not read it).
+  void setPageMessage(const QString& text) { m_pageMessage = text; }
 
-public slots:
-    QString messageDispatch_(const QString& text);
-    QString takePageMessage_();
-    void isReady(bool ok);
-    void updateLoading();
+ public slots:
+  QString messageDispatch_(const QString& text);
+  QString takePageMessage_();
+  void isReady(bool ok);
+  void updateLoading();
 
-private:
-    void addEditorScripts();
-    void reportError(const std::string& text);
+ private:
+  void addEditorScripts();
+  void reportError(const std::string& text);
 
-    DispatcherManager* m_dispatcher;
-    QWebView* m_webView;
-    QLabel* m_loadingLabel;
-    QTimer* m_timer;
-    int m_angle = 0;
-    QUrl m_editorUrl;
-    QString m_pageMessage;
+  DispatcherManager* m_dispatcher;
+  QWebView* m_webView;
+  QLabel* m_loadingLabel;
+  QTimer* m_timer;
+  int m_angle = 0;
+  QUrl m_editorUrl;
+  QString m_pageMessage;
 };

@@ -18,7 +18,8 @@ std::string OpenProject::ChooseProjectFile(const std::string&) {
   DispatcherManager* d = Dispatcher();
   const std::string folder = WellKnownPath(d, filesystem::kDocumentsFolder);
   // Project files first, the older extension second.
-  const QString filters = SaveActions::ProjectFilter("*.wvxp") + QStringLiteral(";;") + SaveActions::ProjectFilter("*.wvx");
+  const QString filters =
+      SaveActions::ProjectFilter("*.wvxp") + QStringLiteral(";;") + SaveActions::ProjectFilter("*.wvx");
   const QString chosen =
       QFileDialog::getOpenFileName(m_window, QStringLiteral("Open Project"), QString::fromStdString(folder), filters);
   if (chosen.isEmpty()) {

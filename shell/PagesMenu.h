@@ -6,13 +6,12 @@
 
 #include <QMenu>
 
-class PagesMenu : public QMenu
-{
-    Q_OBJECT
+class PagesMenu : public QMenu {
+  Q_OBJECT
 
-public:
-    explicit PagesMenu(QWidget* parent = nullptr);
+ public:
+  explicit PagesMenu(QWidget* parent = nullptr);
 
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
 };

@@ -55,8 +55,8 @@ QTreeWidgetItem* PagesTreeWidget::findByName(const QString& name) const {
 }
 
 bool PagesTreeWidget::DropPosition(const std::vector<int>& dragged, bool draggedHasChildren,
-                                   const std::vector<int>& target, int targetChildCount, bool onItem,
-                                   int topLevelCount, std::vector<int>& out) {
+                                   const std::vector<int>& target, int targetChildCount, bool onItem, int topLevelCount,
+                                   std::vector<int>& out) {
   if (target.empty()) {
     out = {topLevelCount};
   } else {
@@ -93,8 +93,8 @@ void PagesTreeWidget::dropEvent(QDropEvent* event) {
     return;
   Json::Value array(Json::arrayValue);
   for (int i : position) array.append(i);
-  Json::Value object = target ? ParseJson(target->data(0, Qt::UserRole).toString().toStdString())
-                              : Json::Value(Json::objectValue);
+  Json::Value object =
+      target ? ParseJson(target->data(0, Qt::UserRole).toString().toStdString()) : Json::Value(Json::objectValue);
   if (!object.isObject()) object = Json::Value(Json::objectValue);
   object["position"] = array;
   emit itemDropped(dragged->data(0, Qt::UserRole).toString(), QString::fromStdString(WriteJson(object)));

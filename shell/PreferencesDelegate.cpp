@@ -44,12 +44,10 @@ void Ui_PreferencesForm::setupUi(QDialog* Dialog) {
   label_2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   gridLayout_4->addWidget(label_2, 1, 0, 1, 1);
 
-  QCheckBox** boxes[] = {&showGetStartedCheckbox, &showSaveMessageCheckbox, &showHideMessage,
-                         &showSpanMessage,        &showRemoveBreakpoint,    &showFixedBreakpointClick,
-                         &showGridGutterChange};
-  const char* names[] = {"showGetStartedCheckbox", "showSaveMessageCheckbox", "showHideMessage",
-                         "showSpanMessage",        "showRemoveBreakpoint",    "showFixedBreakpointClick",
-                         "showGridGutterChange"};
+  QCheckBox** boxes[] = {&showGetStartedCheckbox, &showSaveMessageCheckbox,  &showHideMessage,     &showSpanMessage,
+                         &showRemoveBreakpoint,   &showFixedBreakpointClick, &showGridGutterChange};
+  const char* names[] = {"showGetStartedCheckbox", "showSaveMessageCheckbox",  "showHideMessage",     "showSpanMessage",
+                         "showRemoveBreakpoint",   "showFixedBreakpointClick", "showGridGutterChange"};
   for (int row = 0; row < 7; ++row) {
     *boxes[row] = new QCheckBox(Dialog);
     (*boxes[row])->setObjectName(QString::fromUtf8(names[row]));
@@ -114,9 +112,7 @@ void PreferencesDelegate::ok() {
 
 void PreferencesDelegate::cancel() { close(); }
 
-void PreferencesDelegate::openLogFile() {
-  BusCall(m_dispatcher, preferencesui::kId, preferencesui::kOpenLogFile);
-}
+void PreferencesDelegate::openLogFile() { BusCall(m_dispatcher, preferencesui::kId, preferencesui::kOpenLogFile); }
 
 void PreferencesDelegate::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

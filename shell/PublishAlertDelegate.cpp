@@ -41,10 +41,10 @@ PublishAlertDelegate::PublishAlertDelegate(DispatcherManager* dispatcher, QWidge
   font.setWeight(75);
   headline->setFont(font);
   texts->addWidget(headline);
-  auto* line = new QLabel(
-      QCoreApplication::translate(context,
-                                  "Your project's almost ready to go, but please check the following setting(s) first:"),
-      this);
+  auto* line =
+      new QLabel(QCoreApplication::translate(
+                     context, "Your project's almost ready to go, but please check the following setting(s) first:"),
+                 this);
   line->setObjectName(QStringLiteral("label_3"));
   texts->addWidget(line);
   auto* detail = new QLabel(

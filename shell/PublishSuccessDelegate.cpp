@@ -26,9 +26,9 @@ PublishSuccessDelegate::PublishSuccessDelegate(DispatcherManager* dispatcher, QW
       this);
   first->setObjectName(QStringLiteral("label"));
   texts->addWidget(first);
-  auto* second = new QLabel(
-      QCoreApplication::translate(context, "Click the link below to view your project online or copy the link to share."),
-      this);
+  auto* second = new QLabel(QCoreApplication::translate(
+                                context, "Click the link below to view your project online or copy the link to share."),
+                            this);
   second->setObjectName(QStringLiteral("label_2"));
   second->setWordWrap(true);
   texts->addWidget(second);

@@ -66,7 +66,8 @@ std::string SaveActions::ShowSaveAsDialog(const std::string&) {
     // another file than the one chosen (another extension typed, or a desktop
     // dialog that does not complete names), nobody has asked about it yet.
     const QString target = QString::fromUtf8(
-        json::GetString(ParseJson(BusCall(d, filesystem::kId, filesystem::kNormalizeFilePath, params)), "path").c_str());
+        json::GetString(ParseJson(BusCall(d, filesystem::kId, filesystem::kNormalizeFilePath, params)), "path")
+            .c_str());
     if (!target.isEmpty() && target != chosen && QFileInfo::exists(target) && !ConfirmReplace(target)) {
       start = target;
       continue;

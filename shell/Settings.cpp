@@ -44,9 +44,11 @@ std::string Settings::SetSettingsUI(const std::string& params) {
 
   const std::string current = framework();
   if (current == "quernstone") {
-    for (const auto& c : SettingsDelegate::kQuernstoneComponents) (ui->*c.box)->setChecked(HasFrameworkComponent(c.name));
+    for (const auto& c : SettingsDelegate::kQuernstoneComponents)
+      (ui->*c.box)->setChecked(HasFrameworkComponent(c.name));
   } else if (current == "bootstrap2") {
-    for (const auto& c : SettingsDelegate::kBootstrapComponents) (ui->*c.box)->setChecked(HasFrameworkComponent(c.name));
+    for (const auto& c : SettingsDelegate::kBootstrapComponents)
+      (ui->*c.box)->setChecked(HasFrameworkComponent(c.name));
   }
   RefreshFrameworkOptions(std::string());
   return params;

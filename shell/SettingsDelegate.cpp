@@ -547,8 +547,7 @@ void SettingsDelegate::hideEvent(QHideEvent* event) {
   if (event->spontaneous() || m_applied) return;
   // Cancel, Escape or the title bar while a publish waits for this dialog:
   // the publish ends here, or later hand-overs would find it "in progress".
-  const int action =
-      json::GetInt(ParseJson(BusCall(m_dispatcher, app::kId, app::kGetCurrentAction)), "currentaction");
+  const int action = json::GetInt(ParseJson(BusCall(m_dispatcher, app::kId, app::kGetCurrentAction)), "currentaction");
   if (action == app::kActionPublishCheck || action == app::kActionPublish)
     BusCall(m_dispatcher, app::kId, app::kClearCurrentAction);
 }

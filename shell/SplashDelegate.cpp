@@ -27,12 +27,12 @@ void Ui_SplashForm::setupUi(QDialog* SplashForm) {
   pushButtonOk->setObjectName(QString::fromUtf8("pushButtonOk"));
   pushButtonOk->setGeometry(QRect(510, 250, 59, 29));
   pushButtonOk->setFocusPolicy(Qt::NoFocus);
-  pushButtonOk->setStyleSheet(QString::fromUtf8(
-      "QPushButton { background-image: url(:/tools/core/resources/thanks_close_button.png);"
-      " background-repeat: no-repeat; background-position: center left; }\n"
-      "QPushButton:pressed { background-image: url(:/tools/core/resources/thanks_close_button.png);"
-      " background-repeat: no-repeat; background-position: bottom right; }\n"
-      "QPushButton:flat { border: none; }"));
+  pushButtonOk->setStyleSheet(
+      QString::fromUtf8("QPushButton { background-image: url(:/tools/core/resources/thanks_close_button.png);"
+                        " background-repeat: no-repeat; background-position: center left; }\n"
+                        "QPushButton:pressed { background-image: url(:/tools/core/resources/thanks_close_button.png);"
+                        " background-repeat: no-repeat; background-position: bottom right; }\n"
+                        "QPushButton:flat { border: none; }"));
   pushButtonOk->setAutoDefault(false);
   pushButtonOk->setFlat(true);
 
@@ -66,8 +66,7 @@ SplashDelegate::SplashDelegate(DispatcherManager* dispatcher, QWidget* parent)
   shadow->setOffset(1, 1);
   m_ui.labelVersionAndBuild->setGraphicsEffect(shadow);
   setWindowTitle(QStringLiteral("Loomstead Pro"));
-  setStyleSheet(
-      QStringLiteral("QWidget#SplashForm { background-image:url(:/tools/core/resources/wvx_about_pro.png)}"));
+  setStyleSheet(QStringLiteral("QWidget#SplashForm { background-image:url(:/tools/core/resources/wvx_about_pro.png)}"));
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   // Small screens of large DPI: the line must still fit the picture.
   if (parent && parent->window()->logicalDpiX() > 144) {

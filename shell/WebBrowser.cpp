@@ -15,72 +15,66 @@
 #include <QtWebKitWidgets/QWebView>
 
 WebBrowser::WebBrowser(DispatcherManager* dispatcher, QWebView* webView, QLabel* waitingLabel)
-    : IWebBrowser(dispatcher)
-    , m_webView(webView)
-    , m_waitingLabel(waitingLabel)
-    , m_bridge(new MyWebViewDelegate(dispatcher, webView, waitingLabel))
-    , m_page(new EditorWebPage(m_bridge, [this](const QUrl& url) { openLinkOutside(url); }, webView))
-{
-    m_webView->setPage(m_page);
-    QWebSettings* settings = m_page->settings();
-    settings->setAttribute(QWebSettings::AutoLoadImages, true);
-    settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, false);
+    : IWebBrowser(dispatcher),
+      m_webView(webView),
+      m_waitingLabel(waitingLabel),
+      m_bridge(new MyWebViewDelegate(dispatcher, webView, waitingLabel)),
+      m_page(new EditorWebPage(
+          m_bridge, [this](const QUrl& url) { openLinkOutside(url); }, webView)) {
+  m_webView->setPage(m_page);
+  QWebSettings* settings = m_page->settings();
+  settings->setAttribute(QWebSettings::AutoLoadImages, true);
+  settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
+  settings->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, false);
 
-    QWebFrame* frame = m_page->mainFrame();
-    publishBridge();
-    QObject::connect(frame, &QWebFrame::loadFinished, m_bridge, &MyWebViewDelegate::isReady);
-    QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, m_bridge, [this] { publishBridge(); });
-    m_webView->setContextMenuPolicy(Qt::CustomContextMenu);
+  QWebFrame* frame = m_page->mainFrame();
+  publishBridge();
+  QObject::connect(frame, &QWebFrame::loadFinished, m_bridge, &MyWebViewDelegate::isReady);
+  QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, m_bridge, [this] { publishBridge(); });
+  m_webView->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
-WebBrowser::~WebBrowser()
-{
-    delete m_bridge;
-    m_bridge = nullptr;
+WebBrowser::~WebBrowser() {
+  delete m_bridge;
+  m_bridge = nullptr;
 }
 
-void WebBrowser::publishBridge()
-{
-    if (m_bridge && m_bridge->isEditorDocument())
-        m_page->mainFrame()->addToJavaScriptWindowObject(QStringLiteral("nativeApp"), m_bridge,
-                                                         QWebFrame::QtOwnership);
+void WebBrowser::publishBridge() {
+  if (m_bridge && m_bridge->isEditorDocument())
+    m_page->mainFrame()->addToJavaScriptWindowObject(QStringLiteral("nativeApp"), m_bridge, QWebFrame::QtOwnership);
 }
 
-void WebBrowser::openLinkOutside(const QUrl& url)
-{
-    Json::Value params(Json::objectValue);
-    params["url"] = url.toString(QUrl::FullyEncoded).toStdString();
-    BusCall(Dispatcher(), filesystem::kId, filesystem::kOpenURL, params);
+void WebBrowser::openLinkOutside(const QUrl& url) {
+  Json::Value params(Json::objectValue);
+  params["url"] = url.toString(QUrl::FullyEncoded).toStdString();
+  BusCall(Dispatcher(), filesystem::kId, filesystem::kOpenURL, params);
 }
 
-QString WebBrowser::MissingEditorHtml(const QString& path)
-{
-    return QStringLiteral(
-               "<html><body style=\"font-family: sans-serif; margin: 40px; color: #333\">"
-               "<h2>The editor page could not be loaded.</h2>"
-               "<p>It should be at <code>%1</code>, copied there at start-up from the program's "
-               "library folder.</p><p>Please reinstall Loomstead Pro.</p></body></html>")
-        .arg(path.toHtmlEscaped());
+QString WebBrowser::MissingEditorHtml(const QString& path) {
+  return QStringLiteral(
+             "<html><body style=\"font-family: sans-serif; margin: 40px; color: #333\">"
+             "<h2>The editor page could not be loaded.</h2>"
+             "<p>It should be at <code>%1</code>, copied there at start-up from the program's "
+             "library folder.</p><p>Please reinstall Loomstead Pro.</p></body></html>")
+      .arg(path.toHtmlEscaped());
 }
 
-std::string WebBrowser::SendMessage(const std::string& params)
-{
-    if (!json::HasMember(ParseJson(params), "method")) {
-        ReportMissing("method", "SendMessage");
-        return std::string();
-    }
-    // Only the editor's own document is ever told anything.
-    if (!m_bridge->isEditorDocument())
-        return std::string();
+std::string WebBrowser::SendMessage(const std::string& params) {
+  if (!json::HasMember(ParseJson(params), "method")) {
+    ReportMissing("method", "SendMessage");
+    return std::string();
+  }
+  // Only the editor's own document is ever told anything.
+  if (!m_bridge->isEditorDocument()) return std::string();
 
-    // The text as received, line feed and all, handed over through the
-    // bridge: as a literal in the script, a message of some megabytes cost
-    // the script engine's parser more than the page's whole answer.
-    m_bridge->setPageMessage(QString::fromUtf8(params.data(), static_cast<int>(params.size())));
-    const QVariant reply = m_page->mainFrame()->evaluateJavaScript(QStringLiteral("messageReceiver(nativeApp.takePageMessage_())"));
-    m_bridge->setPageMessage(QString());
-    switch (reply.type()) {
+  // The text as received, line feed and all, handed over through the
+  // bridge: as a literal in the script, a message of some megabytes cost
+  // the script engine's parser more than the page's whole answer.
+  m_bridge->setPageMessage(QString::fromUtf8(params.data(), static_cast<int>(params.size())));
+  const QVariant reply =
+      m_page->mainFrame()->evaluateJavaScript(QStringLiteral("messageReceiver(nativeApp.takePageMessage_())"));
+  m_bridge->setPageMessage(QString());
+  switch (reply.type()) {
     case QVariant::String:
     case QVariant::Bool:
     case QVariant::Int:
@@ -88,51 +82,47 @@ std::string WebBrowser::SendMessage(const std::string& params)
     case QVariant::LongLong:
     case QVariant::ULongLong:
     case QVariant::Double:
-        return reply.toString().toUtf8().toStdString();
+      return reply.toString().toUtf8().toStdString();
     default:
-        // No value, or a script object or array.
-        return std::string();
-    }
+      // No value, or a script object or array.
+      return std::string();
+  }
 }
 
-std::string WebBrowser::LoadEditor(const std::string&)
-{
-    m_editorLoaded = true;
-    m_bridge->startLoadingAnimation();
-    const std::string pagePath = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder) + "/editor/index.html";
-    Json::Value read(Json::objectValue);
-    read["path"] = pagePath;
-    const Json::Value file = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kGetFileContents, read));
+std::string WebBrowser::LoadEditor(const std::string&) {
+  m_editorLoaded = true;
+  m_bridge->startLoadingAnimation();
+  const std::string pagePath = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder) + "/editor/index.html";
+  Json::Value read(Json::objectValue);
+  read["path"] = pagePath;
+  const Json::Value file = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kGetFileContents, read));
 
-    QWebSettings::clearIconDatabase();
-    QWebSettings::clearMemoryCaches();
+  QWebSettings::clearIconDatabase();
+  QWebSettings::clearMemoryCaches();
 
-    const QString path = QString::fromUtf8(pagePath.data(), static_cast<int>(pagePath.size()));
-    if (!json::GetBool(file, "sucess")) {
-        BusCall(Dispatcher(), logger::kId, logger::kLogError,
-                MessageText("The editor page is missing: " + pagePath));
-        m_bridge->setEditorUrl(QUrl());
-        m_bridge->stopLoadingAnimation();
-        m_page->mainFrame()->setHtml(MissingEditorHtml(path), QUrl(QStringLiteral("about:blank")));
-        return std::string();
-    }
-
-    const std::string content = json::GetString(file, "content");
-    const QUrl editorUrl = QUrl::fromLocalFile(path);
-    m_bridge->setEditorUrl(editorUrl);
-    m_page->mainFrame()->setHtml(QString::fromUtf8(content.data(), static_cast<int>(content.size())), editorUrl);
-    publishBridge();
-    return std::string();
-}
-
-std::string WebBrowser::UpdateLoading(const std::string&)
-{
-    m_bridge->updateLoading();
-    return std::string();
-}
-
-std::string WebBrowser::StopLoading(const std::string&)
-{
+  const QString path = QString::fromUtf8(pagePath.data(), static_cast<int>(pagePath.size()));
+  if (!json::GetBool(file, "sucess")) {
+    BusCall(Dispatcher(), logger::kId, logger::kLogError, MessageText("The editor page is missing: " + pagePath));
+    m_bridge->setEditorUrl(QUrl());
     m_bridge->stopLoadingAnimation();
+    m_page->mainFrame()->setHtml(MissingEditorHtml(path), QUrl(QStringLiteral("about:blank")));
     return std::string();
+  }
+
+  const std::string content = json::GetString(file, "content");
+  const QUrl editorUrl = QUrl::fromLocalFile(path);
+  m_bridge->setEditorUrl(editorUrl);
+  m_page->mainFrame()->setHtml(QString::fromUtf8(content.data(), static_cast<int>(content.size())), editorUrl);
+  publishBridge();
+  return std::string();
+}
+
+std::string WebBrowser::UpdateLoading(const std::string&) {
+  m_bridge->updateLoading();
+  return std::string();
+}
+
+std::string WebBrowser::StopLoading(const std::string&) {
+  m_bridge->stopLoadingAnimation();
+  return std::string();
 }

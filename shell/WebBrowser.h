@@ -14,36 +14,35 @@ class MyWebViewDelegate;
 class QLabel;
 class QWebView;
 
-class WebBrowser : public IWebBrowser
-{
-public:
-    WebBrowser(DispatcherManager* dispatcher, QWebView* webView, QLabel* waitingLabel);
-    ~WebBrowser() override;
+class WebBrowser : public IWebBrowser {
+ public:
+  WebBrowser(DispatcherManager* dispatcher, QWebView* webView, QLabel* waitingLabel);
+  ~WebBrowser() override;
 
-    std::string SendMessage(const std::string& params) override;   // 14100
-    std::string LoadEditor(const std::string& params) override;    // 14102
-    std::string UpdateLoading(const std::string& params) override; // 14104
-    std::string StopLoading(const std::string& params) override;   // 14105
+  std::string SendMessage(const std::string& params) override;    // 14100
+  std::string LoadEditor(const std::string& params) override;     // 14102
+  std::string UpdateLoading(const std::string& params) override;  // 14104
+  std::string StopLoading(const std::string& params) override;    // 14105
 
-    // Publishes the bridge as "nativeApp" again, when the main frame shows
-    // the editor document (a new document has a new window object).
-    void publishBridge();
+  // Publishes the bridge as "nativeApp" again, when the main frame shows
+  // the editor document (a new document has a new window object).
+  void publishBridge();
 
-    // True once LoadEditor has run.
-    bool hasLoadedEditor() const { return m_editorLoaded; }
+  // True once LoadEditor has run.
+  bool hasLoadedEditor() const { return m_editorLoaded; }
 
-    MyWebViewDelegate* bridge() const { return m_bridge; }
-    EditorWebPage* page() const { return m_page; }
+  MyWebViewDelegate* bridge() const { return m_bridge; }
+  EditorWebPage* page() const { return m_page; }
 
-    // The text shown in the view when the editor page cannot be loaded.
-    static QString MissingEditorHtml(const QString& path);
+  // The text shown in the view when the editor page cannot be loaded.
+  static QString MissingEditorHtml(const QString& path);
 
-private:
-    void openLinkOutside(const QUrl& url);
+ private:
+  void openLinkOutside(const QUrl& url);
 
-    QWebView* m_webView;
-    QLabel* m_waitingLabel;
-    MyWebViewDelegate* m_bridge;
-    EditorWebPage* m_page;
-    bool m_editorLoaded = false;
+  QWebView* m_webView;
+  QLabel* m_waitingLabel;
+  MyWebViewDelegate* m_bridge;
+  EditorWebPage* m_page;
+  bool m_editorLoaded = false;
 };

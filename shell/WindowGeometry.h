@@ -15,15 +15,15 @@ constexpr int kDefaultHeight = 725;
 constexpr int kNotStored = 9999;
 
 struct Saved {
-    int left = kNotStored;
-    int top = kNotStored;
-    int width = kNotStored;
-    int height = kNotStored;
+  int left = kNotStored;
+  int top = kNotStored;
+  int width = kNotStored;
+  int height = kNotStored;
 };
 
 struct Placement {
-    QRect normal;          // the window's geometry when not maximised
-    bool maximised = false;
+  QRect normal;  // the window's geometry when not maximised
+  bool maximised = false;
 };
 
 // The rules: a saved size that (nearly) fills its screen opens maximised,

@@ -9,17 +9,16 @@
 
 class QTimer;
 
-class WxEventPump : public QObject
-{
-    Q_OBJECT
+class WxEventPump : public QObject {
+  Q_OBJECT
 
-public:
-    explicit WxEventPump(QObject* parent = nullptr);
-    ~WxEventPump() override;
+ public:
+  explicit WxEventPump(QObject* parent = nullptr);
+  ~WxEventPump() override;
 
-    // One round: pending events, then the log.
-    static void pumpOnce();
+  // One round: pending events, then the log.
+  static void pumpOnce();
 
-private:
-    QTimer* m_timer;
+ private:
+  QTimer* m_timer;
 };

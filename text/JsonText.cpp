@@ -6,233 +6,226 @@
 #include <exception>
 #include <memory>
 
-Json::Value ParseJson(const std::string& text)
-{
-    // The classic reader keeps the partial value on a syntax error, which is
-    // what callers rely on; its success flag is deliberately not looked at.
+Json::Value ParseJson(const std::string& text) {
+  // The classic reader keeps the partial value on a syntax error, which is
+  // what callers rely on; its success flag is deliberately not looked at.
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #endif
-    Json::Reader reader;
+  Json::Reader reader;
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
-    Json::Value root;
-    try {
-        reader.parse(text, root, true);
-    } catch (const std::exception&) {
-        // Nesting deeper than the reader's stack limit throws.
-        return Json::Value();
-    }
-    return root;
+  Json::Value root;
+  try {
+    reader.parse(text, root, true);
+  } catch (const std::exception&) {
+    // Nesting deeper than the reader's stack limit throws.
+    return Json::Value();
+  }
+  return root;
 }
 
-bool ParseJsonStrict(const std::string& text, Json::Value& value, std::string* errors, JsonTrailingText trailing)
-{
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["failIfExtra"] = trailing == JsonTrailingText::Refused;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), &value, errors);
-    } catch (const std::exception& e) {
-        // Deep nesting ends in an exception, not in a parse error.
-        if (errors)
-            *errors = e.what();
-        value = Json::Value();
-        return false;
-    }
+bool ParseJsonStrict(const std::string& text, Json::Value& value, std::string* errors, JsonTrailingText trailing) {
+  Json::CharReaderBuilder builder;
+  builder["collectComments"] = false;
+  builder["failIfExtra"] = trailing == JsonTrailingText::Refused;
+  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+  try {
+    return reader->parse(text.data(), text.data() + text.size(), &value, errors);
+  } catch (const std::exception& e) {
+    // Deep nesting ends in an exception, not in a parse error.
+    if (errors) *errors = e.what();
+    value = Json::Value();
+    return false;
+  }
 }
 
-static const Json::StreamWriterBuilder& CompactWriterFactory()
-{
-    // Only read after construction: each call makes its own writer from it.
-    static const Json::StreamWriterBuilder factory = [] {
-        Json::StreamWriterBuilder b;
-        b["indentation"] = "";
-        b["commentStyle"] = "None";
-        // The older compact writer escapes every non-ASCII character.
-        b["emitUTF8"] = true;
-        return b;
-    }();
-    return factory;
+static const Json::StreamWriterBuilder& CompactWriterFactory() {
+  // Only read after construction: each call makes its own writer from it.
+  static const Json::StreamWriterBuilder factory = [] {
+    Json::StreamWriterBuilder b;
+    b["indentation"] = "";
+    b["commentStyle"] = "None";
+    // The older compact writer escapes every non-ASCII character.
+    b["emitUTF8"] = true;
+    return b;
+  }();
+  return factory;
 }
 
 // Every text of the bus is written through this function, and a project
 // model of a megabyte is a usual payload: the library's writer escapes such
 // a text several times slower than this loop, which writes the very same
 // bytes (tests compare both over every byte value).
-static void AppendQuoted(std::string& out, const char* text, size_t size)
-{
-    static const char hex[] = "0123456789abcdef";
-    out += '"';
-    size_t plainFrom = 0;
-    for (size_t i = 0; i < size; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(text + plainFrom, i - plainFrom);
-        plainFrom = i + 1;
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 0x0F];
-        }
+static void AppendQuoted(std::string& out, const char* text, size_t size) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  size_t plainFrom = 0;
+  for (size_t i = 0; i < size; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text + plainFrom, i - plainFrom);
+    plainFrom = i + 1;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 0x0F];
     }
-    out.append(text + plainFrom, size - plainFrom);
-    out += '"';
+  }
+  out.append(text + plainFrom, size - plainFrom);
+  out += '"';
 }
 
 // The compact form of the library's writer (CompactWriterFactory), written
 // straight into one string: members in the map's byte order, numbers through
 // the library's own formatting, texts through AppendQuoted. A test holds it
 // to the library's bytes.
-static void AppendValue(std::string& out, const Json::Value& value)
-{
-    switch (value.type()) {
+static void AppendValue(std::string& out, const Json::Value& value) {
+  switch (value.type()) {
     case Json::nullValue:
-        out += "null";
-        break;
+      out += "null";
+      break;
     case Json::intValue:
-        out += Json::valueToString(value.asLargestInt());
-        break;
+      out += Json::valueToString(value.asLargestInt());
+      break;
     case Json::uintValue:
-        out += Json::valueToString(value.asLargestUInt());
-        break;
+      out += Json::valueToString(value.asLargestUInt());
+      break;
     case Json::realValue:
-        out += Json::valueToString(value.asDouble(), Json::Value::defaultRealPrecision,
-                                   Json::PrecisionType::significantDigits);
-        break;
+      out += Json::valueToString(value.asDouble(), Json::Value::defaultRealPrecision,
+                                 Json::PrecisionType::significantDigits);
+      break;
     case Json::booleanValue:
-        out += value.asBool() ? "true" : "false";
-        break;
+      out += value.asBool() ? "true" : "false";
+      break;
     case Json::stringValue: {
-        const char* begin = nullptr;
-        const char* end = nullptr;
-        if (value.getString(&begin, &end))
-            AppendQuoted(out, begin, static_cast<size_t>(end - begin));
-        else
-            out += "\"\"";
-        break;
+      const char* begin = nullptr;
+      const char* end = nullptr;
+      if (value.getString(&begin, &end))
+        AppendQuoted(out, begin, static_cast<size_t>(end - begin));
+      else
+        out += "\"\"";
+      break;
     }
     case Json::arrayValue: {
-        out += '[';
-        const Json::ArrayIndex size = value.size();
-        for (Json::ArrayIndex i = 0; i < size; ++i) {
-            if (i)
-                out += ',';
-            AppendValue(out, value[i]);
-        }
-        out += ']';
-        break;
+      out += '[';
+      const Json::ArrayIndex size = value.size();
+      for (Json::ArrayIndex i = 0; i < size; ++i) {
+        if (i) out += ',';
+        AppendValue(out, value[i]);
+      }
+      out += ']';
+      break;
     }
     case Json::objectValue: {
-        out += '{';
-        bool first = true;
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            if (!first)
-                out += ',';
-            first = false;
-            const char* end = nullptr;
-            const char* name = it.memberName(&end);
-            AppendQuoted(out, name, static_cast<size_t>(end - name));
-            out += ':';
-            AppendValue(out, *it);
-        }
-        out += '}';
-        break;
+      out += '{';
+      bool first = true;
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        const char* end = nullptr;
+        const char* name = it.memberName(&end);
+        AppendQuoted(out, name, static_cast<size_t>(end - name));
+        out += ':';
+        AppendValue(out, *it);
+      }
+      out += '}';
+      break;
     }
-    }
+  }
 }
 
 // About the written size, so that a megabyte text is not copied at every
 // doubling of its buffer: texts plus some room for escapes, a little for
 // everything else.
-static size_t EstimatedSize(const Json::Value& value)
-{
-    switch (value.type()) {
+static size_t EstimatedSize(const Json::Value& value) {
+  switch (value.type()) {
     case Json::stringValue: {
-        const char* begin = nullptr;
-        const char* end = nullptr;
-        const size_t size = value.getString(&begin, &end) ? static_cast<size_t>(end - begin) : 0;
-        return size + size / 16 + 2;
+      const char* begin = nullptr;
+      const char* end = nullptr;
+      const size_t size = value.getString(&begin, &end) ? static_cast<size_t>(end - begin) : 0;
+      return size + size / 16 + 2;
     }
     case Json::arrayValue:
     case Json::objectValue: {
-        size_t size = 2;
-        for (auto it = value.begin(); it != value.end(); ++it)
-            size += EstimatedSize(*it) + (value.isObject() ? 24 : 1);
-        return size;
+      size_t size = 2;
+      for (auto it = value.begin(); it != value.end(); ++it) size += EstimatedSize(*it) + (value.isObject() ? 24 : 1);
+      return size;
     }
     default:
-        return 24;
-    }
+      return 24;
+  }
 }
 
-std::string WriteJson(const Json::Value& value)
-{
-    std::string text;
-    text.reserve(EstimatedSize(value) + 1);
-    AppendValue(text, value);
-    text += '\n';
-    return text;
+std::string WriteJson(const Json::Value& value) {
+  std::string text;
+  text.reserve(EstimatedSize(value) + 1);
+  AppendValue(text, value);
+  text += '\n';
+  return text;
 }
 
-std::string WriteJsonWithLibrary(const Json::Value& value)
-{
-    std::string text = Json::writeString(CompactWriterFactory(), value);
-    text += '\n';
-    return text;
+std::string WriteJsonWithLibrary(const Json::Value& value) {
+  std::string text = Json::writeString(CompactWriterFactory(), value);
+  text += '\n';
+  return text;
 }
 
-std::string MessageText(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size() + text.size() / 8 + 16);
-    out += "{\"message\":";
-    AppendQuoted(out, text.data(), text.size());
-    out += "}\n";
-    return out;
+std::string MessageText(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8 + 16);
+  out += "{\"message\":";
+  AppendQuoted(out, text.data(), text.size());
+  out += "}\n";
+  return out;
 }
 
-Json::Value JsonArrayInsertAt(const Json::Value& array, int index, const Json::Value& value)
-{
-    if (!array.isNull() && !array.isArray())
-        return array;
-    Json::Value result(Json::arrayValue);
-    if (array.empty()) {
-        result.append(value);
-        return result;
-    }
-    const int size = static_cast<int>(array.size());
-    for (int i = 0; i < size; ++i) {
-        if (i == index)
-            result.append(value);
-        result.append(array[i]);
-    }
-    if (index >= size)
-        result.append(value);
+Json::Value JsonArrayInsertAt(const Json::Value& array, int index, const Json::Value& value) {
+  if (!array.isNull() && !array.isArray()) return array;
+  Json::Value result(Json::arrayValue);
+  if (array.empty()) {
+    result.append(value);
     return result;
+  }
+  const int size = static_cast<int>(array.size());
+  for (int i = 0; i < size; ++i) {
+    if (i == index) result.append(value);
+    result.append(array[i]);
+  }
+  if (index >= size) result.append(value);
+  return result;
 }
 
-Json::Value JsonArrayRemoveAt(const Json::Value& array, int index)
-{
-    if (!array.isNull() && !array.isArray())
-        return array;
-    Json::Value result(Json::arrayValue);
-    const int size = static_cast<int>(array.size());
-    for (int i = 0; i < size; ++i) {
-        if (i != index)
-            result.append(array[i]);
-    }
-    return result;
+Json::Value JsonArrayRemoveAt(const Json::Value& array, int index) {
+  if (!array.isNull() && !array.isArray()) return array;
+  Json::Value result(Json::arrayValue);
+  const int size = static_cast<int>(array.size());
+  for (int i = 0; i < size; ++i) {
+    if (i != index) result.append(array[i]);
+  }
+  return result;
 }

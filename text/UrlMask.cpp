@@ -5,8 +5,7 @@ namespace {
 const char kMask[] = "***:***";
 
 bool EndsAuthority(unsigned char c) {
-  return c <= 0x20 || c == 0x7f || c == '/' || c == '?' || c == '#' || c == '"' || c == '\'' ||
-         c == '<' || c == '>';
+  return c <= 0x20 || c == 0x7f || c == '/' || c == '?' || c == '#' || c == '"' || c == '\'' || c == '<' || c == '>';
 }
 
 }  // namespace

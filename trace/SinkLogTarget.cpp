@@ -2,8 +2,7 @@
 
 #include "LogSink.h"
 
-void SinkLogTarget::DoLogRecord(wxLogLevel level, const wxString& msg,
-                                const wxLogRecordInfo& info) {
+void SinkLogTarget::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) {
   if (m_muted.load()) return;
   const char* prefix = "";
   switch (level) {

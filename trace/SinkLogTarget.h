@@ -23,8 +23,7 @@ class SinkLogTarget : public wxLog {
   bool IsMuted() const { return m_muted.load(); }
 
  protected:
-  void DoLogRecord(wxLogLevel level, const wxString& msg,
-                   const wxLogRecordInfo& info) override;
+  void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
 
  private:
   LogSink& m_sink;

@@ -27,9 +27,7 @@ std::string Utf8(const wxString& s) {
 }
 
 // Whole megabytes of a byte count.
-wxString Megabytes(const wxDiskspaceSize_t& bytes) {
-  return (bytes / wxDiskspaceSize_t(1048576)).ToString();
-}
+wxString Megabytes(const wxDiskspaceSize_t& bytes) { return (bytes / wxDiskspaceSize_t(1048576)).ToString(); }
 
 }  // namespace
 
@@ -93,9 +91,14 @@ void TraceSystem::WriteEntry(EntryKind kind, const wxString& text) {
   if (m_paused) return;
   const char* prefix = "";
   switch (kind) {
-    case ErrorEntry: prefix = LogSink::kErrorPrefix; break;
-    case WarningEntry: prefix = LogSink::kWarningPrefix; break;
-    case MessageEntry: break;
+    case ErrorEntry:
+      prefix = LogSink::kErrorPrefix;
+      break;
+    case WarningEntry:
+      prefix = LogSink::kWarningPrefix;
+      break;
+    case MessageEntry:
+      break;
     case VerboseEntry:
       if (!wxLog::GetVerbose()) return;
       break;
@@ -110,24 +113,35 @@ bool TraceSystem::CheckInitialized() {
   return false;
 }
 
-int TraceSystem::Trace(unsigned long threadId, wxString file, wxString function, int line,
-                       int level, wxString message) {
+int TraceSystem::Trace(unsigned long threadId, wxString file, wxString function, int line, int level,
+                       wxString message) {
   std::unique_lock<std::recursive_mutex> lock(m_lock);
   if (!CheckInitialized()) return TS_NOT_INITIALIZED;
   // Written through our own sink, never used as a format text, so "%" in the
   // message needs no doubling.
-  const wxString prefix = wxS("[") + wxString::Format(wxS("%lu"), threadId) + wxS(":") +
-                          ShortFileName(file) + wxS(":") + ShortFunctionName(function) +
-                          wxS(":") + wxString::Format(wxS("%d"), line) + wxS("]");
+  const wxString prefix = wxS("[") + wxString::Format(wxS("%lu"), threadId) + wxS(":") + ShortFileName(file) +
+                          wxS(":") + ShortFunctionName(function) + wxS(":") + wxString::Format(wxS("%d"), line) +
+                          wxS("]");
   const wxString text = prefix + wxS(": ") + message;
   switch (level) {
-    case TS_FATALERROR: FatalPath(lock, prefix, message);
-    case TS_ERROR: WriteEntry(ErrorEntry, text); break;
-    case TS_WARNING: WriteEntry(WarningEntry, text); break;
-    case TS_MESSAGE: WriteEntry(MessageEntry, text); break;
-    case TS_VERBOSE: WriteEntry(VerboseEntry, text); break;
-    case TS_TRACE: break;  // tracing output is always off
-    default: break;        // unnamed levels: no caller uses them
+    case TS_FATALERROR:
+      FatalPath(lock, prefix, message);
+    case TS_ERROR:
+      WriteEntry(ErrorEntry, text);
+      break;
+    case TS_WARNING:
+      WriteEntry(WarningEntry, text);
+      break;
+    case TS_MESSAGE:
+      WriteEntry(MessageEntry, text);
+      break;
+    case TS_VERBOSE:
+      WriteEntry(VerboseEntry, text);
+      break;
+    case TS_TRACE:
+      break;  // tracing output is always off
+    default:
+      break;  // unnamed levels: no caller uses them
   }
   return TS_OK;
 }
@@ -135,22 +149,21 @@ int TraceSystem::Trace(unsigned long threadId, wxString file, wxString function,
 void TraceSystem::FatalPath(std::unique_lock<std::recursive_mutex>& lock, const wxString& prefix,
                             const wxString& message) {
   // The wording, "faltal" included, is the report's established text: keep it.
-  const wxString report = wxS("Aborting due to faltal error at ") + prefix +
-                          wxS("\nError message: ") + message + wxS("\nThread call stacks:\n");
+  const wxString report = wxS("Aborting due to faltal error at ") + prefix + wxS("\nError message: ") + message +
+                          wxS("\nThread call stacks:\n");
   WriteEntry(ErrorEntry, report);
   if (wxThread::IsMain()) wxLog::FlushActive();
   // The box waits for the GUI thread, which may itself be waiting for this
   // lock inside Trace: let go of it first.
   lock.unlock();
   const std::string text = Utf8(message);
-  platform::ShowMessageBox("Aborting", text, platform::MessageBoxIcon::Error,
-                           platform::MessageBoxButtons::Ok);
+  platform::ShowMessageBox("Aborting", text, platform::MessageBoxIcon::Error, platform::MessageBoxButtons::Ok);
   wxSafeShowMessage(wxS("Fatal Error"), message);
   std::abort();
 }
 
-int TraceSystem::Init(bool flag, int number, wxString appName, wxString logFilePath,
-                      bool noSystemInfo, bool forceLogFile, bool askUser, bool useShiftKey) {
+int TraceSystem::Init(bool flag, int number, wxString appName, wxString logFilePath, bool noSystemInfo,
+                      bool forceLogFile, bool askUser, bool useShiftKey) {
   (void)flag;
   (void)number;
   const wxString name = appName.empty() ? wxString(wxS("Unknown")) : appName;
@@ -160,16 +173,13 @@ int TraceSystem::Init(bool flag, int number, wxString appName, wxString logFileP
   wxString path = logFilePath;
   bool verbose = false;
   if (openFile) {
-    if (path.empty())
-      path = wxString::FromUTF8(platform::XdgDocumentsFolder()) + wxS("/") + name + wxS(" log.txt");
+    if (path.empty()) path = wxString::FromUTF8(platform::XdgDocumentsFolder()) + wxS("/") + name + wxS(" log.txt");
     if (askUser) {
       // Asked before the lock is taken: the box waits for the GUI thread.
       const wxString question = wxGetTranslation(wxS("Saving log file at: ")) + path +
                                 wxGetTranslation(wxS("\n\nRemember this location. Do you want the log to be verbose?"));
-      verbose = platform::ShowMessageBox("Saving Log", Utf8(question),
-                                         platform::MessageBoxIcon::Question,
-                                         platform::MessageBoxButtons::YesNo) ==
-                platform::MessageBoxAnswer::Yes;
+      verbose = platform::ShowMessageBox("Saving Log", Utf8(question), platform::MessageBoxIcon::Question,
+                                         platform::MessageBoxButtons::YesNo) == platform::MessageBoxAnswer::Yes;
     } else {
       verbose = true;
     }
@@ -201,29 +211,27 @@ int TraceSystem::Init(bool flag, int number, wxString appName, wxString logFileP
 int TraceSystem::WriteHeader() {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   if (!CheckInitialized()) return TS_NOT_INITIALIZED;
-  WriteEntry(MessageEntry, m_appName + wxS(" build") + wxString::Format(wxS("%d"), m_buildNumber) +
-                               wxS(" log started"));
-  WriteEntry(MessageEntry, wxString(wxS("Verbose output is ")) +
-                               (wxLog::GetVerbose() ? wxS("enabled") : wxS("disabled")));
-  WriteEntry(MessageEntry, wxString(wxS("Tracing output is ")) +
-                               (m_tracing ? wxS("enabled") : wxS("disabled")));
+  WriteEntry(MessageEntry,
+             m_appName + wxS(" build") + wxString::Format(wxS("%d"), m_buildNumber) + wxS(" log started"));
+  WriteEntry(MessageEntry,
+             wxString(wxS("Verbose output is ")) + (wxLog::GetVerbose() ? wxS("enabled") : wxS("disabled")));
+  WriteEntry(MessageEntry, wxString(wxS("Tracing output is ")) + (m_tracing ? wxS("enabled") : wxS("disabled")));
   const platform::ScreenInfo screen = platform::GetScreenInfo();
-  WriteEntry(MessageEntry, wxString::Format(wxS("Screen resolution is %dx%d@%d"), screen.width,
-                                            screen.height, screen.depth));
+  WriteEntry(MessageEntry,
+             wxString::Format(wxS("Screen resolution is %dx%d@%d"), screen.width, screen.height, screen.depth));
   if (!m_noSystemInfo) {
     WriteEntry(MessageEntry, m_appName + wxS(" is running on ") + wxGetOsDescription());
     struct Place {
       const wxChar* label;
       wxString folder;
     };
-    const Place places[] = {{wxS("working directory"), wxGetCwd()},
-                            {wxS("user home directory"), wxGetHomeDir()}};
+    const Place places[] = {{wxS("working directory"), wxGetCwd()}, {wxS("user home directory"), wxGetHomeDir()}};
     for (const Place& place : places) {
       wxDiskspaceSize_t total = 0, free = 0;
       if (!wxGetDiskSpace(place.folder, &total, &free)) total = free = 0;
-      WriteEntry(MessageEntry, wxS("Free disk space for ") + wxString(place.label) + wxS(" (") +
-                                   place.folder + wxS(") is ") + Megabytes(free) +
-                                   wxS("MB (of a total of ") + Megabytes(total) + wxS("MB)"));
+      WriteEntry(MessageEntry, wxS("Free disk space for ") + wxString(place.label) + wxS(" (") + place.folder +
+                                   wxS(") is ") + Megabytes(free) + wxS("MB (of a total of ") + Megabytes(total) +
+                                   wxS("MB)"));
     }
   }
   WriteEntry(MessageEntry, wxS("FQDN is ") + wxGetFullHostName());
@@ -241,8 +249,7 @@ int TraceSystem::SetVerbose(bool on) {
   if (!CheckInitialized()) return TS_NOT_INITIALIZED;
   if (wxThread::IsMain()) wxLog::FlushActive();
   wxLog::SetVerbose(on);
-  WriteEntry(MessageEntry, wxString(wxS("Verbose output set to ")) +
-                               (on ? wxS("enabled") : wxS("disabled")));
+  WriteEntry(MessageEntry, wxString(wxS("Verbose output set to ")) + (on ? wxS("enabled") : wxS("disabled")));
   return TS_OK;
 }
 

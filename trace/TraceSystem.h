@@ -19,14 +19,7 @@ class SinkLogTarget;
 class wxLog;
 
 // Trace levels. 4 and 6 have no name and are not used.
-enum TraceLevel {
-  TS_FATALERROR = 0,
-  TS_ERROR = 1,
-  TS_WARNING = 2,
-  TS_MESSAGE = 3,
-  TS_VERBOSE = 5,
-  TS_TRACE = 7
-};
+enum TraceLevel { TS_FATALERROR = 0, TS_ERROR = 1, TS_WARNING = 2, TS_MESSAGE = 3, TS_VERBOSE = 5, TS_TRACE = 7 };
 
 // Return codes of the operations.
 enum TraceResult {
@@ -45,14 +38,13 @@ class TraceSystem {
   // One line: "[tid:file:function:line]: message". The file text is cut
   // after its last "/" or "\", the function text before its first "(" and
   // then after its last blank, so a full signature gives the bare name.
-  int Trace(unsigned long threadId, wxString file, wxString function, int line,
-            int level, wxString message);
+  int Trace(unsigned long threadId, wxString file, wxString function, int line, int level, wxString message);
 
   // flag and number change nothing. The log file is opened (created anew,
   // mode 0600) only with forceLogFile, or with useShiftKey while Shift alone
   // is held; an empty path means <documents>/<appName> log.txt.
-  int Init(bool flag, int number, wxString appName, wxString logFilePath,
-           bool noSystemInfo, bool forceLogFile, bool askUser, bool useShiftKey);
+  int Init(bool flag, int number, wxString appName, wxString logFilePath, bool noSystemInfo, bool forceLogFile,
+           bool askUser, bool useShiftKey);
   int SetVerbose(bool on);
   int EnableLogOutput(bool enable);
   int WriteHeader();
@@ -78,8 +70,8 @@ class TraceSystem {
   int UninitLocked();
   // True when initialised; otherwise reports the call to the shared sink.
   bool CheckInitialized();
-  [[noreturn]] void FatalPath(std::unique_lock<std::recursive_mutex>& lock,
-                              const wxString& prefix, const wxString& message);
+  [[noreturn]] void FatalPath(std::unique_lock<std::recursive_mutex>& lock, const wxString& prefix,
+                              const wxString& message);
 
   mutable std::recursive_mutex m_lock;
   std::atomic<bool> m_initialized{false};
@@ -101,8 +93,6 @@ inline wxString ToWx(const char* s) { return wxString::FromUTF8(s ? s : ""); }
 
 // Writes one trace line from the calling place; msg may be a wxString or a
 // UTF-8 std::string / char text.
-#define TRACE_MSG(level, msg)                                                 \
-  TraceSystem::Get()->Trace(static_cast<unsigned long>(wxThread::GetCurrentId()), \
-                            wxString::FromUTF8(__FILE__),                      \
-                            wxString::FromUTF8(__PRETTY_FUNCTION__), __LINE__, \
-                            (level), tracedetail::ToWx(msg))
+#define TRACE_MSG(level, msg)                                                                                   \
+  TraceSystem::Get()->Trace(static_cast<unsigned long>(wxThread::GetCurrentId()), wxString::FromUTF8(__FILE__), \
+                            wxString::FromUTF8(__PRETTY_FUNCTION__), __LINE__, (level), tracedetail::ToWx(msg))

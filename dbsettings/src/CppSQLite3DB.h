@@ -16,42 +16,42 @@
 #include <sqlite3.h>
 
 class CppSQLite3DB {
-public:
-    static constexpr int kBusyTimeoutMs = 60000;
+ public:
+  static constexpr int kBusyTimeoutMs = 60000;
 
-    CppSQLite3DB();
-    CppSQLite3DB(const CppSQLite3DB&) = delete;
-    CppSQLite3DB& operator=(const CppSQLite3DB&) = delete;
-    virtual ~CppSQLite3DB();
+  CppSQLite3DB();
+  CppSQLite3DB(const CppSQLite3DB&) = delete;
+  CppSQLite3DB& operator=(const CppSQLite3DB&) = delete;
+  virtual ~CppSQLite3DB();
 
-    // UTF-8 file name, created when missing; ":memory:" for a private
-    // in-memory database. A read-only connection never creates the file: a
-    // missing one fails with SQLITE_CANTOPEN. An already open connection is
-    // closed first.
-    void Open(const char* fileName, bool readOnly = false);
-    // Finalize every query and statement of this connection before closing it:
-    // SQLite keeps a connection with live statements open.
-    void Close();
-    bool IsOpen() const { return m_db != nullptr; }
+  // UTF-8 file name, created when missing; ":memory:" for a private
+  // in-memory database. A read-only connection never creates the file: a
+  // missing one fails with SQLITE_CANTOPEN. An already open connection is
+  // closed first.
+  void Open(const char* fileName, bool readOnly = false);
+  // Finalize every query and statement of this connection before closing it:
+  // SQLite keeps a connection with live statements open.
+  void Close();
+  bool IsOpen() const { return m_db != nullptr; }
 
-    // Only the first statement of the text is compiled. A text without any
-    // statement (empty, or only a comment) gives a null statement.
-    sqlite3_stmt* Compile(const char* sql);
-    CppSQLite3Statement CompileStatement(const char* sql);
-    // The text may hold several statements; the rows changed by the last one.
-    int ExecDML(const char* sql);
-    // The first row is current; the query owns its statement. A text without
-    // any statement gives an empty query.
-    CppSQLite3Query ExecQuery(const char* sql);
-    // Column 0 of the first row read as a decimal integer; NULL reads as 0.
-    // No row or no column throws CPPSQLITE_ERROR "Invalid scalar query".
-    int ExecScalar(const char* sql);
-    // The last inserted row id, cut to 32 bits.
-    int LastRowId() const;
+  // Only the first statement of the text is compiled. A text without any
+  // statement (empty, or only a comment) gives a null statement.
+  sqlite3_stmt* Compile(const char* sql);
+  CppSQLite3Statement CompileStatement(const char* sql);
+  // The text may hold several statements; the rows changed by the last one.
+  int ExecDML(const char* sql);
+  // The first row is current; the query owns its statement. A text without
+  // any statement gives an empty query.
+  CppSQLite3Query ExecQuery(const char* sql);
+  // Column 0 of the first row read as a decimal integer; NULL reads as 0.
+  // No row or no column throws CPPSQLITE_ERROR "Invalid scalar query".
+  int ExecScalar(const char* sql);
+  // The last inserted row id, cut to 32 bits.
+  int LastRowId() const;
 
-private:
-    void CheckConnection() const;
+ private:
+  void CheckConnection() const;
 
-    sqlite3* m_db;
-    int m_busyTimeoutMs;
+  sqlite3* m_db;
+  int m_busyTimeoutMs;
 };

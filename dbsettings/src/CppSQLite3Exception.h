@@ -11,22 +11,22 @@
 constexpr int CPPSQLITE_ERROR = 1000;
 
 class CppSQLite3Exception {
-public:
-    CppSQLite3Exception(int code, const char* detail);
-    CppSQLite3Exception(const CppSQLite3Exception& other);
-    CppSQLite3Exception& operator=(const CppSQLite3Exception& other);
-    virtual ~CppSQLite3Exception();
+ public:
+  CppSQLite3Exception(int code, const char* detail);
+  CppSQLite3Exception(const CppSQLite3Exception& other);
+  CppSQLite3Exception& operator=(const CppSQLite3Exception& other);
+  virtual ~CppSQLite3Exception();
 
-    int ErrorCode() const { return m_code; }
-    // Never null: "" when SQLite could not allocate the message.
-    const char* ErrorMessage() const;
+  int ErrorCode() const { return m_code; }
+  // Never null: "" when SQLite could not allocate the message.
+  const char* ErrorMessage() const;
 
-    // "SQLITE_OK" .. "SQLITE_RANGE", "SQLITE_ROW", "SQLITE_DONE",
-    // "CPPSQLITE_ERROR"; every other value (extended codes included) is
-    // "UNKNOWN_ERROR".
-    static const char* ErrorCodeAsString(int code);
+  // "SQLITE_OK" .. "SQLITE_RANGE", "SQLITE_ROW", "SQLITE_DONE",
+  // "CPPSQLITE_ERROR"; every other value (extended codes included) is
+  // "UNKNOWN_ERROR".
+  static const char* ErrorCodeAsString(int code);
 
-private:
-    int m_code;
-    char* m_message;  // from sqlite3_mprintf, released with sqlite3_free
+ private:
+  int m_code;
+  char* m_message;  // from sqlite3_mprintf, released with sqlite3_free
 };

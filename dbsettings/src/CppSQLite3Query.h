@@ -16,49 +16,49 @@
 #include <sqlite3.h>
 
 class CppSQLite3Query {
-public:
-    CppSQLite3Query();
-    CppSQLite3Query(sqlite3* db, sqlite3_stmt* stmt, bool eof, bool ownsStatement);
-    CppSQLite3Query(CppSQLite3Query&& other) noexcept;
-    CppSQLite3Query& operator=(CppSQLite3Query&& other) noexcept;
-    CppSQLite3Query(const CppSQLite3Query&) = delete;
-    CppSQLite3Query& operator=(const CppSQLite3Query&) = delete;
-    virtual ~CppSQLite3Query();
+ public:
+  CppSQLite3Query();
+  CppSQLite3Query(sqlite3* db, sqlite3_stmt* stmt, bool eof, bool ownsStatement);
+  CppSQLite3Query(CppSQLite3Query&& other) noexcept;
+  CppSQLite3Query& operator=(CppSQLite3Query&& other) noexcept;
+  CppSQLite3Query(const CppSQLite3Query&) = delete;
+  CppSQLite3Query& operator=(const CppSQLite3Query&) = delete;
+  virtual ~CppSQLite3Query();
 
-    int NumFields() const;
-    // Case-sensitive; an unknown or null name throws "Invalid field name requested".
-    int FieldIndex(const char* name) const;
-    // An index outside 0..NumFields()-1 throws "Invalid field index requested".
-    const char* FieldName(int field) const;
-    // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
-    int FieldDataType(int field) const;
-    // Null for a NULL value.
-    const char* FieldValue(int field) const;
-    int GetIntField(int field, int nullValue = 0) const;
-    int GetIntField(const char* name, int nullValue = 0) const;
-    const char* GetStringField(const char* name, const char* nullValue = "") const;
+  int NumFields() const;
+  // Case-sensitive; an unknown or null name throws "Invalid field name requested".
+  int FieldIndex(const char* name) const;
+  // An index outside 0..NumFields()-1 throws "Invalid field index requested".
+  const char* FieldName(int field) const;
+  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
+  int FieldDataType(int field) const;
+  // Null for a NULL value.
+  const char* FieldValue(int field) const;
+  int GetIntField(int field, int nullValue = 0) const;
+  int GetIntField(const char* name, int nullValue = 0) const;
+  const char* GetStringField(const char* name, const char* nullValue = "") const;
 
-    bool Eof() const;
-    void NextRow();
-    void Finalize();
+  bool Eof() const;
+  void NextRow();
+  void Finalize();
 
-    // True when the query holds no statement (default-made, or released after
-    // a failed step). Never throws.
-    bool IsEmpty() const noexcept { return m_stmt == nullptr; }
-    // True when there is no current row to read: empty, or past the last row.
-    // Never throws.
-    bool AtEnd() const noexcept { return m_stmt == nullptr || m_eof; }
+  // True when the query holds no statement (default-made, or released after
+  // a failed step). Never throws.
+  bool IsEmpty() const noexcept { return m_stmt == nullptr; }
+  // True when there is no current row to read: empty, or past the last row.
+  // Never throws.
+  bool AtEnd() const noexcept { return m_stmt == nullptr || m_eof; }
 
-private:
-    void CheckStatement() const;
-    void CheckFieldIndex(int field) const;
-    void ReleaseQuietly() noexcept;
+ private:
+  void CheckStatement() const;
+  void CheckFieldIndex(int field) const;
+  void ReleaseQuietly() noexcept;
 
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt;
-    bool m_eof;
-    int m_columns;
-    bool m_ownsStatement;
+  sqlite3* m_db;
+  sqlite3_stmt* m_stmt;
+  bool m_eof;
+  int m_columns;
+  bool m_ownsStatement;
 };
 
 // Reads the leading decimal integer of a column text the way atoi does

@@ -9,9 +9,7 @@ namespace {
 const char* const kTable = "TExtraSettings";
 }
 
-ExtraSettings::~ExtraSettings() {
-  m_values.clear();
-}
+ExtraSettings::~ExtraSettings() { m_values.clear(); }
 
 void ExtraSettings::Load() {
   if (m_loaded || !m_db) return;

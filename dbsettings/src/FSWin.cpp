@@ -22,8 +22,7 @@ int FSWin::GetFileSize(const std::string& path) {
   if (fd < 0) return -1;
   struct stat st;
   int size = -1;
-  if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode))
-    size = st.st_size > INT_MAX ? INT_MAX : static_cast<int>(st.st_size);
+  if (fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) size = st.st_size > INT_MAX ? INT_MAX : static_cast<int>(st.st_size);
   close(fd);
   return size;
 }
@@ -34,9 +33,7 @@ bool FSWin::CopyFile(const std::string& source, const std::string& target) {
   return platform::SafeCopyFile(source, target, nullptr, 0600);
 }
 
-bool FSWin::PreparePath(std::string& path) {
-  return true;
-}
+bool FSWin::PreparePath(std::string& path) { return true; }
 
 std::string FSWin::GetParentFolder(const std::string& path) {
   std::string p = path;

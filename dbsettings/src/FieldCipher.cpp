@@ -179,9 +179,7 @@ FieldCipher::FieldCipher(const std::string& key) : m_key(key) {
     m_context = new BlowfishContext(reinterpret_cast<const unsigned char*>(m_key.data()), m_key.size());
 }
 
-FieldCipher::~FieldCipher() {
-  delete m_context;
-}
+FieldCipher::~FieldCipher() { delete m_context; }
 
 std::string FieldCipher::Encrypt(const std::string& plain) const {
   if (plain.empty() || !m_context) return std::string();

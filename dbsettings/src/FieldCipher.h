@@ -26,15 +26,13 @@ void EncryptBlock(const BlowfishContext& ctx, uint32_t& left, uint32_t& right);
 // Cipher feedback over whole 8-byte blocks; the register starts afresh from
 // the context's chaining vector on every call.
 void CfbEncrypt(const BlowfishContext& ctx, unsigned char* buffer, size_t length);
-void CfbDecrypt(const BlowfishContext& ctx, size_t length, const unsigned char* input,
-                unsigned char* output);
+void CfbDecrypt(const BlowfishContext& ctx, size_t length, const unsigned char* input, unsigned char* output);
 
 // Base64 with the standard alphabet. Without an output buffer both return the
 // length they would need; with one, the count written, or 0 with error set
 // when the capacity is below that estimate.
 size_t ToBase64(const unsigned char* input, size_t length, char* output, size_t capacity, bool& error);
-size_t FromBase64(const char* input, size_t length, unsigned char* output, size_t capacity,
-                  bool& error);
+size_t FromBase64(const char* input, size_t length, unsigned char* output, size_t capacity, bool& error);
 
 class FieldCipher {
  public:

@@ -9,9 +9,7 @@ namespace {
 const char* const kTable = "TRecentProjects";
 }
 
-RecentProjects::~RecentProjects() {
-  m_projects.clear();
-}
+RecentProjects::~RecentProjects() { m_projects.clear(); }
 
 void RecentProjects::Load() {
   if (m_loaded || !m_db) return;

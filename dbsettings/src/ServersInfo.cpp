@@ -11,14 +11,12 @@ namespace {
 const char* const kTable = "TServers";
 }
 
-ServersInfo::~ServersInfo() {
-  m_servers.clear();
-}
+ServersInfo::~ServersInfo() { m_servers.clear(); }
 
 const std::vector<std::string>& ServersInfo::Columns() {
   static const std::vector<std::string> columns = {
-      "IDServer", "IDApp",       "ServerName", "Url",       "ServerUser", "ServerPass",
-      "Protocol", "localDir",    "remoteDir",  "port",      "connections", "comment",
+      "IDServer", "IDApp",       "ServerName", "Url",        "ServerUser",  "ServerPass",
+      "Protocol", "localDir",    "remoteDir",  "port",       "connections", "comment",
       "IDProxy",  "PassiveMode", "ModDateSet", "ModDateGet", "CurlSwitches"};
   return columns;
 }
@@ -64,8 +62,8 @@ bool ServersInfo::Load() {
   m_servers.clear();
   m_stored.clear();
   SqlFormatBuffer sql;
-  sql.Format("SELECT %s.*, %s FROM %s JOIN %s USING( %s ) WHERE %s = %d OR (%s & 68)", kTable,
-             "UsesCommonServers", kTable, "TApplications", "IDApp", "IDApp", m_idApp, "UsesCommonServers");
+  sql.Format("SELECT %s.*, %s FROM %s JOIN %s USING( %s ) WHERE %s = %d OR (%s & 68)", kTable, "UsesCommonServers",
+             kTable, "TApplications", "IDApp", "IDApp", m_idApp, "UsesCommonServers");
   if (!m_db->Query(sql.Text(), kTable)) return false;
   while (!m_db->EndOfQuery()) {
     ServerRecord r;

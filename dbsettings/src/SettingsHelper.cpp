@@ -205,9 +205,7 @@ SettingsHelper::~SettingsHelper() {
   m_initialized = false;
 }
 
-SharedSettsDB* SettingsHelper::CreateSharedSettsDB() {
-  return new SharedSettsDB();
-}
+SharedSettsDB* SettingsHelper::CreateSharedSettsDB() { return new SharedSettsDB(); }
 
 int SettingsHelper::CompareVersions(const std::string& a, const std::string& b) {
   if (a == b) return 0;
@@ -474,8 +472,8 @@ bool SettingsHelper::AddColumn(SharedSettsDB* work, const std::string& table, co
   std::string nn = column.notnull ? "NOT NULL" : "";
   std::string def = column.dflt_value.empty() ? "" : "DEFAULT " + Trim(column.dflt_value);
   SqlFormatBuffer sql;
-  sql.Format("ALTER TABLE \"%w\" ADD COLUMN \"%w\" %s %s %s", table.c_str(), column.name.c_str(),
-             column.type.c_str(), nn.c_str(), def.c_str());
+  sql.Format("ALTER TABLE \"%w\" ADD COLUMN \"%w\" %s %s %s", table.c_str(), column.name.c_str(), column.type.c_str(),
+             nn.c_str(), def.c_str());
   return work->ExecDML(sql.Text());
 }
 
@@ -562,8 +560,7 @@ bool SettingsHelper::UpgradeTable(SharedSettsDB* work, const std::string& table,
     } else {
       ReadRow(seed, all, values, nulls);
       // A constraint violation only means the row cannot live here; skip it.
-      if (!work->InsertRow(table, all, values, &nulls) && work->LastErrorCode() != SQLITE_CONSTRAINT)
-        return rollback();
+      if (!work->InsertRow(table, all, values, &nulls) && work->LastErrorCode() != SQLITE_CONSTRAINT) return rollback();
     }
     seed->NextRowQuery();
   }

@@ -295,9 +295,7 @@ int SharedSettsDB::execScalar(const std::string& sql) {
   }
 }
 
-bool SharedSettsDB::ExecDML(const std::string& sql) {
-  return ExecDML(sql.c_str());
-}
+bool SharedSettsDB::ExecDML(const std::string& sql) { return ExecDML(sql.c_str()); }
 
 bool SharedSettsDB::ExecDML(const char* sql) {
   try {
@@ -312,8 +310,7 @@ bool SharedSettsDB::ExecDML(const char* sql) {
 }
 
 std::string SharedSettsDB::EncryptIfListed(int tableIndex, const std::string& column, const std::string& value) {
-  if (tableIndex >= 0 && IsEncryptedField(tableIndex, column) && m_fieldCipher)
-    return m_fieldCipher->Encrypt(value);
+  if (tableIndex >= 0 && IsEncryptedField(tableIndex, column) && m_fieldCipher) return m_fieldCipher->Encrypt(value);
   return value;
 }
 
@@ -364,9 +361,7 @@ bool SharedSettsDB::UpdateRow(const std::string& table, const std::string& where
   return ExecDML(sql.Text());
 }
 
-int SharedSettsDB::GetLastInsertRowId() {
-  return m_db ? m_db->LastRowId() : 0;
-}
+int SharedSettsDB::GetLastInsertRowId() { return m_db ? m_db->LastRowId() : 0; }
 
 bool SharedSettsDB::GetGlobalSettingsTable() {
   if (m_globalsLoaded) return true;

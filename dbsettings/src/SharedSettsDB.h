@@ -92,9 +92,8 @@ class SharedSettsDB {
   // nulls, when given, marks values written as SQL NULL.
   bool InsertRow(const std::string& table, const std::vector<std::string>& columns,
                  const std::vector<std::string>& values, const std::vector<bool>* nulls = nullptr);
-  bool UpdateRow(const std::string& table, const std::string& where,
-                 const std::vector<std::string>& columns, const std::vector<std::string>& values,
-                 const std::vector<bool>* nulls = nullptr);
+  bool UpdateRow(const std::string& table, const std::string& where, const std::vector<std::string>& columns,
+                 const std::vector<std::string>& values, const std::vector<bool>* nulls = nullptr);
   int GetLastInsertRowId();
 
   bool GetGlobalSettingsTable();
@@ -118,8 +117,7 @@ class SharedSettsDB {
  private:
   void Report(const std::string& message, const CppSQLite3Exception& e);
   std::string EncryptIfListed(int tableIndex, const std::string& column, const std::string& value);
-  std::string QuotedValue(int tableIndex, const std::string& column, const std::string& value,
-                          bool isNull);
+  std::string QuotedValue(int tableIndex, const std::string& column, const std::string& value, bool isNull);
 
   std::vector<std::string> m_encTables;
   std::vector<std::vector<std::string>> m_encFields;

@@ -9,21 +9,21 @@
 #include <cstdarg>
 
 class SqlFormatBuffer {
-public:
-    SqlFormatBuffer();
-    SqlFormatBuffer(const SqlFormatBuffer&) = delete;
-    SqlFormatBuffer& operator=(const SqlFormatBuffer&) = delete;
-    ~SqlFormatBuffer();
+ public:
+  SqlFormatBuffer();
+  SqlFormatBuffer(const SqlFormatBuffer&) = delete;
+  SqlFormatBuffer& operator=(const SqlFormatBuffer&) = delete;
+  ~SqlFormatBuffer();
 
-    // The returned text stays valid until the next Format, Clear or the
-    // buffer's end. Null only when SQLite runs out of memory.
-    const char* Format(const char* format, ...);
-    const char* FormatV(const char* format, va_list args);
-    void Clear();
+  // The returned text stays valid until the next Format, Clear or the
+  // buffer's end. Null only when SQLite runs out of memory.
+  const char* Format(const char* format, ...);
+  const char* FormatV(const char* format, va_list args);
+  void Clear();
 
-    const char* Text() const { return m_text; }
-    operator const char*() const { return m_text; }
+  const char* Text() const { return m_text; }
+  operator const char*() const { return m_text; }
 
-private:
-    char* m_text;
+ private:
+  char* m_text;
 };

@@ -9,9 +9,7 @@ namespace {
 const char* const kTable = "tWindows";
 }
 
-WindowsInfo::~WindowsInfo() {
-  m_windows.clear();
-}
+WindowsInfo::~WindowsInfo() { m_windows.clear(); }
 
 void WindowsInfo::Load() {
   if (m_loaded || !m_db) return;

@@ -21,46 +21,45 @@
 class QLocalServer;
 class QLocalSocket;
 
-class QSingleApplication : public QApplication
-{
-    Q_OBJECT
+class QSingleApplication : public QApplication {
+  Q_OBJECT
 
-public:
-    QSingleApplication(int& argc, char** argv, QString key);
-    ~QSingleApplication() override;
+ public:
+  QSingleApplication(int& argc, char** argv, QString key);
+  ~QSingleApplication() override;
 
-    // True when another live instance holds the key.
-    bool isRunning() const { return m_isRunning; }
+  // True when another live instance holds the key.
+  bool isRunning() const { return m_isRunning; }
 
-    // Hands the text to the running instance; true when it was delivered.
-    bool sendMessage(const QString& message);
+  // Hands the text to the running instance; true when it was delivered.
+  bool sendMessage(const QString& message);
 
-    // The text a later start hands over for its argument list (program
-    // first): "only_activate" without an argument, else the first argument
-    // as an absolute path, since the running instance has another current
-    // folder.
-    static QString handOverMessage(const QStringList& arguments);
+  // The text a later start hands over for its argument list (program
+  // first): "only_activate" without an argument, else the first argument
+  // as an absolute path, since the running instance has another current
+  // folder.
+  static QString handOverMessage(const QStringList& arguments);
 
-    // The folder that holds the lock and the socket.
-    static QString channelFolder();
-    QString socketPath() const;
-    QString lockPath() const;
+  // The folder that holds the lock and the socket.
+  static QString channelFolder();
+  QString socketPath() const;
+  QString lockPath() const;
 
-    // Longest text accepted from a second instance.
-    static constexpr int MaxMessageBytes = 64 * 1024;
+  // Longest text accepted from a second instance.
+  static constexpr int MaxMessageBytes = 64 * 1024;
 
-signals:
-    void messageAvailable(QString message);
+ signals:
+  void messageAvailable(QString message);
 
-public slots:
-    void receiveMessage();
+ public slots:
+  void receiveMessage();
 
-private:
-    int takeLock();
-    bool peerIsSameUser(QLocalSocket* socket) const;
+ private:
+  int takeLock();
+  bool peerIsSameUser(QLocalSocket* socket) const;
 
-    bool m_isRunning = false;
-    QString m_key;
-    int m_lockFd = -1;
-    QLocalServer* m_localServer = nullptr;
+  bool m_isRunning = false;
+  QString m_key;
+  int m_lockFd = -1;
+  QLocalServer* m_localServer = nullptr;
 };

@@ -121,8 +121,7 @@ class FileListTest : public ::testing::Test {
   std::string dir = testenv::MakeTempDir("list");
 
   FileItem* AddFile(const char* name, size_t size) {
-    FileItem* item =
-        new FileItem(NextFileItemId(), wxFileName(MakeFile(dir, name, size)), ITEM_FILE, "");
+    FileItem* item = new FileItem(NextFileItemId(), wxFileName(MakeFile(dir, name, size)), ITEM_FILE, "");
     list.Add(item);
     list.TotalBytes += size;
     return item;

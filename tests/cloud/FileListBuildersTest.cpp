@@ -94,9 +94,8 @@ TEST(FileListBuildersTest, FolderScanIsRelativeToLocalFolder) {
   request.Sources = "css";
   Q2WFileListFromFolder list(&request);
   list.Build("", "");
-  std::vector<Row> expected = {{"img", "/css/", ITEM_FOLDER},
-                               {"logo.png", "/css/img/", ITEM_FILE},
-                               {"main.css", "/css/", ITEM_FILE}};
+  std::vector<Row> expected = {
+      {"img", "/css/", ITEM_FOLDER}, {"logo.png", "/css/img/", ITEM_FILE}, {"main.css", "/css/", ITEM_FILE}};
   EXPECT_EQ(Rows(list), expected);
   EXPECT_EQ(list.TotalBytes, 10);
 }
@@ -105,11 +104,10 @@ TEST(FileListBuildersTest, JsonListingWithSubFolderAppends) {
   TransferRequest request;
   request.LocalFolder = "/site/";
   request.Flags = TRF_DOWNLOAD;
-  request.Sources =
-      R"({"files":[{"name":"index.html","type":"file","size":12,"writable":1},)"
-      R"({"name":"img/a.png","type":"file","size":30,"mode":"binary"},)"
-      R"({"name":"css","type":"dir"},{"name":"x","type":"link"},7,)"
-      R"({"name":{"bad":1},"type":"file","size":"NaN"}]})";
+  request.Sources = R"({"files":[{"name":"index.html","type":"file","size":12,"writable":1},)"
+                    R"({"name":"img/a.png","type":"file","size":30,"mode":"binary"},)"
+                    R"({"name":"css","type":"dir"},{"name":"x","type":"link"},7,)"
+                    R"({"name":{"bad":1},"type":"file","size":"NaN"}]})";
   Q2WFileListForJson list(&request);
   list.Build("", "");
   ASSERT_EQ(list.GetCount(false), 5);
@@ -139,9 +137,8 @@ TEST(FileListBuildersTest, JsonListingWithSubFolderAppends) {
 TEST(FileListBuildersTest, DownloadManifestComposesLocalTargets) {
   TransferRequest request;
   request.RemotePath = "/tmp/target/";
-  request.Sources =
-      R"({"response":{"files":[{"name":"a/b/c.txt","type":"file","size":5,"mtime":100,)"
-      R"("permissions":"0644","hash":"abc"},{"name":"d","type":"dir","permissions":755}]}})";
+  request.Sources = R"({"response":{"files":[{"name":"a/b/c.txt","type":"file","size":5,"mtime":100,)"
+                    R"("permissions":"0644","hash":"abc"},{"name":"d","type":"dir","permissions":755}]}})";
   Q2WFileListForDownload list(&request);
   list.Build("", "");
   ASSERT_EQ(list.GetCount(false), 2);

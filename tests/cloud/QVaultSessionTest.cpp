@@ -132,8 +132,8 @@ class QVaultSessionTest : public ::testing::Test {
     QVaultSessionOptions options;
     options.rawUserInfo = true;
     session->SetOptions(options);
-    session->SetCallbacks(&events, &Recorder::Connect, &Recorder::Transaction, &Recorder::Finished,
-                          &Recorder::Output, &Recorder::Status);
+    session->SetCallbacks(&events, &Recorder::Connect, &Recorder::Transaction, &Recorder::Finished, &Recorder::Output,
+                          &Recorder::Status);
   }
 
   void TearDown() override {
@@ -285,8 +285,7 @@ TEST_F(QVaultSessionTest, UploadASiteAndDownloadItBackByteForByte) {
   events.Mark();
   ASSERT_GE(session->StartTransaction(request), 0);
   ASSERT_TRUE(events.WaitFor(OUTPUT, 11, 20000));
-  for (int i = 0; i < 200 && session->GetState() != 3; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 200 && session->GetState() != 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(session->GetState(), 3);
   for (const auto& f : files) {
     SCOPED_TRACE(f.first);
@@ -304,10 +303,9 @@ TEST_F(QVaultSessionTest, EveryBrokenReplyEndsTheRequestAndTheNextOneWorks) {
     Which which;
     int kind;
   } cases[] = {
-      {"html", FINISHED, 5},        {"blank", CONNECT, 4},     {"empty", CONNECT, 4},
-      {"malformed", CONNECT, 4},    {"wrongtypes", CONNECT, 4}, {"nosession", CONNECT, 4},
-      {"failed", CONNECT, 4},       {"failed_noerrors", CONNECT, 4},
-      {"unknown_id", CONNECT, 4},   {"drop", CONNECT, 4},       {"drop_mid", CONNECT, 4},
+      {"html", FINISHED, 5},      {"blank", CONNECT, 4},     {"empty", CONNECT, 4},    {"malformed", CONNECT, 4},
+      {"wrongtypes", CONNECT, 4}, {"nosession", CONNECT, 4}, {"failed", CONNECT, 4},   {"failed_noerrors", CONNECT, 4},
+      {"unknown_id", CONNECT, 4}, {"drop", CONNECT, 4},      {"drop_mid", CONNECT, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
@@ -453,8 +451,7 @@ TEST_F(QVaultSessionTest, DownloadNamesNeverLeaveTheTarget) {
   events.Mark();
   ASSERT_GE(session->StartTransaction(request), 0);
   ASSERT_TRUE(events.WaitFor(OUTPUT, 11, 20000));
-  for (int i = 0; i < 200 && session->GetState() != 3; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 200 && session->GetState() != 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(session->GetState(), 3);
   EXPECT_EQ(testenv::ReadFile(target + "/dl/ok.txt"), "fine");
   EXPECT_FALSE(fs::exists(target + "/escaped.txt"));
@@ -466,7 +463,8 @@ TEST_F(QVaultSessionTest, DownloadNamesNeverLeaveTheTarget) {
 TEST_F(QVaultSessionTest, DestroyingTheSessionDuringAnUploadIsSafe) {
   LogIn();
   std::string root = testenv::MakeTempDir("quit");
-  for (int i = 0; i < 30; ++i) testenv::WriteFile(root + "/layouts/f" + std::to_string(i), std::string(2000, 'a' + i % 26));
+  for (int i = 0; i < 30; ++i)
+    testenv::WriteFile(root + "/layouts/f" + std::to_string(i), std::string(2000, 'a' + i % 26));
   Json::Value slow = Fault("upload", "delay");
   slow["seconds"] = 0.3;
   slow["count"] = 100;

@@ -20,8 +20,7 @@ bool QVaultStandin::Start(bool tls) {
   std::string dir = testenv::MakeTempDir("qvault");
   if (tls && !testservers::MakeCertificate(dir, &m_cert)) return false;
   m_port = testservers::FreePort();
-  std::vector<std::string> argv = {"/usr/bin/python3",
-                                   testenv::SourceDir() + "/tests/servers/qvault_standin.py",
+  std::vector<std::string> argv = {"/usr/bin/python3", testenv::SourceDir() + "/tests/servers/qvault_standin.py",
                                    "--port", std::to_string(m_port)};
   if (tls) {
     argv.insert(argv.end(), {"--cert", m_cert.certFile, "--key", m_cert.keyFile});
@@ -44,8 +43,7 @@ bool QVaultStandin::StartForSessions(const char* watchdogMs) {
 
 std::string QVaultStandin::BaseUrl() const { return Origin() + "/api/qvault/"; }
 
-std::string QVaultStandin::Call(const std::string& method, const std::string& path,
-                                const std::string& body) {
+std::string QVaultStandin::Call(const std::string& method, const std::string& path, const std::string& body) {
   std::string reply;
   CURL* h = curl_easy_init();
   std::string url = Origin() + path;
@@ -69,9 +67,7 @@ bool QVaultStandin::SetScenario(const Json::Value& scenario) {
   return !Call("POST", "/__scenario", WriteJson(scenario)).empty();
 }
 
-bool QVaultStandin::AddFault(const Json::Value& rule) {
-  return !Call("POST", "/__fault", WriteJson(rule)).empty();
-}
+bool QVaultStandin::AddFault(const Json::Value& rule) { return !Call("POST", "/__fault", WriteJson(rule)).empty(); }
 
 Json::Value QVaultStandin::Log() { return ParseJson(Call("GET", "/__log", "")); }
 
@@ -82,7 +78,6 @@ Json::Value QVaultStandin::Folders() { return ParseJson(Call("GET", "/__folders"
 Json::Value QVaultStandin::Requests(int messageId) {
   Json::Value out(Json::arrayValue);
   for (const Json::Value& entry : Log())
-    if (entry["json"].isObject() && entry["json"]["message_id"].asInt() == messageId)
-      out.append(entry);
+    if (entry["json"].isObject() && entry["json"]["message_id"].asInt() == messageId) out.append(entry);
   return out;
 }

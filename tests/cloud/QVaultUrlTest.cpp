@@ -23,8 +23,7 @@ TEST(QVaultUrlTest, BuildUrlKeepsTheAuthorityAndInsertsCredentialsOnlyWhereSafe)
     SCOPED_TRACE(c.url);
     EXPECT_EQ(session.BuildUrl(c.url, ""), c.expected);
   }
-  EXPECT_EQ(session.BuildUrl("https://h", "index.json"),
-            "https://ann%40x.org:p%20w%3A%2F%25@h/index.json");
+  EXPECT_EQ(session.BuildUrl("https://h", "index.json"), "https://ann%40x.org:p%20w%3A%2F%25@h/index.json");
   session.SetCredentials("ann", "");
   EXPECT_EQ(session.BuildUrl("https://h/", ""), "https://ann@h/");
   session.SetCredentials("", "");
@@ -37,7 +36,7 @@ TEST(QVaultUrlTest, PathRulesByMode) {
     const char* path;
     bool read, change, upload;
   } cases[] = {
-      {"/", true, false, false},    {"/site", true, false, true}, {"/a", true, false, false},
+      {"/", true, false, false},     {"/site", true, false, true},     {"/a", true, false, false},
       {"/site/x", true, true, true}, {"nothing", false, false, false},
   };
   for (const Case& c : cases) {

@@ -132,8 +132,8 @@ TEST_F(WireFormatTest, UploadEntryFields) {
 }
 
 TEST_F(WireFormatTest, ExtraMembersFillOnlyWhatTheRequestLacks) {
-  factory.Init("WVX", "", "0.1", &request,
-               R"({"100":{"language":"de","x":1},"all":{"x":2,"y":3,"message_id":5}})", "", "");
+  factory.Init("WVX", "", "0.1", &request, R"({"100":{"language":"de","x":1},"all":{"x":2,"y":3,"message_id":5}})", "",
+               "");
   Json::Value c = Parsed(factory.BuildConnect());
   EXPECT_EQ(c["language"].asString(), "");  // a body member replaces the extra one
   EXPECT_EQ(c["x"].asInt(), 1);

@@ -35,7 +35,6 @@ namespace {
 
 QVaultStandin* g_server = nullptr;
 
-
 Json::Value Fault(const char* on, const char* kind) {
   Json::Value rule(Json::objectValue);
   rule["on"] = on;

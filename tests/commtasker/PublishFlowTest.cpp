@@ -147,11 +147,13 @@ TEST_F(PublishFlowTest, PublishesTheStagedSiteAndShowsThePageAddress) {
 
   std::vector<BusMessage> progress = bus.Messages(23102);
   ASSERT_GE(progress.size(), 5u);
-  EXPECT_EQ(ParseJson(progress[0].params), ParseJson(R"({"progress":"Upload","notification":"Retrieving account information..."})"));
+  EXPECT_EQ(ParseJson(progress[0].params),
+            ParseJson(R"({"progress":"Upload","notification":"Retrieving account information..."})"));
   EXPECT_EQ(ParseJson(progress[1].params),
             ParseJson(R"({"progress":"Communicating with Q-Vault.","notification":"Uploading to Q-Vault..."})"));
   std::multiset<std::string> files;
-  for (size_t i = 2; i < progress.size(); ++i) files.insert(json::GetString(ParseJson(progress[i].params), "notification"));
+  for (size_t i = 2; i < progress.size(); ++i)
+    files.insert(json::GetString(ParseJson(progress[i].params), "notification"));
   EXPECT_EQ(files, (std::multiset<std::string>{"about.html", "index.html", "main.css"}));
 
   // Every report was made on the GUI thread.
@@ -162,8 +164,7 @@ TEST_F(PublishFlowTest, PublishesTheStagedSiteAndShowsThePageAddress) {
   EXPECT_EQ(Fetch(url), kSite.at("about.html"));
 
   Json::Value stored = g_server->Files();
-  for (const auto& file : kSite)
-    EXPECT_TRUE(stored.isMember("7:/site/layouts/MySite/" + file.first)) << file.first;
+  for (const auto& file : kSite) EXPECT_TRUE(stored.isMember("7:/site/layouts/MySite/" + file.first)) << file.first;
   Json::Value closes = g_server->Requests(400000);
   ASSERT_EQ(closes.size(), 1u);
   EXPECT_EQ(closes[0]["json"]["reason_code"].asInt(), 4);
@@ -192,21 +193,25 @@ TEST_F(PublishFlowTest, EveryFailureIsShownOnceAndTheNextPublishWorks) {
       {"no stored account", [&] { StoredAccount("", "", -1); },
        "Can't connect to a server if userid and password are not specified"},
       {"html error page", [&] { g_server->AddFault(Fault("user/info", "html")); }, "Server could not continue"},
-      {"refused upload", [&] {
+      {"refused upload",
+       [&] {
          Json::Value rule = Fault("upload", "upload_fail");
          rule["name"] = "about.html";
          g_server->AddFault(rule);
-       }, "about.html"},
+       },
+       "about.html"},
       {"server not answering", [&] { setenv("LOOMSTEAD_QVAULT_URL", deadUrl.c_str(), 1); }, ""},
-      {"stalled reply", [&] {
+      {"stalled reply",
+       [&] {
          Json::Value rule = Fault("user/info", "delay");
          rule["seconds"] = 6;
          g_server->AddFault(rule);
-       }, "Communication timeout"},
+       },
+       "Communication timeout"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    bus.Restart();  // a fresh session: the sign-in runs every time
+    bus.Restart();                                                       // a fresh session: the sign-in runs every time
     ASSERT_TRUE(g_server->SetScenario(Json::Value(Json::objectValue)));  // nothing stored yet
     c.arrange();
     ASSERT_TRUE(Publish(40000));
@@ -355,7 +360,8 @@ TEST_F(PublishFlowTest, MissingParamsAreReportedAndStartNothing) {
       {12103, R"({"userEmail":"a","path":"/x"})", "Missing param on UploadToQvault"},
       {12103, R"({"userEmail":"a","slug_id":"s","path":5})", "Missing param on UploadToQvault"},
       {12100, R"({"userEmail":"a"})", "Missing param on QVaultStartGetAccountInfo"},
-      {12101, R"({"user_name":"a","password":"p","response":{"user_account":{"email_address":"a"},"qvault_accounts":[]}})",
+      {12101,
+       R"({"user_name":"a","password":"p","response":{"user_account":{"email_address":"a"},"qvault_accounts":[]}})",
        "Missing param on ApplyQVaultAccountInfo"},
       {12101, R"({"user_name":"a","password":"p","response":{"qvault_accounts":[{"slug":"s"}]}})",
        "Missing param on ApplyQVaultAccountInfo"},

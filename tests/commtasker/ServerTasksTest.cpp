@@ -125,10 +125,13 @@ void RoundTrip(EngineTasker& tasker, const std::string& remote, const std::strin
   if (!serverFolder.empty()) EXPECT_EQ(fs::status(serverFolder + "/a.txt").permissions() & 0777, 0755);
   // Digits that would carry a command never reach the server.
   bool started = true;
-  tasker.Run(18, [&](CommTaskerDat& t) {
-    t.SetRemotePaths(wxString::FromUTF8(remote.c_str()), "a.txt");
-    t.itemMode = "755\r\nDELE b.html";
-  }, &started);
+  tasker.Run(
+      18,
+      [&](CommTaskerDat& t) {
+        t.SetRemotePaths(wxString::FromUTF8(remote.c_str()), "a.txt");
+        t.itemMode = "755\r\nDELE b.html";
+      },
+      &started);
   EXPECT_FALSE(started);
 
   // Rename within the folder, then delete.
@@ -139,7 +142,8 @@ void RoundTrip(EngineTasker& tasker, const std::string& remote, const std::strin
   });
   ASSERT_NE(rename, nullptr);
   EXPECT_EQ(rename->GetState(), READY) << rename->GetErrorText();
-  auto del = tasker.Run(15, [&](CommTaskerDat& t) { t.SetRemotePaths(wxString::FromUTF8(remote.c_str()), "renamed.html"); });
+  auto del =
+      tasker.Run(15, [&](CommTaskerDat& t) { t.SetRemotePaths(wxString::FromUTF8(remote.c_str()), "renamed.html"); });
   ASSERT_NE(del, nullptr);
   EXPECT_EQ(del->GetState(), READY) << del->GetErrorText();
   if (!serverFolder.empty()) {
@@ -153,7 +157,8 @@ void RoundTrip(EngineTasker& tasker, const std::string& remote, const std::strin
   EXPECT_EQ(rmd->GetState(), READY) << rmd->GetErrorText();
   if (!serverFolder.empty()) EXPECT_FALSE(fs::exists(serverFolder + "/site"));
   // A folder that is not there: the removal fails, it is no success.
-  auto gone = tasker.Run(17, [&](CommTaskerDat& t) { t.SetRemotePaths(wxString::FromUTF8(remote.c_str()), "nothere"); });
+  auto gone =
+      tasker.Run(17, [&](CommTaskerDat& t) { t.SetRemotePaths(wxString::FromUTF8(remote.c_str()), "nothere"); });
   ASSERT_NE(gone, nullptr);
   EXPECT_GE(gone->GetState(), JOB_FAILED);
 }
@@ -212,29 +217,38 @@ TEST(ServerTasks, ZipTaskPacksADownloadAndDownloadsRefuseLinksAndUnsafeNames) {
 
   // A zip target that cannot be made fails the task at once.
   bool started = true;
-  tasker.Run(3, [&](CommTaskerDat& t) {
-    t.SetRemotePaths("/pack/", "");
-    t.SetLocalPaths("/nonexistent-folder-for-sure", "x.zip");
-    t.files = {Entry("one.txt", 1)};
-  }, &started);
+  tasker.Run(
+      3,
+      [&](CommTaskerDat& t) {
+        t.SetRemotePaths("/pack/", "");
+        t.SetLocalPaths("/nonexistent-folder-for-sure", "x.zip");
+        t.files = {Entry("one.txt", 1)};
+      },
+      &started);
   EXPECT_FALSE(started);
 
   // A link cannot be downloaded; a name from a listing never leaves the
   // local folder.
   FolderEntry link = Entry("link -> one.txt", 0);
   link.SetPermissions("lrwxrwxrwx");
-  tasker.Run(4, [&](CommTaskerDat& t) {
-    t.SetRemotePaths("/pack/", "");
-    t.SetLocalPaths(wxString::FromUTF8(out.c_str()), "");
-    t.files = {link};
-  }, &started);
+  tasker.Run(
+      4,
+      [&](CommTaskerDat& t) {
+        t.SetRemotePaths("/pack/", "");
+        t.SetLocalPaths(wxString::FromUTF8(out.c_str()), "");
+        t.files = {link};
+      },
+      &started);
   EXPECT_FALSE(started);
   EXPECT_NE(tasker.lastError.find("symbolic links"), std::string::npos) << tasker.lastError;
-  tasker.Run(4, [&](CommTaskerDat& t) {
-    t.SetRemotePaths("/pack/", "");
-    t.SetLocalPaths(wxString::FromUTF8(out.c_str()), "");
-    t.files = {Entry("..", 1)};
-  }, &started);
+  tasker.Run(
+      4,
+      [&](CommTaskerDat& t) {
+        t.SetRemotePaths("/pack/", "");
+        t.SetLocalPaths(wxString::FromUTF8(out.c_str()), "");
+        t.files = {Entry("..", 1)};
+      },
+      &started);
   EXPECT_FALSE(started);
   EXPECT_FALSE(fs::exists(fs::path(out).parent_path() / "one.txt"));
 }

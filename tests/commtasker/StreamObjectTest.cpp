@@ -77,9 +77,8 @@ TEST(ZipTarget, NamesThatWouldLeaveTheArchiveAreRefused) {
   std::string path = testenv::MakeTempDir("zip") + "/refused.zip";
   MyStreamObject zip(wxString::FromUTF8(path));
   zip.SetBaseFolder("ftp://h/www/");
-  const char* hostile[] = {"ftp://h/www/../etc/passwd", "ftp://h/www/a/../../b",
-                           "ftp://h/www/./a",           "ftp://h/www/a\\..\\b",
-                           "ftp://h/www/C:/win.ini",    "ftp://h/www/a//b",
+  const char* hostile[] = {"ftp://h/www/../etc/passwd", "ftp://h/www/a/../../b",  "ftp://h/www/./a",
+                           "ftp://h/www/a\\..\\b",      "ftp://h/www/C:/win.ini", "ftp://h/www/a//b",
                            "ftp://h/www/new\nline"};
   for (const char* p : hostile) {
     SCOPED_TRACE(p);

@@ -65,11 +65,11 @@ TEST(TaskPieces, ServerUrlTable) {
       {Server("", "ann", "pw", 21), "x", ""},
       {Server("ftp://example.org", "ann", "pw", 990, PROTOCOL_FTPS_TLS), "/", ""},
   };
-  cases[5].expected = (FtpWorkerEngine::GetProtocolScheme(PROTOCOL_FTPS_TLS) + "://ann:pw@example.org:990/").utf8_string();
+  cases[5].expected =
+      (FtpWorkerEngine::GetProtocolScheme(PROTOCOL_FTPS_TLS) + "://ann:pw@example.org:990/").utf8_string();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.server.Url + " " + c.server.ServerUser);
-    EXPECT_EQ(CommTaskerDat::BuildServerUrl(c.server, wxString::FromUTF8(c.folder.c_str())).utf8_string(),
-              c.expected);
+    EXPECT_EQ(CommTaskerDat::BuildServerUrl(c.server, wxString::FromUTF8(c.folder.c_str())).utf8_string(), c.expected);
   }
   // An empty password falls back to the spare one.
   ServerRecord spare = Server("h", "u", "", 21);
@@ -174,7 +174,8 @@ TEST(TaskPieces, PermissionTextTable) {
   }
   EXPECT_TRUE(CommTaskerDat_CHMOD::IsValidMode("755"));
   EXPECT_TRUE(CommTaskerDat_CHMOD::IsValidMode("0644"));
-  for (const char* bad : {"75", "789", "755\r\nDELE x", "7 5 5", "07555"}) EXPECT_FALSE(CommTaskerDat_CHMOD::IsValidMode(bad)) << bad;
+  for (const char* bad : {"75", "789", "755\r\nDELE x", "7 5 5", "07555"})
+    EXPECT_FALSE(CommTaskerDat_CHMOD::IsValidMode(bad)) << bad;
 }
 
 TEST(TaskPieces, UploadItemPathsRelativeToTheRemoteFolder) {
@@ -232,8 +233,8 @@ TEST(TaskPieces, PublishedPageAddress) {
   EXPECT_EQ(site, "https://s.example/sites/my/");
   ASSERT_TRUE(publishaddress::CheckedSiteUrl("http://s.example", &site));
   EXPECT_EQ(site, "http://s.example/");
-  for (const char* bad : {"", "javascript:alert(1)", "file:///etc/passwd", "https://", "https:///x",
-                          "https://a\"><script>"})
+  for (const char* bad :
+       {"", "javascript:alert(1)", "file:///etc/passwd", "https://", "https:///x", "https://a\"><script>"})
     EXPECT_FALSE(publishaddress::CheckedSiteUrl(bad, &site)) << bad;
 
   Json::Value model = ParseJson(R"j({"pages":[{"name":"Home"},{"name":"About Us","pages":[
@@ -241,8 +242,9 @@ TEST(TaskPieces, PublishedPageAddress) {
   struct Case {
     const char* position;
     const char* page;
-  } cases[] = {{"[0]", "Home"}, {"[1,2]", "Jobs"}, {"[1,1]", "Caf\xC3\xA9 Menu"}, {"[5]", ""},
-               {"[1,9]", ""},   {"[]", ""},        {"[\"0\"]", ""},             {"[0,0,0]", ""}};
+  } cases[] = {{"[0]", "Home"}, {"[1,2]", "Jobs"}, {"[1,1]", "Caf\xC3\xA9 Menu"},
+               {"[5]", ""},     {"[1,9]", ""},     {"[]", ""},
+               {"[\"0\"]", ""}, {"[0,0,0]", ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.position);
     EXPECT_EQ(publishaddress::PageNameAt(model, ParseJson(c.position)), c.page);
@@ -256,10 +258,10 @@ TEST(TaskPieces, PublishedPageAddress) {
 TEST(TaskPieces, CloudErrorPagesBecomeReadable) {
   EXPECT_EQ(CommTasker::ReadableCloudError("<h2>Whoops! We can't seem to find that page.</h2>").utf8_string(),
             "Internal Q-Vault error:\nURL could not be found.");
-  EXPECT_EQ(CommTasker::ReadableCloudError(
-                "<html><!-- Start Exception Message --><div class=\"full\">Disk full</div></html>")
-                .utf8_string(),
-            "Internal Q-Vault error:\nDisk full");
+  EXPECT_EQ(
+      CommTasker::ReadableCloudError("<html><!-- Start Exception Message --><div class=\"full\">Disk full</div></html>")
+          .utf8_string(),
+      "Internal Q-Vault error:\nDisk full");
   // Without the block: the text behind the marker, tags out.
   EXPECT_EQ(CommTasker::ReadableCloudError("<!-- Start Exception Message --><p>Bad <b>thing</b></p>").utf8_string(),
             "Internal Q-Vault error:\nBad thing");

@@ -85,7 +85,7 @@ TEST_F(LoggerTest, StoredLevelDecidesWhichKindsAreWritten) {
     const char* prefix;
     bool written;
   } cases[] = {
-      {19102, "WVX Log Debug: ", false}, {19103, "WVX Log Info: ", false},      {19104, "WVX Log Warn: ", true},
+      {19102, "WVX Log Debug: ", false}, {19103, "WVX Log Info: ", false},       {19104, "WVX Log Warn: ", true},
       {19105, "WVX Log Error: ", true},  {19106, "WVX Log Fatal Error: ", true},
   };
   for (const Case& c : cases) {
@@ -200,7 +200,8 @@ TEST_F(LoggerTest, LinesFromSeveralThreadsStayWhole) {
   int lines = 0;
   for (int t = 0; t < 4; ++t)
     for (int i = 0; i < 50; ++i)
-      lines += Contains(log, LinePattern("WVX Log Warn: ", "thread " + std::to_string(t) + " line " + std::to_string(i)));
+      lines +=
+          Contains(log, LinePattern("WVX Log Warn: ", "thread " + std::to_string(t) + " line " + std::to_string(i)));
   EXPECT_EQ(200, lines);
 }
 

@@ -177,8 +177,9 @@ TEST_F(PreferencesTest, RecentProjects) {
 
 TEST_F(PreferencesTest, CloudAccountsAreWrittenBackAtOnce) {
   // Another application shares the file and its servers.
-  ExecSql(work, "INSERT INTO TApplications (IDApp, AppName, UsesCommonServers) VALUES (7, 'Other', 4);"
-                "INSERT INTO TServers (IDServer, IDApp, ServerName) VALUES (3, 7, 'theirs');");
+  ExecSql(work,
+          "INSERT INTO TApplications (IDApp, AppName, UsesCommonServers) VALUES (7, 'Other', 4);"
+          "INSERT INTO TServers (IDServer, IDApp, ServerName) VALUES (3, 7, 'theirs');");
   Restart();
   EXPECT_EQ("{}", Call(20107, "{\"server_name\":\"me@x\",\"user_name\":\"me\",\"password\":\"pw1\",\"slugs\":\"a\"}"));
   // Meanwhile the other application adds a shared server.
@@ -207,8 +208,9 @@ TEST_F(PreferencesTest, CloudAccountsAreWrittenBackAtOnce) {
 // list: the save could then delete every stored server, and the caller was
 // told all was well.
 TEST_F(PreferencesTest, FailedReloadStopsTheWriteBackAndSaysSo) {
-  ExecSql(work, "INSERT INTO TApplications (IDApp, AppName, UsesCommonServers) VALUES (7, 'Other', 4);"
-                "INSERT INTO TServers (IDServer, IDApp, ServerName) VALUES (3, 7, 'theirs');");
+  ExecSql(work,
+          "INSERT INTO TApplications (IDApp, AppName, UsesCommonServers) VALUES (7, 'Other', 4);"
+          "INSERT INTO TServers (IDServer, IDApp, ServerName) VALUES (3, 7, 'theirs');");
   Restart();
   const std::vector<std::string> before = Rows(work, "SELECT * FROM TServers ORDER BY IDServer");
   // Another application has the table out of reach while 20107 writes back.
@@ -243,13 +245,13 @@ TEST_F(PreferencesTest, UnusableDatabaseTellsTheUserOnceAndKeepsTheFile) {
   const std::string precious = "a damaged settings file that must not be overwritten";
   std::ofstream(work) << precious;
   int boxes = 0;
-  platform::SetMessageBoxHook([&](const std::string& title, const std::string& text, platform::MessageBoxIcon,
-                                  platform::MessageBoxButtons) {
-    ++boxes;
-    EXPECT_EQ("Loomstead Pro", title);
-    EXPECT_NE(std::string::npos, text.find("default settings"));
-    return platform::MessageBoxAnswer::Ok;
-  });
+  platform::SetMessageBoxHook(
+      [&](const std::string& title, const std::string& text, platform::MessageBoxIcon, platform::MessageBoxButtons) {
+        ++boxes;
+        EXPECT_EQ("Loomstead Pro", title);
+        EXPECT_NE(std::string::npos, text.find("default settings"));
+        return platform::MessageBoxAnswer::Ok;
+      });
   Start();
   EXPECT_FALSE(prefs->IsStoreOpen());
   EXPECT_EQ("{}", Call(20100));  // a second attempt does not ask again
@@ -296,6 +298,6 @@ TEST_F(PreferencesTest, HandlersFromSeveralThreads) {
   EXPECT_TRUE(Errors().empty());
   EXPECT_EQ("3", Rows(work, "SELECT COUNT(*) FROM TServers").at(0));
   for (int t = 0; t < 3; ++t)
-    EXPECT_EQ("u19", json::GetString(ParseJson(Call(20108, "{\"server_name\":\"s" + std::to_string(t) + "\"}")),
-                                     "user_name"));
+    EXPECT_EQ("u19",
+              json::GetString(ParseJson(Call(20108, "{\"server_name\":\"s" + std::to_string(t) + "\"}")), "user_name"));
 }

@@ -30,11 +30,16 @@ struct FakeFiles {
 
   std::string Folder(int id) const {
     switch (id) {
-      case 13200: return root + "/library";
-      case 13201: return root + "/work";
-      case 13202: return root + "/work/compress_folder";
-      case 13203: return root + "/work/decompress_folder";
-      default: return std::string();
+      case 13200:
+        return root + "/library";
+      case 13201:
+        return root + "/work";
+      case 13202:
+        return root + "/work/compress_folder";
+      case 13203:
+        return root + "/work/decompress_folder";
+      default:
+        return std::string();
     }
   }
 
@@ -246,9 +251,10 @@ TEST_F(ProjectControllerTest, FailedSaveChangesNeitherPathNorSavedCopy) {
 
 TEST_F(ProjectControllerTest, SavedProjectReopensEqual) {
   Json::Value created = ParseJson(NewProject(R"({"framework":"bootstrap2"})"));
-  Send(project::kSetProjectData,
-       R"({"pages":[{"name":"Index","html":"<p>é</p>","headerContent":"<meta>","pages":[{"name":"About","html":"a"}]}],)"
-       R"("position":[0,0],"usedFonts":{"Roboto":[400]},"useFlatModel":false,"slug_id":"s"})");
+  Send(
+      project::kSetProjectData,
+      R"({"pages":[{"name":"Index","html":"<p>é</p>","headerContent":"<meta>","pages":[{"name":"About","html":"a"}]}],)"
+      R"("position":[0,0],"usedFonts":{"Roboto":[400]},"useFlatModel":false,"slug_id":"s"})");
   const std::string before = bus.Send(10000, project::kGetProjectData);
   const std::string file = files.root + "/site.wvxp";
   Send(project::kSaveProjectData, PathParams(file));

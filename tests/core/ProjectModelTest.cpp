@@ -65,7 +65,11 @@ TEST(ProjectModelTest, ComparisonLooksOnlyAtWhatTheUserSaves) {
       {"page html", [](ProjectModel& m) { m.pages[0].html = "<p>x</p>"; }, false},
       {"grid css", [](ProjectModel& m) { m.gridCss = "a{}"; }, false},
       {"framework", [](ProjectModel& m) { m.framework = "bootstrap2"; }, false},
-      {"position", [](ProjectModel& m) { m.position = {0, 0}; }, false},
+      {"position",
+       [](ProjectModel& m) {
+         m.position = {0, 0};
+       },
+       false},
       {"editor data", [](ProjectModel& m) { m.usedFonts["x"] = 1; }, false},
       {"page renamed", [](ProjectModel& m) { m.pages[0].name = "Home"; }, true},
       {"child renamed", [](ProjectModel& m) { m.pages[0].pages[0].name = "Team"; }, true},
@@ -98,12 +102,12 @@ TEST(ProjectModelTest, JsonFormHasExactlyTheModelMembers) {
 
   const Json::Value json = ModelToJson(m);
   const std::vector<std::string> expected = {
-      "app_id",       "baseSelectors",      "breakpoints",           "build_number",   "classAutoCompletes",
-      "elementsCss",  "framework",          "frameworkComponents",   "gridCss",        "gutter",
-      "inheritanceMap", "layout_name",      "max_columns",           "mobileFirst",    "pages",
-      "position",     "pro_version",        "reverseBaseSelectors",  "slug_id",        "useEM",
-      "useFlatModel", "usedFonts",          "user_email",            "wireframe_csspath",
-      "wireframe_cssfullpath", "wireframe_file"};
+      "app_id",         "baseSelectors", "breakpoints",          "build_number",      "classAutoCompletes",
+      "elementsCss",    "framework",     "frameworkComponents",  "gridCss",           "gutter",
+      "inheritanceMap", "layout_name",   "max_columns",          "mobileFirst",       "pages",
+      "position",       "pro_version",   "reverseBaseSelectors", "slug_id",           "useEM",
+      "useFlatModel",   "usedFonts",     "user_email",           "wireframe_csspath", "wireframe_cssfullpath",
+      "wireframe_file"};
   std::vector<std::string> names = json.getMemberNames();
   std::sort(names.begin(), names.end());
   std::vector<std::string> sorted = expected;

@@ -79,9 +79,14 @@ TEST(FieldCipher, RoundTripsAndLengths) {
     std::string plain;
     size_t encodedLength;
   } cases[] = {
-      {"a", 12},          {"1234567", 12},       {"12345678", 24},      {"123456789", 24},
-      {std::string(16, 'z'), 32},                {"with 'quote' and \"double\"", 44},
-      {std::string("nul\0inside", 10), 24},     {"\xe6\x97\xa5\xe6\x9c\xac", 12},
+      {"a", 12},
+      {"1234567", 12},
+      {"12345678", 24},
+      {"123456789", 24},
+      {std::string(16, 'z'), 32},
+      {"with 'quote' and \"double\"", 44},
+      {std::string("nul\0inside", 10), 24},
+      {"\xe6\x97\xa5\xe6\x9c\xac", 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.plain);
@@ -101,7 +106,8 @@ TEST(FieldCipher, EdgeInputs) {
   EXPECT_EQ("Secret pass 1", cipher.Decrypt("/Zaf97uf\r\nII6eRZVS R0Mi0Q=="));
 
   // A text holding the pad byte ends there.
-  EXPECT_EQ("ab", cipher.Decrypt(cipher.Encrypt("ab\x03" "cd")));
+  EXPECT_EQ("ab", cipher.Decrypt(cipher.Encrypt("ab\x03"
+                                                "cd")));
 
   // A key longer than 56 bytes acts as its first 56 bytes.
   FieldCipher longKey(std::string(kKey12345) + "anything after the 56th byte");

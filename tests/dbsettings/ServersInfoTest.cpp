@@ -87,9 +87,9 @@ TEST_F(ServersInfoTest, NewRecordsGetIdsAboveTheHighest) {
   list.push_back(Record("first", "pw1"));
   list.push_back(spare);
   ASSERT_TRUE(servers->SetServers(list));
-  EXPECT_EQ(std::vector<std::string>(
-                {"10:2:shared one", "11:3:private one", "12:4:bit two one", "13:5:first", "14:5:spare"}),
-            Names());
+  EXPECT_EQ(
+      std::vector<std::string>({"10:2:shared one", "11:3:private one", "12:4:bit two one", "13:5:first", "14:5:spare"}),
+      Names());
   EXPECT_NE("pw1", One(work, "SELECT ServerPass FROM TServers WHERE IDServer=13"));  // enciphered
 
   std::vector<ServerRecord> back = servers->GetServers(true);
@@ -102,14 +102,16 @@ TEST_F(ServersInfoTest, NewRecordsGetIdsAboveTheHighest) {
 }
 
 TEST_F(ServersInfoTest, SaveTouchesOnlyRowsTheLoadReturned) {
-  Exec(work, "INSERT INTO TServers (IDServer, IDApp, ServerName) VALUES (20, 5, 'mine');"
-             "INSERT INTO TServers (IDServer, IDApp, ServerName) VALUES (21, 5, 'mine too');");
+  Exec(work,
+       "INSERT INTO TServers (IDServer, IDApp, ServerName) VALUES (20, 5, 'mine');"
+       "INSERT INTO TServers (IDServer, IDApp, ServerName) VALUES (21, 5, 'mine too');");
   std::vector<ServerRecord> list = servers->GetServers(false);  // 10, 20, 21
   ASSERT_EQ(3u, list.size());
 
   // Meanwhile another application adds a shared server and edits a loaded one.
-  Exec(work, "INSERT INTO TServers (IDServer, IDApp, ServerName) VALUES (30, 2, 'added later');"
-             "UPDATE TServers SET Url='ftp://edited' WHERE IDServer=20;");
+  Exec(work,
+       "INSERT INTO TServers (IDServer, IDApp, ServerName) VALUES (30, 2, 'added later');"
+       "UPDATE TServers SET Url='ftp://edited' WHERE IDServer=20;");
 
   list.erase(list.begin());             // drop the shared server 10
   list[1].ServerName = "renamed";       // change 21
@@ -127,9 +129,10 @@ TEST_F(ServersInfoTest, SaveTouchesOnlyRowsTheLoadReturned) {
 }
 
 TEST_F(ServersInfoTest, FailedWriteRollsBackTheWholeSave) {
-  Exec(work, "INSERT INTO TServers (IDServer, IDApp, ServerName) VALUES (20, 5, 'mine');"
-             "CREATE TRIGGER refuse BEFORE INSERT ON TServers WHEN NEW.ServerName='refused' "
-             "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  Exec(work,
+       "INSERT INTO TServers (IDServer, IDApp, ServerName) VALUES (20, 5, 'mine');"
+       "CREATE TRIGGER refuse BEFORE INSERT ON TServers WHEN NEW.ServerName='refused' "
+       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   const std::vector<std::string> before = Names();
   std::vector<ServerRecord> list = servers->GetServers(false);
   list.erase(list.begin());  // a delete that must be undone
@@ -147,8 +150,8 @@ TEST_F(ServersInfoTest, FailedWriteRollsBackTheWholeSave) {
   // Once the obstacle is gone the same list saves.
   Exec(work, "DROP TRIGGER refuse;");
   EXPECT_TRUE(servers->SetServers(list));
-  EXPECT_EQ(std::vector<std::string>({"11:3:private one", "12:4:bit two one", "20:5:changed", "21:5:accepted",
-                                      "22:5:refused"}),
+  EXPECT_EQ(std::vector<std::string>(
+                {"11:3:private one", "12:4:bit two one", "20:5:changed", "21:5:accepted", "22:5:refused"}),
             Names());
 }
 
@@ -177,8 +180,10 @@ TEST_F(ServersInfoTest, SecondProcessSharesTheFile) {
   if (writer == 0) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open(work.c_str(), &db);
-    rc |= sqlite3_exec(db, "BEGIN IMMEDIATE; INSERT INTO TServers (IDServer, IDApp, ServerName) "
-                           "VALUES (50, 2, 'other process');", nullptr, nullptr, nullptr);
+    rc |= sqlite3_exec(db,
+                       "BEGIN IMMEDIATE; INSERT INTO TServers (IDServer, IDApp, ServerName) "
+                       "VALUES (50, 2, 'other process');",
+                       nullptr, nullptr, nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     rc |= sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_close(db);

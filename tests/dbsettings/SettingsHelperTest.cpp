@@ -243,7 +243,9 @@ TEST(SettingsHelper, UpgradeFromOlderWorkingDatabase) {
 TEST(SettingsHelper, StoredVersionOneZeroCountsAsCurrent) {
   Files f = MakeFiles();
   f.work = testenv::MakeTempDir("v10") + "/SharedSettings.qzs";
-  Exec(f.work, SeedSql() + "DROP TABLE tWindows; UPDATE TGlobalSettings SET GlobalValue='1.0' WHERE GlobalName='DataBaseVersion';");
+  Exec(f.work,
+       SeedSql() +
+           "DROP TABLE tWindows; UPDATE TGlobalSettings SET GlobalValue='1.0' WHERE GlobalName='DataBaseVersion';");
   TestHelper helper;
   ASSERT_TRUE(helper.Init(kApp, "1.1", f.work, f.seed));
   EXPECT_EQ("0", One(f.work, "SELECT COUNT(*) FROM sqlite_master WHERE name='tWindows'"));
@@ -374,9 +376,10 @@ TEST(SettingsHelper, SqlChecksForNamesFromFiles) {
     const char* text;
     bool ok;
   } literals[] = {
-      {"0", true},     {"-1", true},        {"1.5e3", true},     {"0x1F", true},  {"'abc'", true},
-      {"'it''s'", true}, {"NULL", true},    {"X'00ff'", true},   {"''", true},    {"'a' || 'b'", false},
-      {"(1)", false},  {"1; DROP TABLE x", false}, {"'a'' ", false}, {"abc", false}, {"X'0'", false},
+      {"0", true},      {"-1", true},          {"1.5e3", true}, {"0x1F", true},
+      {"'abc'", true},  {"'it''s'", true},     {"NULL", true},  {"X'00ff'", true},
+      {"''", true},     {"'a' || 'b'", false}, {"(1)", false},  {"1; DROP TABLE x", false},
+      {"'a'' ", false}, {"abc", false},        {"X'0'", false},
   };
   for (const Literal& l : literals) {
     SCOPED_TRACE(l.text);

@@ -102,7 +102,7 @@ TEST_F(SettingsTablesTest, ExtraSettingsOfEveryFormat) {
     const char* name;
     std::string value;
     int format;
-    int asInt;          // GetInt with default -5
+    int asInt;           // GetInt with default -5
     std::string asText;  // GetString with default "dflt"
   } cases[] = {
       {"INT", "19203", 0, 19203, "dflt"},
@@ -154,9 +154,10 @@ TEST_F(SettingsTablesTest, FailedInsertIsRetried) {
 }
 
 TEST_F(SettingsTablesTest, ApplicationRowKeepsTheFirstOfDuplicates) {
-  Exec(work, "INSERT INTO TApplications (IDApp, AppName, AppVersion) VALUES (7, 'Twin', '1');"
-             "INSERT INTO TApplications (IDApp, AppName, AppVersion) VALUES (8, 'Twin', '2');"
-             "INSERT INTO TApplications (IDApp, AppName, AppVersion) VALUES (9, 'Twin', '3');");
+  Exec(work,
+       "INSERT INTO TApplications (IDApp, AppName, AppVersion) VALUES (7, 'Twin', '1');"
+       "INSERT INTO TApplications (IDApp, AppName, AppVersion) VALUES (8, 'Twin', '2');"
+       "INSERT INTO TApplications (IDApp, AppName, AppVersion) VALUES (9, 'Twin', '3');");
   RecordingDB db;
   ASSERT_TRUE(db.Open(work));
   dbsettings::ApplicationRow row;

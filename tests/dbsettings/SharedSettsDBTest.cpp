@@ -11,7 +11,8 @@ using dbsettings::BuildFieldKey;
 using dbsettings::FieldCipher;
 
 namespace {
-const char* const kMagic12345 = "INSERT INTO TGlobalSettings (GlobalName, GlobalValue, GlobalFormat) VALUES ('MagicNumber','12345',0);";
+const char* const kMagic12345 =
+    "INSERT INTO TGlobalSettings (GlobalName, GlobalValue, GlobalFormat) VALUES ('MagicNumber','12345',0);";
 }
 
 TEST(SharedSettsDB, OpenFailures) {
@@ -47,7 +48,8 @@ TEST(SharedSettsDB, MagicNumberAndPasswordKeySetUp) {
     ASSERT_TRUE(db.Open(path));
     EXPECT_TRUE(db.reports.empty()) << db.AllReports();
   }
-  std::string stored = One(path, "SELECT GlobalValue||'/'||GlobalFormat FROM TGlobalSettings WHERE GlobalName='MagicNumber'");
+  std::string stored =
+      One(path, "SELECT GlobalValue||'/'||GlobalFormat FROM TGlobalSettings WHERE GlobalName='MagicNumber'");
   EXPECT_NE("<none>", stored);
   EXPECT_EQ("/0", stored.substr(stored.find('/')));
 
@@ -82,7 +84,8 @@ TEST(SharedSettsDB, ListedColumnsAreStoredEncrypted) {
                            {"7", "1", "it's me", "Secret pass 1"}));
   // The table name must match exactly: "tservers" is not the listed table.
   ASSERT_TRUE(db.InsertRow("tservers", {"IDServer", "IDApp", "ServerPass"}, {"8", "1", "plain"}));
-  EXPECT_EQ("it's me|/Zaf97ufII6eRZVSR0Mi0Q==", One(path, "SELECT ServerUser, ServerPass FROM TServers WHERE IDServer=7"));
+  EXPECT_EQ("it's me|/Zaf97ufII6eRZVSR0Mi0Q==",
+            One(path, "SELECT ServerUser, ServerPass FROM TServers WHERE IDServer=7"));
   EXPECT_EQ("plain", One(path, "SELECT ServerPass FROM TServers WHERE IDServer=8"));
 
   ASSERT_TRUE(db.UpdateRow("TServers", "IDServer=7", {"ServerPass"}, {"12345678"}));
@@ -120,7 +123,8 @@ TEST(SharedSettsDB, ApostrophesAndNullsInRows) {
   RecordingDB db;
   ASSERT_TRUE(db.Open(path));
   std::vector<bool> nulls = {false, false, true};
-  ASSERT_TRUE(db.InsertRow("TRecentProjects", {"IDApp", "ProjectName", "ProjectPath"}, {"3", "O'Brien's site", "x"}, &nulls));
+  ASSERT_TRUE(
+      db.InsertRow("TRecentProjects", {"IDApp", "ProjectName", "ProjectPath"}, {"3", "O'Brien's site", "x"}, &nulls));
   EXPECT_EQ("O'Brien's site|<null>", One(path, "SELECT ProjectName, ProjectPath FROM TRecentProjects"));
   ASSERT_TRUE(db.Query("SELECT * FROM TRecentProjects", "TRecentProjects"));
   EXPECT_EQ("dflt", db.GetStringFieldQuery("ProjectPath", "dflt"));  // NULL gives the default
@@ -143,7 +147,8 @@ TEST(SharedSettsDB, QueryReadersWithoutAStatement) {
   EXPECT_EQ(0, db.NumFieldsQuery());
   EXPECT_EQ("", db.GetFieldNameQuery(3));
   db.NextRowQuery();
-  EXPECT_NE(std::string::npos, db.AllReports().find("Exception in EndOfQuery\nCPPSQLITE_ERROR[1000]: Null Virtual Machine pointer\n"))
+  EXPECT_NE(std::string::npos,
+            db.AllReports().find("Exception in EndOfQuery\nCPPSQLITE_ERROR[1000]: Null Virtual Machine pointer\n"))
       << db.AllReports();
   EXPECT_NE(std::string::npos, db.AllReports().find("Exception in GetFieldNameQuery: 3\n"));
   EXPECT_EQ(0, db.execScalar("SELECT nonsense FROM nowhere"));
@@ -156,7 +161,8 @@ TEST(SharedSettsDB, GlobalSettings) {
       "INSERT INTO TGlobalSettings (GlobalName, GlobalValue, GlobalFormat) VALUES ('Twice','first',2);"
       "INSERT INTO TGlobalSettings (GlobalName, GlobalValue, GlobalFormat) VALUES ('Twice','second',2);"
       // written by another application under the globals key
-      "INSERT INTO TGlobalSettings (GlobalName, GlobalValue, GlobalFormat, GlobalEncrypt) VALUES ('Hidden','36RdlnBeuiQ=',2,1);");
+      "INSERT INTO TGlobalSettings (GlobalName, GlobalValue, GlobalFormat, GlobalEncrypt) VALUES "
+      "('Hidden','36RdlnBeuiQ=',2,1);");
   {
     RecordingDB db;
     ASSERT_TRUE(db.Open(path));
@@ -171,9 +177,13 @@ TEST(SharedSettsDB, GlobalSettings) {
     ASSERT_TRUE(db.SetGlobalSetting("Hidden", "new value", 2));
     ASSERT_TRUE(db.SetGlobalSetting("Fresh", "v", 2));
   }
-  std::string hidden = One(path, "SELECT GlobalValue||'|'||GlobalEncrypt FROM TGlobalSettings WHERE GlobalName='Hidden'");
+  std::string hidden =
+      One(path, "SELECT GlobalValue||'|'||GlobalEncrypt FROM TGlobalSettings WHERE GlobalName='Hidden'");
   EXPECT_EQ(FieldCipher(dbsettings::kDefaultGlobalsKey).Encrypt("new value") + "|1", hidden);
-  EXPECT_EQ("v|2|0", One(path, "SELECT GlobalValue||'|'||GlobalFormat||'|'||GlobalEncrypt FROM TGlobalSettings WHERE GlobalName='Fresh'"));
+  EXPECT_EQ(
+      "v|2|0",
+      One(path,
+          "SELECT GlobalValue||'|'||GlobalFormat||'|'||GlobalEncrypt FROM TGlobalSettings WHERE GlobalName='Fresh'"));
 
   RecordingDB again;
   ASSERT_TRUE(again.Open(path));

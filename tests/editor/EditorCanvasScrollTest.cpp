@@ -22,81 +22,77 @@ const char kTallPage[] =
     "'<div class=\"qs-container\">' + Fx.qsRow([6, 6]) + '</div><div style=\"height: 5000px\">tall</div>')] }) });";
 
 class EditorCanvasScroll : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        EditorApp();
-        h.reset(new EditorHarness);
-        QString error;
-        ASSERT_TRUE(h->start(QString::fromUtf8(kTallPage), &error)) << error.toStdString();
-        h->view()->show();
-        QApplication::processEvents();
-        h->js(QStringLiteral("LoomsteadEditor.canvas.setWidth(481)"));
-    }
-    int PageY() { return h->js(QStringLiteral("LoomsteadEditor.canvas.document().defaultView.pageYOffset")).toInt(); }
-    int BarY() { return h->js(QStringLiteral("document.getElementById('ls-vscroll').scrollTop")).toInt(); }
-    // A point inside the canvas, in the view's coordinates.
-    QPoint InCanvas()
-    {
-        const QString r = h->js(QStringLiteral(
-            "(function () { var r = LoomsteadEditor.canvas.frame().getBoundingClientRect();"
-            " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + 200); })()")).toString();
-        return QPoint(r.section(QLatin1Char(','), 0, 0).toInt(), r.section(QLatin1Char(','), 1, 1).toInt());
-    }
-    void Wheel(QPoint at, int notches)
-    {
-        QWheelEvent ev(at, h->view()->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
-                       Qt::NoScrollPhase, false);
-        QApplication::sendEvent(h->view(), &ev);
-        QApplication::processEvents();
-    }
-    void Key(int key)
-    {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(h->view(), &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
-        QApplication::sendEvent(h->view(), &release);
-        QApplication::processEvents();
-    }
-    std::unique_ptr<EditorHarness> h;
-};
-
-TEST_F(EditorCanvasScroll, TheWheelOverTheCanvasScrollsThePageAndTheBar)
-{
-    ASSERT_EQ(0, PageY());
-    // The 480px rules stay off one pixel above the breakpoint on a tall page.
-    EXPECT_FALSE(h->js(QStringLiteral("LoomsteadEditor.canvas.document().defaultView.matchMedia('(max-width: 480px)').matches"))
-                     .toBool());
-    Wheel(InCanvas(), 2);
-    EXPECT_GT(PageY(), 0);
-    EXPECT_EQ(PageY(), BarY());
-    const int down = PageY();
-    Wheel(InCanvas(), -1);
-    EXPECT_LT(PageY(), down);
-    EXPECT_TRUE(h->scriptErrors().isEmpty()) << h->scriptErrors().join(QStringLiteral("; ")).toStdString();
-}
-
-TEST_F(EditorCanvasScroll, KeysInTheCanvasScrollThePage)
-{
-    const QPoint at = InCanvas();
-    QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+ protected:
+  void SetUp() override {
+    EditorApp();
+    h.reset(new EditorHarness);
+    QString error;
+    ASSERT_TRUE(h->start(QString::fromUtf8(kTallPage), &error)) << error.toStdString();
+    h->view()->show();
+    QApplication::processEvents();
+    h->js(QStringLiteral("LoomsteadEditor.canvas.setWidth(481)"));
+  }
+  int PageY() { return h->js(QStringLiteral("LoomsteadEditor.canvas.document().defaultView.pageYOffset")).toInt(); }
+  int BarY() { return h->js(QStringLiteral("document.getElementById('ls-vscroll').scrollTop")).toInt(); }
+  // A point inside the canvas, in the view's coordinates.
+  QPoint InCanvas() {
+    const QString r =
+        h->js(QStringLiteral("(function () { var r = LoomsteadEditor.canvas.frame().getBoundingClientRect();"
+                             " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + 200); })()"))
+            .toString();
+    return QPoint(r.section(QLatin1Char(','), 0, 0).toInt(), r.section(QLatin1Char(','), 1, 1).toInt());
+  }
+  void Wheel(QPoint at, int notches) {
+    QWheelEvent ev(at, h->view()->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(h->view(), &ev);
+    QApplication::processEvents();
+  }
+  void Key(int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(h->view(), &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(h->view(), &release);
     QApplication::processEvents();
-    Key(Qt::Key_End);
-    const int bottom = h->js(QStringLiteral(
-        "(function (d) { return d.documentElement.scrollHeight - d.defaultView.innerHeight; })(LoomsteadEditor.canvas.document())"))
-                           .toInt();
-    EXPECT_GT(bottom, 4000);
-    EXPECT_EQ(bottom, PageY());
-    Key(Qt::Key_Home);
-    EXPECT_EQ(0, PageY());
-    Key(Qt::Key_PageDown);
-    EXPECT_GT(PageY(), 0);
-    h->waitFor(QStringLiteral("false"), 100);
-    EXPECT_EQ(PageY(), BarY());
-    EXPECT_TRUE(h->scriptErrors().isEmpty()) << h->scriptErrors().join(QStringLiteral("; ")).toStdString();
+  }
+  std::unique_ptr<EditorHarness> h;
+};
+
+TEST_F(EditorCanvasScroll, TheWheelOverTheCanvasScrollsThePageAndTheBar) {
+  ASSERT_EQ(0, PageY());
+  // The 480px rules stay off one pixel above the breakpoint on a tall page.
+  EXPECT_FALSE(
+      h->js(QStringLiteral("LoomsteadEditor.canvas.document().defaultView.matchMedia('(max-width: 480px)').matches"))
+          .toBool());
+  Wheel(InCanvas(), 2);
+  EXPECT_GT(PageY(), 0);
+  EXPECT_EQ(PageY(), BarY());
+  const int down = PageY();
+  Wheel(InCanvas(), -1);
+  EXPECT_LT(PageY(), down);
+  EXPECT_TRUE(h->scriptErrors().isEmpty()) << h->scriptErrors().join(QStringLiteral("; ")).toStdString();
+}
+
+TEST_F(EditorCanvasScroll, KeysInTheCanvasScrollThePage) {
+  const QPoint at = InCanvas();
+  QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(h->view(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(h->view(), &release);
+  QApplication::processEvents();
+  Key(Qt::Key_End);
+  const int bottom = h->js(QStringLiteral("(function (d) { return d.documentElement.scrollHeight - "
+                                          "d.defaultView.innerHeight; })(LoomsteadEditor.canvas.document())"))
+                         .toInt();
+  EXPECT_GT(bottom, 4000);
+  EXPECT_EQ(bottom, PageY());
+  Key(Qt::Key_Home);
+  EXPECT_EQ(0, PageY());
+  Key(Qt::Key_PageDown);
+  EXPECT_GT(PageY(), 0);
+  h->waitFor(QStringLiteral("false"), 100);
+  EXPECT_EQ(PageY(), BarY());
+  EXPECT_TRUE(h->scriptErrors().isEmpty()) << h->scriptErrors().join(QStringLiteral("; ")).toStdString();
 }
 
 }  // namespace

@@ -49,515 +49,546 @@
 
 namespace {
 
-template <class Pred> bool WaitUntil(Pred pred, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!pred()) {
-        if (clock.elapsed() > ms)
-            return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+template <class Pred>
+bool WaitUntil(Pred pred, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!pred()) {
+    if (clock.elapsed() > ms) return pred();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
 }
 
 using testenv::ReadFile;
 
 // A visible top-level widget of a type, or null.
-template <class T> T* Shown()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = qobject_cast<T*>(w))
-            if (t->isVisible())
-                return t;
-    return nullptr;
+template <class T>
+T* Shown() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* t = qobject_cast<T*>(w))
+      if (t->isVisible()) return t;
+  return nullptr;
 }
 
 // Runs fn on a visible T until it is gone (a modal dialog's own event loop
 // keeps the caller waiting meanwhile; a dialog may refuse its first accept
 // while it is still reading its folder).
-template <class T, class Fn> void WhileShown(Fn fn)
-{
-    auto* clock = new QElapsedTimer;
-    clock->start();
-    auto* seen = new bool(false);
-    auto* timer = new QTimer;
-    timer->setInterval(50);
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, seen, fn]() {
-        T* t = Shown<T>();
-        if (t) {
-            *seen = true;
-            fn(t);
-            return;
-        }
-        if ((*seen || clock->elapsed() > 10000)) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            delete seen;
-        }
-    });
-    timer->start();
+template <class T, class Fn>
+void WhileShown(Fn fn) {
+  auto* clock = new QElapsedTimer;
+  clock->start();
+  auto* seen = new bool(false);
+  auto* timer = new QTimer;
+  timer->setInterval(50);
+  QObject::connect(timer, &QTimer::timeout, [timer, clock, seen, fn]() {
+    T* t = Shown<T>();
+    if (t) {
+      *seen = true;
+      fn(t);
+      return;
+    }
+    if ((*seen || clock->elapsed() > 10000)) {
+      timer->stop();
+      timer->deleteLater();
+      delete clock;
+      delete seen;
+    }
+  });
+  timer->start();
 }
 
 // Every link, script, image and url() of the exported site that points
 // inside it names a file that exists. Answers the references that do not.
-std::vector<std::string> MissingReferences(const std::string& root)
-{
-    std::vector<std::string> missing;
-    namespace fs = boost::filesystem;
-    const std::regex attr(R"re((?:href|src)="([^"#?:]+)")re");
-    const std::regex url(R"re(url\(["']?([^"')?#:]+)["']?\))re");
-    for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
-        const fs::path file = it->path();
-        const std::string ext = file.extension().string();
-        if (ext != ".html" && ext != ".css")
-            continue;
-        const std::string text = ReadFile(file.string());
-        const std::regex& re = ext == ".html" ? attr : url;
-        for (std::sregex_iterator m(text.begin(), text.end(), re), e; m != e; ++m) {
-            const std::string ref = (*m)[1].str();
-            if (ref.empty() || ref[0] == '/' || ref.rfind("data", 0) == 0)
-                continue;
-            const fs::path target = file.parent_path() / ref;
-            if (!fs::exists(target))
-                missing.push_back(file.filename().string() + " -> " + ref);
-        }
+std::vector<std::string> MissingReferences(const std::string& root) {
+  std::vector<std::string> missing;
+  namespace fs = boost::filesystem;
+  const std::regex attr(R"re((?:href|src)="([^"#?:]+)")re");
+  const std::regex url(R"re(url\(["']?([^"')?#:]+)["']?\))re");
+  for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
+    const fs::path file = it->path();
+    const std::string ext = file.extension().string();
+    if (ext != ".html" && ext != ".css") continue;
+    const std::string text = ReadFile(file.string());
+    const std::regex& re = ext == ".html" ? attr : url;
+    for (std::sregex_iterator m(text.begin(), text.end(), re), e; m != e; ++m) {
+      const std::string ref = (*m)[1].str();
+      if (ref.empty() || ref[0] == '/' || ref.rfind("data", 0) == 0) continue;
+      const fs::path target = file.parent_path() / ref;
+      if (!fs::exists(target)) missing.push_back(file.filename().string() + " -> " + ref);
     }
-    return missing;
+  }
+  return missing;
 }
 
 class EditorEndToEnd : public ::testing::Test {
-protected:
-    QVariant js(Loomstead& w, const QString& script)
-    {
-        return w.ui()->_webView->page()->mainFrame()->evaluateJavaScript(script);
-    }
-    bool pageStarted(Loomstead& w)
-    {
-        return js(w, QStringLiteral("!!(window.LoomsteadEditor && LoomsteadEditor.state && LoomsteadEditor.state.started && "
-                                    "LoomsteadEditor.state.currentName !== null && LoomsteadEditor.state.allPagesSent === true)"))
-            .toBool();
-    }
-    // Shows the program's window at the size the tests click in; true once
-    // the editor page has started (within 20 s).
-    bool showStarted(Loomstead& w)
-    {
-        w.resize(1400, 900);
-        w.show();
-        return WaitUntil([&] { return pageStarted(w); }, 20000);
-    }
-    // The project.json inside a project file, through the program's unzip.
-    std::string projectJson(DispatcherManager* d, const std::string& file)
-    {
-        const std::string dir = testenv::MakeTempDir("unzip");
-        Json::Value p(Json::objectValue);
-        p["zipfile"] = file;
-        p["path"] = dir;
-        BusCall(d, 13000, 13112, p);
-        return ReadFile(dir + "/project.json");
-    }
-    std::string save(DispatcherManager* d, const std::string& name)
-    {
-        BusCall(d, 11000, 11111, std::string());
-        const std::string file = testenv::MakeTempDir("save") + "/" + name;
-        Json::Value p(Json::objectValue);
-        p["path"] = file;
-        BusCall(d, 10000, 10102, p);
-        return file;
-    }
-    QWebView* view(Loomstead& w) { return w.ui()->_webView; }
-    // A point of the editor (an element of its own document, or with
-    // inCanvas one of the canvas, by a selector) in the view's coordinates.
-    QPoint pointOf(Loomstead& w, const QString& selector, bool inCanvas, double fx = 0.5, double fy = 0.5)
-    {
-        const QString script = QStringLiteral(
+ protected:
+  QVariant js(Loomstead& w, const QString& script) {
+    return w.ui()->_webView->page()->mainFrame()->evaluateJavaScript(script);
+  }
+  bool pageStarted(Loomstead& w) {
+    return js(w, QStringLiteral(
+                     "!!(window.LoomsteadEditor && LoomsteadEditor.state && LoomsteadEditor.state.started && "
+                     "LoomsteadEditor.state.currentName !== null && LoomsteadEditor.state.allPagesSent === true)"))
+        .toBool();
+  }
+  // Shows the program's window at the size the tests click in; true once
+  // the editor page has started (within 20 s).
+  bool showStarted(Loomstead& w) {
+    w.resize(1400, 900);
+    w.show();
+    return WaitUntil([&] { return pageStarted(w); }, 20000);
+  }
+  // The project.json inside a project file, through the program's unzip.
+  std::string projectJson(DispatcherManager* d, const std::string& file) {
+    const std::string dir = testenv::MakeTempDir("unzip");
+    Json::Value p(Json::objectValue);
+    p["zipfile"] = file;
+    p["path"] = dir;
+    BusCall(d, 13000, 13112, p);
+    return ReadFile(dir + "/project.json");
+  }
+  std::string save(DispatcherManager* d, const std::string& name) {
+    BusCall(d, 11000, 11111, std::string());
+    const std::string file = testenv::MakeTempDir("save") + "/" + name;
+    Json::Value p(Json::objectValue);
+    p["path"] = file;
+    BusCall(d, 10000, 10102, p);
+    return file;
+  }
+  QWebView* view(Loomstead& w) { return w.ui()->_webView; }
+  // A point of the editor (an element of its own document, or with
+  // inCanvas one of the canvas, by a selector) in the view's coordinates.
+  QPoint pointOf(Loomstead& w, const QString& selector, bool inCanvas, double fx = 0.5, double fy = 0.5) {
+    const QString script =
+        QStringLiteral(
             "(function () { var LE = LoomsteadEditor; var d = %1 ? LE.canvas.document() : document;"
             " var el = d.querySelector('%2'); if (!el) { return ''; } var r = el.getBoundingClientRect();"
             " var f = %1 ? LE.canvas.frame().getBoundingClientRect() : { left: 0, top: 0 };"
             " return JSON.stringify({ x: f.left + r.left + r.width * %3, y: f.top + r.top + r.height * %4 }); })()")
-                                   .arg(inCanvas ? QStringLiteral("true") : QStringLiteral("false"), selector)
-                                   .arg(fx)
-                                   .arg(fy);
-        const QJsonObject o = QJsonDocument::fromJson(js(w, script).toString().toUtf8()).object();
-        if (o.isEmpty())
-            return QPoint(-1, -1);
-        return QPoint(static_cast<int>(o.value(QStringLiteral("x")).toDouble()),
-                      static_cast<int>(o.value(QStringLiteral("y")).toDouble()));
+            .arg(inCanvas ? QStringLiteral("true") : QStringLiteral("false"), selector)
+            .arg(fx)
+            .arg(fy);
+    const QJsonObject o = QJsonDocument::fromJson(js(w, script).toString().toUtf8()).object();
+    if (o.isEmpty()) return QPoint(-1, -1);
+    return QPoint(static_cast<int>(o.value(QStringLiteral("x")).toDouble()),
+                  static_cast<int>(o.value(QStringLiteral("y")).toDouble()));
+  }
+  void mouse(Loomstead& w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QWidget* target = view(w);
+    QMouseEvent ev(type, at, target->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                   buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &ev);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  void click(Loomstead& w, QPoint at) {
+    mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    mouse(w, QEvent::MouseButtonRelease, at, Qt::NoButton);
+  }
+  // Presses at from, moves in steps as a hand does, releases at to.
+  void dragTo(Loomstead& w, QPoint from, QPoint to) {
+    mouse(w, QEvent::MouseMove, from, Qt::NoButton);
+    mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int i = 1; i <= 12; ++i) mouse(w, QEvent::MouseMove, from + (to - from) * i / 12, Qt::LeftButton);
+    mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
+  }
+  // Drags the palette's item onto the canvas element the selector names.
+  void dragFromPalette(Loomstead& w, const QString& item, const QString& target) {
+    dragTo(w, pointOf(w, QStringLiteral(".ls-palette-item[data-item=\\'%1\\']").arg(item), false),
+           pointOf(w, target, true));
+  }
+  void shot(Loomstead& w, const char* name) {
+    QImage image(view(w)->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    view(w)->page()->mainFrame()->render(&painter);
+    painter.end();
+    QDir().mkpath(QStringLiteral(EDITOR_ARTIFACT_DIR));
+    image.save(QStringLiteral(EDITOR_ARTIFACT_DIR "/") + QLatin1String(name));
+  }
+  bool changes(DispatcherManager* d) {
+    return json::GetBool(ParseJson(BusCall(d, 10000, 10103, std::string())), "changes");
+  }
+  // The canvas body's background: the dark theme paints it rgb(31, 35, 40).
+  static constexpr const char* kThemeBackground =
+      "LoomsteadEditor.canvas.document().defaultView.getComputedStyle(LoomsteadEditor.canvas.document().body)."
+      "backgroundColor";
+  // Marks the running page; the answer tells when a new one has started.
+  std::function<bool()> freshStart(Loomstead& w) {
+    js(w, QStringLiteral("window.lsBefore = true;"));
+    return [this, &w] { return !js(w, QStringLiteral("!!window.lsBefore")).toBool() && pageStarted(w); };
+  }
+  // File > New, then a page from the Blank layout (the chooser is modal).
+  void newBlankPage(Loomstead& w) {
+    auto restarted = freshStart(w);
+    w.ui()->actionNew->trigger();
+    ASSERT_TRUE(WaitUntil(restarted, 20000)) << "no new project";
+    WhileShown<LayoutChooserDelegate>([](LayoutChooserDelegate* chooser) {
+      QListWidget* list = chooser->form()->listWidgetLayoutChooser;
+      for (int i = 0; i < list->count(); ++i) {
+        auto* row = qobject_cast<LayoutChooserRow*>(list->itemWidget(list->item(i)));
+        if (row && row->textLabel()->text().contains(QStringLiteral("Blank"))) list->item(i)->setSelected(true);
+      }
+      chooser->form()->pushButtonApply->click();
+    });
+    w.ui()->actionAddPage->trigger();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return js(w, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == QStringLiteral("Blank");
+        },
+        10000))
+        << "the Blank page is not shown";
+    WaitUntil([] { return false; }, 300);
+  }
+  // A wireframe through the Layout panel's button and the chooser.
+  void applyWireframe(Loomstead& w, const QString& file) {
+    js(w, QStringLiteral("LoomsteadEditor.view.showPanel('layout')"));
+    click(w, pointOf(w, QStringLiteral("#ls-wireframe-button"), false));
+    WireframeChooserDelegate* chooser = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (chooser = Shown<WireframeChooserDelegate>()) != nullptr; }, 5000))
+        << "no wireframe chooser";
+    QListWidget* wireframes = chooser->findChild<QListWidget*>();
+    ASSERT_NE(wireframes, nullptr);
+    QListWidgetItem* wanted = nullptr;
+    for (int i = 0; i < wireframes->count(); ++i)
+      if (wireframes->item(i)->data(Qt::UserRole).toString() == file) wanted = wireframes->item(i);
+    ASSERT_NE(wanted, nullptr) << file.toStdString();
+    wireframes->scrollToItem(wanted);
+    const QPoint at = wireframes->visualItemRect(wanted).center();
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent ev(t, at, wireframes->viewport()->mapToGlobal(at), Qt::LeftButton,
+                     t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(wireframes->viewport(), &ev);
     }
-    void mouse(Loomstead& w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
-    {
-        QWidget* target = view(w);
-        QMouseEvent ev(type, at, target->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                       buttons, Qt::NoModifier);
-        QApplication::sendEvent(target, &ev);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    void click(Loomstead& w, QPoint at)
-    {
-        mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton);
-        mouse(w, QEvent::MouseButtonRelease, at, Qt::NoButton);
-    }
-    // Presses at from, moves in steps as a hand does, releases at to.
-    void dragTo(Loomstead& w, QPoint from, QPoint to)
-    {
-        mouse(w, QEvent::MouseMove, from, Qt::NoButton);
-        mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton);
-        for (int i = 1; i <= 12; ++i)
-            mouse(w, QEvent::MouseMove, from + (to - from) * i / 12, Qt::LeftButton);
-        mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
-    }
-    // Drags the palette's item onto the canvas element the selector names.
-    void dragFromPalette(Loomstead& w, const QString& item, const QString& target)
-    {
-        dragTo(w, pointOf(w, QStringLiteral(".ls-palette-item[data-item=\\'%1\\']").arg(item), false),
-               pointOf(w, target, true));
-    }
-    void shot(Loomstead& w, const char* name)
-    {
-        QImage image(view(w)->size(), QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        view(w)->page()->mainFrame()->render(&painter);
-        painter.end();
-        QDir().mkpath(QStringLiteral(EDITOR_ARTIFACT_DIR));
-        image.save(QStringLiteral(EDITOR_ARTIFACT_DIR "/") + QLatin1String(name));
-    }
-    bool changes(DispatcherManager* d)
-    {
-        return json::GetBool(ParseJson(BusCall(d, 10000, 10103, std::string())), "changes");
-    }
-    // The canvas body's background: the dark theme paints it rgb(31, 35, 40).
-    static constexpr const char* kThemeBackground =
-        "LoomsteadEditor.canvas.document().defaultView.getComputedStyle(LoomsteadEditor.canvas.document().body).backgroundColor";
-    // Marks the running page; the answer tells when a new one has started.
-    std::function<bool()> freshStart(Loomstead& w)
-    {
-        js(w, QStringLiteral("window.lsBefore = true;"));
-        return [this, &w] { return !js(w, QStringLiteral("!!window.lsBefore")).toBool() && pageStarted(w); };
-    }
-    // File > New, then a page from the Blank layout (the chooser is modal).
-    void newBlankPage(Loomstead& w)
-    {
-        auto restarted = freshStart(w);
-        w.ui()->actionNew->trigger();
-        ASSERT_TRUE(WaitUntil(restarted, 20000)) << "no new project";
-        WhileShown<LayoutChooserDelegate>([](LayoutChooserDelegate* chooser) {
-            QListWidget* list = chooser->form()->listWidgetLayoutChooser;
-            for (int i = 0; i < list->count(); ++i) {
-                auto* row = qobject_cast<LayoutChooserRow*>(list->itemWidget(list->item(i)));
-                if (row && row->textLabel()->text().contains(QStringLiteral("Blank")))
-                    list->item(i)->setSelected(true);
-            }
-            chooser->form()->pushButtonApply->click();
-        });
-        w.ui()->actionAddPage->trigger();
-        ASSERT_TRUE(WaitUntil([&] { return js(w, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == QStringLiteral("Blank"); },
-                              10000))
-            << "the Blank page is not shown";
-        WaitUntil([] { return false; }, 300);
-    }
-    // A wireframe through the Layout panel's button and the chooser.
-    void applyWireframe(Loomstead& w, const QString& file)
-    {
-        js(w, QStringLiteral("LoomsteadEditor.view.showPanel('layout')"));
-        click(w, pointOf(w, QStringLiteral("#ls-wireframe-button"), false));
-        WireframeChooserDelegate* chooser = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (chooser = Shown<WireframeChooserDelegate>()) != nullptr; }, 5000)) << "no wireframe chooser";
-        QListWidget* wireframes = chooser->findChild<QListWidget*>();
-        ASSERT_NE(wireframes, nullptr);
-        QListWidgetItem* wanted = nullptr;
-        for (int i = 0; i < wireframes->count(); ++i)
-            if (wireframes->item(i)->data(Qt::UserRole).toString() == file)
-                wanted = wireframes->item(i);
-        ASSERT_NE(wanted, nullptr) << file.toStdString();
-        wireframes->scrollToItem(wanted);
-        const QPoint at = wireframes->visualItemRect(wanted).center();
-        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent ev(t, at, wireframes->viewport()->mapToGlobal(at), Qt::LeftButton,
-                           t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(wireframes->viewport(), &ev);
-        }
-        chooser->hide();
-    }
+    chooser->hide();
+  }
 };
 
-TEST_F(EditorEndToEnd, StartsEditsSavesAndReopensUnchanged)
-{
-    EditorApp();
-    Loomstead window(QStringList{QStringLiteral("loomstead")});
-    DispatcherManager* d = window.dispatcher();
-    ASSERT_TRUE(showStarted(window))
-        << "the editor did not start in the program; log: "
-        << js(window, QStringLiteral("window.LoomsteadEditor && LoomsteadEditor.log ? JSON.stringify(LoomsteadEditor.log.recent()) : 'no scripts'"))
-               .toString().toStdString();
-    EXPECT_TRUE(WaitUntil([&] { return !window.ui()->_waitingLabel->isVisible(); }, 5000)) << "spinner still shown";
-    EXPECT_FALSE(changes(d));
-    // The library's snippets reached the palette (14101, one 14202 each).
-    EXPECT_GT(js(window, QStringLiteral("LoomsteadEditor.state.snippets.length")).toInt(), 0);
-    EXPECT_EQ(js(window, QStringLiteral("LoomsteadEditor.state.snippets.length")).toInt(),
-              js(window, QStringLiteral("document.querySelectorAll('.ls-snippet').length")).toInt());
-    EXPECT_EQ(js(window, QStringLiteral("JSON.stringify(LoomsteadEditor.log.recent().filter(function (l) { "
-                                        "return l.level === 'error' || l.level === 'fatal'; }))")).toString(),
-              QStringLiteral("[]"));
-    {
-        WaitUntil([] { return false; }, 500); // web fonts of the canvas
-        QImage shot(window.ui()->_webView->size(), QImage::Format_ARGB32);
-        shot.fill(Qt::white);
-        QPainter painter(&shot);
-        window.ui()->_webView->page()->mainFrame()->render(&painter);
-        painter.end();
-        QDir().mkpath(QStringLiteral(EDITOR_ARTIFACT_DIR));
-        shot.save(QStringLiteral(EDITOR_ARTIFACT_DIR "/end-to-end-qtwebkit.png"));
-    }
+TEST_F(EditorEndToEnd, StartsEditsSavesAndReopensUnchanged) {
+  EditorApp();
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  DispatcherManager* d = window.dispatcher();
+  ASSERT_TRUE(showStarted(window)) << "the editor did not start in the program; log: "
+                                   << js(window,
+                                         QStringLiteral("window.LoomsteadEditor && LoomsteadEditor.log ? "
+                                                        "JSON.stringify(LoomsteadEditor.log.recent()) : 'no scripts'"))
+                                          .toString()
+                                          .toStdString();
+  EXPECT_TRUE(WaitUntil([&] { return !window.ui()->_waitingLabel->isVisible(); }, 5000)) << "spinner still shown";
+  EXPECT_FALSE(changes(d));
+  // The library's snippets reached the palette (14101, one 14202 each).
+  EXPECT_GT(js(window, QStringLiteral("LoomsteadEditor.state.snippets.length")).toInt(), 0);
+  EXPECT_EQ(js(window, QStringLiteral("LoomsteadEditor.state.snippets.length")).toInt(),
+            js(window, QStringLiteral("document.querySelectorAll('.ls-snippet').length")).toInt());
+  EXPECT_EQ(js(window, QStringLiteral("JSON.stringify(LoomsteadEditor.log.recent().filter(function (l) { "
+                                      "return l.level === 'error' || l.level === 'fatal'; }))"))
+                .toString(),
+            QStringLiteral("[]"));
+  {
+    WaitUntil([] { return false; }, 500);  // web fonts of the canvas
+    QImage shot(window.ui()->_webView->size(), QImage::Format_ARGB32);
+    shot.fill(Qt::white);
+    QPainter painter(&shot);
+    window.ui()->_webView->page()->mainFrame()->render(&painter);
+    painter.end();
+    QDir().mkpath(QStringLiteral(EDITOR_ARTIFACT_DIR));
+    shot.save(QStringLiteral(EDITOR_ARTIFACT_DIR "/end-to-end-qtwebkit.png"));
+  }
 
-    // An edit: the first column of the starter page gets span 6.
-    ASSERT_TRUE(js(window, QStringLiteral(
-        "(function () { var LE = LoomsteadEditor; var c = LE.state.currentPage().doc.querySelector('.qs-col');"
-        " if (!c) { return false; } LE.commands.setColumnValue(c, 'base', 'span', 6); return true; })()")).toBool());
-    EXPECT_TRUE(changes(d)) << "the page reports its edit";
-    const std::string first = save(d, "first.wvxp");
-    EXPECT_FALSE(changes(d)) << "saved";
-    const std::string saved = projectJson(d, first);
+  // An edit: the first column of the starter page gets span 6.
+  ASSERT_TRUE(
+      js(window,
+         QStringLiteral(
+             "(function () { var LE = LoomsteadEditor; var c = LE.state.currentPage().doc.querySelector('.qs-col');"
+             " if (!c) { return false; } LE.commands.setColumnValue(c, 'base', 'span', 6); return true; })()"))
+          .toBool());
+  EXPECT_TRUE(changes(d)) << "the page reports its edit";
+  const std::string first = save(d, "first.wvxp");
+  EXPECT_FALSE(changes(d)) << "saved";
+  const std::string saved = projectJson(d, first);
 
-    // Both export layouts: every reference of the exported pages and style
-    // sheets resolves inside the exported folder.
-    for (int code : {10109, 10110}) {
-        const std::string out = testenv::MakeTempDir("export");
-        Json::Value p(Json::objectValue);
-        p["path"] = out;
-        p["isPreview"] = false;
-        BusCall(d, 10000, code, p);
-        ASSERT_TRUE(boost::filesystem::exists(out + "/index.html")) << code;
-        const std::string page = ReadFile(out + "/index.html");
-        EXPECT_EQ(page.find("data-ls"), std::string::npos) << page;
-        EXPECT_NE(page.find(code == 10109 ? "styles/framework/quernstone.css" : "css/quernstone.css"), std::string::npos) << page;
-        const std::string css = ReadFile(out + (code == 10109 ? "/styles/framework/quernstone.css" : "/css/quernstone.css"));
-        EXPECT_NE(css.find(code == 10109 ? "url(\"../../styles/fonts/DejaVuSans.ttf\")" : "url(\"../fonts/DejaVuSans.ttf\")"),
-                  std::string::npos) << "fonts as the export's rules leave them";
-        const std::string grid = code == 10109 ? ReadFile(out + "/styles/layout/grid.css") : css;
-        EXPECT_NE(grid.find(".qs-span-6 { width: 50%; }"), std::string::npos) << "gridCss exported";
-        const std::vector<std::string> missing = MissingReferences(out);
-        EXPECT_TRUE(missing.empty()) << code << ": " << (missing.empty() ? std::string() : missing.front())
-                                     << " and " << missing.size() << " in all";
-    }
-    ASSERT_FALSE(saved.empty());
-    const Json::Value model = ParseJson(saved);
-    EXPECT_NE(json::GetString(model["pages"][0], "html").find("qs-span-6"), std::string::npos) << saved;
+  // Both export layouts: every reference of the exported pages and style
+  // sheets resolves inside the exported folder.
+  for (int code : {10109, 10110}) {
+    const std::string out = testenv::MakeTempDir("export");
+    Json::Value p(Json::objectValue);
+    p["path"] = out;
+    p["isPreview"] = false;
+    BusCall(d, 10000, code, p);
+    ASSERT_TRUE(boost::filesystem::exists(out + "/index.html")) << code;
+    const std::string page = ReadFile(out + "/index.html");
+    EXPECT_EQ(page.find("data-ls"), std::string::npos) << page;
+    EXPECT_NE(page.find(code == 10109 ? "styles/framework/quernstone.css" : "css/quernstone.css"), std::string::npos)
+        << page;
+    const std::string css =
+        ReadFile(out + (code == 10109 ? "/styles/framework/quernstone.css" : "/css/quernstone.css"));
+    EXPECT_NE(
+        css.find(code == 10109 ? "url(\"../../styles/fonts/DejaVuSans.ttf\")" : "url(\"../fonts/DejaVuSans.ttf\")"),
+        std::string::npos)
+        << "fonts as the export's rules leave them";
+    const std::string grid = code == 10109 ? ReadFile(out + "/styles/layout/grid.css") : css;
+    EXPECT_NE(grid.find(".qs-span-6 { width: 50%; }"), std::string::npos) << "gridCss exported";
+    const std::vector<std::string> missing = MissingReferences(out);
+    EXPECT_TRUE(missing.empty()) << code << ": " << (missing.empty() ? std::string() : missing.front()) << " and "
+                                 << missing.size() << " in all";
+  }
+  ASSERT_FALSE(saved.empty());
+  const Json::Value model = ParseJson(saved);
+  EXPECT_NE(json::GetString(model["pages"][0], "html").find("qs-span-6"), std::string::npos) << saved;
 
-    // Open it again (the steps the open action runs), save without edits.
-    Json::Value open(Json::objectValue);
-    open["path"] = first;
-    BusCall(d, 10000, 10107, open);
-    BusCall(d, 11000, 11112, std::string());
-    BusCall(d, 14000, 14102, std::string());
-    ASSERT_TRUE(WaitUntil([&] { return pageStarted(window); }, 20000)) << "the editor did not start again";
-    EXPECT_TRUE(js(window, QStringLiteral("LoomsteadEditor.canvas.document().querySelector('.qs-span-6') !== null")).toBool());
-    EXPECT_FALSE(changes(d));
-    const std::string second = save(d, "second.wvxp");
-    EXPECT_EQ(projectJson(d, second), saved) << "project.json changed without an edit";
+  // Open it again (the steps the open action runs), save without edits.
+  Json::Value open(Json::objectValue);
+  open["path"] = first;
+  BusCall(d, 10000, 10107, open);
+  BusCall(d, 11000, 11112, std::string());
+  BusCall(d, 14000, 14102, std::string());
+  ASSERT_TRUE(WaitUntil([&] { return pageStarted(window); }, 20000)) << "the editor did not start again";
+  EXPECT_TRUE(
+      js(window, QStringLiteral("LoomsteadEditor.canvas.document().querySelector('.qs-span-6') !== null")).toBool());
+  EXPECT_FALSE(changes(d));
+  const std::string second = save(d, "second.wvxp");
+  EXPECT_EQ(projectJson(d, second), saved) << "project.json changed without an edit";
 }
 
 // A new user's first page: a new project, a page from the Blank layout, a
 // Row and a Heading dragged into its first column, an image from a file, a
 // wireframe from the Layout panel; saved, opened again and exported, the
 // page keeps the heading inside the column and links the theme.
-TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes)
-{
-    EditorApp();
-    Loomstead window(QStringList{QStringLiteral("loomstead")});
-    DispatcherManager* d = window.dispatcher();
-    ASSERT_TRUE(showStarted(window)) << "the editor did not start";
+TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
+  EditorApp();
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  DispatcherManager* d = window.dispatcher();
+  ASSERT_TRUE(showStarted(window)) << "the editor did not start";
 
-    // File > New, then a page from the Blank layout (the chooser is modal).
-    ASSERT_NO_FATAL_FAILURE(newBlankPage(window));
+  // File > New, then a page from the Blank layout (the chooser is modal).
+  ASSERT_NO_FATAL_FAILURE(newBlankPage(window));
 
-    // A Row dragged from the palette into the page's only column.
-    js(window, QStringLiteral("LoomsteadEditor.view.showPanel('elements')"));
-    dragFromPalette(window, QStringLiteral("Row"), QStringLiteral(".qs-col"));
-    ASSERT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col > .qs-row')")).toBool())
-        << "the row is not inside the column: "
-        << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
-    // A Heading into the new row's first column, an Image into its second.
-    dragFromPalette(window, QStringLiteral("Heading"), QStringLiteral(".qs-col .qs-row > .qs-col"));
-    EXPECT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col .qs-row > .qs-col:first-child > h2')")).toBool())
-        << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
-    dragFromPalette(window, QStringLiteral("Image"), QStringLiteral(".qs-col .qs-row > .qs-col:nth-child(2)"));
-    ASSERT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col .qs-row > .qs-col:nth-child(2) > img')")).toBool())
-        << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
+  // A Row dragged from the palette into the page's only column.
+  js(window, QStringLiteral("LoomsteadEditor.view.showPanel('elements')"));
+  dragFromPalette(window, QStringLiteral("Row"), QStringLiteral(".qs-col"));
+  ASSERT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col > .qs-row')"))
+                  .toBool())
+      << "the row is not inside the column: "
+      << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
+  // A Heading into the new row's first column, an Image into its second.
+  dragFromPalette(window, QStringLiteral("Heading"), QStringLiteral(".qs-col .qs-row > .qs-col"));
+  EXPECT_TRUE(
+      js(window,
+         QStringLiteral(
+             "!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col .qs-row > .qs-col:first-child > h2')"))
+          .toBool())
+      << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
+  dragFromPalette(window, QStringLiteral("Image"), QStringLiteral(".qs-col .qs-row > .qs-col:nth-child(2)"));
+  ASSERT_TRUE(
+      js(window,
+         QStringLiteral(
+             "!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col .qs-row > .qs-col:nth-child(2) > img')"))
+          .toBool())
+      << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
 
-    // The image's picture from a file, through the file chooser of Properties.
-    const std::string pictureFile = testenv::MakeTempDir("picture") + "/red.png";
-    {
-        QImage red(24, 16, QImage::Format_RGB32);
-        red.fill(Qt::red);
-        ASSERT_TRUE(red.save(QString::fromStdString(pictureFile), "PNG"));
-    }
-    js(window, QStringLiteral("LoomsteadEditor.view.showPanel('properties')"));
-    const QString picture = QString::fromStdString(pictureFile);
-    WhileShown<QFileDialog>([picture](QFileDialog* dialog) {
-        // As a user does: the name typed into the dialog's field, then Open.
-        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        if (!name || !buttons)
-            return;
-        name->setText(picture);
-        if (QPushButton* ok = buttons->button(QDialogButtonBox::Open))
-            ok->click();
-    });
-    click(window, pointOf(window, QStringLiteral("input[data-attr=\\'file\\']"), false, 0.2, 0.5));
-    ASSERT_TRUE(WaitUntil([&] {
-        return js(window, QStringLiteral("/^data:image\\/png;base64,/.test(LoomsteadEditor.state.currentPage().doc.querySelector('img').getAttribute('src'))")).toBool();
-    }, 10000)) << "the picture was not taken: " << js(window, QStringLiteral("document.getElementById('ls-notice').textContent")).toString().toStdString();
+  // The image's picture from a file, through the file chooser of Properties.
+  const std::string pictureFile = testenv::MakeTempDir("picture") + "/red.png";
+  {
+    QImage red(24, 16, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(QString::fromStdString(pictureFile), "PNG"));
+  }
+  js(window, QStringLiteral("LoomsteadEditor.view.showPanel('properties')"));
+  const QString picture = QString::fromStdString(pictureFile);
+  WhileShown<QFileDialog>([picture](QFileDialog* dialog) {
+    // As a user does: the name typed into the dialog's field, then Open.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (!name || !buttons) return;
+    name->setText(picture);
+    if (QPushButton* ok = buttons->button(QDialogButtonBox::Open)) ok->click();
+  });
+  click(window, pointOf(window, QStringLiteral("input[data-attr=\\'file\\']"), false, 0.2, 0.5));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return js(window,
+                  QStringLiteral(
+                      "/^data:image\\/png;base64,/"
+                      ".test(LoomsteadEditor.state.currentPage().doc.querySelector('img').getAttribute('src'))"))
+            .toBool();
+      },
+      10000))
+      << "the picture was not taken: "
+      << js(window, QStringLiteral("document.getElementById('ls-notice').textContent")).toString().toStdString();
 
-    // The image moves like the other elements: dragged back into the first
-    // column below the heading.
-    const QPoint img = pointOf(window, QStringLiteral("img"), true);
-    click(window, img);
-    dragTo(window, img, pointOf(window, QStringLiteral(".qs-col .qs-row > .qs-col:first-child > h2"), true, 0.5, 0.9));
-    EXPECT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col .qs-row > .qs-col:first-child > h2 + img')")).toBool())
-        << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
-    EXPECT_EQ(js(window, QStringLiteral("LoomsteadEditor.canvas.document().defaultView.getComputedStyle("
-                                        "LoomsteadEditor.canvas.document().getElementById('ls-drop')).display")).toString(),
-              QStringLiteral("none")) << "the drop line stayed";
+  // The image moves like the other elements: dragged back into the first
+  // column below the heading.
+  const QPoint img = pointOf(window, QStringLiteral("img"), true);
+  click(window, img);
+  dragTo(window, img, pointOf(window, QStringLiteral(".qs-col .qs-row > .qs-col:first-child > h2"), true, 0.5, 0.9));
+  EXPECT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col .qs-row > "
+                                        ".qs-col:first-child > h2 + img')"))
+                  .toBool())
+      << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
+  EXPECT_EQ(js(window, QStringLiteral("LoomsteadEditor.canvas.document().defaultView.getComputedStyle("
+                                      "LoomsteadEditor.canvas.document().getElementById('ls-drop')).display"))
+                .toString(),
+            QStringLiteral("none"))
+      << "the drop line stayed";
 
-    // A wireframe through the Layout panel's button and the chooser.
-    ASSERT_NO_FATAL_FAILURE(applyWireframe(window, QStringLiteral("dark.wvw")));
-    EXPECT_EQ(js(window, QStringLiteral("document.getElementById('ls-wireframe-name').textContent")).toString(), QStringLiteral("dark"))
-        << js(window, QStringLiteral("JSON.stringify(LoomsteadEditor.state.wireframe)")).toString().toStdString();
-    const QString themeBackground = QString::fromLatin1(kThemeBackground);
-    EXPECT_TRUE(WaitUntil([&] { return js(window, themeBackground).toString() == QStringLiteral("rgb(31, 35, 40)"); }, 5000))
-        << "the canvas does not show the theme: " << js(window, themeBackground).toString().toStdString();
-    shot(window, "new-user-page-qtwebkit.png");
+  // A wireframe through the Layout panel's button and the chooser.
+  ASSERT_NO_FATAL_FAILURE(applyWireframe(window, QStringLiteral("dark.wvw")));
+  EXPECT_EQ(js(window, QStringLiteral("document.getElementById('ls-wireframe-name').textContent")).toString(),
+            QStringLiteral("dark"))
+      << js(window, QStringLiteral("JSON.stringify(LoomsteadEditor.state.wireframe)")).toString().toStdString();
+  const QString themeBackground = QString::fromLatin1(kThemeBackground);
+  EXPECT_TRUE(
+      WaitUntil([&] { return js(window, themeBackground).toString() == QStringLiteral("rgb(31, 35, 40)"); }, 5000))
+      << "the canvas does not show the theme: " << js(window, themeBackground).toString().toStdString();
+  shot(window, "new-user-page-qtwebkit.png");
 
-    // Saved, opened again: the page and its theme are back.
-    const std::string file = save(d, "first-page.wvxp");
-    EXPECT_FALSE(changes(d));
-    Json::Value open(Json::objectValue);
-    open["path"] = file;
-    auto reopened = freshStart(window);
-    BusCall(d, 10000, 10107, open);
-    BusCall(d, 11000, 11112, std::string());
-    BusCall(d, 14000, 14102, std::string());
-    ASSERT_TRUE(WaitUntil(reopened, 20000)) << "the editor did not start again";
-    js(window, QStringLiteral("LoomsteadEditor.bus.openPage([1])"));
-    ASSERT_TRUE(WaitUntil([&] { return js(window, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == QStringLiteral("Blank"); },
-                          5000));
-    EXPECT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.canvas.document().querySelector('.qs-col .qs-row > .qs-col:first-child > h2')")).toBool());
-    js(window, QStringLiteral("LoomsteadEditor.view.showPanel('layout')"));
-    EXPECT_EQ(js(window, QStringLiteral("document.getElementById('ls-wireframe-name').textContent")).toString(), QStringLiteral("dark"));
-    EXPECT_TRUE(WaitUntil([&] { return js(window, themeBackground).toString() == QStringLiteral("rgb(31, 35, 40)"); }, 5000))
-        << "the reopened canvas does not show the theme";
-    EXPECT_FALSE(changes(d));
-    shot(window, "new-user-page-reopened-qtwebkit.png");
+  // Saved, opened again: the page and its theme are back.
+  const std::string file = save(d, "first-page.wvxp");
+  EXPECT_FALSE(changes(d));
+  Json::Value open(Json::objectValue);
+  open["path"] = file;
+  auto reopened = freshStart(window);
+  BusCall(d, 10000, 10107, open);
+  BusCall(d, 11000, 11112, std::string());
+  BusCall(d, 14000, 14102, std::string());
+  ASSERT_TRUE(WaitUntil(reopened, 20000)) << "the editor did not start again";
+  js(window, QStringLiteral("LoomsteadEditor.bus.openPage([1])"));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return js(window, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == QStringLiteral("Blank");
+      },
+      5000));
+  EXPECT_TRUE(
+      js(window, QStringLiteral(
+                     "!!LoomsteadEditor.canvas.document().querySelector('.qs-col .qs-row > .qs-col:first-child > h2')"))
+          .toBool());
+  js(window, QStringLiteral("LoomsteadEditor.view.showPanel('layout')"));
+  EXPECT_EQ(js(window, QStringLiteral("document.getElementById('ls-wireframe-name').textContent")).toString(),
+            QStringLiteral("dark"));
+  EXPECT_TRUE(
+      WaitUntil([&] { return js(window, themeBackground).toString() == QStringLiteral("rgb(31, 35, 40)"); }, 5000))
+      << "the reopened canvas does not show the theme";
+  EXPECT_FALSE(changes(d));
+  shot(window, "new-user-page-reopened-qtwebkit.png");
 
-    // Both export layouts: the heading inside the column, the theme linked.
-    const std::regex headingInColumn(R"re(<div class="qs-col[^"]*">\s*<h2>Heading</h2>)re");
-    for (int code : {10109, 10110}) {
-        const std::string out = testenv::MakeTempDir("export");
-        Json::Value p(Json::objectValue);
-        p["path"] = out;
-        p["isPreview"] = false;
-        BusCall(d, 10000, code, p);
-        const std::string page = ReadFile(out + "/blank.html");
-        ASSERT_FALSE(page.empty()) << code;
-        EXPECT_TRUE(std::regex_search(page, headingInColumn)) << page;
-        EXPECT_NE(page.find("src=\"data:image/png;base64,"), std::string::npos) << "the picture travels in the page";
-        const std::string theme = code == 10109 ? "styles/wireframe-theme/dark.css" : "css/wireframe-theme.css";
-        EXPECT_NE(page.find("href=\"" + theme + "\""), std::string::npos) << page;
-        EXPECT_NE(ReadFile(out + "/" + theme).find("#1f2328"), std::string::npos) << "the theme's style sheet: " << theme;
-        const std::vector<std::string> missing = MissingReferences(out);
-        EXPECT_TRUE(missing.empty()) << code << ": " << (missing.empty() ? std::string() : missing.front());
-    }
+  // Both export layouts: the heading inside the column, the theme linked.
+  const std::regex headingInColumn(R"re(<div class="qs-col[^"]*">\s*<h2>Heading</h2>)re");
+  for (int code : {10109, 10110}) {
+    const std::string out = testenv::MakeTempDir("export");
+    Json::Value p(Json::objectValue);
+    p["path"] = out;
+    p["isPreview"] = false;
+    BusCall(d, 10000, code, p);
+    const std::string page = ReadFile(out + "/blank.html");
+    ASSERT_FALSE(page.empty()) << code;
+    EXPECT_TRUE(std::regex_search(page, headingInColumn)) << page;
+    EXPECT_NE(page.find("src=\"data:image/png;base64,"), std::string::npos) << "the picture travels in the page";
+    const std::string theme = code == 10109 ? "styles/wireframe-theme/dark.css" : "css/wireframe-theme.css";
+    EXPECT_NE(page.find("href=\"" + theme + "\""), std::string::npos) << page;
+    EXPECT_NE(ReadFile(out + "/" + theme).find("#1f2328"), std::string::npos) << "the theme's style sheet: " << theme;
+    const std::vector<std::string> missing = MissingReferences(out);
+    EXPECT_TRUE(missing.empty()) << code << ": " << (missing.empty() ? std::string() : missing.front());
+  }
 }
 
 // The working folder, where an applied wireframe's files live, is emptied at
 // every start: a project saved with a wireframe, opened through File > Open
 // after the program was ended and started again, is shown and exported with
 // its theme.
-TEST_F(EditorEndToEnd, ReopensAWireframedProjectAfterARestart)
-{
-    EditorApp();
-    const std::string file = testenv::MakeTempDir("restart") + "/themed.wvxp";
-    const QString themed = QStringLiteral("LoomsteadEditor.canvas.document().querySelector('link[href=\"styles/wireframe-theme/dark.css\"]') !== null");
-    namespace fs = boost::filesystem;
-    std::string themeFolder;
-    {
-        Loomstead window(QStringList{QStringLiteral("loomstead")});
-        DispatcherManager* d = window.dispatcher();
-        ASSERT_TRUE(showStarted(window)) << "the editor did not start";
-        ASSERT_NO_FATAL_FAILURE(newBlankPage(window));
-        js(window, QStringLiteral("LoomsteadEditor.view.showPanel('elements')"));
-        dragFromPalette(window, QStringLiteral("Heading"), QStringLiteral(".qs-col"));
-        ASSERT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col > h2')")).toBool())
-            << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
-        ASSERT_NO_FATAL_FAILURE(applyWireframe(window, QStringLiteral("dark.wvw")));
-        ASSERT_TRUE(WaitUntil([&] { return js(window, QString::fromLatin1(kThemeBackground)).toString() == QStringLiteral("rgb(31, 35, 40)"); }, 5000))
-            << "the canvas does not show the theme";
-        themeFolder = WellKnownPath(d, 13201) + "/editor/layout/styles/wireframe-theme";
-        ASSERT_TRUE(fs::exists(themeFolder + "/dark.css"));
-        BusCall(d, 11000, 11111, std::string());
-        Json::Value p(Json::objectValue);
-        p["path"] = file;
-        BusCall(d, 10000, 10102, p);
-        ASSERT_FALSE(changes(d)) << "not saved";
-    }  // the program ends
-
-    // Started again: the working folder is empty, the project is opened as a
-    // user does, through File > Open and its file dialog.
+TEST_F(EditorEndToEnd, ReopensAWireframedProjectAfterARestart) {
+  EditorApp();
+  const std::string file = testenv::MakeTempDir("restart") + "/themed.wvxp";
+  const QString themed = QStringLiteral(
+      "LoomsteadEditor.canvas.document().querySelector('link[href=\"styles/wireframe-theme/dark.css\"]') !== null");
+  namespace fs = boost::filesystem;
+  std::string themeFolder;
+  {
     Loomstead window(QStringList{QStringLiteral("loomstead")});
     DispatcherManager* d = window.dispatcher();
-    ASSERT_TRUE(showStarted(window)) << "the editor did not start again";
-    EXPECT_FALSE(fs::exists(themeFolder + "/dark.css")) << "the start did not empty the working folder";
-    const QString name = QString::fromStdString(file);
-    WhileShown<QFileDialog>([name](QFileDialog* dialog) {
-        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        if (!field || !buttons)
-            return;
-        field->setText(name);
-        if (QPushButton* ok = buttons->button(QDialogButtonBox::Open))
-            ok->click();
-    });
-    auto reopened = freshStart(window);
-    window.ui()->actionOpen->trigger();
-    ASSERT_TRUE(WaitUntil(reopened, 20000)) << "the project was not opened";
-    EXPECT_NE(window.windowTitle().indexOf(QStringLiteral("themed.wvxp")), -1) << window.windowTitle().toStdString();
-    js(window, QStringLiteral("LoomsteadEditor.bus.openPage([1])"));
-    ASSERT_TRUE(WaitUntil([&] { return js(window, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == QStringLiteral("Blank"); },
-                          5000));
-    EXPECT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.canvas.document().querySelector('.qs-col > h2')")).toBool());
-    js(window, QStringLiteral("LoomsteadEditor.view.showPanel('layout')"));
-    EXPECT_EQ(js(window, QStringLiteral("document.getElementById('ls-wireframe-name').textContent")).toString(), QStringLiteral("dark"));
-    EXPECT_TRUE(js(window, themed).toBool()) << "the canvas does not link the theme";
-    EXPECT_TRUE(WaitUntil([&] { return js(window, QString::fromLatin1(kThemeBackground)).toString() == QStringLiteral("rgb(31, 35, 40)"); }, 5000))
-        << "the canvas does not show the theme after a restart: " << js(window, QString::fromLatin1(kThemeBackground)).toString().toStdString();
-    EXPECT_TRUE(fs::exists(themeFolder + "/dark.css")) << "the wireframe's files were not brought back";
-    EXPECT_FALSE(changes(d)) << "opening changed the project";
-    shot(window, "restart-reopened-qtwebkit.png");
+    ASSERT_TRUE(showStarted(window)) << "the editor did not start";
+    ASSERT_NO_FATAL_FAILURE(newBlankPage(window));
+    js(window, QStringLiteral("LoomsteadEditor.view.showPanel('elements')"));
+    dragFromPalette(window, QStringLiteral("Heading"), QStringLiteral(".qs-col"));
+    ASSERT_TRUE(
+        js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col > h2')")).toBool())
+        << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML"))
+               .toString()
+               .toStdString();
+    ASSERT_NO_FATAL_FAILURE(applyWireframe(window, QStringLiteral("dark.wvw")));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return js(window, QString::fromLatin1(kThemeBackground)).toString() == QStringLiteral("rgb(31, 35, 40)");
+        },
+        5000))
+        << "the canvas does not show the theme";
+    themeFolder = WellKnownPath(d, 13201) + "/editor/layout/styles/wireframe-theme";
+    ASSERT_TRUE(fs::exists(themeFolder + "/dark.css"));
+    BusCall(d, 11000, 11111, std::string());
+    Json::Value p(Json::objectValue);
+    p["path"] = file;
+    BusCall(d, 10000, 10102, p);
+    ASSERT_FALSE(changes(d)) << "not saved";
+  }  // the program ends
 
-    // The user's export (flat, the project's default) and the modular
-    // layout link the theme's style sheet and hold it.
-    for (int code : {10108, 10109}) {
-        SCOPED_TRACE(code);
-        const std::string out = testenv::MakeTempDir("export");
-        Json::Value p(Json::objectValue);
-        p["path"] = out;
-        p["isPreview"] = false;
-        const std::string reply = BusCall(d, 10000, code, p);
-        if (code == 10108)
-            EXPECT_TRUE(json::GetBool(ParseJson(reply), "success")) << reply;
-        const std::string page = ReadFile(out + "/blank.html");
-        ASSERT_FALSE(page.empty());
-        EXPECT_TRUE(std::regex_search(page, std::regex(R"re(<div class="qs-col[^"]*">\s*<h2>Heading</h2>)re"))) << page;
-        const std::string theme = code == 10109 ? "styles/wireframe-theme/dark.css" : "css/wireframe-theme.css";
-        EXPECT_NE(page.find("href=\"" + theme + "\""), std::string::npos) << page;
-        EXPECT_NE(ReadFile(out + "/" + theme).find("#1f2328"), std::string::npos) << "the theme's style sheet: " << theme;
-        const std::vector<std::string> missing = MissingReferences(out);
-        EXPECT_TRUE(missing.empty()) << (missing.empty() ? std::string() : missing.front());
-    }
-    EXPECT_FALSE(changes(d));
+  // Started again: the working folder is empty, the project is opened as a
+  // user does, through File > Open and its file dialog.
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  DispatcherManager* d = window.dispatcher();
+  ASSERT_TRUE(showStarted(window)) << "the editor did not start again";
+  EXPECT_FALSE(fs::exists(themeFolder + "/dark.css")) << "the start did not empty the working folder";
+  const QString name = QString::fromStdString(file);
+  WhileShown<QFileDialog>([name](QFileDialog* dialog) {
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (!field || !buttons) return;
+    field->setText(name);
+    if (QPushButton* ok = buttons->button(QDialogButtonBox::Open)) ok->click();
+  });
+  auto reopened = freshStart(window);
+  window.ui()->actionOpen->trigger();
+  ASSERT_TRUE(WaitUntil(reopened, 20000)) << "the project was not opened";
+  EXPECT_NE(window.windowTitle().indexOf(QStringLiteral("themed.wvxp")), -1) << window.windowTitle().toStdString();
+  js(window, QStringLiteral("LoomsteadEditor.bus.openPage([1])"));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return js(window, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == QStringLiteral("Blank");
+      },
+      5000));
+  EXPECT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.canvas.document().querySelector('.qs-col > h2')")).toBool());
+  js(window, QStringLiteral("LoomsteadEditor.view.showPanel('layout')"));
+  EXPECT_EQ(js(window, QStringLiteral("document.getElementById('ls-wireframe-name').textContent")).toString(),
+            QStringLiteral("dark"));
+  EXPECT_TRUE(js(window, themed).toBool()) << "the canvas does not link the theme";
+  EXPECT_TRUE(WaitUntil(
+      [&] { return js(window, QString::fromLatin1(kThemeBackground)).toString() == QStringLiteral("rgb(31, 35, 40)"); },
+      5000))
+      << "the canvas does not show the theme after a restart: "
+      << js(window, QString::fromLatin1(kThemeBackground)).toString().toStdString();
+  EXPECT_TRUE(fs::exists(themeFolder + "/dark.css")) << "the wireframe's files were not brought back";
+  EXPECT_FALSE(changes(d)) << "opening changed the project";
+  shot(window, "restart-reopened-qtwebkit.png");
+
+  // The user's export (flat, the project's default) and the modular
+  // layout link the theme's style sheet and hold it.
+  for (int code : {10108, 10109}) {
+    SCOPED_TRACE(code);
+    const std::string out = testenv::MakeTempDir("export");
+    Json::Value p(Json::objectValue);
+    p["path"] = out;
+    p["isPreview"] = false;
+    const std::string reply = BusCall(d, 10000, code, p);
+    if (code == 10108) EXPECT_TRUE(json::GetBool(ParseJson(reply), "success")) << reply;
+    const std::string page = ReadFile(out + "/blank.html");
+    ASSERT_FALSE(page.empty());
+    EXPECT_TRUE(std::regex_search(page, std::regex(R"re(<div class="qs-col[^"]*">\s*<h2>Heading</h2>)re"))) << page;
+    const std::string theme = code == 10109 ? "styles/wireframe-theme/dark.css" : "css/wireframe-theme.css";
+    EXPECT_NE(page.find("href=\"" + theme + "\""), std::string::npos) << page;
+    EXPECT_NE(ReadFile(out + "/" + theme).find("#1f2328"), std::string::npos) << "the theme's style sheet: " << theme;
+    const std::vector<std::string> missing = MissingReferences(out);
+    EXPECT_TRUE(missing.empty()) << (missing.empty() ? std::string() : missing.front());
+  }
+  EXPECT_FALSE(changes(d));
 }
 
 }  // namespace

@@ -3,11 +3,10 @@
 
 #include <QApplication>
 
-inline QApplication* EditorApp()
-{
-    static int argc = 1;
-    static char name[] = "test_editor_webkit";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return app;
+inline QApplication* EditorApp() {
+  static int argc = 1;
+  static char name[] = "test_editor_webkit";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = new QApplication(argc, argv);
+  return app;
 }

@@ -76,8 +76,8 @@ TEST_F(FtpDeleteListInfo, DeleteRemovesTheFileOrKeepsTheServersReply) {
   EXPECT_TRUE(Run<ftpWorkerCmdDele>(existing.get())) << existing->message;
   EXPECT_FALSE(fs::exists(server.Root() + "/x.txt"));
   auto commands = server.Commands();
-  EXPECT_EQ(1, std::count_if(commands.begin(), commands.end(),
-                             [](const std::string& c) { return c.rfind("DELE", 0) == 0; }));
+  EXPECT_EQ(
+      1, std::count_if(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("DELE", 0) == 0; }));
 
   auto missing = Job(FTP_JOB_DELE, "nope.txt");
   EXPECT_FALSE(Run<ftpWorkerCmdDele>(missing.get()));
@@ -136,8 +136,14 @@ class ScriptedServer : public ::testing::Test {
     port = testservers::FreePort();
     std::vector<std::string> argv = {"/usr/bin/python3",
                                      testenv::SourceDir() + "/tests/servers/scripted_ftpd.py",
-                                     "--port", std::to_string(port), "--root", root, "--listings",
-                                     dir + "/listings", "--log", log};
+                                     "--port",
+                                     std::to_string(port),
+                                     "--root",
+                                     root,
+                                     "--listings",
+                                     dir + "/listings",
+                                     "--log",
+                                     log};
     argv.insert(argv.end(), extra.begin(), extra.end());
     ASSERT_TRUE(process.Start(argv, dir + "/ftpd.log"));
     ASSERT_TRUE(process.WaitForPort(port, 10000));

@@ -182,7 +182,8 @@ TEST_F(FtpDownload, ResumeAppendsOrWritesFromThePosition) {
   auto at = Job(FTP_JOB_GET, "r.bin");
   at->resumePos = 500;
   EXPECT_TRUE(Run(at.get())) << at->message;
-  EXPECT_TRUE(testservers::ReadFile(local + "/r.bin") == std::string(500, 'k') + data.substr(500) + std::string(500, 'z'));
+  EXPECT_TRUE(testservers::ReadFile(local + "/r.bin") ==
+              std::string(500, 'k') + data.substr(500) + std::string(500, 'z'));
 }
 
 TEST_F(FtpDownload, AZeroByteFileGivesAnEmptyLocalFile) {
@@ -381,8 +382,7 @@ class ScriptedListings : public ::testing::Test {
                            "this line is no listing line\r\n"
                            "-rw-r--r-- 1 u g 4 Jan 5 2020 two.txt\r\n");
     port = testservers::FreePort();
-    ASSERT_TRUE(process.Start({"/usr/bin/python3",
-                               testenv::SourceDir() + "/tests/servers/scripted_ftpd.py", "--port",
+    ASSERT_TRUE(process.Start({"/usr/bin/python3", testenv::SourceDir() + "/tests/servers/scripted_ftpd.py", "--port",
                                std::to_string(port), "--root", root, "--listings", listings},
                               dir + "/ftpd.log"));
     ASSERT_TRUE(process.WaitForPort(port, 10000));
@@ -429,7 +429,8 @@ TEST_F(ScriptedListings, AnUnparsableListingFailsTheFolderJob) {
   EXPECT_FALSE(command.Run(job.get(), nullptr, nullptr, ""));
   EXPECT_EQ(JOB_FAILED, job->GetState());
   EXPECT_EQ(wxString::Format("Failed to get directory listing of remote folder "
-                             "ftp://***:***@127.0.0.1:%d/bad", port),
+                             "ftp://***:***@127.0.0.1:%d/bad",
+                             port),
             job->message);
 
   RecordingStream zip;
@@ -508,9 +509,9 @@ TEST(HttpDownload, LastModifiedAndALighttpdIndexPage) {
 
   int port = testservers::FreePort();
   testservers::ServerProcess python;
-  ASSERT_TRUE(python.Start({"/usr/bin/python3", "-m", "http.server", std::to_string(port), "--bind",
-                            "127.0.0.1", "--directory", root},
-                           dir + "/python.log"));
+  ASSERT_TRUE(python.Start(
+      {"/usr/bin/python3", "-m", "http.server", std::to_string(port), "--bind", "127.0.0.1", "--directory", root},
+      dir + "/python.log"));
   ASSERT_TRUE(python.WaitForPort(port));
   ftpWorkerMsg job(1, nullptr, FTP_OPT_SET_MODTIME_DOWN);
   job.type = FTP_JOB_GET;
@@ -546,8 +547,7 @@ TEST(HttpDownload, LastModifiedAndALighttpdIndexPage) {
 
   port = testservers::FreePort();
   testservers::WriteFile(dir + "/lighttpd.conf",
-                         "server.document-root = \"" + root + "\"\nserver.port = " +
-                             std::to_string(port) +
+                         "server.document-root = \"" + root + "\"\nserver.port = " + std::to_string(port) +
                              "\nserver.bind = \"127.0.0.1\"\nserver.modules = (\"mod_dirlisting\")\n"
                              "dir-listing.activate = \"enable\"\n");
   testservers::ServerProcess lighttpd;

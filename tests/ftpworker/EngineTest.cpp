@@ -45,8 +45,7 @@ TEST(EngineTexts, ErrorMessagesAndProtocols) {
   EXPECT_EQ(wxString("sftp"), FtpWorkerEngine::GetProtocolScheme(1));
   EXPECT_TRUE(FtpWorkerEngine::GetProtocolScheme(7).empty());
   EXPECT_TRUE(FtpWorkerEngine::GetProtocolScheme(8).empty());
-  EXPECT_EQ(wxString("FTPS over TSL/SSL (implicit encryption)"),
-            FtpWorkerEngine::GetProtocolDescription(2));
+  EXPECT_EQ(wxString("FTPS over TSL/SSL (implicit encryption)"), FtpWorkerEngine::GetProtocolDescription(2));
 }
 
 TEST(Engine, AddJobRenumbersATakenNumberAndKeepsTheOldJob) {

@@ -20,9 +20,7 @@ namespace enginetest {
 // Records the states a job notifies; thread-safe.
 class StateRecorder {
  public:
-  static void Callback(unsigned jobNumber, void* self) {
-    static_cast<StateRecorder*>(self)->Record(jobNumber);
-  }
+  static void Callback(unsigned jobNumber, void* self) { static_cast<StateRecorder*>(self)->Record(jobNumber); }
   void Attach(ftpWorkerMsg* job) {
     job->callback = &StateRecorder::Callback;
     job->userData = this;
@@ -90,8 +88,8 @@ inline std::unique_ptr<FtpWorkerEngine> MakeFastEngine() {
 }
 
 // A job of the engine's shape.
-inline ftpWorkerMsg* NewJob(FtpWorkerEngine* engine, int type, int protocol,
-                            const wxString& folderUrl, unsigned options = 0) {
+inline ftpWorkerMsg* NewJob(FtpWorkerEngine* engine, int type, int protocol, const wxString& folderUrl,
+                            unsigned options = 0) {
   ftpWorkerMsg* job = new ftpWorkerMsg(engine ? engine->NextJobNumber() : 0, nullptr, options);
   job->type = type;
   job->protocol = protocol;

@@ -143,8 +143,7 @@ TEST_F(FtpFolderCommands, AFailedRemovalEndsFailedWithTheServersReply) {
   fs::permissions(Root("locked/sub"), fs::perms::owner_all);
   EXPECT_FALSE(ok);
   EXPECT_EQ(JOB_FAILED, locked->GetState());
-  EXPECT_TRUE(locked->message.StartsWith("Failed to delete (21) ftp://***:***@"))
-      << locked->message.utf8_string();
+  EXPECT_TRUE(locked->message.StartsWith("Failed to delete (21) ftp://***:***@")) << locked->message.utf8_string();
   EXPECT_TRUE(fs::exists(Root("locked/sub/f.txt")));
 }
 
@@ -215,10 +214,14 @@ TEST_F(FtpFolderCommands, RenameRefusesNamesThatLeaveTheirFolder) {
   struct Case {
     const char* from;
     const char* to;
-  } refused[] = {{"a.txt", "../x.txt"},         {"a.txt", "/../x.txt"},
-                 {"a.txt", "sub/../../x.txt"},  {"../a.txt", "b.txt"},
-                 {"a.txt", "b\\..\\x.txt"},     {"a.txt", "b.txt\r\nDELE a.txt"},
-                 {"a.txt", ""},                 {"", "b.txt"},
+  } refused[] = {{"a.txt", "../x.txt"},
+                 {"a.txt", "/../x.txt"},
+                 {"a.txt", "sub/../../x.txt"},
+                 {"../a.txt", "b.txt"},
+                 {"a.txt", "b\\..\\x.txt"},
+                 {"a.txt", "b.txt\r\nDELE a.txt"},
+                 {"a.txt", ""},
+                 {"", "b.txt"},
                  {"/sub/./a.txt", "/b.txt"}};
   for (const Case& c : refused) {
     SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
@@ -256,12 +259,18 @@ TEST(FtpsFolderCommands, MakeRenameAndRemoveOverExplicitTls) {
   };
   FtpCurlInfo info(nullptr);
   auto mkd = job(FTP_JOB_MKD, "secure");
-  { ftpWorkerCmdMkd c(&info); EXPECT_TRUE(c.Run(mkd.get(), nullptr, nullptr, "")) << mkd->message; }
+  {
+    ftpWorkerCmdMkd c(&info);
+    EXPECT_TRUE(c.Run(mkd.get(), nullptr, nullptr, "")) << mkd->message;
+  }
   EXPECT_TRUE(fs::is_directory(server.Root() + "/secure"));
   testservers::WriteFile(server.Root() + "/secure/f.txt", "f");
   auto rename = job(FTP_JOB_RENAME, "renamed");
   rename->localPath = "secure";
-  { ftpWorkerCmdRename c(&info); EXPECT_TRUE(c.Run(rename.get(), nullptr, nullptr, "")) << rename->message; }
+  {
+    ftpWorkerCmdRename c(&info);
+    EXPECT_TRUE(c.Run(rename.get(), nullptr, nullptr, "")) << rename->message;
+  }
   auto rmd = job(FTP_JOB_RMD_CONTENT, "renamed");
   {
     ftpWorkerCmdRmd c(&info);
@@ -400,24 +409,36 @@ TEST(SftpFolderCommands, MakeChmodRenameAndRemoveOverSsh) {
   FtpCurlInfo info(nullptr);
 
   auto mkd = job(FTP_JOB_MKD, "dir \"q\"");
-  { ftpWorkerCmdMkd c(&info); EXPECT_TRUE(run(c, mkd.get())) << mkd->message; }
+  {
+    ftpWorkerCmdMkd c(&info);
+    EXPECT_TRUE(run(c, mkd.get())) << mkd->message;
+  }
   EXPECT_TRUE(fs::is_directory(root + "dir \"q\""));
   auto again = job(FTP_JOB_MKD, "dir \"q\"");
-  { ftpWorkerCmdMkd c(&info); EXPECT_TRUE(run(c, again.get())) << again->message; }
+  {
+    ftpWorkerCmdMkd c(&info);
+    EXPECT_TRUE(run(c, again.get())) << again->message;
+  }
   EXPECT_EQ(CONFLICT_NAME_EXISTS, again->conflict);
 
   testservers::WriteFile(root + "f.txt", "f");
   ::chmod((root + "f.txt").c_str(), 0600);
   auto chmod = job(FTP_JOB_CHMOD, "f.txt");
   chmod->localPath = "751";
-  { ftpWorkerCmdChmod c(&info); EXPECT_TRUE(run(c, chmod.get())) << chmod->message; }
+  {
+    ftpWorkerCmdChmod c(&info);
+    EXPECT_TRUE(run(c, chmod.get())) << chmod->message;
+  }
   EXPECT_EQ(0751, Mode(root + "f.txt"));
 
   testservers::WriteFile(root + "g.txt", "old g");
   auto rename = job(FTP_JOB_RENAME, root + "g.txt");
   rename->localPath = wxString::FromUTF8(root + "f.txt");
   rename->conflict = CONFLICT_NAME_EXISTS;  // OpenSSH does not overwrite by itself
-  { ftpWorkerCmdRename c(&info); EXPECT_TRUE(run(c, rename.get())) << rename->message; }
+  {
+    ftpWorkerCmdRename c(&info);
+    EXPECT_TRUE(run(c, rename.get())) << rename->message;
+  }
   EXPECT_EQ("f", testservers::ReadFile(root + "g.txt"));
   EXPECT_FALSE(fs::exists(root + "f.txt"));
 
@@ -425,7 +446,11 @@ TEST(SftpFolderCommands, MakeChmodRenameAndRemoveOverSsh) {
   testservers::WriteFile(root + "tree/sub/x.txt", "x");
   testservers::WriteFile(root + "tree/y.txt", "y");
   auto rmd = job(FTP_JOB_RMD_CONTENT, "tree");
-  { ftpWorkerCmdRmd c(&info); c.SetWithContent(true); EXPECT_TRUE(run(c, rmd.get())) << rmd->message; }
+  {
+    ftpWorkerCmdRmd c(&info);
+    c.SetWithContent(true);
+    EXPECT_TRUE(run(c, rmd.get())) << rmd->message;
+  }
   EXPECT_FALSE(fs::exists(root + "tree"));
   EXPECT_EQ(4, rmd->bytesDone);
 }

@@ -49,9 +49,8 @@ wxString Fixture(const std::string& name) {
 }
 
 wxDateTime Local(int y, int mon, int d, int h = 0, int min = 0) {
-  return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(d), static_cast<wxDateTime::Month>(mon - 1),
-                    y, static_cast<wxDateTime::wxDateTime_t>(h),
-                    static_cast<wxDateTime::wxDateTime_t>(min));
+  return wxDateTime(static_cast<wxDateTime::wxDateTime_t>(d), static_cast<wxDateTime::Month>(mon - 1), y,
+                    static_cast<wxDateTime::wxDateTime_t>(h), static_cast<wxDateTime::wxDateTime_t>(min));
 }
 
 // The reference time of the captures: shortly after they were made.
@@ -165,14 +164,16 @@ TEST_F(FolderHelperTest, SingleLines) {
   } cases[] = {
       {"drwxr-xr-x 2 web web 4096 Mar 3 10:15 img", true, {"img", true, false, 4096, 2026, 3, 3, 10, 15}},
       {"-rw-r--r-- 1 web web 1234 Nov 20 2012 a.html", true, {"a.html", false, false, 1234, 2012, 11, 20, 0, 0}},
-      {"lrwxrwxrwx 1 u g 11 Jan 5 12:00 www -> public_html", true,
+      {"lrwxrwxrwx 1 u g 11 Jan 5 12:00 www -> public_html",
+       true,
        {"www -> public_html", true, true, 11, 2026, 1, 5, 12, 0}},
-      {"-rw-r--r-- 1 u g 5368709120 Dec 1 2020 huge.iso\r", true,
+      {"-rw-r--r-- 1 u g 5368709120 Dec 1 2020 huge.iso\r",
+       true,
        {"huge.iso", false, false, 5368709120ULL, 2020, 12, 1, 0, 0}},
       // No group column (the repaired no-group pattern); owner trimmed.
-      {"-rw-r--r-- 1 ftp 2048 Jan 5 12:00 nogroup.txt", true,
-       {"nogroup.txt", false, false, 2048, 2026, 1, 5, 12, 0}},
-      {"-rw-r--r--   1 ftp        77 Jan  5  2011 spaced.txt", true,
+      {"-rw-r--r-- 1 ftp 2048 Jan 5 12:00 nogroup.txt", true, {"nogroup.txt", false, false, 2048, 2026, 1, 5, 12, 0}},
+      {"-rw-r--r--   1 ftp        77 Jan  5  2011 spaced.txt",
+       true,
        {"spaced.txt", false, false, 77, 2011, 1, 5, 0, 0}},
       // Blanks around a name are taken for column padding.
       {"-rw-r--r-- 1 u g 1 Jan 5 12:00  lead.txt  ", true, {"lead.txt", false, false, 1, 2026, 1, 5, 12, 0}},
@@ -223,8 +224,8 @@ TEST_F(FolderHelperTest, YearOfTimeStampedEntriesFollowsNow) {
 
 TEST_F(FolderHelperTest, ImpossibleDatesGiveAnInvalidDate) {
   FolderEntryList entries;
-  helper->parseFtp("-rw-r--r-- 1 u g 1 Feb 31 2020 bad.txt\n-rw-r--r-- 1 u g 1 Feb 3 25:61 late.txt\n",
-                   entries, false, CaptureNow());
+  helper->parseFtp("-rw-r--r-- 1 u g 1 Feb 31 2020 bad.txt\n-rw-r--r-- 1 u g 1 Feb 3 25:61 late.txt\n", entries, false,
+                   CaptureNow());
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_FALSE(entries[0].date.IsValid());
   EXPECT_FALSE(entries[1].date.IsValid());
@@ -233,12 +234,13 @@ TEST_F(FolderHelperTest, ImpossibleDatesGiveAnInvalidDate) {
 TEST_F(FolderHelperTest, UnparsedLinesCountOnlyInsideTheListing) {
   FolderEntryList entries;
   // A heading and a cut-off last line are expected; a bad middle line is not.
-  EXPECT_TRUE(helper->parseFtp("total 8\n-rw-r--r-- 1 u g 1 Jan 5 2020 a\n-rw-r--r-- 1 u",
-                               entries, false, CaptureNow()));
+  EXPECT_TRUE(
+      helper->parseFtp("total 8\n-rw-r--r-- 1 u g 1 Jan 5 2020 a\n-rw-r--r-- 1 u", entries, false, CaptureNow()));
   EXPECT_EQ(entries.size(), 1u);
-  EXPECT_FALSE(helper->parseFtp("total 8\n-rw-r--r-- 1 u g 1 Jan 5 2020 b\nnonsense\n"
-                                "-rw-r--r-- 1 u g 1 Jan 5 2020 c\n",
-                                entries, false, CaptureNow()));
+  EXPECT_FALSE(
+      helper->parseFtp("total 8\n-rw-r--r-- 1 u g 1 Jan 5 2020 b\nnonsense\n"
+                       "-rw-r--r-- 1 u g 1 Jan 5 2020 c\n",
+                       entries, false, CaptureNow()));
   // Appended after the first call's entry; the lines around the bad one count.
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].name, "a");
@@ -273,8 +275,7 @@ TEST_F(FolderHelperTest, HostileNamesAreRefused) {
 TEST_F(FolderHelperTest, FindEntryRecordsConflictSizeAndTime) {
   ftpWorkerMsg job(1, nullptr, 0);
   job.remoteName = "a.html";
-  const wxString listing =
-      "-rw-r--r-- 1 web web 1234 Nov 20 2012 a.html\n-rw-r--r-- 1 web web 9 Nov 20 2012 b.html\n";
+  const wxString listing = "-rw-r--r-- 1 web web 1234 Nov 20 2012 a.html\n-rw-r--r-- 1 web web 9 Nov 20 2012 b.html\n";
   wxDateTime when;
   EXPECT_TRUE(helper->findEntry(job, listing, true, &when, false));
   EXPECT_EQ(job.conflict, CONFLICT_FILE_EXISTS);
@@ -311,11 +312,12 @@ TEST_F(FolderHelperTest, CapturedIndexPages) {
   std::vector<Expected> nginx;
   for (Expected e : lighttpd) {
     // nginx prints plain byte counts.
-    if (!e.folder) e.size = std::string(e.name) == "a%20b.txt" ? 2048
-                          : std::string(e.name) == "big.bin" ? 5368709120ULL
-                          : std::string(e.name) == "index.html" ? 1234
-                          : std::string(e.name) == "style.css" ? 1536
-                                                               : 3000;
+    if (!e.folder)
+      e.size = std::string(e.name) == "a%20b.txt"    ? 2048
+               : std::string(e.name) == "big.bin"    ? 5368709120ULL
+               : std::string(e.name) == "index.html" ? 1234
+               : std::string(e.name) == "style.css"  ? 1536
+                                                     : 3000;
     nginx.push_back(e);
   }
   struct Case {
@@ -353,25 +355,30 @@ TEST_F(FolderHelperTest, IndexPageLines) {
       // The old Apache table, without padding in the name cell.
       {"<tr><td valign=\"top\"><img src=\"/icons/folder.gif\" alt=\"[DIR]\"></td><td><a href=\"photos/\">"
        "photos/</a></td><td align=\"right\">10-Jan-2013 12:34  </td><td align=\"right\">  - </td></tr>",
-       true, {"photos", true, false, 0, 2013, 1, 10, 12, 34}},
+       true,
+       {"photos", true, false, 0, 2013, 1, 10, 12, 34}},
       {"<tr><td valign=\"top\"><img src=\"/icons/text.gif\" alt=\"[TXT]\"></td><td><a href=\"a.txt\">"
        "a.txt</a></td><td align=\"right\">10-Jan-2013 12:34  </td><td align=\"right\"> 12K</td></tr>",
-       true, {"a.txt", false, false, 12288, 2013, 1, 10, 12, 34}},
+       true,
+       {"a.txt", false, false, 12288, 2013, 1, 10, 12, 34}},
       {"<img src=\"/icons/folder.gif\" alt=\"[DIR]\"> <a href=\"photos/\">photos/</a> 10-Jan-2013 12:34 -",
-       true, {"photos", true, false, 0, 2013, 1, 10, 12, 34}},
-      {"<a href=\"big.iso\">big.iso</a>   2013-Jan-10 12:34  2M", true,
+       true,
+       {"photos", true, false, 0, 2013, 1, 10, 12, 34}},
+      {"<a href=\"big.iso\">big.iso</a>   2013-Jan-10 12:34  2M",
+       true,
        {"big.iso", false, false, 2097152, 2013, 1, 10, 12, 34}},
-      {"<a href=\"plain.bin\">plain.bin</a>   10-Jan-2013 12:34  1234", true,
+      {"<a href=\"plain.bin\">plain.bin</a>   10-Jan-2013 12:34  1234",
+       true,
        {"plain.bin", false, false, 1234, 2013, 1, 10, 12, 34}},
-      {"<a href=\"comma.bin\">comma.bin</a>   10-Jan-2013 12:34  1,234", true,
+      {"<a href=\"comma.bin\">comma.bin</a>   10-Jan-2013 12:34  1,234",
+       true,
        {"comma.bin", false, false, 0, 2013, 1, 10, 12, 34}},
       // Links that lead out of the folder.
       {"<a href=\"/\">Parent</a>   10-Jan-2013 12:34  -", false, {}},
       {"<a href=\"../\">../</a>   10-Jan-2013 12:34  -", false, {}},
       {"<a href=\"/etc/passwd\">x</a>   10-Jan-2013 12:34  1", false, {}},
       {"<a href=\"a/../../b\">x</a>   10-Jan-2013 12:34  1", false, {}},
-      {"<img src=\"/icons/back.gif\" alt=\"[DIR]\"> <a href=\"/\">Parent Directory</a> 10-Jan-2013 12:34 -",
-       false, {}},
+      {"<img src=\"/icons/back.gif\" alt=\"[DIR]\"> <a href=\"/\">Parent Directory</a> 10-Jan-2013 12:34 -", false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -400,8 +407,7 @@ TEST_F(FolderHelperTest, ParsesFromSeveralThreadsDoNotDisturbEachOther) {
         FolderEntryList entries;
         if (t % 2 == 0) {
           bool hidden = (i % 2) == 0;
-          if (!helper->parseFtp(listing, entries, hidden, CaptureNow()) ||
-              entries.size() != (hidden ? 10u : 9u))
+          if (!helper->parseFtp(listing, entries, hidden, CaptureNow()) || entries.size() != (hidden ? 10u : 9u))
             ++failures;
         } else if (!helper->parseHttp(page, entries) || entries.size() != 9u) {
           ++failures;

@@ -145,8 +145,7 @@ TEST_F(HttpCommands, AuthenticationSchemeFollowsTheSwitches) {
     const char* path;
     const char* reply;
     const char* scheme;
-  } cases[] = {{"--basic", "/basic", "basic-ok", "Basic"},
-               {"--digest", "/digest", "digest-ok", "Digest"}};
+  } cases[] = {{"--basic", "/basic", "basic-ok", "Basic"}, {"--digest", "/digest", "digest-ok", "Digest"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.switches);
     auto job = Job(FTP_JOB_HTTPGET, c.path);

@@ -13,10 +13,7 @@ TEST(JobRecord, SetRemoteDirAlwaysEndsWithOneSlash) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"", "/"},
-               {"ftp://h/site", "ftp://h/site/"},
-               {"ftp://h/site/", "ftp://h/site/"},
-               {"/", "/"}};
+  } cases[] = {{"", "/"}, {"ftp://h/site", "ftp://h/site/"}, {"ftp://h/site/", "ftp://h/site/"}, {"/", "/"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     ftpWorkerMsg job(1, nullptr, 0);
@@ -29,8 +26,7 @@ TEST(JobRecord, FinalStatesOtherThanReadyAreNotifiedOnce) {
   struct Case {
     int state;
     int expectedCalls;
-  } cases[] = {{JOB_FAILED, 1}, {KILLED, 1}, {SKIPPED, 1}, {READY, 2}, {JOB_TRANSFERRING, 2},
-               {JOB_WAITING, 2}};
+  } cases[] = {{JOB_FAILED, 1}, {KILLED, 1}, {SKIPPED, 1}, {READY, 2}, {JOB_TRANSFERRING, 2}, {JOB_WAITING, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     Counter counter;
@@ -155,9 +151,7 @@ TEST(JobBufferText, Utf8SetsTheBitAndOtherBytesKeepEveryCharacter) {
     std::string bytes;
     const wchar_t* text;
     bool utf8Bit;
-  } cases[] = {{"caf\xc3\xa9", L"caf\u00e9", true},
-               {"caf\xe9", L"caf\u00e9", false},
-               {"", L"", true}};
+  } cases[] = {{"caf\xc3\xa9", L"caf\u00e9", true}, {"caf\xe9", L"caf\u00e9", false}, {"", L"", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
     ftpWorkerMsg job(1, nullptr, 0);

@@ -41,11 +41,8 @@ struct Row {
 
 std::string RowText(const Row& row) {
   static const char* const kinds[] = {"UploadFile", "UploadBuffer", "Download"};
-  static const char* const scenarios[] = {"RefusedThenRetried", "PausedAndResumed",
-                                          "KilledWhileMoving"};
-  const char* protocol = row.protocol == PROTOCOL_FTP    ? "Ftp"
-                         : row.protocol == PROTOCOL_SFTP ? "Sftp"
-                                                         : "Http";
+  static const char* const scenarios[] = {"RefusedThenRetried", "PausedAndResumed", "KilledWhileMoving"};
+  const char* protocol = row.protocol == PROTOCOL_FTP ? "Ftp" : row.protocol == PROTOCOL_SFTP ? "Sftp" : "Http";
   return std::string(protocol) + kinds[row.kind] + "_" + scenarios[row.scenario];
 }
 
@@ -180,8 +177,7 @@ class EngineLifeCycle : public ::testing::TestWithParam<Row> {
         break;
     }
     // proftpd's data connections do not pass the gate: it limits them itself.
-    m_gate.reset(new testservers::TcpGate(
-        port, throttled && row.protocol != PROTOCOL_FTP ? kBytesPerSecond : 0));
+    m_gate.reset(new testservers::TcpGate(port, throttled && row.protocol != PROTOCOL_FTP ? kBytesPerSecond : 0));
     if (row.scenario != kRefusedThenRetried) {
       ASSERT_TRUE(m_gate->Open());
     }
@@ -212,11 +208,9 @@ class EngineLifeCycle : public ::testing::TestWithParam<Row> {
     unsigned options = 0;
     if (row.protocol == PROTOCOL_FTP) options |= FTP_OPT_PASSIVE | FTP_OPT_TEMP_NAME;
     if (row.protocol == PROTOCOL_SFTP) options |= FTP_OPT_TEMP_NAME;
-    int type = row.kind == kUploadFile ? FTP_JOB_PUT : row.kind == kUploadBuffer ? FTP_JOB_PUTBUF
-                                                                                 : FTP_JOB_GET;
+    int type = row.kind == kUploadFile ? FTP_JOB_PUT : row.kind == kUploadBuffer ? FTP_JOB_PUTBUF : FTP_JOB_GET;
     if (row.kind == kUploadBuffer) options |= FTP_OPT_UTF8;
-    ftpWorkerMsg* job = NewJob(m_engine.get(), type, row.protocol, FolderUrl(row.kind == kDownload),
-                               options);
+    ftpWorkerMsg* job = NewJob(m_engine.get(), type, row.protocol, FolderUrl(row.kind == kDownload), options);
     job->serverId = 1;
     switch (row.kind) {
       case kUploadFile:
@@ -242,9 +236,7 @@ class EngineLifeCycle : public ::testing::TestWithParam<Row> {
   }
 
   // Where the transfer's target lives: the server's folder or the local one.
-  std::string TargetFolder() const {
-    return GetParam().kind == kDownload ? m_local : m_remoteFolder;
-  }
+  std::string TargetFolder() const { return GetParam().kind == kDownload ? m_local : m_remoteFolder; }
   std::string Target() const { return testservers::ReadFile(TargetFolder() + "target.bin"); }
   // Names in the target's folder besides the target and the source.
   std::vector<std::string> Leftovers() const {

@@ -40,9 +40,7 @@ class Sftp : public ::testing::Test {
     ftpWorkerCmdPut command(&info);
     return command.Run(job, nullptr, nullptr, "");
   }
-  std::string Remote(const std::string& name) {
-    return testservers::ReadFile(server.WritableFolder() + name);
-  }
+  std::string Remote(const std::string& name) { return testservers::ReadFile(server.WritableFolder() + name); }
   testservers::SftpServer server;
   std::string local;
 };
@@ -84,8 +82,7 @@ TEST_F(Sftp, HostKeysAreRecordedAndAChangedKeyIsRefused) {
   auto first = PutJob("k.txt", "one");
   ASSERT_TRUE(Run(first.get())) << first->message;
   std::string recorded = testservers::ReadFile(knownHosts);
-  EXPECT_EQ(0u, recorded.find("[127.0.0.1]:" + std::to_string(server.Port()) + " ssh-ed25519 "))
-      << recorded;
+  EXPECT_EQ(0u, recorded.find("[127.0.0.1]:" + std::to_string(server.Port()) + " ssh-ed25519 ")) << recorded;
   auto again = PutJob("k.txt", "one");  // a known host connects without a change
   ASSERT_TRUE(Run(again.get())) << again->message;
   EXPECT_EQ(recorded, testservers::ReadFile(knownHosts));

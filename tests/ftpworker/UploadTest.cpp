@@ -34,8 +34,7 @@ class FtpUpload : public ::testing::Test {
     local = testenv::MakeTempDir("local");
   }
 
-  std::unique_ptr<ftpWorkerMsg> PutJob(const std::string& name, const std::string& data,
-                                       unsigned options = 0) {
+  std::unique_ptr<ftpWorkerMsg> PutJob(const std::string& name, const std::string& data, unsigned options = 0) {
     testservers::WriteFile(local + "/" + name, data);
     std::unique_ptr<ftpWorkerMsg> job(new ftpWorkerMsg(1, nullptr, options));
     job->type = FTP_JOB_PUT;
@@ -67,10 +66,9 @@ class FtpUpload : public ::testing::Test {
     std::vector<std::string> all = server.Commands();
     std::vector<std::string> out;
     for (const std::string& c : all)
-      if (c.rfind("USER", 0) && c.rfind("PASS", 0) && c.rfind("PWD", 0) && c.rfind("QUIT", 0) &&
-          c.rfind("EPRT", 0) && c.rfind("PORT", 0) && c.rfind("PASV", 0) && c.rfind("EPSV", 0) &&
-          c.rfind("TYPE", 0) && c.rfind("CWD", 0) && c.rfind("AUTH", 0) && c.rfind("PBSZ", 0) &&
-          c.rfind("PROT", 0))
+      if (c.rfind("USER", 0) && c.rfind("PASS", 0) && c.rfind("PWD", 0) && c.rfind("QUIT", 0) && c.rfind("EPRT", 0) &&
+          c.rfind("PORT", 0) && c.rfind("PASV", 0) && c.rfind("EPSV", 0) && c.rfind("TYPE", 0) && c.rfind("CWD", 0) &&
+          c.rfind("AUTH", 0) && c.rfind("PBSZ", 0) && c.rfind("PROT", 0))
         out.push_back(c);
     return out;
   }
@@ -201,8 +199,7 @@ TEST_F(FtpUpload, AKillAfterDataMovedRemovesWhatTheRunWrote) {
     auto everyCall = [&](ftpWorkerCmdBase& cmd) { cmd.SetClock([&] { return tick += 1000; }); };
     bool ok = c.type == FTP_JOB_PUT
                   ? Run<ftpWorkerCmdPut>(job.get(), [&](ftpWorkerCmdPut& cmd) { everyCall(cmd); })
-                  : Run<ftpWorkerCmdPutBuf>(job.get(),
-                                            [&](ftpWorkerCmdPutBuf& cmd) { everyCall(cmd); });
+                  : Run<ftpWorkerCmdPutBuf>(job.get(), [&](ftpWorkerCmdPutBuf& cmd) { everyCall(cmd); });
     EXPECT_FALSE(ok);
     EXPECT_EQ(KILLED, job->GetState());
     EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, job->curlCode);
@@ -226,9 +223,8 @@ TEST_F(FtpUpload, AnInterruptedUploadStartsOverWhenItsFileChanged) {
     if (state == JOB_TRANSFERRING && job->bytesDone > 0) job->SetStateSilently(JOB_PAUSED);
   };
   int64_t tick = 0;
-  EXPECT_FALSE(Run<ftpWorkerCmdPut>(job.get(), [&](ftpWorkerCmdPut& cmd) {
-    cmd.SetClock([&] { return tick += 1000; });
-  }));
+  EXPECT_FALSE(
+      Run<ftpWorkerCmdPut>(job.get(), [&](ftpWorkerCmdPut& cmd) { cmd.SetClock([&] { return tick += 1000; }); }));
   ASSERT_EQ(JOB_PAUSED, job->GetState());
   ASSERT_GT(job->resumePos, 0);
   std::string changed = data;
@@ -251,8 +247,7 @@ TEST_F(FtpUpload, PausedUploadKeepsItsPartAndRecordsWhereToResume) {
   StateRecorder recorder;
   recorder.Attach(job.get());
   recorder.onNotify = [&](unsigned, int state) {
-    if (state == JOB_TRANSFERRING && job->bytesDone > 8 * 1024 * 1024)
-      job->SetStateSilently(JOB_PAUSED);
+    if (state == JOB_TRANSFERRING && job->bytesDone > 8 * 1024 * 1024) job->SetStateSilently(JOB_PAUSED);
   };
   int64_t tick = 0;
   EXPECT_FALSE(Run<ftpWorkerCmdPut>(job.get(), [&](ftpWorkerCmdPut& cmd) {
@@ -356,8 +351,7 @@ TEST_F(FtpUpload, UploadThroughTheEngineReportsProgressAndEnds) {
   StateRecorder recorder;
   std::string data = Pattern(2 * 1024 * 1024);
   testservers::WriteFile(local + "/e.bin", data);
-  ftpWorkerMsg* job = new ftpWorkerMsg(engine->NextJobNumber(), nullptr,
-                                       FTP_OPT_PASSIVE | FTP_OPT_TEMP_NAME);
+  ftpWorkerMsg* job = new ftpWorkerMsg(engine->NextJobNumber(), nullptr, FTP_OPT_PASSIVE | FTP_OPT_TEMP_NAME);
   job->type = FTP_JOB_PUT;
   job->protocol = PROTOCOL_FTP;
   job->serverId = 4;

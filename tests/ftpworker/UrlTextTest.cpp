@@ -59,10 +59,9 @@ TEST(UrlText, RemoteNamesMayNotLeaveTheFolderOrCarryLineBreaks) {
   struct Case {
     const wchar_t* name;
     bool ok;
-  } cases[] = {{L"a.txt", true},       {L"sub/b.txt", true},   {L"\u00e4 b.html", true},
-               {L"", false},           {L"/etc/passwd", false}, {L"../x", false},
-               {L"a/../../x", false},  {L"a/./b", false},       {L"a\r\nDELE x", false},
-               {L"a\\b", false}};
+  } cases[] = {{L"a.txt", true},        {L"sub/b.txt", true}, {L"\u00e4 b.html", true}, {L"", false},
+               {L"/etc/passwd", false}, {L"../x", false},     {L"a/../../x", false},    {L"a/./b", false},
+               {L"a\r\nDELE x", false}, {L"a\\b", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(wxString(c.name).ToStdString());
     EXPECT_EQ(c.ok, IsSafeRemoteName(c.name));
@@ -113,8 +112,7 @@ TEST(TransferMode, AutomaticModeIsDecidedOnceByJobKind) {
       {FTP_JOB_GET, 2, "ftp://h/notes.txt", "", 1},  // the manager answers binary
       {FTP_JOB_GET, 2, "ftp://h/dir/", "", 1},       // no name: binary, no question
       {FTP_JOB_PUT, 0, "ftp://h/", "a.txt", 0},      // an explicit mode stays
-      {FTP_JOB_PUT, 2, "ftp://h/", "a.txt", 1},
-      {FTP_JOB_RDIR, 1, "ftp://h/", "", 0},          // listings always ASCII
+      {FTP_JOB_PUT, 2, "ftp://h/", "a.txt", 1},     {FTP_JOB_RDIR, 1, "ftp://h/", "", 0},  // listings always ASCII
       {FTP_JOB_DELE, 2, "ftp://h/", "a", 0},
   };
   for (const Case& c : cases) {
@@ -191,8 +189,7 @@ TEST(Progress, JobsWithoutTargetsKeepTheirCountersAtZero) {
 
 TEST(Callbacks, ReplyLinesCollectByCodeAndBufferUploadCounts) {
   std::map<int, wxString> replies;
-  std::string lines[] = {"230-Welcome\r\n", "230 Logged in\r\n", "213 1024\r\n", "ab\r\n",
-                         "  continued\r\n"};
+  std::string lines[] = {"230-Welcome\r\n", "230 Logged in\r\n", "213 1024\r\n", "ab\r\n", "  continued\r\n"};
   for (std::string& l : lines) FtpHeaderCallback(&l[0], 1, l.size(), &replies);
   EXPECT_EQ(wxString("Welcome\r\nLogged in\r\n"), replies[230]);
   EXPECT_EQ(wxString("1024\r\n"), replies[213]);

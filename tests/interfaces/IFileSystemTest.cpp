@@ -18,317 +18,291 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-class ErrorLog : public MessageReceiver
-{
-public:
-    explicit ErrorLog(DispatcherManager* d)
-        : MessageReceiver(d)
-    {
-        Register(19105, [this](const std::string& p) {
-            messages.push_back(json::GetString(ParseJson(p), "message"));
-            return std::string();
-        });
-        Register(19102, [](const std::string&) { return std::string(); });
-    }
-    std::vector<std::string> messages;
+class ErrorLog : public MessageReceiver {
+ public:
+  explicit ErrorLog(DispatcherManager* d) : MessageReceiver(d) {
+    Register(19105, [this](const std::string& p) {
+      messages.push_back(json::GetString(ParseJson(p), "message"));
+      return std::string();
+    });
+    Register(19102, [](const std::string&) { return std::string(); });
+  }
+  std::vector<std::string> messages;
 };
 
-class PlainFileSystem : public IFileSystem
-{
-public:
-    using IFileSystem::IFileSystem;
-    std::string OpenFile(const std::string&) override { return "{}"; }
-    std::string OpenURL(const std::string&) override { return "{}"; }
-    std::string PathTo(const std::string&) override { return "{}"; }
+class PlainFileSystem : public IFileSystem {
+ public:
+  using IFileSystem::IFileSystem;
+  std::string OpenFile(const std::string&) override { return "{}"; }
+  std::string OpenURL(const std::string&) override { return "{}"; }
+  std::string PathTo(const std::string&) override { return "{}"; }
 };
 
 using testenv::ReadFile;
 using testenv::WriteFile;
 
-class IFileSystemTest : public ::testing::Test
-{
-protected:
-    IFileSystemTest()
-        : log(&bus)
-        , files(&bus)
-    {
-        bus.Attach(19000, &log);
-        bus.Attach(filesystem::kId, &files);
-        dir = testenv::MakeTempDir("fs");
-    }
-    ~IFileSystemTest() override
-    {
-        bus.Detach(19000);
-        bus.Detach(filesystem::kId);
-    }
+class IFileSystemTest : public ::testing::Test {
+ protected:
+  IFileSystemTest() : log(&bus), files(&bus) {
+    bus.Attach(19000, &log);
+    bus.Attach(filesystem::kId, &files);
+    dir = testenv::MakeTempDir("fs");
+  }
+  ~IFileSystemTest() override {
+    bus.Detach(19000);
+    bus.Detach(filesystem::kId);
+  }
 
-    std::string call(int code, const Json::Value& params) { return call(code, WriteJson(params)); }
-    std::string call(int code, const char* payload) { return call(code, std::string(payload)); }
-    std::string call(int code, std::string payload)
-    {
-        bus.Dispatch(filesystem::kId, code, payload);
-        return payload;
-    }
-    Json::Value reply(int code, const Json::Value& params) { return ParseJson(call(code, params)); }
-    bool success(int code, const Json::Value& params) { return json::GetBool(reply(code, params), "success"); }
+  std::string call(int code, const Json::Value& params) { return call(code, WriteJson(params)); }
+  std::string call(int code, const char* payload) { return call(code, std::string(payload)); }
+  std::string call(int code, std::string payload) {
+    bus.Dispatch(filesystem::kId, code, payload);
+    return payload;
+  }
+  Json::Value reply(int code, const Json::Value& params) { return ParseJson(call(code, params)); }
+  bool success(int code, const Json::Value& params) { return json::GetBool(reply(code, params), "success"); }
 
-    static Json::Value Obj(std::initializer_list<std::pair<const char*, Json::Value>> members)
-    {
-        Json::Value v(Json::objectValue);
-        for (const auto& m : members)
-            v[m.first] = m.second;
-        return v;
-    }
+  static Json::Value Obj(std::initializer_list<std::pair<const char*, Json::Value>> members) {
+    Json::Value v(Json::objectValue);
+    for (const auto& m : members) v[m.first] = m.second;
+    return v;
+  }
 
-    DispatcherManager bus;
-    ErrorLog log;
-    PlainFileSystem files;
-    std::string dir;
+  DispatcherManager bus;
+  ErrorLog log;
+  PlainFileSystem files;
+  std::string dir;
 };
 
-TEST_F(IFileSystemTest, MissingOrMistypedParamsAreReportedAndAnswerEmpty)
-{
-    struct Case {
-        int code;
-        std::string params;
-        const char* message;
-    };
-    const Case cases[] = {
-        {13103, "{}", "Missing \"path\" param on FileExists"},
-        {13103, "{\"path\": 7}", "Missing \"path\" param on FileExists"},
-        {13103, "[\"path\"]", "Missing \"path\" param on FileExists"},
-        {13104, "{\"source\": \"/a\"}", "Missing \"source\" or \"target\" param on CopyFile"},
-        {13105, "{\"target\": \"/a\"}", "Missing \"source\" or \"target\" param on CopyDir"},
-        {13106, "", "Missing \"path\" param on RemoveDir"},
-        {13107, "{}", "Missing \"path\" param on DeleteLastPathComponent"},
-        {13108, "{}", "Missing \"path\" param on GetLastPathComponent"},
-        {13109, "not json", "Missing \"path\" param on CreateDirectory"},
-        {13111, "{\"path\": \"/tmp/x\"}", "Missing \"path\" or \"content\" param on SetFileContents"},
-        {13112, "{\"zipfile\": \"/a.zip\"}", "Missing \"zipfile\" or \"path\" param on UnZipToFolder"},
-        {13113, "{\"path\": \"/a\"}", "Missing \"zipfile\" or \"path\" param on ZipFolder"},
-        {13114, "{}", "Missing \"path\" param on ListDirectory"},
-        {13115, "{}", "Missing \"path\" param on NormalizeFilePath"},
-        {13116, "{}", "Missing \"fileName\" param on ClearNotValidCharsInFileName"},
-        {13117, "{\"fileName\": null}", "Missing \"fileName\" param on CheckFileNameHasNoValidChars"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
-        log.messages.clear();
-        EXPECT_EQ(call(c.code, c.params), "");
-        ASSERT_EQ(log.messages.size(), 1u);
-        EXPECT_EQ(log.messages[0], c.message);
-    }
+TEST_F(IFileSystemTest, MissingOrMistypedParamsAreReportedAndAnswerEmpty) {
+  struct Case {
+    int code;
+    std::string params;
+    const char* message;
+  };
+  const Case cases[] = {
+      {13103, "{}", "Missing \"path\" param on FileExists"},
+      {13103, "{\"path\": 7}", "Missing \"path\" param on FileExists"},
+      {13103, "[\"path\"]", "Missing \"path\" param on FileExists"},
+      {13104, "{\"source\": \"/a\"}", "Missing \"source\" or \"target\" param on CopyFile"},
+      {13105, "{\"target\": \"/a\"}", "Missing \"source\" or \"target\" param on CopyDir"},
+      {13106, "", "Missing \"path\" param on RemoveDir"},
+      {13107, "{}", "Missing \"path\" param on DeleteLastPathComponent"},
+      {13108, "{}", "Missing \"path\" param on GetLastPathComponent"},
+      {13109, "not json", "Missing \"path\" param on CreateDirectory"},
+      {13111, "{\"path\": \"/tmp/x\"}", "Missing \"path\" or \"content\" param on SetFileContents"},
+      {13112, "{\"zipfile\": \"/a.zip\"}", "Missing \"zipfile\" or \"path\" param on UnZipToFolder"},
+      {13113, "{\"path\": \"/a\"}", "Missing \"zipfile\" or \"path\" param on ZipFolder"},
+      {13114, "{}", "Missing \"path\" param on ListDirectory"},
+      {13115, "{}", "Missing \"path\" param on NormalizeFilePath"},
+      {13116, "{}", "Missing \"fileName\" param on ClearNotValidCharsInFileName"},
+      {13117, "{\"fileName\": null}", "Missing \"fileName\" param on CheckFileNameHasNoValidChars"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    log.messages.clear();
+    EXPECT_EQ(call(c.code, c.params), "");
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0], c.message);
+  }
 }
 
-TEST_F(IFileSystemTest, GetFileContentsWithoutPathAnswersNothingFoundAndLogsNothing)
-{
-    EXPECT_EQ(call(13110, "{}"), "{\"content\":\"\",\"sucess\":false}\n");
-    EXPECT_TRUE(log.messages.empty());
+TEST_F(IFileSystemTest, GetFileContentsWithoutPathAnswersNothingFoundAndLogsNothing) {
+  EXPECT_EQ(call(13110, "{}"), "{\"content\":\"\",\"sucess\":false}\n");
+  EXPECT_TRUE(log.messages.empty());
 }
 
-TEST_F(IFileSystemTest, FileContentsRoundTripKeepsEveryByte)
-{
-    const std::string path = dir + "/new/deeper/page.html";
-    const std::string content = std::string("caf\xc3\xa9\n<a>\r\n", 12) + std::string(1, '\0') + "after NUL";
-    EXPECT_TRUE(success(13111, Obj({{"path", path}, {"content", content}})));
-    EXPECT_EQ(ReadFile(path), content);
-    const Json::Value back = reply(13110, Obj({{"path", path}}));
-    EXPECT_TRUE(json::GetBool(back, "sucess"));
-    EXPECT_EQ(json::GetString(back, "content"), content);
+TEST_F(IFileSystemTest, FileContentsRoundTripKeepsEveryByte) {
+  const std::string path = dir + "/new/deeper/page.html";
+  const std::string content = std::string("caf\xc3\xa9\n<a>\r\n", 12) + std::string(1, '\0') + "after NUL";
+  EXPECT_TRUE(success(13111, Obj({{"path", path}, {"content", content}})));
+  EXPECT_EQ(ReadFile(path), content);
+  const Json::Value back = reply(13110, Obj({{"path", path}}));
+  EXPECT_TRUE(json::GetBool(back, "sucess"));
+  EXPECT_EQ(json::GetString(back, "content"), content);
 
-    // Replacing keeps nothing of the longer old text.
-    EXPECT_TRUE(success(13111, Obj({{"path", path}, {"content", "x"}})));
-    EXPECT_EQ(ReadFile(path), "x");
+  // Replacing keeps nothing of the longer old text.
+  EXPECT_TRUE(success(13111, Obj({{"path", path}, {"content", "x"}})));
+  EXPECT_EQ(ReadFile(path), "x");
 
-    // A folder reads as found and empty; a missing file as not found.
-    EXPECT_EQ(call(13110, Obj({{"path", dir}})), "{\"content\":\"\",\"sucess\":true}\n");
-    EXPECT_EQ(call(13110, Obj({{"path", dir + "/none"}})), "{\"content\":\"\",\"sucess\":false}\n");
+  // A folder reads as found and empty; a missing file as not found.
+  EXPECT_EQ(call(13110, Obj({{"path", dir}})), "{\"content\":\"\",\"sucess\":true}\n");
+  EXPECT_EQ(call(13110, Obj({{"path", dir + "/none"}})), "{\"content\":\"\",\"sucess\":false}\n");
 }
 
-TEST_F(IFileSystemTest, WritesAndDeletesFromAMissingFolderAreRefused)
-{
-    // What "" + "/" + name gives when a folder member was missing.
-    const char* targets[] = {"", "/", "/project.json", "relative/file.txt", "/a/.."};
-    for (const char* target : targets) {
-        SCOPED_TRACE(target);
-        EXPECT_FALSE(success(13111, Obj({{"path", target}, {"content", "x"}})));
-        EXPECT_FALSE(success(13106, Obj({{"path", target}})));
-        if (std::string(target) != "/")  // the root exists; nothing is made
-            EXPECT_FALSE(success(13109, Obj({{"path", target}})));
-        EXPECT_FALSE(success(13104, Obj({{"source", dir}, {"target", target}})));
-        EXPECT_FALSE(success(13105, Obj({{"source", dir}, {"target", target}})));
-    }
-    EXPECT_TRUE(fs::exists("/tmp"));
+TEST_F(IFileSystemTest, WritesAndDeletesFromAMissingFolderAreRefused) {
+  // What "" + "/" + name gives when a folder member was missing.
+  const char* targets[] = {"", "/", "/project.json", "relative/file.txt", "/a/.."};
+  for (const char* target : targets) {
+    SCOPED_TRACE(target);
+    EXPECT_FALSE(success(13111, Obj({{"path", target}, {"content", "x"}})));
+    EXPECT_FALSE(success(13106, Obj({{"path", target}})));
+    if (std::string(target) != "/")  // the root exists; nothing is made
+      EXPECT_FALSE(success(13109, Obj({{"path", target}})));
+    EXPECT_FALSE(success(13104, Obj({{"source", dir}, {"target", target}})));
+    EXPECT_FALSE(success(13105, Obj({{"source", dir}, {"target", target}})));
+  }
+  EXPECT_TRUE(fs::exists("/tmp"));
 }
 
-TEST_F(IFileSystemTest, ExistsCopyAndRemove)
-{
-    WriteFile(dir + "/a.txt", "new");
-    WriteFile(dir + "/b.txt", "old");
-    EXPECT_TRUE(json::GetBool(reply(13103, Obj({{"path", dir}})), "exists"));
-    EXPECT_TRUE(json::GetBool(reply(13103, Obj({{"path", dir + "/a.txt"}})), "exists"));
-    EXPECT_FALSE(json::GetBool(reply(13103, Obj({{"path", dir + "/zz"}})), "exists"));
+TEST_F(IFileSystemTest, ExistsCopyAndRemove) {
+  WriteFile(dir + "/a.txt", "new");
+  WriteFile(dir + "/b.txt", "old");
+  EXPECT_TRUE(json::GetBool(reply(13103, Obj({{"path", dir}})), "exists"));
+  EXPECT_TRUE(json::GetBool(reply(13103, Obj({{"path", dir + "/a.txt"}})), "exists"));
+  EXPECT_FALSE(json::GetBool(reply(13103, Obj({{"path", dir + "/zz"}})), "exists"));
 
-    EXPECT_TRUE(success(13104, Obj({{"source", dir + "/a.txt"}, {"target", dir + "/b.txt"}})));
-    EXPECT_EQ(ReadFile(dir + "/b.txt"), "new");
-    // A copy that fails is a failure, also onto an existing file.
-    EXPECT_FALSE(success(13104, Obj({{"source", dir + "/missing"}, {"target", dir + "/b.txt"}})));
-    EXPECT_EQ(ReadFile(dir + "/b.txt"), "new");
-    EXPECT_FALSE(success(13104, Obj({{"source", dir + "/missing"}, {"target", dir + "/c.txt"}})));
+  EXPECT_TRUE(success(13104, Obj({{"source", dir + "/a.txt"}, {"target", dir + "/b.txt"}})));
+  EXPECT_EQ(ReadFile(dir + "/b.txt"), "new");
+  // A copy that fails is a failure, also onto an existing file.
+  EXPECT_FALSE(success(13104, Obj({{"source", dir + "/missing"}, {"target", dir + "/b.txt"}})));
+  EXPECT_EQ(ReadFile(dir + "/b.txt"), "new");
+  EXPECT_FALSE(success(13104, Obj({{"source", dir + "/missing"}, {"target", dir + "/c.txt"}})));
 
-    WriteFile(dir + "/tree/x/y/z.txt", "z");
-    EXPECT_TRUE(success(13106, Obj({{"path", dir + "/tree"}})));
-    EXPECT_FALSE(fs::exists(dir + "/tree"));
-    EXPECT_TRUE(success(13106, Obj({{"path", dir + "/never-there"}})));
+  WriteFile(dir + "/tree/x/y/z.txt", "z");
+  EXPECT_TRUE(success(13106, Obj({{"path", dir + "/tree"}})));
+  EXPECT_FALSE(fs::exists(dir + "/tree"));
+  EXPECT_TRUE(success(13106, Obj({{"path", dir + "/never-there"}})));
 }
 
-TEST_F(IFileSystemTest, RemoveDirDoesNotFollowLinks)
-{
-    WriteFile(dir + "/outside/keep.txt", "keep");
-    fs::create_directories(dir + "/victim");
-    fs::create_directory_symlink(dir + "/outside", dir + "/victim/link");
-    EXPECT_TRUE(success(13106, Obj({{"path", dir + "/victim"}})));
-    EXPECT_FALSE(fs::exists(dir + "/victim"));
-    EXPECT_EQ(ReadFile(dir + "/outside/keep.txt"), "keep");
+TEST_F(IFileSystemTest, RemoveDirDoesNotFollowLinks) {
+  WriteFile(dir + "/outside/keep.txt", "keep");
+  fs::create_directories(dir + "/victim");
+  fs::create_directory_symlink(dir + "/outside", dir + "/victim/link");
+  EXPECT_TRUE(success(13106, Obj({{"path", dir + "/victim"}})));
+  EXPECT_FALSE(fs::exists(dir + "/victim"));
+  EXPECT_EQ(ReadFile(dir + "/outside/keep.txt"), "keep");
 }
 
-TEST_F(IFileSystemTest, CopyDirMergesTreesAndSkipsLinkedFolders)
-{
-    WriteFile(dir + "/src/index.html", "index");
-    WriteFile(dir + "/src/css/main.css", "css");
-    fs::create_directories(dir + "/src/empty");
-    // A link back up the tree would recurse without end.
-    fs::create_directory_symlink(dir + "/src", dir + "/src/css/loop");
-    WriteFile(dir + "/dst/index.html", "stale");
-    WriteFile(dir + "/dst/other.txt", "stays");
+TEST_F(IFileSystemTest, CopyDirMergesTreesAndSkipsLinkedFolders) {
+  WriteFile(dir + "/src/index.html", "index");
+  WriteFile(dir + "/src/css/main.css", "css");
+  fs::create_directories(dir + "/src/empty");
+  // A link back up the tree would recurse without end.
+  fs::create_directory_symlink(dir + "/src", dir + "/src/css/loop");
+  WriteFile(dir + "/dst/index.html", "stale");
+  WriteFile(dir + "/dst/other.txt", "stays");
 
-    EXPECT_TRUE(success(13105, Obj({{"source", dir + "/src"}, {"target", dir + "/dst"}})));
-    EXPECT_EQ(ReadFile(dir + "/dst/index.html"), "index");
-    EXPECT_EQ(ReadFile(dir + "/dst/css/main.css"), "css");
-    EXPECT_EQ(ReadFile(dir + "/dst/other.txt"), "stays");
-    EXPECT_TRUE(fs::is_directory(dir + "/dst/empty"));
-    EXPECT_FALSE(fs::exists(dir + "/dst/css/loop"));
+  EXPECT_TRUE(success(13105, Obj({{"source", dir + "/src"}, {"target", dir + "/dst"}})));
+  EXPECT_EQ(ReadFile(dir + "/dst/index.html"), "index");
+  EXPECT_EQ(ReadFile(dir + "/dst/css/main.css"), "css");
+  EXPECT_EQ(ReadFile(dir + "/dst/other.txt"), "stays");
+  EXPECT_TRUE(fs::is_directory(dir + "/dst/empty"));
+  EXPECT_FALSE(fs::exists(dir + "/dst/css/loop"));
 
-    // A missing source creates nothing.
-    EXPECT_FALSE(success(13105, Obj({{"source", dir + "/none"}, {"target", dir + "/made"}})));
-    EXPECT_FALSE(fs::exists(dir + "/made"));
+  // A missing source creates nothing.
+  EXPECT_FALSE(success(13105, Obj({{"source", dir + "/none"}, {"target", dir + "/made"}})));
+  EXPECT_FALSE(fs::exists(dir + "/made"));
 }
 
 // Scratch copies in the working folder are plain writes: a link planted at a
 // target there was followed, and the file it named outside was replaced.
-TEST_F(IFileSystemTest, WritesInTheWorkingFolderReplaceAPlantedLinkNotItsTarget)
-{
-    const std::string work = platform::WorkingFolder();
-    ASSERT_EQ(work.compare(0, testenv::Home().size(), testenv::Home()), 0);
-    WriteFile(dir + "/src/editor/index.html", "editor page");
-    WriteFile(dir + "/outside.txt", "the user's own file");
-    struct Case {
-        const char* name;
-        int code;
-        Json::Value params;
-        const char* target;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"CopyDir", 13105, Obj({{"source", dir + "/src/editor"}, {"target", work + "/editor"}}), "/editor/index.html",
-         "editor page"},
-        {"CopyFile", 13104, Obj({{"source", dir + "/src/editor/index.html"}, {"target", work + "/copy.html"}}),
-         "/copy.html", "editor page"},
-        {"SetFileContents", 13111, Obj({{"path", work + "/compress_folder/project.json"}, {"content", "{}\n"}}),
-         "/compress_folder/project.json", "{}\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string target = work + c.target;
-        fs::remove_all(work);
-        fs::create_directories(fs::path(target).parent_path());
-        fs::create_symlink(dir + "/outside.txt", target);
-        EXPECT_TRUE(success(c.code, c.params));
-        EXPECT_FALSE(fs::is_symlink(target));
-        EXPECT_EQ(ReadFile(target), c.expected);
-        EXPECT_EQ(ReadFile(dir + "/outside.txt"), "the user's own file");
-        // No temporary names are left beside the copy.
-        size_t entries = 0;
-        for (fs::directory_iterator it(fs::path(target).parent_path()), end; it != end; ++it) ++entries;
-        EXPECT_EQ(entries, 1u);
-    }
+TEST_F(IFileSystemTest, WritesInTheWorkingFolderReplaceAPlantedLinkNotItsTarget) {
+  const std::string work = platform::WorkingFolder();
+  ASSERT_EQ(work.compare(0, testenv::Home().size(), testenv::Home()), 0);
+  WriteFile(dir + "/src/editor/index.html", "editor page");
+  WriteFile(dir + "/outside.txt", "the user's own file");
+  struct Case {
+    const char* name;
+    int code;
+    Json::Value params;
+    const char* target;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"CopyDir", 13105, Obj({{"source", dir + "/src/editor"}, {"target", work + "/editor"}}), "/editor/index.html",
+       "editor page"},
+      {"CopyFile", 13104, Obj({{"source", dir + "/src/editor/index.html"}, {"target", work + "/copy.html"}}),
+       "/copy.html", "editor page"},
+      {"SetFileContents", 13111, Obj({{"path", work + "/compress_folder/project.json"}, {"content", "{}\n"}}),
+       "/compress_folder/project.json", "{}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = work + c.target;
     fs::remove_all(work);
+    fs::create_directories(fs::path(target).parent_path());
+    fs::create_symlink(dir + "/outside.txt", target);
+    EXPECT_TRUE(success(c.code, c.params));
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(ReadFile(target), c.expected);
+    EXPECT_EQ(ReadFile(dir + "/outside.txt"), "the user's own file");
+    // No temporary names are left beside the copy.
+    size_t entries = 0;
+    for (fs::directory_iterator it(fs::path(target).parent_path()), end; it != end; ++it) ++entries;
+    EXPECT_EQ(entries, 1u);
+  }
+  fs::remove_all(work);
 }
 
 // Outside the working folder a write still follows a link and keeps it: the
 // user's link to a file they keep elsewhere stays a link.
-TEST_F(IFileSystemTest, WritesOutsideTheWorkingFolderKeepALinkAndReplaceItsTarget)
-{
-    WriteFile(dir + "/real.txt", "old");
-    fs::create_symlink(dir + "/real.txt", dir + "/link.txt");
-    EXPECT_TRUE(success(13111, Obj({{"path", dir + "/link.txt"}, {"content", "new"}})));
-    EXPECT_TRUE(fs::is_symlink(dir + "/link.txt"));
-    EXPECT_EQ(ReadFile(dir + "/real.txt"), "new");
+TEST_F(IFileSystemTest, WritesOutsideTheWorkingFolderKeepALinkAndReplaceItsTarget) {
+  WriteFile(dir + "/real.txt", "old");
+  fs::create_symlink(dir + "/real.txt", dir + "/link.txt");
+  EXPECT_TRUE(success(13111, Obj({{"path", dir + "/link.txt"}, {"content", "new"}})));
+  EXPECT_TRUE(fs::is_symlink(dir + "/link.txt"));
+  EXPECT_EQ(ReadFile(dir + "/real.txt"), "new");
 }
 
-TEST_F(IFileSystemTest, CreateDirectoryMakesEveryMissingLevel)
-{
-    EXPECT_TRUE(success(13109, Obj({{"path", dir}})));
-    EXPECT_TRUE(success(13109, Obj({{"path", dir + "/a/b/c"}})));
-    EXPECT_TRUE(fs::is_directory(dir + "/a/b/c"));
+TEST_F(IFileSystemTest, CreateDirectoryMakesEveryMissingLevel) {
+  EXPECT_TRUE(success(13109, Obj({{"path", dir}})));
+  EXPECT_TRUE(success(13109, Obj({{"path", dir + "/a/b/c"}})));
+  EXPECT_TRUE(fs::is_directory(dir + "/a/b/c"));
 }
 
-TEST_F(IFileSystemTest, ListDirectoryListsFilesOnlyInNameOrder)
-{
-    WriteFile(dir + "/list/b.html", "");
-    WriteFile(dir + "/list/a.html", "");
-    WriteFile(dir + "/list/sub/c.html", "");
-    EXPECT_EQ(call(13114, Obj({{"path", dir + "/list"}})),
-              "{\"paths\":[\"" + dir + "/list/a.html\",\"" + dir + "/list/b.html\"]}\n");
-    EXPECT_EQ(call(13114, Obj({{"path", dir + "/list/"}})),
-              "{\"paths\":[\"" + dir + "/list/a.html\",\"" + dir + "/list/b.html\"]}\n");
-    fs::create_directories(dir + "/only-folders/x");
-    EXPECT_EQ(call(13114, Obj({{"path", dir + "/only-folders"}})), "{\"paths\":[]}\n");
-    EXPECT_EQ(call(13114, Obj({{"path", dir + "/missing"}})), "{\"paths\":[]}\n");
+TEST_F(IFileSystemTest, ListDirectoryListsFilesOnlyInNameOrder) {
+  WriteFile(dir + "/list/b.html", "");
+  WriteFile(dir + "/list/a.html", "");
+  WriteFile(dir + "/list/sub/c.html", "");
+  EXPECT_EQ(call(13114, Obj({{"path", dir + "/list"}})),
+            "{\"paths\":[\"" + dir + "/list/a.html\",\"" + dir + "/list/b.html\"]}\n");
+  EXPECT_EQ(call(13114, Obj({{"path", dir + "/list/"}})),
+            "{\"paths\":[\"" + dir + "/list/a.html\",\"" + dir + "/list/b.html\"]}\n");
+  fs::create_directories(dir + "/only-folders/x");
+  EXPECT_EQ(call(13114, Obj({{"path", dir + "/only-folders"}})), "{\"paths\":[]}\n");
+  EXPECT_EQ(call(13114, Obj({{"path", dir + "/missing"}})), "{\"paths\":[]}\n");
 }
 
-TEST_F(IFileSystemTest, PathTextOperations)
-{
-    struct Case {
-        int code;
-        Json::Value params;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {13107, Obj({{"path", "/a/b/site.wvxp"}}), "/a/b"},
-        {13107, Obj({{"path", "site.wvxp"}}), ""},
-        {13108, Obj({{"path", "/a/b.tar.gz"}}), "b.tar.gz"},
-        {13108, Obj({{"path", "/a/b.tar.gz"}, {"withoutFileExtension", true}}), "b.tar"},
-        {13108, Obj({{"path", "/a/.htaccess"}, {"withoutFileExtension", true}}), ""},
-        {13108, Obj({{"path", "/a/noext"}, {"withoutFileExtension", true}}), "noext"},
-        {13108, Obj({{"path", "/a/b/"}}), "."},
-        {13115, Obj({{"path", "/a/site.wvx"}}), "/a/site.wvxp"},
-        {13115, Obj({{"path", "/a/my.site.wvxp"}}), "/a/my.site.wvxp"},
-        {13115, Obj({{"path", "site"}}), "/site.wvxp"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(WriteJson(c.params));
-        EXPECT_EQ(json::GetString(reply(c.code, c.params), "path"), c.expected);
-    }
+TEST_F(IFileSystemTest, PathTextOperations) {
+  struct Case {
+    int code;
+    Json::Value params;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {13107, Obj({{"path", "/a/b/site.wvxp"}}), "/a/b"},
+      {13107, Obj({{"path", "site.wvxp"}}), ""},
+      {13108, Obj({{"path", "/a/b.tar.gz"}}), "b.tar.gz"},
+      {13108, Obj({{"path", "/a/b.tar.gz"}, {"withoutFileExtension", true}}), "b.tar"},
+      {13108, Obj({{"path", "/a/.htaccess"}, {"withoutFileExtension", true}}), ""},
+      {13108, Obj({{"path", "/a/noext"}, {"withoutFileExtension", true}}), "noext"},
+      {13108, Obj({{"path", "/a/b/"}}), "."},
+      {13115, Obj({{"path", "/a/site.wvx"}}), "/a/site.wvxp"},
+      {13115, Obj({{"path", "/a/my.site.wvxp"}}), "/a/my.site.wvxp"},
+      {13115, Obj({{"path", "site"}}), "/site.wvxp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WriteJson(c.params));
+    EXPECT_EQ(json::GetString(reply(c.code, c.params), "path"), c.expected);
+  }
 }
 
-TEST_F(IFileSystemTest, FileNameCharacterRules)
-{
-    EXPECT_EQ(json::GetString(reply(13116, Obj({{"fileName", "a<b>:c?"}})), "fileName"), "abc");
-    EXPECT_EQ(json::GetString(reply(13116, Obj({{"fileName", "x\\/*\"|y\x01"}})), "fileName"), "xy\x01");
-    EXPECT_FALSE(json::GetBool(reply(13117, Obj({{"fileName", "index"}})), "result"));
-    EXPECT_TRUE(json::GetBool(reply(13117, Obj({{"fileName", "a/b"}})), "result"));
+TEST_F(IFileSystemTest, FileNameCharacterRules) {
+  EXPECT_EQ(json::GetString(reply(13116, Obj({{"fileName", "a<b>:c?"}})), "fileName"), "abc");
+  EXPECT_EQ(json::GetString(reply(13116, Obj({{"fileName", "x\\/*\"|y\x01"}})), "fileName"), "xy\x01");
+  EXPECT_FALSE(json::GetBool(reply(13117, Obj({{"fileName", "index"}})), "result"));
+  EXPECT_TRUE(json::GetBool(reply(13117, Obj({{"fileName", "a/b"}})), "result"));
 }
 
-TEST_F(IFileSystemTest, ZipAndUnzipAFolder)
-{
-    WriteFile(dir + "/project/project.json", "{\"pages\":[]}");
-    const std::string archive = dir + "/out/site.wvxp";
-    fs::create_directories(dir + "/out");
-    EXPECT_TRUE(success(13113, Obj({{"zipfile", archive}, {"path", dir + "/project"}})));
-    EXPECT_TRUE(success(13112, Obj({{"zipfile", archive}, {"path", dir + "/back"}})));
-    EXPECT_EQ(ReadFile(dir + "/back/project.json"), "{\"pages\":[]}");
-    EXPECT_FALSE(success(13112, Obj({{"zipfile", dir + "/none.zip"}, {"path", dir + "/back2"}})));
+TEST_F(IFileSystemTest, ZipAndUnzipAFolder) {
+  WriteFile(dir + "/project/project.json", "{\"pages\":[]}");
+  const std::string archive = dir + "/out/site.wvxp";
+  fs::create_directories(dir + "/out");
+  EXPECT_TRUE(success(13113, Obj({{"zipfile", archive}, {"path", dir + "/project"}})));
+  EXPECT_TRUE(success(13112, Obj({{"zipfile", archive}, {"path", dir + "/back"}})));
+  EXPECT_EQ(ReadFile(dir + "/back/project.json"), "{\"pages\":[]}");
+  EXPECT_FALSE(success(13112, Obj({{"zipfile", dir + "/none.zip"}, {"path", dir + "/back2"}})));
 }
 
 }  // namespace

@@ -98,17 +98,17 @@ const TreeCase kTreeCases[] = {
      "14226 14232(N)", ""},
     {"insert among children", 32103, "A(a1,a2,a3),B", "[1]", R"({"name":"N","position":[0,0]})", "A(a1,N,a2,a3),B",
      "[0,1]", "14226 14232(N)", ""},
-    {"insert after the last child", 32103, "A(a1),B", "[0]", R"({"name":"N","position":[0,0]})", "A(a1,N),B",
-     "[0,1]", "14226 14232(N)", ""},
+    {"insert after the last child", 32103, "A(a1),B", "[0]", R"({"name":"N","position":[0,0]})", "A(a1,N),B", "[0,1]",
+     "14226 14232(N)", ""},
     {"first child of a page without children", 32103, "A,B", "[0]", R"({"name":"N","position":[1,0]})", "A,B(N)",
      "[1,0]", "14226 14232(N)", ""},
     {"insert past the end is refused", 32103, "A,B", "[1]", R"({"name":"N","position":[5]})", "A,B", "[1]", "", ""},
-    {"insert under a missing parent is refused", 32103, "A", "[0]", R"({"name":"N","position":[3,0]})", "A", "[0]",
-     "", ""},
+    {"insert under a missing parent is refused", 32103, "A", "[0]", R"({"name":"N","position":[3,0]})", "A", "[0]", "",
+     ""},
     {"insert with a third level is refused", 32103, "A(a1)", "[0]", R"({"name":"N","position":[0,0,0]})", "A(a1)",
      "[0]", "", ""},
-    {"a taken name gets the first free suffix", 32103, "Home,Home_1", "[0]", R"({"name":"Home"})",
-     "Home,Home_1,Home_2", "[2]", "14226 14232(Home_2)", ""},
+    {"a taken name gets the first free suffix", 32103, "Home,Home_1", "[0]", R"({"name":"Home"})", "Home,Home_1,Home_2",
+     "[2]", "14226 14232(Home_2)", ""},
     {"names differing in case only collide", 32103, "home", "[0]", R"({"name":"Home"})", "home,Home_1", "[1]",
      "14226 14232(Home_1)", ""},
     {"Home_1 alone leaves Home free", 32103, "Home_1", "[0]", R"({"name":"Home"})", "Home_1,Home", "[1]",
@@ -127,10 +127,10 @@ const TreeCase kTreeCases[] = {
      "14230(B) 14231(C) 14226", "{\"success\":true}\n"},
     {"delete the current last page wraps to the first", 32104, "A,B,C", "[2]", R"({"position":[2]})", "A,B", "[0]",
      "14230(C) 14231(A) 14226", "{\"success\":true}\n"},
-    {"delete the current last child selects the next top page", 32104, "A(a1,a2),B", "[0,1]",
-     R"({"position":[0,1]})", "A(a1),B", "[1]", "14230(a2) 14231(B) 14226", "{\"success\":true}\n"},
-    {"delete the current last child of the last page wraps", 32104, "A,B(b1)", "[1,0]", R"({"position":[1,0]})",
-     "A,B", "[0]", "14230(b1) 14231(A) 14226", "{\"success\":true}\n"},
+    {"delete the current last child selects the next top page", 32104, "A(a1,a2),B", "[0,1]", R"({"position":[0,1]})",
+     "A(a1),B", "[1]", "14230(a2) 14231(B) 14226", "{\"success\":true}\n"},
+    {"delete the current last child of the last page wraps", 32104, "A,B(b1)", "[1,0]", R"({"position":[1,0]})", "A,B",
+     "[0]", "14230(b1) 14231(A) 14226", "{\"success\":true}\n"},
     {"delete a child before the current child", 32104, "A(a1,a2,a3)", "[0,2]", R"({"position":[0,0]})", "A(a2,a3)",
      "[0,1]", "14230(a1) 14226", "{\"success\":true}\n"},
     {"delete the parent of the current child keeps the child current", 32104, "A(a1,a2),B", "[0,1]",
@@ -139,8 +139,7 @@ const TreeCase kTreeCases[] = {
      R"({"position":[0],"deleteChildren":true})", "B", "[0]", "14230(A) 14231(B) 14226", "{\"success\":true}\n"},
     {"delete a missing page is refused", 32104, "A,B", "[0]", R"({"position":[7]})", "A,B", "[0]", "",
      "{\"success\":false}\n"},
-    {"delete without a position is refused", 32104, "A,B", "[0]", R"({})", "A,B", "[0]", "",
-     "{\"success\":false}\n"},
+    {"delete without a position is refused", 32104, "A,B", "[0]", R"({})", "A,B", "[0]", "", "{\"success\":false}\n"},
 
     // Move.
     {"move forward lands before the target", 32105, "A,B,C", "[0]", R"({"initial_pos":[0],"new_pos":[2]})", "B,A,C",
@@ -161,12 +160,11 @@ const TreeCase kTreeCases[] = {
      R"({"initial_pos":[0],"new_pos":[1,0]})", "A(a1),B", "[0]", "", ""},
     {"move a page into itself is refused", 32105, "A,B", "[0]", R"({"initial_pos":[0],"new_pos":[0,0]})", "A,B", "[0]",
      "", ""},
-    {"move to a third level is refused", 32105, "A(a1),B", "[0]", R"({"initial_pos":[1],"new_pos":[0,0,0]})",
-     "A(a1),B", "[0]", "", ""},
+    {"move to a third level is refused", 32105, "A(a1),B", "[0]", R"({"initial_pos":[1],"new_pos":[0,0,0]})", "A(a1),B",
+     "[0]", "", ""},
     {"move from a missing page is refused", 32105, "A,B", "[0]", R"({"initial_pos":[4],"new_pos":[0]})", "A,B", "[0]",
      "", ""},
-    {"move past the end is refused", 32105, "A,B", "[0]", R"({"initial_pos":[0],"new_pos":[9]})", "A,B", "[0]", "",
-     ""},
+    {"move past the end is refused", 32105, "A,B", "[0]", R"({"initial_pos":[0],"new_pos":[9]})", "A,B", "[0]", "", ""},
 
     // Open, next, previous.
     {"open a child", 32106, "A(a1),B", "[0]", R"({"position":[0,0]})", "A(a1),B", "[0,0]", "14231(a1)", ""},
@@ -194,8 +192,9 @@ const TreeCase kTreeCases[] = {
      "[0]", "14226", "{\"name\":\"B\",\"success\":false}\n"},
     {"rename to blanks is refused", 32110, "A,B", "[0]", R"({"position":[1],"name":"   "})", "A,B", "[0]", "14226",
      "{\"name\":\"B\",\"success\":false}\n"},
-    {"a name of 35 bytes is accepted", 32110, "A", "[0]", R"({"position":[0],"name":"abcdefghijabcdefghijabcdefghijabcde"})",
-     "abcdefghijabcdefghijabcdefghijabcde", "[0]", "14233(A>abcdefghijabcdefghijabcdefghijabcde) 14226",
+    {"a name of 35 bytes is accepted", 32110, "A", "[0]",
+     R"({"position":[0],"name":"abcdefghijabcdefghijabcdefghijabcde"})", "abcdefghijabcdefghijabcdefghijabcde", "[0]",
+     "14233(A>abcdefghijabcdefghijabcdefghijabcde) 14226",
      "{\"name\":\"abcdefghijabcdefghijabcdefghijabcde\",\"success\":true}\n"},
     {"a name of 36 bytes answers the first 35", 32110, "A", "[0]",
      R"({"position":[0],"name":"abcdefghijabcdefghijabcdefghijabcdef"})", "A", "[0]", "14226",
@@ -220,8 +219,8 @@ TEST_F(MultipageTest, TreeOperationsTable) {
     if (pages.lists != "(not filled)") {
       std::string expected;
       for (const auto& p : pagetree::DocumentOrder(project.Model()["pages"]))
-        expected += (expected.empty() ? "" : " ") + pagetree::PositionText(p) +
-                    pagetree::NameAt(project.Model()["pages"], p);
+        expected +=
+            (expected.empty() ? "" : " ") + pagetree::PositionText(p) + pagetree::NameAt(project.Model()["pages"], p);
       EXPECT_EQ(expected, pages.lists);
     }
   }
@@ -293,7 +292,8 @@ TEST_F(MultipageTest, RenameOfTheCurrentPageUpdatesTheLabel) {
   SetTree("A,B", "[0]");
   bus.Send(32000, 32110, R"({"position":[1],"name":"A"})");
   EXPECT_EQ("17100", Others());
-  EXPECT_EQ("{\"message\":\"The selected name \\\"A\\\" already exists.\",\"okButton\":\"OK\"}\n", bus.Log().Last(17100));
+  EXPECT_EQ("{\"message\":\"The selected name \\\"A\\\" already exists.\",\"okButton\":\"OK\"}\n",
+            bus.Log().Last(17100));
   // The characters are judged for every name that is not taken.
   EXPECT_EQ(0, bus.Log().Count(13117));
   SetTree("A,B", "[0]");
@@ -305,9 +305,8 @@ TEST_F(MultipageTest, DeleteRefusalAlertsAndLogs) {
   SetTree("A", "[0]");
   bus.Send(32000, 32104, R"({"position":[0]})");
   EXPECT_EQ("19105 17100", Others());
-  EXPECT_EQ(
-      "{\"message\":\"Unable to delete. At least one page must be in your layout.\",\"okButton\":\"OK\"}\n",
-      bus.Log().Last(17100));
+  EXPECT_EQ("{\"message\":\"Unable to delete. At least one page must be in your layout.\",\"okButton\":\"OK\"}\n",
+            bus.Log().Last(17100));
 }
 
 TEST_F(MultipageTest, CurrentPositionAndHeaderContent) {
@@ -319,7 +318,7 @@ TEST_F(MultipageTest, CurrentPositionAndHeaderContent) {
   SetTree("A(a1)", "[0]");
   bus.Send(32000, 32113, R"({"position":[0,0],"content":"<meta charset=\"utf-8\">"})");
   EXPECT_EQ("<meta charset=\"utf-8\">", project.Model()["pages"][0]["pages"][0]["headerContent"].asString());
-  bus.Send(32000, 32113, R"({"position":[0,0]})");  // no content: nothing
+  bus.Send(32000, 32113, R"({"position":[0,0]})");              // no content: nothing
   bus.Send(32000, 32113, R"({"position":[4],"content":"x"})");  // no page: nothing
   EXPECT_EQ("A(a1)", Tree_());
 
@@ -331,8 +330,15 @@ TEST_F(MultipageTest, CurrentPositionAndHeaderContent) {
 }
 
 TEST_F(MultipageTest, WrongTypesNeverThrowOrChangeTheModel) {
-  const char* params[] = {"", "null", "[]", "\"x\"", R"({"position":"0"})", R"({"position":[0.5]})",
-                          R"({"position":[true]})", R"({"initial_pos":{},"new_pos":[0]})", R"({"name":5})"};
+  const char* params[] = {"",
+                          "null",
+                          "[]",
+                          "\"x\"",
+                          R"({"position":"0"})",
+                          R"({"position":[0.5]})",
+                          R"({"position":[true]})",
+                          R"({"initial_pos":{},"new_pos":[0]})",
+                          R"({"name":5})"};
   for (int code : {32102, 32103, 32104, 32105, 32106, 32110, 32113, 32114}) {
     for (const char* p : params) {
       SCOPED_TRACE(std::to_string(code) + " " + p);

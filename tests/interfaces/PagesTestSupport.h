@@ -167,7 +167,9 @@ class PageStandIn {
 class TestFileSystem : public IFileSystem {
  public:
   TestFileSystem(DispatcherManager* d, const std::string& root)
-      : IFileSystem(d), library(root + "/library"), working(root + "/work/LoomsteadPro"),
+      : IFileSystem(d),
+        library(root + "/library"),
+        working(root + "/work/LoomsteadPro"),
         documents(root + "/documents") {}
   std::string OpenFile(const std::string& params) override {
     opened.push_back(params);

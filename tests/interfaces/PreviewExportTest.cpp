@@ -33,25 +33,33 @@ class PreviewExportTest : public ::testing::Test {
     bus.Attach(24000, &exporter);
     model["pages"] = pagestest::Tree("Home,Shop(Shoe Page)");
     bus.Fake(10000, [this](int code, const std::string& params, std::string& reply) {
-      if (code == 10100) reply = WriteJson(model);
-      else if (code == 10108) reply = exportSucceeds ? "{\"success\":true}\n" : "{\"success\":false}\n";
-      else if (code == 10111) reply = "{\"projectName\":\"Untitled\"}\n";
-      else return false;
+      if (code == 10100)
+        reply = WriteJson(model);
+      else if (code == 10108)
+        reply = exportSucceeds ? "{\"success\":true}\n" : "{\"success\":false}\n";
+      else if (code == 10111)
+        reply = "{\"projectName\":\"Untitled\"}\n";
+      else
+        return false;
       (void)params;
       return true;
     });
     bus.Fake(13000, [](int code, const std::string& params, std::string& reply) {
       const Json::Value p = ParseJson(params);
-      if (code == 13102) reply = "{\"path\":\"/work\"}\n";
-      else if (code == 13100) reply = "{\"success\":true}\n";
-      else if (code == 13103) reply = "{\"exists\":true}\n";
+      if (code == 13102)
+        reply = "{\"path\":\"/work\"}\n";
+      else if (code == 13100)
+        reply = "{\"success\":true}\n";
+      else if (code == 13103)
+        reply = "{\"exists\":true}\n";
       else if (code == 13116) {
         std::string name = json::GetString(p, "fileName");
         std::string out;
         for (char c : name)
           if (std::string("\\/:*?\"<>|").find(c) == std::string::npos) out += c;
         reply = "{\"fileName\":\"" + out + "\"}\n";
-      } else return false;
+      } else
+        return false;
       return true;
     });
     bus.Fake(32000, [this](int code, const std::string&, std::string& reply) {
@@ -107,12 +115,9 @@ TEST_F(PreviewExportTest, ExportFolderNames) {
     const char* layoutName;
     const char* target;
   } cases[] = {
-      {"My Site", "/home/u/out/My Site_exported"},
-      {"a/b:c", "/home/u/out/abc_exported"},
-      {"", "/home/u/out/Untitled_exported"},
-      {"???", "/home/u/out/Untitled_exported"},
-      {"..", "/home/u/out/Untitled_exported"},
-      {" . ", "/home/u/out/Untitled_exported"},
+      {"My Site", "/home/u/out/My Site_exported"}, {"a/b:c", "/home/u/out/abc_exported"},
+      {"", "/home/u/out/Untitled_exported"},       {"???", "/home/u/out/Untitled_exported"},
+      {"..", "/home/u/out/Untitled_exported"},     {" . ", "/home/u/out/Untitled_exported"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layoutName);

@@ -198,7 +198,7 @@ struct FailureCase {
   const char* answer;  // the replacement
   const char* model;   // members merged into the model first ("" for none)
   bool flat;
-  const char* error;   // expected in the last error text
+  const char* error;  // expected in the last error text
 };
 
 const FailureCase kFailures[] = {
@@ -284,18 +284,10 @@ TEST(ProjectExportPathTest, StrictlyInside) {
     const char* path;
     bool inside;
   } cases[] = {
-      {"/a/b", "/a/b/c", true},
-      {"/a/b/", "/a/b/c/d.css", true},
-      {"/a/b", "/a/b", false},
-      {"/a/b", "/a/b/", false},
-      {"/a/b", "/a/b/.", false},
-      {"/a/b", "/a/b/c/..", false},
-      {"/a/b", "/a/b/../bc", false},
-      {"/a/b", "/a/bc", false},
-      {"/a/b", "/a/b/x/../../../etc", false},
-      {"/a/b", "/a/b//etc/x", true},
-      {"/a/b/", "/a/b/x/../y", true},
-      {"", "/x", false},
+      {"/a/b", "/a/b/c", true},      {"/a/b/", "/a/b/c/d.css", true}, {"/a/b", "/a/b", false},
+      {"/a/b", "/a/b/", false},      {"/a/b", "/a/b/.", false},       {"/a/b", "/a/b/c/..", false},
+      {"/a/b", "/a/b/../bc", false}, {"/a/b", "/a/bc", false},        {"/a/b", "/a/b/x/../../../etc", false},
+      {"/a/b", "/a/b//etc/x", true}, {"/a/b/", "/a/b/x/../y", true},  {"", "/x", false},
       {"/a/b", "", false},
   };
   for (const Case& c : cases) {

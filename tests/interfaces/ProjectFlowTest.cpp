@@ -59,12 +59,24 @@ class TestFileSystem : public IFileSystem {
   std::string PathTo(const std::string& params) override {
     Json::Value out(Json::objectValue);
     switch (json::GetInt(ParseJson(params), "path_id")) {
-      case 13200: out["path"] = m_root + "/library"; break;
-      case 13201: out["path"] = m_root + "/work"; break;
-      case 13202: out["path"] = m_root + "/work/compress_folder"; break;
-      case 13203: out["path"] = m_root + "/work/decompress_folder"; break;
-      case 13204: out["path"] = m_root + "/docs"; break;
-      default: out["path"] = ""; break;
+      case 13200:
+        out["path"] = m_root + "/library";
+        break;
+      case 13201:
+        out["path"] = m_root + "/work";
+        break;
+      case 13202:
+        out["path"] = m_root + "/work/compress_folder";
+        break;
+      case 13203:
+        out["path"] = m_root + "/work/decompress_folder";
+        break;
+      case 13204:
+        out["path"] = m_root + "/docs";
+        break;
+      default:
+        out["path"] = "";
+        break;
     }
     return WriteJson(out);
   }
@@ -298,8 +310,8 @@ class ProjectFlowTest : public ::testing::Test {
   // The dialog and step codes seen since the last call.
   std::vector<int> Seen() {
     // 10102 and 10107 stand for the save and the open themselves.
-    static const std::set<int> kShown = {10102, 10107, 26103, 26104, 26105, 26107, 26108, 26109, 28103, 28106,
-                                         22102, 22103, 23105, 23106, 24102, 24100, 17100, 27101};
+    static const std::set<int> kShown = {10102, 10107, 26103, 26104, 26105, 26107, 26108, 26109, 28103,
+                                         28106, 22102, 22103, 23105, 23106, 24102, 24100, 17100, 27101};
     std::vector<int> out;
     for (int c : logger->codes)
       if (kShown.count(c)) out.push_back(c);
@@ -403,8 +415,13 @@ TEST_F(ProjectFlowTest, ActionFlowsTable) {
       {"check unsaved", 11114, "", false, [](Answers&) {}, {22103}, 11200},
       {"revert, cancel", 11106, "", true, [](Answers& a) { a.revert = "cancel"; }, {26108}, 11200},
       {"publish, no changes", 11107, "", false, [](Answers&) {}, {23105}, 11208},
-      {"publish, changes, ask, cancel", 11107, "", true, [](Answers& a) { a.saveBeforeContinue = "cancel"; },
-       {26107}, 11200},
+      {"publish, changes, ask, cancel",
+       11107,
+       "",
+       true,
+       [](Answers& a) { a.saveBeforeContinue = "cancel"; },
+       {26107},
+       11200},
       {"export, changes, ask, save", 11108, "", true, [](Answers&) {}, {26107, 10102, 24102}, 11210},
       {"file handed over, no changes", 11115, "", false, [](Answers&) {}, {10107}, 11200},
   };
@@ -531,7 +548,11 @@ TEST_F(ProjectFlowTest, OpenFailuresKeepTheProject) {
     const char* what;
     std::function<std::string()> make;
   } cases[] = {
-      {"damaged", [this] { std::ofstream(root + "/bad1.wvxp") << "PK garbage"; return root + "/bad1.wvxp"; }},
+      {"damaged",
+       [this] {
+         std::ofstream(root + "/bad1.wvxp") << "PK garbage";
+         return root + "/bad1.wvxp";
+       }},
       {"no project.json",
        [this] {
          fs::create_directories(root + "/s2");

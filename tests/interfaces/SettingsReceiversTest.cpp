@@ -293,10 +293,10 @@ TEST_F(SettingsReceiversTest, ShowPreferencesReadsEverySetting) {
 }
 
 TEST_F(SettingsReceiversTest, SavePreferencesStoresInOrder) {
-  preferences.dialog = ParseJson(
-      R"({"level":19205,"show_get_started":true,"show_save_alert":false,"show_hidden_alert":true,)"
-      R"("show_spans_alert":false,"show_remove_breakpoint":true,"show_fixed_breakpoints_click":true,)"
-      R"("show_grid_gutter_change":true})");
+  preferences.dialog =
+      ParseJson(R"({"level":19205,"show_get_started":true,"show_save_alert":false,"show_hidden_alert":true,)"
+                R"("show_spans_alert":false,"show_remove_breakpoint":true,"show_fixed_breakpoints_click":true,)"
+                R"("show_grid_gutter_change":true})");
   EXPECT_EQ(send(21000, 21102), "");
   std::vector<std::string> stored;
   for (const Call& c : callsTo(20000)) stored.push_back(std::to_string(c.code) + " " + c.payload);

@@ -41,23 +41,24 @@ void MakeLayout(const std::string& archive, const std::string& name, const std::
   const std::string descriptor = "{\"layout_name\":\"" + name + "\",\"layout_description\":\"About " + name +
                                  "\",\"layout_image\":\"preview.png\",\"project\":\"" + projectFile + "\"" +
                                  extraDescriptor + "}";
-  MakeArchive(archive, {{"descriptor.json", descriptor},
-                        {"preview.png", "PNG"},
-                        {projectFile, ProjectArchive(pageName, "<html><head></head><body>" + pageName + "</body></html>")}});
+  MakeArchive(archive,
+              {{"descriptor.json", descriptor},
+               {"preview.png", "PNG"},
+               {projectFile, ProjectArchive(pageName, "<html><head></head><body>" + pageName + "</body></html>")}});
 }
 
 void MakeWireframe(const std::string& archive, const std::string& name, const std::string& descriptor = "") {
-  MakeArchive(archive, {{"descriptor.json", descriptor.empty()
-                                                ? "{\"wireframe_name\":\"" + name +
-                                                      "\",\"wireframe_description\":\"Look " + name +
-                                                      "\",\"wireframe_image\":\"shot.png\",\"wireframe_css\":\"css/" +
-                                                      name + ".min.css\",\"wireframe_full_css\":\"css/" + name +
-                                                      ".css\",\"wireframe_resources\":\"res/\"}"
-                                                : descriptor},
-                        {"shot.png", "PNG"},
-                        {"css/" + name + ".css", "/* full " + name + " */"},
-                        {"css/" + name + ".min.css", "/* min " + name + " */"},
-                        {"res/bg.png", "BG " + name}});
+  MakeArchive(archive,
+              {{"descriptor.json", descriptor.empty()
+                                       ? "{\"wireframe_name\":\"" + name + "\",\"wireframe_description\":\"Look " +
+                                             name + "\",\"wireframe_image\":\"shot.png\",\"wireframe_css\":\"css/" +
+                                             name + ".min.css\",\"wireframe_full_css\":\"css/" + name +
+                                             ".css\",\"wireframe_resources\":\"res/\"}"
+                                       : descriptor},
+               {"shot.png", "PNG"},
+               {"css/" + name + ".css", "/* full " + name + " */"},
+               {"css/" + name + ".min.css", "/* min " + name + " */"},
+               {"res/bg.png", "BG " + name}});
 }
 
 class RecordingLayouts : public ILayoutChooser {
@@ -90,8 +91,13 @@ class RecordingWireframes : public IWireframeChooser {
 class TemplateLibraryTest : public ::testing::Test {
  protected:
   TemplateLibraryTest()
-      : root(testenv::MakeTempDir("lib")), files(bus.Dispatcher(), root), project(bus), page(bus),
-        pages(bus.Dispatcher()), layouts(bus.Dispatcher()), wireframes(bus.Dispatcher()) {
+      : root(testenv::MakeTempDir("lib")),
+        files(bus.Dispatcher(), root),
+        project(bus),
+        page(bus),
+        pages(bus.Dispatcher()),
+        layouts(bus.Dispatcher()),
+        wireframes(bus.Dispatcher()) {
     bus.Attach(13000, &files);
     bus.Attach(32000, &pages);
     bus.Attach(25000, &layouts);
@@ -116,7 +122,8 @@ class TemplateLibraryTest : public ::testing::Test {
   }
   std::vector<std::string> Alerts() {
     std::vector<std::string> out;
-    for (const std::string& p : Sent(17100)) out.push_back(Message(p) + "|" + json::GetString(ParseJson(p), "okButton"));
+    for (const std::string& p : Sent(17100))
+      out.push_back(Message(p) + "|" + json::GetString(ParseJson(p), "okButton"));
     return out;
   }
 
@@ -172,8 +179,7 @@ TEST_F(TemplateLibraryTest, ApplyingALayoutInsertsItsFirstPageAtTheChoosersPosit
   EXPECT_EQ(files.documents + "/layouts", layouts.shownWith.back());
   EXPECT_EQ("Home,Landing", pagestest::TreeText(project.Model()["pages"]));
   EXPECT_EQ("[1]", pagestest::PositionText(project.Model()["position"]));
-  EXPECT_EQ("<html><head></head><body>Landing</body></html>",
-            FileText(files.working + "/editor/layout/landing.html"));
+  EXPECT_EQ("<html><head></head><body>Landing</body></html>", FileText(files.working + "/editor/layout/landing.html"));
   EXPECT_EQ(pagetree::Position{0}, layouts.InsertPosition());
 
   // The position is kept for the next apply: again right after Home.
@@ -188,8 +194,7 @@ TEST_F(TemplateLibraryTest, ApplyingALayoutInsertsItsFirstPageAtTheChoosersPosit
 }
 
 TEST_F(TemplateLibraryTest, AStaleExtractionFolderIsNeverTakenForTheLayoutsProject) {
-  PutFile(files.working + "/decompress_folder/project.json",
-          R"({"pages":[{"name":"Stale","html":"<p>old</p>"}]})");
+  PutFile(files.working + "/decompress_folder/project.json", R"({"pages":[{"name":"Stale","html":"<p>old</p>"}]})");
   const std::string empty = testenv::MakeTempDir("arch") + "/empty.wvx";
   MakeArchive(empty, {{"readme.txt", "no project"}});
   bus.Send(25000, 25102, "{\"path\":\"" + empty + "\"}");
@@ -301,7 +306,8 @@ TEST_F(TemplateLibraryTest, WireframeLibraryAndApply) {
     return WriteJson(answer);
   });
   bus.Send(29000, 29102, R"({"path":"dark.wvw"})");
-  const Files expectedTheme = {{"dark.min.css", "/* min dark */"}, {"dark.css", "/* full dark */"}, {"res/bg.png", "BG dark"}};
+  const Files expectedTheme = {
+      {"dark.min.css", "/* min dark */"}, {"dark.css", "/* full dark */"}, {"res/bg.png", "BG dark"}};
   EXPECT_EQ(expectedTheme, FileTree(theme));
   ASSERT_EQ(1u, page.Calls().size());
   const Json::Value sent = page.Calls()[0].params;

@@ -37,10 +37,10 @@ void MakeArchive(const std::string& path, const std::vector<Entry>& entries) {
       madeBy = 3 << 8;
       info.external_fa = (0120777UL << 16);
     }
-    ASSERT_EQ(zipOpenNewFileInZip4_64(zf, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                      Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, madeBy,
-                                      0, 0),
-              ZIP_OK);
+    ASSERT_EQ(
+        zipOpenNewFileInZip4_64(zf, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, madeBy, 0, 0),
+        ZIP_OK);
     if (!e.data.empty()) zipWriteInFileInZip(zf, e.data.data(), e.data.size());
     zipCloseFileInZip(zf);
   }
@@ -72,7 +72,9 @@ std::map<std::string, std::string> Tree(const std::string& folder) {
   return out;
 }
 
-bool HaveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+bool HaveTool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
@@ -101,8 +103,8 @@ TEST_F(ZipArchiverTest, FolderRoundTripKeepsEveryByte) {
 
   std::vector<std::string> names = EntryNames(dir + "/out.wvxp");
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "big.bin", "css/main.css", "deep/er/Ünïcode name.html",
-                                             "empty.bin"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"a.txt", "big.bin", "css/main.css", "deep/er/Ünïcode name.html", "empty.bin"}));
 
   ASSERT_TRUE(zip.Unzip(dir + "/out.wvxp", dir + "/back/new")) << zip.LastError();
   EXPECT_EQ(Tree(dir + "/back/new"), Tree(src));
@@ -116,7 +118,8 @@ TEST_F(ZipArchiverTest, ArchivesInterchangeWithStandardTools) {
   ASSERT_TRUE(zip.Zip(dir + "/ours.wvxp", src));
   EXPECT_EQ(std::system(("unzip -tqq " + Quote(dir + "/ours.wvxp") + " >/dev/null").c_str()), 0);
   EXPECT_EQ(std::system(("mkdir -p " + Quote(dir + "/x") + " && cd " + Quote(dir + "/x") + " && unzip -qq " +
-                         Quote(dir + "/ours.wvxp")).c_str()),
+                         Quote(dir + "/ours.wvxp"))
+                            .c_str()),
             0);
   EXPECT_EQ(Tree(dir + "/x"), Tree(src));
 
@@ -126,11 +129,13 @@ TEST_F(ZipArchiverTest, ArchivesInterchangeWithStandardTools) {
 }
 
 TEST_F(ZipArchiverTest, BackslashNamesAndFolderEntriesExtract) {
-  MakeArchive(dir + "/a.zip", {{"css\\main.css", "x"}, {"img/", ""}, {"img/a.png", "png"}, {"js/lib/app.js", "js"},
-                               {"./dot.txt", "d"}});
+  MakeArchive(
+      dir + "/a.zip",
+      {{"css\\main.css", "x"}, {"img/", ""}, {"img/a.png", "png"}, {"js/lib/app.js", "js"}, {"./dot.txt", "d"}});
   ASSERT_TRUE(zip.Unzip(dir + "/a.zip", dir + "/out")) << zip.LastError();
-  EXPECT_EQ(Tree(dir + "/out"), (std::map<std::string, std::string>{
-                                    {"css/main.css", "x"}, {"dot.txt", "d"}, {"img/a.png", "png"}, {"js/lib/app.js", "js"}}));
+  EXPECT_EQ(Tree(dir + "/out"),
+            (std::map<std::string, std::string>{
+                {"css/main.css", "x"}, {"dot.txt", "d"}, {"img/a.png", "png"}, {"js/lib/app.js", "js"}}));
 }
 
 TEST_F(ZipArchiverTest, ExtractingReplacesFilesAndKeepsOthers) {
@@ -289,10 +294,14 @@ TEST(ZipArchiverNames, SafeEntryPathTable) {
     const char* name;
     const char* path;
   } cases[] = {
-      {"a.txt", "a.txt"},       {"a\\b.txt", "a/b.txt"}, {"a//b", "a/b"},       {"./a", "a"},
-      {"a/", "a/"},             {"a/b/", "a/b/"},        {"..", ""},           {"a/..", ""},
-      {"/a", ""},               {"\\a", ""},             {"C:\\a", ""},        {"z:a", ""},
-      {"", ""},                 {".", ""},               {"a..b", "a..b"},     {"...", "..."},
+      {"a.txt", "a.txt"}, {"a\\b.txt", "a/b.txt"},
+      {"a//b", "a/b"},    {"./a", "a"},
+      {"a/", "a/"},       {"a/b/", "a/b/"},
+      {"..", ""},         {"a/..", ""},
+      {"/a", ""},         {"\\a", ""},
+      {"C:\\a", ""},      {"z:a", ""},
+      {"", ""},           {".", ""},
+      {"a..b", "a..b"},   {"...", "..."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

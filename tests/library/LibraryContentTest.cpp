@@ -34,8 +34,12 @@ std::string Library() {
 class LibraryContentTest : public ::testing::Test {
  protected:
   LibraryContentTest()
-      : files(bus.Dispatcher(), testenv::MakeTempDir("content")), project(bus), page(bus), pages(bus.Dispatcher()),
-        layouts(bus.Dispatcher()), wireframes(bus.Dispatcher()) {
+      : files(bus.Dispatcher(), testenv::MakeTempDir("content")),
+        project(bus),
+        page(bus),
+        pages(bus.Dispatcher()),
+        layouts(bus.Dispatcher()),
+        wireframes(bus.Dispatcher()) {
     files.library = Library();
     bus.Attach(13000, &files);
     bus.Attach(32000, &pages);
@@ -64,7 +68,7 @@ class LibraryContentTest : public ::testing::Test {
 TEST_F(LibraryContentTest, EveryLayoutLoadsAndAddsItsPage) {
   bus.Send(25000, 25100);
   EXPECT_TRUE(Errors().empty());
-  const std::vector<std::string> expected = {"blank.wvt",       "blog-dde.wvt",         "landing-ddp.wvt",
+  const std::vector<std::string> expected = {"blank.wvt",         "blog-dde.wvt",    "landing-ddp.wvt",
                                              "portfolio-mfp.wvt", "product-mfe.wvt", "starter-bootstrap2.wvt"};
   std::vector<std::string> loaded;
   int blank = 0;
@@ -96,7 +100,8 @@ TEST_F(LibraryContentTest, EveryLayoutLoadsAndAddsItsPage) {
   EXPECT_TRUE(Errors().empty());
 
   bus.Send(25000, 25107, "");
-  EXPECT_EQ("Blank_1", project.Model()["pages"][Json::ArrayIndex(project.Model()["pages"].size() - 1)]["name"].asString());
+  EXPECT_EQ("Blank_1",
+            project.Model()["pages"][Json::ArrayIndex(project.Model()["pages"].size() - 1)]["name"].asString());
 }
 
 TEST_F(LibraryContentTest, EveryWireframeLoadsAndApplies) {

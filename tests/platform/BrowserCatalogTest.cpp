@@ -51,7 +51,8 @@ std::string Entry(const std::string& name, const std::string& exec, const std::s
 TEST(BrowserCatalogTest, FindsTheBrowsersOfTheApplicationsFolders) {
   const std::string root = testenv::MakeTempDir("apps");
   const std::string bin = root + "/bin";
-  for (const char* program : {"fakefox", "fakechrome", "fakesurf", "flatpak"}) Put(bin + "/" + program, "#!/bin/sh\n", true);
+  for (const char* program : {"fakefox", "fakechrome", "fakesurf", "flatpak"})
+    Put(bin + "/" + program, "#!/bin/sh\n", true);
   Put(root + "/my browser/run", "#!/bin/sh\n", true);
   Put(bin + "/not-executable", "x");
 

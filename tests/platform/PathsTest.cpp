@@ -19,10 +19,16 @@ class EnvGuard {
     const char* old = std::getenv(name);
     m_had = old != nullptr;
     if (m_had) m_old = old;
-    if (value) setenv(name, value, 1); else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~EnvGuard() {
-    if (m_had) setenv(m_name.c_str(), m_old.c_str(), 1); else unsetenv(m_name.c_str());
+    if (m_had)
+      setenv(m_name.c_str(), m_old.c_str(), 1);
+    else
+      unsetenv(m_name.c_str());
   }
 
  private:
@@ -81,8 +87,7 @@ TEST(Paths, XdgVariablesCountOnlyWhenAbsolute) {
     EnvGuard cache("XDG_CACHE_HOME", nullptr);
     EnvGuard config("XDG_CONFIG_HOME", "");
     EXPECT_EQ(platform::WorkingFolder(), home + "/.cache/LoomsteadPro");
-    EXPECT_EQ(platform::SharedSettingsDatabase(),
-              home + "/.config/Marrowby Software/Common/SharedSettings.qzs");
+    EXPECT_EQ(platform::SharedSettingsDatabase(), home + "/.config/Marrowby Software/Common/SharedSettings.qzs");
   }
   {
     EnvGuard cache("XDG_CACHE_HOME", "relative/cache");

@@ -17,9 +17,7 @@ namespace {
 
 using testenv::ReadFile;
 
-void WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary) << data;
-}
+void WriteFile(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
 
 unsigned ModeOf(const std::string& path) {
   struct stat st;
@@ -101,8 +99,8 @@ TEST(SafeFile, NextWriteRemovesTheTemporaryFileOfAKilledWrite) {
   EXPECT_EQ(ReadFile(path), "saved before");
 
   // Neighbours that only look alike stay.
-  const std::vector<std::string> others = {".site.wvxp.part-Ab12Cd", ".other.wvxp.Ab12Cd", ".site.wvxp.Ab12C",
-                                           ".site.wvxp.Ab12Cde",     "site.wvxp.Ab12Cd",    ".site.wvxp.Ab-2Cd",
+  const std::vector<std::string> others = {".site.wvxp.part-Ab12Cd", ".other.wvxp.Ab12Cd",   ".site.wvxp.Ab12C",
+                                           ".site.wvxp.Ab12Cde",     "site.wvxp.Ab12Cd",     ".site.wvxp.Ab-2Cd",
                                            ".site.wvx.Ab12Cd",       ".site.wvxp.Ab12Cd.bak"};
   for (const std::string& name : others) WriteFile(dir + "/" + name, "keep");
   ASSERT_EQ(0, mkdir((dir + "/.site.wvxp.Folder").c_str(), 0700));
@@ -136,9 +134,9 @@ TEST(SafeFile, RefusedTargets) {
   } cases[] = {
       {"", -1},
       {dir + "/", -1},
-      {"/stray-name.html", -1},    // an empty folder joined with a name
-      {folderTarget, -1},          // not a regular file
-      {folderTarget, 0600},        // the rename over a folder fails
+      {"/stray-name.html", -1},  // an empty folder joined with a name
+      {folderTarget, -1},        // not a regular file
+      {folderTarget, 0600},      // the rename over a folder fails
       {dir + "/missing/x.txt", -1},
   };
   for (const auto& c : cases) {

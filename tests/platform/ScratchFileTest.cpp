@@ -59,12 +59,10 @@ TEST(ScratchFile, WritesReplaceTheTargetAndNeverWriteThroughLinks) {
     const char* name;
     Put put;
   } ways[] = {
-      {"write", [](const std::string&, const std::string& t, const std::string& d) {
-         return platform::WriteScratchFile(t, d);
-       }},
-      {"copy", [](const std::string& dir, const std::string& t, const std::string&) {
-         return platform::CopyScratchFile(dir + "/source.bin", t);
-       }},
+      {"write",
+       [](const std::string&, const std::string& t, const std::string& d) { return platform::WriteScratchFile(t, d); }},
+      {"copy", [](const std::string& dir, const std::string& t,
+                  const std::string&) { return platform::CopyScratchFile(dir + "/source.bin", t); }},
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);

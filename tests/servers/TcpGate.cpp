@@ -121,8 +121,7 @@ void TcpGate::Forward(int client) {
         // Wait until the bytes so far fit the rate.
         auto due = start + std::chrono::microseconds(forwarded * 1000000 / m_rate);
         while (!m_stop && Clock::now() < due)
-          std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(),
-                                                                std::chrono::milliseconds(20)));
+          std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(20)));
       }
     }
   }

@@ -197,10 +197,10 @@ void ServerProcess::Stop(int timeoutMs) {
 bool MakeCertificate(const std::string& dir, Certificate* out) {
   out->certFile = dir + "/cert.pem";
   out->keyFile = dir + "/key.pem";
-  int rc = RunProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
-                       "-keyout", out->keyFile, "-out", out->certFile, "-days", "2", "-subj",
-                       "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"},
-                      30000, dir + "/openssl.log");
+  int rc = RunProgram(
+      {"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", out->keyFile, "-out",
+       out->certFile, "-days", "2", "-subj", "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"},
+      30000, dir + "/openssl.log");
   return rc == 0;
 }
 
@@ -212,8 +212,8 @@ bool HttpStandin::Start(const std::string& dir, bool tls) {
   m_log = dir + "/http-requests.log";
   ::mkdir(m_root.c_str(), 0755);
   WriteFile(m_log, "");
-  std::vector<std::string> argv = {"/usr/bin/python3", ServersSourceDir() + "/http_standin.py",
-                                   "--root", m_root, "--log", m_log};
+  std::vector<std::string> argv = {
+      "/usr/bin/python3", ServersSourceDir() + "/http_standin.py", "--root", m_root, "--log", m_log};
   if (tls) {
     if (!MakeCertificate(dir, &m_cert)) return false;
     argv.insert(argv.end(), {"--cert", m_cert.certFile, "--key", m_cert.keyFile});
@@ -265,8 +265,7 @@ bool FtpServer::Start(const std::string& dir, bool tls) {
   if (!hash) return false;
   std::string uid = std::to_string(::getuid());
   std::string gid = std::to_string(::getgid());
-  WriteFile(dir + "/ftpd.passwd",
-            m_user + ":" + hash + ":" + uid + ":" + gid + "::" + m_root + ":/bin/false\n", 0600);
+  WriteFile(dir + "/ftpd.passwd", m_user + ":" + hash + ":" + uid + ":" + gid + "::" + m_root + ":/bin/false\n", 0600);
   WriteFile(dir + "/ftpd.group", m_user + ":x:" + gid + ":\n", 0600);
   WriteFile(dir + "/commands.log", "");
 
@@ -318,8 +317,7 @@ bool FtpServer::Start(const std::string& dir, bool tls) {
            << "</IfModule>\n";
     }
     WriteFile(dir + "/proftpd.conf", conf.str());
-    if (m_process.Start({"/usr/sbin/proftpd", "-n", "-q", "-c", dir + "/proftpd.conf"},
-                        dir + "/proftpd.log") &&
+    if (m_process.Start({"/usr/sbin/proftpd", "-n", "-q", "-c", dir + "/proftpd.conf"}, dir + "/proftpd.log") &&
         m_process.WaitForPort(m_port, 10000))
       return true;
     m_process.Stop();
@@ -363,9 +361,8 @@ bool SftpServer::Start(const std::string& dir) {
   ::mkdir(sshDir.c_str(), 0700);
   std::string userKey = sshDir + "/id_rsa";
   if (::access(userKey.c_str(), R_OK) != 0 &&
-      RunProgram({"/usr/bin/ssh-keygen", "-q", "-t", "rsa", "-b", "2048", "-m", "PEM", "-N", "",
-                  "-f", userKey},
-                 30000, dir + "/keygen.log") != 0)
+      RunProgram({"/usr/bin/ssh-keygen", "-q", "-t", "rsa", "-b", "2048", "-m", "PEM", "-N", "", "-f", userKey}, 30000,
+                 dir + "/keygen.log") != 0)
     return false;
   WriteFile(dir + "/authorized_keys", ReadFile(userKey + ".pub"), 0600);
   m_port = FreePort();
@@ -398,8 +395,7 @@ bool SftpServer::Launch() {
        << "Subsystem sftp internal-sftp\n"
        << "LogLevel ERROR\n";
   WriteFile(m_dir + "/sshd_config", conf.str());
-  if (m_process.Start({"/usr/sbin/sshd", "-D", "-e", "-f", m_dir + "/sshd_config"},
-                      m_dir + "/sshd.log") &&
+  if (m_process.Start({"/usr/sbin/sshd", "-D", "-e", "-f", m_dir + "/sshd_config"}, m_dir + "/sshd.log") &&
       m_process.WaitForPort(m_port, 10000))
     return true;
   m_process.Stop();
@@ -413,8 +409,6 @@ bool SftpServer::RestartWithNewHostKey() {
   return Launch();
 }
 
-std::string SftpServer::UrlBase() const {
-  return "sftp://" + m_user + "@127.0.0.1:" + std::to_string(m_port);
-}
+std::string SftpServer::UrlBase() const { return "sftp://" + m_user + "@127.0.0.1:" + std::to_string(m_port); }
 
 }  // namespace testservers

@@ -23,8 +23,7 @@ int FreePortRange(int count);
 // True when a TCP connection to 127.0.0.1:port succeeds.
 bool PortAcceptsConnections(int port);
 // Runs a program to its end (bounded); its exit status, or -1.
-int RunProgram(const std::vector<std::string>& argv, int timeoutMs = 30000,
-               const std::string& logFile = "/dev/null");
+int RunProgram(const std::vector<std::string>& argv, int timeoutMs = 30000, const std::string& logFile = "/dev/null");
 // Reads a whole file ("" when missing).
 std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& data, int mode = 0644);

@@ -46,732 +46,700 @@ using shelltest::RecordingPeer;
 
 // Every receiver a command may reach; the page (14000) answers by page
 // method.
-const int kPeerIds[] = {10000, 11000, 12000, 13000, 14000, 15000, 16000, 17000, 18000, 20000, 21000,
-                        22000, 25000, 27000, 29000, 30000, 32000, 35000, 36000};
+const int kPeerIds[] = {10000, 11000, 12000, 13000, 14000, 15000, 16000, 17000, 18000, 20000,
+                        21000, 22000, 25000, 27000, 29000, 30000, 32000, 35000, 36000};
 
-class MainWindowCommandsTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        shelltest::MakeLibrary();
-        shelltest::RecordDesktop();
-        dir = testenv::MakeTempDir("commands");
-    }
-    void TearDown() override
-    {
-        window.reset();
-        peers.clear();
-        Loomstead::setBoxRunner(Loomstead::BoxRunner());
-        platform::SetDesktopLauncher(platform::DesktopLauncher());
-    }
+class MainWindowCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shelltest::MakeLibrary();
+    shelltest::RecordDesktop();
+    dir = testenv::MakeTempDir("commands");
+  }
+  void TearDown() override {
+    window.reset();
+    peers.clear();
+    Loomstead::setBoxRunner(Loomstead::BoxRunner());
+    platform::SetDesktopLauncher(platform::DesktopLauncher());
+  }
 
-    // Builds the window with the given start file and swaps in the peers
-    // before the start-up step runs.
-    void build(const QString& startFile = QString())
-    {
-        QStringList args{QStringLiteral("loomstead")};
-        if (!startFile.isNull())
-            args << startFile;
-        window = std::make_unique<Loomstead>(args);
-        DispatcherManager* d = window->dispatcher();
-        for (int id : kPeerIds) {
-            d->Detach(id);
-            peers[id] = std::make_unique<RecordingPeer>(d, id, &log);
-            d->Attach(id, peers[id].get());
-        }
-        peers[14000]->answer = [this](int, const std::string& envelope) {
-            const int method = json::GetInt(ParseJson(envelope), "method");
-            auto it = page.find(method);
-            return it == page.end() ? std::string() : it->second;
-        };
-        peers[11000]->replies[11116] = R"({"currentaction":11200})";
+  // Builds the window with the given start file and swaps in the peers
+  // before the start-up step runs.
+  void build(const QString& startFile = QString()) {
+    QStringList args{QStringLiteral("loomstead")};
+    if (!startFile.isNull()) args << startFile;
+    window = std::make_unique<Loomstead>(args);
+    DispatcherManager* d = window->dispatcher();
+    for (int id : kPeerIds) {
+      d->Detach(id);
+      peers[id] = std::make_unique<RecordingPeer>(d, id, &log);
+      d->Attach(id, peers[id].get());
     }
-    void startUp()
-    {
-        // The start-up flow ends by asking for the Get Started dialog a
-        // moment after appReady; wait for it (bounded) so that it never
-        // lands inside a later step's messages on a busy machine.
-        for (int waited = 0; waited < 3000; waited += 20) {
-            qttest::ProcessEvents(20);
-            for (const std::string& line : log)
-                if (line.rfind("36000:36100", 0) == 0)
-                    return;
-        }
+    peers[14000]->answer = [this](int, const std::string& envelope) {
+      const int method = json::GetInt(ParseJson(envelope), "method");
+      auto it = page.find(method);
+      return it == page.end() ? std::string() : it->second;
+    };
+    peers[11000]->replies[11116] = R"({"currentaction":11200})";
+  }
+  void startUp() {
+    // The start-up flow ends by asking for the Get Started dialog a
+    // moment after appReady; wait for it (bounded) so that it never
+    // lands inside a later step's messages on a busy machine.
+    for (int waited = 0; waited < 3000; waited += 20) {
+      qttest::ProcessEvents(20);
+      for (const std::string& line : log)
+        if (line.rfind("36000:36100", 0) == 0) return;
     }
-    Ui::LoomsteadClass* ui() { return window->ui(); }
-    // The messages since the last clear, without the logger's and the page
-    // queries' noise when asked.
-    std::vector<std::string> take(bool withPageQueries = true)
-    {
-        std::vector<std::string> out;
-        for (const std::string& line : log) {
-            if (!withPageQueries && line.rfind("14000:", 0) == 0)
-                continue;
-            out.push_back(line);
-        }
-        log.clear();
-        return out;
+  }
+  Ui::LoomsteadClass* ui() { return window->ui(); }
+  // The messages since the last clear, without the logger's and the page
+  // queries' noise when asked.
+  std::vector<std::string> take(bool withPageQueries = true) {
+    std::vector<std::string> out;
+    for (const std::string& line : log) {
+      if (!withPageQueries && line.rfind("14000:", 0) == 0) continue;
+      out.push_back(line);
     }
-    static std::string Page(int method, const char* params = nullptr)
-    {
-        Json::Value envelope(Json::objectValue);
-        envelope["method"] = method;
-        if (params)
-            envelope["params"] = params;
-        return "14000:14100 " + WriteJson(envelope);
-    }
-    std::string makeFile(const std::string& name)
-    {
-        const std::string path = dir + "/" + name;
-        std::ofstream(path) << "x";
-        return path;
-    }
+    log.clear();
+    return out;
+  }
+  static std::string Page(int method, const char* params = nullptr) {
+    Json::Value envelope(Json::objectValue);
+    envelope["method"] = method;
+    if (params) envelope["params"] = params;
+    return "14000:14100 " + WriteJson(envelope);
+  }
+  std::string makeFile(const std::string& name) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path) << "x";
+    return path;
+  }
 
-    std::string dir;
-    std::vector<std::string> log;
-    std::map<int, std::string> page;
-    std::map<int, std::unique_ptr<RecordingPeer>> peers;
-    std::unique_ptr<Loomstead> window;
+  std::string dir;
+  std::vector<std::string> log;
+  std::map<int, std::string> page;
+  std::map<int, std::unique_ptr<RecordingPeer>> peers;
+  std::unique_ptr<Loomstead> window;
 };
 
-TEST_F(MainWindowCommandsTest, EachCommandSendsItsMessages)
-{
-    build();
-    startUp();
-    peers[20000]->replies[20121] = "{\"framework\":\"bootstrap2\"}\n";
-    struct Case {
-        QAction* Ui::LoomsteadClass::*action;
-        std::vector<std::string> sent;
-    } cases[] = {
-        {&Ui::LoomsteadClass::actionPublish, {"11000:11107 "}},
-        {&Ui::LoomsteadClass::actionPublishTool, {"11000:11107 "}},
-        {&Ui::LoomsteadClass::actionLayout, {Page(14240, "{\"panelName\":\"layout\"}\n")}},
-        {&Ui::LoomsteadClass::actionElements, {Page(14240, "{\"panelName\":\"elements\"}\n")}},
-        {&Ui::LoomsteadClass::actionProperties, {Page(14240, "{\"panelName\":\"properties\"}\n")}},
-        {&Ui::LoomsteadClass::actionSave, {"11000:11100 "}},
-        {&Ui::LoomsteadClass::actionSaveTool, {"11000:11100 "}},
-        {&Ui::LoomsteadClass::actionSave_As, {"11000:11101 "}},
-        {&Ui::LoomsteadClass::actionRevert_to_Saved_File, {"11000:11106 "}},
-        {&Ui::LoomsteadClass::actionNew, {"27000:27102 {\"framework\":\"quernstone\"}\n", "11000:11102 "}},
-        {&Ui::LoomsteadClass::actionNewTool, {"27000:27102 {\"framework\":\"quernstone\"}\n", "11000:11102 "}},
-        {&Ui::LoomsteadClass::actionQuernstoneDDE,
-         {"27000:27102 {\"framework\":\"quernstone\",\"useEM\":true}\n", "11000:11102 "}},
-        {&Ui::LoomsteadClass::actionQuernstoneMFP,
-         {"27000:27102 {\"framework\":\"quernstone\",\"mobileFirst\":true}\n", "11000:11102 "}},
-        {&Ui::LoomsteadClass::actionQuernstoneMFE,
-         {"27000:27102 {\"framework\":\"quernstone\",\"mobileFirst\":true,\"useEM\":true}\n", "11000:11102 "}},
-        {&Ui::LoomsteadClass::actionBootstrap2, {"27000:27102 {\"framework\":\"bootstrap2\"}\n", "11000:11103 "}},
-        {&Ui::LoomsteadClass::actionBootstrap_3, {"35000:35101 {\"request\":\"#Bootstrap3Grids\"}\n"}},
-        {&Ui::LoomsteadClass::actionFoundation_4, {"35000:35101 {\"request\":\"#FoundationGrids\"}\n"}},
-        {&Ui::LoomsteadClass::actionLastGridConfig,
-         {"20000:20121 ", "27000:27102 {\"framework\":\"bootstrap2\"}\n", "11000:11102 "}},
-        {&Ui::LoomsteadClass::actionGridFrameworksHelp,
-         {"13000:13101 {\"url\":\"https://www.marrowby.com/help/articles/1212/\"}\n"}},
-        {&Ui::LoomsteadClass::actionOpen, {"11000:11104 "}},
-        {&Ui::LoomsteadClass::actionOpenTool, {"11000:11104 "}},
-        {&Ui::LoomsteadClass::actionExport, {"11000:11108 "}},
-        {&Ui::LoomsteadClass::actionPreview, {"15000:15101 {\"title\":\"\"}\n"}},
-        {&Ui::LoomsteadClass::actionPreviewTool, {"15000:15101 {\"title\":\"\"}\n"}},
-        {&Ui::LoomsteadClass::actionApply_WireFrame, {"29000:29101 "}},
-        {&Ui::LoomsteadClass::actionAddPage, {"25000:25101 "}},
-        {&Ui::LoomsteadClass::actionEditPage, {"32000:32112 "}},
-        {&Ui::LoomsteadClass::actionAdd_Blank_Page, {"25000:25107 "}},
-        {&Ui::LoomsteadClass::actionDuplicate_Page, {"32000:32102 "}},
-        {&Ui::LoomsteadClass::actionImportLayout, {"25000:25106 null\n"}},
-        {&Ui::LoomsteadClass::actionImportWireframe, {"29000:29107 null\n"}},
-        {&Ui::LoomsteadClass::actionPreview_Mode, {Page(14228)}},
-        {&Ui::LoomsteadClass::actionQuickPreview, {Page(14228)}},
-        {&Ui::LoomsteadClass::actionLoomstead_Help, {"30000:30100 "}},
-        {&Ui::LoomsteadClass::actionShare_App, {"35000:35101 {\"request\":\"#share\"}\n"}},
-        {&Ui::LoomsteadClass::actionFeature_Request, {"35000:35101 {\"request\":\"#feature\"}\n"}},
-        {&Ui::LoomsteadClass::actionHuman_Support,
-         {"13000:13101 {\"url\":\"https://www.marrowby.com/help/myroom/\"}\n"}},
-        {&Ui::LoomsteadClass::actionShow_Inspector, {}},
-        {&Ui::LoomsteadClass::actionSelectAll, {}},
-    };
-    for (const Case& c : cases) {
-        QAction* action = ui()->*c.action;
-        SCOPED_TRACE(action->objectName().toStdString());
-        action->setEnabled(true);
-        take();
-        action->trigger();
-        EXPECT_EQ(take(), c.sent);
+TEST_F(MainWindowCommandsTest, EachCommandSendsItsMessages) {
+  build();
+  startUp();
+  peers[20000]->replies[20121] = "{\"framework\":\"bootstrap2\"}\n";
+  struct Case {
+    QAction* Ui::LoomsteadClass::*action;
+    std::vector<std::string> sent;
+  } cases[] = {
+      {&Ui::LoomsteadClass::actionPublish, {"11000:11107 "}},
+      {&Ui::LoomsteadClass::actionPublishTool, {"11000:11107 "}},
+      {&Ui::LoomsteadClass::actionLayout, {Page(14240, "{\"panelName\":\"layout\"}\n")}},
+      {&Ui::LoomsteadClass::actionElements, {Page(14240, "{\"panelName\":\"elements\"}\n")}},
+      {&Ui::LoomsteadClass::actionProperties, {Page(14240, "{\"panelName\":\"properties\"}\n")}},
+      {&Ui::LoomsteadClass::actionSave, {"11000:11100 "}},
+      {&Ui::LoomsteadClass::actionSaveTool, {"11000:11100 "}},
+      {&Ui::LoomsteadClass::actionSave_As, {"11000:11101 "}},
+      {&Ui::LoomsteadClass::actionRevert_to_Saved_File, {"11000:11106 "}},
+      {&Ui::LoomsteadClass::actionNew, {"27000:27102 {\"framework\":\"quernstone\"}\n", "11000:11102 "}},
+      {&Ui::LoomsteadClass::actionNewTool, {"27000:27102 {\"framework\":\"quernstone\"}\n", "11000:11102 "}},
+      {&Ui::LoomsteadClass::actionQuernstoneDDE,
+       {"27000:27102 {\"framework\":\"quernstone\",\"useEM\":true}\n", "11000:11102 "}},
+      {&Ui::LoomsteadClass::actionQuernstoneMFP,
+       {"27000:27102 {\"framework\":\"quernstone\",\"mobileFirst\":true}\n", "11000:11102 "}},
+      {&Ui::LoomsteadClass::actionQuernstoneMFE,
+       {"27000:27102 {\"framework\":\"quernstone\",\"mobileFirst\":true,\"useEM\":true}\n", "11000:11102 "}},
+      {&Ui::LoomsteadClass::actionBootstrap2, {"27000:27102 {\"framework\":\"bootstrap2\"}\n", "11000:11103 "}},
+      {&Ui::LoomsteadClass::actionBootstrap_3, {"35000:35101 {\"request\":\"#Bootstrap3Grids\"}\n"}},
+      {&Ui::LoomsteadClass::actionFoundation_4, {"35000:35101 {\"request\":\"#FoundationGrids\"}\n"}},
+      {&Ui::LoomsteadClass::actionLastGridConfig,
+       {"20000:20121 ", "27000:27102 {\"framework\":\"bootstrap2\"}\n", "11000:11102 "}},
+      {&Ui::LoomsteadClass::actionGridFrameworksHelp,
+       {"13000:13101 {\"url\":\"https://www.marrowby.com/help/articles/1212/\"}\n"}},
+      {&Ui::LoomsteadClass::actionOpen, {"11000:11104 "}},
+      {&Ui::LoomsteadClass::actionOpenTool, {"11000:11104 "}},
+      {&Ui::LoomsteadClass::actionExport, {"11000:11108 "}},
+      {&Ui::LoomsteadClass::actionPreview, {"15000:15101 {\"title\":\"\"}\n"}},
+      {&Ui::LoomsteadClass::actionPreviewTool, {"15000:15101 {\"title\":\"\"}\n"}},
+      {&Ui::LoomsteadClass::actionApply_WireFrame, {"29000:29101 "}},
+      {&Ui::LoomsteadClass::actionAddPage, {"25000:25101 "}},
+      {&Ui::LoomsteadClass::actionEditPage, {"32000:32112 "}},
+      {&Ui::LoomsteadClass::actionAdd_Blank_Page, {"25000:25107 "}},
+      {&Ui::LoomsteadClass::actionDuplicate_Page, {"32000:32102 "}},
+      {&Ui::LoomsteadClass::actionImportLayout, {"25000:25106 null\n"}},
+      {&Ui::LoomsteadClass::actionImportWireframe, {"29000:29107 null\n"}},
+      {&Ui::LoomsteadClass::actionPreview_Mode, {Page(14228)}},
+      {&Ui::LoomsteadClass::actionQuickPreview, {Page(14228)}},
+      {&Ui::LoomsteadClass::actionLoomstead_Help, {"30000:30100 "}},
+      {&Ui::LoomsteadClass::actionShare_App, {"35000:35101 {\"request\":\"#share\"}\n"}},
+      {&Ui::LoomsteadClass::actionFeature_Request, {"35000:35101 {\"request\":\"#feature\"}\n"}},
+      {&Ui::LoomsteadClass::actionHuman_Support, {"13000:13101 {\"url\":\"https://www.marrowby.com/help/myroom/\"}\n"}},
+      {&Ui::LoomsteadClass::actionShow_Inspector, {}},
+      {&Ui::LoomsteadClass::actionSelectAll, {}},
+  };
+  for (const Case& c : cases) {
+    QAction* action = ui()->*c.action;
+    SCOPED_TRACE(action->objectName().toStdString());
+    action->setEnabled(true);
+    take();
+    action->trigger();
+    EXPECT_EQ(take(), c.sent);
+  }
+
+  // The pages bar's buttons.
+  window->previousPageButton()->click();
+  window->nextPageButton()->click();
+  EXPECT_EQ(take(), (std::vector<std::string>{"32000:32108 ", "32000:32107 "}));
+  // A click on the main part of "Preview on..." previews in the default
+  // browser.
+  window->previewButton()->click();
+  EXPECT_EQ(take(), std::vector<std::string>{"15000:15101 {\"title\":\"\"}\n"});
+}
+
+TEST_F(MainWindowCommandsTest, EditCommandsRefreshTheMenusAfterwards) {
+  build();
+  startUp();
+  take();
+  ui()->actionDuplicate->trigger();
+  std::vector<std::string> sent = take();
+  ASSERT_EQ(sent.size(), 10u);  // the command, then the nine Edit queries
+  EXPECT_EQ(sent[0], Page(14207));
+  EXPECT_EQ(sent[1], Page(14219));
+
+  ui()->actionUndo->setEnabled(true);
+  ui()->actionUndo->trigger();
+  sent = take();
+  // The command, nine Edit queries, then the Select list and the two
+  // Actions queries.
+  ASSERT_EQ(sent.size(), 13u);
+  EXPECT_EQ(sent[0], Page(14217));
+  EXPECT_EQ(sent[10], Page(14241));
+  EXPECT_EQ(sent[11], Page(14215));
+  EXPECT_EQ(sent[12], Page(14216));
+}
+
+TEST_F(MainWindowCommandsTest, MenusTakeTheirStatesFromThePage) {
+  build();
+  startUp();
+  // Each Edit entry asks its own question, in menu order.
+  page = {{14219, R"({"response":true})"}, {14220, R"({"response":false})"},
+          {14209, R"({"response":true})"}, {14211, R"({})"},
+          {14212, R"({"response":1})"},    {14213, "not json"},
+          {14210, R"({"response":true})"}, {14214, R"({"response":"yes"})"}};
+  take();
+  ui()->menuEdit->aboutToShow();
+  EXPECT_EQ(take(), (std::vector<std::string>{Page(14219), Page(14220), Page(14209), Page(14209), Page(14211),
+                                              Page(14212), Page(14213), Page(14210), Page(14214)}));
+  EXPECT_TRUE(ui()->actionUndo->isEnabled());
+  EXPECT_FALSE(ui()->actionRedo->isEnabled());
+  EXPECT_TRUE(ui()->actionCut->isEnabled());
+  EXPECT_TRUE(ui()->actionCopy->isEnabled());
+  EXPECT_FALSE(ui()->actionPaste->isEnabled());  // no "response": disabled
+  EXPECT_TRUE(ui()->actionDuplicate->isEnabled());
+  EXPECT_FALSE(ui()->actionEditText->isEnabled());
+  EXPECT_TRUE(ui()->actionDelete->isEnabled());
+  EXPECT_FALSE(ui()->actionSelectAll->isEnabled());
+
+  // File: Save follows the changes, Revert needs a saved project with
+  // changes.
+  struct FileCase {
+    bool changes, saved, saveOn, revertOn;
+  } files[] = {
+      {false, false, false, false}, {true, false, true, false}, {true, true, true, true}, {false, true, false, false}};
+  for (const FileCase& f : files) {
+    SCOPED_TRACE(std::to_string(f.changes) + std::to_string(f.saved));
+    peers[10000]->replies[10103] = f.changes ? R"({"changes":true})" : R"({"changes":false})";
+    peers[10000]->replies[10104] = f.saved ? R"({"saved":true})" : R"({"saved":false})";
+    ui()->menuFile->aboutToShow();
+    EXPECT_EQ(ui()->actionSave->isEnabled(), f.saveOn);
+    EXPECT_EQ(ui()->actionRevert_to_Saved_File->isEnabled(), f.revertOn);
+  }
+
+  // Actions: the Select list is rebuilt from the page, then Go to and
+  // Select follow their questions.
+  page = {{14241, R"({"selectionParents":["Row 1","Column \u00e9",3]})"},
+          {14215, R"({"response":false})"},
+          {14216, R"({"response":true})"}};
+  ui()->menuActions->aboutToShow();
+  EXPECT_FALSE(ui()->menuGo_To->menuAction()->isEnabled());
+  EXPECT_FALSE(ui()->actionLayout->isEnabled());
+  EXPECT_TRUE(ui()->menuSelect->menuAction()->isEnabled());
+  ASSERT_EQ(ui()->menuSelect->actions().size(), 2);
+  EXPECT_EQ(ui()->menuSelect->actions().at(1)->text(), QString::fromUtf8("Column \xc3\xa9"));
+  take();
+  ui()->menuSelect->actions().at(1)->trigger();
+  EXPECT_EQ(take(), std::vector<std::string>{Page(14242, "{\"parent\":\"Column \xc3\xa9\"}\n")});
+  // A second refresh replaces the list.
+  page[14241] = R"({"selectionParents":[]})";
+  ui()->menuActions->aboutToShow();
+  EXPECT_TRUE(ui()->menuSelect->actions().isEmpty());
+
+  // View: the text follows the window state.
+  window->showMaximized();
+  ui()->menuView->aboutToShow();
+  EXPECT_EQ(ui()->actionMaximize->text(), QStringLiteral("Restore Down"));
+  ui()->actionMaximize->trigger();
+  EXPECT_FALSE(window->windowState() & Qt::WindowMaximized);
+  ui()->menuView->aboutToShow();
+  EXPECT_EQ(ui()->actionMaximize->text(), QStringLiteral("Maximize"));
+}
+
+TEST_F(MainWindowCommandsTest, KeysRefreshTheMenusTheyMayFire) {
+  build();
+  startUp();
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    int expectFirst;  // first message code, 0: nothing
+    size_t count;
+  } cases[] = {
+      {Qt::Key_S, Qt::ControlModifier, 10103, 3},
+      {Qt::Key_Z, Qt::ControlModifier, 14100, 9},
+      {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, 14100, 9},
+      {Qt::Key_D, Qt::ControlModifier, 14100, 9},
+      {Qt::Key_Delete, Qt::NoModifier, 14100, 9},
+      {Qt::Key_Delete, Qt::AltModifier, 14100, 9},
+      {Qt::Key_1, Qt::ControlModifier, 14100, 3},
+      {Qt::Key_A, Qt::ControlModifier, 0, 0},
+      {Qt::Key_T, Qt::ControlModifier, 0, 0},
+      {Qt::Key_S, Qt::NoModifier, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QKeySequence(c.key | int(c.mods)).toString().toStdString());
+    take();
+    QKeyEvent event(QEvent::ShortcutOverride, c.key, c.mods);
+    QCoreApplication::sendEvent(ui()->_webView, &event);
+    // The view never claims the key.
+    EXPECT_FALSE(event.isAccepted());
+    const std::vector<std::string> sent = take();
+    EXPECT_EQ(sent.size(), c.count);
+    if (c.expectFirst && !sent.empty()) EXPECT_EQ(sent[0].substr(6, 5), std::to_string(c.expectFirst));
+  }
+}
+
+TEST_F(MainWindowCommandsTest, ManageProjectHasItsKey) {
+  build();
+  startUp();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ui()->_webView->setFocus();
+  take();
+  QTest::keyClick(ui()->_webView, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+  const std::vector<std::string> sent = take(false);
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "32000:32112 "), sent.end());
+  // Ctrl+E in the view reaches the tool-bar action only (one settings run).
+  int settingsRuns = 0;
+  QTimer::singleShot(50, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  QTest::keyClick(ui()->_webView, Qt::Key_E, Qt::ControlModifier);
+  for (const std::string& line : take()) settingsRuns += line.rfind("18000:18102", 0) == 0;
+  EXPECT_EQ(settingsRuns, 1);
+  window->hide();
+}
+
+TEST_F(MainWindowCommandsTest, CopyCutPasteAndDeleteLeaveUnhandledCasesToTheView) {
+  build();
+  startUp();
+  // A key press reaching the view, as the fallback of Delete.
+  struct Spy : QObject {
+    int deletes = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete) ++deletes;
+      return false;
     }
+  } spy;
+  ui()->_webView->installEventFilter(&spy);
 
-    // The pages bar's buttons.
-    window->previousPageButton()->click();
-    window->nextPageButton()->click();
-    EXPECT_EQ(take(), (std::vector<std::string>{"32000:32108 ", "32000:32107 "}));
-    // A click on the main part of "Preview on..." previews in the default
-    // browser.
-    window->previewButton()->click();
-    EXPECT_EQ(take(), std::vector<std::string>{"15000:15101 {\"title\":\"\"}\n"});
-}
-
-TEST_F(MainWindowCommandsTest, EditCommandsRefreshTheMenusAfterwards)
-{
-    build();
-    startUp();
+  struct Case {
+    const char* canDelete;
+    const char* deleteReply;
+    size_t messages;
+    int keys;
+  } cases[] = {
+      {R"({"response":false})", R"({"response":""})", 1, 0},
+      {R"({"response":true})", R"({"response":"done"})", 2, 0},
+      {R"({"response":true})", R"({"response":""})", 2, 1},
+      {R"({"response":true})", R"({})", 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.canDelete) + c.deleteReply);
+    page = {{14210, c.canDelete}, {14222, c.deleteReply}};
+    spy.deletes = 0;
     take();
-    ui()->actionDuplicate->trigger();
-    std::vector<std::string> sent = take();
-    ASSERT_EQ(sent.size(), 10u);  // the command, then the nine Edit queries
-    EXPECT_EQ(sent[0], Page(14207));
-    EXPECT_EQ(sent[1], Page(14219));
+    window->deleteAction();
+    qttest::ProcessEvents(10);
+    EXPECT_EQ(take().size(), c.messages);
+    EXPECT_EQ(spy.deletes, c.keys);
+  }
+  ui()->_webView->removeEventFilter(&spy);
 
-    ui()->actionUndo->setEnabled(true);
-    ui()->actionUndo->trigger();
-    sent = take();
-    // The command, nine Edit queries, then the Select list and the two
-    // Actions queries.
-    ASSERT_EQ(sent.size(), 13u);
-    EXPECT_EQ(sent[0], Page(14217));
-    EXPECT_EQ(sent[10], Page(14241));
-    EXPECT_EQ(sent[11], Page(14215));
-    EXPECT_EQ(sent[12], Page(14216));
+  take();
+  window->copyAction();
+  window->cutAction();
+  window->pasteAction();
+  EXPECT_EQ(take(), (std::vector<std::string>{Page(14204), Page(14205), Page(14206)}));
 }
 
-TEST_F(MainWindowCommandsTest, MenusTakeTheirStatesFromThePage)
-{
-    build();
-    startUp();
-    // Each Edit entry asks its own question, in menu order.
-    page = {{14219, R"({"response":true})"},  {14220, R"({"response":false})"}, {14209, R"({"response":true})"},
-            {14211, R"({})"},                 {14212, R"({"response":1})"},     {14213, "not json"},
-            {14210, R"({"response":true})"},  {14214, R"({"response":"yes"})"}};
-    take();
-    ui()->menuEdit->aboutToShow();
-    EXPECT_EQ(take(), (std::vector<std::string>{Page(14219), Page(14220), Page(14209), Page(14209), Page(14211),
-                                                Page(14212), Page(14213), Page(14210), Page(14214)}));
-    EXPECT_TRUE(ui()->actionUndo->isEnabled());
-    EXPECT_FALSE(ui()->actionRedo->isEnabled());
-    EXPECT_TRUE(ui()->actionCut->isEnabled());
-    EXPECT_TRUE(ui()->actionCopy->isEnabled());
-    EXPECT_FALSE(ui()->actionPaste->isEnabled());  // no "response": disabled
-    EXPECT_TRUE(ui()->actionDuplicate->isEnabled());
-    EXPECT_FALSE(ui()->actionEditText->isEnabled());
-    EXPECT_TRUE(ui()->actionDelete->isEnabled());
-    EXPECT_FALSE(ui()->actionSelectAll->isEnabled());
+TEST_F(MainWindowCommandsTest, PagesMenuKeepsPagesInFrontOfItsCommands) {
+  build();
+  startUp();
+  QMenu* pages = ui()->menuPages;
+  const int own = pages->actions().size();
+  window->addPagesMenuEntry("Home", {0});
+  window->addPagesMenuEntry("Shop", {1});
+  window->addPagesMenuEntry("Shoes", {1, 0});
+  window->addPagesMenuEntry("Hats", {1, 1});
+  window->addPagesMenuEntry("Boots", {1, 1});  // before Hats
+  window->addPagesMenuEntry("About", {9});     // beyond: after the pages
+  window->addPagesMenuEntry("First", {0});     // in front of Home
+  // Bad positions change nothing and are logged.
+  window->addPagesMenuEntry("NoParent", {7, 0});
+  window->addPagesMenuEntry("Negative", {-1});
+  window->addPagesMenuEntry("Deep", {0, 0, 0});
+  window->addPagesMenuEntry("OnCommand", {5, 0});  // entry 5 is the menu's own
+  window->addPagesMenuEntry("Empty", {});
 
-    // File: Save follows the changes, Revert needs a saved project with
-    // changes.
-    struct FileCase {
-        bool changes, saved, saveOn, revertOn;
-    } files[] = {{false, false, false, false}, {true, false, true, false}, {true, true, true, true},
-                 {false, true, false, false}};
-    for (const FileCase& f : files) {
-        SCOPED_TRACE(std::to_string(f.changes) + std::to_string(f.saved));
-        peers[10000]->replies[10103] = f.changes ? R"({"changes":true})" : R"({"changes":false})";
-        peers[10000]->replies[10104] = f.saved ? R"({"saved":true})" : R"({"saved":false})";
-        ui()->menuFile->aboutToShow();
-        EXPECT_EQ(ui()->actionSave->isEnabled(), f.saveOn);
-        EXPECT_EQ(ui()->actionRevert_to_Saved_File->isEnabled(), f.revertOn);
-    }
+  QStringList texts;
+  for (QAction* a : pages->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  EXPECT_EQ(texts.mid(0, 5), (QStringList{QStringLiteral("First"), QStringLiteral("Home"), QStringLiteral("Shop"),
+                                          QStringLiteral("About"), QStringLiteral("-")}));
+  EXPECT_EQ(pages->actions().size(), own + 4);
+  QAction* shop = pages->actions().at(2);
+  ASSERT_NE(shop->menu(), nullptr);
+  EXPECT_NE(qobject_cast<PagesMenu*>(shop->menu()), nullptr);
+  QStringList children;
+  for (QAction* a : shop->menu()->actions()) children << a->text();
+  EXPECT_EQ(children, (QStringList{QStringLiteral("Shoes"), QStringLiteral("Boots"), QStringLiteral("Hats")}));
+  EXPECT_FALSE(shop->icon().isNull());
+  EXPECT_EQ(shop->menu()->actions().at(0)->data().toString(), QStringLiteral("{\"position\":[1,0]}"));
 
-    // Actions: the Select list is rebuilt from the page, then Go to and
-    // Select follow their questions.
-    page = {{14241, R"({"selectionParents":["Row 1","Column \u00e9",3]})"}, {14215, R"({"response":false})"},
-            {14216, R"({"response":true})"}};
-    ui()->menuActions->aboutToShow();
-    EXPECT_FALSE(ui()->menuGo_To->menuAction()->isEnabled());
-    EXPECT_FALSE(ui()->actionLayout->isEnabled());
-    EXPECT_TRUE(ui()->menuSelect->menuAction()->isEnabled());
-    ASSERT_EQ(ui()->menuSelect->actions().size(), 2);
-    EXPECT_EQ(ui()->menuSelect->actions().at(1)->text(), QString::fromUtf8("Column \xc3\xa9"));
-    take();
-    ui()->menuSelect->actions().at(1)->trigger();
-    EXPECT_EQ(take(), std::vector<std::string>{Page(14242, "{\"parent\":\"Column \xc3\xa9\"}\n")});
-    // A second refresh replaces the list.
-    page[14241] = R"({"selectionParents":[]})";
-    ui()->menuActions->aboutToShow();
-    EXPECT_TRUE(ui()->menuSelect->actions().isEmpty());
+  take();
+  shop->menu()->actions().at(2)->trigger();
+  EXPECT_EQ(take(false), std::vector<std::string>{"32000:32106 {\"position\":[1,1]}"});
 
-    // View: the text follows the window state.
-    window->showMaximized();
-    ui()->menuView->aboutToShow();
-    EXPECT_EQ(ui()->actionMaximize->text(), QStringLiteral("Restore Down"));
-    ui()->actionMaximize->trigger();
-    EXPECT_FALSE(window->windowState() & Qt::WindowMaximized);
-    ui()->menuView->aboutToShow();
-    EXPECT_EQ(ui()->actionMaximize->text(), QStringLiteral("Maximize"));
+  window->clearRuntimeMenus();
+  qttest::ProcessEvents(0);
+  EXPECT_EQ(pages->actions().size(), own);
+  EXPECT_EQ(pages->actions().last(), ui()->actionEditPage);
 }
 
-TEST_F(MainWindowCommandsTest, KeysRefreshTheMenusTheyMayFire)
-{
-    build();
-    startUp();
-    struct Case {
-        int key;
-        Qt::KeyboardModifiers mods;
-        int expectFirst;  // first message code, 0: nothing
-        size_t count;
-    } cases[] = {
-        {Qt::Key_S, Qt::ControlModifier, 10103, 3},
-        {Qt::Key_Z, Qt::ControlModifier, 14100, 9},
-        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, 14100, 9},
-        {Qt::Key_D, Qt::ControlModifier, 14100, 9},
-        {Qt::Key_Delete, Qt::NoModifier, 14100, 9},
-        {Qt::Key_Delete, Qt::AltModifier, 14100, 9},
-        {Qt::Key_1, Qt::ControlModifier, 14100, 3},
-        {Qt::Key_A, Qt::ControlModifier, 0, 0},
-        {Qt::Key_T, Qt::ControlModifier, 0, 0},
-        {Qt::Key_S, Qt::NoModifier, 0, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(QKeySequence(c.key | int(c.mods)).toString().toStdString());
-        take();
-        QKeyEvent event(QEvent::ShortcutOverride, c.key, c.mods);
-        QCoreApplication::sendEvent(ui()->_webView, &event);
-        // The view never claims the key.
-        EXPECT_FALSE(event.isAccepted());
-        const std::vector<std::string> sent = take();
-        EXPECT_EQ(sent.size(), c.count);
-        if (c.expectFirst && !sent.empty())
-            EXPECT_EQ(sent[0].substr(6, 5), std::to_string(c.expectFirst));
-    }
-}
+TEST_F(MainWindowCommandsTest, PageNameIsElidedWithTheFullNameAsToolTip) {
+  build();
+  startUp();
+  QLabel* label = window->pageNameLabel();
+  EXPECT_EQ(label->width(), static_cast<int>(window->logicalDpiX() / 96.0 * 260));
+  window->showPageName(QStringLiteral("Home"));
+  EXPECT_EQ(label->text(), QStringLiteral("Home"));
+  EXPECT_TRUE(label->toolTip().isEmpty());
+  const QString longName = QString(80, QLatin1Char('W'));
+  window->showPageName(longName);
+  EXPECT_NE(label->text(), longName);
+  EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+  EXPECT_EQ(label->toolTip(), longName);
+  window->showPageName(QStringLiteral("Shop"));
+  EXPECT_TRUE(label->toolTip().isEmpty());
 
-TEST_F(MainWindowCommandsTest, ManageProjectHasItsKey)
-{
-    build();
-    startUp();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    ui()->_webView->setFocus();
-    take();
-    QTest::keyClick(ui()->_webView, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
-    const std::vector<std::string> sent = take(false);
-    EXPECT_NE(std::find(sent.begin(), sent.end(), "32000:32112 "), sent.end());
-    // Ctrl+E in the view reaches the tool-bar action only (one settings run).
-    int settingsRuns = 0;
-    QTimer::singleShot(50, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    QTest::keyClick(ui()->_webView, Qt::Key_E, Qt::ControlModifier);
-    for (const std::string& line : take())
-        settingsRuns += line.rfind("18000:18102", 0) == 0;
-    EXPECT_EQ(settingsRuns, 1);
-    window->hide();
-}
-
-TEST_F(MainWindowCommandsTest, CopyCutPasteAndDeleteLeaveUnhandledCasesToTheView)
-{
-    build();
-    startUp();
-    // A key press reaching the view, as the fallback of Delete.
-    struct Spy : QObject {
-        int deletes = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Delete)
-                ++deletes;
-            return false;
-        }
-    } spy;
-    ui()->_webView->installEventFilter(&spy);
-
-    struct Case {
-        const char* canDelete;
-        const char* deleteReply;
-        size_t messages;
-        int keys;
-    } cases[] = {
-        {R"({"response":false})", R"({"response":""})", 1, 0},
-        {R"({"response":true})", R"({"response":"done"})", 2, 0},
-        {R"({"response":true})", R"({"response":""})", 2, 1},
-        {R"({"response":true})", R"({})", 2, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.canDelete) + c.deleteReply);
-        page = {{14210, c.canDelete}, {14222, c.deleteReply}};
-        spy.deletes = 0;
-        take();
-        window->deleteAction();
-        qttest::ProcessEvents(10);
-        EXPECT_EQ(take().size(), c.messages);
-        EXPECT_EQ(spy.deletes, c.keys);
-    }
-    ui()->_webView->removeEventFilter(&spy);
-
-    take();
-    window->copyAction();
-    window->cutAction();
-    window->pasteAction();
-    EXPECT_EQ(take(), (std::vector<std::string>{Page(14204), Page(14205), Page(14206)}));
-}
-
-TEST_F(MainWindowCommandsTest, PagesMenuKeepsPagesInFrontOfItsCommands)
-{
-    build();
-    startUp();
-    QMenu* pages = ui()->menuPages;
-    const int own = pages->actions().size();
-    window->addPagesMenuEntry("Home", {0});
-    window->addPagesMenuEntry("Shop", {1});
-    window->addPagesMenuEntry("Shoes", {1, 0});
-    window->addPagesMenuEntry("Hats", {1, 1});
-    window->addPagesMenuEntry("Boots", {1, 1});  // before Hats
-    window->addPagesMenuEntry("About", {9});      // beyond: after the pages
-    window->addPagesMenuEntry("First", {0});      // in front of Home
-    // Bad positions change nothing and are logged.
-    window->addPagesMenuEntry("NoParent", {7, 0});
-    window->addPagesMenuEntry("Negative", {-1});
-    window->addPagesMenuEntry("Deep", {0, 0, 0});
-    window->addPagesMenuEntry("OnCommand", {5, 0});  // entry 5 is the menu's own
-    window->addPagesMenuEntry("Empty", {});
-
-    QStringList texts;
-    for (QAction* a : pages->actions())
-        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(texts.mid(0, 5), (QStringList{QStringLiteral("First"), QStringLiteral("Home"), QStringLiteral("Shop"),
-                                            QStringLiteral("About"), QStringLiteral("-")}));
-    EXPECT_EQ(pages->actions().size(), own + 4);
-    QAction* shop = pages->actions().at(2);
-    ASSERT_NE(shop->menu(), nullptr);
-    EXPECT_NE(qobject_cast<PagesMenu*>(shop->menu()), nullptr);
-    QStringList children;
-    for (QAction* a : shop->menu()->actions())
-        children << a->text();
-    EXPECT_EQ(children, (QStringList{QStringLiteral("Shoes"), QStringLiteral("Boots"), QStringLiteral("Hats")}));
-    EXPECT_FALSE(shop->icon().isNull());
-    EXPECT_EQ(shop->menu()->actions().at(0)->data().toString(), QStringLiteral("{\"position\":[1,0]}"));
-
-    take();
-    shop->menu()->actions().at(2)->trigger();
-    EXPECT_EQ(take(false), std::vector<std::string>{"32000:32106 {\"position\":[1,1]}"});
-
-    window->clearRuntimeMenus();
-    qttest::ProcessEvents(0);
-    EXPECT_EQ(pages->actions().size(), own);
-    EXPECT_EQ(pages->actions().last(), ui()->actionEditPage);
-}
-
-TEST_F(MainWindowCommandsTest, PageNameIsElidedWithTheFullNameAsToolTip)
-{
-    build();
-    startUp();
-    QLabel* label = window->pageNameLabel();
-    EXPECT_EQ(label->width(), static_cast<int>(window->logicalDpiX() / 96.0 * 260));
-    window->showPageName(QStringLiteral("Home"));
-    EXPECT_EQ(label->text(), QStringLiteral("Home"));
-    EXPECT_TRUE(label->toolTip().isEmpty());
-    const QString longName = QString(80, QLatin1Char('W'));
-    window->showPageName(longName);
-    EXPECT_NE(label->text(), longName);
-    EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
-    EXPECT_EQ(label->toolTip(), longName);
-    window->showPageName(QStringLiteral("Shop"));
-    EXPECT_TRUE(label->toolTip().isEmpty());
-
-    window->setPageNavigationEnabled(false);
-    EXPECT_FALSE(window->previousPageButton()->isEnabled());
-    EXPECT_FALSE(window->nextPageButton()->isEnabled());
-    window->setPageNavigationEnabled(true);
-    EXPECT_TRUE(window->nextPageButton()->isEnabled());
+  window->setPageNavigationEnabled(false);
+  EXPECT_FALSE(window->previousPageButton()->isEnabled());
+  EXPECT_FALSE(window->nextPageButton()->isEnabled());
+  window->setPageNavigationEnabled(true);
+  EXPECT_TRUE(window->nextPageButton()->isEnabled());
 }
 
 // The horizontal centre of the light (chevron) pixels of one row, or of the
 // whole picture when row is -1.
-double ChevronCentre(const QImage& image, int row)
-{
-    double sum = 0;
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        if (row >= 0 && y != row)
-            continue;
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) > 230 && qAlpha(image.pixel(x, y)) > 200) {
-                sum += x;
-                ++count;
-            }
-    }
-    return count ? sum / count : -1;
+double ChevronCentre(const QImage& image, int row) {
+  double sum = 0;
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    if (row >= 0 && y != row) continue;
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) > 230 && qAlpha(image.pixel(x, y)) > 200) {
+        sum += x;
+        ++count;
+      }
+  }
+  return count ? sum / count : -1;
 }
 
 // The chevron's point is its middle row: left of the chevron's centre for
 // "<", right of it for ">".
-TEST_F(MainWindowCommandsTest, PageArrowsPointTheirWayAndSayWhatTheyDo)
-{
-    build();
-    struct Case {
-        const char* what;
-        QToolButton* button;
-        bool pointsLeft;
-        const char* tip;
-    } cases[] = {
-        {"previous", window->previousPageButton(), true, "Previous Page"},
-        {"next", window->nextPageButton(), false, "Next Page"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QImage image = c.button->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
-        ASSERT_EQ(image.width(), 32);
-        const double point = ChevronCentre(image, image.height() / 2);
-        const double centre = ChevronCentre(image, -1);
-        ASSERT_GE(point, 0);
-        if (c.pointsLeft)
-            EXPECT_LT(point, centre - 2);
-        else
-            EXPECT_GT(point, centre + 2);
-        EXPECT_EQ(c.button->toolTip(), QString::fromUtf8(c.tip));
-    }
+TEST_F(MainWindowCommandsTest, PageArrowsPointTheirWayAndSayWhatTheyDo) {
+  build();
+  struct Case {
+    const char* what;
+    QToolButton* button;
+    bool pointsLeft;
+    const char* tip;
+  } cases[] = {
+      {"previous", window->previousPageButton(), true, "Previous Page"},
+      {"next", window->nextPageButton(), false, "Next Page"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QImage image = c.button->icon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.width(), 32);
+    const double point = ChevronCentre(image, image.height() / 2);
+    const double centre = ChevronCentre(image, -1);
+    ASSERT_GE(point, 0);
+    if (c.pointsLeft)
+      EXPECT_LT(point, centre - 2);
+    else
+      EXPECT_GT(point, centre + 2);
+    EXPECT_EQ(c.button->toolTip(), QString::fromUtf8(c.tip));
+  }
 }
 
-TEST_F(MainWindowCommandsTest, BrowsersAppearInBothPreviewMenus)
-{
-    build();
-    startUp();
-    window->addPreviewBrowserEntry(QStringLiteral("Web Browser"), QIcon());
-    QAction* inActions = ui()->menuPreview->actions().last();
-    EXPECT_EQ(inActions->text(), QStringLiteral("Web Browser"));
-    EXPECT_EQ(window->previewMenu()->actions().first(), ui()->actionPreviewTool);
-    EXPECT_EQ(window->previewMenu()->actions().last(), inActions);
+TEST_F(MainWindowCommandsTest, BrowsersAppearInBothPreviewMenus) {
+  build();
+  startUp();
+  window->addPreviewBrowserEntry(QStringLiteral("Web Browser"), QIcon());
+  QAction* inActions = ui()->menuPreview->actions().last();
+  EXPECT_EQ(inActions->text(), QStringLiteral("Web Browser"));
+  EXPECT_EQ(window->previewMenu()->actions().first(), ui()->actionPreviewTool);
+  EXPECT_EQ(window->previewMenu()->actions().last(), inActions);
+  take();
+  inActions->trigger();
+  EXPECT_EQ(take(), std::vector<std::string>{"15000:15101 {\"title\":\"Web Browser\"}\n"});
+
+  // The tool bar's own menu names the tool bar.
+  std::unique_ptr<QMenu> popup(window->createPopupMenu());
+  ASSERT_TRUE(popup);
+  ASSERT_FALSE(popup->actions().isEmpty());
+  EXPECT_EQ(popup->actions().first()->iconText(), QStringLiteral("Show Toolbar"));
+}
+
+TEST_F(MainWindowCommandsTest, ContextMenuOpensOnTextInputsAndChildFramesOnly) {
+  QWebView view;
+  view.resize(600, 400);
+  view.setHtml(QStringLiteral(
+      "<html><body style='margin:0'>"
+      "<input id='text' type='text' style='position:absolute;left:10px;top:10px;width:100px;height:20px'>"
+      "<input id='check' type='checkbox' style='position:absolute;left:10px;top:50px;width:20px;height:20px'>"
+      "<input id='radio' type='radio' style='position:absolute;left:10px;top:90px;width:20px;height:20px'>"
+      "<input id='off' type='text' disabled='disabled' "
+      "style='position:absolute;left:10px;top:130px;width:100px;height:20px'>"
+      "<input id='plain' style='position:absolute;left:10px;top:170px;width:100px;height:20px'>"
+      "<div id='div' style='position:absolute;left:200px;top:10px;width:100px;height:100px'>x</div>"
+      "<iframe srcdoc='<p>child</p>' style='position:absolute;left:300px;top:200px;width:200px;height:100px;"
+      "border:0'></iframe></body></html>"));
+  ASSERT_TRUE(qttest::WaitFor([&] { return !view.page()->mainFrame()->childFrames().isEmpty(); }, 3000));
+  struct Case {
+    const char* what;
+    QPoint at;
+    bool wanted;
+  } cases[] = {
+      {"text input", {50, 20}, true},    {"checkbox", {20, 60}, false},      {"radio", {20, 100}, false},
+      {"disabled", {50, 140}, false},    {"untyped input", {50, 180}, true}, {"div", {250, 50}, false},
+      {"child frame", {400, 250}, true}, {"empty", {550, 380}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Loomstead::ContextMenuWantedAt(view.page(), c.at), c.wanted);
+  }
+
+  build();
+  startUp();
+  std::unique_ptr<QMenu> menu(window->buildContextMenu());
+  QStringList entries;
+  for (QAction* a : menu->actions()) entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  EXPECT_EQ(entries,
+            (QStringList{QStringLiteral("Cut"), QStringLiteral("Copy"), QStringLiteral("Paste"), QStringLiteral("-"),
+                         QStringLiteral("Duplicate"), QStringLiteral("Edit Text"), QStringLiteral("Delete"),
+                         QStringLiteral("-"), QStringLiteral("Go to"), QStringLiteral("-"), QStringLiteral("Select")}));
+}
+
+TEST_F(MainWindowCommandsTest, StartFileIsRoutedByTheSuffixOfItsName) {
+  const std::string folder = dir + "/pages.wvt";  // a dotted folder
+  boost::filesystem::create_directories(folder);
+  std::ofstream(folder + "/project") << "x";
+  struct Case {
+    std::string file;
+    std::vector<std::string> codes;  // receiver:code of each message
+  } cases[] = {
+      {makeFile("site.wvt"), {"25000:25105", "27000:27101"}},
+      {makeFile("frame.wvw"), {"29000:29106", "27000:27101"}},
+      {makeFile("layout.WVT"), {"11000:11115"}},
+      {makeFile("shop.wvxp"), {"11000:11115"}},
+      {makeFile("noext"), {"11000:11115"}},
+      {folder + "/project", {"11000:11115"}},
+      {"", {"20000:20121", "27000:27102", "27000:27101", "36000:36100"}},
+      {dir + "/missing.wvxp", {"20000:20121", "27000:27102", "27000:27101", "17000:17100"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    build(c.file.empty() ? QString() : QString::fromStdString(c.file));
+    log.clear();
+    qttest::ProcessEvents(30);
+    std::vector<std::string> codes;
+    std::string params;
+    for (const std::string& line : log) {
+      const std::string code = line.substr(0, 11);
+      if (code.rfind("14000", 0) == 0 || code.rfind("13000", 0) == 0 || code.rfind("20000:20117", 0) == 0) continue;
+      codes.push_back(code);
+      if (params.empty() && line.size() > 12) params = line.substr(12);
+    }
+    EXPECT_EQ(codes, c.codes);
+    if (c.codes[0] == "25000:25105" || c.codes[0] == "11000:11115") {
+      const Json::Value p = ParseJson(params);
+      EXPECT_EQ(json::GetString(p, "path"), c.file);
+      EXPECT_TRUE(json::GetBool(p, "external"));
+    }
+    window.reset();
+    peers.clear();
+  }
+}
+
+TEST_F(MainWindowCommandsTest, SecondStartOpensOrRefusesWhileAnActionRuns) {
+  build();
+  startUp();
+  const QString layout = QString::fromStdString(makeFile("handed.wvt"));
+  const QString project = QString::fromStdString(makeFile("handed.wvxp"));
+
+  // Only raising: nothing sent.
+  take();
+  window->receiveApplicationMessage(QStringLiteral("only_activate"));
+  EXPECT_TRUE(take().empty());
+
+  // Idle: opened, and no new project after an import.
+  window->receiveApplicationMessage(layout);
+  std::vector<std::string> sent = take();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], "11000:11116 ");
+  EXPECT_EQ(sent[1].substr(0, 11), "25000:25105");
+  window->receiveApplicationMessage(project);
+  sent = take();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].substr(0, 11), "11000:11115");
+
+  // A file that is not there is not handed on.
+  window->receiveApplicationMessage(QString::fromStdString(dir + "/gone.wvxp"));
+  for (const std::string& line : take()) EXPECT_EQ(line.find("11115"), std::string::npos);
+
+  // Busy: one box naming the action; a further message meanwhile only
+  // raises the window.
+  const std::pair<int, const char*> names[] = {{11201, "Open"},
+                                               {11206, "Open"},
+                                               {11202, "Save"},
+                                               {11203, "Save"},
+                                               {11204, "Save"},
+                                               {11211, "Save"},
+                                               {11212, "Save"},
+                                               {11205, "Revert"},
+                                               {11207, "Publish"},
+                                               {11208, "Publish"},
+                                               {11209, "Export"},
+                                               {11210, "Export"},
+                                               {11213, "Open from Explorer"},
+                                               {0, "Loomstead Pro"},
+                                               {11299, "Loomstead Pro"}};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.first);
+    peers[11000]->replies[11116] =
+        name.first ? "{\"currentaction\":" + std::to_string(name.first) + "}" : std::string("{}");
+    std::vector<QString> boxes;
+    Loomstead::setBoxRunner([&](CustomMessageBox& box) {
+      boxes.push_back(box.text());
+      EXPECT_EQ(box.informativeText(), QStringLiteral("Please finish it before continue."));
+      EXPECT_EQ(box.windowTitle(), QStringLiteral("Loomstead Pro"));
+      window->receiveApplicationMessage(project);  // arrives while the box is open
+      return int(QMessageBox::Ok);
+    });
     take();
-    inActions->trigger();
-    EXPECT_EQ(take(), std::vector<std::string>{"15000:15101 {\"title\":\"Web Browser\"}\n"});
-
-    // The tool bar's own menu names the tool bar.
-    std::unique_ptr<QMenu> popup(window->createPopupMenu());
-    ASSERT_TRUE(popup);
-    ASSERT_FALSE(popup->actions().isEmpty());
-    EXPECT_EQ(popup->actions().first()->iconText(), QStringLiteral("Show Toolbar"));
-}
-
-TEST_F(MainWindowCommandsTest, ContextMenuOpensOnTextInputsAndChildFramesOnly)
-{
-    QWebView view;
-    view.resize(600, 400);
-    view.setHtml(QStringLiteral(
-        "<html><body style='margin:0'>"
-        "<input id='text' type='text' style='position:absolute;left:10px;top:10px;width:100px;height:20px'>"
-        "<input id='check' type='checkbox' style='position:absolute;left:10px;top:50px;width:20px;height:20px'>"
-        "<input id='radio' type='radio' style='position:absolute;left:10px;top:90px;width:20px;height:20px'>"
-        "<input id='off' type='text' disabled='disabled' "
-        "style='position:absolute;left:10px;top:130px;width:100px;height:20px'>"
-        "<input id='plain' style='position:absolute;left:10px;top:170px;width:100px;height:20px'>"
-        "<div id='div' style='position:absolute;left:200px;top:10px;width:100px;height:100px'>x</div>"
-        "<iframe srcdoc='<p>child</p>' style='position:absolute;left:300px;top:200px;width:200px;height:100px;"
-        "border:0'></iframe></body></html>"));
-    ASSERT_TRUE(qttest::WaitFor([&] { return !view.page()->mainFrame()->childFrames().isEmpty(); }, 3000));
-    struct Case {
-        const char* what;
-        QPoint at;
-        bool wanted;
-    } cases[] = {
-        {"text input", {50, 20}, true},   {"checkbox", {20, 60}, false}, {"radio", {20, 100}, false},
-        {"disabled", {50, 140}, false},   {"untyped input", {50, 180}, true}, {"div", {250, 50}, false},
-        {"child frame", {400, 250}, true}, {"empty", {550, 380}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(Loomstead::ContextMenuWantedAt(view.page(), c.at), c.wanted);
-    }
-
-    build();
-    startUp();
-    std::unique_ptr<QMenu> menu(window->buildContextMenu());
-    QStringList entries;
-    for (QAction* a : menu->actions())
-        entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(entries, (QStringList{QStringLiteral("Cut"), QStringLiteral("Copy"), QStringLiteral("Paste"),
-                                    QStringLiteral("-"), QStringLiteral("Duplicate"), QStringLiteral("Edit Text"),
-                                    QStringLiteral("Delete"), QStringLiteral("-"), QStringLiteral("Go to"),
-                                    QStringLiteral("-"), QStringLiteral("Select")}));
-}
-
-TEST_F(MainWindowCommandsTest, StartFileIsRoutedByTheSuffixOfItsName)
-{
-    const std::string folder = dir + "/pages.wvt";  // a dotted folder
-    boost::filesystem::create_directories(folder);
-    std::ofstream(folder + "/project") << "x";
-    struct Case {
-        std::string file;
-        std::vector<std::string> codes;  // receiver:code of each message
-    } cases[] = {
-        {makeFile("site.wvt"), {"25000:25105", "27000:27101"}},
-        {makeFile("frame.wvw"), {"29000:29106", "27000:27101"}},
-        {makeFile("layout.WVT"), {"11000:11115"}},
-        {makeFile("shop.wvxp"), {"11000:11115"}},
-        {makeFile("noext"), {"11000:11115"}},
-        {folder + "/project", {"11000:11115"}},
-        {"", {"20000:20121", "27000:27102", "27000:27101", "36000:36100"}},
-        {dir + "/missing.wvxp", {"20000:20121", "27000:27102", "27000:27101", "17000:17100"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        build(c.file.empty() ? QString() : QString::fromStdString(c.file));
-        log.clear();
-        qttest::ProcessEvents(30);
-        std::vector<std::string> codes;
-        std::string params;
-        for (const std::string& line : log) {
-            const std::string code = line.substr(0, 11);
-            if (code.rfind("14000", 0) == 0 || code.rfind("13000", 0) == 0 || code.rfind("20000:20117", 0) == 0)
-                continue;
-            codes.push_back(code);
-            if (params.empty() && line.size() > 12)
-                params = line.substr(12);
-        }
-        EXPECT_EQ(codes, c.codes);
-        if (c.codes[0] == "25000:25105" || c.codes[0] == "11000:11115") {
-            const Json::Value p = ParseJson(params);
-            EXPECT_EQ(json::GetString(p, "path"), c.file);
-            EXPECT_TRUE(json::GetBool(p, "external"));
-        }
-        window.reset();
-        peers.clear();
-    }
-}
-
-TEST_F(MainWindowCommandsTest, SecondStartOpensOrRefusesWhileAnActionRuns)
-{
-    build();
-    startUp();
-    const QString layout = QString::fromStdString(makeFile("handed.wvt"));
-    const QString project = QString::fromStdString(makeFile("handed.wvxp"));
-
-    // Only raising: nothing sent.
-    take();
-    window->receiveApplicationMessage(QStringLiteral("only_activate"));
-    EXPECT_TRUE(take().empty());
-
-    // Idle: opened, and no new project after an import.
-    window->receiveApplicationMessage(layout);
-    std::vector<std::string> sent = take();
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0], "11000:11116 ");
-    EXPECT_EQ(sent[1].substr(0, 11), "25000:25105");
     window->receiveApplicationMessage(project);
-    sent = take();
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1].substr(0, 11), "11000:11115");
-
-    // A file that is not there is not handed on.
-    window->receiveApplicationMessage(QString::fromStdString(dir + "/gone.wvxp"));
-    for (const std::string& line : take())
-        EXPECT_EQ(line.find("11115"), std::string::npos);
-
-    // Busy: one box naming the action; a further message meanwhile only
-    // raises the window.
-    const std::pair<int, const char*> names[] = {
-        {11201, "Open"},   {11206, "Open"},   {11202, "Save"},    {11203, "Save"},
-        {11204, "Save"},   {11211, "Save"},   {11212, "Save"},    {11205, "Revert"},
-        {11207, "Publish"}, {11208, "Publish"}, {11209, "Export"}, {11210, "Export"},
-        {11213, "Open from Explorer"}, {0, "Loomstead Pro"}, {11299, "Loomstead Pro"}};
-    for (const auto& name : names) {
-        SCOPED_TRACE(name.first);
-        peers[11000]->replies[11116] =
-            name.first ? "{\"currentaction\":" + std::to_string(name.first) + "}" : std::string("{}");
-        std::vector<QString> boxes;
-        Loomstead::setBoxRunner([&](CustomMessageBox& box) {
-            boxes.push_back(box.text());
-            EXPECT_EQ(box.informativeText(), QStringLiteral("Please finish it before continue."));
-            EXPECT_EQ(box.windowTitle(), QStringLiteral("Loomstead Pro"));
-            window->receiveApplicationMessage(project);  // arrives while the box is open
-            return int(QMessageBox::Ok);
-        });
-        take();
-        window->receiveApplicationMessage(project);
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0], QStringLiteral("%1 action in progress").arg(QString::fromUtf8(name.second)));
-        for (const std::string& line : take())
-            EXPECT_EQ(line.find("11115"), std::string::npos);
-    }
-    // The box closed: the next message is answered again.
-    int shown = 0;
-    Loomstead::setBoxRunner([&](CustomMessageBox&) { return ++shown, int(QMessageBox::Ok); });
-    window->receiveApplicationMessage(project);
-    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], QStringLiteral("%1 action in progress").arg(QString::fromUtf8(name.second)));
+    for (const std::string& line : take()) EXPECT_EQ(line.find("11115"), std::string::npos);
+  }
+  // The box closed: the next message is answered again.
+  int shown = 0;
+  Loomstead::setBoxRunner([&](CustomMessageBox&) { return ++shown, int(QMessageBox::Ok); });
+  window->receiveApplicationMessage(project);
+  EXPECT_EQ(shown, 1);
 }
 
-TEST_F(MainWindowCommandsTest, ClosingAsksAboutUnsavedChanges)
-{
-    build();
-    startUp();
-    peers[10000]->replies[10103] = R"({"changes":true})";
-    take();
-    QCloseEvent refused;
-    QCoreApplication::sendEvent(window.get(), &refused);
-    EXPECT_FALSE(refused.isAccepted());
-    EXPECT_EQ(take(), (std::vector<std::string>{"10000:10103 ", "11000:11113 "}));
+TEST_F(MainWindowCommandsTest, ClosingAsksAboutUnsavedChanges) {
+  build();
+  startUp();
+  peers[10000]->replies[10103] = R"({"changes":true})";
+  take();
+  QCloseEvent refused;
+  QCoreApplication::sendEvent(window.get(), &refused);
+  EXPECT_FALSE(refused.isAccepted());
+  EXPECT_EQ(take(), (std::vector<std::string>{"10000:10103 ", "11000:11113 "}));
 
-    for (const char* reply : {R"({"changes":false})", "{}", ""}) {
-        SCOPED_TRACE(reply);
-        peers[10000]->replies[10103] = reply;
-        QCloseEvent accepted;
-        QCoreApplication::sendEvent(window.get(), &accepted);
-        EXPECT_TRUE(accepted.isAccepted());
-        EXPECT_EQ(take(), std::vector<std::string>{"10000:10103 "});
-    }
+  for (const char* reply : {R"({"changes":false})", "{}", ""}) {
+    SCOPED_TRACE(reply);
+    peers[10000]->replies[10103] = reply;
+    QCloseEvent accepted;
+    QCoreApplication::sendEvent(window.get(), &accepted);
+    EXPECT_TRUE(accepted.isAccepted());
+    EXPECT_EQ(take(), std::vector<std::string>{"10000:10103 "});
+  }
 }
 
-TEST_F(MainWindowCommandsTest, DialogCommandsFillThenRunTheirDialogs)
-{
-    build();
-    startUp();
-    std::vector<QString> shown;
-    auto closeNext = [&] {
-        QTimer::singleShot(0, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                shown.push_back(modal->objectName());
-                modal->close();
-            }
-        });
-    };
-    window->settingsDialog()->loadQvaultLoginPage();
-    take();
-    closeNext();
-    ui()->actionSettingsTool->trigger();
-    EXPECT_EQ(take(false).front(), "18000:18102 ");
-    EXPECT_EQ(window->settingsDialog()->currentPage(), 0);
+TEST_F(MainWindowCommandsTest, DialogCommandsFillThenRunTheirDialogs) {
+  build();
+  startUp();
+  std::vector<QString> shown;
+  auto closeNext = [&] {
+    QTimer::singleShot(0, [&] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        shown.push_back(modal->objectName());
+        modal->close();
+      }
+    });
+  };
+  window->settingsDialog()->loadQvaultLoginPage();
+  take();
+  closeNext();
+  ui()->actionSettingsTool->trigger();
+  EXPECT_EQ(take(false).front(), "18000:18102 ");
+  EXPECT_EQ(window->settingsDialog()->currentPage(), 0);
 
-    closeNext();
-    ui()->actionPreferences->trigger();
-    EXPECT_EQ(take(false).front(), "21000:21100 ");
+  closeNext();
+  ui()->actionPreferences->trigger();
+  EXPECT_EQ(take(false).front(), "21000:21100 ");
 
-    closeNext();
-    ui()->actionAbout_Loomstead->trigger();
-    EXPECT_TRUE(window->splashDialog()->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_EQ(shown, (std::vector<QString>{QStringLiteral("SettingsForm"), QStringLiteral("Dialog"),
-                                           QStringLiteral("SplashForm")}));
+  closeNext();
+  ui()->actionAbout_Loomstead->trigger();
+  EXPECT_TRUE(window->splashDialog()->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_EQ(shown, (std::vector<QString>{QStringLiteral("SettingsForm"), QStringLiteral("Dialog"),
+                                         QStringLiteral("SplashForm")}));
 }
 
-TEST(WindowGeometryTest, WindowOpensOnAScreenThatExists)
-{
-    using windowgeometry::Compute;
-    using windowgeometry::Saved;
-    const QRect primary(0, 0, 1920, 1080);
-    const QRect second(1920, 0, 1280, 1024);
-    struct Case {
-        const char* what;
-        Saved saved;
-        QList<QRect> screens;
-        QRect normal;
-        bool maximised;
-    } cases[] = {
-        {"first start", {}, {primary}, QRect(372, 177, 1175, 725), true},
-        {"nearly full size", {0, 0, 1870, 1000}, {primary}, QRect(10, 10, 1175, 725), true},
-        {"inside", {100, 120, 800, 600}, {primary}, QRect(100, 120, 800, 600), false},
-        {"past the right edge", {1500, 100, 800, 600}, {primary}, QRect(372, 177, 1175, 725), false},
-        {"on the second screen", {2000, 50, 1000, 700}, {primary, second}, QRect(2000, 50, 1000, 700), false},
-        {"second screen gone", {2000, 50, 1000, 700}, {primary}, QRect(460, 190, 1000, 700), false},
-        {"left of every screen", {-300, 10, 800, 600}, {primary}, QRect(560, 240, 800, 600), false},
-        {"gone, nearly full size", {2000, 0, 1900, 1050}, {primary}, QRect(20, 25, 1175, 725), true},
-        {"damaged size", {10, 10, 0, -5}, {primary}, QRect(372, 177, 1175, 725), true},
-        {"one value missing", {10, 10, 9999, 600}, {primary}, QRect(372, 177, 1175, 725), true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const windowgeometry::Placement p = Compute(c.saved, c.screens, primary);
-        EXPECT_EQ(p.normal, c.normal);
-        EXPECT_EQ(p.maximised, c.maximised);
-        bool onScreen = false;
-        for (const QRect& s : c.screens)
-            onScreen = onScreen || s.contains(p.normal.topLeft());
-        EXPECT_TRUE(onScreen);
-    }
+TEST(WindowGeometryTest, WindowOpensOnAScreenThatExists) {
+  using windowgeometry::Compute;
+  using windowgeometry::Saved;
+  const QRect primary(0, 0, 1920, 1080);
+  const QRect second(1920, 0, 1280, 1024);
+  struct Case {
+    const char* what;
+    Saved saved;
+    QList<QRect> screens;
+    QRect normal;
+    bool maximised;
+  } cases[] = {
+      {"first start", {}, {primary}, QRect(372, 177, 1175, 725), true},
+      {"nearly full size", {0, 0, 1870, 1000}, {primary}, QRect(10, 10, 1175, 725), true},
+      {"inside", {100, 120, 800, 600}, {primary}, QRect(100, 120, 800, 600), false},
+      {"past the right edge", {1500, 100, 800, 600}, {primary}, QRect(372, 177, 1175, 725), false},
+      {"on the second screen", {2000, 50, 1000, 700}, {primary, second}, QRect(2000, 50, 1000, 700), false},
+      {"second screen gone", {2000, 50, 1000, 700}, {primary}, QRect(460, 190, 1000, 700), false},
+      {"left of every screen", {-300, 10, 800, 600}, {primary}, QRect(560, 240, 800, 600), false},
+      {"gone, nearly full size", {2000, 0, 1900, 1050}, {primary}, QRect(20, 25, 1175, 725), true},
+      {"damaged size", {10, 10, 0, -5}, {primary}, QRect(372, 177, 1175, 725), true},
+      {"one value missing", {10, 10, 9999, 600}, {primary}, QRect(372, 177, 1175, 725), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const windowgeometry::Placement p = Compute(c.saved, c.screens, primary);
+    EXPECT_EQ(p.normal, c.normal);
+    EXPECT_EQ(p.maximised, c.maximised);
+    bool onScreen = false;
+    for (const QRect& s : c.screens) onScreen = onScreen || s.contains(p.normal.topLeft());
+    EXPECT_TRUE(onScreen);
+  }
 }
 
 }  // namespace

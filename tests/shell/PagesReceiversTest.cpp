@@ -93,7 +93,9 @@ TEST_F(PagesReceiversTest, MultipageFillsBothListsAndLogsAMissingPageManager) {
   std::vector<std::string> tree, menuEntries;
   Multipage::Views views;
   views.clearPageTree = [&] { tree.clear(); };
-  views.addPageItem = [&](const std::string& n, const std::vector<int>& p) { tree.push_back(n + std::to_string(p.size())); };
+  views.addPageItem = [&](const std::string& n, const std::vector<int>& p) {
+    tree.push_back(n + std::to_string(p.size()));
+  };
   views.clearPagesMenu = [&] { menuEntries.clear(); };
   views.addPagesMenuEntry = [&](const std::string& n, const std::vector<int>&) { menuEntries.push_back(n); };
   Multipage pages(&dispatcher, views);

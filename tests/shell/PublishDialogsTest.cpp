@@ -221,7 +221,8 @@ TEST_F(PublishDialogsTest, StartPublishStagesTheExportThenStartsTheUpload) {
   EXPECT_EQ(Send(23100, ""), "");
   EXPECT_TRUE(Logged("13000:13106 " + Params(R"({"path":"/tmp/work/upload/layouts"})")));
   EXPECT_TRUE(Logged("10000:10108 " + Params(R"({"path":"/tmp/work/upload/layouts/Shop"})")));
-  EXPECT_TRUE(Logged("12000:12103 " + Params(R"({"path":"/tmp/work/upload/layouts","slug_id":"shop","userEmail":"a@b.c"})")));
+  EXPECT_TRUE(
+      Logged("12000:12103 " + Params(R"({"path":"/tmp/work/upload/layouts","slug_id":"shop","userEmail":"a@b.c"})")));
   EXPECT_EQ(transfer->messageLabel()->text(), "Error while connecting to QVault");
   ASSERT_EQ(transfer->messages()->rowCount(), 1);
   EXPECT_EQ(transfer->messages()->item(0, 0)->text(), "No password");

@@ -9,32 +9,29 @@
 
 namespace shelltest {
 
-std::string MakeLibrary()
-{
-    const std::string library = testenv::MakeTempDir("library");
-    boost::filesystem::create_directories(library + "/editor");
-    boost::filesystem::copy_file(std::string(LP_SHELL_FIXTURES) + "/editor/index.html",
-                                 library + "/editor/index.html");
-    setenv("LOOMSTEAD_LIBRARY_DIR", library.c_str(), 1);
-    return library;
+std::string MakeLibrary() {
+  const std::string library = testenv::MakeTempDir("library");
+  boost::filesystem::create_directories(library + "/editor");
+  boost::filesystem::copy_file(std::string(LP_SHELL_FIXTURES) + "/editor/index.html", library + "/editor/index.html");
+  setenv("LOOMSTEAD_LIBRARY_DIR", library.c_str(), 1);
+  return library;
 }
 
-DesktopCalls& RecordDesktop()
-{
-    static DesktopCalls calls;
-    calls = DesktopCalls();
-    platform::DesktopLauncher launcher;
-    launcher.openUrl = [](const std::string& url) {
-        calls.urls.push_back(url);
-        return true;
-    };
-    launcher.startProgram = [](const std::string& program, const std::vector<std::string>& args) {
-        calls.programs.push_back(program);
-        calls.arguments.push_back(args);
-        return true;
-    };
-    platform::SetDesktopLauncher(launcher);
-    return calls;
+DesktopCalls& RecordDesktop() {
+  static DesktopCalls calls;
+  calls = DesktopCalls();
+  platform::DesktopLauncher launcher;
+  launcher.openUrl = [](const std::string& url) {
+    calls.urls.push_back(url);
+    return true;
+  };
+  launcher.startProgram = [](const std::string& program, const std::vector<std::string>& args) {
+    calls.programs.push_back(program);
+    calls.arguments.push_back(args);
+    return true;
+  };
+  platform::SetDesktopLauncher(launcher);
+  return calls;
 }
 
 }  // namespace shelltest

@@ -33,358 +33,335 @@ using shelltest::ErrorLog;
 
 // Receiver 99000: 99100 asks the page something and answers with its reply;
 // 99101 records its params.
-class PageAsker : public MessageReceiver
-{
-public:
-    explicit PageAsker(DispatcherManager* d)
-        : MessageReceiver(d)
-    {
-        Register(99100, [this](const std::string& params) {
-            Json::Value reply(Json::objectValue);
-            reply["page"] = SendToPage(Dispatcher(), 14201, params);
-            return WriteJson(reply);
-        });
-        Register(99101, [this](const std::string& params) {
-            seen.push_back(params);
-            return std::string("{\"ok\":true}\n");
-        });
-    }
-    std::vector<std::string> seen;
+class PageAsker : public MessageReceiver {
+ public:
+  explicit PageAsker(DispatcherManager* d) : MessageReceiver(d) {
+    Register(99100, [this](const std::string& params) {
+      Json::Value reply(Json::objectValue);
+      reply["page"] = SendToPage(Dispatcher(), 14201, params);
+      return WriteJson(reply);
+    });
+    Register(99101, [this](const std::string& params) {
+      seen.push_back(params);
+      return std::string("{\"ok\":true}\n");
+    });
+  }
+  std::vector<std::string> seen;
 };
 
 // Receiver 32000 as far as the bridge uses it.
-class PagesStandIn : public MessageReceiver
-{
-public:
-    explicit PagesStandIn(DispatcherManager* d)
-        : MessageReceiver(d)
-    {
-        Register(32100, [this](const std::string&) {
-            ++currentPageLoads;
-            return std::string();
-        });
-    }
-    int currentPageLoads = 0;
+class PagesStandIn : public MessageReceiver {
+ public:
+  explicit PagesStandIn(DispatcherManager* d) : MessageReceiver(d) {
+    Register(32100, [this](const std::string&) {
+      ++currentPageLoads;
+      return std::string();
+    });
+  }
+  int currentPageLoads = 0;
 };
 
-class WebBridgeTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        library = shelltest::MakeLibrary();
-        ASSERT_TRUE(platform::EnsureWorkingFolder());
-        log = std::make_unique<ErrorLog>(&bus);
-        files = std::make_unique<FileSystem>(&bus);
-        asker = std::make_unique<PageAsker>(&bus);
-        pages = std::make_unique<PagesStandIn>(&bus);
-        bus.Attach(19000, log.get());
-        bus.Attach(13000, files.get());
-        bus.Attach(99000, asker.get());
-        bus.Attach(32000, pages.get());
-        view = std::make_unique<QWebView>();
-        view->resize(800, 600);
-        label = new QLabel(view.get());
-        browser = std::make_unique<WebBrowser>(&bus, view.get(), label);
-        bus.Attach(14000, browser.get());
-        QObject::connect(browser->page()->mainFrame(), &QWebFrame::loadFinished, [this](bool) { ++loads; });
-    }
+class WebBridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library = shelltest::MakeLibrary();
+    ASSERT_TRUE(platform::EnsureWorkingFolder());
+    log = std::make_unique<ErrorLog>(&bus);
+    files = std::make_unique<FileSystem>(&bus);
+    asker = std::make_unique<PageAsker>(&bus);
+    pages = std::make_unique<PagesStandIn>(&bus);
+    bus.Attach(19000, log.get());
+    bus.Attach(13000, files.get());
+    bus.Attach(99000, asker.get());
+    bus.Attach(32000, pages.get());
+    view = std::make_unique<QWebView>();
+    view->resize(800, 600);
+    label = new QLabel(view.get());
+    browser = std::make_unique<WebBrowser>(&bus, view.get(), label);
+    bus.Attach(14000, browser.get());
+    QObject::connect(browser->page()->mainFrame(), &QWebFrame::loadFinished, [this](bool) { ++loads; });
+  }
 
-    void TearDown() override
-    {
-        for (int id : {14000, 32000, 99000, 13000, 19000})
-            bus.Detach(id);
-        browser.reset();
-        view.reset();
-        platform::SetDesktopLauncher(platform::DesktopLauncher());
-    }
+  void TearDown() override {
+    for (int id : {14000, 32000, 99000, 13000, 19000}) bus.Detach(id);
+    browser.reset();
+    view.reset();
+    platform::SetDesktopLauncher(platform::DesktopLauncher());
+  }
 
-    void loadEditor()
-    {
-        const int before = loads;
-        BusCall(&bus, 14000, 14102, std::string());
-        ASSERT_TRUE(qttest::WaitFor([&] { return loads > before; }, 10000));
-    }
+  void loadEditor() {
+    const int before = loads;
+    BusCall(&bus, 14000, 14102, std::string());
+    ASSERT_TRUE(qttest::WaitFor([&] { return loads > before; }, 10000));
+  }
 
-    QVariant eval(const QString& script) { return browser->page()->mainFrame()->evaluateJavaScript(script); }
-    QString jsString(const std::string& text)
-    {
-        // A script literal for text, made by the page's own JSON reader.
-        Json::Value v(text);
-        return QString::fromStdString(WriteJson(v)).trimmed();
-    }
+  QVariant eval(const QString& script) { return browser->page()->mainFrame()->evaluateJavaScript(script); }
+  QString jsString(const std::string& text) {
+    // A script literal for text, made by the page's own JSON reader.
+    Json::Value v(text);
+    return QString::fromStdString(WriteJson(v)).trimmed();
+  }
 
-    std::string library;
-    DispatcherManager bus;
-    std::unique_ptr<ErrorLog> log;
-    std::unique_ptr<FileSystem> files;
-    std::unique_ptr<PageAsker> asker;
-    std::unique_ptr<PagesStandIn> pages;
-    std::unique_ptr<QWebView> view;
-    QLabel* label = nullptr;
-    std::unique_ptr<WebBrowser> browser;
-    int loads = 0;
+  std::string library;
+  DispatcherManager bus;
+  std::unique_ptr<ErrorLog> log;
+  std::unique_ptr<FileSystem> files;
+  std::unique_ptr<PageAsker> asker;
+  std::unique_ptr<PagesStandIn> pages;
+  std::unique_ptr<QWebView> view;
+  QLabel* label = nullptr;
+  std::unique_ptr<WebBrowser> browser;
+  int loads = 0;
 };
 
-TEST_F(WebBridgeTest, ConstructionCopiesTheEditorIntoTheWorkingFolder)
-{
-    EXPECT_TRUE(boost::filesystem::exists(platform::WorkingFolder() + "/editor/index.html"));
+TEST_F(WebBridgeTest, ConstructionCopiesTheEditorIntoTheWorkingFolder) {
+  EXPECT_TRUE(boost::filesystem::exists(platform::WorkingFolder() + "/editor/index.html"));
 }
 
-TEST_F(WebBridgeTest, RoundTripFromThePageThroughTheProgramBackToThePage)
-{
-    loadEditor();
-    EXPECT_EQ(eval("bridgeKind()").toString(), QStringLiteral("object"));
-    const QString reply = eval("sendThroughBridge(99000, 99100, {word: 'h\\u00e9 \"quoted\"'})").toString();
-    const Json::Value answer = ParseJson(reply.toStdString());
-    // The page got the params text as the program wrote it and echoed it.
-    const Json::Value envelope = ParseJson(json::GetString(answer, "page"));
-    EXPECT_EQ(json::GetInt(envelope, "method"), 14201);
-    EXPECT_EQ(json::GetString(envelope, "params"), "{\"word\":\"h\xc3\xa9 \\\"quoted\\\"\"}\n");
+TEST_F(WebBridgeTest, RoundTripFromThePageThroughTheProgramBackToThePage) {
+  loadEditor();
+  EXPECT_EQ(eval("bridgeKind()").toString(), QStringLiteral("object"));
+  const QString reply = eval("sendThroughBridge(99000, 99100, {word: 'h\\u00e9 \"quoted\"'})").toString();
+  const Json::Value answer = ParseJson(reply.toStdString());
+  // The page got the params text as the program wrote it and echoed it.
+  const Json::Value envelope = ParseJson(json::GetString(answer, "page"));
+  EXPECT_EQ(json::GetInt(envelope, "method"), 14201);
+  EXPECT_EQ(json::GetString(envelope, "params"), "{\"word\":\"h\xc3\xa9 \\\"quoted\\\"\"}\n");
 }
 
-TEST_F(WebBridgeTest, EnvelopeMembersBecomeCodesOrAreRefused)
-{
-    loadEditor();
-    struct Case {
-        const char* envelope;
-        bool dispatched;
-        const char* params;
-    };
-    const Case cases[] = {
-        {"{\"controller\": 99000, \"method\": 99101, \"params\": {\"a\": 1}}", true, "{\"a\":1}\n"},
-        {"{\"controller\": 99000.9, \"method\": 99101.2, \"params\": {}}", true, "{}\n"},
-        {"{\"controller\": 99000, \"method\": 99101}", true, "null\n"},
-        {"{\"controller\": \"99000\", \"method\": 99101}", false, ""},
-        {"{\"controller\": 99000, \"method\": [99101]}", false, ""},
-        {"{\"controller\": 99000, \"method\": 1e20}", false, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.envelope);
-        asker->seen.clear();
-        const QString reply = eval(QStringLiteral("sendRaw(%1)").arg(jsString(c.envelope))).toString();
-        if (c.dispatched) {
-            ASSERT_EQ(asker->seen.size(), 1u);
-            EXPECT_EQ(asker->seen[0], c.params);
-            EXPECT_EQ(reply, QStringLiteral("{\"ok\":true}\n"));
-        } else {
-            EXPECT_TRUE(asker->seen.empty());
-            EXPECT_EQ(reply, QString());
-        }
+TEST_F(WebBridgeTest, EnvelopeMembersBecomeCodesOrAreRefused) {
+  loadEditor();
+  struct Case {
+    const char* envelope;
+    bool dispatched;
+    const char* params;
+  };
+  const Case cases[] = {
+      {"{\"controller\": 99000, \"method\": 99101, \"params\": {\"a\": 1}}", true, "{\"a\":1}\n"},
+      {"{\"controller\": 99000.9, \"method\": 99101.2, \"params\": {}}", true, "{}\n"},
+      {"{\"controller\": 99000, \"method\": 99101}", true, "null\n"},
+      {"{\"controller\": \"99000\", \"method\": 99101}", false, ""},
+      {"{\"controller\": 99000, \"method\": [99101]}", false, ""},
+      {"{\"controller\": 99000, \"method\": 1e20}", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.envelope);
+    asker->seen.clear();
+    const QString reply = eval(QStringLiteral("sendRaw(%1)").arg(jsString(c.envelope))).toString();
+    if (c.dispatched) {
+      ASSERT_EQ(asker->seen.size(), 1u);
+      EXPECT_EQ(asker->seen[0], c.params);
+      EXPECT_EQ(reply, QStringLiteral("{\"ok\":true}\n"));
+    } else {
+      EXPECT_TRUE(asker->seen.empty());
+      EXPECT_EQ(reply, QString());
     }
-    // Not JSON: controller 0, method 0, which nobody has; the page gets its
-    // payload back.
-    EXPECT_EQ(eval("sendRaw('no json')").toString(), QStringLiteral("null\n"));
-    EXPECT_TRUE(log->logged("controller/interface with code 0"));
-    // true reads as 1.
-    log->messages.clear();
-    eval("sendRaw('{\"controller\": true, \"method\": 5}')");
-    EXPECT_TRUE(log->logged("controller/interface with code 1 attached"));
+  }
+  // Not JSON: controller 0, method 0, which nobody has; the page gets its
+  // payload back.
+  EXPECT_EQ(eval("sendRaw('no json')").toString(), QStringLiteral("null\n"));
+  EXPECT_TRUE(log->logged("controller/interface with code 0"));
+  // true reads as 1.
+  log->messages.clear();
+  eval("sendRaw('{\"controller\": true, \"method\": 5}')");
+  EXPECT_TRUE(log->logged("controller/interface with code 1 attached"));
 }
 
 // A receiver that fails outside its handlers must not unwind into the page's
 // script engine: the page gets an empty answer and the failure is logged.
-TEST_F(WebBridgeTest, AFailingReceiverAnswersThePageWithNothing)
-{
-    struct Failing : MessageReceiver {
-        using MessageReceiver::MessageReceiver;
-        void Receive(int, std::string&) override { throw std::runtime_error("disk gone"); }
-    } failing(&bus);
-    bus.Attach(99500, &failing);
-    loadEditor();
-    QString reply;
-    EXPECT_NO_THROW(reply = eval("sendRaw('{\"controller\": 99500, \"method\": 99501}')").toString());
-    bus.Detach(99500);
-    EXPECT_EQ(reply, QString());
-    EXPECT_TRUE(log->logged("A page message could not be handled: disk gone"));
-    // The bridge still serves the next message.
-    asker->seen.clear();
-    eval("sendRaw('{\"controller\": 99000, \"method\": 99101}')");
-    EXPECT_EQ(asker->seen.size(), 1u);
+TEST_F(WebBridgeTest, AFailingReceiverAnswersThePageWithNothing) {
+  struct Failing : MessageReceiver {
+    using MessageReceiver::MessageReceiver;
+    void Receive(int, std::string&) override { throw std::runtime_error("disk gone"); }
+  } failing(&bus);
+  bus.Attach(99500, &failing);
+  loadEditor();
+  QString reply;
+  EXPECT_NO_THROW(reply = eval("sendRaw('{\"controller\": 99500, \"method\": 99501}')").toString());
+  bus.Detach(99500);
+  EXPECT_EQ(reply, QString());
+  EXPECT_TRUE(log->logged("A page message could not be handled: disk gone"));
+  // The bridge still serves the next message.
+  asker->seen.clear();
+  eval("sendRaw('{\"controller\": 99000, \"method\": 99101}')");
+  EXPECT_EQ(asker->seen.size(), 1u);
 }
 
-TEST_F(WebBridgeTest, ThePageReceivesExactlyTheTextItWasSent)
-{
-    loadEditor();
-    const std::string texts[] = {
-        "{\"method\":14201,\"params\":\"it's\"}\n",
-        "{\"method\":14201,\"params\":\"back\\\\slash \\\"quote\\\"\"}\n",
-        std::string("{\"method\":14201,\"params\":\"tab\tcr\rlf\nnul-ish\x01\x1f\"}\n"),
-        "{\"method\":14201,\"params\":\"line\xe2\x80\xa8sep\xe2\x80\xa9para\"}\n",
-        "{\"method\":14202,\"params\":\"<div class='a'>\xc3\xa9\xe6\x97\xa5</div></script>\"}\n",
-    };
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(BusCall(&bus, 14000, 14100, text), text);
-    }
+TEST_F(WebBridgeTest, ThePageReceivesExactlyTheTextItWasSent) {
+  loadEditor();
+  const std::string texts[] = {
+      "{\"method\":14201,\"params\":\"it's\"}\n",
+      "{\"method\":14201,\"params\":\"back\\\\slash \\\"quote\\\"\"}\n",
+      std::string("{\"method\":14201,\"params\":\"tab\tcr\rlf\nnul-ish\x01\x1f\"}\n"),
+      "{\"method\":14201,\"params\":\"line\xe2\x80\xa8sep\xe2\x80\xa9para\"}\n",
+      "{\"method\":14202,\"params\":\"<div class='a'>\xc3\xa9\xe6\x97\xa5</div></script>\"}\n",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(BusCall(&bus, 14000, 14100, text), text);
+  }
 }
 
 // The text goes across the bridge object, not inside a script: the page's
 // receiver call reads it once, a message sent while the page answers another
 // gets its own text, and nothing is left behind for a later reader.
-TEST_F(WebBridgeTest, MessagesCrossTheBridgeOnceAndNestedOnesKeepTheirOwnText)
-{
-    loadEditor();
-    EXPECT_EQ(eval("typeof nativeApp.takePageMessage_").toString(), QStringLiteral("function"));
+TEST_F(WebBridgeTest, MessagesCrossTheBridgeOnceAndNestedOnesKeepTheirOwnText) {
+  loadEditor();
+  EXPECT_EQ(eval("typeof nativeApp.takePageMessage_").toString(), QStringLiteral("function"));
 
-    // A large message with every character that needs care in a script.
-    std::string big = "{\"method\":14201,\"params\":\"";
-    while (big.size() < 4000000)
-        big += "<p class=\\\"a\\\">it's \\\\ \xc3\xa9\xe2\x80\xa8\t</p>";
-    big += "\"}\n";
-    EXPECT_EQ(BusCall(&bus, 14000, 14100, big), big);
-    EXPECT_EQ(eval("nativeApp.takePageMessage_()").toString(), QString());
+  // A large message with every character that needs care in a script.
+  std::string big = "{\"method\":14201,\"params\":\"";
+  while (big.size() < 4000000) big += "<p class=\\\"a\\\">it's \\\\ \xc3\xa9\xe2\x80\xa8\t</p>";
+  big += "\"}\n";
+  EXPECT_EQ(BusCall(&bus, 14000, 14100, big), big);
+  EXPECT_EQ(eval("nativeApp.takePageMessage_()").toString(), QString());
 
-    // While the page answers the outer message it asks the program, which
-    // sends it an inner one.
-    eval("var nested = []; var plain = messageReceiver;"
-         "messageReceiver = function (t) {"
-         "  if (t.indexOf('outer') >= 0) nested.push(sendThroughBridge(99000, 99100, 'inner'));"
-         "  nested.push(t); return plain(t); };");
-    const std::string outer = "{\"method\":14201,\"params\":\"outer\"}\n";
-    EXPECT_EQ(BusCall(&bus, 14000, 14100, outer), outer);
-    ASSERT_EQ(eval("nested.length").toInt(), 3);
-    EXPECT_EQ(json::GetString(ParseJson(eval("nested[0]").toString().toStdString()), "params"), "\"inner\"\n");
-    EXPECT_EQ(json::GetString(ParseJson(eval("JSON.parse(nested[1]).page").toString().toStdString()), "params"),
-              "\"inner\"\n");
-    EXPECT_EQ(eval("nested[2]").toString().toStdString(), outer);
-    EXPECT_EQ(eval("nativeApp.takePageMessage_()").toString(), QString());
+  // While the page answers the outer message it asks the program, which
+  // sends it an inner one.
+  eval(
+      "var nested = []; var plain = messageReceiver;"
+      "messageReceiver = function (t) {"
+      "  if (t.indexOf('outer') >= 0) nested.push(sendThroughBridge(99000, 99100, 'inner'));"
+      "  nested.push(t); return plain(t); };");
+  const std::string outer = "{\"method\":14201,\"params\":\"outer\"}\n";
+  EXPECT_EQ(BusCall(&bus, 14000, 14100, outer), outer);
+  ASSERT_EQ(eval("nested.length").toInt(), 3);
+  EXPECT_EQ(json::GetString(ParseJson(eval("nested[0]").toString().toStdString()), "params"), "\"inner\"\n");
+  EXPECT_EQ(json::GetString(ParseJson(eval("JSON.parse(nested[1]).page").toString().toStdString()), "params"),
+            "\"inner\"\n");
+  EXPECT_EQ(eval("nested[2]").toString().toStdString(), outer);
+  EXPECT_EQ(eval("nativeApp.takePageMessage_()").toString(), QString());
 
-    // A page without a receiver answers nothing and keeps nothing.
-    eval("delete window.messageReceiver; messageReceiver = undefined;");
-    EXPECT_EQ(BusCall(&bus, 14000, 14100, outer), "");
-    EXPECT_EQ(eval("nativeApp.takePageMessage_()").toString(), QString());
+  // A page without a receiver answers nothing and keeps nothing.
+  eval("delete window.messageReceiver; messageReceiver = undefined;");
+  EXPECT_EQ(BusCall(&bus, 14000, 14100, outer), "");
+  EXPECT_EQ(eval("nativeApp.takePageMessage_()").toString(), QString());
 }
 
-TEST_F(WebBridgeTest, SendMessageNeedsAMethodAndALoadedEditor)
-{
-    // Before any page is loaded.
-    EXPECT_EQ(BusCall(&bus, 14000, 14100, std::string("{\"method\":14219}\n")), "");
-    loadEditor();
-    log->messages.clear();
-    EXPECT_EQ(BusCall(&bus, 14000, 14100, std::string("{\"params\":\"x\"}\n")), "");
-    ASSERT_EQ(log->messages.size(), 1u);
-    EXPECT_EQ(log->messages[0], "Missing \"method\" param on SendMessage");
-    EXPECT_EQ(eval("received.length").toInt(), 0);
+TEST_F(WebBridgeTest, SendMessageNeedsAMethodAndALoadedEditor) {
+  // Before any page is loaded.
+  EXPECT_EQ(BusCall(&bus, 14000, 14100, std::string("{\"method\":14219}\n")), "");
+  loadEditor();
+  log->messages.clear();
+  EXPECT_EQ(BusCall(&bus, 14000, 14100, std::string("{\"params\":\"x\"}\n")), "");
+  ASSERT_EQ(log->messages.size(), 1u);
+  EXPECT_EQ(log->messages[0], "Missing \"method\" param on SendMessage");
+  EXPECT_EQ(eval("received.length").toInt(), 0);
 }
 
-TEST_F(WebBridgeTest, SnippetsAndElementStylesReachThePage)
-{
-    boost::filesystem::create_directories(library + "/draggable_snippets/sub");
-    std::ofstream(library + "/draggable_snippets/b.html") << "<p>b</p>";
-    std::ofstream(library + "/draggable_snippets/a.html") << "<p class=\"a\">a's</p>\n";
-    std::ofstream(library + "/draggable_snippets/sub/c.html") << "<p>c</p>";
-    loadEditor();
-    BusCall(&bus, 14000, 14101, std::string());
-    BusCall(&bus, 14000, 14103, std::string());  // no project receiver: empty styles
-    ASSERT_EQ(eval("received.length").toInt(), 3);
-    const Json::Value first = ParseJson(eval("received[0]").toString().toStdString());
-    EXPECT_EQ(json::GetInt(first, "method"), 14202);
-    EXPECT_EQ(json::GetString(first, "params"), "<p class=\"a\">a's</p>\n");
-    EXPECT_EQ(json::GetString(ParseJson(eval("received[1]").toString().toStdString()), "params"), "<p>b</p>");
-    const Json::Value css = ParseJson(eval("received[2]").toString().toStdString());
-    EXPECT_EQ(json::GetInt(css, "method"), 14203);
-    EXPECT_EQ(json::GetString(css, "params"), "{\"elementsCss\":\"\"}\n");
+TEST_F(WebBridgeTest, SnippetsAndElementStylesReachThePage) {
+  boost::filesystem::create_directories(library + "/draggable_snippets/sub");
+  std::ofstream(library + "/draggable_snippets/b.html") << "<p>b</p>";
+  std::ofstream(library + "/draggable_snippets/a.html") << "<p class=\"a\">a's</p>\n";
+  std::ofstream(library + "/draggable_snippets/sub/c.html") << "<p>c</p>";
+  loadEditor();
+  BusCall(&bus, 14000, 14101, std::string());
+  BusCall(&bus, 14000, 14103, std::string());  // no project receiver: empty styles
+  ASSERT_EQ(eval("received.length").toInt(), 3);
+  const Json::Value first = ParseJson(eval("received[0]").toString().toStdString());
+  EXPECT_EQ(json::GetInt(first, "method"), 14202);
+  EXPECT_EQ(json::GetString(first, "params"), "<p class=\"a\">a's</p>\n");
+  EXPECT_EQ(json::GetString(ParseJson(eval("received[1]").toString().toStdString()), "params"), "<p>b</p>");
+  const Json::Value css = ParseJson(eval("received[2]").toString().toStdString());
+  EXPECT_EQ(json::GetInt(css, "method"), 14203);
+  EXPECT_EQ(json::GetString(css, "params"), "{\"elementsCss\":\"\"}\n");
 }
 
-TEST_F(WebBridgeTest, OnlyTheEditorDocumentGetsTheBridge)
-{
-    shelltest::DesktopCalls& desktop = shelltest::RecordDesktop();
-    loadEditor();
-    const QUrl editor = browser->bridge()->editorUrl();
-    EXPECT_EQ(browser->page()->mainFrame()->url(), editor);
+TEST_F(WebBridgeTest, OnlyTheEditorDocumentGetsTheBridge) {
+  shelltest::DesktopCalls& desktop = shelltest::RecordDesktop();
+  loadEditor();
+  const QUrl editor = browser->bridge()->editorUrl();
+  EXPECT_EQ(browser->page()->mainFrame()->url(), editor);
 
-    // The page may not take the view elsewhere.
-    const std::string other = testenv::MakeTempDir("other") + "/evil.html";
-    std::ofstream(other) << "<html><body>evil</body></html>";
-    eval(QStringLiteral("window.location.href = %1").arg(jsString(QUrl::fromLocalFile(QString::fromStdString(other)).toString().toStdString())));
-    qttest::ProcessEvents(300);
-    EXPECT_EQ(browser->page()->mainFrame()->url(), editor);
+  // The page may not take the view elsewhere.
+  const std::string other = testenv::MakeTempDir("other") + "/evil.html";
+  std::ofstream(other) << "<html><body>evil</body></html>";
+  eval(QStringLiteral("window.location.href = %1")
+           .arg(jsString(QUrl::fromLocalFile(QString::fromStdString(other)).toString().toStdString())));
+  qttest::ProcessEvents(300);
+  EXPECT_EQ(browser->page()->mainFrame()->url(), editor);
 
-    // A followed link goes to the desktop browser, an in-page one stays.
-    eval("document.getElementById('outside').click()");
-    qttest::ProcessEvents(200);
-    ASSERT_EQ(desktop.urls.size(), 1u);
-    EXPECT_EQ(desktop.urls[0], "https://example.org/help");
-    EXPECT_EQ(browser->page()->mainFrame()->url().adjusted(QUrl::RemoveFragment), editor);
-    eval("document.getElementById('inside').click()");
-    qttest::ProcessEvents(200);
-    EXPECT_EQ(desktop.urls.size(), 1u);
+  // A followed link goes to the desktop browser, an in-page one stays.
+  eval("document.getElementById('outside').click()");
+  qttest::ProcessEvents(200);
+  ASSERT_EQ(desktop.urls.size(), 1u);
+  EXPECT_EQ(desktop.urls[0], "https://example.org/help");
+  EXPECT_EQ(browser->page()->mainFrame()->url().adjusted(QUrl::RemoveFragment), editor);
+  eval("document.getElementById('inside').click()");
+  qttest::ProcessEvents(200);
+  EXPECT_EQ(desktop.urls.size(), 1u);
 
-    // A document that is not the editor's gets no bridge and no messages.
-    browser->page()->mainFrame()->setHtml(
-        QStringLiteral("<html><script>function messageReceiver(t){return 'leak';}</script></html>"),
-        QUrl(QStringLiteral("about:blank")));
-    qttest::ProcessEvents(200);
-    EXPECT_EQ(eval("typeof window.nativeApp").toString(), QStringLiteral("undefined"));
-    EXPECT_EQ(BusCall(&bus, 14000, 14100, std::string("{\"method\":14219}\n")), "");
-    asker->seen.clear();
-    EXPECT_EQ(browser->bridge()->messageDispatch_(QStringLiteral("{\"controller\":99000,\"method\":99101}")), QString());
-    EXPECT_TRUE(asker->seen.empty());
+  // A document that is not the editor's gets no bridge and no messages.
+  browser->page()->mainFrame()->setHtml(
+      QStringLiteral("<html><script>function messageReceiver(t){return 'leak';}</script></html>"),
+      QUrl(QStringLiteral("about:blank")));
+  qttest::ProcessEvents(200);
+  EXPECT_EQ(eval("typeof window.nativeApp").toString(), QStringLiteral("undefined"));
+  EXPECT_EQ(BusCall(&bus, 14000, 14100, std::string("{\"method\":14219}\n")), "");
+  asker->seen.clear();
+  EXPECT_EQ(browser->bridge()->messageDispatch_(QStringLiteral("{\"controller\":99000,\"method\":99101}")), QString());
+  EXPECT_TRUE(asker->seen.empty());
 }
 
-TEST_F(WebBridgeTest, EncipheredScriptsRunInTheKeyFileOrderAfterEveryLoad)
-{
-    const std::string sources = testenv::MakeTempDir("scripts");
-    const char* names[] = {"s1.js", "s2.js", "s3.js"};
-    const char* letters[] = {"c", "a", "b"};
-    QStringList args{QStringLiteral("--out"), QString::fromStdString(library + "/editor-scripts")};
-    for (int i = 0; i < 3; ++i) {
-        std::ofstream(sources + "/" + names[i]) << "window.order = (window.order || '') + '" << letters[i] << "';";
-        args << QString::fromStdString(sources + "/" + names[i]);
-    }
-    ASSERT_EQ(QProcess::execute(QStringLiteral(LP_ENCIPHER_TOOL), args), 0);
+TEST_F(WebBridgeTest, EncipheredScriptsRunInTheKeyFileOrderAfterEveryLoad) {
+  const std::string sources = testenv::MakeTempDir("scripts");
+  const char* names[] = {"s1.js", "s2.js", "s3.js"};
+  const char* letters[] = {"c", "a", "b"};
+  QStringList args{QStringLiteral("--out"), QString::fromStdString(library + "/editor-scripts")};
+  for (int i = 0; i < 3; ++i) {
+    std::ofstream(sources + "/" + names[i]) << "window.order = (window.order || '') + '" << letters[i] << "';";
+    args << QString::fromStdString(sources + "/" + names[i]);
+  }
+  ASSERT_EQ(QProcess::execute(QStringLiteral(LP_ENCIPHER_TOOL), args), 0);
 
-    loadEditor();
-    EXPECT_EQ(eval("window.order").toString(), QStringLiteral("cab"));
-    EXPECT_EQ(pages->currentPageLoads, 1);
-    loadEditor();
-    EXPECT_EQ(eval("window.order").toString(), QStringLiteral("cab"));
-    EXPECT_EQ(pages->currentPageLoads, 2);
+  loadEditor();
+  EXPECT_EQ(eval("window.order").toString(), QStringLiteral("cab"));
+  EXPECT_EQ(pages->currentPageLoads, 1);
+  loadEditor();
+  EXPECT_EQ(eval("window.order").toString(), QStringLiteral("cab"));
+  EXPECT_EQ(pages->currentPageLoads, 2);
 }
 
-TEST_F(WebBridgeTest, MissingEditorShowsANoticeInsteadOfAPage)
-{
-    boost::filesystem::remove_all(platform::WorkingFolder() + "/editor");
-    loadEditor();
-    EXPECT_TRUE(log->logged("The editor page is missing"));
-    EXPECT_TRUE(browser->page()->mainFrame()->toPlainText().contains(QStringLiteral("could not be loaded")));
-    EXPECT_EQ(eval("typeof window.nativeApp").toString(), QStringLiteral("undefined"));
-    EXPECT_FALSE(browser->bridge()->isAnimating());
+TEST_F(WebBridgeTest, MissingEditorShowsANoticeInsteadOfAPage) {
+  boost::filesystem::remove_all(platform::WorkingFolder() + "/editor");
+  loadEditor();
+  EXPECT_TRUE(log->logged("The editor page is missing"));
+  EXPECT_TRUE(browser->page()->mainFrame()->toPlainText().contains(QStringLiteral("could not be loaded")));
+  EXPECT_EQ(eval("typeof window.nativeApp").toString(), QStringLiteral("undefined"));
+  EXPECT_FALSE(browser->bridge()->isAnimating());
 }
 
-TEST_F(WebBridgeTest, SpinnerTurnsOnlyWhileRunningAndShown)
-{
-    EXPECT_EQ(MyWebViewDelegate::NextAngle(0), 15);
-    EXPECT_EQ(MyWebViewDelegate::NextAngle(330), 345);
-    EXPECT_EQ(MyWebViewDelegate::NextAngle(345), 0);
+TEST_F(WebBridgeTest, SpinnerTurnsOnlyWhileRunningAndShown) {
+  EXPECT_EQ(MyWebViewDelegate::NextAngle(0), 15);
+  EXPECT_EQ(MyWebViewDelegate::NextAngle(330), 345);
+  EXPECT_EQ(MyWebViewDelegate::NextAngle(345), 0);
 
-    view->show();
-    MyWebViewDelegate* bridge = browser->bridge();
-    BusCall(&bus, 14000, 14105, std::string());
-    EXPECT_FALSE(label->isVisible());
-    // Stopped: no step, no picture.
-    bridge->updateLoading();
-    EXPECT_EQ(bridge->angle(), 0);
+  view->show();
+  MyWebViewDelegate* bridge = browser->bridge();
+  BusCall(&bus, 14000, 14105, std::string());
+  EXPECT_FALSE(label->isVisible());
+  // Stopped: no step, no picture.
+  bridge->updateLoading();
+  EXPECT_EQ(bridge->angle(), 0);
 
-    // Nothing is drawn while the label is still hidden; the first frame
-    // comes with the first step.
-    bridge->startLoadingAnimation();
-    EXPECT_TRUE(label->isVisible());
-    EXPECT_TRUE(bridge->isAnimating());
-    EXPECT_EQ(bridge->angle(), 0);
-    BusCall(&bus, 14000, 14104, std::string());
-    EXPECT_NE(bridge->angle(), 0);
-    ASSERT_NE(label->pixmap(), nullptr);
-    EXPECT_EQ(label->pixmap()->size(), QSize(72, 72));
+  // Nothing is drawn while the label is still hidden; the first frame
+  // comes with the first step.
+  bridge->startLoadingAnimation();
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_TRUE(bridge->isAnimating());
+  EXPECT_EQ(bridge->angle(), 0);
+  BusCall(&bus, 14000, 14104, std::string());
+  EXPECT_NE(bridge->angle(), 0);
+  ASSERT_NE(label->pixmap(), nullptr);
+  EXPECT_EQ(label->pixmap()->size(), QSize(72, 72));
 
-    BusCall(&bus, 14000, 14105, std::string());
-    EXPECT_FALSE(label->isVisible());
-    EXPECT_FALSE(bridge->isAnimating());
-    const int stoppedAt = bridge->angle();
-    bridge->updateLoading();
-    qttest::ProcessEvents(60);
-    EXPECT_EQ(bridge->angle(), stoppedAt);
+  BusCall(&bus, 14000, 14105, std::string());
+  EXPECT_FALSE(label->isVisible());
+  EXPECT_FALSE(bridge->isAnimating());
+  const int stoppedAt = bridge->angle();
+  bridge->updateLoading();
+  qttest::ProcessEvents(60);
+  EXPECT_EQ(bridge->angle(), stoppedAt);
 }
 
 }  // namespace

@@ -34,9 +34,8 @@ TEST(LogSink, CreatesAnewWithMode0600AndWritesRawUtf8Entries) {
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   const std::string text = ReadFile(path);
-  EXPECT_TRUE(std::regex_match(
-      text, std::regex("\\d\\d:\\d\\d:\\d\\d: Error: Grüße 100% \xE2\x80\xA8 done\n"
-                       "\\d\\d:\\d\\d:\\d\\d: plain\n")))
+  EXPECT_TRUE(std::regex_match(text, std::regex("\\d\\d:\\d\\d:\\d\\d: Error: Grüße 100% \xE2\x80\xA8 done\n"
+                                                "\\d\\d:\\d\\d:\\d\\d: plain\n")))
       << text;
 }
 

@@ -21,9 +21,7 @@ namespace {
 
 using testenv::ReadFile;
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
@@ -42,9 +40,7 @@ class TraceLogTest : public ::testing::Test {
   }
   // As the logger receiver starts it: forced file, no system info, no question.
   void StartLog(bool noSystemInfo = true) {
-    ASSERT_EQ(m_ts->Init(false, 0, wxS("WVX"), wxString::FromUTF8(m_path), noSystemInfo, true,
-                         false, false),
-              TS_OK);
+    ASSERT_EQ(m_ts->Init(false, 0, wxS("WVX"), wxString::FromUTF8(m_path), noSystemInfo, true, false, false), TS_OK);
   }
   std::string Log() { return ReadFile(m_path); }
 
@@ -57,18 +53,17 @@ class TraceLogTest : public ::testing::Test {
 
 TEST_F(TraceLogTest, LineFormCutsFileAndFunctionTexts) {
   StartLog();
-  const char* files[] = {"C:\\src\\ftpworker\\Worker.cpp", "/home/dev/src/Worker.cpp",
-                         "src/sub\\Worker.cpp", "Worker.cpp"};
-  const char* functions[] = {"Worker::Run", "int __cdecl Worker::Run(int, const char *)",
-                             "void Worker::Run()"};
+  const char* files[] = {"C:\\src\\ftpworker\\Worker.cpp", "/home/dev/src/Worker.cpp", "src/sub\\Worker.cpp",
+                         "Worker.cpp"};
+  const char* functions[] = {"Worker::Run", "int __cdecl Worker::Run(int, const char *)", "void Worker::Run()"};
   int n = 0;
   for (const char* file : files) {
     for (const char* function : functions) {
       SCOPED_TRACE(std::string(file) + " / " + function);
       const std::string message = "case " + std::to_string(n++) + ": 50% done %s %d";
       ASSERT_EQ(m_ts->Trace(4242, file, function, 42, TS_WARNING, wxString::FromUTF8(message)), TS_OK);
-      const std::regex line("(^|\n)\\d\\d:\\d\\d:\\d\\d: Warning: \\[4242:Worker\\.cpp:Worker::Run:42\\]: " +
-                            message + "\n");
+      const std::regex line("(^|\n)\\d\\d:\\d\\d:\\d\\d: Warning: \\[4242:Worker\\.cpp:Worker::Run:42\\]: " + message +
+                            "\n");
       EXPECT_TRUE(std::regex_search(Log(), line)) << Log();
     }
   }
@@ -160,18 +155,18 @@ TEST_F(TraceLogTest, HeaderWithAndWithoutSystemInformation) {
   StartLog(true);
   std::string log = Log();
   const int build = TraceSystem::BuildNumberFromDate(__DATE__);
-  const std::regex header(
-      "^\\d\\d:\\d\\d:\\d\\d: WVX build" + std::to_string(build) + " log started\n"
-      "\\S+: Verbose output is enabled\n"
-      "\\S+: Tracing output is disabled\n"
-      "\\S+: Screen resolution is 0x0@0\n"
-      "\\S+: FQDN is [^\n]*\n"
-      "\\S+: ================\n"
-      "\\S+: Error: This is a TS_ERROR or a TS_FATALERROR\n"
-      "\\S+: Warning: This is a TS_WARNING\n"
-      "\\S+: This is a TS_MESSAGE\n"
-      "\\S+: This is a TS_VERBOSE\n"
-      "\\S+: ================\n$");
+  const std::regex header("^\\d\\d:\\d\\d:\\d\\d: WVX build" + std::to_string(build) +
+                          " log started\n"
+                          "\\S+: Verbose output is enabled\n"
+                          "\\S+: Tracing output is disabled\n"
+                          "\\S+: Screen resolution is 0x0@0\n"
+                          "\\S+: FQDN is [^\n]*\n"
+                          "\\S+: ================\n"
+                          "\\S+: Error: This is a TS_ERROR or a TS_FATALERROR\n"
+                          "\\S+: Warning: This is a TS_WARNING\n"
+                          "\\S+: This is a TS_MESSAGE\n"
+                          "\\S+: This is a TS_VERBOSE\n"
+                          "\\S+: ================\n$");
   EXPECT_TRUE(std::regex_match(log, header)) << log;
 
   m_ts->Uninit();
@@ -181,8 +176,8 @@ TEST_F(TraceLogTest, HeaderWithAndWithoutSystemInformation) {
   EXPECT_TRUE(std::regex_search(log, std::regex(": Free disk space for working directory \\(.+\\) is \\d+MB "
                                                 "\\(of a total of \\d+MB\\)\n")))
       << log;
-  EXPECT_TRUE(std::regex_search(log, std::regex(": Free disk space for user home directory \\(" +
-                                                testenv::Home() + "\\) is \\d+MB \\(of a total of \\d+MB\\)\n")))
+  EXPECT_TRUE(std::regex_search(log, std::regex(": Free disk space for user home directory \\(" + testenv::Home() +
+                                                "\\) is \\d+MB \\(of a total of \\d+MB\\)\n")))
       << log;
   EXPECT_TRUE(Contains(log, ": FQDN is "));
 }
@@ -191,8 +186,8 @@ TEST_F(TraceLogTest, AskUserDecidesVerboseThroughTheMessageBox) {
   for (bool yes : {true, false}) {
     SCOPED_TRACE(yes);
     std::string seen;
-    platform::SetMessageBoxHook([&](const std::string& title, const std::string& text,
-                                    platform::MessageBoxIcon, platform::MessageBoxButtons buttons) {
+    platform::SetMessageBoxHook([&](const std::string& title, const std::string& text, platform::MessageBoxIcon,
+                                    platform::MessageBoxButtons buttons) {
       seen = title + "|" + text;
       EXPECT_EQ(buttons, platform::MessageBoxButtons::YesNo);
       return yes ? platform::MessageBoxAnswer::Yes : platform::MessageBoxAnswer::No;
@@ -256,9 +251,10 @@ TEST_F(TraceLogTest, MacroFillsTheCallingPlace) {
   EXPECT_EQ(TRACE_MSG(TS_MESSAGE, std::string("from the macro \xC3\xBC")), TS_OK);
   TRACE_MSG(TS_ERROR, "literal text");
   TRACE_MSG(TS_WARNING, wxString(wxS("wide text")));
-  const std::string expected = "[" + std::to_string(static_cast<unsigned long>(wxThread::GetCurrentId())) +
-                               ":TraceSystemTest.cpp:TraceLogTest_MacroFillsTheCallingPlace_Test::TestBody:" +
-                               std::to_string(line) + "]: from the macro \xC3\xBC\n";
+  const std::string expected =
+      "[" + std::to_string(static_cast<unsigned long>(wxThread::GetCurrentId())) +
+      ":TraceSystemTest.cpp:TraceLogTest_MacroFillsTheCallingPlace_Test::TestBody:" + std::to_string(line) +
+      "]: from the macro \xC3\xBC\n";
   EXPECT_TRUE(Contains(Log(), expected)) << Log();
   EXPECT_TRUE(Contains(Log(), "]: literal text\n"));
   EXPECT_TRUE(Contains(Log(), "]: wide text\n"));
@@ -289,8 +285,8 @@ TEST_F(TraceLogTest, WorkersTracingAcrossDestroyAndRestart) {
     workers.emplace_back([&, t] {
       int i = 0;
       while (!stop.load()) {
-        const int rc = TraceSystem::Get()->Trace(100 + t, "w.cpp", "Worker::Run", i, TS_ERROR,
-                                                 "line " + std::to_string(i));
+        const int rc =
+            TraceSystem::Get()->Trace(100 + t, "w.cpp", "Worker::Run", i, TS_ERROR, "line " + std::to_string(i));
         EXPECT_TRUE(rc == TS_OK || rc == TS_NOT_INITIALIZED);
         ++i;
       }
@@ -320,16 +316,17 @@ TEST_F(TraceLogTest, WorkersTracingAcrossDestroyAndRestart) {
 
 TEST_F(TraceLogTest, FatalErrorWritesTheReportShowsTheBoxAndEnds) {
   StartLog();
-  platform::SetMessageBoxHook([](const std::string& title, const std::string& text,
-                                 platform::MessageBoxIcon icon, platform::MessageBoxButtons) {
+  platform::SetMessageBoxHook([](const std::string& title, const std::string& text, platform::MessageBoxIcon icon,
+                                 platform::MessageBoxButtons) {
     fprintf(stderr, "BOX[%s|%s|%d]\n", title.c_str(), text.c_str(), static_cast<int>(icon));
     return platform::MessageBoxAnswer::Ok;
   });
   EXPECT_DEATH(m_ts->Trace(9, "x/Engine.cpp", "Engine::Stop", 77, TS_FATALERROR, "queue lost 5%"),
                "BOX\\[Aborting\\|queue lost 5%\\|2\\]");
   const std::string log = Log();
-  EXPECT_TRUE(Contains(log, ": Error: Aborting due to faltal error at [9:Engine.cpp:Engine::Stop:77]\n"
-                            "Error message: queue lost 5%\nThread call stacks:\n\n"))
+  EXPECT_TRUE(Contains(log,
+                       ": Error: Aborting due to faltal error at [9:Engine.cpp:Engine::Stop:77]\n"
+                       "Error message: queue lost 5%\nThread call stacks:\n\n"))
       << log;
 }
 
@@ -337,8 +334,12 @@ TEST(TraceSystemHelpers, BuildNumberFromCompilerDate) {
   const struct {
     const char* text;
     int number;
-  } cases[] = {{"Jan 15 2013", 20130115}, {"Dec  5 2024", 20241205}, {"Feb 29 2024", 20240229},
-               {"Foo 15 2013", 0},        {"", 0},                   {nullptr, 0}};
+  } cases[] = {{"Jan 15 2013", 20130115},
+               {"Dec  5 2024", 20241205},
+               {"Feb 29 2024", 20240229},
+               {"Foo 15 2013", 0},
+               {"", 0},
+               {nullptr, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text ? c.text : "(null)");
     EXPECT_EQ(TraceSystem::BuildNumberFromDate(c.text), c.number);

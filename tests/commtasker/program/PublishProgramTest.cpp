@@ -47,7 +47,8 @@ QApplication* App() {
   return app;
 }
 
-template <class Pred> bool WaitUntil(Pred pred, int ms) {
+template <class Pred>
+bool WaitUntil(Pred pred, int ms) {
   QElapsedTimer clock;
   clock.start();
   while (!pred()) {
@@ -85,7 +86,8 @@ std::string Fetch(const std::string& url, const std::string& caFile) {
   return code == CURLE_OK ? body : std::string("<fetch failed>");
 }
 
-template <class T> T* TopLevel(const char* objectName) {
+template <class T>
+T* TopLevel(const char* objectName) {
   for (QWidget* w : QApplication::allWidgets())
     if (w->objectName() == objectName)
       if (T* t = qobject_cast<T*>(w)) return t;
@@ -118,8 +120,9 @@ class PublishProgramTest : public ::testing::Test {
     return w.ui()->_webView->page()->mainFrame()->evaluateJavaScript(script);
   }
   bool pageStarted(Loomstead& w) {
-    return js(w, QStringLiteral("!!(window.LoomsteadEditor && LoomsteadEditor.state && LoomsteadEditor.state.started && "
-                                "LoomsteadEditor.state.currentName !== null && LoomsteadEditor.state.allPagesSent === true)"))
+    return js(w, QStringLiteral(
+                     "!!(window.LoomsteadEditor && LoomsteadEditor.state && LoomsteadEditor.state.started && "
+                     "LoomsteadEditor.state.currentName !== null && LoomsteadEditor.state.allPagesSent === true)"))
         .toBool();
   }
 
@@ -153,10 +156,12 @@ class PublishProgramTest : public ::testing::Test {
     });
     WaitUntil([&] { return started && (outcome.succeeded || outcome.failed); }, 60000);
     // The action's modal loop has returned once the dialog closed.
-    WaitUntil([&] {
-      auto* transfer = TopLevel<PublishTransferDelegate>("DialogPublishTransfer");
-      return !transfer || !transfer->isVisible();
-    }, 5000);
+    WaitUntil(
+        [&] {
+          auto* transfer = TopLevel<PublishTransferDelegate>("DialogPublishTransfer");
+          return !transfer || !transfer->isVisible();
+        },
+        5000);
     watch.stop();
     return outcome;
   }

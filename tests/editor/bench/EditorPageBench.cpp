@@ -21,127 +21,132 @@
 namespace {
 
 // A fixture script: n pages of about 20 kB, or one page of 500 elements.
-QString Prelude(int pages, bool bigPage)
-{
-    return QStringLiteral(
-        "(function () {"
-        "  var para = '<p>' + new Array(40).join('Lorem ipsum dolor sit amet ') + '</p>';"
-        "  function body(k) { var rows = '';"
-        "    for (var r = 0; r < (k ? 50 : 9); r++) { rows += '<div class=\"qs-row\"><div class=\"qs-col qs-span-6\">' + para + para + '<h3>t</h3><a href=\"#\">l</a></div>'"
-        "      + '<div class=\"qs-col qs-span-6\">' + para + '<ul><li>a</li></ul><img src=\"\" alt=\"\"></div></div>'; }"
-        "    return '<div class=\"qs-container\">' + rows + '</div>'; }"
-        "  var pages = [];"
-        "  for (var i = 0; i < %1; i++) { pages.push(Fx.page('Page ' + i, body(%2 && i === 0))); }"
-        "  FakeProgram.configure({ model: Fx.model({ pages: pages, breakpoints: ['600'] }) });"
-        "})();").arg(pages).arg(bigPage ? QStringLiteral("true") : QStringLiteral("false"));
+QString Prelude(int pages, bool bigPage) {
+  return QStringLiteral(
+             "(function () {"
+             "  var para = '<p>' + new Array(40).join('Lorem ipsum dolor sit amet ') + '</p>';"
+             "  function body(k) { var rows = '';"
+             "    for (var r = 0; r < (k ? 50 : 9); r++) { rows += '<div class=\"qs-row\"><div class=\"qs-col "
+             "qs-span-6\">' + para + para + '<h3>t</h3><a href=\"#\">l</a></div>'"
+             "      + '<div class=\"qs-col qs-span-6\">' + para + '<ul><li>a</li></ul><img src=\"\" "
+             "alt=\"\"></div></div>'; }"
+             "    return '<div class=\"qs-container\">' + rows + '</div>'; }"
+             "  var pages = [];"
+             "  for (var i = 0; i < %1; i++) { pages.push(Fx.page('Page ' + i, body(%2 && i === 0))); }"
+             "  FakeProgram.configure({ model: Fx.model({ pages: pages, breakpoints: ['600'] }) });"
+             "})();")
+      .arg(pages)
+      .arg(bigPage ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-void BM_EmptyPageLoad(benchmark::State& state)
-{
-    EditorApp();
-    for (auto _ : state) {
-        EditorHarness h;
-        QString error;
-        if (!h.loadOnly(QStringLiteral("<html><body></body></html>"), &error))
-            state.SkipWithError(error.toUtf8().constData());
-    }
+void BM_EmptyPageLoad(benchmark::State& state) {
+  EditorApp();
+  for (auto _ : state) {
+    EditorHarness h;
+    QString error;
+    if (!h.loadOnly(QStringLiteral("<html><body></body></html>"), &error))
+      state.SkipWithError(error.toUtf8().constData());
+  }
 }
 BENCHMARK(BM_EmptyPageLoad)->Unit(benchmark::kMillisecond);
 
-void BM_EditorReady(benchmark::State& state)
-{
-    EditorApp();
-    const QString prelude = Prelude(static_cast<int>(state.range(0)), false);
-    for (auto _ : state) {
-        EditorHarness h;
-        QString error;
-        if (!h.start(prelude, &error, 60000, QStringLiteral("FakeProgram.stopped > 0")))
-            state.SkipWithError(error.toUtf8().constData());
-    }
+void BM_EditorReady(benchmark::State& state) {
+  EditorApp();
+  const QString prelude = Prelude(static_cast<int>(state.range(0)), false);
+  for (auto _ : state) {
+    EditorHarness h;
+    QString error;
+    if (!h.start(prelude, &error, 60000, QStringLiteral("FakeProgram.stopped > 0")))
+      state.SkipWithError(error.toUtf8().constData());
+  }
 }
 BENCHMARK(BM_EditorReady)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
 
 struct Started {
-    EditorHarness h;
-    bool ok;
-    explicit Started(const QString& prelude)
-    {
-        EditorApp();
-        QString error;
-        ok = h.start(prelude, &error, 60000);
-    }
+  EditorHarness h;
+  bool ok;
+  explicit Started(const QString& prelude) {
+    EditorApp();
+    QString error;
+    ok = h.start(prelude, &error, 60000);
+  }
 };
 
 // The replies are timed from the program's side: the envelope text is
 // written once before the loop (the program writes it in C++, not the fake
 // program's script), then each round hands it to the page the way
 // SendMessage does and takes the reply back as a text.
-void BM_ExportPages(benchmark::State& state)
-{
-    Started s(Prelude(static_cast<int>(state.range(1)), false));
-    const QString flat = state.range(0) ? QStringLiteral("m.flat_structure = true;") : QString();
-    const QString envelope = s.h.js(QStringLiteral(
-        "FakeProgram.envelope(14225, (function () { var m = JSON.parse(FakeProgram.writeJson(FakeProgram.model));"
-        " m.export_path = '/x'; m.isPreview = false; %1 return m; })())").arg(flat)).toString();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.h.sendToPage(envelope).size());
+void BM_ExportPages(benchmark::State& state) {
+  Started s(Prelude(static_cast<int>(state.range(1)), false));
+  const QString flat = state.range(0) ? QStringLiteral("m.flat_structure = true;") : QString();
+  const QString envelope = s.h.js(QStringLiteral("FakeProgram.envelope(14225, (function () { var m = "
+                                                 "JSON.parse(FakeProgram.writeJson(FakeProgram.model));"
+                                                 " m.export_path = '/x'; m.isPreview = false; %1 return m; })())")
+                                      .arg(flat))
+                               .toString();
+  for (auto _ : state) benchmark::DoNotOptimize(s.h.sendToPage(envelope).size());
 }
-BENCHMARK(BM_ExportPages)->Args({0, 50})->Args({0, 100})->Args({0, 200})->Args({1, 50})->Args({1, 200})
+BENCHMARK(BM_ExportPages)
+    ->Args({0, 50})
+    ->Args({0, 100})
+    ->Args({0, 200})
+    ->Args({1, 50})
+    ->Args({1, 200})
     ->Unit(benchmark::kMillisecond);
 
-void BM_MergeReply(benchmark::State& state)
-{
-    Started s(Prelude(static_cast<int>(state.range(0)), false));
-    const QString envelope = s.h.js(QStringLiteral(
-        "LoomsteadEditor.commands.setColumnValue(LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col'), 'base', 'span', 4);"
-        "FakeProgram.envelope(14201, FakeProgram.writeJson(FakeProgram.model), true)")).toString();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.h.sendToPage(envelope).size());
+void BM_MergeReply(benchmark::State& state) {
+  Started s(Prelude(static_cast<int>(state.range(0)), false));
+  const QString envelope =
+      s.h.js(QStringLiteral("LoomsteadEditor.commands.setColumnValue(LoomsteadEditor.state.currentPage().doc."
+                            "querySelector('.qs-col'), 'base', 'span', 4);"
+                            "FakeProgram.envelope(14201, FakeProgram.writeJson(FakeProgram.model), true)"))
+          .toString();
+  for (auto _ : state) benchmark::DoNotOptimize(s.h.sendToPage(envelope).size());
 }
 BENCHMARK(BM_MergeReply)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
-void BM_NineQueries(benchmark::State& state)
-{
-    Started s(Prelude(1, true));
-    s.h.js(QStringLiteral("LoomsteadEditor.selection.set(LoomsteadEditor.state.currentPage().doc.querySelector('p'));"));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.h.js(QStringLiteral(
-            "[14219, 14220, 14209, 14209, 14211, 14212, 14213, 14210, 14214].map(function (c) { return FakeProgram.send(c); }).length")).toInt());
+void BM_NineQueries(benchmark::State& state) {
+  Started s(Prelude(1, true));
+  s.h.js(QStringLiteral("LoomsteadEditor.selection.set(LoomsteadEditor.state.currentPage().doc.querySelector('p'));"));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(s.h.js(QStringLiteral("[14219, 14220, 14209, 14209, 14211, 14212, 14213, 14210, "
+                                                   "14214].map(function (c) { return FakeProgram.send(c); }).length"))
+                                 .toInt());
 }
 BENCHMARK(BM_NineQueries)->Unit(benchmark::kMicrosecond);
 
-void BM_SpanChange(benchmark::State& state)
-{
-    Started s(Prelude(1, true));
-    s.h.js(QStringLiteral("window.__col = LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col');"));
-    for (auto _ : state)
-        s.h.js(QStringLiteral("LoomsteadEditor.commands.setColumnValue(window.__col, 'base', 'span', 4); LoomsteadEditor.history.undo();"
-                              "LoomsteadEditor.canvas.document().body.offsetHeight;"));
+void BM_SpanChange(benchmark::State& state) {
+  Started s(Prelude(1, true));
+  s.h.js(QStringLiteral("window.__col = LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col');"));
+  for (auto _ : state)
+    s.h.js(QStringLiteral(
+        "LoomsteadEditor.commands.setColumnValue(window.__col, 'base', 'span', 4); LoomsteadEditor.history.undo();"
+        "LoomsteadEditor.canvas.document().body.offsetHeight;"));
 }
 BENCHMARK(BM_SpanChange)->Unit(benchmark::kMillisecond);
 
-void BM_DragStep(benchmark::State& state)
-{
-    Started s(Prelude(1, true));
-    s.h.js(QStringLiteral(
-        "(function () { var LE = LoomsteadEditor; var n = LE.state.currentPage().doc.querySelector('h3'); LE.selection.set(n);"
-        " var d = LE.canvas.document(), w = d.defaultView, r = LE.canvas.canvasOf(n).getBoundingClientRect();"
-        " LE.canvas.canvasOf(n).dispatchEvent(new w.MouseEvent('mousedown', { bubbles: true, button: 0, clientX: r.left + 2, clientY: r.top + 2, screenX: 0, screenY: 0 }));"
-        " window.__step = 0; window.__move = function () { window.__step = (window.__step + 37) % 800;"
-        "  d.body.dispatchEvent(new w.MouseEvent('mousemove', { bubbles: true, clientX: 300, clientY: 20 + window.__step, screenX: 100, screenY: 100 + window.__step })); }; })();"));
-    for (auto _ : state)
-        s.h.js(QStringLiteral("window.__move()"));
+void BM_DragStep(benchmark::State& state) {
+  Started s(Prelude(1, true));
+  s.h.js(QStringLiteral(
+      "(function () { var LE = LoomsteadEditor; var n = LE.state.currentPage().doc.querySelector('h3'); "
+      "LE.selection.set(n);"
+      " var d = LE.canvas.document(), w = d.defaultView, r = LE.canvas.canvasOf(n).getBoundingClientRect();"
+      " LE.canvas.canvasOf(n).dispatchEvent(new w.MouseEvent('mousedown', { bubbles: true, button: 0, clientX: r.left "
+      "+ 2, clientY: r.top + 2, screenX: 0, screenY: 0 }));"
+      " window.__step = 0; window.__move = function () { window.__step = (window.__step + 37) % 800;"
+      "  d.body.dispatchEvent(new w.MouseEvent('mousemove', { bubbles: true, clientX: 300, clientY: 20 + "
+      "window.__step, screenX: 100, screenY: 100 + window.__step })); }; })();"));
+  for (auto _ : state) s.h.js(QStringLiteral("window.__move()"));
 }
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_FONT_DPI", "96");
-    benchmark::Initialize(&argc, argv);
-    EditorApp();
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_FONT_DPI", "96");
+  benchmark::Initialize(&argc, argv);
+  EditorApp();
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
 }

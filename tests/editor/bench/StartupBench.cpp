@@ -38,112 +38,101 @@ std::string g_self;
 constexpr int kChildLimitMs = 60000;
 
 // The program as main() starts it, until the page reports that it started.
-int RunProgram(int argc, char** argv)
-{
-    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
-    QApplication app(argc, argv);
-    if (!platform::EnsureWorkingFolder())
-        return 2;
-    Loomstead window(QStringList{QStringLiteral("loomstead")});
-    window.show();
-    QWebFrame* frame = window.ui()->_webView->page()->mainFrame();
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < kChildLimitMs) {
-        app.processEvents(QEventLoop::AllEvents, 1);
-        if (frame->evaluateJavaScript(QStringLiteral(
-                                          "!!(window.LoomsteadEditor && LoomsteadEditor.state && LoomsteadEditor.state.started)"))
-                .toBool())
-            _exit(0);  // the start is measured, not the shutdown
-        QThread::usleep(500);
-    }
-    return 3;
+int RunProgram(int argc, char** argv) {
+  QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+  QApplication app(argc, argv);
+  if (!platform::EnsureWorkingFolder()) return 2;
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  window.show();
+  QWebFrame* frame = window.ui()->_webView->page()->mainFrame();
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < kChildLimitMs) {
+    app.processEvents(QEventLoop::AllEvents, 1);
+    if (frame
+            ->evaluateJavaScript(
+                QStringLiteral("!!(window.LoomsteadEditor && LoomsteadEditor.state && LoomsteadEditor.state.started)"))
+            .toBool())
+      _exit(0);  // the start is measured, not the shutdown
+    QThread::usleep(500);
+  }
+  return 3;
 }
 
 // A bare view on the installed editor page, until it has loaded.
-int RunBare(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    QWebView view;
-    bool finished = false;
-    QObject::connect(&view, &QWebView::loadFinished, [&finished](bool) { finished = true; });
-    view.resize(1400, 900);
-    view.show();
-    view.load(QUrl::fromLocalFile(QString::fromStdString(platform::LibraryFolder() + "/editor/index.html")));
-    QElapsedTimer clock;
-    clock.start();
-    while (!finished && clock.elapsed() < kChildLimitMs)
-        app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    if (finished)
-        _exit(0);
-    return 3;
+int RunBare(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QWebView view;
+  bool finished = false;
+  QObject::connect(&view, &QWebView::loadFinished, [&finished](bool) { finished = true; });
+  view.resize(1400, 900);
+  view.show();
+  view.load(QUrl::fromLocalFile(QString::fromStdString(platform::LibraryFolder() + "/editor/index.html")));
+  QElapsedTimer clock;
+  clock.start();
+  while (!finished && clock.elapsed() < kChildLimitMs)
+    app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  if (finished) _exit(0);
+  return 3;
 }
 
 // Starts this program in the given role on a fresh home; seconds to its
 // exit, or a negative value when it failed.
-double TimeChild(const char* role)
-{
-    namespace fs = boost::filesystem;
-    const fs::path home = fs::temp_directory_path() / fs::unique_path("lp-start-%%%%%%");
-    fs::create_directories(home);
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
-        execl(g_self.c_str(), g_self.c_str(), role, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    const bool ok = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    boost::system::error_code ec;
-    fs::remove_all(home, ec);
-    return ok ? seconds : -1;
+double TimeChild(const char* role) {
+  namespace fs = boost::filesystem;
+  const fs::path home = fs::temp_directory_path() / fs::unique_path("lp-start-%%%%%%");
+  fs::create_directories(home);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+    execl(g_self.c_str(), g_self.c_str(), role, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  const bool ok = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  boost::system::error_code ec;
+  fs::remove_all(home, ec);
+  return ok ? seconds : -1;
 }
 
-void BM_ColdStart(benchmark::State& state)
-{
-    double program = 0, bare = 0;
-    for (auto _ : state) {
-        const double p = TimeChild("--program");
-        const double b = TimeChild("--bare");
-        if (p < 0 || b < 0) {
-            state.SkipWithError(p < 0 ? "the program did not start" : "the bare view did not load");
-            return;
-        }
-        state.SetIterationTime(p);
-        program += p;
-        bare += b;
+void BM_ColdStart(benchmark::State& state) {
+  double program = 0, bare = 0;
+  for (auto _ : state) {
+    const double p = TimeChild("--program");
+    const double b = TimeChild("--bare");
+    if (p < 0 || b < 0) {
+      state.SkipWithError(p < 0 ? "the program did not start" : "the bare view did not load");
+      return;
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["program_ms"] = program * 1000 / n;
-    state.counters["bare_ms"] = bare * 1000 / n;
-    state.counters["ratio"] = program / bare;
+    state.SetIterationTime(p);
+    program += p;
+    bare += b;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["program_ms"] = program * 1000 / n;
+  state.counters["bare_ms"] = bare * 1000 / n;
+  state.counters["ratio"] = program / bare;
 }
 BENCHMARK(BM_ColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (!std::getenv("QT_FONT_DPI"))
-        setenv("QT_FONT_DPI", "96", 1);
-    if (!std::getenv("LOOMSTEAD_LIBRARY_DIR"))
-        setenv("LOOMSTEAD_LIBRARY_DIR", LOOMSTEAD_BENCH_LIBRARY_DIR, 1);
-    if (argc == 2 && std::strcmp(argv[1], "--program") == 0)
-        return RunProgram(argc, argv);
-    if (argc == 2 && std::strcmp(argv[1], "--bare") == 0)
-        return RunBare(argc, argv);
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (n <= 0)
-        return 1;
-    g_self.assign(self, static_cast<size_t>(n));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_FONT_DPI")) setenv("QT_FONT_DPI", "96", 1);
+  if (!std::getenv("LOOMSTEAD_LIBRARY_DIR")) setenv("LOOMSTEAD_LIBRARY_DIR", LOOMSTEAD_BENCH_LIBRARY_DIR, 1);
+  if (argc == 2 && std::strcmp(argv[1], "--program") == 0) return RunProgram(argc, argv);
+  if (argc == 2 && std::strcmp(argv[1], "--bare") == 0) return RunBare(argc, argv);
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  if (n <= 0) return 1;
+  g_self.assign(self, static_cast<size_t>(n));
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
 }

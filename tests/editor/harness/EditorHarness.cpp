@@ -16,19 +16,17 @@ namespace {
 
 // Script errors and console lines of the page.
 class RecordingPage : public QWebPage {
-public:
-    using QWebPage::QWebPage;
-    QStringList errors;
+ public:
+  using QWebPage::QWebPage;
+  QStringList errors;
 
-protected:
-    void javaScriptConsoleMessage(const QString& message, int line, const QString& source) override
-    {
-        // Policy refusals in the canvas are the expected result of hostile
-        // fixtures, not errors of the page.
-        if (message.contains(QStringLiteral("Content Security Policy")))
-            return;
-        errors << QStringLiteral("%1:%2 %3").arg(source).arg(line).arg(message);
-    }
+ protected:
+  void javaScriptConsoleMessage(const QString& message, int line, const QString& source) override {
+    // Policy refusals in the canvas are the expected result of hostile
+    // fixtures, not errors of the page.
+    if (message.contains(QStringLiteral("Content Security Policy"))) return;
+    errors << QStringLiteral("%1:%2 %3").arg(source).arg(line).arg(message);
+  }
 };
 
 }  // namespace
@@ -37,205 +35,168 @@ protected:
 // and holds a message to the page for its receiver call, as the program's
 // bridge does.
 class HarnessBridge : public QObject {
-    Q_OBJECT
-public:
-    explicit HarnessBridge(QWebFrame* frame) : m_frame(frame) {}
+  Q_OBJECT
+ public:
+  explicit HarnessBridge(QWebFrame* frame) : m_frame(frame) {}
 
-    // SendMessage 14100 as the program does it.
-    QString sendToPage(const QString& text)
-    {
-        m_pageMessage = text;
-        const QVariant r = m_frame->evaluateJavaScript(QStringLiteral("messageReceiver(nativeApp.takePageMessage_())"));
-        m_pageMessage.clear();
-        return r.type() == QVariant::String ? r.toString() : QString();
-    }
+  // SendMessage 14100 as the program does it.
+  QString sendToPage(const QString& text) {
+    m_pageMessage = text;
+    const QVariant r = m_frame->evaluateJavaScript(QStringLiteral("messageReceiver(nativeApp.takePageMessage_())"));
+    m_pageMessage.clear();
+    return r.type() == QVariant::String ? r.toString() : QString();
+  }
 
-public slots:
-    QString messageDispatch_(const QString& text)
-    {
-        m_programMessage = text;
-        const QString reply =
-            m_frame->evaluateJavaScript(QStringLiteral("FakeProgram.dispatch(nativeAppTest.takeProgramMessage_())")).toString();
-        m_programMessage.clear();
-        return reply;
-    }
-    QString takePageMessage_()
-    {
-        QString t;
-        t.swap(m_pageMessage);
-        return t;
-    }
+ public slots:
+  QString messageDispatch_(const QString& text) {
+    m_programMessage = text;
+    const QString reply =
+        m_frame->evaluateJavaScript(QStringLiteral("FakeProgram.dispatch(nativeAppTest.takeProgramMessage_())"))
+            .toString();
+    m_programMessage.clear();
+    return reply;
+  }
+  QString takePageMessage_() {
+    QString t;
+    t.swap(m_pageMessage);
+    return t;
+  }
 
-public:
-    // The fake program's side of messageDispatch_ (through nativeAppTest).
-    QString takeProgramMessage()
-    {
-        QString t;
-        t.swap(m_programMessage);
-        return t;
-    }
+ public:
+  // The fake program's side of messageDispatch_ (through nativeAppTest).
+  QString takeProgramMessage() {
+    QString t;
+    t.swap(m_programMessage);
+    return t;
+  }
 
-private:
-    QWebFrame* m_frame;
-    QString m_pageMessage;
-    QString m_programMessage;
+ private:
+  QWebFrame* m_frame;
+  QString m_pageMessage;
+  QString m_programMessage;
 };
 
 // nativeAppTest: lets the fake program script send to the page, and hands it
 // the page's messages.
 class HarnessPageCaller : public QObject {
-    Q_OBJECT
-public:
-    explicit HarnessPageCaller(HarnessBridge* bridge) : m_bridge(bridge) {}
+  Q_OBJECT
+ public:
+  explicit HarnessPageCaller(HarnessBridge* bridge) : m_bridge(bridge) {}
 
-public slots:
-    QString sendToPage(const QString& text) { return m_bridge->sendToPage(text); }
-    QString takeProgramMessage_() { return m_bridge->takeProgramMessage(); }
+ public slots:
+  QString sendToPage(const QString& text) { return m_bridge->sendToPage(text); }
+  QString takeProgramMessage_() { return m_bridge->takeProgramMessage(); }
 
-private:
-    HarnessBridge* m_bridge;
+ private:
+  HarnessBridge* m_bridge;
 };
 
 struct EditorHarness::Private {
-    QWebView view;
-    RecordingPage* page = nullptr;
-    std::unique_ptr<HarnessBridge> bridge;
-    std::unique_ptr<HarnessPageCaller> caller;
+  QWebView view;
+  RecordingPage* page = nullptr;
+  std::unique_ptr<HarnessBridge> bridge;
+  std::unique_ptr<HarnessPageCaller> caller;
 };
 
-EditorHarness::EditorHarness(QSize size)
-    : d(new Private)
-{
-    d->view.resize(size);
-    d->page = new RecordingPage(&d->view);
-    d->view.setPage(d->page);
-    QWebFrame* frame = d->page->mainFrame();
-    d->bridge.reset(new HarnessBridge(frame));
-    d->caller.reset(new HarnessPageCaller(d->bridge.get()));
-    HarnessBridge* bridge = d->bridge.get();
-    HarnessPageCaller* caller = d->caller.get();
-    QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, [frame, bridge, caller]() {
-        frame->addToJavaScriptWindowObject(QStringLiteral("nativeApp"), bridge);
-        frame->addToJavaScriptWindowObject(QStringLiteral("nativeAppTest"), caller);
-    });
+EditorHarness::EditorHarness(QSize size) : d(new Private) {
+  d->view.resize(size);
+  d->page = new RecordingPage(&d->view);
+  d->view.setPage(d->page);
+  QWebFrame* frame = d->page->mainFrame();
+  d->bridge.reset(new HarnessBridge(frame));
+  d->caller.reset(new HarnessPageCaller(d->bridge.get()));
+  HarnessBridge* bridge = d->bridge.get();
+  HarnessPageCaller* caller = d->caller.get();
+  QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, [frame, bridge, caller]() {
+    frame->addToJavaScriptWindowObject(QStringLiteral("nativeApp"), bridge);
+    frame->addToJavaScriptWindowObject(QStringLiteral("nativeAppTest"), caller);
+  });
 }
 
 EditorHarness::~EditorHarness() = default;
 
-QString EditorHarness::readText(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(f.readAll());
+QString EditorHarness::readText(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QString();
+  return QString::fromUtf8(f.readAll());
 }
 
-QString EditorHarness::editorDir()
-{
-    const char* dir = std::getenv("LOOMSTEAD_LIBRARY_DIR");
-    return QString::fromUtf8(dir ? dir : LOOMSTEAD_EDITOR_LIBRARY_DIR) + QStringLiteral("/editor");
+QString EditorHarness::editorDir() {
+  const char* dir = std::getenv("LOOMSTEAD_LIBRARY_DIR");
+  return QString::fromUtf8(dir ? dir : LOOMSTEAD_EDITOR_LIBRARY_DIR) + QStringLiteral("/editor");
 }
 
-QString EditorHarness::harnessDir()
-{
-    return QStringLiteral(EDITOR_TEST_HARNESS_DIR);
-}
+QString EditorHarness::harnessDir() { return QStringLiteral(EDITOR_TEST_HARNESS_DIR); }
 
-QString EditorHarness::bundleDir()
-{
-    return QStringLiteral(EDITOR_BUNDLE_DIR);
-}
+QString EditorHarness::bundleDir() { return QStringLiteral(EDITOR_BUNDLE_DIR); }
 
-QWebView* EditorHarness::view() const
-{
-    return &d->view;
-}
+QWebView* EditorHarness::view() const { return &d->view; }
 
-QWebFrame* EditorHarness::frame() const
-{
-    return d->page->mainFrame();
-}
+QWebFrame* EditorHarness::frame() const { return d->page->mainFrame(); }
 
-QVariant EditorHarness::js(const QString& script) const
-{
-    return frame()->evaluateJavaScript(script);
-}
+QVariant EditorHarness::js(const QString& script) const { return frame()->evaluateJavaScript(script); }
 
-QString EditorHarness::sendToPage(const QString& text) const
-{
-    return d->bridge->sendToPage(text);
-}
+QString EditorHarness::sendToPage(const QString& text) const { return d->bridge->sendToPage(text); }
 
-QStringList EditorHarness::scriptErrors() const
-{
-    return d->page->errors;
-}
+QStringList EditorHarness::scriptErrors() const { return d->page->errors; }
 
-bool EditorHarness::waitFor(const QString& expression, int ms) const
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (js(expression).toBool())
-            return true;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return js(expression).toBool();
-}
-
-bool EditorHarness::loadOnly(const QString& html, QString* error)
-{
-    bool loaded = false;
+bool EditorHarness::waitFor(const QString& expression, int ms) const {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    if (js(expression).toBool()) return true;
     QEventLoop loop;
-    QMetaObject::Connection c = QObject::connect(frame(), &QWebFrame::loadFinished, [&](bool) {
-        loaded = true;
-        loop.quit();
-    });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    d->view.setHtml(html, QUrl::fromLocalFile(editorDir() + QStringLiteral("/index.html")));
-    if (!loaded)
-        loop.exec();
-    QObject::disconnect(c);
-    if (!loaded && error)
-        *error = QStringLiteral("the document did not load");
-    return loaded;
+    QTimer::singleShot(5, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return js(expression).toBool();
 }
 
-bool EditorHarness::start(const QString& prelude, QString* error, int timeoutMs, const QString& readyExpression)
-{
-    const QString html = readText(editorDir() + QStringLiteral("/index.html"));
-    if (html.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("the built editor is missing in ") + editorDir();
-        return false;
+bool EditorHarness::loadOnly(const QString& html, QString* error) {
+  bool loaded = false;
+  QEventLoop loop;
+  QMetaObject::Connection c = QObject::connect(frame(), &QWebFrame::loadFinished, [&](bool) {
+    loaded = true;
+    loop.quit();
+  });
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  d->view.setHtml(html, QUrl::fromLocalFile(editorDir() + QStringLiteral("/index.html")));
+  if (!loaded) loop.exec();
+  QObject::disconnect(c);
+  if (!loaded && error) *error = QStringLiteral("the document did not load");
+  return loaded;
+}
+
+bool EditorHarness::start(const QString& prelude, QString* error, int timeoutMs, const QString& readyExpression) {
+  const QString html = readText(editorDir() + QStringLiteral("/index.html"));
+  if (html.isEmpty()) {
+    if (error) *error = QStringLiteral("the built editor is missing in ") + editorDir();
+    return false;
+  }
+  if (!loadOnly(html, error)) return false;
+  for (const char* f : {"fixtures.js", "fake-program.js", "testlib.js"})
+    js(readText(harnessDir() + QLatin1Char('/') + QLatin1String(f)));
+  js(QStringLiteral("window.TEST_BUNDLE_DIR = '%1';").arg(QUrl::fromLocalFile(bundleDir()).toString()));
+  js(prelude);
+  // The page bridge's isReady: the five bundles in load order, then 14106.
+  for (const char* b : {"s3", "s4", "s1", "s5", "s2"}) {
+    const QString text = readText(bundleDir() + QStringLiteral("/editor-%1.js").arg(QLatin1String(b)));
+    if (text.isEmpty()) {
+      if (error) *error = QStringLiteral("bundle %1 missing").arg(QLatin1String(b));
+      return false;
     }
-    if (!loadOnly(html, error))
-        return false;
-    for (const char* f : {"fixtures.js", "fake-program.js", "testlib.js"})
-        js(readText(harnessDir() + QLatin1Char('/') + QLatin1String(f)));
-    js(QStringLiteral("window.TEST_BUNDLE_DIR = '%1';").arg(QUrl::fromLocalFile(bundleDir()).toString()));
-    js(prelude);
-    // The page bridge's isReady: the five bundles in load order, then 14106.
-    for (const char* b : {"s3", "s4", "s1", "s5", "s2"}) {
-        const QString text = readText(bundleDir() + QStringLiteral("/editor-%1.js").arg(QLatin1String(b)));
-        if (text.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("bundle %1 missing").arg(QLatin1String(b));
-            return false;
-        }
-        js(text);
-    }
-    js(QStringLiteral("FakeProgram.isReady()"));
-    if (!waitFor(readyExpression, timeoutMs)) {
-        if (error)
-            *error = QStringLiteral("the page did not finish starting; calls: %1; errors: %2")
-                         .arg(js(QStringLiteral("JSON.stringify(FakeProgram.calls.map(function (c) { return c.method; }))")).toString(),
-                              d->page->errors.join(QStringLiteral("; ")));
-        return false;
-    }
-    return true;
+    js(text);
+  }
+  js(QStringLiteral("FakeProgram.isReady()"));
+  if (!waitFor(readyExpression, timeoutMs)) {
+    if (error)
+      *error = QStringLiteral("the page did not finish starting; calls: %1; errors: %2")
+                   .arg(js(QStringLiteral("JSON.stringify(FakeProgram.calls.map(function (c) { return c.method; }))"))
+                            .toString(),
+                        d->page->errors.join(QStringLiteral("; ")));
+    return false;
+  }
+  return true;
 }
 
 #include "EditorHarness.moc"

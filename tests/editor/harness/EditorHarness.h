@@ -15,36 +15,35 @@
 class QWebView;
 class QWebFrame;
 
-class EditorHarness
-{
-public:
-    explicit EditorHarness(QSize size = QSize(1400, 900));
-    ~EditorHarness();
+class EditorHarness {
+ public:
+  explicit EditorHarness(QSize size = QSize(1400, 900));
+  ~EditorHarness();
 
-    // Loads index.html; then evaluates the harness scripts, prelude (a
-    // script text, e.g. a test file or a fixture), the bundles and 14106,
-    // and waits until the page has finished starting. False with a reason
-    // when it did not.
-    bool start(const QString& prelude, QString* error, int timeoutMs = 15000,
-               const QString& readyExpression = QStringLiteral("FakeProgram.ready()"));
-    // Only loads index.html (the reference for timings).
-    bool loadOnly(const QString& html, QString* error);
+  // Loads index.html; then evaluates the harness scripts, prelude (a
+  // script text, e.g. a test file or a fixture), the bundles and 14106,
+  // and waits until the page has finished starting. False with a reason
+  // when it did not.
+  bool start(const QString& prelude, QString* error, int timeoutMs = 15000,
+             const QString& readyExpression = QStringLiteral("FakeProgram.ready()"));
+  // Only loads index.html (the reference for timings).
+  bool loadOnly(const QString& html, QString* error);
 
-    QVariant js(const QString& script) const;
-    // SendMessage 14100 from the program's side: the page's reply, or an
-    // empty text when it gave none.
-    QString sendToPage(const QString& text) const;
-    bool waitFor(const QString& expression, int ms) const;
-    QStringList scriptErrors() const;
-    QWebView* view() const;
-    QWebFrame* frame() const;
+  QVariant js(const QString& script) const;
+  // SendMessage 14100 from the program's side: the page's reply, or an
+  // empty text when it gave none.
+  QString sendToPage(const QString& text) const;
+  bool waitFor(const QString& expression, int ms) const;
+  QStringList scriptErrors() const;
+  QWebView* view() const;
+  QWebFrame* frame() const;
 
-    static QString readText(const QString& path);
-    static QString editorDir();
-    static QString harnessDir();
-    static QString bundleDir();
+  static QString readText(const QString& path);
+  static QString editorDir();
+  static QString harnessDir();
+  static QString bundleDir();
 
-private:
-    struct Private;
-    std::unique_ptr<Private> d;
+ private:
+  struct Private;
+  std::unique_ptr<Private> d;
 };

@@ -76,8 +76,9 @@ class ExportInBrowserTest : public ::testing::Test {
     return w.ui()->_webView->page()->mainFrame()->evaluateJavaScript(script);
   }
   bool Started(Loomstead& w) {
-    return Js(w, QStringLiteral("!!(window.LoomsteadEditor && LoomsteadEditor.state && LoomsteadEditor.state.started && "
-                                "LoomsteadEditor.state.currentName !== null && LoomsteadEditor.state.allPagesSent === true)"))
+    return Js(w, QStringLiteral(
+                     "!!(window.LoomsteadEditor && LoomsteadEditor.state && LoomsteadEditor.state.started && "
+                     "LoomsteadEditor.state.currentName !== null && LoomsteadEditor.state.allPagesSent === true)"))
         .toBool();
   }
   std::string EditorLog(Loomstead& w) {
@@ -145,8 +146,8 @@ TEST_F(ExportInBrowserTest, ExportedSitesShowTheCanvasColumnsInChromium) {
   // them a child page.
   Json::Value ddp(Json::objectValue);
   ddp["framework"] = "quernstone";
-  ddp["frameworkComponents"] = Texts({"essentials", "forms", "typography", "tooltips-popover", "tags", "panels",
-                                      "modal", "icons-only"});
+  ddp["frameworkComponents"] =
+      Texts({"essentials", "forms", "typography", "tooltips-popover", "tags", "panels", "modal", "icons-only"});
   ddp["useEM"] = false;
   ddp["mobileFirst"] = false;
   ddp["breakpoints"] = Texts({"480", "767"});
@@ -162,15 +163,15 @@ TEST_F(ExportInBrowserTest, ExportedSitesShowTheCanvasColumnsInChromium) {
   // Bootstrap 2 with its fixed breakpoints.
   Json::Value bs(Json::objectValue);
   bs["framework"] = "bootstrap2";
-  bs["frameworkComponents"] = Texts({"grid", "scaffolding", "components", "responsive", "base-css", "miscellaneous",
-                                     "js-components"});
+  bs["frameworkComponents"] =
+      Texts({"grid", "scaffolding", "components", "responsive", "base-css", "miscellaneous", "js-components"});
   bs["breakpoints"] = Texts({"480", "767", "979", "1200"});
   bs["gutter"] = 32;
   bs["pages"] = Json::Value(Json::arrayValue);
   bs["pages"].append(Page("Starter", LayoutPage("starter-bootstrap2")));
   bs["position"] = ParseJson("[0]");
-  ExportCase(window, "bootstrap2", bs, "starter.html", {479, 480, 481, 766, 767, 768, 978, 979, 980, 1199, 1200, 1201, 1400},
-             cases);
+  ExportCase(window, "bootstrap2", bs, "starter.html",
+             {479, 480, 481, 766, 767, 768, 978, 979, 980, 1199, 1200, 1201, 1400}, cases);
   if (HasFatalFailure()) return;
 
   Json::Value manifest(Json::objectValue);

@@ -211,9 +211,8 @@ TEST_F(LayoutChooserDialogTest, ApplyNeedsASelectedRowWithAProject) {
   dialog->applyLayout();
   list()->item(1)->setSelected(true);
   dialog->applyLayout();
-  EXPECT_EQ(boxes, (std::vector<std::string>{
-                       "2 There was not layout selected / Please select a layout to apply...",
-                       "4 We apologize / No open path found for selected layout"}));
+  EXPECT_EQ(boxes, (std::vector<std::string>{"2 There was not layout selected / Please select a layout to apply...",
+                                             "4 We apologize / No open path found for selected layout"}));
   EXPECT_TRUE(bus.Log().All().empty());
 
   dialog->show();  // every showing starts without a selection
@@ -391,7 +390,8 @@ TEST_F(WireframeChooserDialogTest, SliderScalesWithinItsRange) {
 TEST_F(WireframeChooserDialogTest, GridTakesNoMoreColumnsThanEntries) {
   dialog->FitGrid();  // an empty list leaves the grid alone
   EXPECT_EQ(list()->gridSize(), QSize());
-  for (const char* name : {"a", "b", "c"}) dialog->AddOrUpdateWireframe(Wireframe(name, ""), std::string(name) + ".wvw");
+  for (const char* name : {"a", "b", "c"})
+    dialog->AddOrUpdateWireframe(Wireframe(name, ""), std::string(name) + ".wvw");
   dialog->form()->sliderScale->setValue(1);
   dialog->resize(1200, 700);
   dialog->show();

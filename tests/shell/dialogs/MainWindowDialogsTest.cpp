@@ -26,7 +26,8 @@
 
 namespace {
 
-template <class T> T* Find(QWidget* window) {
+template <class T>
+T* Find(QWidget* window) {
   if (T* found = window->findChild<T*>()) return found;
   for (QWidget* top : QApplication::topLevelWidgets())
     if (auto* t = qobject_cast<T*>(top)) return t;

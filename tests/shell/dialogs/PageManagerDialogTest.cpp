@@ -97,8 +97,8 @@ class PageManagerTest : public ::testing::Test {
   TestBus bus;
   QMainWindow window;
   MultipageDelegate* dialog;
-  std::vector<Page> pages = {{"Home", {0}, "<meta a>"}, {"About", {1}, ""}, {"Team", {1, 0}, "<meta t>"},
-                             {"Contact", {2}, ""}};
+  std::vector<Page> pages = {
+      {"Home", {0}, "<meta a>"}, {"About", {1}, ""}, {"Team", {1, 0}, "<meta t>"}, {"Contact", {2}, ""}};
   std::string model = R"({"pages":[{"name":"Home"},{"name":"About","pages":[{"name":"Team"}]},{"name":"Contact"}]})";
   std::string renameReply = "{\"success\":true,\"name\":\"x\"}\n";
   std::string deleteReply = "{\"success\":true}\n";
@@ -150,8 +150,7 @@ TEST_F(PageManagerTest, RemoveAndDuplicateNeedASelectedPage) {
   dialog->form()->removePushButton->click();
   dialog->form()->duplicatePushButton->click();
   EXPECT_EQ(bus.Log().Codes(), (std::vector<int>{17100, 17100}));
-  EXPECT_EQ(bus.Log().All()[0].params,
-            "{\"message\":\"Please select a layout to delete...\",\"okButton\":\"OK\"}\n");
+  EXPECT_EQ(bus.Log().All()[0].params, "{\"message\":\"Please select a layout to delete...\",\"okButton\":\"OK\"}\n");
   EXPECT_EQ(bus.Log().All()[1].params,
             "{\"message\":\"Please select a layout to duplicate...\",\"okButton\":\"OK\"}\n");
 }

@@ -122,8 +122,7 @@ TEST_F(HelpDialogTest, ReceiverShowsTheBoxAndEscapeClosesIt) {
     dialogtest::Picture(w, "help");
     QTest::keyClick(w, Qt::Key_Escape);
   });
-  EXPECT_EQ(bus.Send(31000, 31100, R"({"message":"Upload the folder","okButton":"OK","bold_message":"Export"})"),
-            "{}");
+  EXPECT_EQ(bus.Send(31000, 31100, R"({"message":"Upload the folder","okButton":"OK","bold_message":"Export"})"), "{}");
   EXPECT_TRUE(shown);
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_EQ(dialog.form()->messageLabel->text(), "Upload the folder");

@@ -161,8 +161,10 @@ void ExpectSoundLayout(CustomMessageBox* box, int minimumWidth, bool checkBoxOff
   const QRect check = GeometryIn(box, box->dontShowAgainBox());
   EXPECT_TRUE(box->dontShowAgainBox()->isVisible());
   EXPECT_TRUE(inside.contains(check));
-  EXPECT_GE(check.top(), buttons.bottom()) << "check box at y " << check.top() << ", buttons end at " << buttons.bottom();
-  for (QAbstractButton* b : box->buttons()) EXPECT_FALSE(check.intersects(GeometryIn(box, b))) << b->text().toStdString();
+  EXPECT_GE(check.top(), buttons.bottom())
+      << "check box at y " << check.top() << ", buttons end at " << buttons.bottom();
+  for (QAbstractButton* b : box->buttons())
+    EXPECT_FALSE(check.intersects(GeometryIn(box, b))) << b->text().toStdString();
 }
 
 // QMessageBox rebuilds its layout when the icon or the informative text is
@@ -181,10 +183,18 @@ TEST(CustomMessageBoxTest, WidthAndCheckBoxHoldInEveryCallOrder) {
       box.setStandardButtons(QMessageBox::Ok | QMessageBox::Help);
       for (int s : steps) {
         switch (s) {
-          case 0: box.setMinimumBoxWidth(400); break;
-          case 1: box.setIcon(QMessageBox::Warning); break;
-          case 2: box.setInformativeText(QStringLiteral("Some more words.")); break;
-          case 3: box.showDontShowAgain(); break;
+          case 0:
+            box.setMinimumBoxWidth(400);
+            break;
+          case 1:
+            box.setIcon(QMessageBox::Warning);
+            break;
+          case 2:
+            box.setInformativeText(QStringLiteral("Some more words."));
+            break;
+          case 3:
+            box.showDontShowAgain();
+            break;
         }
       }
       box.show();
@@ -282,14 +292,15 @@ TEST_F(ShellFlowTest, SaveChangesAndRevertBoxesAnswerByButton) {
 TEST_F(ShellFlowTest, SaveAsAsksBeforeReplacingTheFileThatWillBeWritten) {
   const std::string dir = testenv::MakeTempDir("saveas");
   const QString folder = QString::fromStdString(dir);
-  {
-    std::ofstream(dir + "/other.wvxp") << "kept";
-  }
+  { std::ofstream(dir + "/other.wvxp") << "kept"; }
   FileSystem realFiles(bus.Dispatcher());
   fakes[13000]->SetResponder([&](int code, const std::string& params, std::string& reply) {
-    if (code == 13102) reply = "{\"path\":\"" + dir + "\"}\n";
-    else if (code == 13115) reply = realFiles.NormalizeFilePath(params);
-    else return false;
+    if (code == 13102)
+      reply = "{\"path\":\"" + dir + "\"}\n";
+    else if (code == 13115)
+      reply = realFiles.NormalizeFilePath(params);
+    else
+      return false;
     return true;
   });
   fakes[10000]->SetResponder(Replies({{10111, "{\"projectName\":\"New Project\"}\n"}}));
@@ -302,14 +313,18 @@ TEST_F(ShellFlowTest, SaveAsAsksBeforeReplacingTheFileThatWillBeWritten) {
     std::string saved;  // the path handed to the save, empty: none
   } cases[] = {
       {"bare name of an existing project, replace refused",
-       {TypeName("other"), Answer(IsPlainBox, QMessageBox::No), CancelDialog()}, ""},
+       {TypeName("other"), Answer(IsPlainBox, QMessageBox::No), CancelDialog()},
+       ""},
       {"bare name of an existing project, replaced",
-       {TypeName("other"), Answer(IsPlainBox, QMessageBox::Yes)}, dir + "/other.wvxp"},
+       {TypeName("other"), Answer(IsPlainBox, QMessageBox::Yes)},
+       dir + "/other.wvxp"},
       {"bare new name", {TypeName("fresh")}, dir + "/fresh.wvxp"},
       {"another extension over an existing project, refused",
-       {TypeName("other.txt"), Answer(IsOurBox, QMessageBox::No), CancelDialog()}, ""},
+       {TypeName("other.txt"), Answer(IsOurBox, QMessageBox::No), CancelDialog()},
+       ""},
       {"another extension over an existing project, replaced",
-       {TypeName("other.txt"), Answer(IsOurBox, QMessageBox::Yes)}, dir + "/other.txt"},
+       {TypeName("other.txt"), Answer(IsOurBox, QMessageBox::Yes)},
+       dir + "/other.txt"},
       {"cancelled", {CancelDialog()}, ""},
   };
   for (Case& c : cases) {
