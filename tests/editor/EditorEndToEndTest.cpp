@@ -3,6 +3,7 @@
 // the page starts, an edit reaches the project file through the save steps,
 // and a project opened and saved again without edits keeps its project.json.
 
+#include "tests/common/QtWait.h"
 #include "EditorQt.h"
 #include "TestEnv.h"
 
@@ -48,18 +49,6 @@
 #include <string>
 
 namespace {
-
-template <class Pred>
-bool WaitUntil(Pred pred, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!pred()) {
-    if (clock.elapsed() > ms) return pred();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
 
 using testenv::ReadFile;
 
@@ -138,7 +127,7 @@ class EditorEndToEnd : public ::testing::Test {
   bool showStarted(Loomstead& w) {
     w.resize(1400, 900);
     w.show();
-    return WaitUntil([&] { return pageStarted(w); }, 20000);
+    return qttest::WaitFor([&] { return pageStarted(w); }, 20000);
   }
   // The project.json inside a project file, through the program's unzip.
   std::string projectJson(DispatcherManager* d, const std::string& file) {
@@ -223,7 +212,7 @@ class EditorEndToEnd : public ::testing::Test {
   void newBlankPage(Loomstead& w) {
     auto restarted = freshStart(w);
     w.ui()->actionNew->trigger();
-    ASSERT_TRUE(WaitUntil(restarted, 20000)) << "no new project";
+    ASSERT_TRUE(qttest::WaitFor(restarted, 20000)) << "no new project";
     WhileShown<LayoutChooserDelegate>([](LayoutChooserDelegate* chooser) {
       QListWidget* list = chooser->form()->listWidgetLayoutChooser;
       for (int i = 0; i < list->count(); ++i) {
@@ -233,20 +222,20 @@ class EditorEndToEnd : public ::testing::Test {
       chooser->form()->pushButtonApply->click();
     });
     w.ui()->actionAddPage->trigger();
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(qttest::WaitFor(
         [&] {
           return js(w, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == QStringLiteral("Blank");
         },
         10000))
         << "the Blank page is not shown";
-    WaitUntil([] { return false; }, 300);
+    qttest::WaitFor([] { return false; }, 300);
   }
   // A wireframe through the Layout panel's button and the chooser.
   void applyWireframe(Loomstead& w, const QString& file) {
     js(w, QStringLiteral("LoomsteadEditor.view.showPanel('layout')"));
     click(w, pointOf(w, QStringLiteral("#ls-wireframe-button"), false));
     WireframeChooserDelegate* chooser = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (chooser = Shown<WireframeChooserDelegate>()) != nullptr; }, 5000))
+    ASSERT_TRUE(qttest::WaitFor([&] { return (chooser = Shown<WireframeChooserDelegate>()) != nullptr; }, 5000))
         << "no wireframe chooser";
     QListWidget* wireframes = chooser->findChild<QListWidget*>();
     ASSERT_NE(wireframes, nullptr);
@@ -275,7 +264,7 @@ TEST_F(EditorEndToEnd, StartsEditsSavesAndReopensUnchanged) {
                                                         "JSON.stringify(LoomsteadEditor.log.recent()) : 'no scripts'"))
                                           .toString()
                                           .toStdString();
-  EXPECT_TRUE(WaitUntil([&] { return !window.ui()->_waitingLabel->isVisible(); }, 5000)) << "spinner still shown";
+  EXPECT_TRUE(qttest::WaitFor([&] { return !window.ui()->_waitingLabel->isVisible(); }, 5000)) << "spinner still shown";
   EXPECT_FALSE(changes(d));
   // The library's snippets reached the palette (14101, one 14202 each).
   EXPECT_GT(js(window, QStringLiteral("LoomsteadEditor.state.snippets.length")).toInt(), 0);
@@ -286,7 +275,7 @@ TEST_F(EditorEndToEnd, StartsEditsSavesAndReopensUnchanged) {
                 .toString(),
             QStringLiteral("[]"));
   {
-    WaitUntil([] { return false; }, 500);  // web fonts of the canvas
+    qttest::WaitFor([] { return false; }, 500);  // web fonts of the canvas
     QImage shot(window.ui()->_webView->size(), QImage::Format_ARGB32);
     shot.fill(Qt::white);
     QPainter painter(&shot);
@@ -343,7 +332,7 @@ TEST_F(EditorEndToEnd, StartsEditsSavesAndReopensUnchanged) {
   BusCall(d, 10000, 10107, open);
   BusCall(d, 11000, 11112, std::string());
   BusCall(d, 14000, 14102, std::string());
-  ASSERT_TRUE(WaitUntil([&] { return pageStarted(window); }, 20000)) << "the editor did not start again";
+  ASSERT_TRUE(qttest::WaitFor([&] { return pageStarted(window); }, 20000)) << "the editor did not start again";
   EXPECT_TRUE(
       js(window, QStringLiteral("LoomsteadEditor.canvas.document().querySelector('.qs-span-6') !== null")).toBool());
   EXPECT_FALSE(changes(d));
@@ -405,7 +394,7 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
     if (QPushButton* ok = buttons->button(QDialogButtonBox::Open)) ok->click();
   });
   click(window, pointOf(window, QStringLiteral("input[data-attr=\\'file\\']"), false, 0.2, 0.5));
-  ASSERT_TRUE(WaitUntil(
+  ASSERT_TRUE(qttest::WaitFor(
       [&] {
         return js(window,
                   QStringLiteral(
@@ -438,8 +427,8 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
             QStringLiteral("dark"))
       << js(window, QStringLiteral("JSON.stringify(LoomsteadEditor.state.wireframe)")).toString().toStdString();
   const QString themeBackground = QString::fromLatin1(kThemeBackground);
-  EXPECT_TRUE(
-      WaitUntil([&] { return js(window, themeBackground).toString() == QStringLiteral("rgb(31, 35, 40)"); }, 5000))
+  EXPECT_TRUE(qttest::WaitFor(
+      [&] { return js(window, themeBackground).toString() == QStringLiteral("rgb(31, 35, 40)"); }, 5000))
       << "the canvas does not show the theme: " << js(window, themeBackground).toString().toStdString();
   shot(window, "new-user-page-qtwebkit.png");
 
@@ -452,9 +441,9 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
   BusCall(d, 10000, 10107, open);
   BusCall(d, 11000, 11112, std::string());
   BusCall(d, 14000, 14102, std::string());
-  ASSERT_TRUE(WaitUntil(reopened, 20000)) << "the editor did not start again";
+  ASSERT_TRUE(qttest::WaitFor(reopened, 20000)) << "the editor did not start again";
   js(window, QStringLiteral("LoomsteadEditor.bus.openPage([1])"));
-  ASSERT_TRUE(WaitUntil(
+  ASSERT_TRUE(qttest::WaitFor(
       [&] {
         return js(window, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == QStringLiteral("Blank");
       },
@@ -466,8 +455,8 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
   js(window, QStringLiteral("LoomsteadEditor.view.showPanel('layout')"));
   EXPECT_EQ(js(window, QStringLiteral("document.getElementById('ls-wireframe-name').textContent")).toString(),
             QStringLiteral("dark"));
-  EXPECT_TRUE(
-      WaitUntil([&] { return js(window, themeBackground).toString() == QStringLiteral("rgb(31, 35, 40)"); }, 5000))
+  EXPECT_TRUE(qttest::WaitFor(
+      [&] { return js(window, themeBackground).toString() == QStringLiteral("rgb(31, 35, 40)"); }, 5000))
       << "the reopened canvas does not show the theme";
   EXPECT_FALSE(changes(d));
   shot(window, "new-user-page-reopened-qtwebkit.png");
@@ -516,7 +505,7 @@ TEST_F(EditorEndToEnd, ReopensAWireframedProjectAfterARestart) {
                .toString()
                .toStdString();
     ASSERT_NO_FATAL_FAILURE(applyWireframe(window, QStringLiteral("dark.wvw")));
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(qttest::WaitFor(
         [&] {
           return js(window, QString::fromLatin1(kThemeBackground)).toString() == QStringLiteral("rgb(31, 35, 40)");
         },
@@ -547,10 +536,10 @@ TEST_F(EditorEndToEnd, ReopensAWireframedProjectAfterARestart) {
   });
   auto reopened = freshStart(window);
   window.ui()->actionOpen->trigger();
-  ASSERT_TRUE(WaitUntil(reopened, 20000)) << "the project was not opened";
+  ASSERT_TRUE(qttest::WaitFor(reopened, 20000)) << "the project was not opened";
   EXPECT_NE(window.windowTitle().indexOf(QStringLiteral("themed.wvxp")), -1) << window.windowTitle().toStdString();
   js(window, QStringLiteral("LoomsteadEditor.bus.openPage([1])"));
-  ASSERT_TRUE(WaitUntil(
+  ASSERT_TRUE(qttest::WaitFor(
       [&] {
         return js(window, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == QStringLiteral("Blank");
       },
@@ -560,7 +549,7 @@ TEST_F(EditorEndToEnd, ReopensAWireframedProjectAfterARestart) {
   EXPECT_EQ(js(window, QStringLiteral("document.getElementById('ls-wireframe-name').textContent")).toString(),
             QStringLiteral("dark"));
   EXPECT_TRUE(js(window, themed).toBool()) << "the canvas does not link the theme";
-  EXPECT_TRUE(WaitUntil(
+  EXPECT_TRUE(qttest::WaitFor(
       [&] { return js(window, QString::fromLatin1(kThemeBackground)).toString() == QStringLiteral("rgb(31, 35, 40)"); },
       5000))
       << "the canvas does not show the theme after a restart: "

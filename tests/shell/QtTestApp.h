@@ -4,26 +4,9 @@
 
 class QApplication;
 
+#include "tests/common/QtWait.h"
+
 namespace qttest {
 QApplication* App();
-// Runs the event loop until pred() holds or ms have passed; returns pred().
-template <class Pred>
-bool WaitFor(Pred pred, int ms);
 void ProcessEvents(int ms = 0);
 }  // namespace qttest
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
-
-template <class Pred>
-bool qttest::WaitFor(Pred pred, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!pred()) {
-    if (clock.elapsed() > ms) return pred();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}

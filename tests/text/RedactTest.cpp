@@ -1,4 +1,5 @@
 #include "text/Redact.h"
+#include "TextRuns.h"
 #include "text/JsonText.h"
 
 #include <gtest/gtest.h>
@@ -62,8 +63,7 @@ TEST(Redact, PayloadsForTrace) {
 // long run of one kind of byte after a password member or an address once
 // ended the program with the pattern library's complexity exception.
 TEST(Redact, PayloadsOfEveryCharacterClassUpToOneMegabyte) {
-  std::string everyByte;
-  for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
+  const std::string everyByte = textruns::ByteRange(0, 255);
   const struct Class {
     const char* name;
     std::string unit;
@@ -78,9 +78,7 @@ TEST(Redact, PayloadsOfEveryCharacterClassUpToOneMegabyte) {
   for (const Class& c : classes) {
     for (size_t size : {size_t(20000), size_t(1) << 20}) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size));
-      std::string run;
-      while (run.size() < size) run += c.unit;
-      run.resize(size);
+      const std::string run = textruns::RunOf(c.unit, size);
       const std::string texts[] = {
           "{\"password\":\"SECRET\",\"x\":\"" + run,
           "{\"Pass\": SECRET , \"y\":" + run + "}",

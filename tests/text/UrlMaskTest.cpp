@@ -1,4 +1,5 @@
 #include "text/UrlMask.h"
+#include "TextRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +42,8 @@ TEST(UrlMask, UserInformationBecomesOneMaskInEveryAddress) {
 // A scheme mark, an "@" and a long unbroken run once made the old pattern
 // give up with an exception; every kind of byte in runs up to 1 MB.
 TEST(UrlMask, TextsOfEveryCharacterClassUpToOneMegabyte) {
-  std::string everyByte;
-  for (int b = 0; b < 256; ++b) everyByte += static_cast<char>(b);
-  std::string controls;
-  for (int b = 0; b < 32; ++b) controls += static_cast<char>(b);
+  const std::string everyByte = textruns::ByteRange(0, 255);
+  const std::string controls = textruns::ByteRange(0, 31);
   const struct Class {
     const char* name;
     std::string unit;
@@ -69,9 +68,7 @@ TEST(UrlMask, TextsOfEveryCharacterClassUpToOneMegabyte) {
   for (const Class& c : classes) {
     for (size_t size : {size_t(20000), size_t(1) << 20}) {
       SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size));
-      std::string run;
-      while (run.size() < size) run += c.unit;
-      run.resize(size);
+      const std::string run = textruns::RunOf(c.unit, size);
       const std::vector<std::string> texts = {
           run,
           "ftp://" + run,

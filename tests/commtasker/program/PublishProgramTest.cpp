@@ -4,6 +4,7 @@
 // are fetched back from the stand-in and compared with an export of the
 // same project; a run with a refused upload shows its error in the transfer
 // dialog, and the next run succeeds.
+#include "tests/common/QtWait.h"
 #include "QVaultStandin.h"
 
 #include "TestEnv.h"
@@ -45,18 +46,6 @@ QApplication* App() {
   static char* argv[] = {name, nullptr};
   static QApplication* app = new QApplication(argc, argv);
   return app;
-}
-
-template <class Pred>
-bool WaitUntil(Pred pred, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!pred()) {
-    if (clock.elapsed() > ms) return pred();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -154,9 +143,9 @@ class PublishProgramTest : public ::testing::Test {
       started = true;
       BusCall(d, 11000, 11107, std::string());
     });
-    WaitUntil([&] { return started && (outcome.succeeded || outcome.failed); }, 60000);
+    qttest::WaitFor([&] { return started && (outcome.succeeded || outcome.failed); }, 60000);
     // The action's modal loop has returned once the dialog closed.
-    WaitUntil(
+    qttest::WaitFor(
         [&] {
           auto* transfer = TopLevel<PublishTransferDelegate>("DialogPublishTransfer");
           return !transfer || !transfer->isVisible();
@@ -176,7 +165,7 @@ TEST_F(PublishProgramTest, PublishesAThreePageProjectThenShowsAFailureThenSuccee
   window.resize(1400, 900);
   window.show();
   DispatcherManager* d = window.dispatcher();
-  ASSERT_TRUE(WaitUntil([&] { return pageStarted(window); }, 30000)) << "the editor did not start";
+  ASSERT_TRUE(qttest::WaitFor([&] { return pageStarted(window); }, 30000)) << "the editor did not start";
 
   // Three pages made from the starter page, with the site and the account.
   Json::Value model = ParseJson(BusCall(d, 10000, 10100, std::string()));
@@ -198,7 +187,7 @@ TEST_F(PublishProgramTest, PublishesAThreePageProjectThenShowsAFailureThenSuccee
   BusCall(d, 10000, 10101, change);
   BusCall(d, 11000, 11112, std::string());
   BusCall(d, 14000, 14102, std::string());
-  ASSERT_TRUE(WaitUntil([&] { return pageStarted(window); }, 30000)) << "the editor did not start again";
+  ASSERT_TRUE(qttest::WaitFor([&] { return pageStarted(window); }, 30000)) << "the editor did not start again";
   Json::Value account(Json::objectValue);
   account["server_name"] = "ann@example.com";
   account["user_name"] = "ann@example.com";

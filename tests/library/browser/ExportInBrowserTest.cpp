@@ -2,6 +2,7 @@
 // headless Chromium then opens the exported sites: every page loads without
 // an error, and at each breakpoint width and one pixel either side the
 // columns sit where the editor's canvas showed them.
+#include "tests/common/QtWait.h"
 #include "BusCall.h"
 #include "DispatcherManager.h"
 #include "text/JsonAccess.h"
@@ -29,18 +30,6 @@ QApplication* App() {
   static char* argv[] = {name, nullptr};
   static QApplication* app = new QApplication(argc, argv);
   return app;
-}
-
-template <class Pred>
-bool WaitUntil(Pred pred, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!pred()) {
-    if (clock.elapsed() > ms) return pred();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
 }
 
 using testenv::ReadFile;
@@ -96,7 +85,8 @@ class ExportInBrowserTest : public ::testing::Test {
     BusCall(d, 10000, 10101, model);
     BusCall(d, 11000, 11112, std::string());
     BusCall(d, 14000, 14102, std::string());
-    ASSERT_TRUE(WaitUntil([&] { return Started(w); }, 30000)) << name << ": the editor did not start: " << EditorLog(w);
+    ASSERT_TRUE(qttest::WaitFor([&] { return Started(w); }, 30000))
+        << name << ": the editor did not start: " << EditorLog(w);
     // The wireframe goes into the editor's theme and the model.
     Json::Value wireframe(Json::objectValue);
     wireframe["path"] = "default.wvw";
@@ -138,7 +128,7 @@ TEST_F(ExportInBrowserTest, ExportedSitesShowTheCanvasColumnsInChromium) {
   Loomstead window(QStringList{QStringLiteral("loomstead")});
   window.resize(1600, 1000);
   window.show();
-  ASSERT_TRUE(WaitUntil([&] { return Started(window); }, 30000)) << EditorLog(window);
+  ASSERT_TRUE(qttest::WaitFor([&] { return Started(window); }, 30000)) << EditorLog(window);
 
   Json::Value cases(Json::arrayValue);
 

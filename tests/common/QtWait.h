@@ -1,0 +1,24 @@
+// Waiting on the Qt event loop in tests: runs it until a condition holds or
+// a time limit has passed.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace qttest {
+
+// Runs the event loop until pred() holds or ms have passed; returns pred().
+template <class Pred>
+bool WaitFor(Pred pred, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!pred()) {
+    if (clock.elapsed() > ms) return pred();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+}  // namespace qttest
