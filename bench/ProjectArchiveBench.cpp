@@ -3,7 +3,7 @@
 // folder, each paired in the same iteration with its anchor on the same data:
 //   SaveAgainstZip     10102 save   vs  "zip -q -r" of the staged folder
 //   OpenAgainstUnzip   10107 open   vs  "unzip -q -o" of the saved archive
-// The tools are started without a shell (fork and exec). Counters: ours_ms,
+// The tools are started without a shell (posix_spawn). Counters: ours_ms,
 // tool_ms and "ratio" (ours / tool); project_json_kB is the staged text.
 // Not run in CI.
 #include "buscodes/IFileSystemCodes.h"
@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,18 +125,21 @@ double Seconds(const std::function<void()>& f) {
 }
 
 // Runs a program in folder without a shell; true when it exits with 0.
+// posix_spawn shares the memory until the exec: a fork would mark this whole
+// process copy-on-write and charge the tool's start to the next save or open
+// as page faults.
 bool Run(const std::vector<std::string>& argv, const std::string& folder) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    execv(args[0], args.data());
-    _exit(127);
-  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   int status = 0;
-  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return error == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool HaveTools() { return access("/usr/bin/zip", X_OK) == 0 && access("/usr/bin/unzip", X_OK) == 0; }

@@ -17,9 +17,13 @@ const char kProjectFileName[] = "project.json";
 
 // project.json must be a whole JSON object: a text that breaks off or holds
 // something else is a damaged file, never a project with missing members.
-bool ParseProjectFile(const std::string& text, Json::Value& out) {
+bool ParseProjectFile(const Json::Value& text, Json::Value& out) {
+  // Read where the reply holds it: the text is a megabyte.
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  if (!text.isString() || !text.getString(&begin, &end)) return false;
   Json::Value root;
-  if (!ParseJsonStrict(text, root) || !root.isObject()) return false;
+  if (!ParseJsonStrict(begin, end, root) || !root.isObject()) return false;
   out.swap(root);
   return true;
 }
@@ -27,6 +31,19 @@ bool ParseProjectFile(const std::string& text, Json::Value& out) {
 Json::Value PathParams(const std::string& key, const std::string& value) {
   Json::Value out(Json::objectValue);
   out[key] = value;
+  return out;
+}
+
+// {"content": text, "path": path} as WriteJson writes it, straight from the
+// megabyte text instead of through a copy in a JSON value.
+std::string FileContentsParams(const std::string& path, const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8 + path.size() + 32);
+  out += "{\"content\":";
+  AppendJsonText(out, text.data(), text.size());
+  out += ",\"path\":";
+  AppendJsonText(out, path.data(), path.size());
+  out += "}\n";
   return out;
 }
 
@@ -103,11 +120,12 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
   // The reply is the model JSON; the file holds the same text unless the
   // model came from another build, so a megabyte model is written once.
   const std::string reply = WriteJson(modelJson);
-  Json::Value file(Json::objectValue);
-  file["path"] = folder + "/" + kProjectFileName;
-  file["content"] = HasProjectFileIdentity(snapshot) ? reply : WriteJson(ProjectFileJson(snapshot));
-  if (!Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kSetFileContents, file))) {
-    ReportError("SaveProjectData: cannot write " + file["path"].asString());
+  const std::string filePath = folder + "/" + kProjectFileName;
+  if (!Succeeded(
+          BusCall(Dispatcher(), filesystem::kId, filesystem::kSetFileContents,
+                  FileContentsParams(
+                      filePath, HasProjectFileIdentity(snapshot) ? reply : WriteJson(ProjectFileJson(snapshot)))))) {
+    ReportError("SaveProjectData: cannot write " + filePath);
     return std::string();
   }
 
@@ -219,7 +237,7 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     return std::string();
   }
   Json::Value file;
-  if (!ParseProjectFile(json::GetString(content, "content"), file)) {
+  if (!ParseProjectFile(json::Member(content, "content"), file)) {
     ReportError("OpenProjectData: the project.json of " + path + " is not a JSON object");
     return std::string();
   }

@@ -1,5 +1,7 @@
 #include "JsonText.h"
 
+#include "JsonQuickReader.h"
+
 #include <json/reader.h>
 #include <json/writer.h>
 
@@ -7,8 +9,11 @@
 #include <memory>
 
 Json::Value ParseJson(const std::string& text) {
-  // The classic reader keeps the partial value on a syntax error, which is
-  // what callers rely on; its success flag is deliberately not looked at.
+  Json::Value root;
+  if (JsonQuickReader::Read(text.data(), text.data() + text.size(), root, JsonQuickReader::Integers::AsClassicReader))
+    return root;
+    // The classic reader keeps the partial value on a syntax error, which is
+    // what callers rely on; its success flag is deliberately not looked at.
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -17,7 +22,6 @@ Json::Value ParseJson(const std::string& text) {
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
-  Json::Value root;
   try {
     reader.parse(text, root, true);
   } catch (const std::exception&) {
@@ -28,12 +32,21 @@ Json::Value ParseJson(const std::string& text) {
 }
 
 bool ParseJsonStrict(const std::string& text, Json::Value& value, std::string* errors, JsonTrailingText trailing) {
+  return ParseJsonStrict(text.data(), text.data() + text.size(), value, errors, trailing);
+}
+
+bool ParseJsonStrict(const char* begin, const char* end, Json::Value& value, std::string* errors,
+                     JsonTrailingText trailing) {
+  if (JsonQuickReader::Read(begin, end, value, JsonQuickReader::Integers::AsStrictReader)) {
+    if (errors) errors->clear();
+    return true;
+  }
   Json::CharReaderBuilder builder;
   builder["collectComments"] = false;
   builder["failIfExtra"] = trailing == JsonTrailingText::Refused;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   try {
-    return reader->parse(text.data(), text.data() + text.size(), &value, errors);
+    return reader->parse(begin, end, &value, errors);
   } catch (const std::exception& e) {
     // Deep nesting ends in an exception, not in a parse error.
     if (errors) *errors = e.what();
@@ -59,7 +72,7 @@ static const Json::StreamWriterBuilder& CompactWriterFactory() {
 // model of a megabyte is a usual payload: the library's writer escapes such
 // a text several times slower than this loop, which writes the very same
 // bytes (tests compare both over every byte value).
-static void AppendQuoted(std::string& out, const char* text, size_t size) {
+void AppendJsonText(std::string& out, const char* text, size_t size) {
   static const char hex[] = "0123456789abcdef";
   out += '"';
   size_t plainFrom = 0;
@@ -126,7 +139,7 @@ static void AppendValue(std::string& out, const Json::Value& value) {
       const char* begin = nullptr;
       const char* end = nullptr;
       if (value.getString(&begin, &end))
-        AppendQuoted(out, begin, static_cast<size_t>(end - begin));
+        AppendJsonText(out, begin, static_cast<size_t>(end - begin));
       else
         out += "\"\"";
       break;
@@ -149,7 +162,7 @@ static void AppendValue(std::string& out, const Json::Value& value) {
         first = false;
         const char* end = nullptr;
         const char* name = it.memberName(&end);
-        AppendQuoted(out, name, static_cast<size_t>(end - name));
+        AppendJsonText(out, name, static_cast<size_t>(end - name));
         out += ':';
         AppendValue(out, *it);
       }
@@ -199,7 +212,7 @@ std::string MessageText(const std::string& text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8 + 16);
   out += "{\"message\":";
-  AppendQuoted(out, text.data(), text.size());
+  AppendJsonText(out, text.data(), text.size());
   out += "}\n";
   return out;
 }

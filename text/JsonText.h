@@ -23,10 +23,17 @@ Json::Value ParseJson(const std::string& text);
 enum class JsonTrailingText { Ignored, Refused };
 bool ParseJsonStrict(const std::string& text, Json::Value& value, std::string* errors = nullptr,
                      JsonTrailingText trailing = JsonTrailingText::Ignored);
+// The same for a text held elsewhere (inside another value), without a copy.
+bool ParseJsonStrict(const char* begin, const char* end, Json::Value& value, std::string* errors = nullptr,
+                     JsonTrailingText trailing = JsonTrailingText::Ignored);
 
 // Compact, members in ascending key order, non-ASCII as raw UTF-8, control
 // characters escaped, one line feed at the end ("null\n", "{}\n").
 std::string WriteJson(const Json::Value& value);
+
+// Appends text as a JSON string, quotes included, byte for byte as WriteJson
+// writes it: for replies written straight from a large text.
+void AppendJsonText(std::string& out, const char* text, size_t size);
 
 // The same bytes from the JSON library's own writer: the reference that
 // WriteJson is tested against.

@@ -1,0 +1,297 @@
+#include "JsonQuickReader.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Deeper documents go to the library, which has its own limit.
+constexpr int kMaxDepth = 256;
+
+class Reader {
+ public:
+  Reader(const char* begin, const char* end, JsonQuickReader::Integers integers)
+      : m_p(begin), m_end(end), m_integers(integers) {}
+
+  bool Document(Json::Value& out) {
+    SkipSpace();
+    if (!Value(out, 0)) return false;
+    SkipSpace();
+    return m_p == m_end;
+  }
+
+ private:
+  bool At(char c) const { return m_p != m_end && *m_p == c; }
+
+  void SkipSpace() {
+    while (m_p != m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t')) ++m_p;
+  }
+
+  bool Value(Json::Value& out, int depth) {
+    if (m_p == m_end) return false;
+    switch (*m_p) {
+      case '{':
+        return Object(out, depth + 1);
+      case '[':
+        return Array(out, depth + 1);
+      case '"':
+        return StringValue(out);
+      case 't':
+        return Literal("true", 4, Json::Value(true), out);
+      case 'f':
+        return Literal("false", 5, Json::Value(false), out);
+      case 'n':
+        return Literal("null", 4, Json::Value(), out);
+      default:
+        return Number(out);
+    }
+  }
+
+  bool Literal(const char* word, size_t size, Json::Value value, Json::Value& out) {
+    if (static_cast<size_t>(m_end - m_p) < size || std::char_traits<char>::compare(m_p, word, size) != 0) return false;
+    m_p += size;
+    out = std::move(value);
+    return true;
+  }
+
+  bool Object(Json::Value& out, int depth) {
+    if (depth > kMaxDepth) return false;
+    ++m_p;
+    out = Json::Value(Json::objectValue);
+    SkipSpace();
+    if (At('}')) {
+      ++m_p;
+      return true;
+    }
+    std::string key;
+    for (;;) {
+      SkipSpace();
+      if (!At('"') || !Text(key)) return false;
+      SkipSpace();
+      if (!At(':')) return false;
+      ++m_p;
+      SkipSpace();
+      // A repeated name takes the later value, as the library's readers do.
+      if (!Value(out[key], depth)) return false;
+      SkipSpace();
+      if (At(',')) {
+        ++m_p;
+        continue;
+      }
+      if (!At('}')) return false;
+      ++m_p;
+      return true;
+    }
+  }
+
+  bool Array(Json::Value& out, int depth) {
+    if (depth > kMaxDepth) return false;
+    ++m_p;
+    out = Json::Value(Json::arrayValue);
+    SkipSpace();
+    if (At(']')) {
+      ++m_p;
+      return true;
+    }
+    for (Json::ArrayIndex index = 0;; ++index) {
+      SkipSpace();
+      if (!Value(out[index], depth)) return false;
+      SkipSpace();
+      if (At(',')) {
+        ++m_p;
+        continue;
+      }
+      if (!At(']')) return false;
+      ++m_p;
+      return true;
+    }
+  }
+
+  // A text without escapes becomes the value straight from the input.
+  bool StringValue(Json::Value& out) {
+    const char* start = m_p + 1;
+    const char* p = start;
+    while (p != m_end && *p != '"' && *p != '\\') ++p;
+    if (p != m_end && *p == '"') {
+      out = Json::Value(start, p);
+      m_p = p + 1;
+      return true;
+    }
+    if (!Text(m_text)) return false;
+    out = Json::Value(m_text.data(), m_text.data() + m_text.size());
+    return true;
+  }
+
+  // Decodes the text at the opening quote into text. Bytes other than
+  // escapes are taken as they are, control characters included, as the
+  // library does. The closing quote is found first, so the decoded text,
+  // never longer than the escaped one, is written into room made once.
+  bool Text(std::string& text) {
+    const char* begin = m_p + 1;
+    const char* close = begin;
+    while (close != m_end && *close != '"') {
+      if (*close == '\\' && m_end - close < 2) return false;
+      close += *close == '\\' ? 2 : 1;
+    }
+    if (close == m_end) return false;
+    text.resize(static_cast<size_t>(close - begin));
+    char* out = &text[0];
+    const char* p = begin;
+    while (p != close) {
+      const char* run = p;
+      while (p != close && *p != '\\') ++p;
+      std::char_traits<char>::copy(out, run, static_cast<size_t>(p - run));
+      out += p - run;
+      if (p == close) break;
+      ++p;
+      switch (*p++) {
+        case '"':
+          *out++ = '"';
+          break;
+        case '/':
+          *out++ = '/';
+          break;
+        case '\\':
+          *out++ = '\\';
+          break;
+        case 'b':
+          *out++ = '\b';
+          break;
+        case 'f':
+          *out++ = '\f';
+          break;
+        case 'n':
+          *out++ = '\n';
+          break;
+        case 'r':
+          *out++ = '\r';
+          break;
+        case 't':
+          *out++ = '\t';
+          break;
+        case 'u':
+          if (close - p < 4 || !CodePoint(p, out)) return false;
+          break;
+        default:
+          return false;
+      }
+    }
+    text.resize(static_cast<size_t>(out - text.data()));
+    m_p = close + 1;
+    return true;
+  }
+
+  // Four hex digits after "\u", written as UTF-8. Surrogates go to the
+  // library, which pairs them its own way.
+  static bool CodePoint(const char*& p, char*& out) {
+    unsigned code = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = *p++;
+      code <<= 4;
+      if (c >= '0' && c <= '9')
+        code += static_cast<unsigned>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        code += static_cast<unsigned>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        code += static_cast<unsigned>(c - 'A' + 10);
+      else
+        return false;
+    }
+    if (code >= 0xD800 && code <= 0xDFFF) return false;
+    // At most three bytes for the six of the escape.
+    if (code < 0x80) {
+      *out++ = static_cast<char>(code);
+    } else if (code < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (code >> 6));
+      *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      *out++ = static_cast<char>(0xE0 | (code >> 12));
+      *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return true;
+  }
+
+  static bool IsDigit(const char* p, const char* end) { return p != end && *p >= '0' && *p <= '9'; }
+
+  // The standard form only: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+  // Integers are decoded as the library decodes them (int when it fits,
+  // else unsigned, else double); the rest through strtod, which is what the
+  // library's stream reading comes down to. Out of range goes to the library.
+  bool Number(Json::Value& out) {
+    const char* start = m_p;
+    const char* p = m_p;
+    const bool negative = p != m_end && *p == '-';
+    if (negative) ++p;
+    if (!IsDigit(p, m_end)) return false;
+    if (*p == '0') {
+      ++p;
+      if (IsDigit(p, m_end)) return false;
+    } else {
+      while (IsDigit(p, m_end)) ++p;
+    }
+    const char* integerEnd = p;
+    bool integer = true;
+    if (p != m_end && *p == '.') {
+      ++p;
+      if (!IsDigit(p, m_end)) return false;
+      while (IsDigit(p, m_end)) ++p;
+      integer = false;
+    }
+    if (p != m_end && (*p == 'e' || *p == 'E')) {
+      ++p;
+      if (p != m_end && (*p == '+' || *p == '-')) ++p;
+      if (!IsDigit(p, m_end)) return false;
+      while (IsDigit(p, m_end)) ++p;
+      integer = false;
+    }
+    m_p = p;
+    if (integer && Integer(start + (negative ? 1 : 0), integerEnd, negative, out)) return true;
+    const std::string token(start, p);
+    errno = 0;
+    char* parsedEnd = nullptr;
+    const double value = std::strtod(token.c_str(), &parsedEnd);
+    if (errno == ERANGE || parsedEnd != token.c_str() + token.size()) return false;
+    out = Json::Value(value);
+    return true;
+  }
+
+  // False when the digits do not fit the largest integer (then a double).
+  bool Integer(const char* digits, const char* end, bool negative, Json::Value& out) {
+    const Json::Value::LargestUInt limit =
+        negative ? Json::Value::LargestUInt(Json::Value::maxLargestInt) + 1 : Json::Value::maxLargestUInt;
+    Json::Value::LargestUInt value = 0;
+    for (const char* p = digits; p != end; ++p) {
+      const unsigned digit = static_cast<unsigned>(*p - '0');
+      if (value > (limit - digit) / 10) return false;
+      value = value * 10 + digit;
+    }
+    const Json::Value::LargestUInt signedLimit = m_integers == JsonQuickReader::Integers::AsClassicReader
+                                                     ? Json::Value::LargestUInt(Json::Value::maxInt)
+                                                     : Json::Value::LargestUInt(Json::Value::maxLargestInt);
+    if (negative && value == limit)
+      out = Json::Value(Json::Value::minLargestInt);
+    else if (negative)
+      out = Json::Value(-Json::Value::LargestInt(value));
+    else if (value <= signedLimit)
+      out = Json::Value(Json::Value::LargestInt(value));
+    else
+      out = Json::Value(value);
+    return true;
+  }
+
+  const char* m_p;
+  const char* m_end;
+  const JsonQuickReader::Integers m_integers;
+  std::string m_text;  // escaped texts are decoded here
+};
+
+}  // namespace
+
+bool JsonQuickReader::Read(const char* begin, const char* end, Json::Value& out, Integers integers) {
+  Json::Value value;
+  if (!Reader(begin, end, integers).Document(value)) return false;
+  out.swap(value);
+  return true;
+}
