@@ -14,6 +14,7 @@
 #include "core/MessageReceiver.h"
 
 #include <benchmark/benchmark.h>
+#include <json/reader.h>
 #include <boost/filesystem.hpp>
 #include <wx/init.h>
 
@@ -167,6 +168,38 @@ void BM_ParseJsonModel(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(model.size()));
 }
 BENCHMARK(BM_ParseJsonModel)->Unit(benchmark::kMillisecond);
+
+// The JSON library's classic reader, which ParseJson used alone before its
+// fast path, for comparison.
+void BM_ParseJsonModelWithLibrary(benchmark::State& state) {
+  const std::string model = ModelText(1 << 20);
+  for (auto _ : state) {
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#endif
+    Json::Reader reader;
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+    Json::Value value;
+    reader.parse(model, value, true);
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(model.size()));
+}
+BENCHMARK(BM_ParseJsonModelWithLibrary)->Unit(benchmark::kMillisecond);
+
+// A save's write request: the model text once more as one JSON string.
+void BM_ParseJsonFileRequest(benchmark::State& state) {
+  Json::Value request(Json::objectValue);
+  request["path"] = "/tmp/project.json";
+  request["content"] = ModelText(1 << 20);
+  const std::string text = WriteJson(request);
+  for (auto _ : state) benchmark::DoNotOptimize(ParseJson(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ParseJsonFileRequest)->Unit(benchmark::kMillisecond);
 
 void BM_WriteJsonModel(benchmark::State& state) {
   const std::string model = ModelText(1 << 20);

@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <string>
+
+#include "JsonRuns.h"
 
 namespace {
 
@@ -12,7 +15,7 @@ constexpr int kMaxDepth = 256;
 class Reader {
  public:
   Reader(const char* begin, const char* end, JsonQuickReader::Integers integers)
-      : m_p(begin), m_end(end), m_integers(integers) {}
+      : m_begin(begin), m_p(begin), m_end(end), m_integers(integers) {}
 
   bool Document(Json::Value& out) {
     SkipSpace();
@@ -67,7 +70,7 @@ class Reader {
     std::string key;
     for (;;) {
       SkipSpace();
-      if (!At('"') || !Text(key)) return false;
+      if (!At('"') || !Key(key)) return false;
       SkipSpace();
       if (!At(':')) return false;
       ++m_p;
@@ -111,40 +114,44 @@ class Reader {
   // A text without escapes becomes the value straight from the input.
   bool StringValue(Json::Value& out) {
     const char* start = m_p + 1;
-    const char* p = start;
-    while (p != m_end && *p != '"' && *p != '\\') ++p;
+    const char* p = jsonruns::ReadableRunEnd(start, m_end);
     if (p != m_end && *p == '"') {
       out = Json::Value(start, p);
       m_p = p + 1;
       return true;
     }
-    if (!Text(m_text)) return false;
-    out = Json::Value(m_text.data(), m_text.data() + m_text.size());
+    const char* decoded = nullptr;
+    size_t size = 0;
+    if (!Text(decoded, size)) return false;
+    out = Json::Value(decoded, decoded + size);
     return true;
   }
 
-  // Decodes the text at the opening quote into text. Bytes other than
-  // escapes are taken as they are, control characters included, as the
-  // library does. The closing quote is found first, so the decoded text,
-  // never longer than the escaped one, is written into room made once.
-  bool Text(std::string& text) {
-    const char* begin = m_p + 1;
-    const char* close = begin;
-    while (close != m_end && *close != '"') {
-      if (*close == '\\' && m_end - close < 2) return false;
-      close += *close == '\\' ? 2 : 1;
-    }
-    if (close == m_end) return false;
-    text.resize(static_cast<size_t>(close - begin));
-    char* out = &text[0];
-    const char* p = begin;
-    while (p != close) {
+  bool Key(std::string& key) {
+    const char* decoded = nullptr;
+    size_t size = 0;
+    if (!Text(decoded, size)) return false;
+    key.assign(decoded, size);
+    return true;
+  }
+
+  // Decodes the text at the opening quote into the reader's buffer. Bytes
+  // other than escapes are taken as they are, control characters included,
+  // as the library does. A decoded text is never longer than its escaped
+  // form, so one buffer the size of the input holds any of them.
+  bool Text(const char*& decoded, size_t& size) {
+    if (!m_buffer) m_buffer.reset(new char[static_cast<size_t>(m_end - m_begin)]);
+    char* const begin = m_buffer.get();
+    char* out = begin;
+    const char* p = m_p + 1;
+    for (;;) {
       const char* run = p;
-      while (p != close && *p != '\\') ++p;
+      p = jsonruns::ReadableRunEnd(p, m_end);
       std::char_traits<char>::copy(out, run, static_cast<size_t>(p - run));
       out += p - run;
-      if (p == close) break;
-      ++p;
+      if (p == m_end) return false;
+      if (*p++ == '"') break;
+      if (p == m_end) return false;
       switch (*p++) {
         case '"':
           *out++ = '"';
@@ -171,14 +178,15 @@ class Reader {
           *out++ = '\t';
           break;
         case 'u':
-          if (close - p < 4 || !CodePoint(p, out)) return false;
+          if (m_end - p < 4 || !CodePoint(p, out)) return false;
           break;
         default:
           return false;
       }
     }
-    text.resize(static_cast<size_t>(out - text.data()));
-    m_p = close + 1;
+    m_p = p;
+    decoded = begin;
+    size = static_cast<size_t>(out - begin);
     return true;
   }
 
@@ -281,10 +289,11 @@ class Reader {
     return true;
   }
 
+  const char* const m_begin;
   const char* m_p;
-  const char* m_end;
+  const char* const m_end;
   const JsonQuickReader::Integers m_integers;
-  std::string m_text;  // escaped texts are decoded here
+  std::unique_ptr<char[]> m_buffer;  // escaped texts are decoded here
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "JsonText.h"
 
 #include "JsonQuickReader.h"
+#include "JsonRuns.h"
 
 #include <json/reader.h>
 #include <json/writer.h>
@@ -75,12 +76,14 @@ static const Json::StreamWriterBuilder& CompactWriterFactory() {
 void AppendJsonText(std::string& out, const char* text, size_t size) {
   static const char hex[] = "0123456789abcdef";
   out += '"';
-  size_t plainFrom = 0;
-  for (size_t i = 0; i < size; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text + plainFrom, i - plainFrom);
-    plainFrom = i + 1;
+  const char* p = text;
+  const char* const end = text + size;
+  for (;;) {
+    const char* run = p;
+    p = jsonruns::WritableRunEnd(p, end);
+    out.append(run, static_cast<size_t>(p - run));
+    if (p == end) break;
+    const unsigned char c = static_cast<unsigned char>(*p++);
     switch (c) {
       case '"':
         out += "\\\"";
@@ -109,7 +112,6 @@ void AppendJsonText(std::string& out, const char* text, size_t size) {
         out += hex[c & 0x0F];
     }
   }
-  out.append(text + plainFrom, size - plainFrom);
   out += '"';
 }
 
