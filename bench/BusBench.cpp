@@ -14,7 +14,6 @@
 #include "core/MessageReceiver.h"
 
 #include <benchmark/benchmark.h>
-#include <json/reader.h>
 #include <boost/filesystem.hpp>
 #include <wx/init.h>
 
@@ -173,19 +172,7 @@ BENCHMARK(BM_ParseJsonModel)->Unit(benchmark::kMillisecond);
 // fast path, for comparison.
 void BM_ParseJsonModelWithLibrary(benchmark::State& state) {
   const std::string model = ModelText(1 << 20);
-  for (auto _ : state) {
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#endif
-    Json::Reader reader;
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-    Json::Value value;
-    reader.parse(model, value, true);
-    benchmark::DoNotOptimize(value);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(ParseJsonWithLibrary(model));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(model.size()));
 }
 BENCHMARK(BM_ParseJsonModelWithLibrary)->Unit(benchmark::kMillisecond);

@@ -58,57 +58,50 @@ class Reader {
     return true;
   }
 
-  bool Object(Json::Value& out, int depth) {
-    if (depth > kMaxDepth) return false;
+  // The members of an object or the elements of an array: items separated
+  // by commas up to close, each read by item.
+  template <typename Item>
+  bool Items(char close, Item item) {
     ++m_p;
-    out = Json::Value(Json::objectValue);
     SkipSpace();
-    if (At('}')) {
+    if (At(close)) {
       ++m_p;
       return true;
     }
-    std::string key;
     for (;;) {
       SkipSpace();
+      if (!item()) return false;
+      SkipSpace();
+      if (At(',')) {
+        ++m_p;
+        continue;
+      }
+      if (!At(close)) return false;
+      ++m_p;
+      return true;
+    }
+  }
+
+  bool Object(Json::Value& out, int depth) {
+    if (depth > kMaxDepth) return false;
+    out = Json::Value(Json::objectValue);
+    std::string key;
+    return Items('}', [&] {
       if (!At('"') || !Key(key)) return false;
       SkipSpace();
       if (!At(':')) return false;
       ++m_p;
       SkipSpace();
       // A repeated name takes the later value, as the library's readers do.
-      if (!Value(out[key], depth)) return false;
-      SkipSpace();
-      if (At(',')) {
-        ++m_p;
-        continue;
-      }
-      if (!At('}')) return false;
-      ++m_p;
-      return true;
-    }
+      return Value(out[key], depth);
+    });
   }
 
   bool Array(Json::Value& out, int depth) {
     if (depth > kMaxDepth) return false;
-    ++m_p;
     out = Json::Value(Json::arrayValue);
-    SkipSpace();
-    if (At(']')) {
-      ++m_p;
-      return true;
-    }
-    for (Json::ArrayIndex index = 0;; ++index) {
-      SkipSpace();
-      if (!Value(out[index], depth)) return false;
-      SkipSpace();
-      if (At(',')) {
-        ++m_p;
-        continue;
-      }
-      if (!At(']')) return false;
-      ++m_p;
-      return true;
-    }
+    Json::ArrayIndex index = 0;
+    return Items(']', [&] { return Value(out[index++], depth); });
   }
 
   // A text without escapes becomes the value straight from the input.

@@ -13,8 +13,12 @@ Json::Value ParseJson(const std::string& text) {
   Json::Value root;
   if (JsonQuickReader::Read(text.data(), text.data() + text.size(), root, JsonQuickReader::Integers::AsClassicReader))
     return root;
-    // The classic reader keeps the partial value on a syntax error, which is
-    // what callers rely on; its success flag is deliberately not looked at.
+  return ParseJsonWithLibrary(text);
+}
+
+Json::Value ParseJsonWithLibrary(const std::string& text) {
+  // The classic reader keeps the partial value on a syntax error, which is
+  // what callers rely on; its success flag is deliberately not looked at.
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -23,6 +27,7 @@ Json::Value ParseJson(const std::string& text) {
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+  Json::Value root;
   try {
     reader.parse(text, root, true);
   } catch (const std::exception&) {
@@ -42,6 +47,11 @@ bool ParseJsonStrict(const char* begin, const char* end, Json::Value& value, std
     if (errors) errors->clear();
     return true;
   }
+  return ParseJsonStrictWithLibrary(begin, end, value, errors, trailing);
+}
+
+bool ParseJsonStrictWithLibrary(const char* begin, const char* end, Json::Value& value, std::string* errors,
+                                JsonTrailingText trailing) {
   Json::CharReaderBuilder builder;
   builder["collectComments"] = false;
   builder["failIfExtra"] = trailing == JsonTrailingText::Refused;

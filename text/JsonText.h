@@ -27,6 +27,13 @@ bool ParseJsonStrict(const std::string& text, Json::Value& value, std::string* e
 bool ParseJsonStrict(const char* begin, const char* end, Json::Value& value, std::string* errors = nullptr,
                      JsonTrailingText trailing = JsonTrailingText::Ignored);
 
+// The same readings by the JSON library's own readers alone: the reference
+// that the fast path of ParseJson and ParseJsonStrict is tested against, and
+// what they fall back to for any text the fast path leaves alone.
+Json::Value ParseJsonWithLibrary(const std::string& text);
+bool ParseJsonStrictWithLibrary(const char* begin, const char* end, Json::Value& value, std::string* errors,
+                                JsonTrailingText trailing);
+
 // Compact, members in ascending key order, non-ASCII as raw UTF-8, control
 // characters escaped, one line feed at the end ("null\n", "{}\n").
 std::string WriteJson(const Json::Value& value);

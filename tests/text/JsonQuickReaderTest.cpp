@@ -2,59 +2,25 @@
 #include "text/JsonText.h"
 
 #include <gtest/gtest.h>
-#include <json/reader.h>
 
-#include <memory>
 #include <random>
 #include <string>
 
 namespace {
 
-// The library's own readers, as the bus read every text before the fast path.
-Json::Value LibraryClassic(const std::string& text) {
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#endif
-  Json::Reader reader;
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-  Json::Value root;
-  try {
-    reader.parse(text, root, true);
-  } catch (const std::exception&) {
-    return Json::Value();
-  }
-  return root;
-}
-
-bool LibraryStrict(const std::string& text, bool refuseTrailing, Json::Value& value, std::string& errors) {
-  Json::CharReaderBuilder builder;
-  builder["collectComments"] = false;
-  builder["failIfExtra"] = refuseTrailing;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  try {
-    return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
-  } catch (const std::exception& e) {
-    errors = e.what();
-    value = Json::Value();
-    return false;
-  }
-}
-
 // Same value, same types down to int against unsigned, same written bytes.
 void ExpectSameAsLibrary(const std::string& text) {
-  const Json::Value expected = LibraryClassic(text);
+  const Json::Value expected = ParseJsonWithLibrary(text);
   const Json::Value actual = ParseJson(text);
   EXPECT_TRUE(expected == actual) << WriteJson(expected) << " vs " << WriteJson(actual);
   EXPECT_EQ(WriteJson(expected), WriteJson(actual));
   for (bool refuse : {false, true}) {
     Json::Value libraryValue, ourValue;
     std::string libraryErrors, ourErrors = "stale";
-    const bool libraryOk = LibraryStrict(text, refuse, libraryValue, libraryErrors);
-    const bool ourOk =
-        ParseJsonStrict(text, ourValue, &ourErrors, refuse ? JsonTrailingText::Refused : JsonTrailingText::Ignored);
+    const JsonTrailingText trailing = refuse ? JsonTrailingText::Refused : JsonTrailingText::Ignored;
+    const bool libraryOk =
+        ParseJsonStrictWithLibrary(text.data(), text.data() + text.size(), libraryValue, &libraryErrors, trailing);
+    const bool ourOk = ParseJsonStrict(text, ourValue, &ourErrors, trailing);
     EXPECT_EQ(libraryOk, ourOk) << "refuse trailing: " << refuse;
     EXPECT_EQ(libraryErrors, ourErrors);
     if (libraryOk && ourOk) {
