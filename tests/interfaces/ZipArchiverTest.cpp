@@ -160,7 +160,7 @@ TEST_F(ZipArchiverTest, FolderRoundTripKeepsEveryByte) {
 // entries must read back whole through minizip (our Unzip checks every CRC),
 // the unzip tool and Python's zipfile, with the headers a plain deflate gives.
 TEST_F(ZipArchiverTest, FoldersOfEveryShapeReadBackByteForByte) {
-  const size_t block = 128 * 1024;  // the size files are compressed in blocks of
+  const size_t block = ZipArchiver::kBlockSize;
   std::map<std::string, std::string> many;
   for (int i = 0; i < 300; ++i)
     many["pages/p" + std::to_string(i) + ".html"] = i % 3 == 0 ? RandomBytes(i * 7) : TextBytes(i * 37, i);
@@ -424,16 +424,33 @@ TEST_F(ZipArchiverTest, FullDiskLeavesTheOldArchiveWhole) {
   fs::create_directories(small);
   if (std::system(("mount -t tmpfs -o size=64k tmpfs " + Quote(small) + " >/dev/null 2>&1").c_str()) != 0)
     GTEST_SKIP() << "cannot mount a small file system here";
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+  } cases[] = {
+      {"one file", {{"big.bin", RandomBytes(60000)}}},  // does not compress
+      // The disk fills while the other blocks are still being compressed.
+      {"many blocks", {{"a.json", TextBytes(900000, 4)}, {"b.bin", RandomBytes(3000000)}, {"c.txt", "c"}}},
+  };
   const std::string target = small + "/project.wvxp";
-  WriteFile(target, std::string(30000, 'o'));
-  WriteFile(dir + "/src/big.bin", RandomBytes(60000));  // does not compress
-  const bool zipped = zip.Zip(target, dir + "/src");
-  const std::string after = ReadFile(target);
-  const auto left = Tree(small);
+  std::vector<bool> zipped;
+  std::vector<std::string> after;
+  std::vector<size_t> left;
+  for (const Case& c : cases) {
+    const std::string src = testenv::MakeTempDir("fullsrc");
+    for (const auto& f : c.files) WriteFile(src + "/" + f.first, f.second);
+    WriteFile(target, std::string(30000, 'o'));
+    zipped.push_back(zip.Zip(target, src));
+    after.push_back(ReadFile(target));
+    left.push_back(Tree(small).size());
+  }
   std::system(("umount " + Quote(small)).c_str());
-  EXPECT_FALSE(zipped);
-  EXPECT_EQ(after, std::string(30000, 'o'));
-  EXPECT_EQ(left.size(), 1u);  // no temporary file left behind
+  for (size_t i = 0; i < zipped.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_FALSE(zipped[i]);
+    EXPECT_EQ(after[i], std::string(30000, 'o'));
+    EXPECT_EQ(left[i], 1u);  // no temporary file left behind
+  }
 }
 
 TEST(ZipArchiverNames, SafeEntryPathTable) {

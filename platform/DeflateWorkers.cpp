@@ -1,0 +1,143 @@
+#include "DeflateWorkers.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace platform {
+
+// One deflate stream per thread, reset for every block rather than set up
+// again: setting one up allocates a few hundred kB.
+class Deflater {
+ public:
+  Deflater(int level, int memLevel, int strategy) {
+    m_ready = deflateInit2(&m_stream, level, Z_DEFLATED, -MAX_WBITS, memLevel, strategy) == Z_OK;
+  }
+  ~Deflater() {
+    if (m_ready) deflateEnd(&m_stream);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  bool Compress(DeflateWorkers::Block* block) {
+    block->crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(block->input.data()),
+                       static_cast<uInt>(block->input.size()));
+    block->output.clear();
+    if (!m_ready || deflateReset(&m_stream) != Z_OK) return false;
+    if (!block->dictionary.empty() &&
+        deflateSetDictionary(&m_stream, reinterpret_cast<const Bytef*>(block->dictionary.data()),
+                             static_cast<uInt>(block->dictionary.size())) != Z_OK)
+      return false;
+    m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block->input.data()));
+    m_stream.avail_in = static_cast<uInt>(block->input.size());
+    const int flush = block->last ? Z_FINISH : Z_SYNC_FLUSH;
+    // The bound holds for a finished stream; a sync flush adds a few bytes.
+    block->output.resize(deflateBound(&m_stream, block->input.size()) + 16);
+    size_t produced = 0;
+    for (;;) {
+      if (produced == block->output.size()) block->output.resize(block->output.size() * 2);
+      m_stream.next_out = reinterpret_cast<Bytef*>(&block->output[produced]);
+      m_stream.avail_out = static_cast<uInt>(block->output.size() - produced);
+      const int rc = deflate(&m_stream, flush);
+      produced = block->output.size() - m_stream.avail_out;
+      if (rc == Z_STREAM_ERROR) return false;
+      if (block->last ? rc == Z_STREAM_END : (m_stream.avail_in == 0 && m_stream.avail_out > 0)) break;
+      if (rc == Z_BUF_ERROR && m_stream.avail_out > 0) return false;  // no progress
+    }
+    block->output.resize(produced);
+    block->text = m_stream.data_type == Z_TEXT;
+    return true;
+  }
+
+ private:
+  z_stream m_stream{};
+  bool m_ready = false;
+};
+
+DeflateWorkers::DeflateWorkers(int level, int memLevel, int strategy, unsigned maxThreads)
+    : m_level(level), m_memLevel(memLevel), m_strategy(strategy), m_maxThreads(std::max(1u, maxThreads)) {}
+
+DeflateWorkers::~DeflateWorkers() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopping = true;
+    m_queue.clear();
+  }
+  m_wake.notify_all();
+  for (std::thread& t : m_threads) t.join();
+}
+
+unsigned DeflateWorkers::DefaultThreadCount() { return std::min(8u, std::max(1u, std::thread::hardware_concurrency())); }
+
+void DeflateWorkers::Add(const std::shared_ptr<Block>& block) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queue.push_back(block);
+    if (m_queue.size() > m_idle && m_threads.size() < m_maxThreads) {
+      try {
+        m_threads.emplace_back([this] { Run(); });
+      } catch (const std::system_error&) {
+        // No more threads: the running ones carry on, or this thread works.
+      }
+    }
+    if (!m_threads.empty()) {
+      m_wake.notify_one();
+      return;
+    }
+    m_queue.pop_back();
+  }
+  block->ok = CallerDeflater().Compress(block.get());
+  std::lock_guard<std::mutex> lock(m_mutex);
+  block->m_done = true;
+}
+
+bool DeflateWorkers::IsDone(const Block& block) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return block.m_done;
+}
+
+// The caller would only sleep here: it takes waiting blocks itself, so it
+// is one more worker and the only one when no thread could be started.
+void DeflateWorkers::Wait(const Block& block) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  while (!block.m_done) {
+    if (m_queue.empty()) {
+      m_done.wait(lock);
+      continue;
+    }
+    std::shared_ptr<Block> next = std::move(m_queue.front());
+    m_queue.pop_front();
+    lock.unlock();
+    const bool ok = CallerDeflater().Compress(next.get());
+    lock.lock();
+    next->ok = ok;
+    next->m_done = true;
+  }
+}
+
+Deflater& DeflateWorkers::CallerDeflater() {
+  if (!m_callerDeflater) m_callerDeflater = std::make_unique<Deflater>(m_level, m_memLevel, m_strategy);
+  return *m_callerDeflater;
+}
+
+void DeflateWorkers::Run() {
+  Deflater deflater(m_level, m_memLevel, m_strategy);
+  std::unique_lock<std::mutex> lock(m_mutex);
+  for (;;) {
+    ++m_idle;
+    m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+    --m_idle;
+    if (m_stopping) return;
+    std::shared_ptr<Block> block = std::move(m_queue.front());
+    m_queue.pop_front();
+    lock.unlock();
+    const bool ok = deflater.Compress(block.get());
+    lock.lock();
+    block->ok = ok;
+    block->m_done = true;
+    m_done.notify_all();
+  }
+}
+
+}  // namespace platform
