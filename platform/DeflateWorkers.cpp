@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <new>
 #include <system_error>
 
 namespace platform {
@@ -20,7 +21,17 @@ class Deflater {
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
 
+  // Never throws: it runs on worker threads.
   bool Compress(DeflateWorkers::Block* block) {
+    try {
+      return Deflate(block);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
+ private:
+  bool Deflate(DeflateWorkers::Block* block) {
     block->crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(block->input.data()),
                        static_cast<uInt>(block->input.size()));
     block->output.clear();
@@ -50,13 +61,14 @@ class Deflater {
     return true;
   }
 
- private:
   z_stream m_stream{};
   bool m_ready = false;
 };
 
 DeflateWorkers::DeflateWorkers(int level, int memLevel, int strategy, unsigned maxThreads)
-    : m_level(level), m_memLevel(memLevel), m_strategy(strategy), m_maxThreads(std::max(1u, maxThreads)) {}
+    : m_level(level), m_memLevel(memLevel), m_strategy(strategy), m_maxThreads(std::max(1u, maxThreads)) {
+  m_threads.reserve(m_maxThreads);
+}
 
 DeflateWorkers::~DeflateWorkers() {
   {
