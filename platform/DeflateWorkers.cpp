@@ -43,26 +43,31 @@ class Deflater {
     m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block->input.data()));
     m_stream.avail_in = static_cast<uInt>(block->input.size());
     const int flush = block->last ? Z_FINISH : Z_SYNC_FLUSH;
-    // The bound holds for a finished stream; a sync flush adds a few bytes.
-    block->output.resize(deflateBound(&m_stream, block->input.size()) + 16);
+    // Deflated into this thread's own buffer, whose pages stay mapped from
+    // block to block, and copied out at its real size (a fraction of the
+    // input for text). The bound holds for a finished stream; a sync flush
+    // adds a few bytes.
+    const size_t bound = deflateBound(&m_stream, block->input.size()) + 16;
+    if (m_out.size() < bound) m_out.resize(bound);
     size_t produced = 0;
     for (;;) {
-      if (produced == block->output.size()) block->output.resize(block->output.size() * 2);
-      m_stream.next_out = reinterpret_cast<Bytef*>(&block->output[produced]);
-      m_stream.avail_out = static_cast<uInt>(block->output.size() - produced);
+      if (produced == m_out.size()) m_out.resize(m_out.size() * 2);
+      m_stream.next_out = reinterpret_cast<Bytef*>(&m_out[produced]);
+      m_stream.avail_out = static_cast<uInt>(m_out.size() - produced);
       const int rc = deflate(&m_stream, flush);
-      produced = block->output.size() - m_stream.avail_out;
+      produced = m_out.size() - m_stream.avail_out;
       if (rc == Z_STREAM_ERROR) return false;
       if (block->last ? rc == Z_STREAM_END : (m_stream.avail_in == 0 && m_stream.avail_out > 0)) break;
       if (rc == Z_BUF_ERROR && m_stream.avail_out > 0) return false;  // no progress
     }
-    block->output.resize(produced);
+    block->output.assign(m_out, 0, produced);
     block->text = m_stream.data_type == Z_TEXT;
     return true;
   }
 
   z_stream m_stream{};
   bool m_ready = false;
+  std::string m_out;
 };
 
 DeflateWorkers::DeflateWorkers(int level, int memLevel, int strategy, unsigned maxThreads)
@@ -80,23 +85,27 @@ DeflateWorkers::~DeflateWorkers() {
   for (std::thread& t : m_threads) t.join();
 }
 
-unsigned DeflateWorkers::DefaultThreadCount() { return std::min(8u, std::max(1u, std::thread::hardware_concurrency())); }
+unsigned DeflateWorkers::DefaultThreadCount() { return std::min(4u, std::max(1u, std::thread::hardware_concurrency())); }
 
 void DeflateWorkers::Add(const std::shared_ptr<Block>& block) {
+  bool more = false;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_queue.push_back(block);
-    if (m_queue.size() > m_idle && m_threads.size() < m_maxThreads) {
-      try {
-        m_threads.emplace_back([this] { Run(); });
-      } catch (const std::system_error&) {
-        // No more threads: the running ones carry on, or this thread works.
-      }
+    more = m_queue.size() > m_idle && m_threads.size() < m_maxThreads;
+  }
+  m_wake.notify_one();
+  // Started outside the lock, which the running workers need meanwhile.
+  if (more) {
+    try {
+      m_threads.emplace_back([this] { Run(); });
+    } catch (const std::system_error&) {
+      // No more threads: the running ones carry on, or this thread works.
     }
-    if (!m_threads.empty()) {
-      m_wake.notify_one();
-      return;
-    }
+  }
+  if (!m_threads.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_queue.pop_back();
   }
   block->ok = CallerDeflater().Compress(block.get());

@@ -6,11 +6,12 @@
 // stream that any inflater reads, and the CRC-32 of the whole input is the
 // blocks' CRCs combined in order (crc32_combine).
 //
-// Threads: made, fed and destroyed on one thread (Add, IsDone, Wait); the
-// workers touch only the blocks handed to them, and a block's fields only
-// until it is done. m_mutex guards the queue, the counts and every block's
-// done flag. The destructor drops blocks not yet started and joins every
-// worker, so no thread outlives the object.
+// Threads: made, fed and destroyed on one thread (Add, IsDone, Wait), which
+// alone touches m_threads; the workers touch only the blocks handed to them,
+// and a block's fields only until it is done. m_mutex guards the queue, the
+// idle count, the stop flag and every block's done flag. The destructor
+// drops blocks not yet started and joins every worker, so no thread
+// outlives the object.
 #pragma once
 
 #include <condition_variable>
@@ -61,8 +62,10 @@ class DeflateWorkers {
   // Returns when block is done; compresses waiting blocks meanwhile.
   void Wait(const Block& block);
 
-  // Hardware threads, at least 1 (the count may be unknown) and at most 8:
-  // more gains little on archives of a few MB.
+  // Hardware threads, at least 1 (the count may be unknown) and at most 4.
+  // The caller compresses too while it waits, and a thread takes about a
+  // millisecond to start: on a 1 MB project (8 blocks) eight threads saved
+  // slower than four.
   static unsigned DefaultThreadCount();
 
  private:

@@ -125,10 +125,10 @@ TEST(DeflateWorkers, DestroyedWithWorkQueuedJoinsItsThreads) {
   }
 }
 
-TEST(DeflateWorkers, ThreadCountIsBetweenOneAndEight) {
+TEST(DeflateWorkers, ThreadCountIsBetweenOneAndFour) {
   const unsigned n = platform::DeflateWorkers::DefaultThreadCount();
   EXPECT_GE(n, 1u);
-  EXPECT_LE(n, 8u);
+  EXPECT_LE(n, 4u);
 }
 
 }  // namespace
