@@ -36,8 +36,11 @@ class DeflateWorkers {
     std::string output;
     unsigned long crc = 0;  // CRC-32 of input alone
     bool ok = false;        // false: zlib refused (out of memory)
-    // zlib's guess from the literals of the first deflate block: text. A zip
-    // entry carries the first block's guess in its internal attributes.
+    // zlib's guess from the literals of its first deflate block: text. A zip
+    // entry carries its first block's guess in its internal attributes; it is
+    // the guess one stream over the whole file makes, unless the block's own
+    // end comes before deflate would have ended its first block (very
+    // repetitive data), when it is made on this block alone.
     bool text = false;
    private:
     friend class DeflateWorkers;
