@@ -142,8 +142,8 @@ bool OpenEntry(zipFile zf, const std::string& entryName, bool zip64, bool text) 
   info.tmz_date.tm_mon = local.tm_mon;
   info.tmz_date.tm_year = local.tm_year + 1900;
   const unsigned long flags = IsAscii(entryName) ? 0 : 0x800;
-  return zipOpenNewFileInZip4_64(zf, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, kLevel,
-                                 1, -MAX_WBITS, kMemLevel, Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags,
+  return zipOpenNewFileInZip4_64(zf, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, kLevel, 1,
+                                 -MAX_WBITS, kMemLevel, Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags,
                                  zip64 ? 1 : 0) == ZIP_OK;
 }
 

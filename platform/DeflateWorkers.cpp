@@ -85,7 +85,9 @@ DeflateWorkers::~DeflateWorkers() {
   for (std::thread& t : m_threads) t.join();
 }
 
-unsigned DeflateWorkers::DefaultThreadCount() { return std::min(4u, std::max(1u, std::thread::hardware_concurrency())); }
+unsigned DeflateWorkers::DefaultThreadCount() {
+  return std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+}
 
 void DeflateWorkers::Add(const std::shared_ptr<Block>& block) {
   bool more = false;

@@ -42,6 +42,7 @@ class DeflateWorkers {
     // end comes before deflate would have ended its first block (very
     // repetitive data), when it is made on this block alone.
     bool text = false;
+
    private:
     friend class DeflateWorkers;
     bool m_done = false;

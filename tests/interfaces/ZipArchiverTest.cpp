@@ -125,7 +125,8 @@ void MakeReferenceArchive(const std::string& path, const std::map<std::string, s
                                       Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0, 0),
               ZIP_OK);
     for (size_t at = 0; at < f.second.size(); at += 8192)
-      zipWriteInFileInZip(zf, f.second.data() + at, static_cast<unsigned>(std::min<size_t>(8192, f.second.size() - at)));
+      zipWriteInFileInZip(zf, f.second.data() + at,
+                          static_cast<unsigned>(std::min<size_t>(8192, f.second.size() - at)));
     ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
   }
   ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
@@ -175,7 +176,8 @@ TEST_F(ZipArchiverTest, FoldersOfEveryShapeReadBackByteForByte) {
       {"one empty file", {{"empty.bin", ""}}},
       {"big random", {{"big.bin", RandomBytes(5 * 1024 * 1024 + 17)}}},
       {"big compressible", {{"project.json", TextBytes(6 * 1024 * 1024 + 3, 7)}}},
-      {"larger than the read-ahead", {{"a.bin", RandomBytes(9 * 1024 * 1024)}, {"b.json", TextBytes(12 * 1024 * 1024, 8)}}},
+      {"larger than the read-ahead",
+       {{"a.bin", RandomBytes(9 * 1024 * 1024)}, {"b.json", TextBytes(12 * 1024 * 1024, 8)}}},
       {"many small", many},
       {"nested", {{"a/b/c/d.txt", "d"}, {"a/x.txt", TextBytes(1000, 2)}, {"a/b/e/", ""}, {"top.txt", "t"}}},
       {"one block less one", {{"f.bin", TextBytes(block - 1, 3)}}},

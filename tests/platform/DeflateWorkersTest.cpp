@@ -69,9 +69,9 @@ TEST(DeflateWorkers, JoinedBlocksInflateToTheInput) {
     bool compressible;
   };
   const std::vector<Stream> streams = {
-      {0, 4096, true},           {1, 4096, false},         {4096, 4096, true},         {4097, 4096, true},
-      {100000, 4096, false},     {100000, 40000, true},    {3 * 131072, 131072, true}, {3 * 131072 + 1, 131072, false},
-      {2000000, 131072, true},   {70000, 32768, true},
+      {0, 4096, true},         {1, 4096, false},      {4096, 4096, true},         {4097, 4096, true},
+      {100000, 4096, false},   {100000, 40000, true}, {3 * 131072, 131072, true}, {3 * 131072 + 1, 131072, false},
+      {2000000, 131072, true}, {70000, 32768, true},
   };
   for (unsigned threads : {1u, 2u, 8u}) {
     SCOPED_TRACE(threads);
