@@ -11,12 +11,15 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fstream>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/DeflateWorkers.h"
 #include "platform/SafeFile.h"
 #include "platform/ScratchFile.h"
 
@@ -30,6 +33,16 @@ constexpr unsigned kNameBufferSize = 512;
 
 // Entries larger than this need zip64 headers.
 constexpr unsigned long long kZip64Limit = 0xffffffffULL;
+
+// Deflate settings of every entry.
+constexpr int kLevel = Z_DEFAULT_COMPRESSION;
+constexpr int kMemLevel = 8;
+
+// How far reading may run ahead of writing, in bytes read (each block also
+// counts kBlockOverhead): a zip holds about twice this at most, input and
+// output, however large the folder.
+constexpr size_t kReadAhead = 16 * 1024 * 1024;
+constexpr size_t kBlockOverhead = 512;
 
 class UnzipHandle {
  public:
@@ -49,6 +62,7 @@ class FdCloser {
   ~FdCloser() {
     if (m_fd >= 0) ::close(m_fd);
   }
+  int get() const { return m_fd; }
   int release() {
     int fd = m_fd;
     m_fd = -1;
@@ -95,6 +109,42 @@ bool IsEmptyArchive(const std::string& path) {
 
 bool IsAscii(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Reads until size bytes or the end of the file; -1 on an error.
+ssize_t ReadBlock(int fd, char* data, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, data + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// Starts an entry whose data is written already deflated (raw), with the
+// header minizip gives an entry it deflates itself: the time of writing, no
+// external attributes, the text mark where deflate took the data for text,
+// bit 11 for a non-ASCII (UTF-8) name.
+bool OpenEntry(zipFile zf, const std::string& entryName, bool zip64, bool text) {
+  zip_fileinfo info;
+  std::memset(&info, 0, sizeof(info));
+  info.internal_fa = text ? 1 : 0;
+  std::time_t now = std::time(nullptr);
+  std::tm local;
+  localtime_r(&now, &local);
+  info.tmz_date.tm_sec = local.tm_sec;
+  info.tmz_date.tm_min = local.tm_min;
+  info.tmz_date.tm_hour = local.tm_hour;
+  info.tmz_date.tm_mday = local.tm_mday;
+  info.tmz_date.tm_mon = local.tm_mon;
+  info.tmz_date.tm_year = local.tm_year + 1900;
+  const unsigned long flags = IsAscii(entryName) ? 0 : 0x800;
+  return zipOpenNewFileInZip4_64(zf, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, kLevel, 1,
+                                 -MAX_WBITS, kMemLevel, Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags,
+                                 zip64 ? 1 : 0) == ZIP_OK;
 }
 
 }  // namespace
@@ -249,7 +299,8 @@ bool ZipArchiver::Zip(const std::string& archivePath, const std::string& folder)
           *why = "Cannot create the archive";
           return false;
         }
-        const bool added = AddFolder(zf, folder, std::string());
+        std::vector<FileToAdd> files;
+        const bool added = ListFolder(folder, std::string(), &files) && AddFiles(zf, files);
         const bool closed = zipClose(zf, nullptr) == ZIP_OK;
         if (added && !closed) *why = "Cannot finish the archive";
         if (!added) *why = m_error;
@@ -260,7 +311,7 @@ bool ZipArchiver::Zip(const std::string& archivePath, const std::string& folder)
   return true;
 }
 
-bool ZipArchiver::AddFolder(void* archive, const std::string& folder, const std::string& prefix) {
+bool ZipArchiver::ListFolder(const std::string& folder, const std::string& prefix, std::vector<FileToAdd>* files) {
   boost::system::error_code ec;
   std::vector<std::string> names;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
@@ -277,56 +328,102 @@ bool ZipArchiver::AddFolder(void* archive, const std::string& folder, const std:
     // a file link could pull in a file from elsewhere.
     if (st.type() == fs::symlink_file) continue;
     if (st.type() == fs::directory_file) {
-      if (!AddFolder(archive, path, entryName)) return false;
+      if (!ListFolder(path, entryName, files)) return false;
     } else if (st.type() == fs::regular_file) {
-      if (!AddFile(archive, path, entryName)) return false;
+      files->push_back({path, entryName});
     }
   }
   return true;
 }
 
-bool ZipArchiver::AddFile(void* archive, const std::string& path, const std::string& entryName) {
+// Files are read block by block on this thread and the blocks deflated on
+// the workers; each entry is written, in order, as its blocks come back, as
+// raw (already deflated) data with its size and CRC given at the close.
+bool ZipArchiver::AddFiles(void* archive, const std::vector<FileToAdd>& files) {
+  using Block = platform::DeflateWorkers::Block;
+  struct Queued {
+    size_t file;
+    std::shared_ptr<Block> block;
+  };
   zipFile zf = static_cast<zipFile>(archive);
-  FdCloser in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  int fd = in.release();
-  if (fd < 0) return Fail("Cannot read " + path + ": " + std::strerror(errno));
-  FdCloser closer(fd);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return Fail("Cannot read " + path);
+  platform::DeflateWorkers workers(kLevel, kMemLevel, Z_DEFAULT_STRATEGY);
+  std::deque<Queued> queue;  // in archive order
+  std::vector<char> zip64(files.size(), 0);
+  size_t readAhead = 0;
+  size_t openFile = files.size();  // the entry being written, if any
+  uLong crc = 0;
+  unsigned long long size = 0;
 
-  zip_fileinfo info;
-  std::memset(&info, 0, sizeof(info));
-  std::time_t now = std::time(nullptr);
-  std::tm local;
-  localtime_r(&now, &local);
-  info.tmz_date.tm_sec = local.tm_sec;
-  info.tmz_date.tm_min = local.tm_min;
-  info.tmz_date.tm_hour = local.tm_hour;
-  info.tmz_date.tm_mday = local.tm_mday;
-  info.tmz_date.tm_mon = local.tm_mon;
-  info.tmz_date.tm_year = local.tm_year + 1900;
-
-  // Bit 11 tells readers that a non-ASCII name is UTF-8.
-  const unsigned long flags = IsAscii(entryName) ? 0 : 0x800;
-  const int zip64 = static_cast<unsigned long long>(st.st_size) >= kZip64Limit ? 1 : 0;
-  if (zipOpenNewFileInZip4_64(zf, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                              Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags,
-                              zip64) != ZIP_OK)
-    return Fail("Cannot add the entry " + entryName);
-  std::vector<char> buffer(kChunkSize);
-  for (;;) {
-    ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      zipCloseFileInZip(zf);
-      return Fail("Cannot read " + path + ": " + std::strerror(errno));
+  auto writeFront = [&]() -> bool {
+    const Queued q = std::move(queue.front());
+    queue.pop_front();
+    const std::string& entryName = files[q.file].entryName;
+    workers.Wait(*q.block);
+    const Block& b = *q.block;
+    if (openFile != q.file) {
+      if (!OpenEntry(zf, entryName, zip64[q.file] != 0, b.text)) return Fail("Cannot add the entry " + entryName);
+      openFile = q.file;
+      crc = crc32(0L, Z_NULL, 0);
+      size = 0;
     }
-    if (n == 0) break;
-    if (zipWriteInFileInZip(zf, buffer.data(), static_cast<unsigned>(n)) != ZIP_OK) {
-      zipCloseFileInZip(zf);
+    readAhead -= b.input.size() + kBlockOverhead;
+    if (!b.ok) return Fail("Cannot write the entry " + entryName);
+    crc = crc32_combine(crc, b.crc, static_cast<z_off_t>(b.input.size()));
+    size += b.input.size();
+    if (!b.output.empty() && zipWriteInFileInZip(zf, b.output.data(), static_cast<unsigned>(b.output.size())) != ZIP_OK)
       return Fail("Cannot write the entry " + entryName);
+    if (b.last) {
+      openFile = files.size();
+      if (zipCloseFileInZipRaw64(zf, size, crc) != ZIP_OK) return Fail("Cannot finish the entry " + entryName);
+    }
+    return true;
+  };
+  // Hands a block to the workers and writes what is done, and more while
+  // reading has run too far ahead.
+  auto dispatch = [&](size_t file, const std::shared_ptr<Block>& block) -> bool {
+    readAhead += block->input.size() + kBlockOverhead;
+    workers.Add(block);
+    queue.push_back({file, block});
+    while (!queue.empty() && (readAhead > kReadAhead || workers.IsDone(*queue.front().block)))
+      if (!writeFront()) return false;
+    return true;
+  };
+
+  std::vector<char> buffer(kBlockSize);
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& path = files[i].path;
+    FdCloser in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (in.get() < 0) return Fail("Cannot read " + path + ": " + std::strerror(errno));
+    struct stat st;
+    if (::fstat(in.get(), &st) != 0) return Fail("Cannot read " + path);
+    zip64[i] = static_cast<unsigned long long>(st.st_size) >= kZip64Limit ? 1 : 0;
+    // A full block is held back until the next read tells whether it ends
+    // the file, so a file of whole blocks needs no empty block at its end.
+    std::shared_ptr<Block> held;
+    for (;;) {
+      const ssize_t n = ReadBlock(in.get(), buffer.data(), buffer.size());
+      if (n < 0) return Fail("Cannot read " + path + ": " + std::strerror(errno));
+      if (held && n == 0) {
+        held->last = true;
+        if (!dispatch(i, held)) return false;
+        break;
+      }
+      auto block = std::make_shared<Block>();
+      block->input.assign(buffer.data(), static_cast<size_t>(n));
+      if (held) {
+        const size_t keep = std::min(held->input.size(), platform::DeflateWorkers::kDictionarySize);
+        block->dictionary.assign(held->input, held->input.size() - keep, keep);
+        if (!dispatch(i, held)) return false;
+      }
+      if (static_cast<size_t>(n) < kBlockSize) {
+        block->last = true;
+        if (!dispatch(i, block)) return false;
+        break;
+      }
+      held = std::move(block);
     }
   }
-  if (zipCloseFileInZip(zf) != ZIP_OK) return Fail("Cannot finish the entry " + entryName);
+  while (!queue.empty())
+    if (!writeFront()) return false;
   return true;
 }

@@ -6,10 +6,13 @@
 // as a separator), a symbolic link entry, a name with a NUL or one longer
 // than 511 bytes makes the whole extraction fail before anything is written.
 //
-// Threads: no state; one object per call on the caller's thread.
+// Threads: no state; one object per call on the caller's thread. Zip
+// compresses on a few worker threads of its own, all joined before it returns.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 class ZipArchiver {
  public:
@@ -34,11 +37,19 @@ class ZipArchiver {
   // Bytes moved per read or write when streaming entry data.
   static constexpr int kChunkSize = 8192;
 
+  // Zip compresses files in blocks of this size, on several threads, so one
+  // large file (the project text) is spread over them too.
+  static constexpr size_t kBlockSize = 128 * 1024;
+
  private:
   bool ExtractEntry(void* archive, const std::string& folder);
   bool CheckEntries(void* archive);
-  bool AddFolder(void* archive, const std::string& folder, const std::string& prefix);
-  bool AddFile(void* archive, const std::string& path, const std::string& entryName);
+  struct FileToAdd {
+    std::string path;
+    std::string entryName;
+  };
+  bool ListFolder(const std::string& folder, const std::string& prefix, std::vector<FileToAdd>* files);
+  bool AddFiles(void* archive, const std::vector<FileToAdd>& files);
   bool Fail(const std::string& text);
 
   std::string m_error;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <sys/stat.h>
@@ -85,6 +86,52 @@ std::string RandomBytes(size_t n) {
   return out;
 }
 
+// Page-like text that deflates well, different for every seed.
+std::string TextBytes(size_t n, unsigned seed) {
+  static const char* words[] = {"<div class=\"row\">", "<p>", "grid", "column", "</p>", "page", "</div>", "layout"};
+  std::mt19937 gen(seed);
+  std::string out;
+  while (out.size() < n) {
+    out += words[gen() % 8];
+    out += static_cast<char>('a' + gen() % 26);
+  }
+  out.resize(n);
+  return out;
+}
+
+// Entry headers as the archive holds them, by name.
+std::map<std::string, unz_file_info64> EntryInfos(const std::string& archive) {
+  std::map<std::string, unz_file_info64> out;
+  unzFile uf = unzOpen64(archive.c_str());
+  if (!uf) return out;
+  for (int rc = unzGoToFirstFile(uf); rc == UNZ_OK; rc = unzGoToNextFile(uf)) {
+    char name[1024];
+    unz_file_info64 info;
+    unzGetCurrentFileInfo64(uf, &info, name, sizeof(name), nullptr, 0, nullptr, 0);
+    out[name] = info;
+  }
+  unzClose(uf);
+  return out;
+}
+
+// The archive minizip writes when it deflates each file itself, in one
+// stream: the headers a zip of these files must have.
+void MakeReferenceArchive(const std::string& path, const std::map<std::string, std::string>& files) {
+  zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zf, nullptr);
+  for (const auto& f : files) {
+    zip_fileinfo info{};
+    ASSERT_EQ(zipOpenNewFileInZip4_64(zf, f.first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                      Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0, 0, 0, 0),
+              ZIP_OK);
+    for (size_t at = 0; at < f.second.size(); at += 8192)
+      zipWriteInFileInZip(zf, f.second.data() + at,
+                          static_cast<unsigned>(std::min<size_t>(8192, f.second.size() - at)));
+    ASSERT_EQ(zipCloseFileInZip(zf), ZIP_OK);
+  }
+  ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
+}
+
 class ZipArchiverTest : public ::testing::Test {
  protected:
   std::string dir = testenv::MakeTempDir("zip");
@@ -108,6 +155,108 @@ TEST_F(ZipArchiverTest, FolderRoundTripKeepsEveryByte) {
 
   ASSERT_TRUE(zip.Unzip(dir + "/out.wvxp", dir + "/back/new")) << zip.LastError();
   EXPECT_EQ(Tree(dir + "/back/new"), Tree(src));
+}
+
+// Files are compressed in blocks on several threads: whatever the sizes, the
+// entries must read back whole through minizip (our Unzip checks every CRC),
+// the unzip tool and Python's zipfile, with the headers a plain deflate gives.
+TEST_F(ZipArchiverTest, FoldersOfEveryShapeReadBackByteForByte) {
+  const size_t block = ZipArchiver::kBlockSize;
+  std::map<std::string, std::string> many;
+  for (int i = 0; i < 300; ++i)
+    many["pages/p" + std::to_string(i) + ".html"] = i % 3 == 0 ? RandomBytes(i * 7) : TextBytes(i * 37, i);
+  std::map<std::string, std::string> mixed = many;
+  mixed["a-first.json"] = TextBytes(3 * block + 5, 1);
+  mixed["m-middle.bin"] = RandomBytes(2 * block);
+  mixed["z-empty"] = "";
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+  } cases[] = {
+      {"one empty file", {{"empty.bin", ""}}},
+      {"big random", {{"big.bin", RandomBytes(5 * 1024 * 1024 + 17)}}},
+      {"big compressible", {{"project.json", TextBytes(6 * 1024 * 1024 + 3, 7)}}},
+      {"larger than the read-ahead",
+       {{"a.bin", RandomBytes(9 * 1024 * 1024)}, {"b.json", TextBytes(12 * 1024 * 1024, 8)}}},
+      {"many small", many},
+      {"nested", {{"a/b/c/d.txt", "d"}, {"a/x.txt", TextBytes(1000, 2)}, {"a/b/e/", ""}, {"top.txt", "t"}}},
+      {"one block less one", {{"f.bin", TextBytes(block - 1, 3)}}},
+      {"one block", {{"f.bin", TextBytes(block, 3)}}},
+      {"one block and one byte", {{"f.bin", TextBytes(block + 1, 3)}}},
+      {"two random blocks", {{"f.bin", RandomBytes(2 * block)}}},
+      {"mixed", mixed},
+  };
+  const bool tools = HaveTool("unzip");
+  const bool python = HaveTool("python3");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string root = testenv::MakeTempDir("shape");
+    const std::string src = root + "/src";
+    fs::create_directories(src);
+    std::map<std::string, std::string> expected;
+    for (const auto& f : c.files) {
+      if (f.first.back() == '/') {
+        fs::create_directories(src + "/" + f.first);
+      } else {
+        WriteFile(src + "/" + f.first, f.second);
+        expected[f.first] = f.second;
+      }
+    }
+    const std::string archive = root + "/out.wvxp";
+    const std::time_t before = std::time(nullptr);
+    ASSERT_TRUE(zip.Zip(archive, src)) << zip.LastError();
+    const std::time_t after = std::time(nullptr);
+
+    MakeReferenceArchive(root + "/reference.zip", expected);
+    const auto infos = EntryInfos(archive);
+    const auto reference = EntryInfos(root + "/reference.zip");
+    ASSERT_EQ(infos.size(), expected.size());
+    for (const auto& e : infos) {
+      SCOPED_TRACE(e.first);
+      ASSERT_EQ(reference.count(e.first), 1u);
+      const unz_file_info64& info = e.second;
+      const unz_file_info64& want = reference.at(e.first);
+      EXPECT_EQ(info.compression_method, static_cast<unsigned long>(Z_DEFLATED));
+      EXPECT_EQ(info.uncompressed_size, expected[e.first].size());
+      EXPECT_EQ(info.crc, want.crc);
+      EXPECT_EQ(info.flag, want.flag);
+      EXPECT_EQ(info.version, want.version);
+      EXPECT_EQ(info.version_needed, want.version_needed);
+      EXPECT_EQ(info.external_fa, want.external_fa);
+      EXPECT_EQ(info.internal_fa, want.internal_fa);  // the text mark
+      EXPECT_EQ(info.size_file_extra, want.size_file_extra);
+      std::tm when{};
+      when.tm_year = static_cast<int>(info.tmu_date.tm_year) - 1900;
+      when.tm_mon = static_cast<int>(info.tmu_date.tm_mon);
+      when.tm_mday = static_cast<int>(info.tmu_date.tm_mday);
+      when.tm_hour = static_cast<int>(info.tmu_date.tm_hour);
+      when.tm_min = static_cast<int>(info.tmu_date.tm_min);
+      when.tm_sec = static_cast<int>(info.tmu_date.tm_sec);
+      when.tm_isdst = -1;
+      const std::time_t stamp = std::mktime(&when);
+      EXPECT_GE(stamp, before - 2);  // zip times have two-second steps
+      EXPECT_LE(stamp, after + 2);
+    }
+
+    ASSERT_TRUE(zip.Unzip(archive, root + "/ours")) << zip.LastError();
+    EXPECT_TRUE(Tree(root + "/ours") == expected);
+    if (tools) {
+      EXPECT_EQ(std::system(("unzip -tqq " + Quote(archive) + " >/dev/null").c_str()), 0);
+      EXPECT_EQ(std::system(("unzip -qq " + Quote(archive) + " -d " + Quote(root + "/tool")).c_str()), 0);
+      EXPECT_TRUE(Tree(root + "/tool") == expected);
+    }
+    if (python) {
+      const std::string script =
+          "import sys, zipfile\n"
+          "z = zipfile.ZipFile(sys.argv[1])\n"
+          "if z.testzip() is not None: sys.exit(1)\n"
+          "z.extractall(sys.argv[2])\n";
+      EXPECT_EQ(std::system(("python3 -c " + Quote(script) + " " + Quote(archive) + " " + Quote(root + "/py")).c_str()),
+                0);
+      EXPECT_TRUE(Tree(root + "/py") == expected);
+    }
+    fs::remove_all(root);
+  }
 }
 
 TEST_F(ZipArchiverTest, ArchivesInterchangeWithStandardTools) {
@@ -277,16 +426,33 @@ TEST_F(ZipArchiverTest, FullDiskLeavesTheOldArchiveWhole) {
   fs::create_directories(small);
   if (std::system(("mount -t tmpfs -o size=64k tmpfs " + Quote(small) + " >/dev/null 2>&1").c_str()) != 0)
     GTEST_SKIP() << "cannot mount a small file system here";
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+  } cases[] = {
+      {"one file", {{"big.bin", RandomBytes(60000)}}},  // does not compress
+      // The disk fills while the other blocks are still being compressed.
+      {"many blocks", {{"a.json", TextBytes(900000, 4)}, {"b.bin", RandomBytes(3000000)}, {"c.txt", "c"}}},
+  };
   const std::string target = small + "/project.wvxp";
-  WriteFile(target, std::string(30000, 'o'));
-  WriteFile(dir + "/src/big.bin", RandomBytes(60000));  // does not compress
-  const bool zipped = zip.Zip(target, dir + "/src");
-  const std::string after = ReadFile(target);
-  const auto left = Tree(small);
+  std::vector<bool> zipped;
+  std::vector<std::string> after;
+  std::vector<size_t> left;
+  for (const Case& c : cases) {
+    const std::string src = testenv::MakeTempDir("fullsrc");
+    for (const auto& f : c.files) WriteFile(src + "/" + f.first, f.second);
+    WriteFile(target, std::string(30000, 'o'));
+    zipped.push_back(zip.Zip(target, src));
+    after.push_back(ReadFile(target));
+    left.push_back(Tree(small).size());
+  }
   std::system(("umount " + Quote(small)).c_str());
-  EXPECT_FALSE(zipped);
-  EXPECT_EQ(after, std::string(30000, 'o'));
-  EXPECT_EQ(left.size(), 1u);  // no temporary file left behind
+  for (size_t i = 0; i < zipped.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_FALSE(zipped[i]);
+    EXPECT_EQ(after[i], std::string(30000, 'o'));
+    EXPECT_EQ(left[i], 1u);  // no temporary file left behind
+  }
 }
 
 TEST(ZipArchiverNames, SafeEntryPathTable) {
