@@ -116,7 +116,13 @@
       sc.setAttribute('src', (opts.flatLayout ? 'js/' : 'framework/' + fw + '/js/') + f);
       doc.body.appendChild(sc);
     });
-    return LE.html.serialize(doc);
+    var out = LE.html.serialize(doc);
+    // The page's nodes go now, not when the collector finds the document
+    // (script objects hold the document, its head and body): the next
+    // page's tree reuses their memory instead of the process taking more.
+    doc.body.textContent = '';
+    head.textContent = '';
+    return out;
   }
 
   function isFlat(request) {
