@@ -34,34 +34,54 @@
     return typeof p === 'string' && /^[A-Za-z0-9._/ -]+$/.test(p) && p.split('/').indexOf('..') < 0 && p.charAt(0) !== '/';
   }
 
-  // Removes everything the editor adds to a page tree.
-  function stripEditorParts(doc) {
-    Array.prototype.slice.call(doc.querySelectorAll('[data-ls-managed]')).forEach(function (el) {
-      el.parentNode.removeChild(el);
-    });
-    Array.prototype.forEach.call(doc.querySelectorAll('*'), function (el) {
-      Array.prototype.slice.call(el.attributes).forEach(function (a) {
-        if (a.name.indexOf('data-ls-') === 0) {
-          el.removeAttribute(a.name);
-        }
-      });
-      if (el.classList && el.classList.length) {
-        Array.prototype.slice.call(el.classList).forEach(function (c) {
-          if (c.indexOf('ls-') === 0) {
-            el.classList.remove(c);
-          }
-        });
-        if (!el.classList.length) {
-          el.removeAttribute('class');
-        }
+  // Elements whose class list holds a token starting with "ls-": at the
+  // start of the attribute or after one of the five blanks a class list
+  // splits on (tab, line feed, form feed and carriage return as CSS escapes).
+  var EDITOR_CLASS = ['[class^="ls-"]', '[class*=" ls-"]', '[class*="\\9 ls-"]', '[class*="\\a ls-"]',
+    '[class*="\\c ls-"]', '[class*="\\d ls-"]'].join(',');
+
+  function stripAttributes(el) {
+    Array.prototype.slice.call(el.attributes).forEach(function (a) {
+      if (a.name.indexOf('data-ls-') === 0) {
+        el.removeAttribute(a.name);
       }
     });
   }
 
+  function stripClasses(el) {
+    if (el.classList && el.classList.length) {
+      Array.prototype.slice.call(el.classList).forEach(function (c) {
+        if (c.indexOf('ls-') === 0) {
+          el.classList.remove(c);
+        }
+      });
+      if (!el.classList.length) {
+        el.removeAttribute('class');
+      }
+    }
+  }
+
+  // Removes everything the editor adds to a page tree. Given the html text
+  // the tree was parsed from, a text without "data-ls-" in any letter case
+  // cannot hold an editor attribute (the parser only lowercases names and
+  // never reads character references in them), so the visit of every
+  // element and attribute, and the wrappers it leaves behind for the
+  // collector, is skipped; editor classes are found by selector either way.
+  function stripEditorParts(doc, sourceText) {
+    if (typeof sourceText !== 'string' || /data-ls-/i.test(sourceText)) {
+      Array.prototype.slice.call(doc.querySelectorAll('[data-ls-managed]')).forEach(function (el) {
+        el.parentNode.removeChild(el);
+      });
+      Array.prototype.forEach.call(doc.querySelectorAll('*'), stripAttributes);
+    }
+    Array.prototype.slice.call(doc.querySelectorAll(EDITOR_CLASS)).forEach(stripClasses);
+  }
+
   // opts: {flatLayout, settings, wireframeFull}
   function cleanPage(html, opts) {
-    var doc = LE.html.parse(html);
-    stripEditorParts(doc);
+    var text = typeof html === 'string' ? html : '';
+    var doc = LE.html.parse(text);
+    stripEditorParts(doc, text);
     var s = opts.settings;
     var fw = s.framework;
     var head = doc.head || doc.documentElement.insertBefore(doc.createElement('head'), doc.body);
@@ -96,7 +116,13 @@
       sc.setAttribute('src', (opts.flatLayout ? 'js/' : 'framework/' + fw + '/js/') + f);
       doc.body.appendChild(sc);
     });
-    return LE.html.serialize(doc);
+    var out = LE.html.serialize(doc);
+    // The page's nodes go now, not when the collector finds the document
+    // (script objects hold the document, its head and body): the next
+    // page's tree reuses their memory instead of the process taking more.
+    doc.body.textContent = '';
+    head.textContent = '';
+    return out;
   }
 
   function isFlat(request) {

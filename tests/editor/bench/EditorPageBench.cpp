@@ -7,6 +7,8 @@
 //                           1 flat); linear growth takes 4 times as long
 //                           for 200 pages as for 50
 //   BM_MergeReply/N         the 14201 reply for N pages, one edited
+//   BM_IdleReply/C/N        the reply after the page sat idle for a second
+//                           (C: 0 14201, 1 14225 modular), N pages
 //   BM_NineQueries          the state queries of one shortcut
 //   BM_SpanChange           a span change and its undo on a page of 500 elements
 //   BM_DragStep             one mouse move of a drag over that page
@@ -16,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QEventLoop>
+#include <QTimer>
 #include <QWebFrame>
 
 namespace {
@@ -76,15 +80,48 @@ struct Started {
 // written once before the loop (the program writes it in C++, not the fake
 // program's script), then each round hands it to the page the way
 // SendMessage does and takes the reply back as a text.
+//
+// Every case times the same number of replies, after the same number of
+// untimed ones. A reply that finds no memory left over from the one before
+// (the first ones after a start, or one after the page sat idle, when the
+// engine's allocator has given its free memory back) spends about half its
+// time in page faults and takes two to four times as long. With an
+// iteration count of the framework's choosing such replies were all of the
+// timed ones for 200 pages and a few of fourteen for 50, which made the
+// growth look worse than it is. BM_IdleReply times them on their own, as a
+// save or an export now and then meets them.
+constexpr int kUntimedReplies = 3;
+constexpr int kTimedReplies = 5;
+
+QString ExportEnvelope(const EditorHarness& h, bool flat) {
+  return h
+      .js(QStringLiteral("FakeProgram.envelope(14225, (function () { var m = "
+                         "JSON.parse(FakeProgram.writeJson(FakeProgram.model));"
+                         " m.export_path = '/x'; m.isPreview = false; %1 return m; })())")
+              .arg(flat ? QStringLiteral("m.flat_structure = true;") : QString()))
+      .toString();
+}
+
+QString MergeEnvelope(const EditorHarness& h) {
+  return h
+      .js(QStringLiteral("LoomsteadEditor.commands.setColumnValue(LoomsteadEditor.state.currentPage().doc."
+                         "querySelector('.qs-col'), 'base', 'span', 4);"
+                         "FakeProgram.envelope(14201, FakeProgram.writeJson(FakeProgram.model), true)"))
+      .toString();
+}
+
+void TimeReplies(benchmark::State& state, const Started& s, const QString& envelope) {
+  if (!s.ok) {
+    state.SkipWithError("the page did not start");
+    return;
+  }
+  for (int i = 0; i < kUntimedReplies; ++i) s.h.sendToPage(envelope);
+  for (auto _ : state) benchmark::DoNotOptimize(s.h.sendToPage(envelope).size());
+}
+
 void BM_ExportPages(benchmark::State& state) {
   Started s(Prelude(static_cast<int>(state.range(1)), false));
-  const QString flat = state.range(0) ? QStringLiteral("m.flat_structure = true;") : QString();
-  const QString envelope = s.h.js(QStringLiteral("FakeProgram.envelope(14225, (function () { var m = "
-                                                 "JSON.parse(FakeProgram.writeJson(FakeProgram.model));"
-                                                 " m.export_path = '/x'; m.isPreview = false; %1 return m; })())")
-                                      .arg(flat))
-                               .toString();
-  for (auto _ : state) benchmark::DoNotOptimize(s.h.sendToPage(envelope).size());
+  TimeReplies(state, s, ExportEnvelope(s.h, state.range(0) != 0));
 }
 BENCHMARK(BM_ExportPages)
     ->Args({0, 50})
@@ -92,18 +129,42 @@ BENCHMARK(BM_ExportPages)
     ->Args({0, 200})
     ->Args({1, 50})
     ->Args({1, 200})
+    ->Iterations(kTimedReplies)
     ->Unit(benchmark::kMillisecond);
 
 void BM_MergeReply(benchmark::State& state) {
   Started s(Prelude(static_cast<int>(state.range(0)), false));
-  const QString envelope =
-      s.h.js(QStringLiteral("LoomsteadEditor.commands.setColumnValue(LoomsteadEditor.state.currentPage().doc."
-                            "querySelector('.qs-col'), 'base', 'span', 4);"
-                            "FakeProgram.envelope(14201, FakeProgram.writeJson(FakeProgram.model), true)"))
-          .toString();
-  for (auto _ : state) benchmark::DoNotOptimize(s.h.sendToPage(envelope).size());
+  TimeReplies(state, s, MergeEnvelope(s.h));
 }
-BENCHMARK(BM_MergeReply)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeReply)->Arg(50)->Arg(100)->Arg(200)->Iterations(kTimedReplies)->Unit(benchmark::kMillisecond);
+
+void Idle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void BM_IdleReply(benchmark::State& state) {
+  Started s(Prelude(static_cast<int>(state.range(1)), false));
+  if (!s.ok) {
+    state.SkipWithError("the page did not start");
+    return;
+  }
+  const QString envelope = state.range(0) ? ExportEnvelope(s.h, false) : MergeEnvelope(s.h);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Idle(1000);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(s.h.sendToPage(envelope).size());
+  }
+}
+BENCHMARK(BM_IdleReply)
+    ->Args({0, 50})
+    ->Args({0, 200})
+    ->Args({1, 50})
+    ->Args({1, 200})
+    ->Iterations(kTimedReplies)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_NineQueries(benchmark::State& state) {
   Started s(Prelude(1, true));

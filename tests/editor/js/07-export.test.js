@@ -77,6 +77,56 @@
     LE().history.undo();
   });
 
+  // Editor parts in every form a page can carry them, and what the export
+  // leaves of each; a body the editor never touched comes out as it went in.
+  var PARTS = [
+    { name: 'nothing of the editor', body: '<div class="qs-row"><p class="lead">x</p></div>', clean: '<div class="qs-row"><p class="lead">x</p></div>' },
+    { name: 'managed element', body: '<p>a</p><div data-ls-managed="1"><span>o</span></div>', clean: '<p>a</p>' },
+    { name: 'editor attribute', body: '<p data-ls-id="7" title="t">a</p>', clean: '<p title="t">a</p>' },
+    { name: 'editor attribute in capitals', body: '<p DATA-LS-ID="7" Data-Ls-Note="n">a</p>', clean: '<p>a</p>' },
+    { name: 'only editor classes', body: '<p class="ls-selected">a</p><p class=" ls-a ">b</p>', clean: '<p>a</p><p>b</p>' },
+    { name: 'editor class among own ones', body: '<p class="own ls-hover x">a</p>', clean: '<p class="own x">a</p>' },
+    { name: 'editor classes after other blanks', body: '<p class="o&#9;ls-a">a</p><p class="o&#10;ls-b">b</p><p class="o&#12;ls-c">c</p>' +
+      '<p class="o&#13;ls-d">d</p><p class="o\nls-e">e</p><p class="o&#9;ls-f&#10;ls-g">f</p>',
+      clean: '<p class="o">a</p><p class="o">b</p><p class="o">c</p><p class="o">d</p><p class="o">e</p><p class="o">f</p>' },
+    { name: 'editor class written with a character reference', body: '<p class="&#108;s-x own">a</p>', clean: '<p class="own">a</p>' },
+    { name: 'look-alike classes stay', body: '<p class="xls-a LS-b ls">a</p><p class="">e</p>', clean: '<p class="xls-a LS-b ls">a</p><p class="">e</p>' },
+    { name: 'editor name only inside a value', body: '<p data-x="data-ls-y" title="ls-z">a</p>', clean: '<p data-x="data-ls-y" title="ls-z">a</p>' },
+    { name: 'svg with an editor class', body: '<svg><g class="ls-a b" data-ls-k="1"></g></svg>', clean: '<svg><g class="b"></g></svg>' }
+  ];
+
+  T.table('14225 strips editor parts in every form', PARTS, function (row) {
+    var r = request(false, false);
+    r.pages = [{ name: 'P', headerContent: '', html: Fx.doc('P', row.body), pages: [] }];
+    var a = JSON.parse(F.send(14225, r));
+    T.eq(a.pages[0].html, '<!DOCTYPE html>\n<html><head><meta charset="utf-8"><link rel="stylesheet" href="styles/framework/quernstone.css">' +
+      '<link rel="stylesheet" href="styles/wireframe-theme/dark.css"><title>P</title></head><body>' + row.clean + '</body></html>');
+  });
+
+  // The children are bare fragments, so their documents are in quirks mode.
+  T.test('14225 for many pages answers each page exactly, in order, children included', function () {
+    var r = request(true, false);
+    var want = [];
+    r.pages = [];
+    for (var i = 0; i < 60; i++) {
+      var part = PARTS[i % PARTS.length];
+      var name = 'Page ' + i;
+      var child = i % 7 === 0 ? [{ name: name + ' child', headerContent: 'h' + i, html: '<p class="ls-x">c' + i + '</p><p class="LS-y">d</p>' }] : [];
+      r.pages.push({ name: name, headerContent: 'h' + i, html: Fx.doc(name, part.body), pages: child });
+      want.push({ name: name, headerContent: 'h' + i,
+        html: '<!DOCTYPE html>\n<html><head><meta charset="utf-8"><link rel="stylesheet" href="css/quernstone.css"><link rel="stylesheet" href="css/wireframe-theme.css">' +
+          '<link rel="stylesheet" href="css/main.css"><title>' + name + '</title></head><body>' + part.clean + '</body></html>',
+        pages: child.map(function (c) {
+          return { name: c.name, headerContent: c.headerContent,
+            html: '<html><head><meta charset="utf-8"><link rel="stylesheet" href="css/quernstone.css"><link rel="stylesheet" href="css/wireframe-theme.css">' +
+              '<link rel="stylesheet" href="css/main.css"></head><body><p>c' + i + '</p><p class="LS-y">d</p></body></html>' };
+        }) });
+    }
+    var text = F.send(14225, r);
+    var a = JSON.parse(text);
+    T.eq(text, JSON.stringify({ gridCss: a.gridCss, elementsCss: '.own { color: blue; }', pages: want }));
+  });
+
   T.table('14234 folders', [
     { name: 'modular', flat: false, want: { path: 'styles/', css: { framework: { folder: 'framework/' }, wireframe: { folder: '', files: [], minfiles: [] } } } },
     { name: 'flat', flat: true, want: { path: '', css: { framework: { folder: 'framework/' }, wireframe: { folder: 'styles/wireframe-theme/', files: [], minfiles: [] } },
