@@ -48,17 +48,24 @@ void MakeArchive(const std::string& path, const std::vector<Entry>& entries) {
   ASSERT_EQ(zipClose(zf, nullptr), ZIP_OK);
 }
 
-std::vector<std::string> EntryNames(const std::string& archive) {
-  std::vector<std::string> out;
+// Entry names and headers in the archive's order.
+std::vector<std::pair<std::string, unz_file_info64>> Entries(const std::string& archive) {
+  std::vector<std::pair<std::string, unz_file_info64>> out;
   unzFile uf = unzOpen64(archive.c_str());
   if (!uf) return out;
   for (int rc = unzGoToFirstFile(uf); rc == UNZ_OK; rc = unzGoToNextFile(uf)) {
     char name[1024];
     unz_file_info64 info;
     unzGetCurrentFileInfo64(uf, &info, name, sizeof(name), nullptr, 0, nullptr, 0);
-    out.push_back(name);
+    out.emplace_back(name, info);
   }
   unzClose(uf);
+  return out;
+}
+
+std::vector<std::string> EntryNames(const std::string& archive) {
+  std::vector<std::string> out;
+  for (const auto& entry : Entries(archive)) out.push_back(entry.first);
   return out;
 }
 
@@ -102,15 +109,7 @@ std::string TextBytes(size_t n, unsigned seed) {
 // Entry headers as the archive holds them, by name.
 std::map<std::string, unz_file_info64> EntryInfos(const std::string& archive) {
   std::map<std::string, unz_file_info64> out;
-  unzFile uf = unzOpen64(archive.c_str());
-  if (!uf) return out;
-  for (int rc = unzGoToFirstFile(uf); rc == UNZ_OK; rc = unzGoToNextFile(uf)) {
-    char name[1024];
-    unz_file_info64 info;
-    unzGetCurrentFileInfo64(uf, &info, name, sizeof(name), nullptr, 0, nullptr, 0);
-    out[name] = info;
-  }
-  unzClose(uf);
+  for (const auto& entry : Entries(archive)) out[entry.first] = entry.second;
   return out;
 }
 
