@@ -5,6 +5,7 @@
 #include "DispatcherManager.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
+#include "ErrorLog.h"
 #include "TestEnv.h"
 #include "platform/Paths.h"
 
@@ -18,17 +19,7 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-class ErrorLog : public MessageReceiver {
- public:
-  explicit ErrorLog(DispatcherManager* d) : MessageReceiver(d) {
-    Register(19105, [this](const std::string& p) {
-      messages.push_back(json::GetString(ParseJson(p), "message"));
-      return std::string();
-    });
-    Register(19102, [](const std::string&) { return std::string(); });
-  }
-  std::vector<std::string> messages;
-};
+using testbus::ErrorLog;
 
 class PlainFileSystem : public IFileSystem {
  public:

@@ -2,33 +2,15 @@
 // a recording logger, and a desktop launcher that records instead of opening.
 #pragma once
 
-#include "text/JsonAccess.h"
-#include "text/JsonText.h"
-#include "MessageReceiver.h"
+#include "ErrorLog.h"
 
 #include <string>
 #include <vector>
 
 namespace shelltest {
 
-// Records the messages sent to the logger's error method (19105).
-class ErrorLog : public MessageReceiver {
- public:
-  explicit ErrorLog(DispatcherManager* d) : MessageReceiver(d) {
-    Register(19105, [this](const std::string& p) {
-      messages.push_back(json::GetString(ParseJson(p), "message"));
-      return std::string();
-    });
-    Register(19102, [](const std::string&) { return std::string(); });
-    Register(19103, [](const std::string&) { return std::string(); });
-  }
-  bool logged(const std::string& part) const {
-    for (const std::string& m : messages)
-      if (m.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> messages;
-};
+// Records the messages sent to the logger's error method.
+using ErrorLog = testbus::ErrorLog;
 
 // A fresh library folder with the test editor page; LOOMSTEAD_LIBRARY_DIR
 // points at it until the next call.
