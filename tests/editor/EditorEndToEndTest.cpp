@@ -3,6 +3,7 @@
 // the page starts, an edit reaches the project file through the save steps,
 // and a project opened and saved again without edits keeps its project.json.
 
+#include "tests/common/ProgramPage.h"
 #include "tests/common/QtWait.h"
 #include "EditorQt.h"
 #include "TestEnv.h"
@@ -113,15 +114,8 @@ std::vector<std::string> MissingReferences(const std::string& root) {
 
 class EditorEndToEnd : public ::testing::Test {
  protected:
-  QVariant js(Loomstead& w, const QString& script) {
-    return w.ui()->_webView->page()->mainFrame()->evaluateJavaScript(script);
-  }
-  bool pageStarted(Loomstead& w) {
-    return js(w, QStringLiteral(
-                     "!!(window.LoomsteadEditor && LoomsteadEditor.state && LoomsteadEditor.state.started && "
-                     "LoomsteadEditor.state.currentName !== null && LoomsteadEditor.state.allPagesSent === true)"))
-        .toBool();
-  }
+  QVariant js(Loomstead& w, const QString& script) { return programtest::RunInPage(w, script); }
+  bool pageStarted(Loomstead& w) { return programtest::EditorStarted(w); }
   // Shows the program's window at the size the tests click in; true once
   // the editor page has started (within 20 s).
   bool showStarted(Loomstead& w) {

@@ -4,6 +4,7 @@
 // are fetched back from the stand-in and compared with an export of the
 // same project; a run with a refused upload shows its error in the transfer
 // dialog, and the next run succeeds.
+#include "tests/common/ProgramPage.h"
 #include "tests/common/QtWait.h"
 #include "QVaultStandin.h"
 
@@ -105,15 +106,8 @@ class PublishProgramTest : public ::testing::Test {
     server = nullptr;
   }
 
-  QVariant js(Loomstead& w, const QString& script) {
-    return w.ui()->_webView->page()->mainFrame()->evaluateJavaScript(script);
-  }
-  bool pageStarted(Loomstead& w) {
-    return js(w, QStringLiteral(
-                     "!!(window.LoomsteadEditor && LoomsteadEditor.state && LoomsteadEditor.state.started && "
-                     "LoomsteadEditor.state.currentName !== null && LoomsteadEditor.state.allPagesSent === true)"))
-        .toBool();
-  }
+  QVariant js(Loomstead& w, const QString& script) { return programtest::RunInPage(w, script); }
+  bool pageStarted(Loomstead& w) { return programtest::EditorStarted(w); }
 
   // Runs File > Publish's action (11107) and follows the dialogs until the
   // success dialog shows or the transfer dialog stops with Retry on; the

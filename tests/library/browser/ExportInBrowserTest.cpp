@@ -2,6 +2,7 @@
 // headless Chromium then opens the exported sites: every page loads without
 // an error, and at each breakpoint width and one pixel either side the
 // columns sit where the editor's canvas showed them.
+#include "tests/common/ProgramPage.h"
 #include "tests/common/QtWait.h"
 #include "BusCall.h"
 #include "DispatcherManager.h"
@@ -61,15 +62,8 @@ QString CanvasColumnsScript() {
 
 class ExportInBrowserTest : public ::testing::Test {
  protected:
-  QVariant Js(Loomstead& w, const QString& script) {
-    return w.ui()->_webView->page()->mainFrame()->evaluateJavaScript(script);
-  }
-  bool Started(Loomstead& w) {
-    return Js(w, QStringLiteral(
-                     "!!(window.LoomsteadEditor && LoomsteadEditor.state && LoomsteadEditor.state.started && "
-                     "LoomsteadEditor.state.currentName !== null && LoomsteadEditor.state.allPagesSent === true)"))
-        .toBool();
-  }
+  QVariant Js(Loomstead& w, const QString& script) { return programtest::RunInPage(w, script); }
+  bool Started(Loomstead& w) { return programtest::EditorStarted(w); }
   std::string EditorLog(Loomstead& w) {
     return Js(w, QStringLiteral("window.LoomsteadEditor && LoomsteadEditor.log ? "
                                 "JSON.stringify(LoomsteadEditor.log.recent()) : 'no editor'"))
