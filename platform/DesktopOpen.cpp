@@ -1,5 +1,7 @@
 #include "DesktopOpen.h"
 
+#include "ErrorText.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
@@ -98,10 +100,6 @@ DesktopLauncher Current() {
   DesktopLauncher launcher = g_launcher;
   if (!launcher.startProgram) launcher.startProgram = DefaultStartProgram;
   return launcher;
-}
-
-void SetError(std::string* error, const std::string& text) {
-  if (error) *error = text;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "Paths.h"
 
+#include "ErrorText.h"
+
 #include <QStandardPaths>
 #include <QString>
 
@@ -30,14 +32,6 @@ std::string XdgOr(const char* var, const char* fallbackBelowHome) {
   const char* v = std::getenv(var);
   if (v && v[0] == '/') return StripTrailingSlashes(v);
   return HomeFolder() + "/" + fallbackBelowHome;
-}
-
-std::string ErrnoText(const std::string& what, const std::string& path, int err) {
-  return what + " \"" + path + "\": " + std::strerror(err);
-}
-
-void SetError(std::string* error, const std::string& text) {
-  if (error) *error = text;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "SafeFile.h"
 
+#include "ErrorText.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,14 +17,6 @@
 namespace platform {
 
 namespace {
-
-void SetError(std::string* error, const std::string& text) {
-  if (error) *error = text;
-}
-
-std::string ErrnoText(const std::string& what, const std::string& path, int err) {
-  return what + " \"" + path + "\": " + std::strerror(err);
-}
 
 // The process umask, read without changing it (umask() would race other threads).
 mode_t CurrentUmask() {

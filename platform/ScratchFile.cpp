@@ -1,5 +1,6 @@
 #include "ScratchFile.h"
 
+#include "ErrorText.h"
 #include "Paths.h"
 #include "SafeFile.h"
 
@@ -14,14 +15,6 @@
 namespace platform {
 
 namespace {
-
-void SetError(std::string* error, const std::string& text) {
-  if (error) *error = text;
-}
-
-std::string ErrnoText(const std::string& what, const std::string& path, int err) {
-  return what + " \"" + path + "\": " + std::strerror(err);
-}
 
 // Closes fd; a failed write or close removes the half-written file.
 bool Finish(int fd, bool written, const std::string& path, std::string* error) {
