@@ -34,17 +34,11 @@ Json::Value PathParams(const std::string& key, const std::string& value) {
   return out;
 }
 
-// {"content": text, "path": path} as WriteJson writes it, straight from the
-// megabyte text instead of through a copy in a JSON value.
+// {"content": text, "path": path}, written straight from the megabyte text.
 std::string FileContentsParams(const std::string& path, const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8 + path.size() + 32);
-  out += "{\"content\":";
-  AppendJsonText(out, text.data(), text.size());
-  out += ",\"path\":";
-  AppendJsonText(out, path.data(), path.size());
-  out += "}\n";
-  return out;
+  Json::Value others(Json::objectValue);
+  others["path"] = path;
+  return WriteJsonWithText(others, "content", text);
 }
 
 bool Succeeded(const std::string& reply, const char* key = "success") { return json::GetBool(ParseJson(reply), key); }

@@ -1,5 +1,7 @@
 #include "ScriptCipher.h"
 
+#include "platform/SafeFile.h"
+
 // The low-level Blowfish calls are deprecated in OpenSSL 3 but still the
 // plain way to run single ECB blocks without loading the legacy provider.
 #define OPENSSL_SUPPRESS_DEPRECATED
@@ -98,14 +100,11 @@ bool OpenEncipheredScript(const std::string& folder, const ScriptKey& entry, std
     return false;
   }
   const std::string path = folder + "/" + entry.file;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string blob;
+  if (!platform::ReadWholeFile(path, blob)) {
     error = "Cannot read the script " + path;
     return false;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string blob = text.str();
   // Tolerate a final line break left by editors and tools.
   while (!blob.empty() && (blob.back() == '\n' || blob.back() == '\r')) blob.pop_back();
   // DecodeBase64 pads its result with zeros up to the text's length; a

@@ -11,7 +11,6 @@
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -228,31 +227,18 @@ std::string IFileSystem::GetFileContents(const std::string& params) {
   // No required member: a missing path reads as an empty one.
   const std::string path = json::GetString(ParseJson(params), "path");
   // The page reads the "sucess" spelling. The reply is written straight
-  // from the file's text, as WriteJson would write it: a project.json is a
-  // megabyte.
+  // from the file's text: a project.json is a megabyte.
   const auto reply = [](bool success, const std::string& content) {
-    std::string out;
-    out.reserve(content.size() + content.size() / 8 + 32);
-    out += "{\"content\":";
-    AppendJsonText(out, content.data(), content.size());
-    out += success ? ",\"sucess\":true}\n" : ",\"sucess\":false}\n";
-    return out;
+    Json::Value others(Json::objectValue);
+    others["sucess"] = success;
+    return WriteJsonWithText(others, "content", content);
   };
 
   boost::system::error_code ec;
   if (path.empty() || !fs::exists(path, ec)) return reply(false, std::string());
   if (fs::is_directory(path, ec)) return reply(true, std::string());
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return reply(false, std::string());
-  // Read in large blocks into a string of the file's size.
   std::string content;
-  boost::system::error_code sizeEc;
-  const boost::uintmax_t size = fs::file_size(path, sizeEc);
-  if (!sizeEc) content.reserve(static_cast<size_t>(size));
-  std::vector<char> block(1 << 16);
-  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-    content.append(block.data(), static_cast<size_t>(in.gcount()));
-  if (in.bad()) return reply(false, std::string());
+  if (!platform::ReadWholeFile(path, content)) return reply(false, std::string());
   return reply(true, content);
 }
 

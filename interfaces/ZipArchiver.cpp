@@ -111,19 +111,6 @@ bool IsAscii(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Reads until size bytes or the end of the file; -1 on an error.
-ssize_t ReadBlock(int fd, char* data, size_t size) {
-  size_t got = 0;
-  while (got < size) {
-    const ssize_t n = ::read(fd, data + got, size - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(got);
-}
-
 // Starts an entry whose data is written already deflated (raw), with the
 // header minizip gives an entry it deflates itself: the time of writing, no
 // external attributes, the text mark where deflate took the data for text,
@@ -401,7 +388,7 @@ bool ZipArchiver::AddFiles(void* archive, const std::vector<FileToAdd>& files) {
     // the file, so a file of whole blocks needs no empty block at its end.
     std::shared_ptr<Block> held;
     for (;;) {
-      const ssize_t n = ReadBlock(in.get(), buffer.data(), buffer.size());
+      const long n = platform::ReadFull(in.get(), buffer.data(), buffer.size());
       if (n < 0) return Fail("Cannot read " + path + ": " + std::strerror(errno));
       if (held && n == 0) {
         held->last = true;

@@ -1,12 +1,12 @@
 #include "BrowserCatalog.h"
 
 #include "Paths.h"
+#include "SafeFile.h"
 
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -114,10 +114,9 @@ bool IsOtherCode(const std::string& arg) {
 }
 
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::string content;
+  ReadWholeFile(path, content);
+  return content;
 }
 
 // Every ".desktop" below folder, with its desktop id ("kde4/x.desktop" has

@@ -2,6 +2,7 @@
 
 #include "ErrorText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -176,8 +177,7 @@ bool SafeCopyFile(const std::string& source, const std::string& target, std::str
         }
         std::vector<char> buf(1 << 16);
         for (;;) {
-          ssize_t n = ::read(in, buf.data(), buf.size());
-          if (n < 0 && errno == EINTR) continue;
+          const long n = ReadFull(in, buf.data(), buf.size());
           if (n < 0) {
             *err = ErrnoText("Cannot read", source, errno);
             ::close(out);
@@ -211,6 +211,44 @@ bool WriteAll(int fd, const char* data, size_t size) {
     data += n;
     size -= static_cast<size_t>(n);
   }
+  return true;
+}
+
+long ReadFull(int fd, char* data, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, data + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<long>(got);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& content) {
+  content.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // One read into room of the file's size (a project.json is a megabyte),
+  // then on in blocks for whatever the size did not tell.
+  struct stat st;
+  size_t room = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 0;
+  room = std::max<size_t>(room, 1 << 16);
+  for (;;) {
+    const size_t used = content.size();
+    content.resize(used + room);
+    const long n = ReadFull(fd, &content[used], room);
+    if (n < 0) {
+      ::close(fd);
+      content.clear();
+      return false;
+    }
+    content.resize(used + static_cast<size_t>(n));
+    if (static_cast<size_t>(n) < room) break;
+    room = 1 << 16;
+  }
+  ::close(fd);
   return true;
 }
 

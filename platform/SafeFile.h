@@ -33,6 +33,15 @@ bool SafeWriteFile(const std::string& path, const std::string& data, std::string
 // signal; false on a write error (errno tells which).
 bool WriteAll(int fd, const char* data, size_t size);
 
+// Reads from the open file fd until size bytes or the end of the file, going
+// on after interruptions by a signal: the bytes read, or -1 on a read error
+// (errno tells which).
+long ReadFull(int fd, char* data, size_t size);
+
+// The whole content of the file at path into content; false when it cannot
+// be opened or read (content is then empty).
+bool ReadWholeFile(const std::string& path, std::string& content);
+
 // Replaces target with a copy of source.
 bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error = nullptr,
                   int mode = kKeepOrDefaultMode);

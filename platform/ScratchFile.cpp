@@ -68,8 +68,7 @@ bool CopyScratchFile(const std::string& source, const std::string& target, std::
   std::vector<char> buffer(1 << 16);
   bool written = true;
   for (;;) {
-    const ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
+    const long n = ReadFull(in, buffer.data(), buffer.size());
     if (n < 0) {
       const int err = errno;
       ::close(in);

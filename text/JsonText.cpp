@@ -83,7 +83,7 @@ static const Json::StreamWriterBuilder& CompactWriterFactory() {
 // model of a megabyte is a usual payload: the library's writer escapes such
 // a text several times slower than this loop, which writes the very same
 // bytes (tests compare both over every byte value).
-void AppendJsonText(std::string& out, const char* text, size_t size) {
+static void AppendJsonText(std::string& out, const char* text, size_t size) {
   static const char hex[] = "0123456789abcdef";
   out += '"';
   const char* p = text;
@@ -212,6 +212,36 @@ std::string WriteJson(const Json::Value& value) {
   AppendValue(text, value);
   text += '\n';
   return text;
+}
+
+std::string WriteJsonWithText(const Json::Value& object, const std::string& key, const std::string& text) {
+  std::string out;
+  out.reserve(EstimatedSize(object) + text.size() + text.size() / 16 + key.size() + 8);
+  bool first = true;
+  bool placed = false;
+  const auto member = [&](const char* name, size_t size) {
+    out += first ? '{' : ',';
+    first = false;
+    AppendJsonText(out, name, size);
+    out += ':';
+  };
+  const auto placeText = [&] {
+    member(key.data(), key.size());
+    AppendJsonText(out, text.data(), text.size());
+    placed = true;
+  };
+  // The members in the map's byte order, the text at its place among them.
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    const char* end = nullptr;
+    const char* name = it.memberName(&end);
+    const size_t size = static_cast<size_t>(end - name);
+    if (!placed && key.compare(0, key.size(), name, size) < 0) placeText();
+    member(name, size);
+    AppendValue(out, *it);
+  }
+  if (!placed) placeText();
+  out += "}\n";
+  return out;
 }
 
 std::string WriteJsonWithLibrary(const Json::Value& value) {

@@ -38,9 +38,11 @@ bool ParseJsonStrictWithLibrary(const char* begin, const char* end, Json::Value&
 // characters escaped, one line feed at the end ("null\n", "{}\n").
 std::string WriteJson(const Json::Value& value);
 
-// Appends text as a JSON string, quotes included, byte for byte as WriteJson
-// writes it: for replies written straight from a large text.
-void AppendJsonText(std::string& out, const char* text, size_t size);
+// WriteJson of object with the member key set to text, written straight
+// from text instead of through a copy in a JSON value: for requests and
+// replies that carry a file's megabyte. object must not hold key itself;
+// null counts as an empty object.
+std::string WriteJsonWithText(const Json::Value& object, const std::string& key, const std::string& text);
 
 // The same bytes from the JSON library's own writer: the reference that
 // WriteJson is tested against.

@@ -177,3 +177,31 @@ TEST(SafeFile, CopyReplacesTargetAndMissingSourceKeepsIt) {
   EXPECT_NE(error.find("none.qzs"), std::string::npos);
   EXPECT_EQ(ReadFile(dir + "/work.qzs"), big);
 }
+
+TEST(SafeFile, ReadWholeFileReadsEveryByteOfAnySize) {
+  const std::string dir = testenv::MakeTempDir("read-whole");
+  std::string every;
+  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  // Sizes around the block the reader goes on with when the size it was told runs out.
+  for (size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{3} << 20}) {
+    SCOPED_TRACE(size);
+    std::string data;
+    while (data.size() < size) data += every;
+    data.resize(size);
+    WriteFile(dir + "/f", data);
+    std::string content = "stale";
+    ASSERT_TRUE(platform::ReadWholeFile(dir + "/f", content));
+    EXPECT_TRUE(content == data);
+  }
+  // A file whose size the system does not know ahead.
+  std::string status;
+  EXPECT_TRUE(platform::ReadWholeFile("/proc/self/status", status));
+  EXPECT_NE(status.find("Name:"), std::string::npos);
+
+  std::string missing = "stale";
+  EXPECT_FALSE(platform::ReadWholeFile(dir + "/none", missing));
+  EXPECT_TRUE(missing.empty());
+  std::string folder = "stale";
+  EXPECT_FALSE(platform::ReadWholeFile(dir, folder));
+  EXPECT_TRUE(folder.empty());
+}

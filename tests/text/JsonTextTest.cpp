@@ -196,6 +196,38 @@ TEST(MessageText, SameBytesAsTheWriter) {
   }
 }
 
+TEST(WriteJsonWithText, SameBytesAsTheWriterWithTheMemberSet) {
+  std::string every;
+  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  Json::Value some(Json::objectValue);
+  some["path"] = "/a \"b\"";
+  some["sucess"] = true;
+  some["Z"] = Json::Value(Json::arrayValue);
+  some["n"] = 3;
+  struct Case {
+    Json::Value object;
+    std::string key;
+  };
+  const Case cases[] = {
+      {Json::Value(), "content"},
+      {Json::Value(Json::objectValue), "content"},
+      {some, "content"},  // between members
+      {some, "A"},        // before all
+      {some, "zz"},       // after all
+      {some, "pat"},      // a prefix of a member's name
+      {some, "paths"},    // a member's name is its prefix
+      {some, std::string("\xC3\xA9", 2)},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& text : {std::string(), every, std::string("<p class=\"x\">caf\xC3\xA9</p>\n")}) {
+      SCOPED_TRACE(c.key + " / " + std::to_string(text.size()));
+      Json::Value whole = c.object.isNull() ? Json::Value(Json::objectValue) : c.object;
+      whole[c.key] = text;
+      EXPECT_EQ(WriteJson(whole), WriteJsonWithText(c.object, c.key, text));
+    }
+  }
+}
+
 TEST(MessageText, WrapsTheText) {
   EXPECT_EQ("{\"message\":\"Missing \\\"level\\\" param on SetLogLevel\"}\n",
             MessageText("Missing \"level\" param on SetLogLevel"));
