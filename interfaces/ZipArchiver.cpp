@@ -376,7 +376,6 @@ bool ZipArchiver::AddFiles(void* archive, const std::vector<FileToAdd>& files) {
     return true;
   };
 
-  std::vector<char> buffer(kBlockSize);
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string& path = files[i].path;
     FdCloser in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
@@ -388,15 +387,20 @@ bool ZipArchiver::AddFiles(void* archive, const std::vector<FileToAdd>& files) {
     // the file, so a file of whole blocks needs no empty block at its end.
     std::shared_ptr<Block> held;
     for (;;) {
-      const long n = platform::ReadFull(in.get(), buffer.data(), buffer.size());
+      // Read straight into the block's own input.
+      auto block = std::make_shared<Block>();
+      block->input.resize(kBlockSize);
+      const long n = platform::ReadFull(in.get(), &block->input[0], kBlockSize);
       if (n < 0) return Fail("Cannot read " + path + ": " + std::strerror(errno));
       if (held && n == 0) {
         held->last = true;
         if (!dispatch(i, held)) return false;
         break;
       }
-      auto block = std::make_shared<Block>();
-      block->input.assign(buffer.data(), static_cast<size_t>(n));
+      block->input.resize(static_cast<size_t>(n));
+      // A file's short last block gives back the room it did not use: the
+      // read-ahead limit counts bytes read.
+      if (static_cast<size_t>(n) < kBlockSize) block->input.shrink_to_fit();
       if (held) {
         const size_t keep = std::min(held->input.size(), platform::DeflateWorkers::kDictionarySize);
         block->dictionary.assign(held->input, held->input.size() - keep, keep);
