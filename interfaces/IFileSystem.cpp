@@ -44,6 +44,16 @@ bool CopyOneFile(const std::string& source, const std::string& target, bool scra
   return scratch ? platform::CopyScratchFile(source, target) : platform::SafeCopyFile(source, target);
 }
 
+// Makes folder with its missing parents. In the working folder no folder on
+// the way may be a link (it would lead outside).
+bool CreateFolder(const std::string& folder, bool scratch) {
+  if (scratch) return platform::CreateScratchFolder(folder);
+  boost::system::error_code ec;
+  if (fs::is_directory(folder, ec)) return true;
+  fs::create_directories(folder, ec);
+  return !ec && fs::is_directory(folder, ec);
+}
+
 }  // namespace
 
 IFileSystem::IFileSystem(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
@@ -137,14 +147,11 @@ std::string IFileSystem::CopyDir(const std::string& params) {
 
   boost::system::error_code ec;
   if (!fs::is_directory(source, ec) || !IsWritablePath(target)) return SuccessReply(false);
-  if (!fs::is_directory(target, ec)) {
-    fs::create_directories(target, ec);
-    if (ec || !fs::is_directory(target, ec)) return SuccessReply(false);
-  }
+  const bool scratch = platform::IsScratchPath(JoinPath(target, "x"));
+  if (!CreateFolder(target, scratch)) return SuccessReply(false);
 
   const std::vector<fs::path> entries = SortedEntries(source, ec);
   if (ec) return SuccessReply(false);
-  const bool scratch = platform::IsScratchPath(JoinPath(target, "x"));
   for (const fs::path& entry : entries) {
     const std::string name = entry.filename().string();
     const fs::file_status linkStatus = fs::symlink_status(entry, ec);
@@ -177,6 +184,8 @@ std::string IFileSystem::RemoveDir(const std::string& params) {
   // The working folder is emptied at every start: it goes only when it is
   // our own real folder, never through a link planted in its place.
   if (path == platform::WorkingFolder() && !platform::IsSafeToDeleteWorkingFolder(path)) return SuccessReply(false);
+  // Nor through a linked folder below it: the removal would reach outside.
+  if (!platform::HasNoLinkedScratchFolder(path)) return SuccessReply(false);
   boost::system::error_code ec;
   fs::remove_all(path, ec);  // does not follow links
   return SuccessReply(!ec);
@@ -219,8 +228,7 @@ std::string IFileSystem::CreateDirectory(const std::string& params) {
   boost::system::error_code ec;
   if (fs::is_directory(path, ec)) return SuccessReply(true);
   if (!IsWritablePath(path)) return SuccessReply(false);
-  fs::create_directories(path, ec);
-  return SuccessReply(!ec && fs::is_directory(path, ec));
+  return SuccessReply(CreateFolder(path, platform::IsScratchPath(path)));
 }
 
 std::string IFileSystem::GetFileContents(const std::string& params) {
@@ -250,17 +258,12 @@ std::string IFileSystem::SetFileContents(const std::string& params) {
   }
   const std::string path = json::GetString(root, "path");
   if (!IsWritablePath(path)) return SuccessReply(false);
-  boost::system::error_code ec;
-  const fs::path parent = fs::path(path).parent_path();
-  if (!fs::is_directory(parent, ec)) {
-    fs::create_directories(parent, ec);
-    if (ec) return SuccessReply(false);
-  }
+  const bool scratch = platform::IsScratchPath(path);
+  if (!CreateFolder(fs::path(path).parent_path().string(), scratch)) return SuccessReply(false);
   // The whole text, NUL bytes included. A file the user keeps stays whole
   // when the write fails; scratch in the working folder is written plainly.
   const std::string content = json::GetString(root, "content");
-  return SuccessReply(platform::IsScratchPath(path) ? platform::WriteScratchFile(path, content)
-                                                    : platform::SafeWriteFile(path, content));
+  return SuccessReply(scratch ? platform::WriteScratchFile(path, content) : platform::SafeWriteFile(path, content));
 }
 
 std::string IFileSystem::UnZipToFolder(const std::string& params) {

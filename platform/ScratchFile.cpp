@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,24 +28,134 @@ bool Finish(int fd, bool written, const std::string& path, std::string* error) {
   return true;
 }
 
-}  // namespace
+// The working folder lexically normalised, and path the same way with "."
+// and ".." resolved as text.
+std::string NormalWorkingFolder() { return boost::filesystem::path(WorkingFolder()).lexically_normal().string(); }
 
-bool IsScratchPath(const std::string& path) {
-  const std::string work = boost::filesystem::path(WorkingFolder()).lexically_normal().string();
+// The names below the working folder that lead to path ("a", "b", "t" for
+// <working folder>/a/b/t); false when path is not the working folder or
+// inside it.
+bool PartsBelowWorkingFolder(const std::string& path, std::vector<std::string>* parts) {
+  const std::string work = NormalWorkingFolder();
   if (work.empty() || path.empty() || path[0] != '/') return false;
   boost::filesystem::path p = boost::filesystem::path(path).lexically_normal();
-  if (p.filename_is_dot()) p = p.parent_path();  // "folder/" reads as "folder/."
+  if (p.filename_is_dot()) p = p.parent_path();
   const std::string normal = p.string();
-  return normal.size() > work.size() + 1 && normal.compare(0, work.size(), work) == 0 && normal[work.size()] == '/';
+  if (normal == work) return true;
+  if (!(normal.size() > work.size() + 1 && normal.compare(0, work.size(), work) == 0 && normal[work.size()] == '/'))
+    return false;
+  std::string::size_type pos = work.size() + 1;
+  while (pos <= normal.size()) {
+    std::string::size_type next = normal.find('/', pos);
+    if (next == std::string::npos) next = normal.size();
+    if (next > pos) parts->push_back(normal.substr(pos, next - pos));
+    pos = next + 1;
+  }
+  return true;
+}
+
+// Opens the folder made of the first count parts below the working folder,
+// one step at a time and never through a link (the working folder itself
+// included); with create, missing folders are made on the way. The
+// descriptor, or -1 with a reason in error.
+int OpenScratchFolder(const std::vector<std::string>& parts, size_t count, bool create, std::string* error) {
+  std::string path = NormalWorkingFolder();
+  const auto refuse = [&](int err) {
+    SetError(error, err == ELOOP || err == ENOTDIR ? "Refusing to write through \"" + path + "\": not a real folder"
+                                                   : ErrnoText("Cannot open the folder", path, err));
+    return -1;
+  };
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT && create) {
+    // A working folder that is not there yet is made as at start-up.
+    if (!EnsureWorkingFolder(error)) return -1;
+    fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  if (fd < 0) return refuse(errno);
+  for (size_t i = 0; i < count; ++i) {
+    path += "/" + parts[i];
+    if (create && ::mkdirat(fd, parts[i].c_str(), 0777) != 0 && errno != EEXIST) {
+      const int err = errno;
+      ::close(fd);
+      SetError(error, ErrnoText("Cannot create the folder", path, err));
+      return -1;
+    }
+    const int next = ::openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int err = errno;
+    ::close(fd);
+    if (next < 0) return refuse(err);
+    fd = next;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool HasNoLinkedScratchFolder(const std::string& path, std::string* error) {
+  std::vector<std::string> parts;
+  if (!PartsBelowWorkingFolder(path, &parts)) return true;
+  std::string folder = NormalWorkingFolder();
+  for (size_t i = 0;; ++i) {
+    struct stat st;
+    // What does not exist leads nowhere.
+    if (::lstat(folder.c_str(), &st) != 0) return true;
+    if (S_ISLNK(st.st_mode)) {
+      SetError(error, "Refusing to write through \"" + folder + "\": not a real folder");
+      return false;
+    }
+    if (i + 1 >= parts.size()) return true;
+    folder += "/" + parts[i];
+  }
+}
+
+bool CreateScratchFolder(const std::string& folder, std::string* error) {
+  std::vector<std::string> parts;
+  if (!PartsBelowWorkingFolder(folder, &parts)) {
+    SetError(error, "Refusing to create \"" + folder + "\": not inside the working folder");
+    return false;
+  }
+  const int fd = OpenScratchFolder(parts, parts.size(), true, error);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool IsScratchPath(const std::string& path) {
+  // "folder/" reads as "folder/." and so is the folder itself.
+  std::vector<std::string> parts;
+  return PartsBelowWorkingFolder(path, &parts) && !parts.empty();
 }
 
 int CreateScratchFile(const std::string& path, std::string* error) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    SetError(error, ErrnoText("Cannot replace", path, errno));
+  std::vector<std::string> parts;
+  if (!PartsBelowWorkingFolder(path, &parts)) {
+    // Elsewhere (an extraction folder the caller chose and checked).
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      SetError(error, ErrnoText("Cannot replace", path, errno));
+      return -1;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) SetError(error, ErrnoText("Cannot write", path, errno));
+    return fd;
+  }
+  if (parts.empty()) {
+    SetError(error, "Refusing to write \"" + path + "\": it is the working folder");
     return -1;
   }
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // Inside the working folder the file is reached from the working folder
+  // down, one real folder at a time.
+  const int folder = OpenScratchFolder(parts, parts.size() - 1, false, error);
+  if (folder < 0) return -1;
+  const char* name = parts.back().c_str();
+  if (::unlinkat(folder, name, 0) != 0 && errno != ENOENT) {
+    const int err = errno;
+    ::close(folder);
+    SetError(error, ErrnoText("Cannot replace", path, err));
+    return -1;
+  }
+  const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) SetError(error, ErrnoText("Cannot write", path, errno));
+  ::close(folder);
   return fd;
 }
 

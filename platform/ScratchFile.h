@@ -6,7 +6,9 @@
 //
 // An existing file at the target is unlinked first and the new one created
 // exclusively without following links, so a link or hard link planted there
-// is replaced, never written through.
+// is replaced, never written through. Below the working folder no folder on
+// the way may be a link either (nor the working folder itself): a link to a
+// folder outside would carry the write out of the folders the program owns.
 #pragma once
 
 #include <string>
@@ -20,6 +22,14 @@ bool IsScratchPath(const std::string& path);
 // Creates path anew for writing (mode 0666 less the umask) and returns the
 // descriptor, or -1 with a reason in error. The folder must exist.
 int CreateScratchFile(const std::string& path, std::string* error = nullptr);
+
+// True when path is not inside the working folder, or when none of the
+// folders from the working folder down to path's own folder is a link.
+bool HasNoLinkedScratchFolder(const std::string& path, std::string* error = nullptr);
+
+// Creates folder and its missing parents inside the working folder, refusing
+// a link on the way. A folder outside the working folder is refused.
+bool CreateScratchFolder(const std::string& folder, std::string* error = nullptr);
 
 // Writes data (raw bytes) as the whole file at path.
 bool WriteScratchFile(const std::string& path, const std::string& data, std::string* error = nullptr);

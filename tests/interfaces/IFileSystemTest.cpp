@@ -226,6 +226,49 @@ TEST_F(IFileSystemTest, WritesInTheWorkingFolderReplaceAPlantedLinkNotItsTarget)
   fs::remove_all(work);
 }
 
+// A link to a folder outside, planted below the working folder: writes,
+// copies, new folders and removals through it are refused, and the outside
+// folder stays as it was (before, the check looked at the path text only).
+TEST_F(IFileSystemTest, NothingGoesThroughALinkedFolderInTheWorkingFolder) {
+  const std::string work = platform::WorkingFolder();
+  WriteFile(dir + "/src/editor/index.html", "editor page");
+  const std::string outside = dir + "/outside";
+  struct Case {
+    const char* name;
+    int code;
+    Json::Value params;
+  };
+  const Case cases[] = {
+      {"SetFileContents", 13111, Obj({{"path", work + "/sub/t"}, {"content", "new"}})},
+      {"SetFileContents, new folders", 13111, Obj({{"path", work + "/sub/new/t"}, {"content", "new"}})},
+      {"SetFileContents, deeper", 13111, Obj({{"path", work + "/real/sub/t"}, {"content", "new"}})},
+      {"CopyFile", 13104, Obj({{"source", dir + "/src/editor/index.html"}, {"target", work + "/sub/t"}})},
+      {"CopyDir into the link", 13105, Obj({{"source", dir + "/src/editor"}, {"target", work + "/sub"}})},
+      {"CopyDir below the link", 13105, Obj({{"source", dir + "/src/editor"}, {"target", work + "/sub/new"}})},
+      {"CreateDirectory", 13109, Obj({{"path", work + "/sub/new"}})},
+      {"RemoveDir", 13106, Obj({{"path", work + "/sub/t"}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(work);
+    fs::remove_all(outside);
+    WriteFile(outside + "/t", "outside");
+    fs::create_directories(work + "/real");
+    fs::create_directory_symlink(outside, work + "/sub");
+    fs::create_directory_symlink(outside, work + "/real/sub");
+    EXPECT_FALSE(success(c.code, c.params));
+    EXPECT_EQ(ReadFile(outside + "/t"), "outside");
+    size_t entries = 0;
+    for (fs::directory_iterator it(outside), end; it != end; ++it) ++entries;
+    EXPECT_EQ(entries, 1u);
+  }
+  // Removing the link itself removes the link only.
+  EXPECT_TRUE(success(13106, Obj({{"path", work + "/sub"}})));
+  EXPECT_FALSE(fs::exists(work + "/sub"));
+  EXPECT_EQ(ReadFile(outside + "/t"), "outside");
+  fs::remove_all(work);
+}
+
 // Outside the working folder a write still follows a link and keeps it: the
 // user's link to a file they keep elsewhere stays a link.
 TEST_F(IFileSystemTest, WritesOutsideTheWorkingFolderKeepALinkAndReplaceItsTarget) {

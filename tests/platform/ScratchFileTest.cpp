@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/filesystem.hpp>
+
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,4 +106,69 @@ TEST(ScratchFile, FailuresAreReportedWithAReason) {
   error.clear();
   EXPECT_EQ(platform::CreateScratchFile(dir + "/no/such/x", &error), -1);
   EXPECT_FALSE(error.empty());
+}
+
+// A link to a folder outside, planted below the working folder (or in its
+// place): every scratch write or copy through it is refused and the outside
+// file stays as it was.
+TEST(ScratchFile, WritesThroughALinkedFolderAreRefused) {
+  namespace fs = boost::filesystem;
+  ASSERT_TRUE(platform::EnsureWorkingFolder());
+  const std::string work = platform::WorkingFolder();
+  const std::string outside = testenv::MakeTempDir("outside");
+  const std::string source = testenv::MakeTempDir("source") + "/source.bin";
+  Write(source, "new");
+  fs::create_directories(work + "/real");
+  ASSERT_EQ(::symlink(outside.c_str(), (work + "/sub").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.c_str(), (work + "/real/deep").c_str()), 0);
+
+  using Put = std::function<bool(const std::string& target, std::string* error)>;
+  const struct {
+    const char* name;
+    Put put;
+  } ways[] = {
+      {"write", [](const std::string& t, std::string* e) { return platform::WriteScratchFile(t, "new", e); }},
+      {"copy", [&](const std::string& t, std::string* e) { return platform::CopyScratchFile(source, t, e); }},
+      {"create",
+       [](const std::string& t, std::string* e) {
+         const int fd = platform::CreateScratchFile(t, e);
+         if (fd >= 0) ::close(fd);
+         return fd >= 0;
+       }},
+      {"folder", [](const std::string& t, std::string* e) { return platform::CreateScratchFolder(t + "/x", e); }},
+  };
+  const std::string targets[] = {work + "/sub/t", work + "/real/deep/t", work + "/real/../sub/t"};
+  for (const auto& way : ways) {
+    for (const std::string& target : targets) {
+      SCOPED_TRACE(std::string(way.name) + " " + target);
+      Write(outside + "/t", "outside");
+      std::string error;
+      EXPECT_FALSE(platform::HasNoLinkedScratchFolder(target, &error));
+      error.clear();
+      EXPECT_FALSE(way.put(target, &error));
+      EXPECT_NE(error.find("not a real folder"), std::string::npos) << error;
+      EXPECT_EQ(ReadFile(outside + "/t"), "outside");
+      EXPECT_FALSE(fs::exists(outside + "/t/x"));
+    }
+  }
+  // Real folders on the way are fine, and missing ones are made.
+  std::string error;
+  EXPECT_TRUE(platform::CreateScratchFolder(work + "/real/a/b", &error)) << error;
+  EXPECT_TRUE(platform::WriteScratchFile(work + "/real/a/b/t", "new", &error)) << error;
+  EXPECT_EQ(ReadFile(work + "/real/a/b/t"), "new");
+  EXPECT_TRUE(platform::HasNoLinkedScratchFolder(work + "/real/a/b/t"));
+  EXPECT_FALSE(platform::CreateScratchFolder(outside + "/made"));
+  EXPECT_FALSE(fs::exists(outside + "/made"));
+
+  // The working folder itself a link.
+  fs::remove_all(work);
+  ASSERT_EQ(::symlink(outside.c_str(), work.c_str()), 0);
+  Write(outside + "/t", "outside");
+  EXPECT_FALSE(platform::WriteScratchFile(work + "/t", "new"));
+  EXPECT_FALSE(platform::CopyScratchFile(source, work + "/t"));
+  EXPECT_FALSE(platform::CreateScratchFolder(work + "/x"));
+  EXPECT_EQ(ReadFile(outside + "/t"), "outside");
+  EXPECT_FALSE(fs::exists(outside + "/x"));
+  ::unlink(work.c_str());
+  ASSERT_TRUE(platform::EnsureWorkingFolder());
 }
