@@ -4,7 +4,6 @@
 #include "PublishAddress.h"
 #include "buscodes/AppControllerCodes.h"
 #include "buscodes/IAlertsCodes.h"
-#include "buscodes/IFileSystemCodes.h"
 #include "buscodes/IMultipageCodes.h"
 #include "buscodes/IPublishCodes.h"
 #include "buscodes/IQVaultLogInCodes.h"
@@ -17,6 +16,7 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "core/PreferencesController.h"
+#include "core/SiteName.h"
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/FtpWorkerMessages.h"
 #include "ftpworker/ftpUrlText.h"
@@ -279,17 +279,8 @@ std::string NetworkController::SuccessOnGui(const Json::Value& params) {
     return std::string();
   }
   Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData, std::string()));
-  std::string siteName = json::GetString(model, "layout_name");
-  if (!siteName.empty()) {
-    Json::Value clean(Json::objectValue);
-    clean["fileName"] = siteName;
-    siteName = json::GetString(
-        ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kClearNotValidCharsInFileName, clean)),
-        "fileName");
-  }
-  if (siteName.empty())
-    siteName = json::GetString(ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectName, std::string())),
-                               "projectName");
+  // The name the publish staged the site under.
+  const std::string siteName = SiteName(Dispatcher(), model);
   Json::Value position = json::GetArray(
       ParseJson(BusCall(Dispatcher(), multipage::kId, multipage::kGetCurrentPagePosition, std::string())), "position");
   std::string pageName = publishaddress::PageNameAt(model, position);

@@ -1,6 +1,7 @@
 #include "IExport.h"
 
 #include "BusCall.h"
+#include "SiteName.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "buscodes/IExportCodes.h"
@@ -17,40 +18,33 @@ IExport::IExport(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
 
 const char* IExport::ExportHelpUrl() { return "https://www.marrowby.com/help/articles/1052/"; }
 
-std::string IExport::PublishName() {
-  const Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
-  std::string name;
-  const std::string layoutName = json::GetString(model, "layout_name");
-  if (!layoutName.empty()) {
-    Json::Value clear(Json::objectValue);
-    clear["fileName"] = layoutName;
-    name = json::GetString(
-        ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kClearNotValidCharsInFileName, clear)),
-        "fileName");
-  }
-  // "." and ".." would name the chosen folder itself or its parent.
-  if (name.find_first_not_of(" .") == std::string::npos)
-    name = json::GetString(ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectName)), "projectName");
-  return name;
-}
-
 std::string IExport::TargetFolder(const std::string& params) {
   const Json::Value request = ParseJson(params);
   if (!json::HasString(request, "path") || json::GetString(request, "path").empty()) {
     ReportMissing("path", "ExportProjectData");
     return std::string();
   }
-  return json::GetString(request, "path") + "/" + PublishName() + "_exported";
+  const std::string name =
+      SiteName(Dispatcher(), ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData)));
+  if (name.empty()) {
+    ReportError("ExportProjectData: neither the layout name nor the project name can name a folder");
+    return std::string();
+  }
+  return json::GetString(request, "path") + "/" + name + "_exported";
 }
 
 std::string IExport::ExportProjectData(const std::string& params) {
   const std::string target = TargetFolder(params);
-  if (target.empty()) return std::string();
-  Json::Value exportParams(Json::objectValue);
-  exportParams["path"] = target;
-  const Json::Value result =
-      ParseJson(BusCall(Dispatcher(), project::kId, project::kExportProjectToFolder, exportParams));
-  if (!json::GetBool(result, "success")) {
+  bool exported = false;
+  if (!target.empty()) {
+    Json::Value exportParams(Json::objectValue);
+    exportParams["path"] = target;
+    exported = json::GetBool(
+        ParseJson(BusCall(Dispatcher(), project::kId, project::kExportProjectToFolder, exportParams)), "success");
+  } else if (json::GetString(ParseJson(params), "path").empty()) {
+    return std::string();  // reported as a missing param
+  }
+  if (!exported) {
     ShowEditorAlert(Dispatcher(), "The project could not be exported.");
     return std::string();
   }

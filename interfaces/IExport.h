@@ -1,7 +1,7 @@
 // Receiver 24000: exporting the project into a folder the user chose. The
-// site goes into that folder + "/" + the publish name + "_exported"; the
-// export dialog (the shell's Export) chooses the folder and shows the
-// result, and the export help explains what to upload.
+// site goes into that folder + "/" + the site name (core/SiteName.h) +
+// "_exported"; the export dialog (the shell's Export) chooses the folder and
+// shows the result, and the export help explains what to upload.
 //
 // Threads: GUI thread.
 #pragma once
@@ -24,14 +24,10 @@ class IExport : public MessageReceiver {
   virtual void OpenExportDialog() = 0;
   virtual void SetExportedFolder(const std::string& folder) = 0;
 
-  // The project's "layout_name" without the characters file names cannot
-  // hold; the project's name when that leaves nothing usable (empty, blanks
-  // or dots only).
-  std::string PublishName();
-
   static const char* ExportHelpUrl();
 
  private:
-  // "" (and the error reported) when "path" is missing.
+  // "" (and the error reported) when "path" is missing or the project has
+  // no name a folder can take.
   std::string TargetFolder(const std::string& params);
 };

@@ -1,6 +1,7 @@
 #include "IPublish.h"
 
 #include "BusCall.h"
+#include "SiteName.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "buscodes/AppControllerCodes.h"
@@ -27,18 +28,17 @@ std::string IPublish::StagingRoot(const std::string& workingFolder) {
   return workingFolder.empty() ? std::string() : workingFolder + "/upload/layouts";
 }
 
-std::string IPublish::PublishName(const std::string& layoutName) {
-  std::string name;
-  if (!layoutName.empty()) {
-    Json::Value clean(Json::objectValue);
-    clean["fileName"] = layoutName;
-    name = json::GetString(
-        ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kClearNotValidCharsInFileName, clean)),
-        "fileName");
+bool IPublish::HasStagedPage(const std::string& folder) {
+  Json::Value list(Json::objectValue);
+  list["path"] = folder;
+  const Json::Value paths =
+      ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kListDirectory, list))["paths"];
+  if (!paths.isArray()) return false;
+  for (const Json::Value& path : paths) {
+    const std::string text = path.isString() ? path.asString() : std::string();
+    if (text.size() > 5 && text.compare(text.size() - 5, 5, ".html") == 0) return true;
   }
-  if (name.empty())
-    name = json::GetString(ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectName)), "projectName");
-  return name;
+  return false;
 }
 
 std::string IPublish::CheckPublishAccount(const std::string&) {
@@ -72,7 +72,7 @@ std::string IPublish::PublishProject(const std::string&) {
 std::string IPublish::StartPublish(const std::string&) {
   const std::string working = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder);
   const Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
-  const std::string name = PublishName(json::GetString(model, "layout_name"));
+  const std::string name = SiteName(Dispatcher(), model);
 
   // The dialog is reset first: a failure reported while the upload starts
   // must stay on it.
@@ -87,8 +87,11 @@ std::string IPublish::StartPublish(const std::string&) {
     BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, remove);
     Json::Value target(Json::objectValue);
     target["path"] = root + "/" + name;
-    staged = json::GetBool(ParseJson(BusCall(Dispatcher(), project::kId, project::kExportProjectToFolder, target)),
-                           "success");
+    const bool exported = json::GetBool(
+        ParseJson(BusCall(Dispatcher(), project::kId, project::kExportProjectToFolder, target)), "success");
+    // An export that wrote no page would upload an empty site.
+    staged = exported && HasStagedPage(root + "/" + name);
+    if (exported && !staged) ReportError("StartPublish: the export staged no page in " + root + "/" + name);
   }
   if (!staged) {
     // Nothing is uploaded from a staging that failed: the dialog says so

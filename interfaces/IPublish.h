@@ -47,8 +47,11 @@ class IPublish : public MessageReceiver {
   // Runs the publish requirements dialog; its result code.
   virtual int ShowPublishAlert() = 0;
 
-  // The staging root below the working folder, and the publish name of a
-  // project model (the cleaned "layout_name", else the project's name).
+  // The staging root below the working folder; the site goes into the
+  // staging root + "/" + its site name (core/SiteName.h).
   static std::string StagingRoot(const std::string& workingFolder);
-  std::string PublishName(const std::string& layoutName);
+
+ private:
+  // Whether the export left at least one page in folder.
+  bool HasStagedPage(const std::string& folder);
 };

@@ -485,3 +485,15 @@ TEST_F(PublishFlowTest, ATaskThatHearsNothingEndsAsFailed) {
   bus.PumpFor(3500);  // the late reply finds no task
   EXPECT_EQ(bus.Count(23103) + bus.Count(23104), 1);
 }
+
+// A layout name of "..": the site is staged under the project's name, and the
+// address names that folder, never the staging root's parent.
+TEST_F(PublishFlowTest, TheAddressNamesTheFolderTheSiteWasStagedIn) {
+  bus.AnswerText(10100, R"({"layout_name":"..","pages":[{"name":"Home"},{"name":"About"}]})");
+  fs::rename(root + "/MySite", root + "/Project");
+  ASSERT_TRUE(Publish());
+  ASSERT_EQ(bus.Count(23103), 1) << LastNotification();
+  const std::string url = json::GetString(ParseJson(bus.Messages(23103)[0].params), "url");
+  EXPECT_EQ(url, g_server->Origin() + "/sites/mysite/layouts/Project/about.html");
+  EXPECT_EQ(Fetch(url), kSite.at("about.html"));
+}

@@ -200,6 +200,7 @@ TEST_F(PublishDialogsTest, StartPublishStagesTheExportThenStartsTheUpload) {
   Peer(13000)->answer = [](int code, const std::string& params) -> std::string {
     if (code == 13102) return Params(R"({"path":"/tmp/work"})");
     if (code == 13116) return params;
+    if (code == 13114) return Params(R"({"paths":["/tmp/work/upload/layouts/Shop/home.html"]})");
     return "{}";
   };
   Peer(10000)->answer = [](int code, const std::string&) -> std::string {
@@ -236,9 +237,9 @@ TEST_F(PublishDialogsTest, StartPublishStagesTheExportThenStartsTheUpload) {
     if (code == 10108) return Params(R"({"success":false})");
     return "{}";
   };
-  Peer(13000)->answer = [](int code, const std::string&) -> std::string {
+  Peer(13000)->answer = [](int code, const std::string& params) -> std::string {
     if (code == 13102) return Params(R"({"path":"/tmp/work"})");
-    if (code == 13116) return Params(R"({"fileName":""})");
+    if (code == 13116) return params.find("???") != std::string::npos ? Params(R"({"fileName":""})") : params;
     return "{}";
   };
   QTimer::singleShot(100, [this] { transfer->finishTransfer(); });

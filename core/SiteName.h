@@ -1,0 +1,15 @@
+// The name of a project's site folder, for the export ("<name>_exported")
+// and the publish staging ("upload/layouts/<name>"): one rule for both.
+#pragma once
+
+#include <json/value.h>
+
+#include <string>
+
+class DispatcherManager;
+
+// The model's "layout_name" without the characters file names cannot hold;
+// the project's name when that leaves nothing usable; "" when neither is
+// usable. Usable means not empty and not only blanks and dots: "." and ".."
+// would name the folder the site goes into, or its parent.
+std::string SiteName(DispatcherManager* dispatcher, const Json::Value& model);
