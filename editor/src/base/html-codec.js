@@ -8,8 +8,10 @@
  *
  * The canvas gets a sanitised copy: no scripts, no event attributes, no
  * javascript: addresses, no meta refresh or <base>, no frames or objects
- * (shown as placeholders). The canvas document also carries a script-src
- * 'none' policy as a second wall. */
+ * (shown as placeholders). Every decision is made on the name after any
+ * prefix ("foo:script" is a script), the name the canvas copy is made with.
+ * The canvas document also carries a script-src 'none' policy as a second
+ * wall. */
 (function (LE) {
   'use strict';
 
@@ -18,6 +20,18 @@
   var PLACEHOLDER_IN_CANVAS = new Set(['IFRAME', 'FRAME', 'FRAMESET', 'OBJECT', 'EMBED', 'APPLET']);
   var URL_ATTRS = new Set(['href', 'src', 'action', 'formaction', 'xlink:href', 'data', 'poster', 'background',
     'values', 'to', 'from', 'by', 'srcset', 'ping', 'cite', 'longdesc', 'lowsrc', 'dynsrc', 'manifest', 'codebase']);
+
+  // The name of an element or attribute after any prefix, in its own case:
+  // the HTML parser keeps "foo:script" whole, while createElementNS would
+  // make a live script of it.
+  function localPart(name) {
+    var n = String(name || '');
+    return n.slice(n.lastIndexOf(':') + 1);
+  }
+
+  function localTag(node) {
+    return localPart(node.localName || node.tagName).toUpperCase();
+  }
 
   function parse(html) {
     var text = typeof html === 'string' ? html : '';
@@ -71,12 +85,13 @@
   }
 
   function safeAttr(el, name, value) {
-    var n = name.toLowerCase();
+    var full = String(name).toLowerCase();
+    var n = localPart(full);
     if (n.indexOf('on') === 0 || n === 'srcdoc' || n === 'contenteditable' || n === 'autofocus' ||
         n === 'target' || n === 'formtarget' || n === 'http-equiv' || n === 'is') {
       return false;
     }
-    if ((URL_ATTRS.has(n) || n.indexOf('href') >= 0) && unsafeUrl(value)) {
+    if ((URL_ATTRS.has(full) || URL_ATTRS.has(n) || n.indexOf('href') >= 0) && unsafeUrl(value)) {
       return false;
     }
     if (n === 'attributename' && /href/i.test(value)) {
@@ -97,7 +112,8 @@
     if (node.nodeType !== 1) {
       return null;
     }
-    var tag = node.tagName.toUpperCase();
+    var local = localPart(node.localName || node.tagName);
+    var tag = local.toUpperCase();
     if (DROP_IN_CANVAS.has(tag) || (tag === 'META' && node.hasAttribute('http-equiv')) ||
         (tag === 'LINK' && !/^\s*stylesheet\s*$/i.test(node.getAttribute('rel') || ''))) {
       return null;
@@ -112,7 +128,7 @@
     var ns = node.namespaceURI || 'http://www.w3.org/1999/xhtml';
     var el;
     try {
-      el = targetDoc.createElementNS(ns, node.localName);
+      el = targetDoc.createElementNS(ns, local);
     } catch (e) {
       el = targetDoc.createElement('span');
     }
@@ -151,7 +167,7 @@
       if (n.nodeType === 3) {
         frag.appendChild(targetDoc.createTextNode(n.nodeValue));
       } else if (n.nodeType === 1) {
-        var tag = n.tagName.toUpperCase();
+        var tag = localTag(n);
         if (tag === 'DIV' || tag === 'P') {
           if (frag.childNodes.length) {
             frag.appendChild(targetDoc.createElement('br'));
