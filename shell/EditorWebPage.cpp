@@ -26,12 +26,10 @@ bool EditorWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequ
   if (!frame) return false;  // a new window
   if (frame == mainFrame()) return isAllowedMainFrameUrl(url);
 
-  // Child frames (the editor shows page HTML in them) stay inside the
-  // editor's folder.
-  if (url.isEmpty() || url == QUrl(QStringLiteral("about:blank"))) return true;
-  if (!m_bridge || !url.isLocalFile() || !m_bridge->editorUrl().isLocalFile()) return false;
-  const QString folder = m_bridge->editorUrl().adjusted(QUrl::RemoveFilename).toLocalFile();
-  return url.toLocalFile().startsWith(folder) && !url.toLocalFile().contains(QStringLiteral("/../"));
+  // Sub-frames load nothing but about:blank: the editor writes its frames
+  // (the canvas) itself, and a page file of the editor's folder loaded as a
+  // frame would run with the editor's origin, next to the bridge.
+  return url.isEmpty() || url == QUrl(QStringLiteral("about:blank"));
 }
 
 QWebPage* EditorWebPage::createWindow(WebWindowType) { return nullptr; }

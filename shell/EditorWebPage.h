@@ -1,7 +1,8 @@
 // The web page behind the editor view. The view shows the editor's own
 // document and nothing else: the main frame may not navigate away from it,
-// and a link the user follows is handed to the desktop (http, https and
-// mailto only) instead of being loaded here.
+// its sub-frames load nothing but about:blank, and a link the user follows
+// is handed to the desktop (http, https and mailto only) instead of being
+// loaded here.
 //
 // Threads: GUI thread only.
 #pragma once

@@ -303,6 +303,58 @@ TEST_F(WebBridgeTest, OnlyTheEditorDocumentGetsTheBridge) {
   EXPECT_TRUE(asker->seen.empty());
 }
 
+// A page file of the editor's own folder (every page's html is written
+// there) must never become a live frame of the editor: sub-frames load
+// nothing but about:blank, whether made with a src or navigated later.
+TEST_F(WebBridgeTest, SubFramesLoadNothingButAboutBlank) {
+  loadEditor();
+  const QString folder = browser->bridge()->editorUrl().adjusted(QUrl::RemoveFilename).toLocalFile();
+  boost::filesystem::create_directories(folder.toStdString() + "layout");
+  const std::string pageFile = folder.toStdString() + "layout/hostile-page.html";
+  std::ofstream(pageFile) << "<html><body>PAGEFILE<script>parent.framed = 1;</script></body></html>";
+  const std::string outside = testenv::MakeTempDir("frame") + "/outside.html";
+  std::ofstream(outside) << "<html><body>PAGEFILE</body></html>";
+  const QString pageUrl = QUrl::fromLocalFile(QString::fromStdString(pageFile)).toString();
+  const struct {
+    const char* name;
+    QString url;
+  } cases[] = {
+      {"relative page file", QStringLiteral("layout/hostile-page.html")},
+      {"page file", pageUrl},
+      {"page file with a fragment", pageUrl + QStringLiteral("#x")},
+      {"file outside", QUrl::fromLocalFile(QString::fromStdString(outside)).toString()},
+      {"data", QStringLiteral("data:text/html,<p>PAGEFILE</p>")},
+  };
+  const auto framesShowPageFiles = [this] {
+    for (QWebFrame* child : browser->page()->mainFrame()->childFrames())
+      if (child->toPlainText().contains(QStringLiteral("PAGEFILE"))) return true;
+    return false;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    eval(QStringLiteral("(function(){ var f = document.createElement('iframe'); f.className = 'probe'; f.src = %1;"
+                        " document.body.appendChild(f); })()")
+             .arg(jsString(c.url.toStdString())));
+    eval(QStringLiteral("(function(){ var f = document.createElement('iframe'); f.className = 'probe';"
+                        " document.body.appendChild(f); f.contentWindow.location.href = %1; })()")
+             .arg(jsString(c.url.toStdString())));
+    qttest::ProcessEvents(400);
+    EXPECT_FALSE(framesShowPageFiles());
+    EXPECT_NE(eval("window.framed").toInt(), 1);
+    eval(
+        "Array.prototype.slice.call(document.querySelectorAll('iframe.probe')).forEach("
+        "function (f) { f.parentNode.removeChild(f); })");
+  }
+  // The editor's own frames, written by its scripts, still work.
+  eval(
+      "(function(){ var f = document.createElement('iframe'); f.id = 'own'; document.body.appendChild(f);"
+      " f.contentDocument.open(); f.contentDocument.write('<p>written</p>'); f.contentDocument.close(); })()");
+  qttest::ProcessEvents(200);
+  EXPECT_EQ(eval("document.getElementById('own').contentDocument.body.textContent").toString(),
+            QStringLiteral("written"));
+  EXPECT_EQ(browser->page()->mainFrame()->url(), browser->bridge()->editorUrl());
+}
+
 TEST_F(WebBridgeTest, EncipheredScriptsRunInTheKeyFileOrderAfterEveryLoad) {
   const std::string sources = testenv::MakeTempDir("scripts");
   const char* names[] = {"s1.js", "s2.js", "s3.js"};
