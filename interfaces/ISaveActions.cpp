@@ -10,6 +10,7 @@
 #include "buscodes/ISaveActionsCodes.h"
 #include "buscodes/PreferencesControllerCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
+#include "platform/SafeFile.h"
 
 ISaveActions::ISaveActions(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
   Register(saveactions::kDoSave, &ISaveActions::DoSave);
@@ -55,8 +56,13 @@ std::string ISaveActions::SaveProject(const std::string& params) {
 
   if (BusCall(d, project::kId, project::kSaveProjectData, in).empty()) {
     // The old file is whole and the project keeps its path; the user is told
-    // and the action ends, so that a quit never follows a failed save.
-    ShowEditorAlert(d, "The project could not be saved.");
+    // and the action ends, so that a quit never follows a failed save. A
+    // read-only file is named, and Save As is the way on.
+    const std::string path = json::GetString(in, "path");
+    ShowEditorAlert(d, platform::IsReadOnlyFile(path)
+                           ? "The project could not be saved: the file \"" + path +
+                                 "\" is read-only. Use Save As to save the project under another name."
+                           : std::string("The project could not be saved."));
     BusCall(d, app::kId, app::kClearCurrentAction);
     return std::string();
   }

@@ -69,6 +69,12 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& name) 
 
 }  // namespace
 
+bool IsReadOnlyFile(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS);
+}
+
 bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std::string* error, int mode) {
   if (path.empty() || path.back() == '/') {
     SetError(error, "Refusing to write \"" + path + "\": no file name");
@@ -89,6 +95,10 @@ bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std:
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   if (folder == "/") {
     SetError(error, "Refusing to write \"" + path + "\" in the file-system root");
+    return false;
+  }
+  if (IsReadOnlyFile(target)) {
+    SetError(error, "Refusing to replace \"" + path + "\": the file is read-only");
     return false;
   }
 

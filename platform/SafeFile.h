@@ -19,11 +19,16 @@ constexpr int kKeepOrDefaultMode = -1;
 using SafeFileWriter = std::function<bool(const std::string& tempPath, std::string* error)>;
 
 // Replaces path with what writer produces. Refused with an error: an empty
-// path, a path ending in "/", and a file directly in the file-system root
-// (the sign of an empty folder joined with a name). A symlink at path is
-// followed, so the link stays and its target is replaced.
+// path, a path ending in "/", a file directly in the file-system root (the
+// sign of an empty folder joined with a name), and an existing file this
+// user may not write (the rename alone would replace it all the same). A
+// symlink at path is followed, so the link stays and its target is replaced.
 bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std::string* error = nullptr,
                      int mode = kKeepOrDefaultMode);
+
+// True when path names an existing file that this user may not write (its
+// mode, or a read-only file system). Root may write every file.
+bool IsReadOnlyFile(const std::string& path);
 
 // Replaces path with data (raw bytes).
 bool SafeWriteFile(const std::string& path, const std::string& data, std::string* error = nullptr,

@@ -5,6 +5,7 @@
 #include "../core/ProjectTestBus.h"
 
 #include "TestEnv.h"
+#include "Unprivileged.h"
 #include "core/AppController.h"
 #include "core/BusCall.h"
 #include "text/JsonAccess.h"
@@ -22,6 +23,7 @@
 
 #include <fstream>
 #include <regex>
+#include <sys/stat.h>
 
 namespace fs = boost::filesystem;
 using namespace projecttest;
@@ -242,8 +244,11 @@ struct FakePreferences {
 
 class ProjectFlowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root = testenv::MakeTempDir("flow");
+  void SetUp() override { Build(testenv::MakeTempDir("flow")); }
+
+  // The receivers on the folder given as the temporary root.
+  void Build(const std::string& folder) {
+    root = folder;
     fs::create_directories(root + "/library/editor/layout");
     std::ofstream(root + "/library/editor/layout/index.html") << "<html>starter</html>";
     fs::create_directories(root + "/docs");
@@ -501,6 +506,61 @@ TEST_F(ProjectFlowTest, FailedSaveTellsTheUserAndNeverQuits) {
   EXPECT_EQ(Action(), 11200);
   EXPECT_EQ(alerts->shown, (std::vector<std::string>{"The project could not be saved."}));
   fs::remove(file);
+}
+
+// A project file the user may not write (mode 0444 in a writable folder):
+// Save is refused with a message naming the file, the file stays as it was
+// (before, the rename replaced it silently), and Save As still saves.
+class ReadOnlySaveFlow : public ProjectFlowTest {
+ public:
+  void TestBody() override {}
+  void Run(const std::string& dir) {
+    ASSERT_NE(::geteuid(), 0u) << "file modes do not count for root";
+    Build(dir + "/flow");
+    const std::string file = root + "/docs/site.wvxp";
+    answers.saveAsFile = file;
+    Edit("First");
+    bus.Send(11000, 11100);
+    ASSERT_EQ(SavedPath(), file);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    const std::string old = ReadFile(file);
+    ASSERT_FALSE(old.empty());
+    const std::string refused = "The project could not be saved: the file \"" + file +
+                                "\" is read-only. Use Save As to save the project under another name.";
+
+    // Save, and a quit that saves first.
+    Edit("Second");
+    bus.Send(11000, 11100);
+    pageChanges = true;
+    bus.Send(11000, 11113);
+    pageChanges = false;
+    EXPECT_EQ(alerts->shown, (std::vector<std::string>{refused, refused}));
+    EXPECT_EQ(mainWindow->quits, 0);
+    EXPECT_EQ(Action(), 11200);
+    EXPECT_EQ(SavedPath(), file);
+    EXPECT_EQ(ReadFile(file), old);
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    size_t entries = 0;
+    for (fs::directory_iterator it(root + "/docs"), end; it != end; ++it) ++entries;
+    EXPECT_EQ(entries, 1u) << "a temporary file was left beside the project";
+
+    // Save As to another file works.
+    alerts->shown.clear();
+    answers.saveAsFile = root + "/docs/other.wvxp";
+    bus.Send(11000, 11101);
+    EXPECT_TRUE(alerts->shown.empty());
+    EXPECT_EQ(SavedPath(), root + "/docs/other.wvxp");
+    ASSERT_TRUE(ZipArchiver().Unzip(root + "/docs/other.wvxp", root + "/check"));
+    EXPECT_EQ(ParseJson(ReadFile(root + "/check/project.json"))["layout_name"].asString(), "Second");
+    EXPECT_EQ(ReadFile(file), old);
+  }
+};
+
+TEST(ProjectFlowReadOnly, SaveOntoAReadOnlyFileIsRefusedAndSaveAsStaysOpen) {
+  const std::string skipped = testenv::RunUnprivileged([](const std::string& dir) { ReadOnlySaveFlow().Run(dir); });
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // A full disk: a small memory file system where one can be mounted (root).
