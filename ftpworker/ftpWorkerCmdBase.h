@@ -64,7 +64,8 @@ class ftpWorkerCmdBase : public FtpCurlCommands {
   wxString GetPwdTilde();
 
   // The URL with its path (after the third "/") percent-encoded; user
-  // information, port and (for http) the query kept, a fragment dropped.
+  // information and port kept. For http the query is kept and a fragment
+  // dropped; for the other schemes "?" and "#" are part of the path.
   wxString EncodeUrl(const wxString& url) const;
   // Points the handle at base + name (both encoded); user information
   // goes to libcurl's user and password options, never into CURLOPT_URL.

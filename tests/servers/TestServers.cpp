@@ -255,6 +255,23 @@ int HttpStandin::ConnectionCount() const {
 
 // ---------------------------------------------------------------- FtpServer
 
+namespace {
+
+// The lines of a command log, trailing blanks and CR dropped.
+std::vector<std::string> LogFileLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(ReadFile(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+
 bool FtpServer::Start(const std::string& dir, bool tls) {
   m_dir = dir;
   m_root = dir + "/ftproot";
@@ -290,7 +307,7 @@ bool FtpServer::Start(const std::string& dir, bool tls) {
          << "AuthGroupFile " << dir << "/ftpd.group\n"
          << "RequireValidShell off\n"
          << "RootLogin on\n"
-         << "DefaultRoot ~\n"
+         << (m_chroot ? "DefaultRoot ~\n" : "")
          << "AllowOverwrite on\n"
          << "AllowStoreRestart on\n"
          << "AllowRetrieveRestart on\n"
@@ -332,18 +349,49 @@ std::string FtpServer::UrlWithLogin() const {
   return "ftp://" + m_user + ":" + pass + "@127.0.0.1:" + std::to_string(m_port) + "/";
 }
 
-std::vector<std::string> FtpServer::Commands() const {
-  std::vector<std::string> lines;
-  std::istringstream in(ReadFile(m_dir + "/commands.log"));
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
+std::vector<std::string> FtpServer::Commands() const { return LogFileLines(m_dir + "/commands.log"); }
 
 void FtpServer::ClearCommands() const { WriteFile(m_dir + "/commands.log", ""); }
+
+// -------------------------------------------------------- ScriptedFtpServer
+
+bool ScriptedFtpServer::Start(const std::string& dir, const std::vector<std::string>& extra) {
+  m_dir = dir;
+  m_root = dir + "/root";
+  m_listings = dir + "/listings";
+  ::mkdir(m_root.c_str(), 0755);
+  ::mkdir(m_listings.c_str(), 0755);
+  WriteFile(dir + "/commands.log", "");
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    m_port = FreePort();
+    std::vector<std::string> argv = {"/usr/bin/python3",
+                                     ServersSourceDir() + "/scripted_ftpd.py",
+                                     "--port",
+                                     std::to_string(m_port),
+                                     "--root",
+                                     m_root,
+                                     "--listings",
+                                     m_listings,
+                                     "--log",
+                                     dir + "/commands.log",
+                                     "--refuse-flag",
+                                     dir + "/refuse-next"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    if (m_process.Start(argv, dir + "/ftpd.log") && m_process.WaitForPort(m_port, 10000)) return true;
+    m_process.Stop();
+  }
+  return false;
+}
+
+std::string ScriptedFtpServer::UrlWithLogin() const {
+  return "ftp://tester:pw@127.0.0.1:" + std::to_string(m_port) + "/";
+}
+
+std::vector<std::string> ScriptedFtpServer::Commands() const { return LogFileLines(m_dir + "/commands.log"); }
+
+void ScriptedFtpServer::ClearCommands() const { WriteFile(m_dir + "/commands.log", ""); }
+
+void ScriptedFtpServer::RefuseNextConnection() const { WriteFile(m_dir + "/refuse-next", ""); }
 
 // --------------------------------------------------------------- SftpServer
 
