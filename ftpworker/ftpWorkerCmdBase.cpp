@@ -658,12 +658,14 @@ bool ftpWorkerCmdBase::RunListing(wxString* listTarget, const wxString& listArgu
 int ftpWorkerCmdBase::RunInfo(bool recordConflict) {
   ftpWorkerCmdInfo info(curlInfo);
   m_nestedTempSize = -1;
+  m_nestedErrorText.clear();
   if (!info.Init(job, mustEnd, thread, m_agent)) {
     m_nestedResult = info.Result();
     return 0;
   }
   int outcome = info.Query(recordConflict, nullptr, nullptr);
   m_nestedResult = info.Result();
+  m_nestedErrorText = MaskUrlsInText(FromCurl(static_cast<ftpWorkerCmdBase&>(info).errorBuffer));
   m_nestedTempSize = info.TempSize();
   return outcome;
 }

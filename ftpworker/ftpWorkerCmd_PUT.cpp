@@ -1,5 +1,6 @@
 #include "ftpWorkerCmd_PUT.h"
 
+#include "FtpWorkerEngine.h"
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
 #include "trace/TraceSystem.h"
@@ -93,9 +94,19 @@ bool ftpWorkerCmdPut::Exec() {
       // Keep the nested command's code: a refused login reads as such and a
       // connection error can be retried.
       result = NestedResult() != 0 ? NestedResult() : -1;
-      if (result == -1 && job->message.empty())
+      if (result == -1 && job->message.empty()) {
         job->message = wxString::Format(
             wxGetTranslation("Could not find out whether the file %s exists on the server."), job->remoteName);
+      } else if (result != CURLE_LOGIN_DENIED) {
+        // The check's own text speaks of a listing or a download: say what
+        // failed for the user, then why.
+        job->message = wxString::Format(wxGetTranslation("The upload of %s did not start: the server could not be "
+                                                         "asked whether the file exists."),
+                                        job->remoteName) +
+                       " " + FtpWorkerEngine::ErrorMessage(result);
+        if (!NestedErrorText().empty())
+          job->message += wxString::Format(wxGetTranslation(" Additional information: %s."), NestedErrorText());
+      }
       job->resumePos = ownResume;
       return false;
     }

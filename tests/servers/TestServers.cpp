@@ -9,6 +9,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -355,6 +356,30 @@ void FtpServer::ClearCommands() const { WriteFile(m_dir + "/commands.log", ""); 
 
 // -------------------------------------------------------- ScriptedFtpServer
 
+namespace {
+
+// Connects and waits (bounded) for the server's first reply line. The
+// server handles connections in the order they came, so once this one is
+// greeted, the start's port probes have been handled too.
+bool ReadGreeting(int port, int timeoutMs) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+  std::string line;
+  char c = 0;
+  while (ok && line.find('\n') == std::string::npos && ::recv(fd, &c, 1, 0) == 1) line += c;
+  ::close(fd);
+  return ok && line.find('\n') != std::string::npos;
+}
+
+}  // namespace
+
 bool ScriptedFtpServer::Start(const std::string& dir, const std::vector<std::string>& extra) {
   m_dir = dir;
   m_root = dir + "/root";
@@ -377,7 +402,11 @@ bool ScriptedFtpServer::Start(const std::string& dir, const std::vector<std::str
                                      "--refuse-flag",
                                      dir + "/refuse-next"};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    if (m_process.Start(argv, dir + "/ftpd.log") && m_process.WaitForPort(m_port, 10000)) return true;
+    if (m_process.Start(argv, dir + "/ftpd.log") && m_process.WaitForPort(m_port, 10000) &&
+        ReadGreeting(m_port, 10000)) {
+      ClearCommands();
+      return true;
+    }
     m_process.Stop();
   }
   return false;
