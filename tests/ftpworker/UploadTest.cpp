@@ -13,10 +13,12 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <thread>
 
 using namespace enginetest;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -369,6 +371,21 @@ TEST_F(FtpUpload, UploadThroughTheEngineReportsProgressAndEnds) {
   EXPECT_TRUE(data == Remote("e.bin"));
 }
 
+TEST_F(FtpUpload, AnUploadAskedToRelistLeavesTheFolderListingAsItsText) {
+  testservers::WriteFile(server.Root() + "/other.txt", "o");
+  std::string data = Pattern(100000);
+  auto job = PutJob("l.bin", data, FTP_OPT_TEMP_NAME | FTP_OPT_PASSIVE | FTP_OPT_RELIST);
+  ASSERT_TRUE(Run(job.get())) << job->message;
+  EXPECT_EQ(READY, job->GetState());
+  EXPECT_TRUE(data == Remote("l.bin"));
+  // One line per entry of the folder, the new file among them.
+  EXPECT_TRUE(job->message.Contains(" l.bin")) << job->message;
+  EXPECT_TRUE(job->message.Contains(" other.txt")) << job->message;
+  EXPECT_FALSE(job->message.Contains(".#qz#")) << job->message;
+  EXPECT_TRUE(Has(Commands(), "LIST"));
+  EXPECT_EQ(static_cast<double>(data.size()), job->bytesTransferred);  // the upload's figures, not the listing's
+}
+
 // Uploads against the scripted server: odd replies and refused connections.
 class ScriptedUpload : public ::testing::Test {
  protected:
@@ -453,6 +470,36 @@ TEST_F(ScriptedUpload, ASecondRefusalFailsTheUploadWithAnUploadText) {
   EXPECT_FALSE(second->message.Contains("RETR")) << second->message;
   EXPECT_FALSE(second->message.Contains("pw@")) << second->message;
   EXPECT_EQ("", testservers::ReadFile(server.Root() + "/b.txt"));
+}
+
+// A server that refuses the rename into place: the upload is sent once
+// more straight to the final name, and the temporary file is not left.
+TEST_F(ScriptedUpload, ARefusedRenameSendsTheFileStraightToItsName) {
+  Start({"--reply", "RNFR=550 Renaming not allowed."});
+  std::unique_ptr<ftpWorkerMsg> job(PutJob(nullptr, "r.txt", "final bytes", FTP_OPT_TEMP_NAME));
+  job->conflict = CONFLICT_NO_FILE;
+  ASSERT_TRUE(Run(job.get())) << job->message;
+  EXPECT_EQ(READY, job->GetState());
+  auto commands = server.Commands();
+  auto at = [&](const std::string& c) { return std::find(commands.begin(), commands.end(), c) - commands.begin(); };
+  EXPECT_LT(at("STOR .#qz#r.txt"), at("RNFR .#qz#r.txt"));
+  EXPECT_LT(at("RNFR .#qz#r.txt"), at("STOR r.txt"));
+  EXPECT_EQ(0, Count("RNTO r.txt"));
+  EXPECT_EQ("final bytes", testservers::ReadFile(server.Root() + "/r.txt"));
+  EXPECT_FALSE(fs::exists(server.Root() + "/.#qz#r.txt"));
+}
+
+TEST_F(ScriptedUpload, AServerWithoutMfmtFailsTheJobWithAClearText) {
+  Start({"--reply", "MFMT=500 Command not understood."});
+  std::unique_ptr<ftpWorkerMsg> job(PutJob(nullptr, "m.txt", "in place", FTP_OPT_SET_MODTIME_UP));
+  job->conflict = CONFLICT_NO_FILE;
+  EXPECT_FALSE(Run(job.get()));
+  EXPECT_EQ(JOB_FAILED, job->GetState());
+  EXPECT_TRUE(job->message.StartsWith("The MFMT command for setting a modification time on the server is probably "
+                                      "not implemented."))
+      << job->message;
+  EXPECT_EQ(1, Count("STOR m.txt"));
+  EXPECT_EQ("in place", testservers::ReadFile(server.Root() + "/m.txt"));  // the file may be there all the same
 }
 
 }  // namespace
