@@ -150,9 +150,10 @@ wxString CommTaskerDat::BuildServerUrl(const ServerRecord& server, const wxStrin
   if (sep != wxNOT_FOUND) url = url.Mid(static_cast<size_t>(sep) + 3);
   if (url.EndsWith("/")) url.RemoveLast();
   url += wxString::Format(":%d/", server.port);
-  wxString path = folder;
-  if (path.StartsWith("/")) path = path.Mid(1);
-  return FtpWorkerEngine::GetProtocolScheme(server.Protocol) + "://" + credentials + url + path;
+  // The folder follows the server's "/" as it stands: an absolute folder
+  // gives "//folder/", which FTP reads from the server's root, while a
+  // relative one is read from the login folder.
+  return FtpWorkerEngine::GetProtocolScheme(server.Protocol) + "://" + credentials + url + folder;
 }
 
 wxString CommTaskerDat::AllowedSwitches(const ServerRecord& server) {

@@ -71,6 +71,14 @@ bool SplitUserInfo(const wxString& urlIn, wxString* url, std::string* user, std:
   return true;
 }
 
+wxString UrlPathText(const wxString& url) {
+  size_t scheme = url.find("://");
+  size_t start = scheme == wxString::npos ? 0 : scheme + 3;
+  // User information never holds a "/" (EscapeUrlCredential encodes it).
+  size_t slash = url.find('/', start);
+  return slash == wxString::npos ? wxString("/") : url.substr(slash);
+}
+
 bool IsSafeCommandText(const wxString& text) {
   for (wxUniChar c : text) {
     if (c == '\r' || c == '\n' || c == 0) return false;

@@ -32,6 +32,11 @@ wxString MaskUrlsInText(const wxString& text);
 // the URL carries none.
 bool SplitUserInfo(const wxString& urlIn, wxString* url, std::string* user, std::string* password);
 
+// The path of a URL as its raw text: everything after the server part
+// (scheme, user information, host and port), starting with its "/"; "/"
+// when there is none. An "@", "#" or "?" in the path belongs to it.
+wxString UrlPathText(const wxString& url);
+
 // A text may be sent as (part of) an FTP or SFTP command: no CR, LF or NUL.
 bool IsSafeCommandText(const wxString& text);
 // A remote name relative to the job's folder: not empty, not absolute, no

@@ -257,11 +257,7 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorke
         curl_easy_setopt(h, CURLOPT_SSH_KEYDATA, &t_keyCheck);
       }
       useSftpBuilder = true;
-      wxString rest = job->remoteUrl;
-      int at = rest.Find('@', true);
-      if (at != wxNOT_FOUND) rest = rest.Mid(at + 1);
-      int slash = rest.Find('/');
-      sftpPath = "/" + (slash == wxNOT_FOUND ? wxString() : rest.Mid(slash + 1));
+      sftpPath = UrlPathText(job->remoteUrl);
       if (sftpPath.Contains("~")) {
         homePath = GetPwdTilde();
         if (result != 0) return false;
@@ -573,18 +569,12 @@ wxString ftpWorkerCmdBase::EncodeUrl(const wxString& url) const {
     scheme = url.substr(0, schemeEnd);
     authorityStart = schemeEnd + 3;
   }
-  size_t pathStart = url.find('/', authorityStart);
+  // Only http has a query and a fragment; in an FTP or SFTP path "?" and
+  // "#" are parts of names and are sent encoded like any other character.
+  bool http = scheme.Lower().StartsWith("http");
+  size_t pathStart = http ? url.find_first_of("/?#", authorityStart) : url.find('/', authorityStart);
   wxString authority =
       url.substr(authorityStart, pathStart == wxString::npos ? wxString::npos : pathStart - authorityStart);
-  bool http = scheme.Lower().StartsWith("http");
-  if (http) {
-    // The authority may end at a query or fragment when there is no path.
-    size_t cut = authority.find_first_of("?#");
-    if (cut != wxString::npos) {
-      if (pathStart == wxString::npos) pathStart = authorityStart + cut;
-      authority = authority.substr(0, cut);
-    }
-  }
   wxString rawPath = pathStart == wxString::npos ? wxString() : url.substr(pathStart);
   if (rawPath.StartsWith("/")) rawPath.Remove(0, 1);
   wxString query;
@@ -596,9 +586,6 @@ wxString ftpWorkerCmdBase::EncodeUrl(const wxString& url) const {
       query = rawPath.substr(q + 1);
       rawPath = rawPath.substr(0, q);
     }
-  } else {
-    size_t hash = rawPath.find('#');
-    if (hash != wxString::npos) rawPath = rawPath.substr(0, hash);
   }
   wxString out;
   if (!scheme.empty()) out << scheme << "://";
@@ -671,12 +658,14 @@ bool ftpWorkerCmdBase::RunListing(wxString* listTarget, const wxString& listArgu
 int ftpWorkerCmdBase::RunInfo(bool recordConflict) {
   ftpWorkerCmdInfo info(curlInfo);
   m_nestedTempSize = -1;
+  m_nestedErrorText.clear();
   if (!info.Init(job, mustEnd, thread, m_agent)) {
     m_nestedResult = info.Result();
     return 0;
   }
   int outcome = info.Query(recordConflict, nullptr, nullptr);
   m_nestedResult = info.Result();
+  m_nestedErrorText = MaskUrlsInText(FromCurl(static_cast<ftpWorkerCmdBase&>(info).errorBuffer));
   m_nestedTempSize = info.TempSize();
   return outcome;
 }

@@ -64,7 +64,8 @@ class ftpWorkerCmdBase : public FtpCurlCommands {
   wxString GetPwdTilde();
 
   // The URL with its path (after the third "/") percent-encoded; user
-  // information, port and (for http) the query kept, a fragment dropped.
+  // information and port kept. For http the query is kept and a fragment
+  // dropped; for the other schemes "?" and "#" are part of the path.
   wxString EncodeUrl(const wxString& url) const;
   // Points the handle at base + name (both encoded); user information
   // goes to libcurl's user and password options, never into CURLOPT_URL.
@@ -102,6 +103,9 @@ class ftpWorkerCmdBase : public FtpCurlCommands {
   const wxString& SftpPath() const { return sftpPath; }
   // The libcurl result of the last nested info query.
   int NestedResult() const { return m_nestedResult; }
+  // libcurl's text of the last nested info query (user information
+  // masked); empty when it wrote none.
+  const wxString& NestedErrorText() const { return m_nestedErrorText; }
   // The temporary upload file's size the last info query found; -1 unknown.
   int64_t NestedTempSize() const { return m_nestedTempSize; }
 
@@ -171,5 +175,6 @@ class ftpWorkerCmdBase : public FtpCurlCommands {
   std::function<int64_t()> m_clock;
   std::string m_agent;
   int m_nestedResult = 0;
+  wxString m_nestedErrorText;
   int64_t m_nestedTempSize = -1;
 };

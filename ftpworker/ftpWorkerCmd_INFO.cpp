@@ -125,7 +125,10 @@ void ftpWorkerCmdInfo::GetInfoFromListing() {
   wxString listing;
   if (!RunListing(&listing, job->remoteName)) {
     TRACE_MSG(TS_WARNING, "Failed to get a directory listing due to a Curl error.");
-    if (NestedResult() != 0) result = NestedResult();
+    // The direct query's own failure (a refused or lost connection) is the
+    // cause; the listing's code counts only when that query got answers.
+    bool directAnswered = result == CURLE_OK || result == CURLE_FTP_COULDNT_RETR_FILE || result == CURLE_QUOTE_ERROR;
+    if (NestedResult() != 0 && directAnswered) result = NestedResult();
     infoResult = 1;
     return;
   }

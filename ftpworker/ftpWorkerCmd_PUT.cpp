@@ -1,5 +1,6 @@
 #include "ftpWorkerCmd_PUT.h"
 
+#include "FtpWorkerEngine.h"
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
 #include "trace/TraceSystem.h"
@@ -93,9 +94,19 @@ bool ftpWorkerCmdPut::Exec() {
       // Keep the nested command's code: a refused login reads as such and a
       // connection error can be retried.
       result = NestedResult() != 0 ? NestedResult() : -1;
-      if (result == -1 && job->message.empty())
+      if (result == -1 && job->message.empty()) {
         job->message = wxString::Format(
             wxGetTranslation("Could not find out whether the file %s exists on the server."), job->remoteName);
+      } else if (result != CURLE_LOGIN_DENIED) {
+        // The check's own text speaks of a listing or a download: say what
+        // failed for the user, then why.
+        job->message = wxString::Format(wxGetTranslation("The upload of %s did not start: the server could not be "
+                                                         "asked whether the file exists."),
+                                        job->remoteName) +
+                       " " + FtpWorkerEngine::ErrorMessage(result);
+        if (!NestedErrorText().empty())
+          job->message += wxString::Format(wxGetTranslation(" Additional information: %s."), NestedErrorText());
+      }
       job->resumePos = ownResume;
       return false;
     }
@@ -153,9 +164,17 @@ bool ftpWorkerCmdPut::Exec() {
                                              GetMaskedUrl()));
       if (temp && replyCodes.count(550)) {
         TRACE_MSG(TS_WARNING, wxString::Format("Try to upload job %u without temp file.", job->jobNumber));
-        // Straight to the final name: no commands before or after, and the
-        // whole file (the offset belonged to the temporary file).
-        curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
+        // Straight to the final name: no commands before, and the whole file
+        // (the offset belonged to the temporary file). The only command
+        // after it removes the temporary file this run may have written
+        // ("*": a temporary name the server refused left nothing).
+        FreeLists();
+        if (job->protocol == PROTOCOL_SFTP)
+          AddQuote(&postQuoteList, wxString::Format("*rm \"%s%s%s\"", SftpQuoteEscape(sftpPath), FTP_TEMP_PREFIX,
+                                                    SftpQuoteEscape(job->remoteName)));
+        else
+          AddQuote(&postQuoteList, "*DELE " FTP_TEMP_PREFIX + job->remoteName);
+        curl_easy_setopt(h, CURLOPT_POSTQUOTE, postQuoteList);
         curl_easy_setopt(h, CURLOPT_PREQUOTE, nullptr);
         curl_easy_setopt(h, CURLOPT_QUOTE, nullptr);
         curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
@@ -181,6 +200,9 @@ bool ftpWorkerCmdPut::Exec() {
     return false;
   }
   if (job->options & FTP_OPT_RELIST) {
+    // The listing runs on the same handle: take the upload's figures first.
+    StoreTransferStatistics(true);
+    statisticsTaken = true;
     if (!RunListing(nullptr, wxString())) job->message.clear();
   }
   return true;
@@ -197,6 +219,6 @@ wxString ftpWorkerCmdPut::KilledUploadLeftover() {
 }
 
 bool ftpWorkerCmdPut::GetFeedback() {
-  StoreTransferStatistics(true);
+  if (!statisticsTaken) StoreTransferStatistics(true);
   return ftpWorkerCmdBase::GetFeedback();
 }

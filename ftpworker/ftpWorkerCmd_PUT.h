@@ -39,4 +39,5 @@ class ftpWorkerCmdPut : public ftpWorkerCmdBase {
   int64_t resumedFrom = 0;
   bool ownPart = false;        // the server holds part of this job's data already
   bool uploadStarted = false;  // this run sent the upload request
+  bool statisticsTaken = false;  // the upload's figures are in the job already
 };

@@ -91,11 +91,14 @@ bool IsConnectError(int code) {
          code == CURLE_SSL_CONNECT_ERROR;
 }
 
-// Errors after which sending the request again does no harm for requests
-// that change nothing or only write a temporary name.
-bool IsTransferError(int code) {
-  return code == CURLE_OPERATION_TIMEDOUT || code == CURLE_GOT_NOTHING || code == CURLE_SEND_ERROR ||
-         code == CURLE_RECV_ERROR;
+// Outcomes that running the job once more cannot change: success, a failed
+// set-up, a server command the server answered with a refusal, an abort by
+// the owner or the worker, a refused login, and a failure of the command
+// itself (-1: a local file that cannot be read, a name that may not be
+// sent), which a second run would only repeat.
+bool IsFinalOutcome(int code) {
+  return code == CURLE_OK || code == CURLE_FAILED_INIT || code == CURLE_QUOTE_ERROR ||
+         code == CURLE_ABORTED_BY_CALLBACK || code == CURLE_LOGIN_DENIED || code == -1;
 }
 
 }  // namespace
@@ -226,6 +229,7 @@ void FtpWorkerThread::doTransfer() {
                              FtpWorkerEngine::GetProtocolDescription(job->protocol),
                              static_cast<int>(job->resumePos & 0xffffffff), (job->options & FTP_OPT_PASSIVE) ? 1 : 0));
   m_retryPending = false;
+  m_cleanupAfterJob = false;
   job->resumedWhileRunning = false;
   if (job->confirm == CONFIRM_SKIP) {
     job->SetState(SKIPPED);
@@ -244,7 +248,7 @@ void FtpWorkerThread::doTransfer() {
   }
 
   if (auto hook = m_pool->JobHook()) hook(ThreadPool::JobRunEnded, job->jobNumber);
-  if (m_retryPending) m_curl->Cleanup();
+  if (m_cleanupAfterJob) m_curl->Cleanup();
   // The job stays this worker's current job (so an owner's RemoveJob is
   // deferred, and a resume takes the "still running" path) until one locked
   // step decides: it runs again (a retry, or a resume that reached it while
@@ -303,26 +307,12 @@ bool FtpWorkerThread::MustEndCallBack(FtpWorkerThread* thread) {
 }
 
 bool FtpWorkerThread::RetryBeforeFeedback(ftpWorkerMsg* job, int curlCode) {
-  bool retryable = IsConnectError(curlCode);
-  if (!retryable && IsTransferError(curlCode)) {
-    switch (job->type) {
-      case FTP_JOB_GET:
-      case FTP_JOB_GETBUF:
-      case FTP_JOB_GETSTREAM:
-      case FTP_JOB_GETZIP:
-      case FTP_JOB_RDIR:
-      case FTP_JOB_HTTPGET:
-        retryable = true;
-        break;
-      case FTP_JOB_PUT:
-        // Only a temporary name keeps the target whole while the upload runs.
-        retryable = !IsHttp(job) && m_curl->UseTempName(job->protocol);
-        break;
-      default:
-        break;
-    }
-  }
-  if (!retryable) return false;
+  if (IsFinalOutcome(curlCode)) return false;
+  // The connection is in doubt: the next job opens a new one.
+  m_cleanupAfterJob = true;
+  // A cloud request may change the service's state: it is sent once, and
+  // sent again only when it cannot have reached the service.
+  if (job->type == FTP_JOB_POST && !IsConnectError(curlCode)) return false;
   std::lock_guard<std::recursive_mutex> lock(m_pool->Lock());
   int state = job->GetState();
   if (state == JOB_PAUSED || state >= READY) return false;
@@ -335,6 +325,9 @@ bool FtpWorkerThread::RetryBeforeFeedback(ftpWorkerMsg* job, int curlCode) {
     return false;
   }
   job->curlCode = curlCode;
+  // The next run writes its own text (a buffer upload's text is kept by
+  // its command).
+  if (job->type != FTP_JOB_PUTBUF) job->message.clear();
   // The next run starts the transfer from the beginning.
   if (job->type == FTP_JOB_PUT && job->resumePos > 0 && !m_curl->UseTempName(job->protocol)) job->resumePos = 0;
   m_retryPending = true;

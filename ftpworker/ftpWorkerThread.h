@@ -41,9 +41,11 @@ class FtpWorkerThread {
   // The stop test handed to every command.
   static bool MustEndCallBack(FtpWorkerThread* thread);
   // Called by a command between Exec and GetFeedback when the verb failed:
-  // true when the job will run again instead of ending (transport error,
-  // first one on this server, job still owned and neither paused nor
-  // killed). The server is then limited to one connection.
+  // true when the job will run again instead of ending (any failure but a
+  // final one, see IsFinalOutcome; first one on this server; job still
+  // owned and neither paused nor killed; a cloud request only when it
+  // cannot have been sent). The server is then limited to one connection.
+  // After such a failure the handle is closed, retried or not.
   bool RetryBeforeFeedback(ftpWorkerMsg* job, int curlCode);
 
  private:
@@ -63,6 +65,7 @@ class FtpWorkerThread {
   int m_idleCycles = 0;
   std::string m_userAgent;
   bool m_retryPending = false;
+  bool m_cleanupAfterJob = false;
   std::atomic<bool> m_destroy{false};
   std::thread m_thread;
 };

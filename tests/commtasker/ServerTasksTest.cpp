@@ -179,6 +179,37 @@ TEST(ServerTasks, FtpAndFtpsRoundTrip) {
   unsetenv("LOOMSTEAD_CA_FILE");
 }
 
+// Regression: the leading "/" of a remote folder was dropped, so on a
+// server that does not lock its users into their home an absolute folder
+// was looked for below the home folder, and "/" listed the home folder.
+TEST(ServerTasks, AnAbsoluteFolderIsListedFromTheServersRoot) {
+  testservers::FtpServer server;
+  server.SetChroot(false);
+  ASSERT_TRUE(server.Start(testenv::MakeTempDir("ftpnochroot"), false));
+  testenv::WriteFile(server.Root() + "/home-marker.txt", "home");
+  testenv::WriteFile(server.Root() + "/pub/a.txt", "a");
+  EngineTasker tasker(FtpRecord(server, PROTOCOL_FTP), kUntil, 30);
+  auto list = [&](const std::string& folder) {
+    std::vector<std::string> names;
+    auto dir = tasker.Run(19, [&](CommTaskerDat& t) { t.SetRemotePaths(wxString::FromUTF8(folder.c_str()), ""); });
+    EXPECT_NE(dir, nullptr) << tasker.lastError;
+    if (!dir) return names;
+    EXPECT_EQ(dir->GetState(), READY) << folder << ": " << dir->GetErrorText();
+    for (const FolderEntry& e : dir->files) names.push_back(e.name.utf8_string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ(list(server.Root() + "/pub/"), std::vector<std::string>{"a.txt"});
+  // A relative folder is read from the login folder.
+  EXPECT_EQ(list("pub/"), std::vector<std::string>{"a.txt"});
+  // "/" is the server's root, not the home folder.
+  std::vector<std::string> root = list("/");
+  std::string names;
+  for (const std::string& name : root) names += name + " ";
+  EXPECT_TRUE(std::count(root.begin(), root.end(), "home-marker.txt") == 0) << names;
+  EXPECT_TRUE(std::count(root.begin(), root.end(), "tmp") == 1) << names;
+}
+
 TEST(ServerTasks, SftpRoundTrip) {
   testservers::SftpServer server;
   if (!server.Start(testenv::MakeTempDir("sftp"))) GTEST_SKIP() << "sshd could not be started here";

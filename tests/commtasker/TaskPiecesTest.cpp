@@ -58,7 +58,9 @@ TEST(TaskPieces, ServerUrlTable) {
     std::string folder;
     std::string expected;
   } cases[] = {
-      {Server("example.org", "ann", "pw", 21), "/pub/", "ftp://ann:pw@example.org:21/pub/"},
+      // An absolute folder stays absolute ("//"): a relative path would be
+      // read from the login folder.
+      {Server("example.org", "ann", "pw", 21), "/pub/", "ftp://ann:pw@example.org:21//pub/"},
       {Server("example.org/", "ann", "pw", 2121), "pub/", "ftp://ann:pw@example.org:2121/pub/"},
       {Server("example.org", "a@b:c/d", "p:w@", 21), "", "ftp://a%40b%3Ac%2Fd:p%3Aw%40@example.org:21/"},
       {Server("example.org", "", "pw", 22, PROTOCOL_SFTP), "home", "sftp://example.org:22/home"},
@@ -66,7 +68,7 @@ TEST(TaskPieces, ServerUrlTable) {
       {Server("ftp://example.org", "ann", "pw", 990, PROTOCOL_FTPS_TLS), "/", ""},
   };
   cases[5].expected =
-      (FtpWorkerEngine::GetProtocolScheme(PROTOCOL_FTPS_TLS) + "://ann:pw@example.org:990/").utf8_string();
+      (FtpWorkerEngine::GetProtocolScheme(PROTOCOL_FTPS_TLS) + "://ann:pw@example.org:990//").utf8_string();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.server.Url + " " + c.server.ServerUser);
     EXPECT_EQ(CommTaskerDat::BuildServerUrl(c.server, wxString::FromUTF8(c.folder.c_str())).utf8_string(), c.expected);

@@ -6,6 +6,7 @@
 #include "TestServers.h"
 
 #include "ftpWorkerCmd_CHMOD.h"
+#include "ftpWorkerCmd_DELE.h"
 #include "ftpWorkerCmd_MKD.h"
 #include "ftpWorkerCmd_PUTFOLDER.h"
 #include "ftpWorkerCmd_RMD.h"
@@ -393,66 +394,85 @@ TEST_F(FolderUpload, AKillDuringTheWalkStopsItWithResult42) {
   EXPECT_FALSE(fs::exists(Root("www/site/css/s.css")));
 }
 
+// Regression (second folder): an "@" in a folder name was taken for the end
+// of the user information, so every command named a path without the part
+// before it.
 TEST(SftpFolderCommands, MakeChmodRenameAndRemoveOverSsh) {
   testservers::SftpServer server;
   ASSERT_TRUE(server.Start(testenv::MakeTempDir("sftp")));
-  std::string root = server.WritableFolder();
-  auto job = [&](int type, const std::string& name) {
-    std::unique_ptr<ftpWorkerMsg> j(new ftpWorkerMsg(1, nullptr, 0));
-    j->type = type;
-    j->protocol = PROTOCOL_SFTP;
-    j->SetRemoteDir(wxString::FromUTF8(server.UrlBase() + root));
-    j->remoteName = wxString::FromUTF8(name);
-    return j;
-  };
-  auto run = [](ftpWorkerCmdBase& command, ftpWorkerMsg* j) { return command.Run(j, nullptr, nullptr, ""); };
-  FtpCurlInfo info(nullptr);
+  for (std::string root : {server.WritableFolder(), server.WritableFolder() + "a@b/"}) {
+    SCOPED_TRACE(root);
+    fs::create_directories(root);
+    auto job = [&](int type, const std::string& name) {
+      std::unique_ptr<ftpWorkerMsg> j(new ftpWorkerMsg(1, nullptr, 0));
+      j->type = type;
+      j->protocol = PROTOCOL_SFTP;
+      j->SetRemoteDir(wxString::FromUTF8(server.UrlBase() + root));
+      j->remoteName = wxString::FromUTF8(name);
+      return j;
+    };
+    auto run = [](ftpWorkerCmdBase& command, ftpWorkerMsg* j) { return command.Run(j, nullptr, nullptr, ""); };
+    FtpCurlInfo info(nullptr);
 
-  auto mkd = job(FTP_JOB_MKD, "dir \"q\"");
-  {
-    ftpWorkerCmdMkd c(&info);
-    EXPECT_TRUE(run(c, mkd.get())) << mkd->message;
-  }
-  EXPECT_TRUE(fs::is_directory(root + "dir \"q\""));
-  auto again = job(FTP_JOB_MKD, "dir \"q\"");
-  {
-    ftpWorkerCmdMkd c(&info);
-    EXPECT_TRUE(run(c, again.get())) << again->message;
-  }
-  EXPECT_EQ(CONFLICT_NAME_EXISTS, again->conflict);
+    auto mkd = job(FTP_JOB_MKD, "dir \"q\"");
+    {
+      ftpWorkerCmdMkd c(&info);
+      EXPECT_TRUE(run(c, mkd.get())) << mkd->message;
+    }
+    EXPECT_TRUE(fs::is_directory(root + "dir \"q\""));
+    auto again = job(FTP_JOB_MKD, "dir \"q\"");
+    {
+      ftpWorkerCmdMkd c(&info);
+      EXPECT_TRUE(run(c, again.get())) << again->message;
+    }
+    EXPECT_EQ(CONFLICT_NAME_EXISTS, again->conflict);
 
-  testservers::WriteFile(root + "f.txt", "f");
-  ::chmod((root + "f.txt").c_str(), 0600);
-  auto chmod = job(FTP_JOB_CHMOD, "f.txt");
-  chmod->localPath = "751";
-  {
-    ftpWorkerCmdChmod c(&info);
-    EXPECT_TRUE(run(c, chmod.get())) << chmod->message;
-  }
-  EXPECT_EQ(0751, Mode(root + "f.txt"));
+    testservers::WriteFile(root + "f.txt", "f");
+    ::chmod((root + "f.txt").c_str(), 0600);
+    auto chmod = job(FTP_JOB_CHMOD, "f.txt");
+    chmod->localPath = "751";
+    {
+      ftpWorkerCmdChmod c(&info);
+      EXPECT_TRUE(run(c, chmod.get())) << chmod->message;
+    }
+    EXPECT_EQ(0751, Mode(root + "f.txt"));
 
-  testservers::WriteFile(root + "g.txt", "old g");
-  auto rename = job(FTP_JOB_RENAME, root + "g.txt");
-  rename->localPath = wxString::FromUTF8(root + "f.txt");
-  rename->conflict = CONFLICT_NAME_EXISTS;  // OpenSSH does not overwrite by itself
-  {
-    ftpWorkerCmdRename c(&info);
-    EXPECT_TRUE(run(c, rename.get())) << rename->message;
-  }
-  EXPECT_EQ("f", testservers::ReadFile(root + "g.txt"));
-  EXPECT_FALSE(fs::exists(root + "f.txt"));
+    testservers::WriteFile(root + "g.txt", "old g");
+    auto rename = job(FTP_JOB_RENAME, root + "g.txt");
+    rename->localPath = wxString::FromUTF8(root + "f.txt");
+    rename->conflict = CONFLICT_NAME_EXISTS;  // OpenSSH does not overwrite by itself
+    {
+      ftpWorkerCmdRename c(&info);
+      EXPECT_TRUE(run(c, rename.get())) << rename->message;
+    }
+    EXPECT_EQ("f", testservers::ReadFile(root + "g.txt"));
+    EXPECT_FALSE(fs::exists(root + "f.txt"));
 
-  fs::create_directories(root + "tree/sub");
-  testservers::WriteFile(root + "tree/sub/x.txt", "x");
-  testservers::WriteFile(root + "tree/y.txt", "y");
-  auto rmd = job(FTP_JOB_RMD_CONTENT, "tree");
-  {
-    ftpWorkerCmdRmd c(&info);
-    c.SetWithContent(true);
-    EXPECT_TRUE(run(c, rmd.get())) << rmd->message;
+    auto dele = job(FTP_JOB_DELE, "g.txt");
+    {
+      ftpWorkerCmdDele c(&info);
+      EXPECT_TRUE(run(c, dele.get())) << dele->message;
+    }
+    EXPECT_FALSE(fs::exists(root + "g.txt"));
+
+    fs::create_directories(root + "tree/sub");
+    testservers::WriteFile(root + "tree/sub/x.txt", "x");
+    testservers::WriteFile(root + "tree/y.txt", "y");
+    auto rmd = job(FTP_JOB_RMD_CONTENT, "tree");
+    {
+      ftpWorkerCmdRmd c(&info);
+      c.SetWithContent(true);
+      EXPECT_TRUE(run(c, rmd.get())) << rmd->message;
+    }
+    EXPECT_FALSE(fs::exists(root + "tree"));
+    EXPECT_EQ(4, rmd->bytesDone);
+    auto empty = job(FTP_JOB_RMD, "dir \"q\"");
+    {
+      ftpWorkerCmdRmd c(&info);
+      EXPECT_TRUE(run(c, empty.get())) << empty->message;
+    }
+    EXPECT_FALSE(fs::exists(root + "dir \"q\""));
   }
-  EXPECT_FALSE(fs::exists(root + "tree"));
-  EXPECT_EQ(4, rmd->bytesDone);
 }
 
 }  // namespace

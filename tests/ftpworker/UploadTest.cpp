@@ -13,10 +13,12 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <thread>
 
 using namespace enginetest;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -367,6 +369,137 @@ TEST_F(FtpUpload, UploadThroughTheEngineReportsProgressAndEnds) {
   EXPECT_GE(recorder.Count(n, JOB_TRANSFERRING), 1);
   EXPECT_EQ(static_cast<double>(data.size()), job->bytesTransferred);
   EXPECT_TRUE(data == Remote("e.bin"));
+}
+
+TEST_F(FtpUpload, AnUploadAskedToRelistLeavesTheFolderListingAsItsText) {
+  testservers::WriteFile(server.Root() + "/other.txt", "o");
+  std::string data = Pattern(100000);
+  auto job = PutJob("l.bin", data, FTP_OPT_TEMP_NAME | FTP_OPT_PASSIVE | FTP_OPT_RELIST);
+  ASSERT_TRUE(Run(job.get())) << job->message;
+  EXPECT_EQ(READY, job->GetState());
+  EXPECT_TRUE(data == Remote("l.bin"));
+  // One line per entry of the folder, the new file among them.
+  EXPECT_TRUE(job->message.Contains(" l.bin")) << job->message;
+  EXPECT_TRUE(job->message.Contains(" other.txt")) << job->message;
+  EXPECT_FALSE(job->message.Contains(".#qz#")) << job->message;
+  EXPECT_TRUE(Has(Commands(), "LIST"));
+  EXPECT_EQ(static_cast<double>(data.size()), job->bytesTransferred);  // the upload's figures, not the listing's
+}
+
+// Uploads against the scripted server: odd replies and refused connections.
+class ScriptedUpload : public ::testing::Test {
+ protected:
+  void Start(const std::vector<std::string>& extra = {}) {
+    ASSERT_TRUE(server.Start(testenv::MakeTempDir("scripted"), extra));
+    local = testenv::MakeTempDir("local");
+  }
+  ftpWorkerMsg* PutJob(FtpWorkerEngine* engine, const std::string& name, const std::string& data, unsigned options) {
+    testservers::WriteFile(local + "/" + name, data);
+    ftpWorkerMsg* job = new ftpWorkerMsg(engine ? engine->NextJobNumber() : 1, nullptr, options | FTP_OPT_PASSIVE);
+    job->type = FTP_JOB_PUT;
+    job->protocol = PROTOCOL_FTP;
+    job->serverId = 7;
+    job->SetRemoteDir(wxString::FromUTF8(server.UrlWithLogin()));
+    job->remoteName = wxString::FromUTF8(name);
+    job->localPath = wxString::FromUTF8(local + "/" + name);
+    return job;
+  }
+  bool Run(ftpWorkerMsg* job) {
+    FtpCurlInfo info(nullptr);
+    info.SetUseTempName((job->options & FTP_OPT_TEMP_NAME) != 0);
+    ftpWorkerCmdPut command(&info);
+    return command.Run(job, nullptr, nullptr, "");
+  }
+  int Count(const std::string& command) {
+    auto all = server.Commands();
+    return static_cast<int>(std::count(all.begin(), all.end(), command));
+  }
+  testservers::ScriptedFtpServer server;
+  std::string local;
+};
+
+// Regression: an upload whose first connection was refused ("421 Too many
+// connections") failed with a text about a RETR command, while a download
+// in the same case was run again.
+TEST_F(ScriptedUpload, AnUploadWhoseConnectionWasRefusedRunsOnceMore) {
+  Start();
+  for (unsigned options : {0u, unsigned(FTP_OPT_TEMP_NAME)}) {
+    SCOPED_TRACE(options ? "with a temporary name" : "straight to the name");
+    auto engine = MakeFastEngine();
+    StateRecorder recorder;
+    std::string name = options ? "t.txt" : "s.txt";
+    ftpWorkerMsg* job = PutJob(engine.get(), name, "arrived whole", options);
+    recorder.Attach(job);
+    server.ClearCommands();
+    server.RefuseNextConnection();
+    unsigned n = engine->AddJob(job);
+    ASSERT_TRUE(recorder.WaitForState(n, READY));
+    EXPECT_EQ(READY, job->GetState()) << job->message;
+    EXPECT_EQ(2, recorder.Count(n, JOB_WAITING));
+    EXPECT_EQ(0, recorder.Count(n, JOB_FAILED));
+    EXPECT_EQ("arrived whole", testservers::ReadFile(server.Root() + "/" + name));
+    EXPECT_EQ(1, Count("REFUSED"));
+    EXPECT_EQ(1, Count("STOR " + std::string(options ? ".#qz#" : "") + name));
+  }
+}
+
+// The server's one retry is used up: the next refusal fails the upload, and
+// its text speaks of the upload.
+TEST_F(ScriptedUpload, ASecondRefusalFailsTheUploadWithAnUploadText) {
+  Start();
+  auto engine = MakeFastEngine();
+  StateRecorder recorder;
+  ftpWorkerMsg* first = PutJob(engine.get(), "a.txt", "a", FTP_OPT_TEMP_NAME);
+  recorder.Attach(first);
+  server.RefuseNextConnection();
+  unsigned a = engine->AddJob(first);
+  ASSERT_TRUE(recorder.WaitForState(a, READY));
+  ASSERT_EQ(READY, first->GetState()) << first->message;
+  // The next job must connect anew: wait until the idle worker has ended.
+  for (int i = 0; i < 500 && engine->GetPool()->WorkerCount() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+  ftpWorkerMsg* second = PutJob(engine.get(), "b.txt", "b", FTP_OPT_TEMP_NAME);
+  recorder.Attach(second);
+  server.RefuseNextConnection();
+  unsigned b = engine->AddJob(second);
+  ASSERT_TRUE(recorder.WaitForState(b, READY));
+  EXPECT_EQ(JOB_FAILED, second->GetState());
+  EXPECT_EQ(1, recorder.Count(b, JOB_WAITING));
+  EXPECT_TRUE(second->message.Contains("upload")) << second->message;
+  EXPECT_FALSE(second->message.Contains("RETR")) << second->message;
+  EXPECT_FALSE(second->message.Contains("pw@")) << second->message;
+  EXPECT_EQ("", testservers::ReadFile(server.Root() + "/b.txt"));
+}
+
+// A server that refuses the rename into place: the upload is sent once
+// more straight to the final name, and the temporary file is not left.
+TEST_F(ScriptedUpload, ARefusedRenameSendsTheFileStraightToItsName) {
+  Start({"--reply", "RNFR=550 Renaming not allowed."});
+  std::unique_ptr<ftpWorkerMsg> job(PutJob(nullptr, "r.txt", "final bytes", FTP_OPT_TEMP_NAME));
+  job->conflict = CONFLICT_NO_FILE;
+  ASSERT_TRUE(Run(job.get())) << job->message;
+  EXPECT_EQ(READY, job->GetState());
+  auto commands = server.Commands();
+  auto at = [&](const std::string& c) { return std::find(commands.begin(), commands.end(), c) - commands.begin(); };
+  EXPECT_LT(at("STOR .#qz#r.txt"), at("RNFR .#qz#r.txt"));
+  EXPECT_LT(at("RNFR .#qz#r.txt"), at("STOR r.txt"));
+  EXPECT_EQ(0, Count("RNTO r.txt"));
+  EXPECT_EQ("final bytes", testservers::ReadFile(server.Root() + "/r.txt"));
+  EXPECT_FALSE(fs::exists(server.Root() + "/.#qz#r.txt"));
+}
+
+TEST_F(ScriptedUpload, AServerWithoutMfmtFailsTheJobWithAClearText) {
+  Start({"--reply", "MFMT=500 Command not understood."});
+  std::unique_ptr<ftpWorkerMsg> job(PutJob(nullptr, "m.txt", "in place", FTP_OPT_SET_MODTIME_UP));
+  job->conflict = CONFLICT_NO_FILE;
+  EXPECT_FALSE(Run(job.get()));
+  EXPECT_EQ(JOB_FAILED, job->GetState());
+  EXPECT_TRUE(job->message.StartsWith("The MFMT command for setting a modification time on the server is probably "
+                                      "not implemented."))
+      << job->message;
+  EXPECT_EQ(1, Count("STOR m.txt"));
+  EXPECT_EQ("in place", testservers::ReadFile(server.Root() + "/m.txt"));  // the file may be there all the same
 }
 
 }  // namespace

@@ -83,10 +83,44 @@ TEST(CommandBase, EncodeUrlEncodesThePathAndKeepsTheRest) {
       {L"http://host/a b/api?x=1&y=2#frag", "http://host/a%20b/api?x=1&y=2"},
       {L"https://host", "https://host/"},
       {L"sftp://host/~/www/", "sftp://host/~/www/"},
+      // Regression: "#" ended every address, so "C#/" named the folder "C".
+      {L"ftp://u:p@127.0.0.1:21/C#/", "ftp://u:p@127.0.0.1:21/C%23/"},
+      {L"ftp://h//pub/a?b #1%/", "ftp://h//pub/a%3Fb%20%231%25/"},
+      {L"sftp://ann@h:2222/a@b/x#y?z/", "sftp://ann@h:2222/a%40b/x%23y%3Fz/"},
+      {L"http://h?x=1#top", "http://h/?x=1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);
     EXPECT_EQ(wxString(c.out), cmd.EncodeUrl(c.in));
+  }
+}
+
+// Regression: the path was cut after the last "@" of the whole address,
+// so a folder "a@b" lost everything before it, and an address without user
+// information kept its server in the path.
+TEST(CommandBase, SftpPathIsEverythingAfterTheServer) {
+  struct Case {
+    const wchar_t* folder;
+    const wchar_t* path;
+  } cases[] = {
+      {L"sftp://127.0.0.1:2222/www/", L"/www/"},
+      {L"sftp://ann@127.0.0.1:2222/www/", L"/www/"},
+      {L"sftp://ann:p%40ss@127.0.0.1:2222/a@b/www/", L"/a@b/www/"},
+      {L"sftp://127.0.0.1:2222/a@b/", L"/a@b/"},
+      {L"sftp://127.0.0.1:2222//srv/C#?%/", L"//srv/C#?%/"},
+      {L"sftp://127.0.0.1", L"/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(wxString(c.folder).utf8_string());
+    EXPECT_EQ(wxString(c.path), UrlPathText(c.folder));
+    FtpCurlInfo info(nullptr);
+    ftpWorkerMsg job(1, nullptr, 0);
+    job.type = FTP_JOB_DELE;
+    job.protocol = PROTOCOL_SFTP;
+    job.remoteUrl = c.folder;
+    ftpWorkerCmdBase command(&info);
+    ASSERT_TRUE(command.Init(&job, nullptr, nullptr, ""));
+    EXPECT_EQ(wxString(c.path), command.SftpPath());
   }
 }
 

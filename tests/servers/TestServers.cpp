@@ -9,6 +9,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -255,6 +256,23 @@ int HttpStandin::ConnectionCount() const {
 
 // ---------------------------------------------------------------- FtpServer
 
+namespace {
+
+// The lines of a command log, trailing blanks and CR dropped.
+std::vector<std::string> LogFileLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(ReadFile(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+
 bool FtpServer::Start(const std::string& dir, bool tls) {
   m_dir = dir;
   m_root = dir + "/ftproot";
@@ -290,7 +308,7 @@ bool FtpServer::Start(const std::string& dir, bool tls) {
          << "AuthGroupFile " << dir << "/ftpd.group\n"
          << "RequireValidShell off\n"
          << "RootLogin on\n"
-         << "DefaultRoot ~\n"
+         << (m_chroot ? "DefaultRoot ~\n" : "")
          << "AllowOverwrite on\n"
          << "AllowStoreRestart on\n"
          << "AllowRetrieveRestart on\n"
@@ -332,18 +350,77 @@ std::string FtpServer::UrlWithLogin() const {
   return "ftp://" + m_user + ":" + pass + "@127.0.0.1:" + std::to_string(m_port) + "/";
 }
 
-std::vector<std::string> FtpServer::Commands() const {
-  std::vector<std::string> lines;
-  std::istringstream in(ReadFile(m_dir + "/commands.log"));
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
+std::vector<std::string> FtpServer::Commands() const { return LogFileLines(m_dir + "/commands.log"); }
 
 void FtpServer::ClearCommands() const { WriteFile(m_dir + "/commands.log", ""); }
+
+// -------------------------------------------------------- ScriptedFtpServer
+
+namespace {
+
+// Connects and waits (bounded) for the server's first reply line. The
+// server handles connections in the order they came, so once this one is
+// greeted, the start's port probes have been handled too.
+bool ReadGreeting(int port, int timeoutMs) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+  std::string line;
+  char c = 0;
+  while (ok && line.find('\n') == std::string::npos && ::recv(fd, &c, 1, 0) == 1) line += c;
+  ::close(fd);
+  return ok && line.find('\n') != std::string::npos;
+}
+
+}  // namespace
+
+bool ScriptedFtpServer::Start(const std::string& dir, const std::vector<std::string>& extra) {
+  m_dir = dir;
+  m_root = dir + "/root";
+  m_listings = dir + "/listings";
+  ::mkdir(m_root.c_str(), 0755);
+  ::mkdir(m_listings.c_str(), 0755);
+  WriteFile(dir + "/commands.log", "");
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    m_port = FreePort();
+    std::vector<std::string> argv = {"/usr/bin/python3",
+                                     ServersSourceDir() + "/scripted_ftpd.py",
+                                     "--port",
+                                     std::to_string(m_port),
+                                     "--root",
+                                     m_root,
+                                     "--listings",
+                                     m_listings,
+                                     "--log",
+                                     dir + "/commands.log",
+                                     "--refuse-flag",
+                                     dir + "/refuse-next"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    if (m_process.Start(argv, dir + "/ftpd.log") && m_process.WaitForPort(m_port, 10000) &&
+        ReadGreeting(m_port, 10000)) {
+      ClearCommands();
+      return true;
+    }
+    m_process.Stop();
+  }
+  return false;
+}
+
+std::string ScriptedFtpServer::UrlWithLogin() const {
+  return "ftp://tester:pw@127.0.0.1:" + std::to_string(m_port) + "/";
+}
+
+std::vector<std::string> ScriptedFtpServer::Commands() const { return LogFileLines(m_dir + "/commands.log"); }
+
+void ScriptedFtpServer::ClearCommands() const { WriteFile(m_dir + "/commands.log", ""); }
+
+void ScriptedFtpServer::RefuseNextConnection() const { WriteFile(m_dir + "/refuse-next", ""); }
 
 // --------------------------------------------------------------- SftpServer
 

@@ -92,6 +92,9 @@ class FtpServer {
   // Limits every file transfer (RETR, STOR, APPE) to this many KiB per
   // second; call before Start. 0 (the default): no limit.
   void SetTransferRate(int kilobytesPerSecond) { m_rate = kilobytesPerSecond; }
+  // Without a chroot (no DefaultRoot) the user logs in to Root() and sees
+  // the whole file system: "/" is the system's root. Call before Start.
+  void SetChroot(bool on) { m_chroot = on; }
   int Port() const { return m_port; }
   const std::string& Root() const { return m_root; }
   const std::string& User() const { return m_user; }
@@ -111,7 +114,36 @@ class FtpServer {
   std::string m_user = "tester";
   std::string m_password = "s3cret pass";
   int m_rate = 0;
+  bool m_chroot = true;
   Certificate m_cert;
+};
+
+// The scripted FTP server of scripted_ftpd.py (pyftpdlib) for odd replies:
+// user "tester", password "pw", home Root(). See the script's header for
+// the arguments.
+class ScriptedFtpServer {
+ public:
+  // extra: further arguments, such as {"--reply", "MFMT=500 Unknown"}.
+  bool Start(const std::string& dir, const std::vector<std::string>& extra = {});
+  void Stop() { m_process.Stop(); }
+  int Port() const { return m_port; }
+  // "ftp://tester:pw@127.0.0.1:port/"
+  std::string UrlWithLogin() const;
+  const std::string& Root() const { return m_root; }
+  // Scripted listings: <Listings()>/<folder with "/" as "_">.txt.
+  const std::string& Listings() const { return m_listings; }
+  // The command lines received, "REFUSED" for a refused connection.
+  std::vector<std::string> Commands() const;
+  void ClearCommands() const;
+  // The next connection is greeted with "421 Too many connections.".
+  void RefuseNextConnection() const;
+
+ private:
+  ServerProcess m_process;
+  int m_port = 0;
+  std::string m_dir;
+  std::string m_root;
+  std::string m_listings;
 };
 
 // OpenSSH's sshd on a high port with a generated host key; the test user is

@@ -7,6 +7,10 @@ that file exists (the listing a hostile or broken server would send), and
 with the real listing otherwise. --banner sets the greeting; each
 --reply "VERB=code text" answers that command with the fixed reply instead
 of carrying it out. --log names a file that gets every command line.
+--refuse-flag FILE: when FILE exists, the next connection is greeted with
+"421 Too many connections." and closed (logged as "REFUSED"), as a server
+at its connection limit does, and FILE is removed; later connections are
+served. (A flag file, so that the port probe at start counts for nothing.)
 Prints "READY <port>" once it listens.
 Run with Debian's /usr/bin/python3 (python3-pyftpdlib).
 """
@@ -23,12 +27,24 @@ class ScriptedHandler(FTPHandler):
     listings = None
     replies = {}
     command_log = None
+    refuse_flag = None
+
+    def log_line(self, text):
+        if self.command_log:
+            with open(self.command_log, "a") as f:
+                f.write(text + "\n")
+
+    def handle(self):
+        if self.refuse_flag and os.path.exists(self.refuse_flag):
+            os.remove(self.refuse_flag)
+            self.log_line("REFUSED")
+            self.respond("421 Too many connections.")
+            self.close_when_done()
+            return
+        FTPHandler.handle(self)
 
     def pre_process_command(self, line, cmd, arg):
-        if self.command_log:
-            shown = "PASS (hidden)" if cmd == "PASS" else line
-            with open(self.command_log, "a") as f:
-                f.write(shown + "\n")
+        self.log_line("PASS (hidden)" if cmd == "PASS" else line)
         if cmd in self.replies:
             self.respond(self.replies[cmd])
             return
@@ -59,6 +75,7 @@ def main():
     parser.add_argument("--banner", default=None)
     parser.add_argument("--reply", action="append", default=[])
     parser.add_argument("--log", default=None)
+    parser.add_argument("--refuse-flag", default=None)
     args = parser.parse_args()
     authorizer = DummyAuthorizer()
     authorizer.add_user("tester", "pw", args.root, perm="elradfmwMT")
@@ -67,6 +84,7 @@ def main():
     ScriptedHandler.passive_ports = None
     ScriptedHandler.command_log = args.log
     ScriptedHandler.replies = dict(r.split("=", 1) for r in args.reply)
+    ScriptedHandler.refuse_flag = args.refuse_flag
     if args.banner:
         ScriptedHandler.banner = args.banner
     server = FTPServer(("127.0.0.1", args.port), ScriptedHandler)
