@@ -336,8 +336,10 @@ bool Q2WRespHandler_Transaction::Parse() {
       QVaultErrorEntry first = errors.empty() ? QVaultErrorEntry() : errors.front();
       list->SetReasonByJob(jobNumber, first.code, first.severity, FromUtf8(first.description));
     }
-    // The error text closes the transaction; no further batch.
-    return false;
+    // The batch is done with and the next one goes out; the error text
+    // left in errorText makes the intake close the transaction as aborted.
+    session->SendNextManifest(taskId);
+    return true;
   }
   if (!list) return false;
   ListGuard guard(list->Lock());
@@ -434,12 +436,9 @@ bool Q2WRespHandler_Upload::Parse() {
   if (list && !json::HasMember(reply, "id")) {
     if (FileItem* item = list->FindByJob(jobNumber)) id = item->Id;
   }
-  if (!SubmitUploadJob(id, json::GetString(reply, "upload_url"))) {
-    if (list) list->SetErrorById(id);
-    AddItemError(errorText);
-    errorText.clear();
-  }
-  return true;
+  // A file that cannot be sent again fails the reply: the intake then
+  // closes the transaction as aborted, and nothing of it goes live.
+  return SubmitUploadJob(id, json::GetString(reply, "upload_url"));
 }
 
 bool Q2WRespHandler_AfterUpload::Validate() { return Q2WRespHandler::Validate(); }

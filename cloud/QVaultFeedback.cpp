@@ -456,6 +456,8 @@ bool QVaultLib::OnReply(unsigned jobNumber) {
     thrown = wxString::Format("Reply %d could not be processed: %s", replyId, e.what());
   }
 
+  wxString error = thrown.empty() ? handler->ErrorText() : thrown;
+  error.Trim(true);
   if (ok) {
     wxString result = handler->GetResultText();
     switch (m_state) {
@@ -466,10 +468,12 @@ bool QVaultLib::OnReply(unsigned jobNumber) {
       case QVS_UPLOAD_REQUESTED:
         NotifyTransaction(QV_RESULT_OK, jobNumber, result);
         if (m_state != QVS_CONNECTING) m_state = QVS_UPLOADING;
-        FileTestAndClose(taskId);
+        // A reply with an error text is closed below, as aborted: a close
+        // as complete here would make the rest of the upload live.
+        if (error.empty()) FileTestAndClose(taskId);
         break;
       case QVS_UPLOADING:
-        FileTestAndClose(taskId);
+        if (error.empty()) FileTestAndClose(taskId);
         Queue(4, m_state, jobNumber, result);
         break;
       case QVS_DOWNLOADING:
@@ -492,8 +496,6 @@ bool QVaultLib::OnReply(unsigned jobNumber) {
     NotifyOutput(lines, QV_OUT_ERROR, jobNumber);
   }
 
-  wxString error = thrown.empty() ? handler->ErrorText() : thrown;
-  error.Trim(true);
   if (!error.empty()) {
     NotifyOutput(error, QV_OUT_ERROR, jobNumber);
     switch (m_state) {

@@ -38,15 +38,24 @@ CommTaskerDat::~CommTaskerDat() {
 TaskGuard::~TaskGuard() {
   bool outermost = --m_task.m_depth == 0;
   std::vector<CommTaskerDat::Notice> out;
-  if (outermost) out.swap(m_task.m_outbox);
-  m_task.m_lock.unlock();
-  for (const CommTaskerDat::Notice& notice : out) {
-    if (notice.isState) {
-      if (notice.stateCb) notice.stateCb(m_task.taskId, notice.value, m_task.userData);
-    } else if (notice.output) {
-      notice.output(m_task.taskId, notice.jobNumber, m_task.userData);
-    }
+  if (outermost) {
+    out.swap(m_task.m_outbox);
+    m_task.m_holder = std::thread::id();
   }
+  m_task.m_lock.unlock();
+  for (const CommTaskerDat::Notice& notice : out) m_task.Deliver(notice);
+}
+
+int CommTaskerDat::Deliver(const Notice& notice) {
+  // An owner that changed or cleared its callback meanwhile no longer
+  // wants the notices made for the old one.
+  if (notice.isState) {
+    TaskStateCallback callback = stateCallback.load();
+    if (callback && callback == notice.stateCb) callback(taskId, notice.value, userData);
+    return 0;
+  }
+  TaskOutputCallback callback = outputCallback.load();
+  return callback && callback == notice.output ? callback(taskId, notice.jobNumber, userData) : 0;
 }
 
 FtpWorkerEngine* CommTaskerDat::Engine() {
@@ -83,7 +92,11 @@ int CommTaskerDat::NotifyOutput() {
     event->SetExtraLong(taskId);
     eventHandler->QueueEvent(event);
   }
-  if (outputCallback) m_outbox.push_back({false, 0, currentJob, outputCallback, nullptr});
+  TaskOutputCallback callback = outputCallback.load();
+  if (!callback) return 0;
+  Notice notice{false, 0, currentJob, callback, nullptr};
+  if (!IsGuardedHere()) return Deliver(notice);
+  m_outbox.push_back(notice);
   return 0;
 }
 
@@ -94,9 +107,14 @@ void CommTaskerDat::NotifyState(int value) {
     event->SetExtraLong(taskId);
     eventHandler->QueueEvent(event);
   }
-  // The callback set now is the one that hears it, even when the owner
-  // changes it before the notice goes out.
-  if (stateCallback) m_outbox.push_back({true, value, currentJob, nullptr, stateCallback});
+  TaskStateCallback callback = stateCallback.load();
+  if (!callback) return;
+  Notice notice{true, value, currentJob, nullptr, callback};
+  if (!IsGuardedHere()) {
+    Deliver(notice);
+    return;
+  }
+  m_outbox.push_back(notice);
 }
 
 void CommTaskerDat::AddError(int level, const wxString& text) {

@@ -16,8 +16,11 @@
 // threads, Start and Cancel from the thread of the caller. Notifications to
 // the owner are queued under the lock and delivered by the outermost guard
 // after it is released, so an owner callback may block (waiting for the GUI
-// thread) without holding any task lock. A task never owns its jobs: it
-// keeps job numbers and looks each job up in the engine when it needs it.
+// thread) without holding any task lock; a notice made outside the guard is
+// delivered at once. A notice reaches only the callback that is still set
+// when it is delivered (the callbacks may be changed from any thread). A
+// task never owns its jobs: it keeps job numbers and looks each job up in
+// the engine when it needs it.
 #pragma once
 
 #include "TaskResultItem.h"
@@ -33,6 +36,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 class CommTasker;
@@ -130,6 +134,9 @@ class CommTaskerDat {
   virtual void ParseListing(ftpWorkerMsg* job);
   virtual void UpdateProgress(int kind);
 
+  // The output callback's answer when it was called at once (outside the
+  // task's lock); 0 without a callback or when the notice waits for the
+  // lock's release.
   int NotifyOutput();
   void NotifyState(int value);
   // level: a TaskErrorLevel.
@@ -175,8 +182,8 @@ class CommTaskerDat {
   wxString certInfo;
   wxEvtHandler* eventHandler;
   void* userData;
-  TaskOutputCallback outputCallback = nullptr;
-  TaskStateCallback stateCallback = nullptr;
+  std::atomic<TaskOutputCallback> outputCallback{nullptr};
+  std::atomic<TaskStateCallback> stateCallback{nullptr};
   int transferMode = 2;
   int conflictMode = 0;
   bool enabled = true;
@@ -211,10 +218,15 @@ class CommTaskerDat {
     TaskOutputCallback output;
     TaskStateCallback stateCb;
   };
-  void Deliver();
+  // Calls the callback of the notice when it is still the one set; its
+  // answer, or 0.
+  int Deliver(const Notice& notice);
+  // Whether this thread holds the task's guard.
+  bool IsGuardedHere() const { return m_holder.load() == std::this_thread::get_id(); }
 
   std::recursive_mutex m_lock;
   int m_depth = 0;
+  std::atomic<std::thread::id> m_holder{};
   std::vector<Notice> m_outbox;
   // The engine kept for the destructor (the owner may be gone by then).
   FtpWorkerEngine* m_engine = nullptr;
@@ -227,7 +239,7 @@ class TaskGuard {
  public:
   explicit TaskGuard(CommTaskerDat& task) : m_task(task) {
     m_task.m_lock.lock();
-    ++m_task.m_depth;
+    if (m_task.m_depth++ == 0) m_task.m_holder = std::this_thread::get_id();
   }
   ~TaskGuard();
   TaskGuard(const TaskGuard&) = delete;

@@ -477,3 +477,121 @@ TEST_F(QVaultSessionTest, DestroyingTheSessionDuringAnUploadIsSafe) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   engine.reset();
 }
+
+// A manifest batch the service refuses with an error other than 135: the
+// batch is marked, the reply still counts as handled (the next batch goes
+// out), and the transaction is closed as aborted, so nothing of it goes
+// live. A single refused batch once let the close say "complete".
+TEST_F(QVaultSessionTest, ARefusedManifestBatchAbortsTheTransaction) {
+  LogIn();
+  for (int files : {3, 20}) {
+    SCOPED_TRACE(files);
+    ASSERT_TRUE(g_server->SetScenario(Json::Value(Json::objectValue)));
+    std::string root = testenv::MakeTempDir("refused");
+    for (int i = 0; i < files; ++i) testenv::WriteFile(root + "/layouts/f" + std::to_string(i) + ".html", "x");
+    Json::Value rule = Fault("tx/upload", "failed");
+    rule["code"] = "500";
+    rule["description"] = "Manifest rejected";
+    ASSERT_TRUE(g_server->AddFault(rule));
+
+    ASSERT_TRUE(Upload(root));
+    EXPECT_TRUE(events.WaitFor(TRANSACTION, 0, 1000));
+    Event error;
+    EXPECT_TRUE(events.WaitFor(OUTPUT, 4, 1000, &error));
+    EXPECT_EQ(error.text, "500 - Manifest rejected");
+    int batches = 0;
+    for (const Event& e : events.Since())
+      if (e.which == OUTPUT && e.kind == 13 && e.text.find("/tx/upload\n") != std::string::npos) ++batches;
+    EXPECT_EQ(batches, files > 15 ? 2 : 1);
+    Json::Value closes = g_server->Requests(400000);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0]["json"]["reason_code"].asInt(), 3);
+    EXPECT_EQ(g_server->Files().size(), 0u);
+    EXPECT_EQ(session->GetState(), 3);
+  }
+  EXPECT_TRUE(ListingWorks());
+}
+
+// The replies of the service's switches for single entries of an upload:
+// a reason with a severity keeps the entry back with a warning or an
+// error, a folder the service makes itself is reported as added, a digest
+// that does not match fails that file alone. The others are stored and the
+// transaction completes.
+TEST_F(QVaultSessionTest, EntryRepliesOfAnUpload) {
+  LogIn();
+  struct Case {
+    const char* name;
+    std::function<void(Json::Value& scenario)> arrange;
+    int kind;  // the output kind that tells of it
+    std::vector<std::string> texts;
+    bool bStored;
+  };
+  auto severity = [](int level) {
+    return [level](Json::Value&) {
+      Json::Value rule = Fault("tx/upload", "severity");
+      rule["names"].append("b.html");
+      rule["severity"] = level;
+      g_server->AddFault(rule);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"severity 1", severity(1), 3, {"Warning \"b.html\": File type not accepted"}, false},
+      {"severity 2", severity(2), 4, {"Error \"b.html\": File type not accepted"}, false},
+      {"checksum",
+       [](Json::Value&) {
+         Json::Value rule = Fault("upload", "checksum");
+         rule["name"] = "b.html";
+         g_server->AddFault(rule);
+       },
+       4,
+       {"\"b.html\": upload failed (409 - Checksum mismatch)"},
+       false},
+      {"folder reason add", [](Json::Value& scenario) { scenario["folder_reason_add"] = true; }, 10,
+       {"\"folder\":1", "/layouts/css/\""}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json::Value scenario(Json::objectValue);
+    c.arrange(scenario);
+    if (!scenario.empty()) ASSERT_TRUE(g_server->SetScenario(scenario));
+    std::string root = testenv::MakeTempDir("entries");
+    testenv::WriteFile(root + "/layouts/a.html", "alpha");
+    testenv::WriteFile(root + "/layouts/b.html", "bravo");
+    testenv::WriteFile(root + "/layouts/css/c.css", "charlie");
+
+    ASSERT_TRUE(Upload(root));
+    for (const std::string& text : c.texts) {
+      bool found = false;
+      for (const Event& e : events.Since())
+        if (e.which == OUTPUT && e.kind == c.kind && e.text.find(text) != std::string::npos) found = true;
+      EXPECT_TRUE(found) << text;
+    }
+    Json::Value stored = g_server->Files();
+    EXPECT_TRUE(stored.isMember("7:/site/layouts/a.html"));
+    EXPECT_TRUE(stored.isMember("7:/site/layouts/css/c.css"));
+    EXPECT_EQ(stored.isMember("7:/site/layouts/b.html"), c.bStored);
+    Json::Value closes = g_server->Requests(400000);
+    ASSERT_FALSE(closes.empty());
+    EXPECT_EQ(closes[closes.size() - 1]["json"]["reason_code"].asInt(), 4);
+    EXPECT_EQ(session->GetState(), 3);
+    ASSERT_TRUE(g_server->SetScenario(Json::Value(Json::objectValue)));
+  }
+}
+
+// A connect reply without the entry for the service's index leaves no
+// address for it: a later sign-in without an address table is refused at
+// once with -5 and the reason, and sends nothing.
+TEST_F(QVaultSessionTest, AConnectReplyWithoutTheIndexEntryRemovesIt) {
+  Json::Value scenario(Json::objectValue);
+  scenario["actions_without_100"] = true;
+  ASSERT_TRUE(g_server->SetScenario(scenario));
+  LogIn();
+  ASSERT_TRUE(ListingWorks());
+  const size_t requests = g_server->Log().size();
+  events.Mark();
+  EXPECT_EQ(session->Login("bob@example.com", "pw", settings.baseUrl, "basic", 1), -5);
+  Event refused;
+  ASSERT_TRUE(events.WaitFor(CONNECT, 5, 1000, &refused));
+  EXPECT_EQ(refused.text, "No url for message id 100 in action-map.");
+  EXPECT_EQ(g_server->Log().size(), requests);
+}

@@ -497,3 +497,34 @@ TEST_F(PublishFlowTest, TheAddressNamesTheFolderTheSiteWasStagedIn) {
   EXPECT_EQ(url, g_server->Origin() + "/sites/mysite/layouts/Project/about.html");
   EXPECT_EQ(Fetch(url), kSite.at("about.html"));
 }
+
+// A staged file that vanishes while it is being uploaded, and that the
+// service then asks for once more: the publish fails and the transaction is
+// closed as aborted, so none of its files goes live. It was once closed as
+// complete, and the service made the other files live.
+TEST_F(PublishFlowTest, AFileThatVanishesDuringItsUploadFailsThePublishAndNothingGoesLive) {
+  const std::string vanishing = root + "/MySite/about.html";
+  Json::Value rule = Fault("upload", "upload_again");
+  rule["name"] = "about.html";
+  rule["remove"] = vanishing;
+  ASSERT_TRUE(g_server->AddFault(rule));
+  ASSERT_TRUE(Publish());
+  bus.PumpFor(300);
+  EXPECT_EQ(bus.Count(23103), 0);
+  ASSERT_EQ(bus.Count(23104), 1);
+  EXPECT_NE(LastNotification().find("about.html\" has disappeared since preparing the manifest."), std::string::npos)
+      << LastNotification();
+  Json::Value closes = g_server->Requests(400000);
+  ASSERT_EQ(closes.size(), 1u);
+  EXPECT_EQ(closes[0]["json"]["reason_code"].asInt(), 3);
+  EXPECT_EQ(g_server->Files().size(), 0u);
+  const std::string page = g_server->Origin() + "/sites/mysite/layouts/MySite/index.html";
+  EXPECT_EQ(Fetch(page), "");
+
+  // With the file back, the same publish goes through.
+  testenv::WriteFile(vanishing, kSite.at("about.html"));
+  ASSERT_TRUE(Publish());
+  bus.PumpFor(300);
+  EXPECT_EQ(bus.Count(23103), 1) << LastNotification();
+  EXPECT_EQ(Fetch(page), kSite.at("index.html"));
+}

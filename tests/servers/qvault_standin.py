@@ -64,7 +64,9 @@ after the fault is served normally again:
                 ("severity", default 1) and a reason
   bad_url       the entry named "name" gets "url" as its upload URL
   upload_fail   the upload of the entry named "name" is refused (300200)
-  upload_again  the upload of the entry named "name" is asked for again
+  upload_again  the upload of the entry named "name" is asked for again;
+                with "remove", that local file is deleted first (a staged
+                file that vanishes while it is being uploaded)
   checksum      the upload of the entry named "name" is stored as if its
                 digest did not match (300200 failed)
   names         download manifests / listings list "names" as extra entries
@@ -612,6 +614,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         kind = rule.get("fault") if rule else None
         if kind == "upload_again":
+            if rule.get("remove"):
+                try:
+                    os.remove(rule["remove"])
+                except OSError:
+                    pass
             token = secrets.token_hex(6)
             url = "%s/upload/%s/%s/%s" % (self.origin(), sid, entry_id, token)
             with state.lock:
