@@ -6,11 +6,15 @@
 //                          lines dropped) against no logger, paired in one
 //                          run on a small payload (0) and the model (1);
 //                          "ratio" is with-logger time over without
+//   ParseJsonModelDecimalComma  reading the model under a decimal-comma
+//                          locale; "quick" says whether the fast path read it
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/LoggerControllerCodes.h"
 #include "core/DispatcherManager.h"
+#include "text/JsonQuickReader.h"
 #include "text/JsonText.h"
 #include "core/LoggerController.h"
+#include "tests/common/DecimalCommaLocale.h"
 #include "core/MessageReceiver.h"
 
 #include <benchmark/benchmark.h>
@@ -58,6 +62,9 @@ std::string ModelText(size_t targetBytes) {
   model["layout_name"] = "Benchmark caf\xC3\xA9";
   model["framework"] = "quernstone";
   model["position"].append(0);
+  // Every project model holds fractions.
+  model["gutter"] = 16.0;
+  model["max_columns"] = 12.5;
   // About targetBytes once written.
   Json::Value pages(Json::arrayValue);
   std::string html;
@@ -176,6 +183,35 @@ void BM_ParseJsonModelWithLibrary(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(model.size()));
 }
 BENCHMARK(BM_ParseJsonModelWithLibrary)->Unit(benchmark::kMillisecond);
+
+// The same under a decimal-comma numeric locale (as Qt sets it from a German
+// environment): "quick" is 1 when the fast path read the model, 0 when it
+// fell back to the library reader.
+void BM_ParseJsonModelDecimalComma(benchmark::State& state) {
+  const std::string model = ModelText(1 << 20);
+  char folder[] = "/tmp/lp-buslocale-XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no folder for the locale");
+    return;
+  }
+  {
+    DecimalCommaLocale comma(folder);
+    if (!comma.active()) {
+      state.SkipWithError("localedef could not make a decimal-comma locale");
+    } else {
+      Json::Value value;
+      state.counters["quick"] = JsonQuickReader::Read(model.data(), model.data() + model.size(), value,
+                                                      JsonQuickReader::Integers::AsClassicReader)
+                                    ? 1
+                                    : 0;
+      for (auto _ : state) benchmark::DoNotOptimize(ParseJson(model));
+      state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(model.size()));
+    }
+  }
+  boost::system::error_code ec;
+  boost::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_ParseJsonModelDecimalComma)->Unit(benchmark::kMillisecond);
 
 // A save's write request: the model text once more as one JSON string.
 void BM_ParseJsonFileRequest(benchmark::State& state) {

@@ -90,7 +90,25 @@ bool ProjectExport::ReadRequest(const std::string& params, const char* handler, 
     return false;
   }
   request.layoutFolder = working + "/editor/layout/";
+  LeaveOutMissingTheme(request);
   return true;
+}
+
+void ProjectExport::LeaveOutMissingTheme(Request& request) {
+  // A wireframe that was not in the library at open keeps its style sheet
+  // paths in the project, so that a later open finds it again, but its theme
+  // folder was never filled: the export goes without it, as the canvas does.
+  // A theme folder that is there and lacks a sheet still fails the export.
+  for (const char* member : {"wireframe_csspath", "wireframe_cssfullpath"}) {
+    const std::string sheet = json::GetString(request.model, member);
+    // A path leaving the layout folder is refused when it is read.
+    if (sheet.empty() || !IsStrictlyInside(request.layoutFolder, request.layoutFolder + sheet)) continue;
+    const std::string folder = boost::filesystem::path(request.layoutFolder + sheet).parent_path().generic_string();
+    Json::Value params(Json::objectValue);
+    params["path"] = folder;
+    const Json::Value reply = ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kFileExists, params));
+    if (json::HasBool(reply, "exists") && !json::GetBool(reply, "exists")) request.model[member] = "";
+  }
 }
 
 bool ProjectExport::AskPage(int method, const std::string& params, Json::Value& answer) {

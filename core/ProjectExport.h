@@ -42,6 +42,7 @@ class ProjectExport {
  private:
   struct Request;
   bool ReadRequest(const std::string& params, const char* handler, Request& request);
+  void LeaveOutMissingTheme(Request& request);
   bool Modular(const Request& request);
   bool Flat(const Request& request);
 

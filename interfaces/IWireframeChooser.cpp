@@ -169,16 +169,18 @@ std::string IWireframeChooser::RestoreWireframe(const std::string& params) {
     EmptyTheme();
     return std::string();
   }
-  Json::Value paths(Json::objectValue);
   std::string cssPath, fullCssPath;
   bool complete = false;
   const auto found = m_wireframes.find(key);
   if (found != m_wireframes.end() && CopyTheme(key, found->second, &cssPath, &fullCssPath, &complete) && complete) {
+    Json::Value paths(Json::objectValue);
     paths["wireframe_csspath"] = cssPath;
     paths["wireframe_cssfullpath"] = fullCssPath;
+    BusCall(Dispatcher(), project::kId, project::kSetProjectData, paths);
   } else {
-    // Shown and exported without it; the open model no longer names style
-    // sheets that are not there.
+    // Shown and exported without it (the theme folder stays empty). The
+    // model keeps the style sheet paths of the file, so that a save writes
+    // them back and a later open with the wireframe imported again shows it.
     EmptyTheme();
     ReportError("The wireframe " + key +
                 " of the project is not in the wireframe library; the project opens without it");
@@ -188,10 +190,7 @@ std::string IWireframeChooser::RestoreWireframe(const std::string& params) {
                    "shown and exported without it. Import the wireframe and apply it again "
                    "to use it.",
                "OK");
-    paths["wireframe_csspath"] = "";
-    paths["wireframe_cssfullpath"] = "";
   }
-  BusCall(Dispatcher(), project::kId, project::kSetProjectData, paths);
   return std::string();
 }
 

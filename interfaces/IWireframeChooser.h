@@ -12,9 +12,9 @@
 // The theme folder lives in the working folder, which is emptied at every
 // start, so opening or reverting a project restores its wireframe's files
 // from the library (29108) the way an apply copies them. A project whose
-// wireframe is not in the library is shown and exported without it: the
-// user is told, and its style sheet paths are cleared in the open model
-// only ("wireframe_file" stays, the file on disk is untouched).
+// wireframe is not in the library is shown and exported without it (its
+// theme folder stays empty): the user is told, and the model keeps the
+// wireframe's fields as the file has them, so a save loses nothing.
 //
 // Threads: GUI thread. The chooser dialog is not modal.
 #pragma once

@@ -22,6 +22,7 @@ if [ "${1:-}" = "--tests" ]; then
     chromium eslint
     zip unzip
     desktop-file-utils shared-mime-info
+    locales
   )
 fi
 

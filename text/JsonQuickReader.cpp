@@ -1,7 +1,9 @@
 #include "JsonQuickReader.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
+#include <locale.h>
 #include <memory>
 #include <string>
 
@@ -11,6 +13,14 @@ namespace {
 
 // Deeper documents go to the library, which has its own limit.
 constexpr int kMaxDepth = 256;
+
+// Qt sets LC_NUMERIC from the environment, and strtod follows it: under a
+// decimal comma "16.0" would stop at the point. Numbers are read in the C
+// locale, made once and never freed.
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
 
 class Reader {
  public:
@@ -218,8 +228,9 @@ class Reader {
 
   // The standard form only: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
   // Integers are decoded as the library decodes them (int when it fits,
-  // else unsigned, else double); the rest through strtod, which is what the
-  // library's stream reading comes down to. Out of range goes to the library.
+  // else unsigned, else double); the rest through strtod in the C locale,
+  // which is what the library's stream reading comes down to. Out of range
+  // goes to the library.
   bool Number(Json::Value& out) {
     const char* start = m_p;
     const char* p = m_p;
@@ -252,7 +263,9 @@ class Reader {
     const std::string token(start, p);
     errno = 0;
     char* parsedEnd = nullptr;
-    const double value = std::strtod(token.c_str(), &parsedEnd);
+    const locale_t c = CLocale();
+    if (c == static_cast<locale_t>(nullptr)) return false;
+    const double value = strtod_l(token.c_str(), &parsedEnd, c);
     if (errno == ERANGE || parsedEnd != token.c_str() + token.size()) return false;
     out = Json::Value(value);
     return true;

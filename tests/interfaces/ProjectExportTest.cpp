@@ -192,6 +192,31 @@ TEST_F(ProjectExportTest, ScratchFolderIsEmptiedButTheTargetKeepsOtherFiles) {
   EXPECT_FALSE(boost::filesystem::exists(target + "/stale.html"));
 }
 
+// The wireframe was not in the library when the project was opened: its
+// theme folder was never filled, but the model keeps the style sheet paths
+// for the next save. Both layouts go without it, and the page is asked to
+// link none.
+TEST_F(ProjectExportTest, AWireframeWhoseThemeWasNeverRestoredIsLeftOut) {
+  boost::filesystem::remove_all(layout + "styles/wireframe-theme");
+  for (bool flat : {true, false}) {
+    SCOPED_TRACE(flat ? "flat" : "modular");
+    UseFlat(flat);
+    page.Calls().clear();
+    const std::string target = root + (flat ? "/flat" : "/modular");
+    EXPECT_EQ("{\"success\":true}\n", Export(target));
+    ASSERT_FALSE(page.Calls().empty());
+    EXPECT_EQ("", json::GetString(page.Calls()[0].params, "wireframe_cssfullpath"));
+    EXPECT_EQ("", json::GetString(page.Calls()[0].params, "wireframe_csspath"));
+    if (flat) {
+      EXPECT_EQ("", FileText(target + "/css/wireframe-theme.css"));
+    } else {
+      EXPECT_FALSE(boost::filesystem::exists(target + "/styles/wireframe-theme"));
+    }
+  }
+  EXPECT_EQ("styles/wireframe-theme/theme.css",
+            json::GetString(ParseJson(BusCall(bus.Dispatcher(), 10000, 10100)), "wireframe_cssfullpath"));
+}
+
 struct FailureCase {
   const char* label;
   int method;          // page method whose answer is replaced (0: none)

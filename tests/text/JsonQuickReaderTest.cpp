@@ -1,6 +1,9 @@
 #include "text/JsonQuickReader.h"
 #include "text/JsonText.h"
 
+#include "DecimalCommaLocale.h"
+#include "TestEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -110,6 +113,39 @@ TEST(JsonQuickReader, DamagedTextsReadAsTheLibraryReadsThem) {
     const int changes = 1 + static_cast<int>(gen() % 3);
     for (int i = 0; i < changes; ++i) text[gen() % text.size()] = alphabet[gen() % alphabet.size()];
     SCOPED_TRACE(text);
+    ExpectSameAsLibrary(text);
+  }
+}
+
+// Qt sets the numeric locale from the environment: under a decimal comma the
+// fast path once refused every fraction and left whole models to the slow
+// library reader. Values and writing must not move either.
+TEST(JsonQuickReader, ReadsNumbersTheSameUnderADecimalCommaLocale) {
+  DecimalCommaLocale comma(testenv::MakeTempDir("locale"));
+  ASSERT_TRUE(comma.active()) << "localedef could not make a decimal-comma locale";
+  const std::string cases[] = {
+      "{\"gutter\":16.0,\"max_columns\":12}",
+      "[1.5,-0.25,1e5,1E-5,0.1,123.456e-7,5e+3,2.5E+300,-0]",
+      "{\"a\":[16.5,{\"b\":0.125}],\"c\":\"1,5\"}",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    Json::Value value;
+    EXPECT_TRUE(JsonQuickReader::Read(text.data(), text.data() + text.size(), value,
+                                      JsonQuickReader::Integers::AsClassicReader));
+    ExpectSameAsLibrary(text);
+  }
+  Json::Value value;
+  const std::string model = "{\"gutter\":16.5}";
+  ASSERT_TRUE(JsonQuickReader::Read(model.data(), model.data() + model.size(), value,
+                                    JsonQuickReader::Integers::AsStrictReader));
+  EXPECT_EQ(16.5, value["gutter"].asDouble());
+  EXPECT_EQ("{\"gutter\":16.5}\n", WriteJson(value));
+  // Still refused as before: the library decides on these.
+  for (const std::string& text : {std::string("[1e400]"), std::string("[1,5]x")}) {
+    Json::Value untouched(42);
+    EXPECT_FALSE(JsonQuickReader::Read(text.data(), text.data() + text.size(), untouched,
+                                       JsonQuickReader::Integers::AsClassicReader));
     ExpectSameAsLibrary(text);
   }
 }
