@@ -546,8 +546,11 @@ TEST_F(QVaultSessionTest, EntryRepliesOfAnUpload) {
        4,
        {"\"b.html\": upload failed (409 - Checksum mismatch)"},
        false},
-      {"folder reason add", [](Json::Value& scenario) { scenario["folder_reason_add"] = true; }, 10,
-       {"\"folder\":1", "/layouts/css/\""}, true},
+      {"folder reason add",
+       [](Json::Value& scenario) { scenario["folder_reason_add"] = true; },
+       10,
+       {"\"folder\":1", "/layouts/css/\""},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

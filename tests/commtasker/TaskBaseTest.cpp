@@ -67,8 +67,12 @@ int OutputA(int taskId, unsigned job, void*) {
   g_heard.Add("output A " + std::to_string(taskId) + " " + std::to_string(job));
   return g_heard.answer;
 }
-void StateA(int taskId, int value, void*) { g_heard.Add("state A " + std::to_string(taskId) + " " + std::to_string(value)); }
-void StateB(int taskId, int value, void*) { g_heard.Add("state B " + std::to_string(taskId) + " " + std::to_string(value)); }
+void StateA(int taskId, int value, void*) {
+  g_heard.Add("state A " + std::to_string(taskId) + " " + std::to_string(value));
+}
+void StateB(int taskId, int value, void*) {
+  g_heard.Add("state B " + std::to_string(taskId) + " " + std::to_string(value));
+}
 
 }  // namespace
 
@@ -324,10 +328,10 @@ TEST(TaskBaseListing, AListingThatCannotBeParsedGivesItsCode) {
   fs::create_directories(dir + "/root/odd");
   fs::create_directories(dir + "/listings");
   ASSERT_TRUE(testservers::WriteFile(dir + "/listings/odd.txt",
-                         "total 2\r\n"
-                         "-rw-r--r--   1 owner    group           5 Jan  1  2020 a.txt\r\n"
-                         "this line is no entry of any server\r\n"
-                         "-rw-r--r--   1 owner    group           6 Jan  1  2020 b.txt\r\n"));
+                                     "total 2\r\n"
+                                     "-rw-r--r--   1 owner    group           5 Jan  1  2020 a.txt\r\n"
+                                     "this line is no entry of any server\r\n"
+                                     "-rw-r--r--   1 owner    group           6 Jan  1  2020 b.txt\r\n"));
   int port = testservers::FreePort();
   testservers::ServerProcess server;
   ASSERT_TRUE(server.Start({"/usr/bin/python3", testenv::SourceDir() + "/tests/servers/scripted_ftpd.py", "--port",
