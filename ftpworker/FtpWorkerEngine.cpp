@@ -274,10 +274,20 @@ bool FtpWorkerEngine::RemoveJob(unsigned jobNumber, bool detachOnly, bool force)
   if (!job) return true;
   bool deferredNow = false;
   if (!detachOnly) {
-    if (force || !m_pool || !m_pool->IsJobRunning(jobNumber)) {
+    if (!m_pool || !m_pool->IsJobRunning(jobNumber)) {
       m_deferred.erase(jobNumber);
       delete job;
     } else {
+      // A worker still runs it: deleting it now would free it under the
+      // worker. Forced, it is cancelled as well (its transfer stops, its
+      // owner hears nothing more); either way it goes when the worker lets go.
+      if (force) {
+        job->eventHandler = nullptr;
+        job->callback = nullptr;
+        if (job->GetState() < READY) job->SetStateSilently(KILLED);
+        TRACE_MSG(TS_MESSAGE, wxString::Format("Job %u is cancelled and will be deleted when its worker lets go.",
+                                               jobNumber));
+      }
       m_deferred[jobNumber] = job;
       deferredNow = true;
     }

@@ -52,8 +52,9 @@ class FtpWorkerEngine : public wxEvtHandler {
   ftpWorkerMsg* FindJob(unsigned jobNumber, bool* deferred = nullptr);
   // As FindJob, but null for a job whose removal is pending.
   ftpWorkerMsg* FindLiveJob(unsigned jobNumber);
-  // Deletes the job (deferred while a worker runs it, unless force);
-  // detachOnly only takes it out of the map. false when deferred.
+  // Deletes the job, deferred while a worker runs it (with force such a
+  // job is cancelled too: it stops and notifies no one); detachOnly only
+  // takes it out of the map. false when deferred.
   bool RemoveJob(unsigned jobNumber, bool detachOnly = false, bool force = false);
   void ForgetJob(unsigned jobNumber);
   // Moves a job whose removal is pending back into the map.

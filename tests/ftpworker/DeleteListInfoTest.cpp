@@ -127,38 +127,24 @@ TEST_F(FtpDeleteListInfo, InfoTellsFilesFoldersAndMissingNamesApart) {
 class ScriptedServer : public ::testing::Test {
  protected:
   void Start(const std::vector<std::string>& extra) {
-    std::string dir = testenv::MakeTempDir("scripted");
-    root = dir + "/root";
-    fs::create_directories(root + "/empty");
-    fs::create_directories(dir + "/listings");
-    testservers::WriteFile(root + "/a.txt", "aaaa");
-    log = dir + "/commands.log";
-    port = testservers::FreePort();
-    std::vector<std::string> argv = {"/usr/bin/python3",
-                                     testenv::SourceDir() + "/tests/servers/scripted_ftpd.py",
-                                     "--port",
-                                     std::to_string(port),
-                                     "--root",
-                                     root,
-                                     "--listings",
-                                     dir + "/listings",
-                                     "--log",
-                                     log};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    ASSERT_TRUE(process.Start(argv, dir + "/ftpd.log"));
-    ASSERT_TRUE(process.WaitForPort(port, 10000));
+    ASSERT_TRUE(server.Start(testenv::MakeTempDir("scripted"), extra));
+    fs::create_directories(server.Root() + "/empty");
+    testservers::WriteFile(server.Root() + "/a.txt", "aaaa");
   }
-  std::string Url() const { return "ftp://tester:pw@127.0.0.1:" + std::to_string(port) + "/"; }
-  testservers::ServerProcess process;
-  std::string root, log;
-  int port = 0;
+  std::string Url() const { return server.UrlWithLogin(); }
+  std::string Log() const {
+    std::string all;
+    for (const std::string& line : server.Commands()) all += line + "\n";
+    return all;
+  }
+  testservers::ScriptedFtpServer server;
 };
 
 TEST_F(ScriptedServer, InfoFallsBackToTheListingWhenSizeIsUnknown) {
   Start({"--reply", "SIZE=500 Unknown command"});
   auto job = MakeJob(FTP_JOB_INFO, Url(), "a.txt");
   EXPECT_EQ(CONFLICT_NAME_EXISTS, Query(job.get(), false).result);
-  std::string commands = testservers::ReadFile(log);
+  std::string commands = Log();
   EXPECT_NE(std::string::npos, commands.find("SIZE a.txt"));
   EXPECT_NE(std::string::npos, commands.find("LIST a.txt"));
 }
@@ -172,7 +158,7 @@ TEST_F(ScriptedServer, AnEmptyHiddenListingOfTnftpdIsExplained) {
   EXPECT_EQ(-1, job->curlCode);
   EXPECT_EQ(JOB_FAILED, job->GetState());
   EXPECT_TRUE(job->message.StartsWith("Received an empty directory listing.")) << job->message;
-  EXPECT_NE(std::string::npos, testservers::ReadFile(log).find("LIST -a"));
+  EXPECT_NE(std::string::npos, Log().find("LIST -a"));
 }
 
 }  // namespace

@@ -364,12 +364,11 @@ TEST_F(FolderDownload, AKillDuringTheWalkEndsKilledWithNothingMoreQueued) {
 class ScriptedListings : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string dir = testenv::MakeTempDir("scripted");
-    root = dir + "/root";
-    listings = dir + "/listings";
+    ASSERT_TRUE(server.Start(testenv::MakeTempDir("scripted")));
+    const std::string& root = server.Root();
+    const std::string& listings = server.Listings();
     std::filesystem::create_directories(root + "/evil");
     std::filesystem::create_directories(root + "/bad");
-    std::filesystem::create_directories(listings);
     testservers::WriteFile(root + "/evil/ok.txt", "fine");
     testservers::WriteFile(listings + "/evil.txt",
                            "-rw-r--r-- 1 u g 5 Jan 5 2020 ../../escape.txt\r\n"
@@ -381,32 +380,26 @@ class ScriptedListings : public ::testing::Test {
                            "-rw-r--r-- 1 u g 4 Jan 5 2020 one.txt\r\n"
                            "this line is no listing line\r\n"
                            "-rw-r--r-- 1 u g 4 Jan 5 2020 two.txt\r\n");
-    port = testservers::FreePort();
-    ASSERT_TRUE(process.Start({"/usr/bin/python3", testenv::SourceDir() + "/tests/servers/scripted_ftpd.py", "--port",
-                               std::to_string(port), "--root", root, "--listings", listings},
-                              dir + "/ftpd.log"));
-    ASSERT_TRUE(process.WaitForPort(port, 10000));
     engine = MakeFastEngine();
     local = testenv::MakeTempDir("local");
   }
   void TearDown() override {
     engine.reset();
-    process.Stop();
+    server.Stop();
   }
   ftpWorkerMsg* FolderJob(const std::string& folder) {
     ftpWorkerMsg* job = new ftpWorkerMsg(engine->NextJobNumber(), nullptr, FTP_OPT_PASSIVE);
     job->type = FTP_JOB_GETFOLDER;
     job->protocol = PROTOCOL_FTP;
     job->serverId = 2;
-    job->SetRemoteDir(wxString::Format("ftp://tester:pw@127.0.0.1:%d/", port));
+    job->SetRemoteDir(wxString::FromUTF8(server.UrlWithLogin()));
     job->remoteName = wxString::FromUTF8(folder);
     job->localPath = wxString::FromUTF8(local + "/" + folder);
     return job;
   }
-  testservers::ServerProcess process;
+  testservers::ScriptedFtpServer server;
   std::unique_ptr<FtpWorkerEngine> engine;
-  std::string root, listings, local;
-  int port = 0;
+  std::string local;
 };
 
 TEST_F(ScriptedListings, HostileNamesNeverLeaveTheTarget) {
@@ -430,7 +423,7 @@ TEST_F(ScriptedListings, AnUnparsableListingFailsTheFolderJob) {
   EXPECT_EQ(JOB_FAILED, job->GetState());
   EXPECT_EQ(wxString::Format("Failed to get directory listing of remote folder "
                              "ftp://***:***@127.0.0.1:%d/bad",
-                             port),
+                             server.Port()),
             job->message);
 
   RecordingStream zip;

@@ -260,15 +260,65 @@ class EngineWithServer : public ::testing::Test {
   StateRecorder recorder;
 };
 
-TEST_F(EngineWithServer, ConsecutiveJobsOfOneServerShareOneConnection) {
-  // The second job comes after the first has ended: two queued at once may
-  // rightly get a second worker (and connection) on a busy machine.
-  unsigned a = engine->AddJob(Job(FTP_JOB_HTTPGET, "/file/hello.txt"));
-  ASSERT_TRUE(recorder.WaitForState(a, READY));
-  unsigned b = engine->AddJob(Job(FTP_JOB_HTTPGET, "/file/hello.txt"));
-  ASSERT_TRUE(recorder.WaitForState(b, READY));
-  EXPECT_EQ(wxString("hello"), engine->FindJob(b)->message);
-  EXPECT_EQ(1, server.ConnectionCount());
+// Jobs that follow each other without a pause in between (each one is
+// queued when the one before has ended, before the worker looks again, so
+// no idle cycle closes the connection): jobs of one server share one
+// connection; a job of another server, or a disconnect job, makes the next
+// job open a new one.
+TEST_F(EngineWithServer, AnotherServerOrADisconnectMakesTheNextJobReconnect) {
+  struct Step {
+    int serverId;
+    int type;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    int connections;
+  } cases[] = {
+      {"one server", {{1, FTP_JOB_HTTPGET}, {1, FTP_JOB_HTTPGET}, {1, FTP_JOB_HTTPGET}}, 1},
+      {"another server between", {{1, FTP_JOB_HTTPGET}, {2, FTP_JOB_HTTPGET}, {1, FTP_JOB_HTTPGET}}, 3},
+      {"a disconnect between", {{1, FTP_JOB_HTTPGET}, {1, FTP_JOB_DISCONNECT}, {1, FTP_JOB_HTTPGET}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Let the worker of the case before end (its idle cycles close the handle).
+    for (int i = 0; i < 500 && engine->GetPool()->WorkerCount() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    int before = server.ConnectionCount();
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<unsigned> numbers;
+    auto add = [&](size_t index) {
+      ftpWorkerMsg* job = Job(c.steps[index].type, "/file/hello.txt", c.steps[index].serverId);
+      unsigned n = engine->AddJob(job);
+      std::lock_guard<std::mutex> lock(mutex);
+      numbers.push_back(n);
+      cv.notify_all();
+    };
+    engine->GetPool()->SetJobHook([&](ThreadPool::JobStage stage, unsigned n) {
+      if (stage != ThreadPool::JobRunEnded) return;
+      size_t next = 0;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (numbers.empty() || n != numbers.back()) return;
+        next = numbers.size();
+      }
+      if (next < c.steps.size()) add(next);
+    });
+    add(0);
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return numbers.size() == c.steps.size(); }));
+    }
+    ASSERT_TRUE(recorder.WaitForState(numbers.back(), READY));
+    engine->GetPool()->SetJobHook(nullptr);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      if (c.steps[i].type == FTP_JOB_DISCONNECT) continue;
+      EXPECT_EQ(READY, engine->FindJob(numbers[i])->GetState()) << i;
+      EXPECT_EQ(wxString("hello"), engine->FindJob(numbers[i])->message) << i;
+    }
+    EXPECT_EQ(c.connections, server.ConnectionCount() - before);
+  }
 }
 
 TEST_F(EngineWithServer, PostDroppedByTheServerIsNotSentAgain) {
@@ -299,6 +349,36 @@ TEST_F(EngineWithServer, RemovingARunningJobIsDeferredUntilItsWorkerLetsGo) {
   ASSERT_FALSE(engine->GetPool()->IsJobRunning(n));
   EXPECT_TRUE(engine->RemoveJob(99999));  // any call purges the deferred job
   EXPECT_EQ(nullptr, engine->FindJob(n));
+}
+
+// Regression: a forced removal deleted a job while its worker still ran it.
+// It now cancels the job (its owner hears nothing more) and the job is
+// deleted once the worker has let go of it.
+TEST_F(EngineWithServer, AForcedRemovalOfARunningJobCancelsItAndDeletesItLater) {
+  ftpWorkerMsg* job = Job(FTP_JOB_POST, "/slow");
+  unsigned n = engine->AddJob(job);
+  ASSERT_TRUE(recorder.WaitForExactState(n, JOB_TRANSFERRING));
+  int heard = static_cast<int>(recorder.States(n).size());
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(engine->RemoveJob(n, false, true));
+  bool deferred = false;
+  EXPECT_EQ(job, engine->FindJob(n, &deferred));
+  EXPECT_TRUE(deferred);
+  EXPECT_EQ(nullptr, engine->FindLiveJob(n));
+  for (int i = 0; i < 500 && engine->GetPool()->IsJobRunning(n); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(engine->GetPool()->IsJobRunning(n));
+  // The slow reply would take 10 s: the transfer was stopped.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+  EXPECT_EQ(heard, static_cast<int>(recorder.States(n).size()));
+  EXPECT_EQ(nullptr, engine->FindJob(n));  // deleted when the worker let go
+
+  // A job no worker holds is deleted at once, forced or not.
+  ftpWorkerMsg* waiting = Job(FTP_JOB_HTTPGET, "/file/hello.txt");
+  waiting->confirm = CONFIRM_ASK;
+  unsigned w = engine->AddJob(waiting);
+  EXPECT_TRUE(engine->RemoveJob(w, false, true));
+  EXPECT_EQ(nullptr, engine->FindJob(w));
 }
 
 TEST_F(EngineWithServer, CancelStopsARunningTransferWithResult42) {
