@@ -167,13 +167,10 @@ bool ftpWorkerCmdPut::Exec() {
         // Straight to the final name: no commands before, and the whole file
         // (the offset belonged to the temporary file). The only command
         // after it removes the temporary file this run may have written
-        // ("*": a temporary name the server refused left nothing).
+        // ("*": a temporary name the server refused left nothing). Only FTP
+        // replies are recorded, so this is FTP's form.
         FreeLists();
-        if (job->protocol == PROTOCOL_SFTP)
-          AddQuote(&postQuoteList, wxString::Format("*rm \"%s%s%s\"", SftpQuoteEscape(sftpPath), FTP_TEMP_PREFIX,
-                                                    SftpQuoteEscape(job->remoteName)));
-        else
-          AddQuote(&postQuoteList, "*DELE " FTP_TEMP_PREFIX + job->remoteName);
+        AddQuote(&postQuoteList, "*DELE " FTP_TEMP_PREFIX + job->remoteName);
         curl_easy_setopt(h, CURLOPT_POSTQUOTE, postQuoteList);
         curl_easy_setopt(h, CURLOPT_PREQUOTE, nullptr);
         curl_easy_setopt(h, CURLOPT_QUOTE, nullptr);
