@@ -1,12 +1,12 @@
 #include "ZipArchiver.h"
 
-#include <unzip.h>
 #include <zip.h>
 
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include <deque>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,13 +28,6 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-// Entry names are read into a buffer of this size; longer names are refused
-// rather than extracted under a cut name.
-constexpr unsigned kNameBufferSize = 512;
-
-// Entries larger than this need zip64 headers.
-constexpr unsigned long long kZip64Limit = 0xffffffffULL;
-
 // Deflate settings of every entry.
 constexpr int kLevel = Z_DEFAULT_COMPRESSION;
 constexpr int kMemLevel = 8;
@@ -44,17 +38,16 @@ constexpr int kMemLevel = 8;
 constexpr size_t kReadAhead = 16 * 1024 * 1024;
 constexpr size_t kBlockOverhead = 512;
 
-class UnzipHandle {
- public:
-  explicit UnzipHandle(unzFile f) : m_file(f) {}
-  ~UnzipHandle() {
-    if (m_file) unzClose(m_file);
-  }
-  unzFile get() const { return m_file; }
+// Entries are marked as made on Unix (the high byte), so that Debian's unzip
+// takes their names as UTF-8 rather than as a DOS code page, with the zip
+// format version 2.0, or 4.5 where zip64 fields are used.
+constexpr unsigned long kMadeByUnix = 3UL << 8;
+// A plain file readable by everyone, for tools that apply Unix modes.
+constexpr unsigned long kFileAttributes = 0100644UL << 16;
 
- private:
-  unzFile m_file;
-};
+std::string TooLargeText(unsigned long long limit) {
+  return "The archive holds more than " + std::to_string(limit >> 20) + " MB of data";
+}
 
 class FdCloser {
  public:
@@ -90,35 +83,24 @@ bool NoLinkBelow(const std::string& folder, const std::string& relative) {
   return true;
 }
 
-bool IsSymlinkEntry(const unz_file_info64& info) {
-  const unsigned long madeBy = info.version >> 8;
-  const unsigned long mode = (info.external_fa >> 16) & 0170000UL;
-  return madeBy == 3 && mode == 0120000UL;  // made on Unix, S_IFLNK
-}
-
-// An archive without entries is only its end record, which minizip will not
-// open; it is still a valid (empty) archive.
-bool IsEmptyArchive(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char record[23] = {};
-  in.read(record, sizeof(record));
-  if (in.gcount() != 22) return false;
-  static const char kEmpty[22] = {'P', 'K', 5, 6};
-  return std::memcmp(record, kEmpty, 4) == 0 && std::memcmp(record + 4, kEmpty + 4, 16) == 0;
-}
+// A link by the Unix mode in the high bits of the attributes, whatever
+// system the archive says it was made on: some tools mark links of any
+// origin this way, and other unzips make them links.
+bool IsLinkEntry(const ZipReader::Entry& e) { return ((e.externalAttributes >> 16) & 0170000U) == 0120000U; }
 
 bool IsAscii(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // Starts an entry whose data is written already deflated (raw), with the
-// header minizip gives an entry it deflates itself: the time of writing, no
-// external attributes, the text mark where deflate took the data for text,
+// header minizip gives an entry it deflates itself: the time of writing, the
+// text mark where deflate took the data for text,
 // bit 11 for a non-ASCII (UTF-8) name.
 bool OpenEntry(zipFile zf, const std::string& entryName, bool zip64, bool text) {
   zip_fileinfo info;
   std::memset(&info, 0, sizeof(info));
   info.internal_fa = text ? 1 : 0;
+  info.external_fa = kFileAttributes;
   std::time_t now = std::time(nullptr);
   std::tm local;
   localtime_r(&now, &local);
@@ -130,11 +112,82 @@ bool OpenEntry(zipFile zf, const std::string& entryName, bool zip64, bool text) 
   info.tmz_date.tm_year = local.tm_year + 1900;
   const unsigned long flags = IsAscii(entryName) ? 0 : 0x800;
   return zipOpenNewFileInZip4_64(zf, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, kLevel, 1,
-                                 -MAX_WBITS, kMemLevel, Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags,
+                                 -MAX_WBITS, kMemLevel, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                 kMadeByUnix | (zip64 ? 45 : 20), flags,
                                  zip64 ? 1 : 0) == ZIP_OK;
 }
 
+void Put16(std::string* s, uint64_t v) {
+  s->push_back(static_cast<char>(v & 0xff));
+  s->push_back(static_cast<char>((v >> 8) & 0xff));
+}
+void Put32(std::string* s, uint64_t v) {
+  Put16(s, v & 0xffff);
+  Put16(s, (v >> 16) & 0xffff);
+}
+void Put64(std::string* s, uint64_t v) {
+  Put32(s, v & 0xffffffffU);
+  Put32(s, v >> 32);
+}
+
+// minizip writes zip64 end records only for a directory that starts past
+// 4 GiB; with more than 65,534 entries its end record says 65,535 and other
+// unzips fail. The end record (22 bytes, no comment) is then replaced by a
+// zip64 end record, its locator and an end record that points to them.
+bool AddZip64End(const std::string& path, size_t entries) {
+  if (entries < 0xffff) return true;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  FdCloser closer(fd);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_size < 42) return false;
+  const off_t endAt = st.st_size - 22;
+  char end[42];
+  if (::pread(fd, end, sizeof(end), endAt - 20) != static_cast<ssize_t>(sizeof(end))) return false;
+  auto get32 = [&](size_t at) {
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(end + at);
+    return static_cast<uint64_t>(u[0]) | (static_cast<uint64_t>(u[1]) << 8) | (static_cast<uint64_t>(u[2]) << 16) |
+           (static_cast<uint64_t>(u[3]) << 24);
+  };
+  if (get32(20) != 0x06054b50) return false;
+  if (get32(0) == 0x07064b50) return true;  // minizip wrote them already
+  const uint64_t directorySize = get32(20 + 12);
+  const uint64_t directoryOffset = get32(20 + 16);
+  std::string out;
+  Put32(&out, 0x06064b50);
+  Put64(&out, 44);  // the record's size after this field
+  Put16(&out, kMadeByUnix | 45);
+  Put16(&out, 45);
+  Put32(&out, 0);
+  Put32(&out, 0);
+  Put64(&out, entries);
+  Put64(&out, entries);
+  Put64(&out, directorySize);
+  Put64(&out, directoryOffset);
+  Put32(&out, 0x07064b50);
+  Put32(&out, 0);
+  Put64(&out, static_cast<uint64_t>(endAt));
+  Put32(&out, 1);
+  Put32(&out, 0x06054b50);
+  Put32(&out, 0);
+  Put16(&out, 0xffff);
+  Put16(&out, 0xffff);
+  Put32(&out, directorySize);
+  Put32(&out, directoryOffset);
+  Put16(&out, 0);
+  if (::pwrite(fd, out.data(), out.size(), endAt) != static_cast<ssize_t>(out.size())) return false;
+  return ::close(closer.release()) == 0;
+}
+
 }  // namespace
+
+bool ZipArchiver::NeedsZip64(unsigned long long fileSize, unsigned long long zip64Limit) {
+  // Deflate's own bound for data that does not compress, plus the end of
+  // each block the workers flush on their own.
+  const unsigned long long s = fileSize;
+  const unsigned long long bound = s + (s >> 12) + (s >> 14) + (s >> 25) + 32 * (s / kBlockSize + 1) + 64;
+  return bound >= zip64Limit;
+}
 
 bool ZipArchiver::Fail(const std::string& text) {
   m_error = text;
@@ -165,64 +218,66 @@ std::string ZipArchiver::SafeEntryPath(const std::string& entryName) {
   return out;
 }
 
-// Reads the whole central directory once before anything is written, so a
-// hostile archive fails without leaving a single file behind.
-bool ZipArchiver::CheckEntries(void* archive) {
-  unzFile zf = static_cast<unzFile>(archive);
-  int rc = unzGoToFirstFile(zf);
-  while (rc == UNZ_OK) {
-    unz_file_info64 info;
-    char name[kNameBufferSize];
-    if (unzGetCurrentFileInfo64(zf, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK)
-      return Fail("Cannot read an entry of the archive");
-    if (info.size_filename >= kNameBufferSize) return Fail("Entry name too long");
-    const std::string entry(name, info.size_filename);
-    if (SafeEntryPath(entry).empty()) return Fail("Refused entry name: " + entry);
-    if (IsSymlinkEntry(info)) return Fail("Refused link entry: " + entry);
-    rc = unzGoToNextFile(zf);
+// Checks the whole directory before anything is written, so a hostile
+// archive fails without leaving a single file behind. paths gets each
+// entry's relative path.
+bool ZipArchiver::CheckEntries(const std::vector<ZipReader::Entry>& entries, const std::string& folder,
+                               std::vector<std::string>* paths) {
+  std::set<std::string> files;    // paths of file entries
+  std::set<std::string> folders;  // folder entries and every folder above an entry
+  std::set<std::string> names;    // every entry, folders without their "/"
+  unsigned long long declared = 0;
+  paths->clear();
+  paths->reserve(entries.size());
+  for (const ZipReader::Entry& e : entries) {
+    const std::string relative = SafeEntryPath(e.name);
+    if (relative.empty()) return Fail("Refused entry name: " + e.name);
+    if (IsLinkEntry(e)) return Fail("Refused link entry: " + e.name);
+    if (e.flags & 1) return Fail("Encrypted entry: " + e.name);
+    if (e.method != 0 && e.method != Z_DEFLATED) return Fail("Unsupported compression method in the entry " + e.name);
+    if (folder.size() + 1 + relative.size() >= PATH_MAX) return Fail("Entry name too long: " + e.name);
+    const bool isFolder = relative.back() == '/';
+    const std::string path = isFolder ? relative.substr(0, relative.size() - 1) : relative;
+    for (size_t start = 0; start <= path.size();) {
+      size_t slash = path.find('/', start);
+      if (slash == std::string::npos) slash = path.size();
+      if (slash - start > NAME_MAX) return Fail("Entry name too long: " + e.name);
+      if (slash < path.size()) folders.insert(path.substr(0, slash));
+      start = slash + 1;
+    }
+    // Other tools show both entries of a name: taking either would hide the other.
+    if (!names.insert(path).second) return Fail("Entry given twice: " + e.name);
+    (isFolder ? folders : files).insert(path);
+    if (e.size > m_limits.maxUnpackedBytes - declared) return Fail(TooLargeText(m_limits.maxUnpackedBytes));
+    declared += e.size;
+    paths->push_back(relative);
   }
-  if (rc != UNZ_END_OF_LIST_OF_FILE) return Fail("Damaged archive directory");
+  for (const std::string& file : files)
+    if (folders.count(file)) return Fail("Entry is both a file and a folder: " + file);
   return true;
 }
 
 bool ZipArchiver::Unzip(const std::string& archivePath, const std::string& folder) {
   m_error.clear();
+  m_written = 0;
   if (archivePath.empty() || folder.empty()) return Fail("Empty archive or folder path");
-  UnzipHandle archive(unzOpen64(archivePath.c_str()));
-  boost::system::error_code ec;
-  if (!archive.get() && IsEmptyArchive(archivePath)) {
-    fs::create_directories(folder, ec);
-    return fs::is_directory(folder, ec) ? true : Fail("Cannot create the folder " + folder);
-  }
-  if (!archive.get()) return Fail("Cannot open the archive " + archivePath);
-  unz_global_info64 global;
-  if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK) return Fail("Cannot read the archive directory");
-  if (global.number_entry > 0 && !CheckEntries(archive.get())) return false;
+  ZipReader reader;
+  if (!reader.Open(archivePath)) return Fail(reader.LastError());
+  std::vector<std::string> paths;
+  if (!CheckEntries(reader.Entries(), folder, &paths)) return false;
 
+  boost::system::error_code ec;
   if (!fs::is_directory(folder, ec)) {
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder, ec)) return Fail("Cannot create the folder " + folder);
   }
-  if (global.number_entry == 0) return true;
-
-  if (unzGoToFirstFile(archive.get()) != UNZ_OK) return Fail("Cannot read the first entry");
-  for (;;) {
-    if (!ExtractEntry(archive.get(), folder)) return false;
-    int rc = unzGoToNextFile(archive.get());
-    if (rc == UNZ_END_OF_LIST_OF_FILE) break;
-    if (rc != UNZ_OK) return Fail("Cannot move to the next entry");
-  }
+  for (size_t i = 0; i < paths.size(); ++i)
+    if (!ExtractEntry(reader, reader.Entries()[i], paths[i], folder)) return false;
   return true;
 }
 
-bool ZipArchiver::ExtractEntry(void* archive, const std::string& folder) {
-  unzFile zf = static_cast<unzFile>(archive);
-  unz_file_info64 info;
-  char name[kNameBufferSize];
-  if (unzGetCurrentFileInfo64(zf, &info, name, sizeof(name), nullptr, 0, nullptr, 0) != UNZ_OK)
-    return Fail("Cannot read an entry of the archive");
-  const std::string relative = SafeEntryPath(std::string(name, std::min<size_t>(info.size_filename, sizeof(name) - 1)));
-  if (relative.empty()) return Fail("Refused entry name");
+bool ZipArchiver::ExtractEntry(ZipReader& reader, const ZipReader::Entry& entry, const std::string& relative,
+                               const std::string& folder) {
   const std::string target = folder + "/" + relative;
   boost::system::error_code ec;
 
@@ -232,40 +287,39 @@ bool ZipArchiver::ExtractEntry(void* archive, const std::string& folder) {
     return true;
   }
 
-  if (unzOpenCurrentFile(zf) != UNZ_OK) return Fail("Cannot open the entry " + relative);
   const size_t slash = relative.rfind('/');
   if (slash != std::string::npos) {
-    if (!NoLinkBelow(folder, relative.substr(0, slash))) {
-      unzCloseCurrentFile(zf);
-      return Fail("Link in the way of " + relative);
-    }
+    if (!NoLinkBelow(folder, relative.substr(0, slash))) return Fail("Link in the way of " + relative);
     fs::create_directories(folder + "/" + relative.substr(0, slash), ec);
   }
   // Extraction folders are scratch: an existing file is replaced, not
   // written into, so a link planted at the target is never written through.
   std::string why;
   const int fd = platform::CreateScratchFile(target, &why);
-  if (fd < 0) {
-    unzCloseCurrentFile(zf);
-    return Fail(why);
-  }
+  if (fd < 0) return Fail(why);
   FdCloser closer(fd);
-  std::vector<char> buffer(kChunkSize);
-  for (;;) {
-    int n = unzReadCurrentFile(zf, buffer.data(), kChunkSize);
-    if (n == 0) break;
-    if (n < 0) {
-      unzCloseCurrentFile(zf);
-      return Fail("Damaged data in the entry " + relative);
+  std::string writeError;
+  const bool read = reader.Read(entry, [&](const char* data, size_t size) {
+    // The headers were checked against the limit; this counts what really
+    // comes out, in case they lie.
+    if (size > m_limits.maxUnpackedBytes - m_written) {
+      writeError = TooLargeText(m_limits.maxUnpackedBytes);
+      return false;
     }
-    if (!platform::WriteAll(fd, buffer.data(), static_cast<size_t>(n))) {
-      unzCloseCurrentFile(zf);
-      return Fail("Cannot write " + target + ": " + std::strerror(errno));
+    m_written += size;
+    if (!platform::WriteAll(fd, data, size)) {
+      writeError = "Cannot write " + target + ": " + std::strerror(errno);
+      return false;
     }
+    return true;
+  });
+  bool ok = read && ::close(closer.release()) == 0;
+  if (read && !ok) writeError = "Cannot write " + target + ": " + std::strerror(errno);
+  if (!ok) {
+    // A damaged or oversized entry leaves nothing of itself behind.
+    ::unlink(target.c_str());
+    return Fail(writeError.empty() ? reader.LastError() : writeError);
   }
-  // Closing the entry checks its CRC.
-  if (unzCloseCurrentFile(zf) != UNZ_OK) return Fail("Checksum error in the entry " + relative);
-  if (::close(closer.release()) != 0) return Fail("Cannot write " + target + ": " + std::strerror(errno));
   return true;
 }
 
@@ -288,7 +342,7 @@ bool ZipArchiver::Zip(const std::string& archivePath, const std::string& folder)
         }
         std::vector<FileToAdd> files;
         const bool added = ListFolder(folder, std::string(), &files) && AddFiles(zf, files);
-        const bool closed = zipClose(zf, nullptr) == ZIP_OK;
+        const bool closed = zipClose(zf, nullptr) == ZIP_OK && (!added || AddZip64End(tempPath, files.size()));
         if (added && !closed) *why = "Cannot finish the archive";
         if (!added) *why = m_error;
         return added && closed;
@@ -376,13 +430,21 @@ bool ZipArchiver::AddFiles(void* archive, const std::vector<FileToAdd>& files) {
     return true;
   };
 
+  unsigned long long total = 0;
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string& path = files[i].path;
+    if (files[i].entryName.size() > 0xffff) return Fail("Name too long for an archive: " + path);
     FdCloser in(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (in.get() < 0) return Fail("Cannot read " + path + ": " + std::strerror(errno));
     struct stat st;
     if (::fstat(in.get(), &st) != 0) return Fail("Cannot read " + path);
-    zip64[i] = static_cast<unsigned long long>(st.st_size) >= kZip64Limit ? 1 : 0;
+    const unsigned long long fileSize = static_cast<unsigned long long>(st.st_size);
+    // What could not be unzipped again is not zipped.
+    if (fileSize > m_limits.maxUnpackedBytes - total)
+      return Fail("The folder holds more than " + std::to_string(m_limits.maxUnpackedBytes >> 20) +
+                  " MB, more than an archive may unpack to");
+    total += fileSize;
+    zip64[i] = NeedsZip64(fileSize, m_limits.zip64Limit) ? 1 : 0;
     // A full block is held back until the next read tells whether it ends
     // the file, so a file of whole blocks needs no empty block at its end.
     std::shared_ptr<Block> held;

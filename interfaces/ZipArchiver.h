@@ -1,10 +1,18 @@
 // Turns a zip archive into a folder tree and a folder tree into a new zip
 // archive (project files, layout templates and wireframes).
 //
-// Archive entry names are outside input: an entry that would land outside
-// the destination folder ("..", an absolute name, a drive letter, "\" read
-// as a separator), a symbolic link entry, a name with a NUL or one longer
-// than 511 bytes makes the whole extraction fail before anything is written.
+// Archives are outside input and are checked whole before anything is
+// written: an entry that would land outside the destination folder ("..",
+// an absolute name, a drive letter, "\" read as a separator), a symbolic
+// link entry, a name with a NUL or a part longer than a file name may be,
+// a name given twice or as both file and folder, an encrypted entry or one
+// of another method than stored or deflate, and sizes that add up above
+// kMaxUnpackedBytes fail the whole extraction. The bytes really written are
+// counted against the same limit, as a header can lie.
+//
+// What Zip writes, Unzip reads back: zip64 fields wherever a size, an offset
+// or the entry count needs them, and entries marked as made on Unix so that
+// other tools take their names as UTF-8.
 //
 // Threads: no state; one object per call on the caller's thread. Zip
 // compresses on a few worker threads of its own, all joined before it returns.
@@ -14,8 +22,33 @@
 #include <string>
 #include <vector>
 
+#include "ZipReader.h"
+
 class ZipArchiver {
  public:
+  // No real project, layout or wireframe comes near this: a project file
+  // holds one JSON text of a few megabytes. The limit stops an archive built
+  // to fill the disk (a few MB that inflate to gigabytes) before it is
+  // written; Zip refuses a folder above it, so what it saves opens again.
+  static constexpr unsigned long long kMaxUnpackedBytes = 2ULL << 30;
+
+  // Sizes from this one on do not fit the 32-bit fields of a zip header.
+  static constexpr unsigned long long kZip64Limit = 0xffffffffULL;
+
+  struct Limits {
+    unsigned long long maxUnpackedBytes = kMaxUnpackedBytes;
+    unsigned long long zip64Limit = kZip64Limit;
+  };
+
+  ZipArchiver() = default;
+  // Tests lower the limits to reach them with small files.
+  explicit ZipArchiver(const Limits& limits) : m_limits(limits) {}
+
+  // True when a file of this size may deflate to zip64Limit bytes or more,
+  // so its entry needs zip64 headers (data that does not compress grows a
+  // little when deflated).
+  static bool NeedsZip64(unsigned long long fileSize, unsigned long long zip64Limit = kZip64Limit);
+
   // Extracts every entry of the archive below folder (created when missing).
   // True when every entry was written; false at the first failure.
   bool Unzip(const std::string& archivePath, const std::string& folder);
@@ -42,8 +75,10 @@ class ZipArchiver {
   static constexpr size_t kBlockSize = 128 * 1024;
 
  private:
-  bool ExtractEntry(void* archive, const std::string& folder);
-  bool CheckEntries(void* archive);
+  bool CheckEntries(const std::vector<ZipReader::Entry>& entries, const std::string& folder,
+                    std::vector<std::string>* paths);
+  bool ExtractEntry(ZipReader& reader, const ZipReader::Entry& entry, const std::string& relative,
+                    const std::string& folder);
   struct FileToAdd {
     std::string path;
     std::string entryName;
@@ -52,5 +87,7 @@ class ZipArchiver {
   bool AddFiles(void* archive, const std::vector<FileToAdd>& files);
   bool Fail(const std::string& text);
 
+  Limits m_limits;
+  unsigned long long m_written = 0;  // bytes extracted by the running Unzip
   std::string m_error;
 };

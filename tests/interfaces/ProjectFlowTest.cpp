@@ -17,6 +17,7 @@
 #include "interfaces/IOpenProject.h"
 #include "interfaces/ISaveActions.h"
 #include "interfaces/ZipArchiver.h"
+#include "RawZip.h"
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -639,6 +640,19 @@ TEST_F(ProjectFlowTest, OpenFailuresKeepTheProject) {
          std::ofstream(root + "/bad4.wvxp", std::ios::binary) << bytes;
          return root + "/bad4.wvxp";
        }},
+      // A few MB that inflate to 3 GiB.
+      {"bomb",
+       [this] {
+         rawzip::Write(root + "/bomb.wvxp", {rawzip::File("project.json", R"({"pages":[{"name":"Index","html":"<p>b</p>"}]})"),
+                                             rawzip::Zeros("fill.bin", 3072)});
+         return root + "/bomb.wvxp";
+       }},
+      {"project.json twice",
+       [this] {
+         rawzip::Write(root + "/twice.wvxp", {rawzip::File("project.json", R"({"pages":[{"name":"A","html":"<p>a</p>"}]})"),
+                                              rawzip::File("project.json", R"({"pages":[{"name":"B","html":"<p>b</p>"}]})")});
+         return root + "/twice.wvxp";
+       }},
   };
   // A model without one usable page used to open as an empty project.
   const struct {
@@ -676,6 +690,11 @@ TEST_F(ProjectFlowTest, OpenFailuresKeepTheProject) {
   }
   EXPECT_FALSE(fs::exists(root + "/work/x.json"));
   EXPECT_FALSE(fs::exists(root + "/x.json"));
+  // Nothing large was left in the working folder.
+  for (fs::recursive_directory_iterator it(root + "/work"), end; it != end; ++it)
+    if (fs::is_regular_file(it->symlink_status())) {
+      EXPECT_LT(fs::file_size(it->path()), 64u << 20) << it->path();
+    }
 }
 
 TEST_F(ProjectFlowTest, OpenRecentKeepsItsPathAcrossTheSavePrompt) {

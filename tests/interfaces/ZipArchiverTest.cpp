@@ -1,5 +1,6 @@
 #include "interfaces/ZipArchiver.h"
 
+#include "RawZip.h"
 #include "TestEnv.h"
 
 #include <unzip.h>
@@ -8,9 +9,11 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 
@@ -25,6 +28,7 @@ struct Entry {
   std::string name;
   std::string data;
   bool symlink = false;
+  bool rawSymlink = false;  // a link, but not marked as made on Unix
 };
 
 // Builds an archive entry by entry, as another tool might.
@@ -34,8 +38,8 @@ void MakeArchive(const std::string& path, const std::vector<Entry>& entries) {
   for (const Entry& e : entries) {
     zip_fileinfo info{};
     unsigned long madeBy = 0;
-    if (e.symlink) {
-      madeBy = 3 << 8;
+    if (e.symlink || e.rawSymlink) {
+      madeBy = e.symlink ? 3 << 8 : 0;
       info.external_fa = (0120777UL << 16);
     }
     ASSERT_EQ(
@@ -164,6 +168,10 @@ TEST_F(ZipArchiverTest, FoldersOfEveryShapeReadBackByteForByte) {
   std::map<std::string, std::string> many;
   for (int i = 0; i < 300; ++i)
     many["pages/p" + std::to_string(i) + ".html"] = i % 3 == 0 ? RandomBytes(i * 7) : TextBytes(i * 37, i);
+  std::map<std::string, std::string> entries70k;
+  for (int i = 0; i < 70000; ++i)
+    entries70k["d" + std::to_string(i % 70) + "/f" + std::to_string(i) + ".txt"] = std::to_string(i);
+  const std::string longFolder = std::string(200, 'd') + "/" + std::string(200, 'e') + "/";
   std::map<std::string, std::string> mixed = many;
   mixed["a-first.json"] = TextBytes(3 * block + 5, 1);
   mixed["m-middle.bin"] = RandomBytes(2 * block);
@@ -173,6 +181,13 @@ TEST_F(ZipArchiverTest, FoldersOfEveryShapeReadBackByteForByte) {
     std::map<std::string, std::string> files;
   } cases[] = {
       {"one empty file", {{"empty.bin", ""}}},
+      {"one byte", {{"one.bin", "\x01"}}},
+      {"unicode names",
+       {{"café.html", "<p>é</p>"}, {"日本/ページ.html", "ja"}, {"emoji-😀.txt", "e"}, {"Ünï/ñ.css", "a{}"}}},
+      // A path of more than 511 bytes, each part shorter than a file name may be.
+      {"long path", {{longFolder + std::string(120, 'f') + ".html", "deep"}, {longFolder + "g.txt", "g"}}},
+      // More entries than the 16-bit count of the end record holds.
+      {"70,000 entries", entries70k},
       {"big random", {{"big.bin", RandomBytes(5 * 1024 * 1024 + 17)}}},
       {"big compressible", {{"project.json", TextBytes(6 * 1024 * 1024 + 3, 7)}}},
       {"larger than the read-ahead",
@@ -206,10 +221,14 @@ TEST_F(ZipArchiverTest, FoldersOfEveryShapeReadBackByteForByte) {
     ASSERT_TRUE(zip.Zip(archive, src)) << zip.LastError();
     const std::time_t after = std::time(nullptr);
 
-    MakeReferenceArchive(root + "/reference.zip", expected);
-    const auto infos = EntryInfos(archive);
-    const auto reference = EntryInfos(root + "/reference.zip");
-    ASSERT_EQ(infos.size(), expected.size());
+    // minizip's own writer cannot count past 65,535 entries: no reference then.
+    const bool compare = expected.size() < 0xffff;
+    if (compare) MakeReferenceArchive(root + "/reference.zip", expected);
+    const auto infos = compare ? EntryInfos(archive) : decltype(EntryInfos(archive))();
+    const auto reference = compare ? EntryInfos(root + "/reference.zip") : infos;
+    if (compare) {
+      ASSERT_EQ(infos.size(), expected.size());
+    }
     for (const auto& e : infos) {
       SCOPED_TRACE(e.first);
       ASSERT_EQ(reference.count(e.first), 1u);
@@ -218,10 +237,14 @@ TEST_F(ZipArchiverTest, FoldersOfEveryShapeReadBackByteForByte) {
       EXPECT_EQ(info.compression_method, static_cast<unsigned long>(Z_DEFLATED));
       EXPECT_EQ(info.uncompressed_size, expected[e.first].size());
       EXPECT_EQ(info.crc, want.crc);
-      EXPECT_EQ(info.flag, want.flag);
-      EXPECT_EQ(info.version, want.version);
+      // Bit 11: the name is UTF-8.
+      const bool ascii = std::all_of(e.first.begin(), e.first.end(), [](char ch) { return (ch & 0x80) == 0; });
+      EXPECT_EQ(info.flag, want.flag | (ascii ? 0 : 0x800));
+      // Made on Unix, so that other tools read the names as UTF-8, as a
+      // plain file readable by everyone.
+      EXPECT_EQ(info.version >> 8, 3u);
       EXPECT_EQ(info.version_needed, want.version_needed);
-      EXPECT_EQ(info.external_fa, want.external_fa);
+      EXPECT_EQ(info.external_fa, 0100644UL << 16);
       EXPECT_EQ(info.internal_fa, want.internal_fa);  // the text mark
       EXPECT_EQ(info.size_file_extra, want.size_file_extra);
       std::tm when{};
@@ -241,7 +264,9 @@ TEST_F(ZipArchiverTest, FoldersOfEveryShapeReadBackByteForByte) {
     EXPECT_TRUE(Tree(root + "/ours") == expected);
     if (tools) {
       EXPECT_EQ(std::system(("unzip -tqq " + Quote(archive) + " >/dev/null").c_str()), 0);
-      EXPECT_EQ(std::system(("unzip -qq " + Quote(archive) + " -d " + Quote(root + "/tool")).c_str()), 0);
+      // Names come out as UTF-8 in a UTF-8 locale only.
+      EXPECT_EQ(std::system(("LC_ALL=C.UTF-8 unzip -qq " + Quote(archive) + " -d " + Quote(root + "/tool")).c_str()),
+                0);
       EXPECT_TRUE(Tree(root + "/tool") == expected);
     }
     if (python) {
@@ -249,8 +274,11 @@ TEST_F(ZipArchiverTest, FoldersOfEveryShapeReadBackByteForByte) {
           "import sys, zipfile\n"
           "z = zipfile.ZipFile(sys.argv[1])\n"
           "if z.testzip() is not None: sys.exit(1)\n"
+          "if len(z.infolist()) != int(sys.argv[3]): sys.exit(2)\n"
           "z.extractall(sys.argv[2])\n";
-      EXPECT_EQ(std::system(("python3 -c " + Quote(script) + " " + Quote(archive) + " " + Quote(root + "/py")).c_str()),
+      EXPECT_EQ(std::system(("python3 -c " + Quote(script) + " " + Quote(archive) + " " + Quote(root + "/py") + " " +
+                             std::to_string(expected.size()))
+                                .c_str()),
                 0);
       EXPECT_TRUE(Tree(root + "/py") == expected);
     }
@@ -325,13 +353,38 @@ TEST_F(ZipArchiverTest, HostileEntriesFailTheWholeArchive) {
       {"drive", {{"ok.txt", "1"}, {"C:/evil.txt", "x"}}},
       {"drive relative", {{"ok.txt", "1"}, {"c:evil.txt", "x"}}},
       {"link", {{"ok.txt", "1"}, {"link", "/etc/passwd", true}}},
-      {"too long", {{"ok.txt", "1"}, {std::string(600, 'a'), "x"}}},
+      {"link not made on Unix", {{"ok.txt", "1"}, {"link", "/etc/passwd", false, true}}},
+      {"part longer than a file name", {{"ok.txt", "1"}, {std::string(600, 'a'), "x"}}},
       {"only dots", {{"ok.txt", "1"}, {"./.", "x"}}},
+      // Other tools show both; taking either would hide the other.
+      {"twice", {{"project.json", "{}"}, {"project.json", "{\"evil\":1}"}}},
+      {"twice after cleaning", {{"a/b.txt", "1"}, {"a\\b.txt", "2"}}},
+      {"file then folder", {{"ok.txt", "1"}, {"a", "file"}, {"a/b.txt", "x"}}},
+      {"folder then file", {{"ok.txt", "1"}, {"a/b.txt", "x"}, {"a", "file"}}},
+      {"folder entry and file", {{"ok.txt", "1"}, {"a/", ""}, {"a", "file"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  auto raw = [](const std::string& name, uint16_t method, uint16_t flags) {
+    rawzip::Entry e = rawzip::File(name, "data");
+    e.method = method;
+    e.flags = flags;
+    return e;
+  };
+  const struct {
+    const char* what;
+    std::vector<rawzip::Entry> entries;
+  } rawCases[] = {
+      {"encrypted", {rawzip::File("ok.txt", "1"), raw("secret.txt", 8, 1)}},
+      {"unknown method", {rawzip::File("ok.txt", "1"), raw("bzip.txt", 12, 0)}},
+  };
+  std::vector<std::pair<std::string, std::function<void(const std::string&)>>> all;
+  for (const Case& c : cases)
+    all.emplace_back(c.what, [&c](const std::string& path) { MakeArchive(path, c.entries); });
+  for (const auto& c : rawCases)
+    all.emplace_back(c.what, [&c](const std::string& path) { rawzip::Write(path, c.entries); });
+  for (const auto& c : all) {
+    SCOPED_TRACE(c.first);
     const std::string root = testenv::MakeTempDir("hostile");
-    MakeArchive(root + "/h.zip", c.entries);
+    c.second(root + "/h.zip");
     EXPECT_FALSE(zip.Unzip(root + "/h.zip", root + "/a/b/out"));
     EXPECT_FALSE(zip.LastError().empty());
     EXPECT_TRUE(Tree(root + "/a").empty());
@@ -452,6 +505,165 @@ TEST_F(ZipArchiverTest, FullDiskLeavesTheOldArchiveWhole) {
     EXPECT_EQ(after[i], std::string(30000, 'o'));
     EXPECT_EQ(left[i], 1u);  // no temporary file left behind
   }
+}
+
+// Python's zipfile with its zip64 limits lowered writes genuine zip64
+// records for small data: sizes and offsets in the zip64 extra field with
+// 0xFFFFFFFF in the 32-bit fields, and a zip64 end record. Files of 4 GiB
+// and archives past 4 GiB read through the same fields.
+TEST_F(ZipArchiverTest, ReadsZip64ArchivesOfOtherTools) {
+  if (!HaveTool("python3")) GTEST_SKIP() << "python3 not installed";
+  const std::string script =
+      "import sys, zipfile, random\n"
+      "zipfile.ZIP64_LIMIT = 1000\n"
+      "zipfile.ZIP_FILECOUNT_LIMIT = 3\n"
+      "r = random.Random(7)\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "    z.writestr('part1.bin', bytes(r.getrandbits(8) for _ in range(5000)))\n"
+      "    z.writestr('part2.txt', b'hello ' * 900)\n"
+      "    z.writestr('stored.bin', bytes(range(256)) * 8, zipfile.ZIP_STORED)\n"
+      "    for i in range(3, 7): z.writestr('dir/part%d.bin' % i, b'x%d' % i * 700)\n"
+      "zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])\n";
+  const std::string archive = dir + "/z64.zip";
+  WriteFile(dir + "/make.py", script);
+  ASSERT_EQ(std::system(("python3 " + Quote(dir + "/make.py") + " " + Quote(archive) + " " + Quote(dir + "/py")).c_str()), 0);
+  const auto expected = Tree(dir + "/py");
+  ASSERT_EQ(expected.size(), 7u);
+  ASSERT_TRUE(zip.Unzip(archive, dir + "/ours")) << zip.LastError();
+  EXPECT_TRUE(Tree(dir + "/ours") == expected);
+}
+
+// Whether an entry needs zip64 headers depends on what its data may deflate
+// to: a file just under 4 GiB that does not compress passes 0xFFFFFFFF.
+TEST(ZipArchiverZip64, DecidedOnTheLargestDeflatedSize) {
+  const struct {
+    unsigned long long size;
+    bool zip64;
+  } cases[] = {
+      {0, false},           {1 << 20, false},     {4000000000ULL, false}, {0xffff0000ULL, true},
+      {0xfffffffeULL, true}, {0xffffffffULL, true}, {5ULL << 30, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    EXPECT_EQ(ZipArchiver::NeedsZip64(c.size), c.zip64);
+  }
+}
+
+// The zip64 limit lowered so that small files reach it: the entries that
+// need it get zip64 headers and every reader takes them back.
+TEST_F(ZipArchiverTest, Zip64EntriesReadBackEverywhere) {
+  ZipArchiver::Limits limits;
+  limits.zip64Limit = 100000;
+  ZipArchiver small(limits);
+  const std::string src = dir + "/src";
+  const std::map<std::string, std::string> files = {
+      {"small.txt", TextBytes(1000, 1)},
+      {"near.bin", RandomBytes(99990)},  // deflates to more than the limit
+      {"big.bin", RandomBytes(150000)},
+      {"big.json", TextBytes(300000, 2)},
+  };
+  for (const auto& f : files) WriteFile(src + "/" + f.first, f.second);
+  const std::string archive = dir + "/out.zip";
+  ASSERT_TRUE(small.Zip(archive, src)) << small.LastError();
+
+  // Which local headers carry a zip64 extra field.
+  const std::string bytes = ReadFile(archive);
+  std::map<std::string, bool> zip64;
+  for (size_t at = bytes.find("PK\x03\x04"); at != std::string::npos; at = bytes.find("PK\x03\x04", at + 4)) {
+    auto get16 = [&](size_t p) { return static_cast<unsigned char>(bytes[p]) | (static_cast<unsigned char>(bytes[p + 1]) << 8); };
+    const size_t nameLength = get16(at + 26);
+    const size_t extraLength = get16(at + 28);
+    const std::string name = bytes.substr(at + 30, nameLength);
+    if (files.count(name)) zip64[name] = extraLength >= 4 && get16(at + 30 + nameLength) == 1;
+  }
+  EXPECT_EQ(zip64, (std::map<std::string, bool>{{"small.txt", false}, {"near.bin", true}, {"big.bin", true}, {"big.json", true}}));
+
+  ASSERT_TRUE(zip.Unzip(archive, dir + "/ours")) << zip.LastError();
+  EXPECT_TRUE(Tree(dir + "/ours") == files);
+  if (HaveTool("unzip")) {
+    EXPECT_EQ(std::system(("unzip -tqq " + Quote(archive) + " >/dev/null").c_str()), 0);
+  }
+  if (HaveTool("python3")) {
+    EXPECT_EQ(std::system(("python3 -c 'import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).testzip() is not None)' " +
+                           Quote(archive))
+                              .c_str()),
+              0);
+  }
+}
+
+// Total bytes of the regular files below folder.
+unsigned long long BytesBelow(const std::string& folder) {
+  unsigned long long total = 0;
+  for (const auto& f : Tree(folder)) total += f.second.size();
+  return total;
+}
+
+// Archives built to fill the disk: refused, and never more than the limit
+// written. A header can lie, so what inflates is counted too.
+TEST_F(ZipArchiverTest, UnpackLimitStopsBombs) {
+  ZipArchiver::Limits limits;
+  limits.maxUnpackedBytes = 1 << 20;
+  auto lying = [](const std::string& name, uint32_t mebibytes, uint32_t declared) {
+    rawzip::Entry e = rawzip::Zeros(name, mebibytes);
+    e.size = declared;
+    return e;
+  };
+  auto sharing = [](const std::string& name, int with) {
+    rawzip::Entry e = rawzip::Zeros(name, 1);
+    e.sameDataAs = with;
+    return e;
+  };
+  const struct {
+    const char* what;
+    std::vector<rawzip::Entry> entries;
+    bool declared;  // refused on what the headers say, before anything is written
+  } cases[] = {
+      {"one entry over the limit", {rawzip::File("ok.txt", "1"), rawzip::Zeros("big.bin", 2)}, true},
+      {"entries that add up", {rawzip::File("a", std::string(400000, 'a')), rawzip::File("b", std::string(400000, 'b')),
+                               rawzip::File("c", std::string(400000, 'c'))}, true},
+      {"one data for many entries", {rawzip::Zeros("a", 1), sharing("b", 0), sharing("c", 0)}, true},
+      {"a header that says less", {rawzip::File("ok.txt", "1"), lying("liar.bin", 3, 1000)}, false},
+      {"headers that say less", {lying("l1", 1, 300000), lying("l2", 1, 300000), lying("l3", 1, 300000)}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string root = testenv::MakeTempDir("bomb");
+    rawzip::Write(root + "/bomb.zip", c.entries);
+    ZipArchiver limited(limits);
+    EXPECT_FALSE(limited.Unzip(root + "/bomb.zip", root + "/out"));
+    EXPECT_FALSE(limited.LastError().empty());
+    EXPECT_LE(BytesBelow(root + "/out"), limits.maxUnpackedBytes);
+    if (c.declared) {
+      EXPECT_TRUE(Tree(root + "/out").empty());
+    }
+    // The entry that failed leaves nothing behind.
+    EXPECT_FALSE(fs::exists(root + "/out/liar.bin"));
+    fs::remove_all(root);
+  }
+
+  // The real limit: a 3 GiB entry in a 3 MB archive writes nothing.
+  rawzip::Write(dir + "/bomb.zip", {rawzip::File("project.json", "{}"), rawzip::Zeros("fill.bin", 3072)});
+  EXPECT_LT(fs::file_size(dir + "/bomb.zip"), 16u << 20);
+  EXPECT_FALSE(zip.Unzip(dir + "/bomb.zip", dir + "/out"));
+  EXPECT_TRUE(Tree(dir + "/out").empty());
+}
+
+// What the zip writes must open again: a folder above the unpack limit is
+// refused with a clear error, and the old archive stays.
+TEST_F(ZipArchiverTest, ZipRefusesWhatCouldNotBeOpenedAgain) {
+  ZipArchiver::Limits limits;
+  limits.maxUnpackedBytes = 1000;
+  ZipArchiver limited(limits);
+  const std::string src = dir + "/src";
+  WriteFile(src + "/a.txt", std::string(600, 'a'));
+  WriteFile(src + "/b.txt", std::string(600, 'b'));
+  WriteFile(dir + "/keep.zip", "old");
+  EXPECT_FALSE(limited.Zip(dir + "/keep.zip", src));
+  EXPECT_FALSE(limited.LastError().empty());
+  EXPECT_EQ(ReadFile(dir + "/keep.zip"), "old");
+  fs::remove(src + "/b.txt");
+  ASSERT_TRUE(limited.Zip(dir + "/keep.zip", src)) << limited.LastError();
+  EXPECT_TRUE(limited.Unzip(dir + "/keep.zip", dir + "/back")) << limited.LastError();
 }
 
 TEST(ZipArchiverNames, SafeEntryPathTable) {

@@ -1,0 +1,61 @@
+// Reads a zip archive's central directory and streams the data of its
+// entries, zip64 included: sizes and offsets of 4 GiB and more, and more
+// than 65,535 entries.
+//
+// Debian's minizip reads the zip64 fields only where "unsigned long" is 32
+// bits wide, so on 64-bit Linux it takes 0xFFFFFFFF for an entry's real size
+// and offset; the directory is therefore read here, and the data inflated
+// with zlib. Every entry's data is checked against its declared size and CRC
+// and never yields more bytes than declared.
+//
+// Threads: one object per archive, used on one thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class ZipReader {
+ public:
+  struct Entry {
+    std::string name;
+    uint16_t versionMadeBy = 0;
+    uint16_t flags = 0;
+    uint16_t method = 0;
+    uint32_t crc = 0;
+    uint32_t externalAttributes = 0;
+    uint64_t compressedSize = 0;
+    uint64_t size = 0;
+    uint64_t localHeaderOffset = 0;
+  };
+
+  ZipReader() = default;
+  ZipReader(const ZipReader&) = delete;
+  ZipReader& operator=(const ZipReader&) = delete;
+  ~ZipReader();
+
+  // Opens the archive and reads its whole directory. False, with LastError(),
+  // when the file cannot be read or is no (whole) zip archive.
+  bool Open(const std::string& path);
+
+  const std::vector<Entry>& Entries() const { return m_entries; }
+
+  // Hands the entry's uncompressed data to write piece by piece. False when
+  // the data is damaged (inflate error, size or CRC not as declared, an
+  // encrypted entry or another method than stored or deflate) or when write
+  // answers false.
+  bool Read(const Entry& entry, const std::function<bool(const char* data, size_t size)>& write);
+
+  const std::string& LastError() const { return m_error; }
+
+ private:
+  bool ReadAt(uint64_t offset, char* data, size_t size);
+  bool Fail(const std::string& text);
+
+  int m_fd = -1;
+  uint64_t m_fileSize = 0;
+  uint64_t m_directoryOffset = 0;  // entry data ends before this
+  std::vector<Entry> m_entries;
+  std::string m_error;
+};

@@ -1,0 +1,150 @@
+// Writes zip archives byte by byte, headers as the test says, so that an
+// archive can lie about its sizes, point two entries at the same data, or
+// inflate to far more than it takes on disk.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace rawzip {
+
+struct Entry {
+  std::string name;
+  std::string data;  // as stored in the archive (already deflated for method 8)
+  uint16_t method = 8;
+  uint32_t crc = 0;
+  uint32_t size = 0;  // declared uncompressed size
+  uint16_t flags = 0;
+  uint16_t madeBy = 0x0314;  // Unix
+  uint32_t external = 0100644u << 16;
+  int sameDataAs = -1;  // >= 0: the central header points at that entry's local header
+};
+
+inline void Put16(std::string* s, uint32_t v) {
+  s->push_back(static_cast<char>(v & 0xff));
+  s->push_back(static_cast<char>((v >> 8) & 0xff));
+}
+
+inline void Put32(std::string* s, uint32_t v) {
+  Put16(s, v & 0xffff);
+  Put16(s, v >> 16);
+}
+
+inline std::string Deflate(const std::string& in) {
+  z_stream zs{};
+  deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&zs, in.size()) + 16, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  zs.avail_in = static_cast<uInt>(in.size());
+  zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+inline uint32_t Crc(const std::string& in) {
+  return static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(in.data()), static_cast<uInt>(in.size())));
+}
+
+// A deflated entry with honest headers.
+inline Entry File(const std::string& name, const std::string& content) {
+  Entry e;
+  e.name = name;
+  e.data = Deflate(content);
+  e.crc = Crc(content);
+  e.size = static_cast<uint32_t>(content.size());
+  return e;
+}
+
+// A deflated entry of `mebibytes` MiB of zero bytes, a few KiB on disk: one
+// fully flushed MiB repeated, then an empty final block.
+inline Entry Zeros(const std::string& name, uint32_t mebibytes) {
+  const std::string mib(1 << 20, '\0');
+  z_stream zs{};
+  deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string chunk(deflateBound(&zs, mib.size()) + 16, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(mib.data()));
+  zs.avail_in = static_cast<uInt>(mib.size());
+  zs.next_out = reinterpret_cast<Bytef*>(&chunk[0]);
+  zs.avail_out = static_cast<uInt>(chunk.size());
+  deflate(&zs, Z_FULL_FLUSH);
+  chunk.resize(zs.total_out);
+  std::string tail(64, '\0');
+  zs.next_out = reinterpret_cast<Bytef*>(&tail[0]);
+  zs.avail_out = static_cast<uInt>(tail.size());
+  deflate(&zs, Z_FINISH);
+  tail.resize(64 - zs.avail_out);
+  deflateEnd(&zs);
+  Entry e;
+  e.name = name;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  const uLong mibCrc = crc32(0L, reinterpret_cast<const Bytef*>(mib.data()), static_cast<uInt>(mib.size()));
+  for (uint32_t i = 0; i < mebibytes; ++i) {
+    e.data += chunk;
+    crc = crc32_combine(crc, mibCrc, static_cast<z_off_t>(mib.size()));
+  }
+  e.data += tail;
+  e.crc = static_cast<uint32_t>(crc);
+  e.size = static_cast<uint32_t>(static_cast<uint64_t>(mebibytes) << 20);
+  return e;
+}
+
+inline void Write(const std::string& path, const std::vector<Entry>& entries) {
+  std::string out;
+  std::vector<uint32_t> offsets;
+  for (const Entry& e : entries) {
+    offsets.push_back(static_cast<uint32_t>(out.size()));
+    if (e.sameDataAs >= 0) continue;
+    Put32(&out, 0x04034b50);
+    Put16(&out, 20);
+    Put16(&out, e.flags);
+    Put16(&out, e.method);
+    Put32(&out, 0);  // time and date
+    Put32(&out, e.crc);
+    Put32(&out, static_cast<uint32_t>(e.data.size()));
+    Put32(&out, e.size);
+    Put16(&out, static_cast<uint32_t>(e.name.size()));
+    Put16(&out, 0);
+    out += e.name;
+    out += e.data;
+  }
+  const uint32_t directory = static_cast<uint32_t>(out.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    const Entry& d = e.sameDataAs >= 0 ? entries[e.sameDataAs] : e;
+    Put32(&out, 0x02014b50);
+    Put16(&out, e.madeBy);
+    Put16(&out, 20);
+    Put16(&out, e.flags);
+    Put16(&out, d.method);
+    Put32(&out, 0);
+    Put32(&out, e.crc);
+    Put32(&out, static_cast<uint32_t>(d.data.size()));
+    Put32(&out, e.size);
+    Put16(&out, static_cast<uint32_t>(e.name.size()));
+    Put16(&out, 0);
+    Put16(&out, 0);
+    Put16(&out, 0);
+    Put16(&out, 0);
+    Put32(&out, e.external);
+    Put32(&out, offsets[e.sameDataAs >= 0 ? static_cast<size_t>(e.sameDataAs) : i]);
+    out += e.name;
+  }
+  const uint32_t directorySize = static_cast<uint32_t>(out.size()) - directory;
+  Put32(&out, 0x06054b50);
+  Put32(&out, 0);
+  Put16(&out, static_cast<uint32_t>(entries.size()));
+  Put16(&out, static_cast<uint32_t>(entries.size()));
+  Put32(&out, directorySize);
+  Put32(&out, directory);
+  Put16(&out, 0);
+  std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+}  // namespace rawzip
