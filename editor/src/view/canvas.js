@@ -208,6 +208,9 @@
     refreshFramework: function () {
       if (cdoc()) {
         frameworkLinks();
+        // The grid's rules depend on the components (Bootstrap 2's
+        // responsive sheet).
+        applyStyles();
       }
     },
     applyStyles: applyStyles,
