@@ -70,6 +70,8 @@
     d.head.appendChild(style);
     LE.canvasEvents.attach(d);
     LE.canvasScroll.attach(d);
+    // A narrower window reflows the page under the selection outline.
+    d.defaultView.addEventListener('resize', function () { LE.overlay.update(); });
   }
 
   function frameworkLinks() {
