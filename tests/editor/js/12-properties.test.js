@@ -144,6 +144,8 @@
         T.ok(el.getBoundingClientRect().right <= inner + 0.5, row.name + ': ' + el.tagName + ' ends at ' +
           el.getBoundingClientRect().right + ', the panel at ' + inner);
       });
+      T.ok(inner - shown.getBoundingClientRect().right < 16, row.name + ': the name takes the rest of the row, to ' +
+        shown.getBoundingClientRect().right + ' of ' + inner);
       if (row.cut) {
         T.ok(shown.scrollWidth > shown.clientWidth, row.name + ': cut');
         T.eq(shown.getAttribute('title'), row.file, row.name + ': the whole name on hover');
