@@ -373,7 +373,7 @@
     var name = chosen && chosen.name && chosen.src === node.getAttribute('src') ? chosen.name : '';
     return LE.dom.field('From a file', h('span', { className: 'ls-file' }, [
       h('span', { className: 'ls-file-button', text: 'Choose...' }),
-      h('span', { className: 'ls-file-name', 'data-file-name': '', text: name || 'No file selected', title: name || null }),
+      h('span', { className: 'ls-file-name', 'data-file-name': '', text: name || 'No file', title: name || null }),
       file
     ]));
   }

@@ -138,7 +138,7 @@
       }
       var shown = panel.querySelector('[data-file-name]');
       T.ok(shown !== null, row.name + ': a name in the field');
-      T.eq(shown.textContent, row.address ? 'No file selected' : row.file, row.name);
+      T.eq(shown.textContent, row.address ? 'No file' : row.file, row.name);
       var inner = panel.getBoundingClientRect().left + panel.clientWidth;
       [shown, panel.querySelector('input[data-attr="file"]')].forEach(function (el) {
         T.ok(el.getBoundingClientRect().right <= inner + 0.5, row.name + ': ' + el.tagName + ' ends at ' +
