@@ -457,6 +457,10 @@ std::string IMultipage::GetCurrentPagePosition(const std::string&) {
 
 std::string IMultipage::ShowPageManager(const std::string&) {
   ShowPageManagerDialog();
+  // A move in the dialog tells the page nothing, and the web view does not
+  // always get the focus back when the dialog closes: the page reads the
+  // tree again now, so its page list shows the new order at once.
+  SendToPage(Dispatcher(), pagemethod::kPagesChanged);
   return std::string();
 }
 

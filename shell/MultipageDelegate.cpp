@@ -40,6 +40,19 @@ QModelIndex IndexOf(const QTreeWidget* tree, QTreeWidgetItem* item) {
   return tree->model()->index(parent->indexOfChild(item), 0, IndexOf(tree, parent));
 }
 
+// The row that stands for a page, found by the position it carries (the
+// tree is filled from the project in its order, but may lag behind it).
+QTreeWidgetItem* RowAt(const QTreeWidget* tree, const pagetree::Position& position) {
+  const QString wanted = QString::fromStdString(MultipageDelegate::PositionText(position));
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* top = tree->topLevelItem(i);
+    if (top->data(0, Qt::UserRole).toString() == wanted) return top;
+    for (int j = 0; j < top->childCount(); ++j)
+      if (top->child(j)->data(0, Qt::UserRole).toString() == wanted) return top->child(j);
+  }
+  return nullptr;
+}
+
 QPushButton* MakeNarrowButton(QDialog* parent, const char* name) {
   auto* button = new QPushButton(parent);
   button->setObjectName(QString::fromUtf8(name));
@@ -362,20 +375,26 @@ void MultipageDelegate::showEvent(QShowEvent* event) {
 
   PagesTreeWidget* tree = m_ui.pagesTreeWidget;
   QItemSelectionModel* selection = tree->selectionModel();
-  bool loaded = false;
-  if (QTreeWidgetItem* row = firstSelected()) {
-    const QString text = row->data(0, Qt::UserRole).toString();
-    pagetree::Position position;
-    const Json::Value model = ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectData, std::string()));
-    if (pagetree::PositionFromJson(json::Member(ParsePosition(text), "position"), position) &&
-        pagetree::IsValidPosition(json::Member(model, "pages"), position)) {
-      // The row also becomes current, so leaving it later stores its text.
-      selection->setCurrentIndex(IndexOf(tree, row), QItemSelectionModel::NoUpdate);
-      loadHeaderContent(text);
-      loaded = true;
-    }
+  const Json::Value model = ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectData, std::string()));
+  const Json::Value& pages = json::Member(model, "pages");
+  auto isPage = [&pages](const Json::Value& position, pagetree::Position& out) {
+    return pagetree::PositionFromJson(position, out) && pagetree::IsValidPosition(pages, out);
+  };
+  // The dialog opens on the page being edited; without one, on the row
+  // still selected from the last time, if that page is still there.
+  QTreeWidgetItem* row = nullptr;
+  pagetree::Position position;
+  if (isPage(json::Member(model, "position"), position)) row = RowAt(tree, position);
+  if (!row) {
+    row = firstSelected();
+    if (row && !isPage(json::Member(ParsePosition(row->data(0, Qt::UserRole).toString()), "position"), position))
+      row = nullptr;
   }
-  if (!loaded) {
+  if (row) {
+    // The row also becomes current, so leaving it later stores its text.
+    selection->setCurrentIndex(IndexOf(tree, row), QItemSelectionModel::ClearAndSelect);
+    loadHeaderContent(row->data(0, Qt::UserRole).toString());
+  } else {
     const QModelIndex first = tree->model()->index(0, 0);
     selection->clearSelection();
     if (first.isValid()) {

@@ -16,6 +16,8 @@
 #include "LoomsteadUi.h"
 #include "LayoutChooserDelegate.h"
 #include "LayoutChooserRow.h"
+#include "MultipageDelegate.h"
+#include "PagesTreeWidget.h"
 #include "WebBrowser.h"
 #include "WireframeChooserDelegate.h"
 
@@ -27,6 +29,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QImage>
+#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
@@ -43,6 +46,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -472,6 +476,106 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
     EXPECT_NE(ReadFile(out + "/" + theme).find("#1f2328"), std::string::npos) << "the theme's style sheet: " << theme;
     const std::vector<std::string> missing = MissingReferences(out);
     EXPECT_TRUE(missing.empty()) << code << ": " << (missing.empty() ? std::string() : missing.front());
+  }
+}
+
+// The row of a page in the page manager's tree.
+QTreeWidgetItem* PageRow(QTreeWidget* tree, const QString& name) {
+  const QList<QTreeWidgetItem*> rows = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+  return rows.isEmpty() ? nullptr : rows.first();
+}
+
+// Renames a page in the page manager as a user does: the row's editor,
+// the new name typed over the old one, Enter.
+void RenameRow(QTreeWidget* tree, const QString& from, const QString& to) {
+  QTreeWidgetItem* row = PageRow(tree, from);
+  ASSERT_NE(row, nullptr) << from.toStdString();
+  tree->editItem(row, 0);
+  // The editor of an earlier rename may wait for its deletion.
+  QLineEdit* edit = nullptr;
+  for (QLineEdit* e : tree->viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) edit = e;
+  ASSERT_NE(edit, nullptr) << "no name editor";
+  edit->selectAll();
+  for (const QChar c : to) {
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(edit, &key);
+  }
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(edit, &enter);
+  ASSERT_NE(PageRow(tree, to), nullptr) << "not renamed to " << to.toStdString();
+}
+
+// The titles of an exported page.
+std::vector<std::string> Titles(const std::string& html) {
+  std::vector<std::string> out;
+  const std::regex title("<title>([^<]*)</title>");
+  for (std::sregex_iterator m(html.begin(), html.end(), title), e; m != e; ++m) out.push_back((*m)[1].str());
+  return out;
+}
+
+// A new user's pages through the page manager, opened from the menu: a blank
+// page and a copy of the first page, both renamed, the copy dragged to the
+// top, OK. The Layout panel lists the new order right after OK (it used to
+// wait for the next click in the panel), and each exported page carries its
+// new name as its title (they used to keep "Blank" and the first page's).
+TEST_F(EditorEndToEnd, ManagesPagesAndExportsTheirNamesAsTitles) {
+  EditorApp();
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  DispatcherManager* d = window.dispatcher();
+  ASSERT_TRUE(showStarted(window)) << "the editor did not start";
+  js(window, QStringLiteral("LoomsteadEditor.view.showPanel('layout')"));
+  const QString first = js(window, QStringLiteral("LoomsteadEditor.state.currentName")).toString();
+  ASSERT_FALSE(first.isEmpty());
+
+  bool managed = false;
+  WhileShown<MultipageDelegate>([&](MultipageDelegate* manager) {
+    if (managed) return;
+    managed = true;
+    Ui_PageManagerDialog* form = manager->form();
+    PagesTreeWidget* tree = form->pagesTreeWidget;
+    EXPECT_EQ(tree->currentItem(), PageRow(tree, first)) << "opened on the page being edited";
+    form->addBlankPushButton->click();
+    ASSERT_NE(PageRow(tree, QStringLiteral("Blank")), nullptr) << "no blank page";
+    tree->setCurrentItem(PageRow(tree, first));
+    form->duplicatePushButton->click();
+    const QString copy = first + QStringLiteral("_1");
+    RenameRow(tree, QStringLiteral("Blank"), QStringLiteral("Menu"));
+    RenameRow(tree, copy, QStringLiteral("Contact"));
+    // The drop as the tree reports it.
+    QTreeWidgetItem* contact = PageRow(tree, QStringLiteral("Contact"));
+    ASSERT_NE(contact, nullptr);
+    emit tree->itemDropped(contact->data(0, Qt::UserRole).toString(), QStringLiteral("{\"position\":[0]}\n"));
+    form->okButton->click();
+  });
+  window.ui()->actionEditPage->trigger();
+  ASSERT_TRUE(managed) << "no page manager";
+
+  // Right after OK, before any other event reaches the page.
+  const QString listed = js(window, QStringLiteral("Array.prototype.map.call(document.querySelectorAll("
+                                                   "'#ls-panel-layout .ls-pages li'), function (li) { "
+                                                   "return li.getAttribute('data-page'); }).join(',')"))
+                             .toString();
+  EXPECT_EQ(listed.toStdString(), "Contact," + first.toStdString() + ",Menu");
+  std::string order;
+  for (const Json::Value& page : json::GetArray(ParseJson(BusCall(d, 10000, 10100, std::string())), "pages"))
+    order += (order.empty() ? "" : ",") + json::GetString(page, "name");
+  EXPECT_EQ(order, listed.toStdString()) << "the project's order";
+  shot(window, "page-manager-closed-qtwebkit.png");
+
+  // The user's export: each page's title is its name.
+  const std::string out = testenv::MakeTempDir("export");
+  Json::Value p(Json::objectValue);
+  p["path"] = out;
+  p["isPreview"] = false;
+  ASSERT_TRUE(json::GetBool(ParseJson(BusCall(d, 10000, 10108, p)), "success"));
+  for (const std::string name : {std::string("Menu"), std::string("Contact"), first.toStdString()}) {
+    SCOPED_TRACE(name);
+    std::string file = name;
+    for (char& c : file) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string html = ReadFile(out + "/" + file + ".html");
+    ASSERT_FALSE(html.empty());
+    EXPECT_EQ(Titles(html), std::vector<std::string>{name});
   }
 }
 

@@ -40,7 +40,8 @@
 
 /* The grid table shared by the per-preset test files: each row is an
  * operation on the page, the html it leaves, the gridCss rule it needs and
- * the column rectangles (as parts of their row's width) at canvas widths. */
+ * the column rectangles (as parts of their row's width, "rects"; or as
+ * [left, width] parts, "boxes") at canvas widths. */
 (function () {
   'use strict';
   if (window.top !== window) {
@@ -76,6 +77,28 @@
         return r.width === 0 && r.height === 0 ? 0 : Math.round(r.width / row.width * 1000) / 1000;
       });
     }
+    // [left, width] of the shown columns as parts of their row: a column
+    // pushed in or indented shows in its left.
+    function boxesAt(w) {
+      LE().canvas.setWidth(w);
+      var d = LE().canvas.document();
+      var row = d.querySelector('.' + rowCls).getBoundingClientRect();
+      return Array.prototype.map.call(d.querySelectorAll('.' + rowCls + ' > *'), function (el) {
+        var r = el.getBoundingClientRect();
+        return [Math.round((r.left - row.left) / row.width * 1000) / 1000, Math.round(r.width / row.width * 1000) / 1000];
+      });
+    }
+    function checkBoxes(boxes) {
+      Object.keys(boxes || {}).forEach(function (w) {
+        var got = boxesAt(Number(w));
+        var want = boxes[w];
+        T.eq(got.length, want.length, 'columns at ' + w);
+        want.forEach(function (b, i) {
+          T.near(got[i][0], b[0], 0.004, 'left of column ' + i + ' at ' + w + 'px');
+          T.near(got[i][1], b[1], 0.004, 'width of column ' + i + ' at ' + w + 'px');
+        });
+      });
+    }
     function checkParts(rects) {
       Object.keys(rects || {}).forEach(function (w) {
         var got = partsAt(Number(w));
@@ -98,6 +121,7 @@
       var newAlerts = F.alerts.slice(alerts).map(function (a) { return a.dontShowCode; });
       T.deepEq(newAlerts, row.alerts || [], 'alerts');
       checkParts(row.rects);
+      checkBoxes(row.boxes);
       T.deepEq(LE().state.settings.breakpoints, row.breakpoints || LE().state.settings.breakpoints);
     });
     T.test('every grid operation of ' + preset.name + ' undoes back to the page as loaded', function () {

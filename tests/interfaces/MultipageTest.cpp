@@ -166,6 +166,10 @@ const TreeCase kTreeCases[] = {
      "", ""},
     {"move past the end is refused", 32105, "A,B", "[0]", R"({"initial_pos":[0],"new_pos":[9]})", "A,B", "[0]", "", ""},
 
+    // The page manager: when it closes the page reads the tree again (its
+    // moves tell the page nothing).
+    {"page manager closed", 32112, "A,B", "[0]", "", "A,B", "[0]", "14226", ""},
+
     // Open, next, previous.
     {"open a child", 32106, "A(a1),B", "[0]", R"({"position":[0,0]})", "A(a1),B", "[0,0]", "14231(a1)", ""},
     {"open a missing page is refused", 32106, "A,B", "[0]", R"({"position":[0,3]})", "A,B", "[0]", "", ""},

@@ -144,3 +144,39 @@ TEST(LibrarySnippetsTest, EverySnippetIsInTheSnippetFormat) {
 }
 
 }  // namespace
+
+// The quick-start project tells a new user where things are. It promised "a
+// screen width in the toolbar", a control the program does not have: each
+// control it names must be one the program shows, by that name.
+TEST(QuickStartTemplate, NamesOnlyControlsTheProgramHas) {
+  const std::string source = testenv::SourceDir();
+  const Json::Value project = ParseJson(testenv::ReadFile(source + "/library/templates/wvx-quickstarter/project.json"));
+  std::string text;
+  for (const Json::Value& page : json::GetArray(project, "pages")) {
+    text += json::GetString(page, "html");
+    for (const Json::Value& child : json::GetArray(page, "pages")) text += json::GetString(child, "html");
+  }
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.find("toolbar"), std::string::npos) << "the editor has no tool bar of its own";
+
+  struct Control {
+    const char* named;  // as the quick-start text names it
+    const char* file;   // where the program gives it that name
+    const char* shown;
+  };
+  const Control controls[] = {
+      {"Add a breakpoint under Grid in the Layout panel", "editor/src/view/panels.js", "text: 'Add breakpoint'"},
+      {"under Grid in the Layout panel", "editor/src/view/panels.js", "return section('Grid'"},
+      {"the bar above the page", "editor/src/view/view.js", "h('div', { id: 'ls-toolbar' }, [bar"},
+      {"in the Properties panel", "editor/src/view/panels.js", "['layout', 'elements', 'properties']"},
+      {"from the Elements panel", "editor/src/view/panels.js", "['layout', 'elements', 'properties']"},
+      {"Layouts &gt; Manage Project", "shell/LoomsteadUi.cpp", "menuPages->setTitle(tr(\"Layouts\"))"},
+      {"Layouts &gt; Manage Project", "shell/LoomsteadUi.cpp", "actionEditPage->setText(tr(\"Manage Project\"))"},
+      {"The Help menu", "shell/LoomsteadUi.cpp", "menuHelp->setTitle(tr(\"&Help\"))"},
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.named);
+    EXPECT_NE(text.find(c.named), std::string::npos) << "the quick start does not say it";
+    EXPECT_NE(testenv::ReadFile(source + "/" + c.file).find(c.shown), std::string::npos) << c.file;
+  }
+}

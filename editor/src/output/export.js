@@ -77,7 +77,38 @@
     Array.prototype.slice.call(doc.querySelectorAll(EDITOR_CLASS)).forEach(stripClasses);
   }
 
-  // opts: {flatLayout, settings, wireframeFull}
+  // Whether a page's head text (which the program puts into the exported
+  // head after the page's own) holds a title of the user's.
+  function hasTitle(headerContent) {
+    if (typeof headerContent !== 'string' || !/<title/i.test(headerContent)) {
+      return false;
+    }
+    return LE.html.parse('<!DOCTYPE html><html><head>' + headerContent + '</head><body></body></html>')
+      .querySelector('title') !== null;
+  }
+
+  // The page's title is its current name: a page made from a layout, or a
+  // copy of another page, still carries the title of the page it came from.
+  // A title the user typed into the head text stays the only one, since a
+  // browser shows the first title of a document.
+  function setTitle(doc, head, name, userTitle) {
+    var own = Array.prototype.slice.call(head.querySelectorAll('title'));
+    if (userTitle) {
+      own.forEach(function (t) { t.parentNode.removeChild(t); });
+      return;
+    }
+    if (!name) {
+      return;
+    }
+    var t = own[0];
+    if (!t) {
+      t = doc.createElement('title');
+      head.appendChild(t);
+    }
+    t.textContent = name;
+  }
+
+  // opts: {flatLayout, settings, wireframeFull, title, userTitle}
   function cleanPage(html, opts) {
     var text = typeof html === 'string' ? html : '';
     var doc = LE.html.parse(text);
@@ -111,6 +142,7 @@
       m.setAttribute('charset', 'utf-8');
       head.insertBefore(m, head.firstChild);
     }
+    setTitle(doc, head, opts.title, !!opts.userTitle);
     scriptFiles(s).forEach(function (f) {
       var sc = doc.createElement('script');
       sc.setAttribute('src', (opts.flatLayout ? 'js/' : 'framework/' + fw + '/js/') + f);
@@ -140,12 +172,16 @@
       LE.log.warn('wireframe path refused for the export: ' + wf);
       wf = '';
     }
-    var opts = { flatLayout: isFlat(request), settings: settings, wireframeFull: wf };
+    // A preview leaves the head texts out.
+    var preview = U.bool(request, 'isPreview', false) === true;
     function one(p) {
       var name = U.str(p, 'name', '');
+      var header = U.str(p, 'headerContent', '');
+      var opts = { flatLayout: isFlat(request), settings: settings, wireframeFull: wf, title: name,
+        userTitle: !preview && hasTitle(header) };
       return {
         name: name,
-        headerContent: U.str(p, 'headerContent', ''),
+        headerContent: header,
         html: cleanPage(htmlOf(name, U.str(p, 'html', '')), opts)
       };
     }

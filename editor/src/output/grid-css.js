@@ -83,6 +83,16 @@
       out.push('.qs-pull-' + n + ' { position: relative; right: ' + pct(n * (col + gut)) + '; }');
     }
     out.push('.qs-hide { display: none; }');
+    // Below 768 pixels Bootstrap 2's responsive sheet stacks the columns at
+    // full width without a gutter; the fluid rules above would win over it,
+    // so they are undone there. The per-breakpoint blocks come after this
+    // one: a value the user set for such a width still wins.
+    if (s.components.indexOf('responsive') >= 0) {
+      out.push('@media (max-width: 767px) {');
+      out.push('  .row-fluid > [class*="span"] { float: none; width: 100%; margin-left: 0; left: auto; right: auto; box-sizing: border-box; }');
+      out.push('  .row-fluid > [class*="span"]:first-child { margin-left: 0; }');
+      out.push('}');
+    }
     LE.grid.bpOrder(s).forEach(function (w) {
       var p = '.row-fluid > .qs-' + w + '-';
       out.push(media(w, s) + ' {');

@@ -70,6 +70,8 @@
     d.head.appendChild(style);
     LE.canvasEvents.attach(d);
     LE.canvasScroll.attach(d);
+    // A narrower window reflows the page under the selection outline.
+    d.defaultView.addEventListener('resize', function () { LE.overlay.update(); });
   }
 
   function frameworkLinks() {
@@ -208,6 +210,9 @@
     refreshFramework: function () {
       if (cdoc()) {
         frameworkLinks();
+        // The grid's rules depend on the components (Bootstrap 2's
+        // responsive sheet).
+        applyStyles();
       }
     },
     applyStyles: applyStyles,

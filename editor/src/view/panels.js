@@ -51,9 +51,14 @@
         } });
       list.appendChild(item);
     });
+    // With one page there is nowhere to go: the buttons are grey, as the
+    // program's own arrows are then.
+    var single = pages.length <= 1;
     return section('Pages', [list, h('div', { className: 'ls-row-buttons' }, [
-      h('button', { type: 'button', text: 'Previous', onclick: function () { LE.bus.previousPage(); } }),
-      h('button', { type: 'button', text: 'Next', onclick: function () { LE.bus.nextPage(); } })
+      h('button', { type: 'button', text: 'Previous', id: 'ls-previous-page', disabled: single,
+        onclick: function () { LE.bus.previousPage(); } }),
+      h('button', { type: 'button', text: 'Next', id: 'ls-next-page', disabled: single,
+        onclick: function () { LE.bus.nextPage(); } })
     ])]);
   }
 
@@ -313,6 +318,11 @@
     return btoa(out);
   }
 
+  // The file each image last took its picture from, with the address it
+  // gave: the panel names the file while the image still shows that picture
+  // (an undo or a new address puts the field back to no file).
+  var chosenFiles = new WeakMap();
+
   // A local image is kept in the page as a data: address, so it travels
   // inside the project file; above 2 MB the user confirms first.
   function useImageFile(node, file, done) {
@@ -322,7 +332,9 @@
         var bytes = reader.result ? new Uint8Array(reader.result) : new Uint8Array(0);
         var type = imageType(bytes);
         if (type) {
-          C.setAttribute(node, 'src', 'data:' + type + ';base64,' + base64(bytes), 'Image from file');
+          var src = 'data:' + type + ';base64,' + base64(bytes);
+          chosenFiles.set(node, { name: typeof file.name === 'string' ? file.name : '', src: src });
+          C.setAttribute(node, 'src', src, 'Image from file');
         } else {
           LE.view.notice('That file is not an image.');
         }
@@ -345,6 +357,10 @@
     }
   }
 
+  // The engine's own file field keeps saying it has no file once the panel
+  // is drawn again after the picture was taken, and its text does not fit
+  // the panel: the field lies invisible over a button and the file's name,
+  // which is cut to the panel's width.
   function imageFromFile(node) {
     var file = h('input', { type: 'file', accept: 'image/*', 'data-attr': 'file' });
     file.addEventListener('change', function () {
@@ -353,7 +369,13 @@
         useImageFile(node, f);
       }
     });
-    return LE.dom.field('From a file', file);
+    var chosen = chosenFiles.get(node);
+    var name = chosen && chosen.name && chosen.src === node.getAttribute('src') ? chosen.name : '';
+    return LE.dom.field('From a file', h('span', { className: 'ls-file' }, [
+      h('span', { className: 'ls-file-button', text: 'Choose...' }),
+      h('span', { className: 'ls-file-name', 'data-file-name': '', text: name || 'No file', title: name || null }),
+      file
+    ]));
   }
 
   function visibilitySection(node) {

@@ -4,9 +4,16 @@ Fx.gridSuite({
   rows: [
     { name: 'loaded', op: function () {}, html: ['span4', 'span8'],
       css: ['.row-fluid > .span4 { width: 31.06383%; }'], rects: { 1000: [0.311, 0.655] } },
+    // Bootstrap 2's responsive sheet stacks the columns below 768 pixels at
+    // full width; the grid's own fluid rules used to keep them at their
+    // spans, the second one indented by the gutter.
+    { name: 'stacked at full width at 767 and 480 without values for those widths', op: function () {},
+      html: ['span4', 'span8'],
+      boxes: { 768: [[0, 0.311], [0.345, 0.655]], 767: [[0, 1], [0, 1]], 480: [[0, 1], [0, 1]] } },
     { name: 'span 6 at 979', op: function (LE, c) { LE.commands.setColumnValue(c[0], '979', 'span', 6); LE.commands.setColumnValue(c[1], '979', 'span', 6); },
       html: ['span4 qs-979-span-6', 'span8 qs-979-span-6'], css: ['@media (max-width: 979px) {'],
-      rects: { 980: [0.311, 0.655], 979: [0.483, 0.483], 800: [0.483, 0.483] } },
+      rects: { 980: [0.311, 0.655], 979: [0.483, 0.483], 800: [0.483, 0.483] },
+      boxes: { 767: [[0, 0.483], [0.517, 0.483]], 480: [[0, 0.483], [0.517, 0.483]] } },
     { name: 'offset 1', op: function (LE, c) { LE.commands.setColumnValues(c[1], 'base', { offset: 1, span: 7 }); },
       html: ['span4 qs-979-span-6', 'span7 offset1 qs-979-span-6'], css: ['.row-fluid > .offset1 { margin-left:'] },
     { name: 'breakpoints are fixed: shown, without add and remove controls', op: function () {

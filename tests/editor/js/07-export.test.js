@@ -39,7 +39,7 @@
       '<link rel="stylesheet" href="css/wireframe-theme.css"><link rel="stylesheet" href="css/main.css"><title>Index</title>' + HEAD +
       '</head><body>' + BODY + '</body></html>',
     childFlat: '<html><head><meta charset="utf-8"><link rel="stylesheet" href="css/quernstone.css"><link rel="stylesheet" href="css/wireframe-theme.css">' +
-      '<link rel="stylesheet" href="css/main.css"></head><body><p>bare child</p></body></html>'
+      '<link rel="stylesheet" href="css/main.css"><title>Child</title></head><body><p>bare child</p></body></html>'
   };
 
   T.table('14225 pages per layout', [
@@ -59,6 +59,31 @@
     }
     T.eq(a.elementsCss, '.own { color: blue; }');
     T.ok(a.gridCss.indexOf('.qs-span-12 { width: 100%; }') > 0, 'gridCss');
+  });
+
+  // A page keeps the html of the page it was made from: a page from the
+  // Blank layout renamed "Menu" used to export <title>Blank</title>, a copy
+  // of Index renamed "Contact" <title>Index</title>.
+  T.table('14225: each exported and previewed page carries its current name as its title', [
+    { name: 'renamed page', page: 'Menu', html: Fx.doc('Blank', '<p>m</p>'), titles: ['Menu'] },
+    { name: 'renamed copy, previewed', page: 'Contact', html: Fx.doc('Index', '<p>c</p>'), preview: true, titles: ['Contact'] },
+    { name: 'page without a title', page: 'Bare', html: '<p>b</p>', titles: ['Bare'] },
+    { name: 'name with an ampersand', page: 'Fish & Chips', html: Fx.doc('Blank', '<p>f</p>'), titles: ['Fish &amp; Chips'] },
+    { name: 'two titles in the page', page: 'Two', html: Fx.doc('Blank', '<p>t</p>', '<title>Old</title>'), titles: ['Two', 'Old'] },
+    { name: 'the user\'s title in the head text stays the only one', page: 'Own', html: Fx.doc('Blank', '<p>o</p>'),
+      header: '<meta name="k" content="v">\n<title>My own title</title>', titles: [] },
+    { name: 'the user\'s title is left out of a preview with the head text', page: 'Own', html: Fx.doc('Blank', '<p>o</p>'),
+      header: '<title>My own title</title>', preview: true, titles: ['Own'] },
+    { name: 'the word title inside a value of the head text', page: 'Word', html: Fx.doc('Blank', '<p>w</p>'),
+      header: '<meta name="description" content="<title> in words">', titles: ['Word'] }
+  ], function (row) {
+    var r = request(false, !!row.preview);
+    r.pages = [{ name: row.page, headerContent: row.header || '', html: row.html, pages: [] }];
+    var a = JSON.parse(F.send(14225, r));
+    var titles = [];
+    a.pages[0].html.replace(/<title>([^<]*)<\/title>/g, function (all, t) { titles.push(t); return all; });
+    T.deepEq(titles, row.titles, a.pages[0].html);
+    T.eq(a.pages[0].headerContent, row.header || '', 'the head text goes to the program as it was');
   });
 
   T.test('an edited page is exported clean: no editor attribute, class or placeholder', function () {
@@ -119,7 +144,7 @@
         pages: child.map(function (c) {
           return { name: c.name, headerContent: c.headerContent,
             html: '<html><head><meta charset="utf-8"><link rel="stylesheet" href="css/quernstone.css"><link rel="stylesheet" href="css/wireframe-theme.css">' +
-              '<link rel="stylesheet" href="css/main.css"></head><body><p>c' + i + '</p><p class="LS-y">d</p></body></html>' };
+              '<link rel="stylesheet" href="css/main.css"><title>' + c.name + '</title></head><body><p>c' + i + '</p><p class="LS-y">d</p></body></html>' };
         }) });
     }
     var text = F.send(14225, r);

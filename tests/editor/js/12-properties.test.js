@@ -108,6 +108,51 @@
     T.eq(q('p.card').getAttribute('src'), null, 'not before the user confirms');
   });
 
+  // The engine's file field said "No file selected" again once the panel
+  // was drawn after the picture was taken, and its text ran past the panel.
+  var FILE_NAMES = [
+    { name: 'a short name', file: 'red.png' },
+    { name: 'a long name is cut to fit', file: new Array(9).join('a-rather-long-picture-name-') + 'end.png', cut: true },
+    { name: 'a new address puts the field back to no file', file: 'blue.png', address: 'https://example.org/b.png' }
+  ];
+  T.test('image file names (1): chosen for new images', function () {
+    FILE_NAMES.forEach(function (row) {
+      F.send(14240, { panelName: 'elements' });
+      LE().selection.set(q('img'));
+      document.querySelector('.ls-palette-item[data-item="Image"]').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+      row.node = LE().selection.get();
+      T.eq(row.node.tagName, 'IMG');
+      var blob = pngBlob();
+      blob.name = row.file;
+      LE().panels.useImageFile(row.node, blob);
+    });
+    F.send(14240, { panelName: 'properties' });
+  });
+  T.then('image file names (2): the field names the chosen file, cut to the panel\'s width', function () {
+    F.send(14240, { panelName: 'properties' });
+    var panel = document.getElementById('ls-panel-properties');
+    FILE_NAMES.forEach(function (row) {
+      LE().selection.set(row.node);
+      if (row.address) {
+        field('data-attr="src"', row.address);
+      }
+      var shown = panel.querySelector('[data-file-name]');
+      T.ok(shown !== null, row.name + ': a name in the field');
+      T.eq(shown.textContent, row.address ? 'No file' : row.file, row.name);
+      var inner = panel.getBoundingClientRect().left + panel.clientWidth;
+      [shown, panel.querySelector('input[data-attr="file"]')].forEach(function (el) {
+        T.ok(el.getBoundingClientRect().right <= inner + 0.5, row.name + ': ' + el.tagName + ' ends at ' +
+          el.getBoundingClientRect().right + ', the panel at ' + inner);
+      });
+      T.ok(inner - shown.getBoundingClientRect().right < 16, row.name + ': the name takes the rest of the row, to ' +
+        shown.getBoundingClientRect().right + ' of ' + inner);
+      if (row.cut) {
+        T.ok(shown.scrollWidth > shown.clientWidth, row.name + ': cut');
+        T.eq(shown.getAttribute('title'), row.file, row.name + ': the whole name on hover');
+      }
+    });
+  });
+
   T.test('any element can be hidden at a width; HIDDEN_ALERT tells the user', function () {
     LE().selection.set(q('p.card'));
     document.querySelector('.ls-bp[data-key="600"]').click();

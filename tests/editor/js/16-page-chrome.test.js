@@ -84,6 +84,37 @@
     T.deepEq(listed(), names());
   });
 
+  // A column's outline and handles reached past the page's right edge: a
+  // span changed to the full width gave the canvas a horizontal scroll bar.
+  T.table('no horizontal scroll bar in the canvas after a span change', [
+    { name: 'the first column to the full width', key: 'base', col: 0, span: 12 },
+    { name: 'the first column to the full width at a breakpoint', key: '600', col: 0, span: 12 },
+    { name: 'the right column', key: 'base', col: 1, span: 5 }
+  ], function (row) {
+    F.send(14240, { panelName: 'properties' });
+    document.querySelector('.ls-bp[data-key="' + row.key + '"]').click();
+    LE().selection.set(doc().querySelector('.qs-row').children[row.col]);
+    var span = document.querySelector('#ls-panel-properties [data-prop="span"]');
+    span.value = String(row.span);
+    span.dispatchEvent(new Event('change'));
+    var d = LE().canvas.document();
+    var canvas = d.documentElement.clientWidth;
+    var wide = d.documentElement.scrollWidth;
+    // QtWebKit leaves the overlay out of scrollWidth but still shows the bar.
+    var past = Array.prototype.filter.call(d.querySelectorAll('#ls-overlay > *'), function (el) {
+      var r = el.getBoundingClientRect();
+      return d.defaultView.getComputedStyle(el).display !== 'none' && (r.left < 0 || r.right > canvas);
+    }).map(function (el) {
+      var r = el.getBoundingClientRect();
+      return (el.id || el.className) + ' ' + r.left + '..' + r.right;
+    });
+    F.send(14217);
+    LE().selection.clear();
+    document.querySelector('.ls-bp[data-key="base"]').click();
+    T.ok(wide <= canvas, 'the page is ' + wide + ' px wide in a canvas of ' + canvas + ' px');
+    T.deepEq(past, [], 'outline parts past the canvas\'s edges');
+  });
+
   T.test('the Layout panel names the project\'s wireframe and opens the program\'s wireframe chooser', function () {
     F.send(14240, { panelName: 'layout' });
     T.eq(document.getElementById('ls-wireframe-name').textContent, 'default');
@@ -138,6 +169,33 @@
     }
   });
 
+  // The tool bar's arrows are grey with one page; the panel's buttons did
+  // not follow.
+  T.table('the Previous and Next buttons are grey when there is no other page', [
+    { name: 'several pages', pages: function (p) { return p; }, enabled: true },
+    { name: 'one page', pages: function (p) { return p.slice(0, 1); }, enabled: false },
+    { name: 'one page with a child', pages: function (p) {
+      var one = JSON.parse(JSON.stringify(p.slice(0, 1)));
+      one[0].pages = [p[1]];
+      return one;
+    }, enabled: true }
+  ], function (row) {
+    var keep = F.model.pages;
+    var position = F.model.position;
+    F.model.pages = row.pages(keep);
+    F.model.position = [0];
+    F.send(14240, { panelName: 'layout' });
+    F.send(14226);
+    var states = ['ls-previous-page', 'ls-next-page'].map(function (id) {
+      var b = document.getElementById(id);
+      return b ? !b.disabled : 'missing';
+    });
+    F.model.pages = keep;
+    F.model.position = position;
+    F.send(14226);
+    T.deepEq(states, [row.enabled, row.enabled]);
+  });
+
   T.test('a notice lies over the canvas: nothing in the panel moves', function () {
     F.send(14240, { panelName: 'layout' });
     var field = document.getElementById('ls-columns');
@@ -164,5 +222,28 @@
     T.eq(document.querySelector('.ls-tabs').getBoundingClientRect().top, tabs, 'the tabs stayed');
     panel.removeChild(filler);
     F.send(14240, { panelName: 'elements' });
+  });
+
+  // After the window shrank the outline stayed where the element had been
+  // until the next click. The frame narrows with the window and its window
+  // gets the engine's resize event.
+  T.test('the selection outline follows a narrower window', function () {
+    document.querySelector('.ls-bp[data-key="base"]').click();
+    var p = doc().querySelector('#second p');
+    LE().selection.set(p);
+    var box = document.getElementById('ls-canvas-box');
+    var keep = box.style.right;
+    box.style.right = '45%';
+    var w = LE().canvas.document().defaultView;
+    w.dispatchEvent(new w.Event('resize'));
+    var shown = LE().canvas.canvasOf(p).getBoundingClientRect();
+    var outline = LE().canvas.document().getElementById('ls-sel').getBoundingClientRect();
+    box.style.right = keep;
+    w.dispatchEvent(new w.Event('resize'));
+    LE().selection.clear();
+    T.near(outline.left, shown.left, 1, 'left');
+    T.near(outline.top, shown.top, 1, 'top');
+    T.near(outline.width, shown.width, 1, 'width');
+    T.near(outline.height, shown.height, 1, 'height');
   });
 })();

@@ -72,9 +72,10 @@ class ExportInBrowserTest : public ::testing::Test {
   }
 
   // Loads the project into the editor, exports it in both layouts and adds
-  // a case for each to the manifest.
+  // a case for each to the manifest (expect: the columns the site must show
+  // at some widths, whatever the canvas shows).
   void ExportCase(Loomstead& w, const std::string& name, const Json::Value& model, const std::string& page,
-                  const std::vector<int>& widths, Json::Value& cases) {
+                  const std::vector<int>& widths, Json::Value& cases, const Json::Value& expect = Json::Value()) {
     DispatcherManager* d = w.dispatcher();
     BusCall(d, 10000, 10101, model);
     BusCall(d, 11000, 11112, std::string());
@@ -107,11 +108,12 @@ class ExportInBrowserTest : public ::testing::Test {
       c["folder"] = folder;
       c["page"] = page;
       c["pages"] = Json::Value(Json::arrayValue);
-      for (const char* file : {"landing.html", "details.html", "about.html", "starter.html"})
+      for (const char* file : {"landing.html", "details.html", "about.html", "starter.html", "columns.html"})
         if (std::ifstream(folder + "/" + file)) c["pages"].append(file);
       c["widths"] = Json::Value(Json::arrayValue);
       for (int width : widths) c["widths"].append(width);
       c["canvas"] = canvas;
+      if (expect.isObject()) c["expect"] = expect;
       cases.append(c);
     }
   }
@@ -156,6 +158,25 @@ TEST_F(ExportInBrowserTest, ExportedSitesShowTheCanvasColumnsInChromium) {
   bs["position"] = ParseJson("[0]");
   ExportCase(window, "bootstrap2", bs, "starter.html",
              {479, 480, 481, 766, 767, 768, 978, 979, 980, 1199, 1200, 1201, 1400}, cases);
+  if (HasFatalFailure()) return;
+
+  // Two half-width columns without values for the narrow widths: Bootstrap
+  // 2's responsive sheet stacks them at full width below 768 pixels. The
+  // grid's own rules used to keep them half wide there, the second indented.
+  Json::Value columns = bs;
+  columns["pages"] = Json::Value(Json::arrayValue);
+  columns["pages"].append(
+      Page("Columns",
+           "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width, "
+           "initial-scale=1\"><title>Columns</title></head><body><div class=\"container-fluid\"><div "
+           "class=\"row-fluid\"><div class=\"span6\"><p>First column</p></div><div class=\"span6\"><p>Second "
+           "column</p></div></div></div></body></html>"));
+  const Json::Value sideBySide = ParseJson("[[0, 0.483], [0.517, 0.483]]");
+  Json::Value expect(Json::objectValue);
+  expect["1280"] = sideBySide;
+  expect["768"] = sideBySide;
+  expect["767"] = ParseJson("[[0, 1], [0, 1]]");
+  ExportCase(window, "bootstrap2-columns", columns, "columns.html", {767, 768, 1280}, cases, expect);
   if (HasFatalFailure()) return;
 
   Json::Value manifest(Json::objectValue);

@@ -4,11 +4,12 @@
     check_export.py <manifest.json>
 
 The manifest lists cases: {"name", "folder", "page", "pages", "widths",
-"canvas": {"<width>": [[left, width], ...]}}. For every exported page at one
-width: no script error, no console error, no resource that failed to load.
-For "page" at every width: the columns of every grid row, as parts of their
-row ([left, width], hidden columns [0, 0]), equal the editor canvas's at the
-same width (within half a percent).
+"canvas": {"<width>": [[left, width], ...]}, "expect" (optional, the same
+form)}. For every exported page at one width: no script error, no console
+error, no resource that failed to load. For "page" at every width: the
+columns of every grid row, as parts of their row ([left, width], hidden
+columns [0, 0]), equal the editor canvas's at the same width, and the
+expected ones where the case gives them (within half a percent).
 
 Chromium is driven over --remote-debugging-pipe with the Python standard
 library only. Exit code 77: Chromium is missing.
@@ -48,6 +49,11 @@ def problems_of(events, session):
     return out
 
 
+def same_columns(got, want):
+    return len(got) == len(want) and all(
+        abs(a[0] - b[0]) <= 0.005 and abs(a[1] - b[1]) <= 0.005 for a, b in zip(got, want))
+
+
 def open_page(chrome, url, width):
     target, session = chrome.open_tab(width, domains=('Page', 'Runtime', 'Log', 'Network'))
     chrome.call('Page.navigate', {'url': url}, session)
@@ -85,10 +91,13 @@ def main():
                 got = json.loads(chrome.evaluate(session, COLUMNS_JS))
                 want = case['canvas'][str(width)]
                 chrome.close_tab(target, session)
-                ok = len(got) == len(want) and all(
-                    abs(a[0] - b[0]) <= 0.005 and abs(a[1] - b[1]) <= 0.005 for a, b in zip(got, want))
+                ok = same_columns(got, want)
                 if not ok:
                     failures.append('%s at %dpx: the site shows %s, the canvas %s' % (name, width, got, want))
+                expected = case.get('expect', {}).get(str(width))
+                if expected is not None and not same_columns(got, expected):
+                    ok = False
+                    failures.append('%s at %dpx: the site shows %s, expected %s' % (name, width, got, expected))
                 print('%s at %dpx: %s' % (name, width, 'same columns' if ok else 'DIFFERENT'))
     finally:
         chrome.close()

@@ -291,6 +291,40 @@ TEST_F(PageManagerTest, AddAndDuplicateStoreTheSelectedPageFirst) {
   EXPECT_FALSE(editor()->isEnabled());
 }
 
+// The dialog used to open on the first page whatever page was being edited.
+TEST_F(PageManagerTest, OpensOnThePageBeingEdited) {
+  struct Case {
+    const char* label;
+    const char* position;    // the project's current page
+    std::vector<int> picked;  // the row selected before, if any
+    std::vector<int> shown;
+  };
+  const Case cases[] = {
+      {"a top-level page", "[2]", {}, {2}},
+      {"a child page", "[1,0]", {}, {1, 0}},
+      {"over the row picked the last time", "[2]", {1, 0}, {2}},
+      {"a stale current page: the row picked the last time", "[7]", {1}, {1}},
+      {"a stale current page and nothing picked: the first page", "[3,1]", {}, {0}},
+  };
+  const std::string pagesText = R"("pages":[{"name":"Home"},{"name":"About","pages":[{"name":"Team"}]},{"name":"Contact"}])";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    model = std::string("{\"position\":") + c.position + "," + pagesText + "}";
+    Rebuild();
+    if (!c.picked.empty()) tree()->setCurrentItem(c.picked.size() == 1 ? Row(c.picked[0]) : Row(c.picked[0], c.picked[1]));
+    bus.Log().Clear();
+    Show();
+    QTreeWidgetItem* shown = c.shown.size() == 1 ? Row(c.shown[0]) : Row(c.shown[0], c.shown[1]);
+    ASSERT_EQ(tree()->selectedItems().size(), 1);
+    EXPECT_EQ(tree()->selectedItems().first(), shown);
+    EXPECT_EQ(tree()->currentItem(), shown);
+    EXPECT_EQ(bus.Log().Codes(32000), std::vector<int>{32114});
+    EXPECT_EQ(Sent(32114), MultipageDelegate::PositionText(c.shown));
+    EXPECT_TRUE(editor()->isEnabled());
+    dialog->hide();
+  }
+}
+
 TEST_F(PageManagerTest, ShowingWithAStaleSelectionTakesTheFirstPage) {
   Rebuild();
   // The selected row names a page the project no longer has.
