@@ -94,8 +94,8 @@ bool IsAscii(const std::string& s) {
 
 // Starts an entry whose data is written already deflated (raw), with the
 // header minizip gives an entry it deflates itself: the time of writing, the
-// text mark where deflate took the data for text,
-// bit 11 for a non-ASCII (UTF-8) name.
+// text mark where deflate took the data for text, bit 11 for a non-ASCII
+// (UTF-8) name; marked as made on Unix, as a plain file.
 bool OpenEntry(zipFile zf, const std::string& entryName, bool zip64, bool text) {
   zip_fileinfo info;
   std::memset(&info, 0, sizeof(info));
