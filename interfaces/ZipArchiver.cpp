@@ -94,8 +94,8 @@ bool IsAscii(const std::string& s) {
 
 // Starts an entry whose data is written already deflated (raw), with the
 // header minizip gives an entry it deflates itself: the time of writing, the
-// text mark where deflate took the data for text,
-// bit 11 for a non-ASCII (UTF-8) name.
+// text mark where deflate took the data for text, bit 11 for a non-ASCII
+// (UTF-8) name; marked as made on Unix, as a plain file.
 bool OpenEntry(zipFile zf, const std::string& entryName, bool zip64, bool text) {
   zip_fileinfo info;
   std::memset(&info, 0, sizeof(info));
@@ -448,27 +448,33 @@ bool ZipArchiver::AddFiles(void* archive, const std::vector<FileToAdd>& files) {
     // A full block is held back until the next read tells whether it ends
     // the file, so a file of whole blocks needs no empty block at its end.
     std::shared_ptr<Block> held;
+    unsigned long long consumed = 0;
     for (;;) {
-      // Read straight into the block's own input.
+      // Read straight into the block's own input, no larger than what the
+      // file has left (and one byte to see its end): a small file does not
+      // pay for a whole block.
+      const unsigned long long left = fileSize > consumed ? fileSize - consumed : 0;
+      const size_t want = static_cast<size_t>(std::min<unsigned long long>(kBlockSize, left + 1));
       auto block = std::make_shared<Block>();
-      block->input.resize(kBlockSize);
-      const long n = platform::ReadFull(in.get(), &block->input[0], kBlockSize);
+      block->input.resize(want);
+      const long n = platform::ReadFull(in.get(), &block->input[0], want);
       if (n < 0) return Fail("Cannot read " + path + ": " + std::strerror(errno));
       if (held && n == 0) {
         held->last = true;
         if (!dispatch(i, held)) return false;
         break;
       }
+      consumed += static_cast<unsigned long long>(n);
       block->input.resize(static_cast<size_t>(n));
       // A file's short last block gives back the room it did not use: the
       // read-ahead limit counts bytes read.
-      if (static_cast<size_t>(n) < kBlockSize) block->input.shrink_to_fit();
+      if (static_cast<size_t>(n) < want) block->input.shrink_to_fit();
       if (held) {
         const size_t keep = std::min(held->input.size(), platform::DeflateWorkers::kDictionarySize);
         block->dictionary.assign(held->input, held->input.size() - keep, keep);
         if (!dispatch(i, held)) return false;
       }
-      if (static_cast<size_t>(n) < kBlockSize) {
+      if (static_cast<size_t>(n) < want) {
         block->last = true;
         if (!dispatch(i, block)) return false;
         break;

@@ -14,7 +14,7 @@
 // or the entry count needs them, and entries marked as made on Unix so that
 // other tools take their names as UTF-8.
 //
-// Threads: no state; one object per call on the caller's thread. Zip
+// Threads: one object per call, used on the caller's thread. Zip
 // compresses on a few worker threads of its own, all joined before it returns.
 #pragma once
 
@@ -66,9 +66,6 @@ class ZipArchiver {
   // empty text when the name is refused (it would leave the folder, holds a
   // NUL, or names nothing). A trailing "/" (a folder entry) is kept.
   static std::string SafeEntryPath(const std::string& entryName);
-
-  // Bytes moved per read or write when streaming entry data.
-  static constexpr int kChunkSize = 8192;
 
   // Zip compresses files in blocks of this size, on several threads, so one
   // large file (the project text) is spread over them too.

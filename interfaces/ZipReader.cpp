@@ -24,8 +24,10 @@ constexpr size_t kLocalSize = 30;
 constexpr uint16_t kZip64ExtraId = 0x0001;
 constexpr uint32_t kMax32 = 0xffffffffU;
 constexpr uint16_t kMax16 = 0xffff;
+// Entry data is streamed: read in pieces of kInputChunk, handed on in pieces
+// of at most kOutputChunk.
 constexpr size_t kInputChunk = 64 * 1024;
-constexpr size_t kOutputChunk = 64 * 1024;
+constexpr size_t kOutputChunk = 8192;
 
 uint16_t Get16(const char* p) {
   const unsigned char* u = reinterpret_cast<const unsigned char*>(p);

@@ -160,55 +160,17 @@ TEST_F(ZipArchiverTest, FolderRoundTripKeepsEveryByte) {
   EXPECT_EQ(Tree(dir + "/back/new"), Tree(src));
 }
 
-// Files are compressed in blocks on several threads: whatever the sizes, the
-// entries must read back whole through minizip (our Unzip checks every CRC),
-// the unzip tool and Python's zipfile, with the headers a plain deflate gives.
-TEST_F(ZipArchiverTest, FoldersOfEveryShapeReadBackByteForByte) {
-  const size_t block = ZipArchiver::kBlockSize;
-  std::map<std::string, std::string> many;
-  for (int i = 0; i < 300; ++i)
-    many["pages/p" + std::to_string(i) + ".html"] = i % 3 == 0 ? RandomBytes(i * 7) : TextBytes(i * 37, i);
-  std::map<std::string, std::string> entries70k;
-  for (int i = 0; i < 70000; ++i)
-    entries70k["d" + std::to_string(i % 70) + "/f" + std::to_string(i) + ".txt"] = std::to_string(i);
-  const std::string longFolder = std::string(200, 'd') + "/" + std::string(200, 'e') + "/";
-  std::map<std::string, std::string> mixed = many;
-  mixed["a-first.json"] = TextBytes(3 * block + 5, 1);
-  mixed["m-middle.bin"] = RandomBytes(2 * block);
-  mixed["z-empty"] = "";
-  struct Case {
-    const char* what;
-    std::map<std::string, std::string> files;
-  } cases[] = {
-      {"one empty file", {{"empty.bin", ""}}},
-      {"one byte", {{"one.bin", "\x01"}}},
-      {"unicode names",
-       {{"café.html", "<p>é</p>"}, {"日本/ページ.html", "ja"}, {"emoji-😀.txt", "e"}, {"Ünï/ñ.css", "a{}"}}},
-      // A path of more than 511 bytes, each part shorter than a file name may be.
-      {"long path", {{longFolder + std::string(120, 'f') + ".html", "deep"}, {longFolder + "g.txt", "g"}}},
-      // More entries than the 16-bit count of the end record holds.
-      {"70,000 entries", entries70k},
-      {"big random", {{"big.bin", RandomBytes(5 * 1024 * 1024 + 17)}}},
-      {"big compressible", {{"project.json", TextBytes(6 * 1024 * 1024 + 3, 7)}}},
-      {"larger than the read-ahead",
-       {{"a.bin", RandomBytes(9 * 1024 * 1024)}, {"b.json", TextBytes(12 * 1024 * 1024, 8)}}},
-      {"many small", many},
-      {"nested", {{"a/b/c/d.txt", "d"}, {"a/x.txt", TextBytes(1000, 2)}, {"a/b/e/", ""}, {"top.txt", "t"}}},
-      {"one block less one", {{"f.bin", TextBytes(block - 1, 3)}}},
-      {"one block", {{"f.bin", TextBytes(block, 3)}}},
-      {"one block and one byte", {{"f.bin", TextBytes(block + 1, 3)}}},
-      {"two random blocks", {{"f.bin", RandomBytes(2 * block)}}},
-      {"mixed", mixed},
-  };
+// Zips files (relative path -> content; a path ending in "/" is an empty
+// folder) and reads the archive back through our unzip, the unzip tool and
+// Python's zipfile, each byte for byte.
+void RoundTrip(ZipArchiver& zip, const std::map<std::string, std::string>& files) {
   const bool tools = HaveTool("unzip");
   const bool python = HaveTool("python3");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
     const std::string root = testenv::MakeTempDir("shape");
     const std::string src = root + "/src";
     fs::create_directories(src);
     std::map<std::string, std::string> expected;
-    for (const auto& f : c.files) {
+    for (const auto& f : files) {
       if (f.first.back() == '/') {
         fs::create_directories(src + "/" + f.first);
       } else {
@@ -223,6 +185,7 @@ TEST_F(ZipArchiverTest, FoldersOfEveryShapeReadBackByteForByte) {
 
     // minizip's own writer cannot count past 65,535 entries: no reference then.
     const bool compare = expected.size() < 0xffff;
+    const bool huge = !compare;
     if (compare) MakeReferenceArchive(root + "/reference.zip", expected);
     const auto infos = compare ? EntryInfos(archive) : decltype(EntryInfos(archive))();
     const auto reference = compare ? EntryInfos(root + "/reference.zip") : infos;
@@ -264,10 +227,13 @@ TEST_F(ZipArchiverTest, FoldersOfEveryShapeReadBackByteForByte) {
     EXPECT_TRUE(Tree(root + "/ours") == expected);
     if (tools) {
       EXPECT_EQ(std::system(("unzip -tqq " + Quote(archive) + " >/dev/null").c_str()), 0);
-      // Names come out as UTF-8 in a UTF-8 locale only.
-      EXPECT_EQ(std::system(("LC_ALL=C.UTF-8 unzip -qq " + Quote(archive) + " -d " + Quote(root + "/tool")).c_str()),
-                0);
-      EXPECT_TRUE(Tree(root + "/tool") == expected);
+      // Names come out as UTF-8 in a UTF-8 locale only. Many thousands of
+      // files are only tested (every CRC), not written once more.
+      if (!huge) {
+        EXPECT_EQ(
+            std::system(("LC_ALL=C.UTF-8 unzip -qq " + Quote(archive) + " -d " + Quote(root + "/tool")).c_str()), 0);
+        EXPECT_TRUE(Tree(root + "/tool") == expected);
+      }
     }
     if (python) {
       const std::string script =
@@ -275,15 +241,69 @@ TEST_F(ZipArchiverTest, FoldersOfEveryShapeReadBackByteForByte) {
           "z = zipfile.ZipFile(sys.argv[1])\n"
           "if z.testzip() is not None: sys.exit(1)\n"
           "if len(z.infolist()) != int(sys.argv[3]): sys.exit(2)\n"
-          "z.extractall(sys.argv[2])\n";
+          "if not int(sys.argv[4]): z.extractall(sys.argv[2])\n";
       EXPECT_EQ(std::system(("python3 -c " + Quote(script) + " " + Quote(archive) + " " + Quote(root + "/py") + " " +
-                             std::to_string(expected.size()))
+                             std::to_string(expected.size()) + (huge ? " 1" : " 0"))
                                 .c_str()),
                 0);
-      EXPECT_TRUE(Tree(root + "/py") == expected);
+      if (!huge) {
+        EXPECT_TRUE(Tree(root + "/py") == expected);
+      }
     }
     fs::remove_all(root);
+}
+
+// Files are compressed in blocks on several threads: whatever the sizes, the
+// entries must read back whole through our unzip (it checks every CRC), the
+// unzip tool and Python's zipfile, with the headers a plain deflate gives.
+TEST_F(ZipArchiverTest, FoldersOfEveryShapeReadBackByteForByte) {
+  const size_t block = ZipArchiver::kBlockSize;
+  std::map<std::string, std::string> many;
+  for (int i = 0; i < 300; ++i)
+    many["pages/p" + std::to_string(i) + ".html"] = i % 3 == 0 ? RandomBytes(i * 7) : TextBytes(i * 37, i);
+  // Mostly empty files: a file with data costs the disk far more to write and
+  // to remove, and the count is what this case is about.
+  const std::string longFolder = std::string(200, 'd') + "/" + std::string(200, 'e') + "/";
+  std::map<std::string, std::string> mixed = many;
+  mixed["a-first.json"] = TextBytes(3 * block + 5, 1);
+  mixed["m-middle.bin"] = RandomBytes(2 * block);
+  mixed["z-empty"] = "";
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+  } cases[] = {
+      {"one empty file", {{"empty.bin", ""}}},
+      {"one byte", {{"one.bin", "\x01"}}},
+      {"unicode names",
+       {{"café.html", "<p>é</p>"}, {"日本/ページ.html", "ja"}, {"emoji-😀.txt", "e"}, {"Ünï/ñ.css", "a{}"}}},
+      // A path of more than 511 bytes, each part shorter than a file name may be.
+      {"long path", {{longFolder + std::string(120, 'f') + ".html", "deep"}, {longFolder + "g.txt", "g"}}},
+      {"big random", {{"big.bin", RandomBytes(5 * 1024 * 1024 + 17)}}},
+      {"big compressible", {{"project.json", TextBytes(6 * 1024 * 1024 + 3, 7)}}},
+      {"larger than the read-ahead",
+       {{"a.bin", RandomBytes(9 * 1024 * 1024)}, {"b.json", TextBytes(12 * 1024 * 1024, 8)}}},
+      {"many small", many},
+      {"nested", {{"a/b/c/d.txt", "d"}, {"a/x.txt", TextBytes(1000, 2)}, {"a/b/e/", ""}, {"top.txt", "t"}}},
+      {"one block less one", {{"f.bin", TextBytes(block - 1, 3)}}},
+      {"one block", {{"f.bin", TextBytes(block, 3)}}},
+      {"one block and one byte", {{"f.bin", TextBytes(block + 1, 3)}}},
+      {"two random blocks", {{"f.bin", RandomBytes(2 * block)}}},
+      {"mixed", mixed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RoundTrip(zip, c.files);
   }
+}
+
+// More entries than the 16-bit count of the end record holds, in a test of
+// its own as it takes a while. Mostly empty files: a file with data costs the
+// disk far more to write and to remove, and the count is what this is about.
+TEST_F(ZipArchiverTest, SeventyThousandEntriesReadBackByteForByte) {
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 70000; ++i)
+    files["d" + std::to_string(i % 70) + "/f" + std::to_string(i) + ".txt"] = i % 1000 ? "" : std::to_string(i);
+  RoundTrip(zip, files);
 }
 
 TEST_F(ZipArchiverTest, ArchivesInterchangeWithStandardTools) {
