@@ -60,11 +60,7 @@ class FtpDeleteListInfo : public ::testing::Test {
     return MakeJob(type, server.UrlWithLogin(), name, options);
   }
   template <class Command>
-  bool Run(ftpWorkerMsg* job) {
-    FtpCurlInfo info(nullptr);
-    Command command(&info);
-    return command.Run(job, nullptr, nullptr, "");
-  }
+  bool Run(ftpWorkerMsg* job) { return enginetest::RunCommand<Command>(job); }
   testservers::FtpServer server;
 };
 

@@ -127,11 +127,7 @@ class FtpDownload : public ::testing::Test {
     return job;
   }
   template <class Command = ftpWorkerCmdGet>
-  bool Run(ftpWorkerMsg* job) {
-    FtpCurlInfo info(nullptr);
-    Command command(&info);
-    return command.Run(job, nullptr, nullptr, "");
-  }
+  bool Run(ftpWorkerMsg* job) { return enginetest::RunCommand<Command>(job); }
   void Remote(const std::string& name, const std::string& data) {
     std::filesystem::create_directories(std::filesystem::path(server.Root() + "/" + name).parent_path());
     testservers::WriteFile(server.Root() + "/" + name, data);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -73,6 +74,17 @@ class StateRecorder {
 };
 
 // Pool pacing for tests: short pauses, workers end soon when idle.
+// Runs one command directly on a handle of its own, with the handle flags a
+// worker sets; prepare, when given, sees the command before it runs.
+template <class Command>
+bool RunCommand(ftpWorkerMsg* job, const std::function<void(Command&)>& prepare = nullptr) {
+  FtpCurlInfo info(nullptr);
+  info.SetUseTempName((job->options & FTP_OPT_TEMP_NAME) != 0);
+  Command command(&info);
+  if (prepare) prepare(command);
+  return command.Run(job, nullptr, nullptr, "");
+}
+
 inline PoolTiming FastTiming() {
   PoolTiming t;
   t.pauseAfterJobMs = 5;

@@ -34,12 +34,7 @@ class Sftp : public ::testing::Test {
     job->localPath = wxString::FromUTF8(local + "/" + name);
     return job;
   }
-  bool Run(ftpWorkerMsg* job) {
-    FtpCurlInfo info(nullptr);
-    info.SetUseTempName((job->options & FTP_OPT_TEMP_NAME) != 0);
-    ftpWorkerCmdPut command(&info);
-    return command.Run(job, nullptr, nullptr, "");
-  }
+  bool Run(ftpWorkerMsg* job) { return enginetest::RunCommand<ftpWorkerCmdPut>(job); }
   std::string Remote(const std::string& name) { return testservers::ReadFile(server.WritableFolder() + name); }
   testservers::SftpServer server;
   std::string local;

@@ -51,11 +51,7 @@ class FtpUpload : public ::testing::Test {
   // Runs an upload command directly, with the handle flags a worker sets.
   template <class Command = ftpWorkerCmdPut>
   bool Run(ftpWorkerMsg* job, std::function<void(Command&)> prepare = nullptr) {
-    FtpCurlInfo info(nullptr);
-    info.SetUseTempName((job->options & FTP_OPT_TEMP_NAME) != 0);
-    Command command(&info);
-    if (prepare) prepare(command);
-    return command.Run(job, nullptr, nullptr, "");
+    return enginetest::RunCommand<Command>(job, prepare);
   }
 
   std::string Remote(const std::string& name) { return testservers::ReadFile(server.Root() + "/" + name); }
@@ -404,12 +400,7 @@ class ScriptedUpload : public ::testing::Test {
     job->localPath = wxString::FromUTF8(local + "/" + name);
     return job;
   }
-  bool Run(ftpWorkerMsg* job) {
-    FtpCurlInfo info(nullptr);
-    info.SetUseTempName((job->options & FTP_OPT_TEMP_NAME) != 0);
-    ftpWorkerCmdPut command(&info);
-    return command.Run(job, nullptr, nullptr, "");
-  }
+  bool Run(ftpWorkerMsg* job) { return enginetest::RunCommand<ftpWorkerCmdPut>(job); }
   int Count(const std::string& command) {
     auto all = server.Commands();
     return static_cast<int>(std::count(all.begin(), all.end(), command));

@@ -72,16 +72,35 @@ int FreePortRange(int count) {
   return -1;
 }
 
-bool PortAcceptsConnections(int port) {
+namespace {
+
+// A socket connected to the port on 127.0.0.1 (receives time out after
+// timeoutMs when it is above 0), or -1.
+int ConnectLoopback(int port, int timeoutMs = 0) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return -1;
+  if (timeoutMs > 0) {
+    timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+  }
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = htons(static_cast<uint16_t>(port));
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool PortAcceptsConnections(int port) {
+  int fd = ConnectLoopback(port);
+  if (fd < 0) return false;
   ::close(fd);
-  return ok;
+  return true;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -362,20 +381,13 @@ namespace {
 // server handles connections in the order they came, so once this one is
 // greeted, the start's port probes have been handled too.
 bool ReadGreeting(int port, int timeoutMs) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = ConnectLoopback(port, timeoutMs);
   if (fd < 0) return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
   std::string line;
   char c = 0;
-  while (ok && line.find('\n') == std::string::npos && ::recv(fd, &c, 1, 0) == 1) line += c;
+  while (line.find('\n') == std::string::npos && ::recv(fd, &c, 1, 0) == 1) line += c;
   ::close(fd);
-  return ok && line.find('\n') != std::string::npos;
+  return line.find('\n') != std::string::npos;
 }
 
 }  // namespace
