@@ -175,21 +175,33 @@ TEST_F(ServersInfoTest, FullDiskKeepsStoredServersWhole) {
 // Another process holds the file's write lock while this one saves; the save
 // waits for it, and a further process then reads what was saved.
 TEST_F(ServersInfoTest, SecondProcessSharesTheFile) {
+  // The writer tells through the pipe when it holds the lock: on a busy
+  // machine it may start long after the fork.
+  int locked[2];
+  ASSERT_EQ(0, pipe(locked));
   pid_t writer = fork();
   ASSERT_NE(-1, writer);
   if (writer == 0) {
+    ::close(locked[0]);
     sqlite3* db = nullptr;
     int rc = sqlite3_open(work.c_str(), &db);
     rc |= sqlite3_exec(db,
                        "BEGIN IMMEDIATE; INSERT INTO TServers (IDServer, IDApp, ServerName) "
                        "VALUES (50, 2, 'other process');",
                        nullptr, nullptr, nullptr);
+    char held = rc == SQLITE_OK ? '1' : '0';
+    if (::write(locked[1], &held, 1) != 1) rc = 1;
+    ::close(locked[1]);
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     rc |= sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     _exit(rc == SQLITE_OK ? 0 : 1);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ::close(locked[1]);
+  char held = 0;
+  ASSERT_EQ(1, ::read(locked[0], &held, 1));
+  ::close(locked[0]);
+  ASSERT_EQ('1', held);
   std::vector<ServerRecord> list = servers->GetServers(false);
   list.push_back(Record("this process", "s3cret"));
   EXPECT_TRUE(servers->SetServers(list));

@@ -110,6 +110,11 @@ class Observer {
       return false;
     });
   }
+  // The notified states with the bytes done then, for a failure's message.
+  std::string Trace() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_trace;
+  }
   int Count(int state) {
     std::lock_guard<std::mutex> lock(m_mutex);
     int n = 0;
@@ -127,6 +132,7 @@ class Observer {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_states.push_back(state);
+      m_trace += std::to_string(state) + "/" + std::to_string(static_cast<long long>(m_job->bytesDone)) + " ";
       int waiting = 0;
       for (int s : m_states) waiting += s == JOB_WAITING;
       retry = state == JOB_WAITING && waiting == 2 && onRetry;
@@ -149,6 +155,7 @@ class Observer {
   bool m_hold = false;
   bool m_holding = false;
   bool m_released = false;
+  std::string m_trace;
 };
 
 class EngineLifeCycle : public ::testing::TestWithParam<Row> {
@@ -287,7 +294,7 @@ TEST_P(EngineLifeCycle, EndsWithTheRightBytesAndState) {
     case kPausedAndResumed: {
       m_observer.HoldAtData();
       m_engine->AddJob(job);
-      ASSERT_TRUE(m_observer.WaitForData());
+      ASSERT_TRUE(m_observer.WaitForData()) << "notified state/bytes: " << m_observer.Trace();
       ASSERT_TRUE(m_engine->PauseJob(n));
       m_observer.Release();
       ASSERT_TRUE(WaitUntilLetGo(n));
@@ -303,7 +310,7 @@ TEST_P(EngineLifeCycle, EndsWithTheRightBytesAndState) {
     case kKilledWhileMoving: {
       m_observer.HoldAtData();
       m_engine->AddJob(job);
-      ASSERT_TRUE(m_observer.WaitForData());
+      ASSERT_TRUE(m_observer.WaitForData()) << "notified state/bytes: " << m_observer.Trace();
       m_engine->CancelJob(n, false);
       m_observer.Release();
       ASSERT_TRUE(WaitUntilLetGo(n));

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace testservers {
@@ -100,8 +101,12 @@ void TcpGate::Forward(int client) {
     ::close(client);
     return;
   }
-  const Clock::time_point start = Clock::now();
-  long long forwarded = 0;
+  // When the bytes forwarded so far are due at the rate. It never lags the
+  // clock by more than a short burst: a quiet spell (an SSH handshake on a
+  // busy machine) must not earn credit that lets a whole transfer through
+  // unthrottled later.
+  const auto burst = std::chrono::milliseconds(50);
+  Clock::time_point due = Clock::now();
   char buffer[64 * 1024];
   bool open = true;
   while (open && !m_stop) {
@@ -116,10 +121,9 @@ void TcpGate::Forward(int client) {
         open = false;
         break;
       }
-      forwarded += n;
       if (m_rate > 0) {
         // Wait until the bytes so far fit the rate.
-        auto due = start + std::chrono::microseconds(forwarded * 1000000 / m_rate);
+        due = std::max(due, Clock::now() - burst) + std::chrono::microseconds(n * 1000000LL / m_rate);
         while (!m_stop && Clock::now() < due)
           std::this_thread::sleep_for(std::min<Clock::duration>(due - Clock::now(), std::chrono::milliseconds(20)));
       }
