@@ -44,4 +44,16 @@ function(loomstead_test_program name)
   # entry when it passes through test discovery.
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# Registers the tests of a program once more for each further screen
+# density (the program's own registration runs at 96 DPI), named
+# "<name>.dpi<N>.<test>". filter: a GoogleTest filter choosing the tests
+# whose look depends on the density. QT_FONT_DPI is the one entry of the
+# environment, which survives discovery; the test main does not override it.
+function(loomstead_tests_at_dpis name filter)
+  foreach(dpi ${ARGN})
+    gtest_discover_tests(${name} TEST_PREFIX "${name}.dpi${dpi}." TEST_FILTER "${filter}" DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_FONT_DPI=${dpi}")
+  endforeach()
+endfunction()
 include(GoogleTest)

@@ -353,6 +353,8 @@ void Loomstead::emptyWorkingFolder() {
 
 void Loomstead::prepareShutdown() {
   guibox::SetEventLoopRunning(false);
+  // A quit from the menu ends the loop with the window still shown.
+  rememberClosingGeometry();
   // A running upload is cancelled while the loop still serves the calls
   // its workers make into the GUI thread.
   BusCall(m_dispatcher, network::kId, network::kCancelUpload, std::string());
@@ -417,8 +419,9 @@ void Loomstead::openHandedOverFile(const QString& path, bool createProjectAfterI
 }
 
 void Loomstead::receiveApplicationMessage(QString message) {
-  // To the front; a window manager may still refuse to hand over focus.
-  if (isMinimized()) showNormal();
+  // To the front in the state it had before it was minimised (a maximised
+  // window stays maximised); a window manager may still refuse to hand over
+  // focus.
   setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   raise();
   activateWindow();
@@ -459,7 +462,15 @@ void Loomstead::closeEvent(QCloseEvent* event) {
     BusCall(m_dispatcher, app::kId, app::kBeginQuitApplication, std::string());
     return;
   }
+  rememberClosingGeometry();
   event->accept();
+}
+
+void Loomstead::rememberClosingGeometry() {
+  // Taken while the window is still shown: a window manager takes the
+  // maximised state away from a window it withdraws, and the destructor
+  // would then store the normal geometry.
+  if (isVisible() && !isMinimized()) m_closingGeometry = geometry();
 }
 
 void Loomstead::restoreWindowGeometry() {
@@ -483,7 +494,7 @@ void Loomstead::restoreWindowGeometry() {
 }
 
 void Loomstead::saveWindowGeometry() {
-  const QRect g = geometry();
+  const QRect g = m_closingGeometry.isValid() ? m_closingGeometry : geometry();
   Json::Value params(Json::objectValue);
   params["winId"] = 0;
   params["topPos"] = g.y();

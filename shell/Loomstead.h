@@ -11,6 +11,7 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QRect>
 #include <QStringList>
 
 #include <json/value.h>
@@ -187,6 +188,7 @@ class Loomstead : public QMainWindow {
   void emptyWorkingFolder();
   void restoreWindowGeometry();
   void saveWindowGeometry();
+  void rememberClosingGeometry();
   void openHandedOverFile(const QString& path, bool createProjectAfterImport);
   static void note(const std::string& step);
 
@@ -209,6 +211,8 @@ class Loomstead : public QMainWindow {
   // Set while a Delete key is on its way to the page's own text editing.
   bool m_forwardingDelete = false;
   QPoint m_contextMenuPos;
+  // The geometry the window had when it was closed; invalid until then.
+  QRect m_closingGeometry;
   DispatcherManager* m_dispatcher = nullptr;
   WxEventPump* m_wxPump = nullptr;
   bool m_wxStarted = false;

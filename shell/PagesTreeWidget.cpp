@@ -82,9 +82,12 @@ void PagesTreeWidget::dropEvent(QDropEvent* event) {
   // The move happens in the project; the drag must not move the item here.
   event->setDropAction(Qt::IgnoreAction);
   event->accept();
+  dropPage(event->mimeData()->text(), event->pos());
+}
 
-  QTreeWidgetItem* target = itemAt(event->pos());
-  QTreeWidgetItem* dragged = findByName(event->mimeData()->text());
+void PagesTreeWidget::dropPage(const QString& name, const QPoint& pos) {
+  QTreeWidgetItem* target = itemAt(pos);
+  QTreeWidgetItem* dragged = findByName(name);
   if (!dragged) return;
   const bool onItem = target && dropIndicatorPosition() == QAbstractItemView::OnItem;
   std::vector<int> position;

@@ -34,6 +34,9 @@ class PagesTreeWidget : public QTreeWidget {
  protected:
   QMimeData* mimeData(const QList<QTreeWidgetItem*> items) const override;
   void dropEvent(QDropEvent* event) override;
+  // A drop of this tree's own page named name at pos (viewport
+  // coordinates), where the last drag move put the drop indicator.
+  void dropPage(const QString& name, const QPoint& pos);
 
  private:
   QTreeWidgetItem* findByName(const QString& name) const;

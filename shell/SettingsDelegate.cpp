@@ -1,5 +1,7 @@
 #include "SettingsDelegate.h"
 
+#include "ScreenFit.h"
+
 #include "BusCall.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
@@ -395,8 +397,9 @@ SettingsDelegate::SettingsDelegate(DispatcherManager* dispatcher, QWidget* paren
   // own measure: before the first showing the frames have no laid-out size.
   m_quernstoneHeight = m_ui.frame_quernstone->sizeHint().height();
   m_bootstrapHeight = m_ui.frame_bootstrap->sizeHint().height();
-  // The size that fits both groups: the designed size is too small for them
-  // with larger fonts.
+  // The size the form was laid out for, at 96 DPI, and the size both groups
+  // need with the fonts of this screen (already grown with its density).
+  m_designedSize = size();
   m_fullSize = sizeHint().expandedTo(size());
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   loadGeneralPage();
@@ -529,17 +532,23 @@ void SettingsDelegate::openLink(const QString& link) {
 void SettingsDelegate::showEvent(QShowEvent* event) {
   m_applied = false;
   QDialog::showEvent(event);
+  // The designed size, not the size Qt gave the dialog at this density:
+  // that one has grown with the fonts already and must not grow twice.
   if (m_firstWidth == 0) {
-    m_firstWidth = qMax(width(), m_fullSize.width());
-    m_firstHeight = qMax(height(), m_fullSize.height());
+    m_firstWidth = m_designedSize.width();
+    m_firstHeight = m_designedSize.height();
   }
-  const QWidget* scaleFrom = parentWidget() ? parentWidget()->window() : this;
-  const double z = scaleFrom->logicalDpiX() / 96.0;
+  const double z = screenfit::Scale(parentWidget() ? parentWidget() : this);
   const std::string framework =
       json::GetString(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectData)), "framework");
-  // The space of the component group that stays hidden.
+  // The space of the component group that stays hidden, measured at this
+  // density already.
   const int hidden = framework == "quernstone" ? m_bootstrapHeight : m_quernstoneHeight;
-  setFixedSize(static_cast<int>(z * m_firstWidth), static_cast<int>(z * m_firstHeight - static_cast<int>(z * hidden)));
+  // Fonts larger than the designed ones still get all their controls; no
+  // screen gets a dialog larger than its available area.
+  const QSize wanted(qMax(static_cast<int>(z * m_firstWidth), m_fullSize.width()),
+                     qMax(static_cast<int>(z * m_firstHeight), m_fullSize.height()) - hidden);
+  setFixedSize(screenfit::Bounded(this, wanted));
 }
 
 void SettingsDelegate::hideEvent(QHideEvent* event) {

@@ -144,6 +144,7 @@ class SettingsDelegate : public QDialog {
   int m_firstHeight = 0;
   int m_quernstoneHeight = 0;
   int m_bootstrapHeight = 0;
+  QSize m_designedSize;
   QSize m_fullSize;
   bool m_showLogged = false;
   DispatcherManager* m_dispatcher;

@@ -1,5 +1,7 @@
 #include "SocialNotificationsDelegate.h"
 
+#include "ScreenFit.h"
+
 #include "BusCall.h"
 #include "text/JsonText.h"
 #include "Spinner.h"
@@ -122,10 +124,10 @@ SocialNotificationsDelegate::SocialNotificationsDelegate(DispatcherManager* disp
   view->setPage(new SharePage(view, [this](const QUrl& url) { refuse(url); }));
   m_timer = new QTimer(this);
 
-  // Laid out for 96 DPI: the page and the dialog grow with the screen.
-  const QWidget* scaleFrom = parent ? parent->window() : static_cast<QWidget*>(this);
-  const double z = scaleFrom->logicalDpiX() / 96.0;
-  setMinimumSize(static_cast<int>(597 * z), static_cast<int>(703 * z));
+  // Laid out for 96 DPI: the page and the dialog grow with the screen, but
+  // never past its available area.
+  const double z = screenfit::Scale(parent ? parent : this);
+  setMinimumSize(screenfit::Bounded(this, QSize(static_cast<int>(597 * z), static_cast<int>(703 * z))));
   view->setZoomFactor(z);
 
   view->setAcceptDrops(false);

@@ -21,7 +21,11 @@ WebBrowser::WebBrowser(DispatcherManager* dispatcher, QWebView* webView, QLabel*
       m_bridge(new MyWebViewDelegate(dispatcher, webView, waitingLabel)),
       m_page(new EditorWebPage(
           m_bridge, [this](const QUrl& url) { openLinkOutside(url); }, webView)) {
+  // A new page starts at zoom 1: it keeps the zoom the window gave the
+  // view for the screen's density.
+  const qreal zoom = m_webView->zoomFactor();
   m_webView->setPage(m_page);
+  m_webView->setZoomFactor(zoom);
   QWebSettings* settings = m_page->settings();
   settings->setAttribute(QWebSettings::AutoLoadImages, true);
   settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);

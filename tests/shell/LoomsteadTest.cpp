@@ -4,6 +4,8 @@
 #include "ShellFixture.h"
 
 #include "BusCall.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 #include "DispatcherManager.h"
 #include "Loomstead.h"
 #include "LoomsteadUi.h"
@@ -14,17 +16,22 @@
 #include "platform/Paths.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QtWebKitWidgets/QWebFrame>
+#include <QtWebKitWidgets/QWebPage>
 #include <QtWebKitWidgets/QWebView>
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
+#include <json/value.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 
@@ -183,6 +190,98 @@ TEST_F(LoomsteadTest, FormStartsAsTheWindowNeedsIt) {
   }
   EXPECT_EQ(ui->actionSettings->shortcutContext(), Qt::WidgetShortcut);
   EXPECT_EQ(ui->actionSettingsTool->shortcutContext(), Qt::ApplicationShortcut);
+}
+
+// The density the test program runs at (ctest runs the window tests at 96,
+// 144 and 192 DPI through QT_FONT_DPI).
+int RunDpi() {
+  const char* dpi = std::getenv("QT_FONT_DPI");
+  return dpi ? std::atoi(dpi) : 96;
+}
+
+// The editor is laid out for 96 DPI: the page it really runs in, not only
+// the view's first page, is zoomed for the screen.
+TEST_F(LoomsteadTest, TheEditorPageIsZoomedForTheScreen) {
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  QWebView* view = window.ui()->_webView;
+  EXPECT_EQ(view->logicalDpiX(), RunDpi());
+  ASSERT_TRUE(qttest::WaitFor([&] { return window.webBrowser()->hasLoadedEditor(); }, 5000));
+  ASSERT_TRUE(qttest::WaitFor([&] { return window.webBrowser()->bridge()->isEditorDocument(); }, 5000));
+  EXPECT_DOUBLE_EQ(view->page()->mainFrame()->zoomFactor(), RunDpi() / 96.0);
+  EXPECT_DOUBLE_EQ(view->zoomFactor(), RunDpi() / 96.0);
+}
+
+// What the settings store holds for the main window.
+Json::Value StoredGeometry(Loomstead& window) {
+  return ParseJson(BusCall(window.dispatcher(), 20000, 20117, std::string("{\"winId\":0}")));
+}
+
+// Quit and start again, through the real window and settings store: a
+// window maximised at close opens maximised with the default size as its
+// normal geometry; any other window opens where it was. A window manager
+// takes the maximised state and size away from the window it withdraws at
+// close (the test does the same): the geometry the window had when it
+// closed counts, not the one it has when it is destroyed.
+TEST_F(LoomsteadTest, WindowGeometryOutlivesARestart) {
+  shelltest::MakeLibraryWithSettings();
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  // The window's smallest size, within the screen but not (nearly) filling it.
+  const QRect normal(available.left() + 5, available.top() + 20, 790, available.height() - 100);
+  for (bool maximised : {true, false}) {
+    SCOPED_TRACE(maximised ? "maximised" : "normal");
+    QRect shown;
+    {
+      Loomstead window(QStringList{QStringLiteral("loomstead")});
+      window.setWindowState(Qt::WindowNoState);
+      window.setGeometry(normal);
+      window.show();
+      if (maximised) window.setWindowState(Qt::WindowMaximized);
+      qttest::ProcessEvents(50);
+      ASSERT_EQ(window.isMaximized(), maximised);
+      shown = window.geometry();
+      if (!maximised) ASSERT_TRUE(available.contains(shown));
+      ASSERT_TRUE(window.close());
+      // What the window manager does to the withdrawn window.
+      window.setWindowState(Qt::WindowNoState);
+      window.setGeometry(normal.adjusted(0, 0, 0, -50));
+      qttest::ProcessEvents(20);
+    }
+    Loomstead next(QStringList{QStringLiteral("loomstead")});
+    const Json::Value stored = StoredGeometry(next);
+    EXPECT_EQ(json::GetInt(stored, "leftPos"), shown.x());
+    EXPECT_EQ(json::GetInt(stored, "topPos"), shown.y());
+    EXPECT_EQ(json::GetInt(stored, "width"), shown.width());
+    EXPECT_EQ(json::GetInt(stored, "height"), shown.height());
+    next.show();
+    qttest::ProcessEvents(50);
+    EXPECT_EQ(next.isMaximized(), maximised);
+    if (maximised) {
+      EXPECT_EQ(next.normalGeometry(), QRect(shown.x() + 10, shown.y() + 10, 1175, 725));
+    } else {
+      EXPECT_EQ(next.geometry(), shown);
+    }
+  }
+}
+
+// A second start brings the window to the front in the state it had before
+// it was minimised.
+TEST_F(LoomsteadTest, ASecondStartRestoresAMinimisedWindowInItsState) {
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  window.show();
+  qttest::ProcessEvents(20);
+  for (Qt::WindowState before : {Qt::WindowMaximized, Qt::WindowNoState}) {
+    SCOPED_TRACE(before == Qt::WindowMaximized ? "maximised" : "normal");
+    window.setWindowState(before);
+    qttest::ProcessEvents(20);
+    window.setWindowState(before | Qt::WindowMinimized);
+    qttest::ProcessEvents(20);
+    ASSERT_TRUE(window.isMinimized());
+    window.receiveApplicationMessage(QStringLiteral("only_activate"));
+    qttest::ProcessEvents(20);
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_EQ(window.isMaximized(), before == Qt::WindowMaximized);
+    EXPECT_TRUE(qttest::WaitFor([&] { return QApplication::activeWindow() == &window; }, 2000));
+  }
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "SplashDelegate.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -340,6 +342,7 @@ TEST_F(SettingsDialogsTest, ShownSizeLosesTheHiddenComponentGroup) {
   setModel(R"({"framework":"quernstone"})");
   settingsDialog->show();
   const QSize quernstone = settingsDialog->size();
+  const int quernstoneFrameHeight = settingsDialog->frameGeometry().height();
   settingsDialog->hide();
   setModel(R"({"framework":"bootstrap2"})");
   settingsDialog->show();
@@ -348,7 +351,13 @@ TEST_F(SettingsDialogsTest, ShownSizeLosesTheHiddenComponentGroup) {
   // The width is the one of the first showing; the height loses the group
   // that stays hidden, and the Quernstone group has one row more.
   EXPECT_EQ(quernstone.width(), bootstrap.width());
-  EXPECT_GT(quernstone.height(), bootstrap.height());
+  // Unless the screen cuts both (a small screen of high density).
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  if (quernstoneFrameHeight < available.height()) {
+    EXPECT_GT(quernstone.height(), bootstrap.height());
+  }
+  EXPECT_LE(quernstone.width(), available.width());
+  EXPECT_LE(quernstone.height(), available.height());
   EXPECT_EQ(settingsDialog->minimumSize(), settingsDialog->maximumSize());
 }
 
@@ -460,8 +469,8 @@ TEST_F(SettingsDialogsTest, AboutWindowShowsVersionAndClosesByItsButton) {
   EXPECT_EQ(splash.size(), QSize(596, 300));
   splash.show();
   EXPECT_EQ(splash.form()->labelVersionAndBuild->text(), QStringLiteral("Version 1.1, Build 2746"));
-  // At 96 DPI the label keeps the form's font.
-  EXPECT_NE(splash.form()->labelVersionAndBuild->font().pointSize(), 6);
+  // Up to 144 DPI the label keeps the form's font; above, it gets 6 points.
+  EXPECT_EQ(splash.form()->labelVersionAndBuild->font().pointSize() == 6, window->logicalDpiX() > 144);
   splash.form()->pushButtonOk->click();
   EXPECT_FALSE(splash.isVisible());
 }

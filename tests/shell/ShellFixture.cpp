@@ -9,7 +9,23 @@
 
 namespace shelltest {
 
+// The build's library folder, as the test main named it before any test
+// pointed the variable elsewhere.
+const std::string& BuiltLibrary() {
+  static const std::string built = std::getenv("LOOMSTEAD_LIBRARY_DIR") ? std::getenv("LOOMSTEAD_LIBRARY_DIR") : "";
+  return built;
+}
+
+std::string MakeLibraryWithSettings() {
+  const std::string built = BuiltLibrary();
+  const std::string library = MakeLibrary();
+  for (const char* file : {"/SharedSettings.qzs", "/SharedSettings.key"})
+    boost::filesystem::copy_file(built + file, library + file);
+  return library;
+}
+
 std::string MakeLibrary() {
+  BuiltLibrary();
   const std::string library = testenv::MakeTempDir("library");
   boost::filesystem::create_directories(library + "/editor");
   boost::filesystem::copy_file(std::string(LP_SHELL_FIXTURES) + "/editor/index.html", library + "/editor/index.html");

@@ -15,6 +15,9 @@ using ErrorLog = testbus::ErrorLog;
 // A fresh library folder with the test editor page; LOOMSTEAD_LIBRARY_DIR
 // points at it until the next call.
 std::string MakeLibrary();
+// The same with the build's seed settings, so that the settings store opens
+// and keeps what is written to it.
+std::string MakeLibraryWithSettings();
 
 // Every address and program the desktop was asked to open, since the last
 // call of RecordDesktop().

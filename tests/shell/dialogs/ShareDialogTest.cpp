@@ -19,6 +19,8 @@
 #include <QtWebKit/QWebHistory>
 #include <QtWebKitWidgets/QWebFrame>
 #include <QtWebKitWidgets/QWebView>
+#include <QGuiApplication>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 using projecttest::TestBus;
@@ -90,8 +92,11 @@ class ShareDialogTest : public ::testing::Test {
 TEST_F(ShareDialogTest, FormAndViewSettings) {
   EXPECT_EQ(dialog->windowTitle(), "Socialize & Share");
   EXPECT_EQ(dialog->objectName(), "DialogSocialNotifications");
-  EXPECT_EQ(dialog->minimumSize(), QSize(597, 703));
-  EXPECT_DOUBLE_EQ(view()->zoomFactor(), 1.0);
+  // Laid out for 96 DPI, grown with the density, cut to the screen.
+  const double z = window.logicalDpiX() / 96.0;
+  EXPECT_EQ(dialog->minimumSize(), QSize(static_cast<int>(597 * z), static_cast<int>(703 * z))
+                                       .boundedTo(QGuiApplication::primaryScreen()->availableGeometry().size()));
+  EXPECT_DOUBLE_EQ(view()->zoomFactor(), z);
   EXPECT_FALSE(view()->acceptDrops());
   EXPECT_EQ(view()->contextMenuPolicy(), Qt::NoContextMenu);
   EXPECT_EQ(view()->page()->linkDelegationPolicy(), QWebPage::DelegateAllLinks);

@@ -11,6 +11,7 @@
 #include "TestEnv.h"
 #include "LayoutChooserRow.h"
 #include "MainWindow.h"
+#include "OpenProject.h"
 #include "PagesTreeWidget.h"
 #include "QtTestApp.h"
 #include "SaveActions.h"
@@ -29,6 +30,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -345,6 +347,123 @@ TEST_F(ShellFlowTest, SaveAsAsksBeforeReplacingTheFileThatWillBeWritten) {
   }
 }
 
+// "Your project needs to be saved!": Save goes on to the save-as dialog and
+// a save, Cancel (or closing the box) ends the action.
+TEST_F(ShellFlowTest, NeedsSaveAlertSavesAsOrEndsTheAction) {
+  const std::string dir = testenv::MakeTempDir("needssave");
+  FileSystem realFiles(bus.Dispatcher());
+  fakes[13000]->SetResponder([&](int code, const std::string& params, std::string& reply) {
+    if (code == 13102)
+      reply = "{\"path\":\"" + dir + "\"}\n";
+    else if (code == 13115)
+      reply = realFiles.NormalizeFilePath(params);
+    else
+      return false;
+    return true;
+  });
+  fakes[10000]->SetResponder(Replies({{10111, "{\"projectName\":\"New Project\"}\n"}}));
+  QMainWindow window;
+  SaveActions actions(bus.Dispatcher(), nullptr, &window);
+  struct Case {
+    const char* what;
+    std::vector<ModalStep> steps;
+    std::vector<int> codes;
+  } cases[] = {
+      {"save", {Answer(IsOurBox, QMessageBox::Save), TypeName("site")}, {10111, 13102, 13115, 26102}},
+      {"save, then the file dialog cancelled",
+       {Answer(IsOurBox, QMessageBox::Save), CancelDialog()},
+       {10111, 13102, 11109}},
+      {"cancel", {Answer(IsOurBox, QMessageBox::Cancel)}, {11109}},
+      {"closed", {{IsOurBox, [](QWidget* w) { static_cast<QDialog*>(w)->reject(); }}}, {11109}},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bus.Log().Clear();
+    c.steps.front().act = [act = c.steps.front().act](QWidget* w) {
+      auto* box = static_cast<CustomMessageBox*>(w);
+      EXPECT_EQ(box->text(), "Your project needs to be saved!");
+      EXPECT_EQ(box->informativeText(), "Please save your project before exporting/publishing.");
+      EXPECT_EQ(box->windowTitle(), "Save");
+      EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Save));
+      ExpectSoundLayout(box, 350, false);
+      act(w);
+    };
+    RunModalSteps(c.steps);
+    EXPECT_EQ(actions.ShowNeedsSaveAlert(""), "{}");
+    EXPECT_EQ(bus.Log().Codes(), c.codes);
+    if (c.codes.back() == 26102) {
+      EXPECT_EQ(json::GetString(ParseJson(bus.Log().Last(26102)), "path"), dir + "/site.wvxp");
+    }
+  }
+}
+
+// The receiver's side of "save before continuing": the dialog opens with
+// "always save" cleared, whatever it was left at, and is modal.
+TEST_F(ShellFlowTest, SaveBeforeContinueOpensTheDialogCleared) {
+  QMainWindow window;
+  SaveActionsDelegate dialog(bus.Dispatcher(), &window);
+  SaveActions actions(bus.Dispatcher(), &dialog, &window);
+  dialog.alwaysSaveBox()->setChecked(true);
+  bus.Log().Clear();
+  bool shownCleared = false;
+  RunModalSteps({{[&](QWidget* w) { return w == &dialog; },
+                  [&](QWidget*) {
+                    shownCleared = !dialog.alwaysSaveBox()->isChecked();
+                    dialog.cancelButton()->click();
+                  }}});
+  EXPECT_EQ(actions.ShowSaveBeforeContinueDialog(""), "{}");
+  EXPECT_TRUE(shownCleared);
+  // Clearing the box told the store; Cancel ended the action.
+  EXPECT_EQ(bus.Log().Codes(), (std::vector<int>{20113, 11109}));
+  EXPECT_EQ(bus.Log().All()[0].params, "{\"show_save_alert\":true}\n");
+  // Without a dialog nothing happens.
+  SaveActions bare(bus.Dispatcher(), nullptr, &window);
+  bus.Log().Clear();
+  EXPECT_EQ(bare.ShowSaveBeforeContinueDialog(""), "{}");
+  EXPECT_TRUE(bus.Log().Codes().empty());
+}
+
+// The open dialog: project files first, the older extension second, in the
+// documents folder; a chosen file is opened (28103), a cancel ends the
+// action (11109).
+TEST_F(ShellFlowTest, OpenDialogOpensTheChosenFileOrEndsTheAction) {
+  const std::string dir = testenv::MakeTempDir("open");
+  { std::ofstream(dir + "/site.wvxp") << "zip"; }
+  fakes[13000]->SetResponder(Replies({{13102, "{\"path\":\"" + dir + "\"}\n"}}));
+  bus.Fake(28000);
+  QMainWindow window;
+  OpenProject open(bus.Dispatcher(), &window);
+  struct Case {
+    const char* what;
+    bool choose;
+    std::vector<int> codes;
+  } cases[] = {{"chosen", true, {13102, 28103}}, {"cancelled", false, {13102, 11109}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bus.Log().Clear();
+    QStringList filters;
+    QString shownFolder;
+    RunModalSteps({{IsFileDialog, [&](QWidget* w) {
+                      auto* dialog = static_cast<QFileDialog*>(w);
+                      filters = dialog->nameFilters();
+                      shownFolder = dialog->directory().absolutePath();
+                      EXPECT_EQ(dialog->windowTitle(), "Open Project");
+                      if (!c.choose) return dialog->reject();
+                      auto* edit = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                      ASSERT_NE(edit, nullptr);
+                      edit->setText(QStringLiteral("site.wvxp"));
+                      QMetaObject::invokeMethod(w, "accept", Qt::DirectConnection);
+                    }}});
+    EXPECT_EQ(open.ChooseProjectFile(""), "");
+    EXPECT_EQ(filters, (QStringList{"Loomstead Pro (*.wvxp)", "Loomstead Pro (*.wvx)"}));
+    EXPECT_EQ(shownFolder.toStdString(), dir);
+    EXPECT_EQ(bus.Log().Codes(), c.codes);
+    if (c.choose) {
+      EXPECT_EQ(bus.Log().Last(28103), "{\"path\":\"" + dir + "/site.wvxp\"}\n");
+    }
+  }
+}
+
 TEST_F(ShellFlowTest, AlertHonoursDontShowAgainAndHelp) {
   AlertsDelegate dialog(bus.Dispatcher());
   Alerts alerts(bus.Dispatcher(), &dialog);
@@ -475,6 +594,76 @@ TEST(PagesTreeWidgetTest, DragDataCarriesPositionAndName) {
   QString position;
   stream >> position;
   EXPECT_EQ(position, "{\"position\":[0]}");
+}
+
+class DropTree : public PagesTreeWidget {
+ public:
+  using PagesTreeWidget::dragMoveEvent;
+  using PagesTreeWidget::dropEvent;
+  using PagesTreeWidget::dropPage;
+};
+
+// A drop onto the page tree: drops from elsewhere are ignored; the dragged
+// page is found by its name, the target by the drop point, and the new
+// position is sent as the target's data with its position replaced.
+TEST(PagesTreeWidgetTest, DropsEmitTheMoveOfTheNamedPage) {
+  qttest::App();
+  DropTree tree;
+  // The page manager's tree takes only its own drags; any drag here sets
+  // the drop indicator as one of its own would.
+  tree.setDragDropMode(QAbstractItemView::DragDrop);
+  auto add = [](QTreeWidgetItem* item, const char* position) {
+    item->setData(0, Qt::UserRole, QString::fromLatin1(position));
+    return item;
+  };
+  QTreeWidgetItem* index = add(new QTreeWidgetItem(&tree, QStringList("Index")), "{\"position\":[0]}");
+  add(new QTreeWidgetItem(index, QStringList("Team")), "{\"position\":[0,0]}");
+  QTreeWidgetItem* about =
+      add(new QTreeWidgetItem(&tree, QStringList("About")), "{\"name\":\"About\",\"position\":[1]}");
+  add(new QTreeWidgetItem(&tree, QStringList("Contact")), "{\"position\":[2],\"x\":1}");
+  tree.expandAll();
+  tree.resize(300, 300);
+  tree.show();
+  QApplication::processEvents();
+  QSignalSpy dropped(&tree, &PagesTreeWidget::itemDropped);
+
+  QMimeData data;
+  data.setData("application/x-pagedragtype", QByteArray());
+  data.setText("Contact");
+  const QPoint onAbout = tree.visualItemRect(about).center();
+  QDragMoveEvent move(onAbout, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  tree.dragMoveEvent(&move);
+
+  // From another tree (or another program): ignored.
+  QDropEvent foreign(onAbout, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+  tree.dropEvent(&foreign);
+  EXPECT_FALSE(foreign.isAccepted());
+  EXPECT_EQ(dropped.count(), 0);
+
+  struct Case {
+    const char* name;
+    QPoint at;
+    const char* oldPosition;  // nullptr: nothing emitted
+    const char* newPosition;
+  } cases[] = {
+      {"Contact", onAbout, "{\"position\":[2],\"x\":1}", "{\"name\":\"About\",\"position\":[1,0]}\n"},
+      {"Team", onAbout, "{\"position\":[0,0]}", "{\"name\":\"About\",\"position\":[1,0]}\n"},
+      {"Nobody", onAbout, nullptr, nullptr},
+      {"About", onAbout, nullptr, nullptr},
+      {"Contact", QPoint(5, 290), "{\"position\":[2],\"x\":1}", "{\"position\":[3]}\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.at.y()));
+    dropped.clear();
+    tree.dropPage(QString::fromLatin1(c.name), c.at);
+    if (!c.oldPosition) {
+      EXPECT_EQ(dropped.count(), 0);
+      continue;
+    }
+    ASSERT_EQ(dropped.count(), 1);
+    EXPECT_EQ(dropped.at(0).at(0).toString().toStdString(), c.oldPosition);
+    EXPECT_EQ(dropped.at(0).at(1).toString().toStdString(), c.newPosition);
+  }
 }
 
 class ChooserDialog : public QDialog {

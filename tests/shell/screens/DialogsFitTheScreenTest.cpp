@@ -1,0 +1,196 @@
+// Every dialog the program shows, as the main window makes it, on the
+// screen this program runs on (ctest: 1600 x 1000 at 96, 144 and 192 DPI):
+// the whole dialog lies in the screen's available area and every button of
+// it inside the dialog.
+#include "QtTestApp.h"
+#include "ShellFixture.h"
+
+#include "BusCall.h"
+#include "CustomMessageBox.h"
+#include "Loomstead.h"
+#include "buscodes/IAlertsCodes.h"
+#include "buscodes/ISaveActionsCodes.h"
+#include "text/JsonText.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+
+namespace {
+
+int RunDpi() {
+  const char* dpi = std::getenv("QT_FONT_DPI");
+  return dpi ? std::atoi(dpi) : 96;
+}
+
+QRect AvailableArea(const QWidget* widget) {
+  const QWindow* handle = widget->window()->windowHandle();
+  const QScreen* screen = handle && handle->screen() ? handle->screen() : QGuiApplication::primaryScreen();
+  return screen->availableGeometry();
+}
+
+bool InsideAScrollArea(const QWidget* widget, const QWidget* top) {
+  for (const QWidget* w = widget->parentWidget(); w && w != top; w = w->parentWidget())
+    if (qobject_cast<const QAbstractScrollArea*>(w)) return true;
+  return false;
+}
+
+// What a user needs of a shown dialog: all of it on the screen, every
+// button reachable. Returns the number of buttons checked.
+int ExpectFits(QWidget* dialog) {
+  const QRect area = AvailableArea(dialog);
+  EXPECT_TRUE(area.contains(dialog->frameGeometry()))
+      << "dialog at " << dialog->frameGeometry().x() << "," << dialog->frameGeometry().y() << " size "
+      << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height() << ", available "
+      << area.width() << "x" << area.height();
+  int buttons = 0;
+  for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+    if (!b->isVisibleTo(dialog) || InsideAScrollArea(b, dialog)) continue;
+    ++buttons;
+    const QRect at(b->mapTo(dialog, QPoint(0, 0)), b->size());
+    EXPECT_TRUE(dialog->rect().contains(at))
+        << "button \"" << b->text().toStdString() << "\" (" << b->objectName().toStdString() << ") at " << at.x()
+        << "," << at.y() << " size " << at.width() << "x" << at.height() << " in " << dialog->width() << "x"
+        << dialog->height();
+  }
+  return buttons;
+}
+
+// Every dialog the window made, its own children and those without a
+// parent alike.
+std::vector<QDialog*> Dialogs(QWidget* window) {
+  std::vector<QDialog*> out;
+  for (QDialog* d : window->findChildren<QDialog*>()) out.push_back(d);
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(top))
+      if (std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
+  return out;
+}
+
+class DialogsFitTheScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qttest::App();
+    // On a screen, a settings store that cannot open says so in a box.
+    shelltest::MakeLibraryWithSettings();
+    shelltest::RecordDesktop();
+    // No box of the program may wait for an answer here.
+    QObject::connect(&m_watchdog, &QTimer::timeout, [] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || box->property("lp_checked").toBool()) return;
+      ADD_FAILURE() << "unexpected box: " << box->text().toStdString();
+      box->reject();
+    });
+    m_watchdog.start(500);
+  }
+
+  QTimer m_watchdog;
+};
+
+TEST_F(DialogsFitTheScreenTest, TheScreenIsTheOneAsked) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->geometry().size(), QSize(1600, 1000));
+  EXPECT_EQ(qRound(screen->logicalDotsPerInchX()), RunDpi());
+}
+
+TEST_F(DialogsFitTheScreenTest, EveryDialogOfTheWindowFits) {
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  window.show();
+  qttest::ProcessEvents(50);
+  ExpectFits(&window);
+
+  std::set<std::string> seen;
+  for (QDialog* dialog : Dialogs(&window)) {
+    // Boxes of Qt's own (none should be open now) are not the program's.
+    if (qobject_cast<QMessageBox*>(dialog)) continue;
+    const std::string name = dialog->metaObject()->className();
+    SCOPED_TRACE(name);
+    seen.insert(name);
+    dialog->show();
+    qttest::ProcessEvents(50);
+    // The share dialog is a web page with no buttons of its own.
+    if (ExpectFits(dialog) == 0) EXPECT_EQ(name, "SocialNotificationsDelegate");
+    // A second showing keeps to the screen as well.
+    dialog->hide();
+    dialog->show();
+    qttest::ProcessEvents(20);
+    ExpectFits(dialog);
+    dialog->hide();
+  }
+  const std::set<std::string> expected = {
+      "DevelopDelegate",       "ExportDelegate",          "GetStartedDelegate",
+      "HelpDelegate",          "LayoutChooserDelegate",   "MultipageDelegate",
+      "PreferencesDelegate",   "PublishAlertDelegate",    "PublishCancelTransferDelegate",
+      "PublishSuccessDelegate", "PublishTransferDelegate", "SaveActionsDelegate",
+      "SettingsDelegate",      "SocialNotificationsDelegate", "SplashDelegate",
+      "WireframeChooserDelegate"};
+  EXPECT_EQ(seen, expected);
+}
+
+// The message boxes: an alert with help and "Don't show again", and the
+// save prompts, each checked while it is open.
+TEST_F(DialogsFitTheScreenTest, EveryMessageBoxFits) {
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  window.show();
+  qttest::ProcessEvents(50);
+  Json::Value alert(Json::objectValue);
+  alert["message"] = std::string(
+      "The wireframe of this project is not in the wireframe library, so the project is shown and exported "
+      "without it. Import the wireframe and apply it again to use it.");
+  alert["okButton"] = "OK";
+  alert["helpButton"] = "Help";
+  alert["helpURL"] = "https://example.invalid/help";
+  alert["dontShowCode"] = "fit-test";
+  struct Case {
+    const char* what;
+    std::function<void()> open;
+  } cases[] = {
+      {"alert", [&] { BusCall(window.dispatcher(), alerts::kId, alerts::kDisplayEditorAlertDialog, alert); }},
+      {"save changes", [&] { BusCall(window.dispatcher(), saveactions::kId, saveactions::kShowSaveChangesDialog); }},
+      {"needs save", [&] { BusCall(window.dispatcher(), saveactions::kId, saveactions::kShowNeedsSaveAlert); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool checked = false;
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, &checked] {
+      QWidget* modal = QApplication::activeModalWidget();
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      // Get Started, opened by the start-up, is not the box to check.
+      if (modal && !box) modal->hide();
+      if (!box || !box->isVisible()) return;
+      box->setProperty("lp_checked", true);
+      timer->stop();
+      timer->deleteLater();
+      qttest::ProcessEvents(30);
+      EXPECT_GT(ExpectFits(box), 0);
+      checked = true;
+      // Cancel where there is one, so no save starts.
+      if (QAbstractButton* cancel = box->button(QMessageBox::Cancel))
+        cancel->click();
+      else
+        box->reject();
+    });
+    timer->start();
+    c.open();
+    EXPECT_TRUE(checked);
+  }
+}
+
+}  // namespace
