@@ -59,7 +59,9 @@ int ExpectFits(QWidget* dialog) {
       << area.width() << "x" << area.height();
   int buttons = 0;
   for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
-    if (!b->isVisibleTo(dialog) || InsideAScrollArea(b, dialog)) continue;
+    // Buttons of other windows (a child dialog shown over the main window)
+    // are checked with their own window.
+    if (b->window() != dialog || !b->isVisibleTo(dialog) || InsideAScrollArea(b, dialog)) continue;
     ++buttons;
     const QRect at(b->mapTo(dialog, QPoint(0, 0)), b->size());
     EXPECT_TRUE(dialog->rect().contains(at))
@@ -68,6 +70,14 @@ int ExpectFits(QWidget* dialog) {
         << dialog->height();
   }
   return buttons;
+}
+
+// Shows widget and waits until the X server has mapped it: on a loaded
+// machine the window manager-less server can take a while.
+void ShowAndWait(QWidget* widget) {
+  widget->show();
+  qttest::WaitFor([widget] { return widget->windowHandle() && widget->windowHandle()->isExposed(); }, 5000);
+  qttest::ProcessEvents(50);
 }
 
 // Every dialog the window made, its own children and those without a
@@ -110,8 +120,7 @@ TEST_F(DialogsFitTheScreenTest, TheScreenIsTheOneAsked) {
 
 TEST_F(DialogsFitTheScreenTest, EveryDialogOfTheWindowFits) {
   Loomstead window(QStringList{QStringLiteral("loomstead")});
-  window.show();
-  qttest::ProcessEvents(50);
+  ShowAndWait(&window);
   ExpectFits(&window);
 
   std::set<std::string> seen;
@@ -121,14 +130,12 @@ TEST_F(DialogsFitTheScreenTest, EveryDialogOfTheWindowFits) {
     const std::string name = dialog->metaObject()->className();
     SCOPED_TRACE(name);
     seen.insert(name);
-    dialog->show();
-    qttest::ProcessEvents(50);
+    ShowAndWait(dialog);
     // The share dialog is a web page with no buttons of its own.
     if (ExpectFits(dialog) == 0) EXPECT_EQ(name, "SocialNotificationsDelegate");
     // A second showing keeps to the screen as well.
     dialog->hide();
-    dialog->show();
-    qttest::ProcessEvents(20);
+    ShowAndWait(dialog);
     ExpectFits(dialog);
     dialog->hide();
   }
@@ -146,8 +153,7 @@ TEST_F(DialogsFitTheScreenTest, EveryDialogOfTheWindowFits) {
 // save prompts, each checked while it is open.
 TEST_F(DialogsFitTheScreenTest, EveryMessageBoxFits) {
   Loomstead window(QStringList{QStringLiteral("loomstead")});
-  window.show();
-  qttest::ProcessEvents(50);
+  ShowAndWait(&window);
   Json::Value alert(Json::objectValue);
   alert["message"] = std::string(
       "The wireframe of this project is not in the wireframe library, so the project is shown and exported "
@@ -178,6 +184,7 @@ TEST_F(DialogsFitTheScreenTest, EveryMessageBoxFits) {
       box->setProperty("lp_checked", true);
       timer->stop();
       timer->deleteLater();
+      qttest::WaitFor([box] { return box->windowHandle() && box->windowHandle()->isExposed(); }, 5000);
       qttest::ProcessEvents(30);
       EXPECT_GT(ExpectFits(box), 0);
       checked = true;
