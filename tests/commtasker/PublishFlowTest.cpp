@@ -70,11 +70,15 @@ const std::map<std::string, std::string> kSite = {
 
 }  // namespace
 
+const char* const kWatchdogMs = "10000";
+
 class PublishFlowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     g_server = new QVaultStandin;
-    ASSERT_TRUE(g_server->StartForSessions("2000"));
+    // A watchdog that a busy machine does not trip; the cases that wait for
+    // it to fire set a short one themselves.
+    ASSERT_TRUE(g_server->StartForSessions(kWatchdogMs));
   }
   static void TearDownTestSuite() {
     delete g_server;
@@ -184,6 +188,7 @@ TEST_F(PublishFlowTest, EveryFailureIsShownOnceAndTheNextPublishWorks) {
     const char* name;
     std::function<void()> arrange;
     std::string expected;  // part of the error shown
+    const char* watchdogMs = kWatchdogMs;
   };
   std::string deadUrl = "https://127.0.0.1:" + std::to_string(testservers::FreePort()) + "/api/qvault/";
   std::vector<Case> cases = {
@@ -207,10 +212,11 @@ TEST_F(PublishFlowTest, EveryFailureIsShownOnceAndTheNextPublishWorks) {
          rule["seconds"] = 6;
          g_server->AddFault(rule);
        },
-       "Communication timeout"},
+       "Communication timeout", "2000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    setenv("LOOMSTEAD_QVAULT_WATCHDOG_MS", c.watchdogMs, 1);
     bus.Restart();                                                       // a fresh session: the sign-in runs every time
     ASSERT_TRUE(g_server->SetScenario(Json::Value(Json::objectValue)));  // nothing stored yet
     c.arrange();
@@ -229,6 +235,7 @@ TEST_F(PublishFlowTest, EveryFailureIsShownOnceAndTheNextPublishWorks) {
 
     // The same receiver publishes again once the cause is gone.
     setenv("LOOMSTEAD_QVAULT_URL", g_server->BaseUrl().c_str(), 1);
+    setenv("LOOMSTEAD_QVAULT_WATCHDOG_MS", kWatchdogMs, 1);
     StoredAccount("ann@example.com", "pw", 3);
     ASSERT_TRUE(g_server->SetScenario(Json::Value(Json::objectValue)));
     ASSERT_TRUE(Publish());
@@ -478,7 +485,7 @@ TEST_F(PublishFlowTest, ATaskThatHearsNothingEndsAsFailed) {
   rule["seconds"] = 4;
   g_server->AddFault(rule);
   bool ended = Publish(10000);
-  setenv("LOOMSTEAD_QVAULT_WATCHDOG_MS", "2000", 1);
+  setenv("LOOMSTEAD_QVAULT_WATCHDOG_MS", kWatchdogMs, 1);
   ASSERT_TRUE(ended);
   EXPECT_EQ(bus.Count(23104), 1);
   EXPECT_EQ(LastNotification(), "Q-Vault did not answer in time.");
