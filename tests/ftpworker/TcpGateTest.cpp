@@ -21,14 +21,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-sockaddr_in Loopback(int port) {
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  return addr;
-}
-
 TEST(TcpGate, QuietStartEarnsNoBurst) {
   const long rate = 4 * 1024 * 1024;
   const size_t size = 2 * 1024 * 1024;
@@ -36,14 +28,14 @@ TEST(TcpGate, QuietStartEarnsNoBurst) {
   int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int one = 1;
   ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-  sockaddr_in addr = Loopback(port);
+  sockaddr_in addr = testservers::LoopbackAddress(port);
   ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)));
   ASSERT_EQ(0, ::listen(listener, 4));
 
   testservers::TcpGate gate(port, rate);
   ASSERT_TRUE(gate.Open());
   int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in gateAddr = Loopback(gate.Port());
+  sockaddr_in gateAddr = testservers::LoopbackAddress(gate.Port());
   ASSERT_EQ(0, ::connect(client, reinterpret_cast<sockaddr*>(&gateAddr), sizeof(gateAddr)));
   pollfd p{listener, POLLIN, 0};
   ASSERT_EQ(1, ::poll(&p, 1, 10000));

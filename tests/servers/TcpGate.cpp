@@ -25,14 +25,6 @@ void SetSmallBuffers(int fd) {
   ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
 }
 
-sockaddr_in Loopback(int port) {
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  return addr;
-}
-
 bool WriteAll(int fd, const char* data, size_t n) {
   while (n > 0) {
     ssize_t sent = ::send(fd, data, n, MSG_NOSIGNAL);
@@ -57,7 +49,7 @@ bool TcpGate::Open() {
   int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
   if (m_rate > 0) SetSmallBuffers(fd);  // inherited by accepted sockets
-  sockaddr_in addr = Loopback(m_port);
+  sockaddr_in addr = LoopbackAddress(m_port);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 16) != 0) {
     ::close(fd);
     return false;
@@ -95,7 +87,7 @@ void TcpGate::AcceptLoop() {
 void TcpGate::Forward(int client) {
   int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (m_rate > 0 && server >= 0) SetSmallBuffers(server);
-  sockaddr_in addr = Loopback(m_target);
+  sockaddr_in addr = LoopbackAddress(m_target);
   if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
     if (server >= 0) ::close(server);
     ::close(client);

@@ -10,6 +10,8 @@
 // folder with a configuration written by the helper. See README.md.
 #pragma once
 
+#include <netinet/in.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@ namespace testservers {
 
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int FreePort();
+// The address of the port on 127.0.0.1.
+sockaddr_in LoopbackAddress(int port);
 // count consecutive free ports starting at the result (for passive ranges).
 int FreePortRange(int count);
 // True when a TCP connection to 127.0.0.1:port succeeds.

@@ -213,6 +213,19 @@ class ShellFlowTest : public ::testing::Test {
     qttest::App();
     for (int id : {10000, 11000, 13000, 20000, 26000}) fakes[id] = bus.Fake(id);
   }
+  // The file-system receiver offers dir as the save folder and completes
+  // names as the real one does.
+  void AnswerSaveFolder(const std::string& dir, FileSystem& realFiles) {
+    fakes[13000]->SetResponder([dir, &realFiles](int code, const std::string& params, std::string& reply) {
+      if (code == 13102)
+        reply = "{\"path\":\"" + dir + "\"}\n";
+      else if (code == 13115)
+        reply = realFiles.NormalizeFilePath(params);
+      else
+        return false;
+      return true;
+    });
+  }
   TestBus bus;
   std::map<int, FakeReceiver*> fakes;
 };
@@ -296,15 +309,7 @@ TEST_F(ShellFlowTest, SaveAsAsksBeforeReplacingTheFileThatWillBeWritten) {
   const QString folder = QString::fromStdString(dir);
   { std::ofstream(dir + "/other.wvxp") << "kept"; }
   FileSystem realFiles(bus.Dispatcher());
-  fakes[13000]->SetResponder([&](int code, const std::string& params, std::string& reply) {
-    if (code == 13102)
-      reply = "{\"path\":\"" + dir + "\"}\n";
-    else if (code == 13115)
-      reply = realFiles.NormalizeFilePath(params);
-    else
-      return false;
-    return true;
-  });
+  AnswerSaveFolder(dir, realFiles);
   fakes[10000]->SetResponder(Replies({{10111, "{\"projectName\":\"New Project\"}\n"}}));
   QMainWindow window;
   SaveActions actions(bus.Dispatcher(), nullptr, &window);
@@ -352,15 +357,7 @@ TEST_F(ShellFlowTest, SaveAsAsksBeforeReplacingTheFileThatWillBeWritten) {
 TEST_F(ShellFlowTest, NeedsSaveAlertSavesAsOrEndsTheAction) {
   const std::string dir = testenv::MakeTempDir("needssave");
   FileSystem realFiles(bus.Dispatcher());
-  fakes[13000]->SetResponder([&](int code, const std::string& params, std::string& reply) {
-    if (code == 13102)
-      reply = "{\"path\":\"" + dir + "\"}\n";
-    else if (code == 13115)
-      reply = realFiles.NormalizeFilePath(params);
-    else
-      return false;
-    return true;
-  });
+  AnswerSaveFolder(dir, realFiles);
   fakes[10000]->SetResponder(Replies({{10111, "{\"projectName\":\"New Project\"}\n"}}));
   QMainWindow window;
   SaveActions actions(bus.Dispatcher(), nullptr, &window);
