@@ -31,6 +31,7 @@
 #include "QVaultLogIn.h"
 #include "SaveActions.h"
 #include "SaveActionsDelegate.h"
+#include "ScreenFit.h"
 #include "Settings.h"
 #include "SettingsDelegate.h"
 #include "SocialNotificationsDelegate.h"
@@ -177,7 +178,7 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   m_actionBoxShown = false;
 
   // The editor page is laid out for 96 DPI.
-  m_ui->_webView->setZoomFactor(m_ui->_webView->logicalDpiX() / 96.0);
+  m_ui->_webView->setZoomFactor(screenfit::Scale(m_ui->_webView));
   QWebSettings* settings = m_ui->_webView->settings();
   settings->setAttribute(QWebSettings::AutoLoadImages, true);
   settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);

@@ -12,6 +12,7 @@
 #include "MakerPages.h"
 #include "PagesMenu.h"
 #include "PreferencesDelegate.h"
+#include "ScreenFit.h"
 #include "SettingsDelegate.h"
 #include "SplashDelegate.h"
 #include "WebBrowser.h"
@@ -114,7 +115,7 @@ void Loomstead::createPagesBar() {
   m_pageNameLabel->setObjectName(QStringLiteral("pageNameLabel"));
   QFont font(QStringLiteral("Arial"), 12, 75, false);
   m_pageNameLabel->setFont(font);
-  m_pageNameLabel->setFixedWidth(static_cast<int>(logicalDpiX() / 96.0 * 260));
+  m_pageNameLabel->setFixedWidth(static_cast<int>(screenfit::Scale(this) * 260));
   m_pageNameLabel->setAlignment(Qt::AlignCenter);
   m_pageNameLabel->setTextFormat(Qt::PlainText);
   bar->addWidget(m_pageNameLabel);
