@@ -224,6 +224,15 @@
     F.send(14240, { panelName: 'elements' });
   });
 
+  // The tabs and buttons once took the desktop's font, which already grows
+  // with the screen's density; the view's zoom then grew them a second time.
+  T.test('controls take the page font', function () {
+    var font = getComputedStyle(document.body).fontSize;
+    ['.ls-tab', '.ls-tab.ls-active'].forEach(function (selector) {
+      T.eq(getComputedStyle(document.querySelector(selector)).fontSize, font, selector);
+    });
+  });
+
   // After the window shrank the outline stayed where the element had been
   // until the next click. The frame narrows with the window and its window
   // gets the engine's resize event.
