@@ -1,5 +1,7 @@
 #include "ZipArchiver.h"
 
+#include "ZipRecords.h"
+
 #include <zip.h>
 
 #include <boost/filesystem.hpp>
@@ -117,44 +119,30 @@ bool OpenEntry(zipFile zf, const std::string& entryName, bool zip64, bool text) 
                                  zip64 ? 1 : 0) == ZIP_OK;
 }
 
-void Put16(std::string* s, uint64_t v) {
-  s->push_back(static_cast<char>(v & 0xff));
-  s->push_back(static_cast<char>((v >> 8) & 0xff));
-}
-void Put32(std::string* s, uint64_t v) {
-  Put16(s, v & 0xffff);
-  Put16(s, (v >> 16) & 0xffff);
-}
-void Put64(std::string* s, uint64_t v) {
-  Put32(s, v & 0xffffffffU);
-  Put32(s, v >> 32);
-}
-
 // minizip writes zip64 end records only for a directory that starts past
 // 4 GiB; with more than 65,534 entries its end record says 65,535 and other
 // unzips fail. The end record (22 bytes, no comment) is then replaced by a
 // zip64 end record, its locator and an end record that points to them.
 bool AddZip64End(const std::string& path, size_t entries) {
+  using namespace ziprecords;
   if (entries < 0xffff) return true;
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
   FdCloser closer(fd);
   struct stat st;
-  if (::fstat(fd, &st) != 0 || st.st_size < 42) return false;
-  const off_t endAt = st.st_size - 22;
-  char end[42];
-  if (::pread(fd, end, sizeof(end), endAt - 20) != static_cast<ssize_t>(sizeof(end))) return false;
-  auto get32 = [&](size_t at) {
-    const unsigned char* u = reinterpret_cast<const unsigned char*>(end + at);
-    return static_cast<uint64_t>(u[0]) | (static_cast<uint64_t>(u[1]) << 8) | (static_cast<uint64_t>(u[2]) << 16) |
-           (static_cast<uint64_t>(u[3]) << 24);
-  };
-  if (get32(20) != 0x06054b50) return false;
-  if (get32(0) == 0x07064b50) return true;  // minizip wrote them already
-  const uint64_t directorySize = get32(20 + 12);
-  const uint64_t directoryOffset = get32(20 + 16);
+  // The locator's place, then the end record.
+  char end[kZip64LocatorSize + kEndSize];
+  if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(end))) return false;
+  const off_t endAt = st.st_size - static_cast<off_t>(kEndSize);
+  if (::pread(fd, end, sizeof(end), endAt - static_cast<off_t>(kZip64LocatorSize)) != static_cast<ssize_t>(sizeof(end)))
+    return false;
+  const char* record = end + kZip64LocatorSize;
+  if (Get32(record) != kEndSignature) return false;
+  if (Get32(end) == kZip64LocatorSignature) return true;  // minizip wrote them already
+  const uint64_t directorySize = Get32(record + 12);
+  const uint64_t directoryOffset = Get32(record + 16);
   std::string out;
-  Put32(&out, 0x06064b50);
+  Put32(&out, kZip64EndSignature);
   Put64(&out, 44);  // the record's size after this field
   Put16(&out, kMadeByUnix | 45);
   Put16(&out, 45);
@@ -164,11 +152,11 @@ bool AddZip64End(const std::string& path, size_t entries) {
   Put64(&out, entries);
   Put64(&out, directorySize);
   Put64(&out, directoryOffset);
-  Put32(&out, 0x07064b50);
+  Put32(&out, kZip64LocatorSignature);
   Put32(&out, 0);
   Put64(&out, static_cast<uint64_t>(endAt));
   Put32(&out, 1);
-  Put32(&out, 0x06054b50);
+  Put32(&out, kEndSignature);
   Put32(&out, 0);
   Put16(&out, 0xffff);
   Put16(&out, 0xffff);

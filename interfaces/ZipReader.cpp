@@ -1,5 +1,7 @@
 #include "ZipReader.h"
 
+#include "ZipRecords.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,16 +13,8 @@
 
 namespace {
 
-constexpr uint32_t kEndSignature = 0x06054b50;
-constexpr uint32_t kZip64EndSignature = 0x06064b50;
-constexpr uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr uint32_t kCentralSignature = 0x02014b50;
-constexpr uint32_t kLocalSignature = 0x04034b50;
-constexpr size_t kEndSize = 22;
-constexpr size_t kZip64EndSize = 56;
-constexpr size_t kZip64LocatorSize = 20;
-constexpr size_t kCentralSize = 46;
-constexpr size_t kLocalSize = 30;
+using namespace ziprecords;
+
 constexpr uint16_t kZip64ExtraId = 0x0001;
 constexpr uint32_t kMax32 = 0xffffffffU;
 constexpr uint16_t kMax16 = 0xffff;
@@ -28,19 +22,6 @@ constexpr uint16_t kMax16 = 0xffff;
 // of at most kOutputChunk.
 constexpr size_t kInputChunk = 64 * 1024;
 constexpr size_t kOutputChunk = 8192;
-
-uint16_t Get16(const char* p) {
-  const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<uint16_t>(u[0] | (u[1] << 8));
-}
-
-uint32_t Get32(const char* p) {
-  const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<uint32_t>(u[0]) | (static_cast<uint32_t>(u[1]) << 8) | (static_cast<uint32_t>(u[2]) << 16) |
-         (static_cast<uint32_t>(u[3]) << 24);
-}
-
-uint64_t Get64(const char* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
 
 // Takes the real values of the fields that hold 0xFFFFFFFF from the zip64
 // extra field, in the order the format gives them.

@@ -127,35 +127,29 @@ bool IsScratchPath(const std::string& path) {
 }
 
 int CreateScratchFile(const std::string& path, std::string* error) {
+  // Elsewhere (an extraction folder the caller chose and checked) the path
+  // is used as it stands; inside the working folder the file is reached
+  // from the working folder down, one real folder at a time.
+  int folder = AT_FDCWD;
+  std::string name = path;
   std::vector<std::string> parts;
-  if (!PartsBelowWorkingFolder(path, &parts)) {
-    // Elsewhere (an extraction folder the caller chose and checked).
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      SetError(error, ErrnoText("Cannot replace", path, errno));
+  if (PartsBelowWorkingFolder(path, &parts)) {
+    if (parts.empty()) {
+      SetError(error, "Refusing to write \"" + path + "\": it is the working folder");
       return -1;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    folder = OpenScratchFolder(parts, parts.size() - 1, false, error);
+    if (folder < 0) return -1;
+    name = parts.back();
+  }
+  int fd = -1;
+  if (::unlinkat(folder, name.c_str(), 0) != 0 && errno != ENOENT) {
+    SetError(error, ErrnoText("Cannot replace", path, errno));
+  } else {
+    fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) SetError(error, ErrnoText("Cannot write", path, errno));
-    return fd;
   }
-  if (parts.empty()) {
-    SetError(error, "Refusing to write \"" + path + "\": it is the working folder");
-    return -1;
-  }
-  // Inside the working folder the file is reached from the working folder
-  // down, one real folder at a time.
-  const int folder = OpenScratchFolder(parts, parts.size() - 1, false, error);
-  if (folder < 0) return -1;
-  const char* name = parts.back().c_str();
-  if (::unlinkat(folder, name, 0) != 0 && errno != ENOENT) {
-    const int err = errno;
-    ::close(folder);
-    SetError(error, ErrnoText("Cannot replace", path, err));
-    return -1;
-  }
-  const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) SetError(error, ErrnoText("Cannot write", path, errno));
-  ::close(folder);
+  if (folder != AT_FDCWD) ::close(folder);
   return fd;
 }
 

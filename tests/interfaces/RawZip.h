@@ -3,6 +3,8 @@
 // inflate to far more than it takes on disk.
 #pragma once
 
+#include "ZipRecords.h"
+
 #include <zlib.h>
 
 #include <cstdint>
@@ -24,15 +26,8 @@ struct Entry {
   int sameDataAs = -1;  // >= 0: the central header points at that entry's local header
 };
 
-inline void Put16(std::string* s, uint32_t v) {
-  s->push_back(static_cast<char>(v & 0xff));
-  s->push_back(static_cast<char>((v >> 8) & 0xff));
-}
-
-inline void Put32(std::string* s, uint32_t v) {
-  Put16(s, v & 0xffff);
-  Put16(s, v >> 16);
-}
+using ziprecords::Put16;
+using ziprecords::Put32;
 
 inline std::string Deflate(const std::string& in) {
   z_stream zs{};
@@ -101,7 +96,7 @@ inline void Write(const std::string& path, const std::vector<Entry>& entries) {
   for (const Entry& e : entries) {
     offsets.push_back(static_cast<uint32_t>(out.size()));
     if (e.sameDataAs >= 0) continue;
-    Put32(&out, 0x04034b50);
+    Put32(&out, ziprecords::kLocalSignature);
     Put16(&out, 20);
     Put16(&out, e.flags);
     Put16(&out, e.method);
@@ -118,7 +113,7 @@ inline void Write(const std::string& path, const std::vector<Entry>& entries) {
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     const Entry& d = e.sameDataAs >= 0 ? entries[e.sameDataAs] : e;
-    Put32(&out, 0x02014b50);
+    Put32(&out, ziprecords::kCentralSignature);
     Put16(&out, e.madeBy);
     Put16(&out, 20);
     Put16(&out, e.flags);
@@ -137,7 +132,7 @@ inline void Write(const std::string& path, const std::vector<Entry>& entries) {
     out += e.name;
   }
   const uint32_t directorySize = static_cast<uint32_t>(out.size()) - directory;
-  Put32(&out, 0x06054b50);
+  Put32(&out, ziprecords::kEndSignature);
   Put32(&out, 0);
   Put16(&out, static_cast<uint32_t>(entries.size()));
   Put16(&out, static_cast<uint32_t>(entries.size()));
