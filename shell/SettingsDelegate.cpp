@@ -532,22 +532,18 @@ void SettingsDelegate::openLink(const QString& link) {
 void SettingsDelegate::showEvent(QShowEvent* event) {
   m_applied = false;
   QDialog::showEvent(event);
-  // The designed size, not the size Qt gave the dialog at this density:
-  // that one has grown with the fonts already and must not grow twice.
-  if (m_firstWidth == 0) {
-    m_firstWidth = m_designedSize.width();
-    m_firstHeight = m_designedSize.height();
-  }
   const double z = screenfit::Scale(parentWidget() ? parentWidget() : this);
   const std::string framework =
       json::GetString(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectData)), "framework");
   // The space of the component group that stays hidden, measured at this
   // density already.
   const int hidden = framework == "quernstone" ? m_bootstrapHeight : m_quernstoneHeight;
-  // Fonts larger than the designed ones still get all their controls; no
-  // screen gets a dialog larger than its available area.
-  const QSize wanted(qMax(static_cast<int>(z * m_firstWidth), m_fullSize.width()),
-                     qMax(static_cast<int>(z * m_firstHeight), m_fullSize.height()) - hidden);
+  // Scaled from the designed size, not from the size Qt gave the dialog at
+  // this density (that one has grown with the fonts already). Fonts larger
+  // than the designed ones still get all their controls; no screen gets a
+  // dialog larger than its available area.
+  const QSize wanted(qMax(static_cast<int>(z * m_designedSize.width()), m_fullSize.width()),
+                     qMax(static_cast<int>(z * m_designedSize.height()), m_fullSize.height()) - hidden);
   setFixedSize(screenfit::Bounded(this, wanted));
 }
 

@@ -140,8 +140,6 @@ class SettingsDelegate : public QDialog {
 
   Ui_SettingsForm m_ui;
   std::string m_selectedSite;
-  int m_firstWidth = 0;
-  int m_firstHeight = 0;
   int m_quernstoneHeight = 0;
   int m_bootstrapHeight = 0;
   QSize m_designedSize;
