@@ -174,10 +174,11 @@
     }
     // A preview leaves the head texts out.
     var preview = U.bool(request, 'isPreview', false) === true;
+    var flat = isFlat(request);
     function one(p) {
       var name = U.str(p, 'name', '');
       var header = U.str(p, 'headerContent', '');
-      var opts = { flatLayout: isFlat(request), settings: settings, wireframeFull: wf, title: name,
+      var opts = { flatLayout: flat, settings: settings, wireframeFull: wf, title: name,
         userTitle: !preview && hasTitle(header) };
       return {
         name: name,
