@@ -179,7 +179,9 @@ std::string IFileSystem::RemoveDir(const std::string& params) {
     ReportMissing("path", "RemoveDir");
     return std::string();
   }
-  const std::string path = json::GetString(root, "path");
+  // Below the working folder the removal acts on the path its checks read:
+  // "lnk/../victim" with lnk a link outside would reach outside.
+  const std::string path = platform::CheckedScratchPath(json::GetString(root, "path"));
   if (!IsWritablePath(path)) return SuccessReply(false);
   // The working folder is emptied at every start: it goes only when it is
   // our own real folder, never through a link planted in its place.
@@ -233,18 +235,25 @@ std::string IFileSystem::CreateDirectory(const std::string& params) {
 
 std::string IFileSystem::GetFileContents(const std::string& params) {
   // No required member: a missing path reads as an empty one.
-  const std::string path = json::GetString(ParseJson(params), "path");
+  const Json::Value root = ParseJson(params);
+  const std::string path = json::GetString(root, "path");
   // The page reads the "sucess" spelling. The reply is written straight
   // from the file's text: a project.json is a megabyte.
-  const auto reply = [](bool success, const std::string& content) {
+  const auto reply = [](bool success, const std::string& content, bool tooLarge = false) {
     Json::Value others(Json::objectValue);
     others["sucess"] = success;
+    if (tooLarge) others["tooLarge"] = true;
     return WriteJsonWithText(others, "content", content);
   };
 
   boost::system::error_code ec;
   if (path.empty() || !fs::exists(path, ec)) return reply(false, std::string());
   if (fs::is_directory(path, ec)) return reply(true, std::string());
+  // A caller may cap what it takes whole ("maxBytes"): the size is checked
+  // before a byte is read.
+  const int64_t maxBytes = json::GetInt64(root, "maxBytes", -1);
+  if (maxBytes >= 0 && fs::file_size(path, ec) > static_cast<uintmax_t>(maxBytes) && !ec)
+    return reply(false, std::string(), true);
   std::string content;
   if (!platform::ReadWholeFile(path, content)) return reply(false, std::string());
   return reply(true, content);
@@ -274,7 +283,17 @@ std::string IFileSystem::UnZipToFolder(const std::string& params) {
   }
   const std::string folder = json::GetString(root, "path");
   if (!IsWritablePath(folder)) return SuccessReply(false);
-  return SuccessReply(ZipArchiver().Unzip(json::GetString(root, "zipfile"), folder));
+  // A caller that reads the files whole caps each one ("maxFileBytes").
+  ZipArchiver::Limits limits;
+  const int64_t maxFileBytes = json::GetInt64(root, "maxFileBytes", -1);
+  if (maxFileBytes >= 0) limits.maxFileBytes = static_cast<unsigned long long>(maxFileBytes);
+  ZipArchiver archiver(limits);
+  const bool unzipped = archiver.Unzip(json::GetString(root, "zipfile"), folder);
+  if (unzipped || !archiver.FileTooLarge()) return SuccessReply(unzipped);
+  Json::Value reply(Json::objectValue);
+  reply["success"] = false;
+  reply["tooLarge"] = true;
+  return WriteJson(reply);
 }
 
 std::string IFileSystem::ZipFolder(const std::string& params) {

@@ -16,7 +16,8 @@
 #include <deque>
 #include <fstream>
 #include <memory>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -206,51 +207,98 @@ std::string ZipArchiver::SafeEntryPath(const std::string& entryName) {
   return out;
 }
 
+bool ZipArchiver::NamesTheFolderItself(const std::string& entryName) {
+  if (entryName.empty() || entryName.back() != '/' || entryName[0] == '/') return false;
+  return entryName.find_first_not_of("./") == std::string::npos && entryName.find("..") == std::string::npos;
+}
+
+// The shape of the tree the paths make (relative, "/" after a folder, empty
+// for a skipped entry): every name given once, none both a file and a
+// folder, depth and folders within the limits. The sets hold views of the
+// paths, and a folder is added once however many entries lie below it, so
+// the check costs memory in step with the directory's size, not with the
+// depth times the entries.
+bool ZipArchiver::CheckTreeShape(const std::vector<std::string>& paths) {
+  std::unordered_set<std::string_view> names;    // every entry, folders without their "/"
+  std::unordered_set<std::string_view> folders;  // folder entries and every folder above an entry
+  std::vector<std::string_view> files;
+  names.reserve(paths.size());
+  const auto addFolder = [&](std::string_view folder) {
+    // A folder already there has its parents there too.
+    while (!folder.empty() && folders.insert(folder).second) {
+      if (folders.size() > m_limits.maxFolders)
+        return Fail("The archive makes more than " + std::to_string(m_limits.maxFolders) + " folders");
+      const size_t slash = folder.rfind('/');
+      if (slash == std::string_view::npos) break;
+      folder = folder.substr(0, slash);
+    }
+    return true;
+  };
+  for (const std::string& relative : paths) {
+    if (relative.empty()) continue;
+    const bool isFolder = relative.back() == '/';
+    const std::string_view path(relative.data(), relative.size() - (isFolder ? 1 : 0));
+    if (static_cast<unsigned long long>(std::count(path.begin(), path.end(), '/')) > m_limits.maxDepth)
+      return Fail("Entry more than " + std::to_string(m_limits.maxDepth) + " folders deep: " + relative);
+    // Other tools show both entries of a name: taking either would hide the other.
+    if (!names.insert(path).second) return Fail("Entry given twice: " + relative);
+    if (isFolder) {
+      if (!addFolder(path)) return false;
+    } else {
+      files.push_back(path);
+      const size_t slash = path.rfind('/');
+      if (slash != std::string_view::npos && !addFolder(path.substr(0, slash))) return false;
+    }
+  }
+  for (const std::string_view& file : files)
+    if (folders.count(file)) return Fail("Entry is both a file and a folder: " + std::string(file));
+  return true;
+}
+
 // Checks the whole directory before anything is written, so a hostile
 // archive fails without leaving a single file behind. paths gets each
-// entry's relative path.
+// entry's relative path (empty for an entry that is skipped).
 bool ZipArchiver::CheckEntries(const std::vector<ZipReader::Entry>& entries, const std::string& folder,
                                std::vector<std::string>* paths) {
-  std::set<std::string> files;    // paths of file entries
-  std::set<std::string> folders;  // folder entries and every folder above an entry
-  std::set<std::string> names;    // every entry, folders without their "/"
   unsigned long long declared = 0;
   paths->clear();
   paths->reserve(entries.size());
   for (const ZipReader::Entry& e : entries) {
+    if (NamesTheFolderItself(e.name) && !IsLinkEntry(e)) {
+      paths->emplace_back();
+      continue;
+    }
     const std::string relative = SafeEntryPath(e.name);
     if (relative.empty()) return Fail("Refused entry name: " + e.name);
     if (IsLinkEntry(e)) return Fail("Refused link entry: " + e.name);
     if (e.flags & 1) return Fail("Encrypted entry: " + e.name);
     if (e.method != 0 && e.method != Z_DEFLATED) return Fail("Unsupported compression method in the entry " + e.name);
     if (folder.size() + 1 + relative.size() >= PATH_MAX) return Fail("Entry name too long: " + e.name);
-    const bool isFolder = relative.back() == '/';
-    const std::string path = isFolder ? relative.substr(0, relative.size() - 1) : relative;
-    for (size_t start = 0; start <= path.size();) {
-      size_t slash = path.find('/', start);
-      if (slash == std::string::npos) slash = path.size();
-      if (slash - start > NAME_MAX) return Fail("Entry name too long: " + e.name);
-      if (slash < path.size()) folders.insert(path.substr(0, slash));
-      start = slash + 1;
+    size_t partStart = 0;
+    for (size_t i = 0; i <= relative.size(); ++i) {
+      if (i < relative.size() && relative[i] != '/') continue;
+      if (i - partStart > NAME_MAX) return Fail("Entry name too long: " + e.name);
+      partStart = i + 1;
     }
-    // Other tools show both entries of a name: taking either would hide the other.
-    if (!names.insert(path).second) return Fail("Entry given twice: " + e.name);
-    (isFolder ? folders : files).insert(path);
+    if (relative.back() != '/' && e.size > m_limits.maxFileBytes) {
+      m_fileTooLarge = true;
+      return Fail("The entry " + e.name + " holds more than " + std::to_string(m_limits.maxFileBytes >> 20) +
+                  " MB, more than may be opened");
+    }
     if (e.size > m_limits.maxUnpackedBytes - declared) return Fail(TooLargeText(m_limits.maxUnpackedBytes));
     declared += e.size;
     paths->push_back(relative);
   }
-  for (const std::string& file : files)
-    if (folders.count(file)) return Fail("Entry is both a file and a folder: " + file);
-  return true;
+  return CheckTreeShape(*paths);
 }
 
 bool ZipArchiver::Unzip(const std::string& archivePath, const std::string& folder) {
   m_error.clear();
   m_written = 0;
+  m_fileTooLarge = false;
   if (archivePath.empty() || folder.empty()) return Fail("Empty archive or folder path");
   ZipReader reader;
-  if (!reader.Open(archivePath)) return Fail(reader.LastError());
+  if (!reader.Open(archivePath, m_limits.maxEntries)) return Fail(reader.LastError());
   std::vector<std::string> paths;
   if (!CheckEntries(reader.Entries(), folder, &paths)) return false;
 
@@ -260,7 +308,7 @@ bool ZipArchiver::Unzip(const std::string& archivePath, const std::string& folde
     if (ec || !fs::is_directory(folder, ec)) return Fail("Cannot create the folder " + folder);
   }
   for (size_t i = 0; i < paths.size(); ++i)
-    if (!ExtractEntry(reader, reader.Entries()[i], paths[i], folder)) return false;
+    if (!paths[i].empty() && !ExtractEntry(reader, reader.Entries()[i], paths[i], folder)) return false;
   return true;
 }
 
@@ -305,7 +353,7 @@ bool ZipArchiver::ExtractEntry(ZipReader& reader, const ZipReader::Entry& entry,
   if (read && !ok) writeError = "Cannot write " + target + ": " + std::strerror(errno);
   if (!ok) {
     // A damaged or oversized entry leaves nothing of itself behind.
-    ::unlink(target.c_str());
+    platform::RemoveScratchFile(target);
     return Fail(writeError.empty() ? reader.LastError() : writeError);
   }
   return true;
@@ -329,7 +377,7 @@ bool ZipArchiver::Zip(const std::string& archivePath, const std::string& folder)
           return false;
         }
         std::vector<FileToAdd> files;
-        const bool added = ListFolder(folder, std::string(), &files) && AddFiles(zf, files);
+        const bool added = ListFolder(folder, std::string(), &files) && CheckZippedShape(files) && AddFiles(zf, files);
         const bool closed = zipClose(zf, nullptr) == ZIP_OK && (!added || AddZip64End(tempPath, files.size()));
         if (added && !closed) *why = "Cannot finish the archive";
         if (!added) *why = m_error;
@@ -338,6 +386,17 @@ bool ZipArchiver::Zip(const std::string& archivePath, const std::string& folder)
       &error);
   if (!written) return Fail(error);
   return true;
+}
+
+// What could not be unzipped again is not zipped.
+bool ZipArchiver::CheckZippedShape(const std::vector<FileToAdd>& files) {
+  if (files.size() > m_limits.maxEntries)
+    return Fail("The folder holds more than " + std::to_string(m_limits.maxEntries) +
+                " files, more than an archive may unpack to");
+  std::vector<std::string> names;
+  names.reserve(files.size());
+  for (const FileToAdd& f : files) names.push_back(f.entryName);
+  return CheckTreeShape(names);
 }
 
 bool ZipArchiver::ListFolder(const std::string& folder, const std::string& prefix, std::vector<FileToAdd>* files) {

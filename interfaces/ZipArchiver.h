@@ -32,12 +32,29 @@ class ZipArchiver {
   // written; Zip refuses a folder above it, so what it saves opens again.
   static constexpr unsigned long long kMaxUnpackedBytes = 2ULL << 30;
 
+  // The shape of the tree an archive may unpack to. A project holds its
+  // project.json and its images, a layout or wireframe a few dozen files in
+  // a few folders; the limits stop an archive of nothing but names (entries
+  // need no data) from making a hundred thousand folders or from costing
+  // memory and time far beyond its size while it is checked. The zip refuses
+  // a folder beyond them, so what it saves opens again.
+  static constexpr unsigned long long kMaxEntries = 100000;
+  static constexpr unsigned long long kMaxFolders = 10000;
+  static constexpr unsigned long long kMaxDepth = 64;  // folders above an entry
+
   // Sizes from this one on do not fit the 32-bit fields of a zip header.
   static constexpr unsigned long long kZip64Limit = 0xffffffffULL;
 
   struct Limits {
     unsigned long long maxUnpackedBytes = kMaxUnpackedBytes;
     unsigned long long zip64Limit = kZip64Limit;
+    unsigned long long maxEntries = kMaxEntries;
+    unsigned long long maxFolders = kMaxFolders;
+    unsigned long long maxDepth = kMaxDepth;
+    // A caller that reads a file whole (the project's model) caps each one:
+    // checked on the declared size before anything is written, and on the
+    // bytes really written.
+    unsigned long long maxFileBytes = kMaxUnpackedBytes;
   };
 
   ZipArchiver() = default;
@@ -62,10 +79,17 @@ class ZipArchiver {
   // What went wrong in the last failed call, for the log (empty after success).
   const std::string& LastError() const { return m_error; }
 
+  // True when the last failed Unzip was refused for a file above maxFileBytes.
+  bool FileTooLarge() const { return m_fileTooLarge; }
+
   // The entry name turned into a relative path with "/" separators, or an
   // empty text when the name is refused (it would leave the folder, holds a
   // NUL, or names nothing). A trailing "/" (a folder entry) is kept.
   static std::string SafeEntryPath(const std::string& entryName);
+
+  // True for a folder entry that names the destination itself ("./", which
+  // bsdtar writes for "."): it is skipped, not refused.
+  static bool NamesTheFolderItself(const std::string& entryName);
 
   // Zip compresses files in blocks of this size, on several threads, so one
   // large file (the project text) is spread over them too.
@@ -82,9 +106,12 @@ class ZipArchiver {
   };
   bool ListFolder(const std::string& folder, const std::string& prefix, std::vector<FileToAdd>* files);
   bool AddFiles(void* archive, const std::vector<FileToAdd>& files);
+  bool CheckTreeShape(const std::vector<std::string>& paths);
+  bool CheckZippedShape(const std::vector<FileToAdd>& files);
   bool Fail(const std::string& text);
 
   Limits m_limits;
   unsigned long long m_written = 0;  // bytes extracted by the running Unzip
+  bool m_fileTooLarge = false;
   std::string m_error;
 };

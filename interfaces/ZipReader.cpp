@@ -77,7 +77,7 @@ bool ZipReader::ReadAt(uint64_t offset, char* data, size_t size) {
   return true;
 }
 
-bool ZipReader::Open(const std::string& path) {
+bool ZipReader::Open(const std::string& path, uint64_t maxEntries) {
   m_error.clear();
   m_entries.clear();
   if (m_fd >= 0) ::close(m_fd);
@@ -90,17 +90,24 @@ bool ZipReader::Open(const std::string& path) {
 
   // The end record sits in the last 22 bytes plus an archive comment of at
   // most 65,535 bytes; the last record whose comment reaches the end wins.
-  const size_t tailSize = static_cast<size_t>(std::min<uint64_t>(m_fileSize, kEndSize + kMax16));
+  // An archive written to a pipe or a download may carry bytes after it: then
+  // the last record that fits in the file is taken, as other unzips do.
+  const size_t tailSize = static_cast<size_t>(std::min<uint64_t>(m_fileSize, 2 * kEndSize + kMax16));
   const uint64_t tailStart = m_fileSize - tailSize;
   std::string tail(tailSize, '\0');
   if (!ReadAt(tailStart, &tail[0], tailSize)) return Fail("Cannot read the archive " + path);
   size_t end = std::string::npos;
+  size_t fitting = std::string::npos;
   for (size_t at = tailSize - kEndSize + 1; at-- > 0;) {
-    if (Get32(&tail[at]) == kEndSignature && at + kEndSize + Get16(&tail[at + 20]) == tailSize) {
+    if (Get32(&tail[at]) != kEndSignature) continue;
+    const size_t recordEnd = at + kEndSize + Get16(&tail[at + 20]);
+    if (recordEnd == tailSize) {
       end = at;
       break;
     }
+    if (fitting == std::string::npos && recordEnd <= tailSize) fitting = at;
   }
+  if (end == std::string::npos) end = fitting;
   if (end == std::string::npos) return Fail("Not a zip archive (no end record): " + path);
   const char* record = &tail[end];
   const uint64_t endOffset = tailStart + end;
@@ -111,15 +118,23 @@ bool ZipReader::Open(const std::string& path) {
   uint64_t directoryEnd = endOffset;
 
   // A zip64 locator right before the end record points to the zip64 end
-  // record, which holds the real count, size and offset.
+  // record, which holds the real count, size and offset. Behind a prefix the
+  // pointer is off by the prefix: the record right before the locator is
+  // taken then.
   char locator[kZip64LocatorSize];
   if (endOffset >= kZip64LocatorSize && ReadAt(endOffset - kZip64LocatorSize, locator, sizeof(locator)) &&
       Get32(locator) == kZip64LocatorSignature) {
-    const uint64_t zip64End = Get64(locator + 8);
+    const uint64_t locatorAt = endOffset - kZip64LocatorSize;
+    uint64_t zip64End = Get64(locator + 8);
     char record64[kZip64EndSize];
-    if (zip64End > endOffset - kZip64LocatorSize || !ReadAt(zip64End, record64, sizeof(record64)) ||
-        Get32(record64) != kZip64EndSignature)
-      return Fail("Damaged zip64 end record");
+    auto readRecord = [&](uint64_t at) {
+      return at <= locatorAt && locatorAt - at >= kZip64EndSize && ReadAt(at, record64, sizeof(record64)) &&
+             Get32(record64) == kZip64EndSignature;
+    };
+    if (!readRecord(zip64End)) {
+      zip64End = locatorAt >= kZip64EndSize ? locatorAt - kZip64EndSize : 0;
+      if (!readRecord(zip64End)) return Fail("Damaged zip64 end record");
+    }
     if (Get32(record64 + 16) != 0 || Get32(record64 + 20) != 0)
       return Fail("Archives split over several disks are not supported");
     count = Get64(record64 + 32);
@@ -127,21 +142,38 @@ bool ZipReader::Open(const std::string& path) {
     directoryOffset = Get64(record64 + 48);
     directoryEnd = zip64End;
   }
-  if (directoryOffset > directoryEnd || directorySize != directoryEnd - directoryOffset)
+  if (directorySize > directoryEnd || directoryOffset > directoryEnd - directorySize)
     return Fail("Damaged archive directory");
-  // Every entry takes 46 bytes of the directory at least.
-  if (count > directorySize / kCentralSize) return Fail("Damaged archive directory");
+  // The directory ends where the end records begin. When it lies further on
+  // than its offset says, something was put in front of the archive without
+  // adjusting the offsets (a self-extracting prefix): every offset is moved
+  // by as much, as Info-ZIP's unzip does.
+  const uint64_t prefix = directoryEnd - directorySize - directoryOffset;
+  directoryOffset += prefix;
   m_directoryOffset = directoryOffset;
 
-  std::string directory(static_cast<size_t>(directorySize), '\0');
-  if (directorySize > 0 && !ReadAt(directoryOffset, &directory[0], directory.size()))
-    return Fail("Cannot read the archive directory");
-  m_entries.reserve(static_cast<size_t>(count));
-  size_t at = 0;
-  for (uint64_t i = 0; i < count; ++i) {
-    if (at + kCentralSize > directory.size() || Get32(&directory[at]) != kCentralSignature)
-      return Fail("Damaged archive directory");
-    const char* h = &directory[at];
+  // The directory is read by its size until it is used up, not by the count:
+  // a count past 65,535 without a zip64 record wraps or sticks at 0xFFFF,
+  // and no entry may go missing silently. It is read in pieces, so what it
+  // costs grows with the entries kept, not with what the header claims.
+  std::string window;
+  uint64_t windowStart = 0;
+  auto view = [&](uint64_t at, size_t size) -> const char* {
+    if (at < windowStart || at - windowStart + size > window.size()) {
+      const uint64_t left = directorySize - at;
+      if (size > left) return nullptr;
+      window.resize(static_cast<size_t>(std::min<uint64_t>(left, std::max<size_t>(size, kInputChunk))));
+      if (!ReadAt(directoryOffset + at, &window[0], window.size())) return nullptr;
+      windowStart = at;
+    }
+    return &window[static_cast<size_t>(at - windowStart)];
+  };
+  uint64_t at = 0;
+  while (at < directorySize) {
+    if (m_entries.size() >= maxEntries)
+      return Fail("The archive holds more than " + std::to_string(maxEntries) + " entries");
+    const char* h = view(at, kCentralSize);
+    if (!h || Get32(h) != kCentralSignature) return Fail("Damaged archive directory");
     Entry e;
     e.versionMadeBy = Get16(h + 4);
     e.flags = Get16(h + 8);
@@ -154,14 +186,20 @@ bool ZipReader::Open(const std::string& path) {
     const size_t commentLength = Get16(h + 32);
     e.externalAttributes = Get32(h + 38);
     e.localHeaderOffset = Get32(h + 42);
-    const size_t total = kCentralSize + nameLength + extraLength + commentLength;
-    if (at + total > directory.size()) return Fail("Damaged archive directory");
-    e.name.assign(h + kCentralSize, nameLength);
-    if (!ApplyZip64Extra(h + kCentralSize + nameLength, extraLength, &e, e.localHeaderOffset == kMax32))
+    const size_t variable = nameLength + extraLength + commentLength;
+    const char* v = view(at + kCentralSize, variable);
+    if (!v && variable > 0) return Fail("Damaged archive directory");
+    if (nameLength > 0) e.name.assign(v, nameLength);
+    if (!ApplyZip64Extra(v + nameLength, extraLength, &e, e.localHeaderOffset == kMax32))
       return Fail("Damaged zip64 field in the entry " + e.name);
-    at += total;
+    if (e.localHeaderOffset > m_directoryOffset - prefix) return Fail("Damaged archive directory");
+    e.localHeaderOffset += prefix;
+    at += kCentralSize + variable;
     m_entries.push_back(std::move(e));
   }
+  // More entries found than counted is an old writer's count; fewer means
+  // the directory lost some.
+  if (m_entries.size() < count) return Fail("Damaged archive directory (entries missing)");
   return true;
 }
 

@@ -8,6 +8,12 @@
 // with zlib. Every entry's data is checked against its declared size and CRC
 // and never yields more bytes than declared.
 //
+// Archives of other tools are read as Info-ZIP's unzip and Python's zipfile
+// read them: the directory by its size (a count of 65,536 entries or more
+// wraps, or stays at 0xFFFF without a zip64 record), the end record also
+// with bytes after it, and the offsets moved by a prefix that was put in
+// front of the archive without adjusting them.
+//
 // Threads: one object per archive, used on one thread.
 #pragma once
 
@@ -36,8 +42,9 @@ class ZipReader {
   ~ZipReader();
 
   // Opens the archive and reads its whole directory. False, with LastError(),
-  // when the file cannot be read or is no (whole) zip archive.
-  bool Open(const std::string& path);
+  // when the file cannot be read, is no (whole) zip archive or holds more
+  // than maxEntries entries (refused before they are all read).
+  bool Open(const std::string& path, uint64_t maxEntries = UINT64_MAX);
 
   const std::vector<Entry>& Entries() const { return m_entries; }
 

@@ -17,17 +17,6 @@ namespace platform {
 
 namespace {
 
-// Closes fd; a failed write or close removes the half-written file.
-bool Finish(int fd, bool written, const std::string& path, std::string* error) {
-  const int writeErr = errno;
-  if (::close(fd) != 0 || !written) {
-    SetError(error, ErrnoText("Cannot write", path, written ? errno : writeErr));
-    ::unlink(path.c_str());
-    return false;
-  }
-  return true;
-}
-
 // The working folder lexically normalised, and path the same way with "."
 // and ".." resolved as text.
 std::string NormalWorkingFolder() { return boost::filesystem::path(WorkingFolder()).lexically_normal().string(); }
@@ -89,7 +78,39 @@ int OpenScratchFolder(const std::vector<std::string>& parts, size_t count, bool 
   return fd;
 }
 
+// Closes fd; a failed write or close removes the half-written file.
+bool Finish(int fd, bool written, const std::string& path, std::string* error) {
+  const int writeErr = errno;
+  if (::close(fd) != 0 || !written) {
+    SetError(error, ErrnoText("Cannot write", path, written ? errno : writeErr));
+    RemoveScratchFile(path);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string CheckedScratchPath(const std::string& path) {
+  std::vector<std::string> parts;
+  if (!PartsBelowWorkingFolder(path, &parts)) return path;
+  std::string out = NormalWorkingFolder();
+  for (const std::string& part : parts) out += "/" + part;
+  return out;
+}
+
+bool RemoveScratchFile(const std::string& path) {
+  // "<working folder>/lnk/../x" is <working folder>/x to the checks, and
+  // the file was made there; the kernel would follow lnk first.
+  std::vector<std::string> parts;
+  if (!PartsBelowWorkingFolder(path, &parts)) return ::unlink(path.c_str()) == 0;
+  if (parts.empty()) return false;
+  const int folder = OpenScratchFolder(parts, parts.size() - 1, false, nullptr);
+  if (folder < 0) return false;
+  const bool removed = ::unlinkat(folder, parts.back().c_str(), 0) == 0;
+  ::close(folder);
+  return removed;
+}
 
 bool HasNoLinkedScratchFolder(const std::string& path, std::string* error) {
   std::vector<std::string> parts;
@@ -178,7 +199,7 @@ bool CopyScratchFile(const std::string& source, const std::string& target, std::
       const int err = errno;
       ::close(in);
       ::close(out);
-      ::unlink(target.c_str());
+      RemoveScratchFile(target);
       SetError(error, ErrnoText("Cannot read", source, err));
       return false;
     }

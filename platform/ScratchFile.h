@@ -19,6 +19,17 @@ namespace platform {
 // ".." are resolved as text).
 bool IsScratchPath(const std::string& path);
 
+// path as the checks here read it: inside the working folder with "." and
+// ".." resolved as text, elsewhere as it stands. The kernel resolves
+// "lnk/.." after following lnk, so what acts on a checked path must act on
+// this one.
+std::string CheckedScratchPath(const std::string& path);
+
+// Removes the file at path; inside the working folder the one
+// CreateScratchFile made (reached one real folder at a time), never one a
+// ".." after a link leads to.
+bool RemoveScratchFile(const std::string& path);
+
 // Creates path anew for writing (mode 0666 less the umask) and returns the
 // descriptor, or -1 with a reason in error. The folder must exist.
 int CreateScratchFile(const std::string& path, std::string* error = nullptr);

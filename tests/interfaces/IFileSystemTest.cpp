@@ -269,6 +269,31 @@ TEST_F(IFileSystemTest, NothingGoesThroughALinkedFolderInTheWorkingFolder) {
   fs::remove_all(work);
 }
 
+// RemoveDir of "<working folder>/lnk/../victim", lnk a link to /X/inner:
+// the link check read the path with ".." resolved as text, the kernel
+// followed the link, and /X/victim went. The removal acts on the path the
+// checks read.
+TEST_F(IFileSystemTest, RemoveDirNeverGoesThroughALinkAndDotDot) {
+  const std::string work = platform::WorkingFolder();
+  const std::string outside = dir + "/X";
+  const std::string paths[] = {work + "/lnk/../victim", work + "/lnk/./../victim", work + "/lnk/../victim/"};
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    fs::remove_all(work);
+    fs::remove_all(outside);
+    WriteFile(outside + "/inner/a", "a");
+    WriteFile(outside + "/victim/file", "keep");
+    WriteFile(work + "/victim/file", "ours");
+    fs::create_directories(work + "/real");
+    fs::create_directory_symlink(outside + "/inner", work + "/lnk");
+    fs::create_directory_symlink(outside + "/inner", work + "/real/lnk");
+    success(13106, Obj({{"path", path}}));
+    EXPECT_EQ(ReadFile(outside + "/victim/file"), "keep");
+    EXPECT_EQ(ReadFile(outside + "/inner/a"), "a");
+  }
+  fs::remove_all(work);
+}
+
 // Outside the working folder a write still follows a link and keeps it: the
 // user's link to a file they keep elsewhere stays a link.
 TEST_F(IFileSystemTest, WritesOutsideTheWorkingFolderKeepALinkAndReplaceItsTarget) {

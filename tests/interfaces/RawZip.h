@@ -57,6 +57,15 @@ inline Entry File(const std::string& name, const std::string& content) {
   return e;
 }
 
+// A stored entry without data (a folder when the name ends in "/"), cheap to
+// make by the ten thousand.
+inline Entry Empty(const std::string& name) {
+  Entry e;
+  e.name = name;
+  e.method = 0;
+  return e;
+}
+
 // A deflated entry of `mebibytes` MiB of zero bytes, a few KiB on disk: one
 // fully flushed MiB repeated, then an empty final block.
 inline Entry Zeros(const std::string& name, uint32_t mebibytes) {
@@ -90,7 +99,17 @@ inline Entry Zeros(const std::string& name, uint32_t mebibytes) {
   return e;
 }
 
-inline void Write(const std::string& path, const std::vector<Entry>& entries) {
+// How the archive around the entries looks: the count the end record gives
+// (-1: the real one, cut to 16 bits as old writers did), bytes in front that
+// the offsets do not count (an unadjusted self-extracting prefix) and bytes
+// after the end record.
+struct Frame {
+  long count = -1;
+  std::string prefix;
+  std::string trailer;
+};
+
+inline void Write(const std::string& path, const std::vector<Entry>& entries, const Frame& frame = Frame()) {
   std::string out;
   std::vector<uint32_t> offsets;
   for (const Entry& e : entries) {
@@ -134,11 +153,13 @@ inline void Write(const std::string& path, const std::vector<Entry>& entries) {
   const uint32_t directorySize = static_cast<uint32_t>(out.size()) - directory;
   Put32(&out, ziprecords::kEndSignature);
   Put32(&out, 0);
-  Put16(&out, static_cast<uint32_t>(entries.size()));
-  Put16(&out, static_cast<uint32_t>(entries.size()));
+  const uint32_t count = frame.count >= 0 ? static_cast<uint32_t>(frame.count) : static_cast<uint32_t>(entries.size());
+  Put16(&out, count & 0xffff);
+  Put16(&out, count & 0xffff);
   Put32(&out, directorySize);
   Put32(&out, directory);
   Put16(&out, 0);
+  out = frame.prefix + out + frame.trailer;
   std::ofstream(path, std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
 }
 

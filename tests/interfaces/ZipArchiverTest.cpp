@@ -1,5 +1,6 @@
 #include "interfaces/ZipArchiver.h"
 
+#include "BoundedChild.h"
 #include "RawZip.h"
 #include "TestEnv.h"
 
@@ -413,6 +414,163 @@ TEST_F(ZipArchiverTest, HostileEntriesFailTheWholeArchive) {
   }
 }
 
+// Archives of names only: entries need no data, so a small file could ask
+// for gigabytes of memory while its directory is checked, or for a hundred
+// thousand folders. Each case runs in a child with a few hundred MB of
+// address space, and is refused or read whole there.
+TEST_F(ZipArchiverTest, HostileShapesAreRefusedInBoundedMemory) {
+  // 150 paths of almost 4 KB, 1,940 levels each under their own first
+  // folder, and a file that clashes with a folder last: checking every
+  // level as its own text once took 1,000 times the archive's size.
+  std::vector<rawzip::Entry> deep;
+  for (int i = 0; i < 150; ++i) {
+    std::string name = "x" + std::to_string(i) + "/";
+    for (int level = 0; level < 1940; ++level) name += "a/";
+    deep.push_back(rawzip::Empty(name + "f"));
+  }
+  deep.push_back(rawzip::File("x0", "clash"));
+  std::vector<rawzip::Entry> manyFolders;
+  for (int i = 0; i < 20000; ++i) manyFolders.push_back(rawzip::Empty("d" + std::to_string(i) + "/"));
+  std::vector<rawzip::Entry> deepFolders;  // within the depth limit, many folders all the same
+  for (int i = 0; i < 300; ++i) {
+    std::string name = "r" + std::to_string(i);
+    for (int level = 0; level < 60; ++level) name += "/l";
+    deepFolders.push_back(rawzip::Empty(name + "/f.txt"));
+  }
+  std::vector<rawzip::Entry> tooMany;
+  for (int i = 0; i < 100001; ++i) tooMany.push_back(rawzip::Empty("f" + std::to_string(i)));
+  const std::string mib(1 << 20, 'm');
+  rawzip::Entry liar = rawzip::Zeros("project.json", 2);
+  liar.size = 1000;
+
+  ZipArchiver::Limits modelLimit;
+  modelLimit.maxFileBytes = 1 << 20;
+  const struct {
+    const char* what;
+    std::vector<rawzip::Entry> entries;
+    ZipArchiver::Limits limits;
+    bool opens;
+    bool tooLarge;
+  } cases[] = {
+      {"deep paths", deep, ZipArchiver::Limits(), false, false},
+      {"many folders", manyFolders, ZipArchiver::Limits(), false, false},
+      {"many folders from deep paths", deepFolders, ZipArchiver::Limits(), false, false},
+      {"too many entries", tooMany, ZipArchiver::Limits(), false, false},
+      {"a model at the limit", {rawzip::File("project.json", mib), rawzip::File("images/a.png", mib)}, modelLimit,
+       true, false},
+      {"a model over the limit", {rawzip::File("a.txt", "a"), rawzip::Zeros("project.json", 2)}, modelLimit, false,
+       true},
+      {"a model whose header says less", {liar}, modelLimit, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string root = testenv::MakeTempDir("shape");
+    rawzip::Write(root + "/h.zip", c.entries);
+    const auto result = testenv::RunBounded(
+        [&] {
+          ZipArchiver limited(c.limits);
+          const bool opened = limited.Unzip(root + "/h.zip", root + "/out");
+          const bool told = opened == limited.LastError().empty();
+          return opened == c.opens && limited.FileTooLarge() == c.tooLarge && told;
+        },
+        300ULL << 20);
+    EXPECT_STREQ(testenv::ToText(result), "true");
+    // Refused on the directory alone, before a folder is made; the liar is
+    // found while it is written, and leaves nothing of itself behind.
+    if (!c.opens) {
+      EXPECT_EQ(fs::exists(root + "/out"), c.entries.size() == 1);
+      EXPECT_TRUE(Tree(root + "/out").empty());
+    }
+    fs::remove_all(root);
+  }
+}
+
+// The entry count of the end record is 16 bits: past 65,535 entries old
+// writers let it wrap or wrote 0xFFFF without a zip64 record. The directory
+// is read by its size, so every entry is there, as Python's zipfile and
+// Info-ZIP's unzip read it.
+TEST_F(ZipArchiverTest, DirectoryIsReadWholeWhateverItsCount) {
+  std::vector<rawzip::Entry> many;
+  for (int i = 0; i < 70000; ++i) many.push_back(rawzip::Empty("d" + std::to_string(i % 70) + "/f" + std::to_string(i)));
+  const struct {
+    const char* what;
+    std::vector<rawzip::Entry> entries;
+    long count;
+  } cases[] = {
+      {"a wrapped count", many, 70000 % 65536},
+      {"0xFFFF without zip64", many, 0xffff},
+      {"a count smaller than the directory", {rawzip::File("a.txt", "a"), rawzip::File("b/c.txt", "c")}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string root = testenv::MakeTempDir("count");
+    rawzip::Frame frame;
+    frame.count = c.count;
+    rawzip::Write(root + "/c.zip", c.entries, frame);
+    const auto result = testenv::RunBounded(
+        [&] {
+          ZipReader reader;
+          return reader.Open(root + "/c.zip", ZipArchiver::kMaxEntries) && reader.Entries().size() == c.entries.size();
+        },
+        300ULL << 20);
+    EXPECT_STREQ(testenv::ToText(result), "true");
+    if (c.entries.size() < 10) {
+      ASSERT_TRUE(zip.Unzip(root + "/c.zip", root + "/out")) << zip.LastError();
+      EXPECT_EQ(Tree(root + "/out"), (std::map<std::string, std::string>{{"a.txt", "a"}, {"b/c.txt", "c"}}));
+    }
+    fs::remove_all(root);
+  }
+  // A count larger than the directory holds: entries went missing.
+  const std::string root = testenv::MakeTempDir("count");
+  rawzip::Frame more;
+  more.count = 3;
+  rawzip::Write(root + "/c.zip", {rawzip::File("a.txt", "a"), rawzip::File("b.txt", "b")}, more);
+  EXPECT_FALSE(zip.Unzip(root + "/c.zip", root + "/out"));
+  EXPECT_FALSE(fs::exists(root + "/out"));
+}
+
+// Ordinary archives of other tools, made here as those tools make them, read
+// byte for byte as Python's zipfile reads them: bsdtar's "./" folder entry,
+// an archive written to a pipe with bytes after its end record, and a
+// self-extracting prefix whose offsets were not adjusted.
+TEST_F(ZipArchiverTest, ArchivesOfOtherToolsReadAsPythonReadsThem) {
+  if (!HaveTool("python3")) GTEST_SKIP() << "python3 not installed";
+  const std::vector<rawzip::Entry> files = {rawzip::File("index.html", "<p>index</p>"),
+                                            rawzip::File("css/", ""), rawzip::File("css/main.css", "a{}"),
+                                            rawzip::File("project.json", TextBytes(20000, 3))};
+  std::vector<rawzip::Entry> withDot = files;
+  withDot.insert(withDot.begin(), rawzip::File("./", ""));
+  withDot.front().external = (040755u << 16) | 0x10;
+  rawzip::Frame piped;
+  piped.trailer = std::string(427, '\0');
+  rawzip::Frame sfx;
+  sfx.prefix = "#!/bin/sh\necho self-extracting\nexit 0\n" + RandomBytes(3000);
+  rawzip::Frame both = sfx;
+  both.trailer = piped.trailer;
+  const struct {
+    const char* what;
+    std::vector<rawzip::Entry> entries;
+    rawzip::Frame frame;
+  } cases[] = {
+      {"bsdtar's ./", withDot, rawzip::Frame()},
+      {"bytes after the end record", files, piped},
+      {"an unadjusted prefix", files, sfx},
+      {"a prefix and bytes after", withDot, both},
+  };
+  const std::string script =
+      "import sys, zipfile\n"
+      "zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string root = testenv::MakeTempDir("tools");
+    rawzip::Write(root + "/t.zip", c.entries, c.frame);
+    ASSERT_EQ(std::system(("python3 -c " + Quote(script) + " " + Quote(root + "/t.zip") + " " + Quote(root + "/py")).c_str()), 0);
+    ASSERT_TRUE(zip.Unzip(root + "/t.zip", root + "/ours")) << zip.LastError();
+    EXPECT_EQ(Tree(root + "/ours"), Tree(root + "/py"));
+    EXPECT_EQ(Tree(root + "/ours").size(), 3u);
+  }
+}
+
 TEST_F(ZipArchiverTest, LinkInTheDestinationIsNotWrittenThrough) {
   fs::create_directories(dir + "/outside");
   fs::create_directories(dir + "/out");
@@ -705,6 +863,18 @@ TEST(ZipArchiverNames, SafeEntryPathTable) {
     EXPECT_EQ(ZipArchiver::SafeEntryPath(c.name), c.path);
   }
   EXPECT_EQ(ZipArchiver::SafeEntryPath(std::string("a\0b", 3)), "");
+}
+
+TEST(ZipArchiverNames, OnlyFolderEntriesOfTheFolderItselfAreSkipped) {
+  const struct {
+    const char* name;
+    bool itself;
+  } cases[] = {{"./", true}, {".//", true}, {"././", true}, {".", false}, {"./.", false}, {"/", false},
+               {"/./", false}, {"../", false}, {".../", false}, {"a/", false}, {"./a/", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ZipArchiver::NamesTheFolderItself(c.name), c.itself);
+  }
 }
 
 }  // namespace

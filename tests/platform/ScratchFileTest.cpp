@@ -172,3 +172,29 @@ TEST(ScratchFile, WritesThroughALinkedFolderAreRefused) {
   ::unlink(work.c_str());
   ASSERT_TRUE(platform::EnsureWorkingFolder());
 }
+
+// "<working folder>/lnk/../victim", lnk a link to /X/inner: the checks read
+// it as <working folder>/victim and the file is made there, but the unlink
+// of a failed write took the path as it stood, and the kernel removed
+// /X/victim.
+TEST(ScratchFile, AFailedWriteRemovesOnlyWhatItMade) {
+  namespace fs = boost::filesystem;
+  ASSERT_TRUE(platform::EnsureWorkingFolder());
+  const std::string work = platform::WorkingFolder();
+  const std::string outside = testenv::MakeTempDir("outside");
+  fs::create_directories(outside + "/inner");
+  Write(outside + "/victim", "keep");
+  ASSERT_EQ(::symlink((outside + "/inner").c_str(), (work + "/lnk").c_str()), 0);
+  // A folder as the source: it opens, and its first read fails.
+  const std::string unreadable = testenv::MakeTempDir("folder");
+  for (const std::string& target : {work + "/lnk/../victim", work + "/lnk/./../victim"}) {
+    SCOPED_TRACE(target);
+    std::string error;
+    EXPECT_FALSE(platform::CopyScratchFile(unreadable, target, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(ReadFile(outside + "/victim"), "keep");
+    EXPECT_FALSE(fs::exists(work + "/victim"));
+    EXPECT_EQ(platform::CheckedScratchPath(target), work + "/victim");
+  }
+  ::unlink((work + "/lnk").c_str());
+}
