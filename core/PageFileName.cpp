@@ -1,6 +1,37 @@
 #include "PageFileName.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+
+namespace {
+
+// File names have at most 255 bytes; the stem leaves room for ".html".
+constexpr size_t kMaxStemBytes = 250;
+// A stem cut short ends in "-" and 16 hex digits of a hash of the whole
+// stem, so names that differ only past the cut keep apart.
+constexpr size_t kHashTextBytes = 17;
+
+uint64_t Fnv1a(const std::string& text) {
+  uint64_t hash = 14695981039346656037ULL;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ULL;
+  }
+  return hash;
+}
+
+std::string CutToFit(const std::string& stem) {
+  if (stem.size() <= kMaxStemBytes) return stem;
+  size_t keep = kMaxStemBytes - kHashTextBytes;
+  // Never in the middle of a UTF-8 character.
+  while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xc0) == 0x80) --keep;
+  char hash[kHashTextBytes + 1];
+  std::snprintf(hash, sizeof(hash), "-%016llx", static_cast<unsigned long long>(Fnv1a(stem)));
+  return stem.substr(0, keep) + hash;
+}
+
+}  // namespace
 
 std::string PageFileStem(const std::string& pageName) {
   static const char kForbidden[] = "\\/:*?\"<>|";
@@ -13,7 +44,7 @@ std::string PageFileStem(const std::string& pageName) {
     out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
   if (out.empty()) out = "page";
-  return out;
+  return CutToFit(out);
 }
 
 std::string PageFileName(const std::string& pageName) { return PageFileStem(pageName) + ".html"; }

@@ -6,7 +6,10 @@
 // characters that file names may not hold (\ / : * ? " < > |) and control
 // characters are removed; a name left empty becomes "page". Names without
 // such characters are unchanged apart from the lower case, so existing
-// projects keep their file names.
+// projects keep their file names. A name too long for a file name (a project
+// file may hold one, the page manager stops typing at 35 characters) is cut
+// to fit with ".html" in 255 bytes, and ends in a hash of the whole name so
+// that two long names stay two files.
 #pragma once
 
 #include <string>

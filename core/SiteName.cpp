@@ -16,7 +16,16 @@ std::string CleanFileName(DispatcherManager* dispatcher, const std::string& name
       ParseJson(BusCall(dispatcher, filesystem::kId, filesystem::kClearNotValidCharsInFileName, clean)), "fileName");
 }
 
-bool IsUsableSiteName(const std::string& name) { return name.find_first_not_of(" .") != std::string::npos; }
+// Dots and blanks only would name the chosen folder or its parent; a NUL
+// would cut the path short where the system reads it ("..\0" is ".."), and
+// other control characters make names no one can type or see.
+bool IsUsableSiteName(const std::string& name) {
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) return false;
+  }
+  return name.find_first_not_of(" .") != std::string::npos;
+}
 
 }  // namespace
 

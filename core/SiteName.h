@@ -10,6 +10,7 @@ class DispatcherManager;
 
 // The model's "layout_name" without the characters file names cannot hold;
 // the project's name when that leaves nothing usable; "" when neither is
-// usable. Usable means not empty and not only blanks and dots: "." and ".."
-// would name the folder the site goes into, or its parent.
+// usable. Usable means not empty, not only blanks and dots ("." and ".."
+// would name the folder the site goes into, or its parent) and without
+// control characters (a NUL would cut the path short).
 std::string SiteName(DispatcherManager* dispatcher, const Json::Value& model);

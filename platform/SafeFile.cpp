@@ -37,10 +37,24 @@ void SyncFolder(const std::string& folder) {
   }
 }
 
-// The temporary name of a write of name: "." + name + "." + the six letters
-// and digits that mkostemp puts in place of "XXXXXX".
+// A file name has at most this many bytes (ext4, btrfs, xfs, tmpfs).
+constexpr size_t kMaxNameBytes = NAME_MAX;
+constexpr size_t kTemporaryExtraBytes = 8;  // the leading "." and ".XXXXXX"
+
+// The part of name the temporary name keeps: all of it, or as much as fits
+// with the 8 added bytes in a file name, so that every name that can be the
+// final name can be written (never cut inside a UTF-8 character).
+std::string TemporaryStem(const std::string& name) {
+  if (name.size() + kTemporaryExtraBytes <= kMaxNameBytes) return name;
+  size_t keep = kMaxNameBytes - kTemporaryExtraBytes;
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xc0) == 0x80) --keep;
+  return name.substr(0, keep);
+}
+
+// The temporary name of a write of name: "." + its temporary stem + "." +
+// the six letters and digits that mkostemp puts in place of "XXXXXX".
 bool IsTemporaryNameOf(const std::string& entry, const std::string& name) {
-  const std::string prefix = "." + name + ".";
+  const std::string prefix = "." + TemporaryStem(name) + ".";
   if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) return false;
   for (size_t i = prefix.size(); i < entry.size(); ++i) {
     const char c = entry[i];
@@ -115,7 +129,7 @@ bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std:
     finalMode = 0666 & ~CurrentUmask();
   }
 
-  std::string temp = folder + "/." + name + ".XXXXXX";
+  std::string temp = folder + "/." + TemporaryStem(name) + ".XXXXXX";
   std::vector<char> tmpl(temp.begin(), temp.end());
   tmpl.push_back('\0');
   int fd = mkostemp(tmpl.data(), O_CLOEXEC);

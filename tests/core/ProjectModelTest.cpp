@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 const std::vector<std::string> kQuernstoneComponents = {"essentials", "forms",  "typography", "tooltips-popover",
@@ -211,6 +213,35 @@ TEST(PageFileNameTest, CleansNamesThatWouldLeaveTheFolder) {
   EXPECT_TRUE(PageFileNamesCollide("Home", "home"));
   EXPECT_TRUE(PageFileNamesCollide("a/b", "ab"));
   EXPECT_FALSE(PageFileNamesCollide("Home", "Homes"));
+}
+
+// A project file can hold page names of any length: the file names fit in
+// 255 bytes, stay valid UTF-8, and long names that differ only at their
+// end still give two files.
+TEST(PageFileNameTest, LongNamesAreCutToFitAndKeptApart) {
+  std::string accents;
+  for (int i = 0; i < 300; ++i) accents += "\xc3\xa9";  // é
+  const std::string names[] = {std::string(300, 'a') + "1", std::string(300, 'a') + "2", std::string(300, 'A') + "1",
+                               accents, std::string(245, 'b'), std::string(250, 'c'), std::string(251, 'c')};
+  std::set<std::string> files;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    const std::string file = PageFileName(name);
+    EXPECT_LE(file.size(), 255u);
+    EXPECT_EQ(file.substr(file.size() - 5), ".html");
+    EXPECT_EQ(PageFileName(name), file);  // the same every time
+    files.insert(file);
+    // Cut at a character boundary: no lone continuation byte before the hash.
+    const size_t dash = file.rfind('-');
+    if (name.size() > 250) {
+      ASSERT_NE(dash, std::string::npos);
+      EXPECT_NE(static_cast<unsigned char>(file[dash - 1]) & 0xc0, 0xc0u);
+    }
+  }
+  EXPECT_EQ(PageFileName(std::string(250, 'c')), std::string(250, 'c') + ".html");  // fits as it is
+  EXPECT_EQ(files.size(), 6u);  // "aaa…1" and "AAA…1" are the same page file
+  EXPECT_FALSE(PageFileNamesCollide(names[0], names[1]));
+  EXPECT_TRUE(PageFileNamesCollide(names[0], names[2]));
 }
 
 }  // namespace

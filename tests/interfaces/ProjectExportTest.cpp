@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,6 +169,29 @@ TEST_F(ProjectExportTest, FlatLayoutFileByFile) {
   };
   EXPECT_EQ(expected, FileTree(target));
   EXPECT_TRUE(json::GetBool(page.Calls()[0].params, "flat_structure"));
+}
+
+// A page name of 300 characters (a project file can hold one) once made a
+// file name over 255 bytes and failed the whole export.
+TEST_F(ProjectExportTest, LongPageNamesExportToFilesThatFit) {
+  UseFlat(true);
+  Json::Value model(Json::objectValue);
+  model["pages"] = Json::Value(Json::arrayValue);
+  model["pages"].append(Page(std::string(300, 'x') + "1", "<p>one</p>", ""));
+  model["pages"].append(Page(std::string(300, 'x') + "2", "<p>two</p>", ""));
+  BusCall(bus.Dispatcher(), 10000, 10101, model);
+  const std::string target = root + "/long";
+  EXPECT_EQ("{\"success\":true}\n", Export(target)) << LastError();
+  std::map<std::string, std::string> pages;
+  for (const auto& f : FileTree(target))
+    if (f.first.size() > 5 && f.first.compare(f.first.size() - 5, 5, ".html") == 0) pages.insert(f);
+  ASSERT_EQ(pages.size(), 2u);
+  std::set<std::string> texts;
+  for (const auto& p : pages) {
+    EXPECT_LE(p.first.size(), 255u);
+    texts.insert(p.second);
+  }
+  EXPECT_EQ(texts, (std::set<std::string>{"<p>one</p>", "<p>two</p>"}));
 }
 
 TEST_F(ProjectExportTest, PreviewLeavesHeaderContentOutButKeepsTheLinks) {

@@ -103,9 +103,9 @@ class SiteNameTest : public ::testing::Test {
 
 TEST_F(SiteNameTest, ExportAndPublishTakeTheSameNameAndStayInTheirFolder) {
   struct Case {
-    const char* layoutName;
-    const char* projectName;
-    const char* site;  // "" when the project cannot be exported or published
+    std::string layoutName;
+    std::string projectName;
+    std::string site;  // "" when the project cannot be exported or published
   } cases[] = {
       {"Shop", "Site", "Shop"},
       {"My Shop 2", "Site", "My Shop 2"},
@@ -121,11 +121,18 @@ TEST_F(SiteNameTest, ExportAndPublishTakeTheSameNameAndStayInTheirFolder) {
       {"..", "..", ""},
       {"..", " ", ""},
       {".", "a:b", "ab"},
+      // A NUL would end the path where the system reads it: "<out>/.." then.
+      {std::string("..\0", 3), "Site", "Site"},
+      {std::string("Shop\0/../x", 10), "Site", "Site"},
+      {"Sh\top", "Site", "Site"},
+      {"Shop\x7f", "Site", "Site"},
+      {std::string("..\0", 3), std::string("..\0", 3), ""},
+      {"\n", "a\rb", ""},
   };
   const std::string out = dir + "/out";
   const std::string root = dir + "/work/upload/layouts";
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("\"") + c.layoutName + "\" / \"" + c.projectName + "\"");
+    SCOPED_TRACE("\"" + c.layoutName + "\" / \"" + c.projectName + "\"");
     model["layout_name"] = c.layoutName;
     projectName = c.projectName;
     fs::remove_all(dir + "/work");
@@ -133,7 +140,7 @@ TEST_F(SiteNameTest, ExportAndPublishTakeTheSameNameAndStayInTheirFolder) {
     bus.Log().Clear();
     exporter.shown.clear();
     publish.failures = 0;
-    const bool named = *c.site != '\0';
+    const bool named = !c.site.empty();
 
     bus.Send(24000, 24100, WriteJson(ParseJson("{\"path\":\"" + out + "\"}")));
     if (named) {

@@ -205,3 +205,24 @@ TEST(SafeFile, ReadWholeFileReadsEveryByteOfAnySize) {
   EXPECT_FALSE(platform::ReadWholeFile(dir, folder));
   EXPECT_TRUE(folder.empty());
 }
+
+// The temporary name added 8 bytes: a final name of 248 to 255 bytes could
+// not be written at all ("File name too long"). Every name that fits as the
+// final name is written and replaced, and leaves no temporary file.
+TEST(SafeFile, LongestFileNamesAreWrittenAndReplaced) {
+  std::string accents;
+  while (accents.size() < 250) accents += "\xc3\xa9";  // é, 2 bytes
+  const std::string names[] = {std::string(247, 'a') + ".wvxp", std::string(243, 'b') + ".wvxp",
+                               std::string(250, 'c') + ".wvxp", accents.substr(0, 250) + ".wvxp",
+                               std::string(255, 'd')};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    const std::string dir = testenv::MakeTempDir("long");
+    const std::string path = dir + "/" + name;
+    std::string error;
+    ASSERT_TRUE(platform::SafeWriteFile(path, "first", &error)) << error;
+    ASSERT_TRUE(platform::SafeWriteFile(path, "second", &error)) << error;
+    EXPECT_EQ(ReadFile(path), "second");
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{name});
+  }
+}
