@@ -115,10 +115,16 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
   // model came from another build, so a megabyte model is written once.
   const std::string reply = WriteJson(modelJson);
   const std::string filePath = folder + "/" + kProjectFileName;
+  // What could not be opened again is not saved: the old file stays whole.
+  const std::string otherText = HasProjectFileIdentity(snapshot) ? std::string() : WriteJson(ProjectFileJson(snapshot));
+  const std::string& fileText = otherText.empty() ? reply : otherText;
+  if (fileText.size() > kMaxModelBytes) {
+    ReportError("SaveProjectData: the project is larger than a project file may be, nothing saved");
+    return std::string();
+  }
   if (!Succeeded(
           BusCall(Dispatcher(), filesystem::kId, filesystem::kSetFileContents,
-                  FileContentsParams(
-                      filePath, HasProjectFileIdentity(snapshot) ? reply : WriteJson(ProjectFileJson(snapshot)))))) {
+                  FileContentsParams(filePath, fileText)))) {
     ReportError("SaveProjectData: cannot write " + filePath);
     return std::string();
   }
@@ -211,34 +217,37 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   }
 
   // The extraction folder is emptied first: a project.json left there by an
-  // earlier open must never be taken for this file's.
+  // earlier open must never be taken for this file's. A failed open empties
+  // it again: what was written of a refused file goes.
   BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder));
-  if (!Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kCreateDirectory, PathParams("path", folder)))) {
-    ReportError("OpenProjectData: cannot create the extraction folder " + folder);
-    return std::string();
-  }
+  const auto fail = [&](const std::string& why, bool tooLarge = false) {
+    ReportError("OpenProjectData: " + why);
+    BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder));
+    if (!tooLarge) return std::string();
+    Json::Value reply(Json::objectValue);
+    reply["error"] = kOpenErrorTooLarge;
+    return WriteJson(reply);
+  };
+  if (!Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kCreateDirectory, PathParams("path", folder))))
+    return fail("cannot create the extraction folder " + folder);
   Json::Value unzip(Json::objectValue);
   unzip["zipfile"] = path;
   unzip["path"] = folder;
-  if (!Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kUnZipToFolder, unzip))) {
-    ReportError("OpenProjectData: cannot unzip the project file " + path);
-    return std::string();
-  }
-  const Json::Value content = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kGetFileContents,
-                                                PathParams("path", folder + "/" + kProjectFileName)));
-  if (!json::GetBool(content, "sucess")) {
-    ReportError("OpenProjectData: the project file holds no project.json: " + path);
-    return std::string();
-  }
+  unzip["maxFileBytes"] = static_cast<Json::UInt64>(kMaxModelBytes);
+  const Json::Value unzipped = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kUnZipToFolder, unzip));
+  if (!json::GetBool(unzipped, "success"))
+    return fail("cannot unzip the project file " + path, json::GetBool(unzipped, "tooLarge"));
+  Json::Value read = PathParams("path", folder + "/" + kProjectFileName);
+  read["maxBytes"] = static_cast<Json::UInt64>(kMaxModelBytes);
+  const Json::Value content = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kGetFileContents, read));
+  if (!json::GetBool(content, "sucess"))
+    return fail(json::GetBool(content, "tooLarge") ? "the project.json of " + path + " is too large"
+                                                    : "the project file holds no project.json: " + path,
+                json::GetBool(content, "tooLarge"));
   Json::Value file;
-  if (!ParseProjectFile(json::Member(content, "content"), file)) {
-    ReportError("OpenProjectData: the project.json of " + path + " is not a JSON object");
-    return std::string();
-  }
-  if (!HasUsablePage(file)) {
-    ReportError("OpenProjectData: the project.json of " + path + " holds no page");
-    return std::string();
-  }
+  if (!ParseProjectFile(json::Member(content, "content"), file))
+    return fail("the project.json of " + path + " is not a JSON object");
+  if (!HasUsablePage(file)) return fail("the project.json of " + path + " holds no page");
 
   ProjectModel model = ModelFromProjectFile(file);
   std::lock_guard<std::recursive_mutex> lock(m_mutex);

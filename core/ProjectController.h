@@ -19,6 +19,18 @@
 
 class ProjectController : public MessageReceiver {
  public:
+  // The largest project.json an open takes. At its peak the open holds about
+  // six bytes per byte of model (the text, the parsed JSON, the model, the
+  // reply: bench/README.md), so the largest open stays under 800 MB, and a
+  // file above the limit is refused before it is unpacked. Photos still live
+  // inside the pages as base64 text: 20 photos of 3.3 MB make a model of
+  // about 90 MB, which opens.
+  static constexpr unsigned long long kMaxModelBytes = 128ULL << 20;
+
+  // The reply of 10107 and 10112 when the project.json is above
+  // kMaxModelBytes: {"error": kOpenErrorTooLarge}. Any other failure answers "".
+  static constexpr const char* kOpenErrorTooLarge = "tooLarge";
+
   explicit ProjectController(DispatcherManager* dispatcher);
   ~ProjectController() override;
 
@@ -40,7 +52,8 @@ class ProjectController : public MessageReceiver {
 
   // Opens the file in "path"; on success the model and saved copy are the
   // file's and the path is the file's (or empty for a template). On failure
-  // nothing changes and the result is "".
+  // nothing changes, the extraction folder is emptied and the result is ""
+  // (or the too-large reply).
   std::string OpenFile(const std::string& params, bool asTemplate);
 
   mutable std::recursive_mutex m_mutex;

@@ -4,6 +4,7 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "NewProjectController.h"
+#include "ProjectController.h"
 #include "buscodes/AppControllerCodes.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/IMainWindowCodes.h"
@@ -19,6 +20,16 @@ Json::Value PathParams(const std::string& path) {
   Json::Value p(Json::objectValue);
   p["path"] = path;
   return p;
+}
+
+// The open's reply is the model JSON, "" when the file could not be opened,
+// or {"error": "tooLarge"} for a project.json above the model limit. Empty
+// when opened; else the text that tells the user why not.
+std::string OpenFailure(const std::string& reply, const std::string& what) {
+  if (reply.empty()) return what + " could not be opened.";
+  if (json::GetString(ParseJson(reply), "error") == ProjectController::kOpenErrorTooLarge)
+    return what + " could not be opened because it is too large.";
+  return std::string();
 }
 
 void SelectProjectWireframe(DispatcherManager* d) {
@@ -87,9 +98,11 @@ std::string IOpenProject::OpenProjectApply(const std::string& params) {
     BusCall(d, app::kId, app::kClearCurrentAction);
     return std::string();
   }
-  if (BusCall(d, project::kId, project::kOpenProjectData, params).empty()) {
+  const std::string failure =
+      OpenFailure(BusCall(d, project::kId, project::kOpenProjectData, params), "The project");
+  if (!failure.empty()) {
     // The current project stays as it was, with its path.
-    ShowEditorAlert(d, "The project could not be opened.");
+    ShowEditorAlert(d, failure);
     BusCall(d, app::kId, app::kClearCurrentAction);
     return std::string();
   }
@@ -134,8 +147,9 @@ std::string IOpenProject::OpenQuickStartTemplate(const std::string&) {
   const std::string opened = library.empty() ? std::string()
                                              : BusCall(d, project::kId, project::kOpenTemplateProjectData,
                                                        PathParams(library + QuickStartTemplatePath()));
-  if (opened.empty()) {
-    ShowEditorAlert(d, "The quick-start template could not be opened.");
+  const std::string failure = OpenFailure(opened, "The quick-start template");
+  if (!failure.empty()) {
+    ShowEditorAlert(d, failure);
     return std::string();
   }
   BusCall(d, app::kId, app::kBuildEditorLayout, RestoreProjectWireframe(d));

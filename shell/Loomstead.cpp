@@ -26,7 +26,7 @@
 #include "Preferences.h"
 #include "PreferencesDelegate.h"
 #include "PreferencesController.h"
-#include "ProjectController.h"
+#include "ProjectReceiver.h"
 #include "QSGController.h"
 #include "QVaultLogIn.h"
 #include "SaveActions.h"
@@ -216,7 +216,7 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   // 15000 Preview, with this window (the "Preview on..." menu).
   attach(preview::kId, pageswiring::MakePreview(m_dispatcher, this));
 
-  attach(project::kId, new ProjectController(m_dispatcher));
+  attach(project::kId, new ProjectReceiver(m_dispatcher));
 
   // The network receiver makes the task manager (no engine, no thread yet);
   // it reads the cloud settings from the store (deleted after it).
@@ -372,8 +372,14 @@ void Loomstead::stopTransfers() {
 void Loomstead::appReady() {
   guibox::SetEventLoopRunning(true);
   const QFileInfo start(m_startFile);
+  bool started = false;
   if (!m_startFile.isEmpty() && start.isFile() && start.isReadable()) {
-    openHandedOverFile(m_startFile, true);
+    // A project file that could not be opened was reported by the open, and
+    // no project was made: the start goes on as a plain one, with a new
+    // project, never with an editor that holds nothing.
+    const bool projectFile = openHandedOverFile(m_startFile, true);
+    started = !projectFile ||
+              json::GetBool(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectSavedState)), "saved");
   } else if (!m_startFile.isEmpty()) {
     // Never an empty window: a new project, and the reason.
     const std::string config = BusCall(m_dispatcher, prefs::kId, prefs::kGetLastGridConfig, std::string());
@@ -387,7 +393,9 @@ void Loomstead::appReady() {
     BusCall(m_dispatcher, logger::kId, logger::kLogError,
             MessageText("Start file not opened: " + m_startFile.toUtf8().toStdString()));
     BusCall(m_dispatcher, alerts::kId, alerts::kDisplayEditorAlertDialog, alert);
-  } else {
+    started = true;
+  }
+  if (!started) {
     const std::string config = BusCall(m_dispatcher, prefs::kId, prefs::kGetLastGridConfig, std::string());
     BusCall(m_dispatcher, newproject::kId, newproject::kSetNewProjectConfig, config);
     BusCall(m_dispatcher, newproject::kId, newproject::kCreateNewProject, std::string());
@@ -403,7 +411,7 @@ void Loomstead::showGetStarted() {
   BusCall(m_dispatcher, getstarted::kId, getstarted::kShowGetStartedOnStart, std::string());
 }
 
-void Loomstead::openHandedOverFile(const QString& path, bool createProjectAfterImport) {
+bool Loomstead::openHandedOverFile(const QString& path, bool createProjectAfterImport) {
   Json::Value params(Json::objectValue);
   params["path"] = path.toUtf8().toStdString();
   params["external"] = true;
@@ -414,9 +422,10 @@ void Loomstead::openHandedOverFile(const QString& path, bool createProjectAfterI
     BusCall(m_dispatcher, wireframechooser::kId, wireframechooser::kImportWireframe, params);
   } else {
     BusCall(m_dispatcher, app::kId, app::kBeginOpenProjectFile, params);
-    return;
+    return true;
   }
   if (createProjectAfterImport) BusCall(m_dispatcher, newproject::kId, newproject::kCreateNewProject, std::string());
+  return false;
 }
 
 void Loomstead::receiveApplicationMessage(QString message) {

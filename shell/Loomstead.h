@@ -189,7 +189,9 @@ class Loomstead : public QMainWindow {
   void restoreWindowGeometry();
   void saveWindowGeometry();
   void rememberClosingGeometry();
-  void openHandedOverFile(const QString& path, bool createProjectAfterImport);
+  // Opens or imports the file by its suffix; true when it went to the
+  // project open (a layout or wireframe is imported instead).
+  bool openHandedOverFile(const QString& path, bool createProjectAfterImport);
   static void note(const std::string& step);
 
   void createPagesBar();

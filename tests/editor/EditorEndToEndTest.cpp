@@ -9,6 +9,7 @@
 #include "TestEnv.h"
 
 #include "BusCall.h"
+#include "CustomMessageBox.h"
 #include "DispatcherManager.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
@@ -49,6 +50,7 @@
 #include <cctype>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <regex>
 #include <vector>
 #include <string>
@@ -336,6 +338,37 @@ TEST_F(EditorEndToEnd, StartsEditsSavesAndReopensUnchanged) {
   EXPECT_FALSE(changes(d));
   const std::string second = save(d, "second.wvxp");
   EXPECT_EQ(projectJson(d, second), saved) << "project.json changed without an edit";
+}
+
+// A project file handed over at the first start that cannot be opened (a
+// text file named .wvxp, an archive with a "../" entry) once left an editor
+// without a project: no pages, and a dropped Row did nothing. After the
+// warning the start goes on with a new project.
+TEST_F(EditorEndToEnd, AFailedOpenAtTheFirstStartGoesOnWithANewProject) {
+  EditorApp();
+  const std::string bad = testenv::MakeTempDir("bad") + "/x.wvxp";
+  testenv::WriteFile(bad, "not an archive\n");
+  auto warnings = std::make_shared<QStringList>();
+  WhileShown<CustomMessageBox>([warnings](CustomMessageBox* box) {
+    warnings->append(box->text());
+    box->accept();
+  });
+  Loomstead window(QStringList{QStringLiteral("loomstead"), QString::fromStdString(bad)});
+  DispatcherManager* d = window.dispatcher();
+  ASSERT_TRUE(showStarted(window)) << "the editor did not start";
+  ASSERT_TRUE(qttest::WaitFor([&] { return !warnings->isEmpty(); }, 20000)) << "no warning";
+  EXPECT_EQ(warnings->front(), QStringLiteral("The project could not be opened."));
+  EXPECT_EQ(ReadFile(bad), "not an archive\n");
+  EXPECT_EQ(json::GetString(ParseJson(BusCall(d, 10000, 10111, std::string())), "projectName"), "New Project");
+  EXPECT_EQ(js(window, QStringLiteral("LoomsteadEditor.state.currentName")).toString(), QStringLiteral("Index"));
+
+  js(window, QStringLiteral("LoomsteadEditor.view.showPanel('elements')"));
+  dragFromPalette(window, QStringLiteral("Row"), QStringLiteral(".qs-col"));
+  EXPECT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col > .qs-row')"))
+                  .toBool())
+      << "the dropped Row did not land: "
+      << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
+  EXPECT_TRUE(changes(d));
 }
 
 // A new user's first page: a new project, a page from the Blank layout, a

@@ -682,7 +682,10 @@ TEST_F(ProjectFlowTest, OpenFailuresKeepTheProject) {
     const std::string bytes = ReadFile(answers.openFile);
     bus.Send(11000, 11104);
     EXPECT_EQ(ReadFile(answers.openFile), bytes);
-    EXPECT_EQ(alerts->shown, (std::vector<std::string>{"The project could not be opened."}));
+    // The bomb's 3 GiB entry is above what an open takes of any one file.
+    EXPECT_EQ(alerts->shown, (std::vector<std::string>{std::string(c.what) == "bomb"
+                                                           ? "The project could not be opened because it is too large."
+                                                           : "The project could not be opened."}));
     EXPECT_EQ(bus.Send(10000, 10100), model);
     EXPECT_EQ(SavedPath(), good);
     EXPECT_EQ(mainWindow->title, "Loomstead Pro - good.wvxp");
@@ -695,6 +698,68 @@ TEST_F(ProjectFlowTest, OpenFailuresKeepTheProject) {
     if (fs::is_regular_file(it->symlink_status())) {
       EXPECT_LT(fs::file_size(it->path()), 64u << 20) << it->path();
     }
+}
+
+// A 2 MB project whose project.json inflated to 2 GB passed the unpack
+// limit: the open wrote it out, read it whole and copied it on while the
+// window froze. The model has a limit of its own: a project.json above it
+// is refused on its declared size before anything is written, the user is
+// told why, and what an open wrote before it failed is removed again.
+TEST_F(ProjectFlowTest, AModelAboveTheLimitIsRefusedAsTooLarge) {
+  const std::string good = root + "/docs/good.wvxp";
+  answers.saveAsFile = good;
+  Edit("Good");
+  bus.Send(11000, 11100);
+  const std::string model = bus.Send(10000, 10100);
+  const uint32_t overLimit = static_cast<uint32_t>(ProjectController::kMaxModelBytes >> 20) + 1;
+  rawzip::Entry liar = rawzip::Zeros("project.json", 3);
+  liar.size = 1000;
+  const struct {
+    const char* what;
+    std::vector<rawzip::Entry> entries;
+    const char* alert;
+  } cases[] = {
+      {"above the limit", {rawzip::File("images/a.png", "png"), rawzip::Zeros("project.json", overLimit)},
+       "The project could not be opened because it is too large."},
+      {"a header that says less", {rawzip::File("images/a.png", "png"), liar}, "The project could not be opened."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    alerts->shown.clear();
+    answers.openFile = root + "/big.wvxp";
+    rawzip::Write(answers.openFile, c.entries);
+    EXPECT_LT(fs::file_size(answers.openFile), 1u << 20);
+    bus.Send(11000, 11104);
+    EXPECT_EQ(alerts->shown, (std::vector<std::string>{c.alert}));
+    EXPECT_EQ(bus.Send(10000, 10100), model);
+    EXPECT_EQ(SavedPath(), good);
+    EXPECT_EQ(mainWindow->title, "Loomstead Pro - good.wvxp");
+    EXPECT_EQ(Action(), 11200);
+    // Nothing of the refused file is left in the working folder.
+    for (fs::recursive_directory_iterator it(root + "/work"), end; it != end; ++it)
+      EXPECT_NE(it->path().filename(), "a.png") << it->path();
+  }
+}
+
+// The temporary name of a save added 8 bytes to the file's name, so a
+// project file name of 248 to 255 bytes could not be saved.
+TEST_F(ProjectFlowTest, ProjectFilesWithTheLongestNamesSaveAndOpen) {
+  for (size_t length : {250u, 255u}) {
+    SCOPED_TRACE(length);
+    const std::string name = std::string(length - 5, 'n') + ".wvxp";
+    answers.saveAsFile = root + "/docs/" + name;
+    Edit("Long " + std::to_string(length));
+    bus.Send(11000, 11101);
+    ASSERT_EQ(SavedPath(), answers.saveAsFile);
+    EXPECT_EQ(mainWindow->title, "Loomstead Pro - " + name);
+    bus.Send(27000, 27101);  // a new project, then the saved one again
+    ASSERT_EQ(SavedPath(), "");
+    answers.openFile = answers.saveAsFile;
+    bus.Send(11000, 11104);
+    EXPECT_EQ(Model()["layout_name"].asString(), "Long " + std::to_string(length));
+    EXPECT_EQ(SavedPath(), answers.saveAsFile);
+    EXPECT_TRUE(alerts->shown.empty()) << alerts->shown.front();
+  }
 }
 
 TEST_F(ProjectFlowTest, OpenRecentKeepsItsPathAcrossTheSavePrompt) {

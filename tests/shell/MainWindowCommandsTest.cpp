@@ -553,22 +553,29 @@ TEST_F(MainWindowCommandsTest, StartFileIsRoutedByTheSuffixOfItsName) {
   const std::string folder = dir + "/pages.wvt";  // a dotted folder
   boost::filesystem::create_directories(folder);
   std::ofstream(folder + "/project") << "x";
+  const std::vector<std::string> plainStart = {"20000:20121", "27000:27102", "27000:27101", "36000:36100"};
+  std::vector<std::string> failedOpen = {"11000:11115", "10000:10104"};
+  failedOpen.insert(failedOpen.end(), plainStart.begin(), plainStart.end());
   struct Case {
     std::string file;
     std::vector<std::string> codes;  // receiver:code of each message
+    bool opens = true;               // a project file that the open takes
   } cases[] = {
       {makeFile("site.wvt"), {"25000:25105", "27000:27101"}},
       {makeFile("frame.wvw"), {"29000:29106", "27000:27101"}},
-      {makeFile("layout.WVT"), {"11000:11115"}},
-      {makeFile("shop.wvxp"), {"11000:11115"}},
-      {makeFile("noext"), {"11000:11115"}},
-      {folder + "/project", {"11000:11115"}},
-      {"", {"20000:20121", "27000:27102", "27000:27101", "36000:36100"}},
+      {makeFile("layout.WVT"), {"11000:11115", "10000:10104"}},
+      {makeFile("shop.wvxp"), {"11000:11115", "10000:10104"}},
+      {makeFile("noext"), {"11000:11115", "10000:10104"}},
+      {folder + "/project", {"11000:11115", "10000:10104"}},
+      {"", plainStart},
       {dir + "/missing.wvxp", {"20000:20121", "27000:27102", "27000:27101", "17000:17100"}},
+      // The open failed (and said so): the start goes on as a plain one.
+      {makeFile("bad.wvxp"), failedOpen, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     build(c.file.empty() ? QString() : QString::fromStdString(c.file));
+    if (c.opens) peers[10000]->replies[10104] = R"({"path":"/x.wvxp","saved":true})";
     log.clear();
     qttest::ProcessEvents(30);
     std::vector<std::string> codes;

@@ -1,0 +1,221 @@
+// Peak memory of a project open per byte of model, to choose the model limit
+// (ProjectController::kMaxModelBytes). Each open runs in a child of its own:
+// its peak resident size is reset before the open (clear_refs) and read
+// after it, so the figure is what the open itself added.
+//   open N MB      10107 of a project whose one page holds photos as base64
+//                  data addresses (the model as the program saves it today)
+//   anchor N MB    reading that project.json whole and parsing it with
+//                  jsoncpp: the least an open of the same text can cost
+//   refused        10107 of a project.json above the limit
+// Run: build/bench/OpenMemoryBench [MB ...] (default 8 32 96). Not run in CI.
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/IWebBrowserCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
+#include "core/DispatcherManager.h"
+#include "core/ProjectController.h"
+#include "interfaces/IFileSystem.h"
+#include "interfaces/ZipArchiver.h"
+#include "platform/Paths.h"
+#include "platform/SafeFile.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
+
+#include <boost/filesystem.hpp>
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+class BenchFileSystem : public IFileSystem {
+ public:
+  explicit BenchFileSystem(DispatcherManager* d) : IFileSystem(d) {}
+  std::string OpenFile(const std::string&) override { return SuccessReply(true); }
+  std::string OpenURL(const std::string&) override { return SuccessReply(true); }
+  std::string PathTo(const std::string& params) override {
+    Json::Value out(Json::objectValue);
+    out["path"] = platform::PathTo(json::GetInt(ParseJson(params), "path_id"));
+    return WriteJson(out);
+  }
+};
+
+// Answers every message with an empty text (the page, the settings store).
+class Silent : public MessageReceiver {
+ public:
+  explicit Silent(DispatcherManager* d) : MessageReceiver(d) {}
+  void Receive(int, std::string& payload) override { payload.clear(); }
+};
+
+struct Setup {
+  DispatcherManager dispatcher;
+  BenchFileSystem files{&dispatcher};
+  ProjectController project{&dispatcher};
+  Silent page{&dispatcher};
+  Silent settings{&dispatcher};
+  Setup() {
+    platform::EnsureWorkingFolder();
+    dispatcher.Attach(filesystem::kId, &files);
+    dispatcher.Attach(project::kId, &project);
+    dispatcher.Attach(webbrowser::kId, &page);
+    dispatcher.Attach(20000, &settings);
+    dispatcher.Attach(19000, &settings);
+    std::string params = "{\"gridConfig\":\"\"}";
+    dispatcher.Dispatch(project::kId, project::kNewProjectData, params);
+  }
+  std::string Call(int code, const std::string& path) {
+    Json::Value params(Json::objectValue);
+    params["path"] = path;
+    std::string payload = WriteJson(params);
+    dispatcher.Dispatch(project::kId, code, payload);
+    return payload;
+  }
+};
+
+// A page with photos of 3.3 MB each (random bytes: photos do not compress)
+// as base64 data addresses, until the page text is about `bytes` long.
+std::string PhotoPage(size_t bytes) {
+  std::mt19937 gen(11);
+  std::string html = "<div class=\"qs-row\"><div class=\"qs-col\">";
+  std::string raw(3300 * 1000, '\0');
+  std::string encoded(4 * ((raw.size() + 2) / 3) + 1, '\0');
+  while (html.size() < bytes) {
+    for (char& c : raw) c = static_cast<char>(gen() & 0xff);
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&encoded[0]),
+                                  reinterpret_cast<const unsigned char*>(raw.data()), static_cast<int>(raw.size()));
+    html += "<img src=\"data:image/jpeg;base64,";
+    html.append(encoded, 0, static_cast<size_t>(n));
+    html += "\">";
+  }
+  return html + "</div></div>";
+}
+
+long StatusKb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = std::string(key) + ":";
+  while (std::getline(status, line))
+    if (line.compare(0, prefix.size(), prefix) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+  return -1;
+}
+
+struct Peak {
+  double addedMb = -1;
+  double seconds = -1;
+  bool ok = false;
+};
+
+// One measured step in this process, which is fresh: a forked child would
+// reuse the parent's free heap and hide part of the peak.
+int RunStep(const std::string& step, const std::string& file) {
+  const long before = StatusKb("VmRSS");
+  std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current size
+  const auto start = std::chrono::steady_clock::now();
+  bool ok = false;
+  if (step == "--open") {
+    Setup s;
+    const std::string reply = s.Call(project::kOpenProjectData, file);
+    ok = !reply.empty() && !json::HasMember(ParseJson(reply), "error");
+  } else if (step == "--anchor") {
+    std::string text;
+    Json::Value root;
+    ok = platform::ReadWholeFile(file, text) && ParseJsonStrict(text.data(), text.data() + text.size(), root);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::printf("%f %f %d\n", static_cast<double>(StatusKb("VmHWM") - before) / 1024.0, seconds, ok ? 1 : 0);
+  return 0;
+}
+
+Peak InChild(const std::string& step, const std::string& file) {
+  Peak p;
+  const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe " + step + " '" + file + "'";
+  FILE* out = ::popen(command.c_str(), "r");
+  if (!out) return p;
+  int ok = 0;
+  if (std::fscanf(out, "%lf %lf %d", &p.addedMb, &p.seconds, &ok) == 3) p.ok = ok != 0;
+  ::pclose(out);
+  return p;
+}
+
+void Print(const char* what, double modelMb, const Peak& p) {
+  std::printf("%-8s model %7.1f MB  peak added %8.1f MB  %5.2f per byte  %6.2f s  %s\n", what, modelMb, p.addedMb,
+              modelMb > 0 ? p.addedMb / modelMb : 0.0, p.seconds, p.ok ? "opened" : "refused");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && argv[1][0] == '-') return RunStep(argv[1], argv[2]);
+  std::string tmpl = std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/.lp-bench-XXXXXX";
+  const char* home = mkdtemp(&tmpl[0]);
+  if (!home) return 1;
+  setenv("HOME", home, 1);
+  setenv("XDG_CACHE_HOME", (std::string(home) + "/.cache").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
+  setenv("XDG_DOCUMENTS_DIR", (std::string(home) + "/Documents").c_str(), 1);
+  fs::create_directories(std::string(home) + "/Documents");
+
+  std::vector<size_t> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(static_cast<size_t>(std::atoi(argv[i])));
+  if (sizes.empty()) sizes = {8, 32, 96};
+  std::printf("model limit %llu MB\n", ProjectController::kMaxModelBytes >> 20);
+
+  for (size_t mb : sizes) {
+    const std::string file = std::string(home) + "/Documents/photos" + std::to_string(mb) + ".wvxp";
+    double modelMb = 0;
+    {
+      Setup s;
+      Json::Value pages(Json::arrayValue);
+      Json::Value page(Json::objectValue);
+      page["name"] = "Index";
+      page["html"] = PhotoPage(mb << 20);
+      pages.append(page);
+      Json::Value set(Json::objectValue);
+      set["pages"] = pages;
+      std::string text = WriteJson(set);
+      page = Json::Value();
+      pages = Json::Value();
+      set = Json::Value();
+      s.dispatcher.Dispatch(project::kId, project::kSetProjectData, text);
+      if (s.Call(project::kSaveProjectData, file).empty()) {
+        std::printf("save of %zu MB failed\n", mb);
+        continue;
+      }
+      modelMb = static_cast<double>(fs::file_size(platform::CompressFolder() + "/project.json")) / (1 << 20);
+    }
+    const std::string json = std::string(home) + "/photos.json";
+    fs::copy_file(platform::CompressFolder() + "/project.json", json, fs::copy_option::overwrite_if_exists);
+    Print("open", modelMb, InChild("--open", file));
+    Print("anchor", modelMb, InChild("--anchor", json));
+  }
+
+  // Just above the limit: refused on the entry's declared size.
+  {
+    const std::string folder = std::string(home) + "/over";
+    fs::create_directories(folder);
+    const unsigned long long over = ProjectController::kMaxModelBytes + (1 << 20);
+    {
+      std::ofstream out(folder + "/project.json", std::ios::binary);
+      const std::string chunk(1 << 20, ' ');
+      out << "{\"pages\":[{\"name\":\"Index\",\"html\":\"";
+      for (unsigned long long at = 0; at < over; at += chunk.size()) out << chunk;
+      out << "\"}]}";
+    }
+    const std::string file = std::string(home) + "/Documents/over.wvxp";
+    if (ZipArchiver().Zip(file, folder)) {
+      fs::remove_all(folder);
+      Print("refused", static_cast<double>(over) / (1 << 20), InChild("--open", file));
+    }
+  }
+  boost::system::error_code ec;
+  fs::remove_all(home, ec);
+  return 0;
+}
