@@ -79,6 +79,13 @@ wxString UrlPathText(const wxString& url) {
   return slash == wxString::npos ? wxString("/") : url.substr(slash);
 }
 
+bool SftpPathNamesHome(const wxString& path) { return path == "/~" || path.StartsWith("/~/"); }
+
+wxString ExpandSftpHome(const wxString& path, const wxString& home) {
+  if (!SftpPathNamesHome(path)) return path;
+  return "/" + home + path.Mid(2);
+}
+
 bool IsSafeCommandText(const wxString& text) {
   for (wxUniChar c : text) {
     if (c == '\r' || c == '\n' || c == 0) return false;

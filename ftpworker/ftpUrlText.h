@@ -37,6 +37,15 @@ bool SplitUserInfo(const wxString& urlIn, wxString* url, std::string* user, std:
 // when there is none. An "@", "#" or "?" in the path belongs to it.
 wxString UrlPathText(const wxString& url);
 
+// SFTP paths: only a path that starts with "/~/", or is "/~", means the home
+// folder (as libcurl reads a URL's path); every other "~" is part of a name
+// ("~tilde@", "index.html~", "/~user").
+bool SftpPathNamesHome(const wxString& path);
+
+// path with its leading "/~" replaced by the home folder (given without
+// its leading and trailing "/"); any other path as it stands.
+wxString ExpandSftpHome(const wxString& path, const wxString& home);
+
 // A text may be sent as (part of) an FTP or SFTP command: no CR, LF or NUL.
 bool IsSafeCommandText(const wxString& text);
 // A remote name relative to the job's folder: not empty, not absolute, no

@@ -258,10 +258,10 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorke
       }
       useSftpBuilder = true;
       sftpPath = UrlPathText(job->remoteUrl);
-      if (sftpPath.Contains("~")) {
+      if (SftpPathNamesHome(sftpPath)) {
         homePath = GetPwdTilde();
         if (result != 0) return false;
-        if (!homePath.empty()) sftpPath.Replace("~", homePath);
+        if (!homePath.empty()) sftpPath = ExpandSftpHome(sftpPath, homePath);
         // The look-up used the handle; set this command's options again.
         if (curlInfo->NeedsInit()) return Init(nullptr, nullptr, nullptr, agent);
       }
@@ -520,8 +520,10 @@ wxString ftpWorkerCmdBase::GetPwdTilde() {
   quoteList = nullptr;
   AddQuote(&quoteList, "pwd");
   // "/~/" maps to the home folder in every libcurl version ("/~" does not).
-  int tilde = job->remoteUrl.Find('~');
-  wxString url = EncodeUrl(job->remoteUrl.Left(tilde == wxNOT_FOUND ? 0 : tilde) + "~/");
+  // The server part is taken as it stands: a "~" in a password is no path.
+  const wxString path = UrlPathText(job->remoteUrl);
+  const size_t serverPart = job->remoteUrl.EndsWith(path) ? job->remoteUrl.length() - path.length() : 0;
+  wxString url = EncodeUrl(job->remoteUrl.Left(serverPart) + "/~/");
   if (curlInfo->NeedsInit()) Init(nullptr, nullptr, nullptr, m_agent);
   CURL* h = curlInfo->GetHandle();
   PwdCapture capture;

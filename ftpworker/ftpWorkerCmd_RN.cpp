@@ -26,8 +26,8 @@ void ftpWorkerCmdRename::BuildQuoteCommandSFTP() {
   wxString from = job->localPath;
   wxString to = job->remoteName;
   for (wxString* path : {&from, &to}) {
-    path->Replace("~", homePath, false);
     if (!path->StartsWith("/")) path->Prepend("/");
+    if (!homePath.empty()) *path = ExpandSftpHome(*path, homePath);
   }
   if (job->conflict == CONFLICT_NAME_EXISTS) {
     wxString rm = wxString::Format("rm \"%s\"", SftpQuoteEscape(to));

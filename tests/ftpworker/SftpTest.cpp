@@ -6,9 +6,12 @@
 #include "TestServers.h"
 
 #include "ftpWorkerCmdBase.h"
+#include "ftpWorkerCmd_DELE.h"
+#include "ftpWorkerCmd_GET.h"
 #include "ftpWorkerCmd_PUT.h"
 #include "platform/Paths.h"
 
+#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -53,6 +56,70 @@ TEST_F(Sftp, TildeResolvesToTheHomeFolder) {
   ftpWorkerCmdBase command(&info);
   ASSERT_TRUE(command.Init(&job, nullptr, nullptr, "")) << job.message << " " << command.Result();
   EXPECT_EQ(wxString::FromUTF8(home + "/www/"), command.SftpPath());
+}
+
+// Only a path that starts with "/~/", or is "/~", means the home folder;
+// every other "~" is part of a name. Every "~" used to become the home
+// folder: an upload into "~tilde@" failed ("rename command failed") and left
+// ".#qz#f~@.txt" on the server, and download and delete failed too.
+TEST_F(Sftp, OnlyALeadingTildeMeansTheHomeFolder) {
+  struct passwd* pw = ::getpwuid(::getuid());
+  ASSERT_NE(nullptr, pw);
+  std::string home = pw->pw_dir;
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  const std::string tilde = server.WritableFolder() + "~tilde@/";
+  const struct {
+    std::string path;
+    std::string sftpPath;
+  } paths[] = {
+      {"/~/www/", home + "/www/"},
+      {"/~/", home + "/"},
+      {tilde, tilde},
+      {"/srv/a~b/~/x~/", "/srv/a~b/~/x~/"},
+      {"/~user/www/", "/~user/www/"},
+      {"/www~/", "/www~/"},
+  };
+  for (const auto& p : paths) {
+    SCOPED_TRACE(p.path);
+    FtpCurlInfo info(nullptr);
+    ftpWorkerMsg job(1, nullptr, 0);
+    job.type = FTP_JOB_RDIR;
+    job.protocol = PROTOCOL_SFTP;
+    job.SetRemoteDir(wxString::FromUTF8(server.UrlBase() + p.path));
+    ftpWorkerCmdBase command(&info);
+    ASSERT_TRUE(command.Init(&job, nullptr, nullptr, "")) << job.message << " " << command.Result();
+    EXPECT_EQ(wxString::FromUTF8(p.sftpPath), command.SftpPath());
+  }
+
+  // Upload (through the temporary name), download and delete in "~tilde@".
+  boost::filesystem::create_directories(tilde);
+  testservers::WriteFile(tilde + "keep", "k");
+  for (const std::string& name : {std::string("f~@.txt"), std::string("index.html~")}) {
+    SCOPED_TRACE(name);
+    auto put = PutJob(name, "tilde " + name);
+    put->SetRemoteDir(wxString::FromUTF8(server.UrlBase() + tilde));
+    ASSERT_TRUE(Run(put.get())) << put->message;
+    EXPECT_EQ("tilde " + name, Remote("~tilde@/" + name));
+    EXPECT_EQ("", Remote("~tilde@/.#qz#" + name));
+
+    std::unique_ptr<ftpWorkerMsg> get(new ftpWorkerMsg(1, nullptr, 0));
+    get->type = FTP_JOB_GET;
+    get->protocol = PROTOCOL_SFTP;
+    get->SetRemoteDir(wxString::FromUTF8(server.UrlBase() + tilde));
+    get->remoteName = wxString::FromUTF8(name);
+    get->localPath = wxString::FromUTF8(local + "/down");
+    ASSERT_TRUE(enginetest::RunCommand<ftpWorkerCmdGet>(get.get())) << get->message;
+    EXPECT_EQ("tilde " + name, testservers::ReadFile(local + "/down"));
+
+    std::unique_ptr<ftpWorkerMsg> dele(new ftpWorkerMsg(1, nullptr, 0));
+    dele->type = FTP_JOB_DELE;
+    dele->protocol = PROTOCOL_SFTP;
+    dele->SetRemoteDir(wxString::FromUTF8(server.UrlBase() + tilde));
+    dele->remoteName = wxString::FromUTF8(name);
+    ASSERT_TRUE(enginetest::RunCommand<ftpWorkerCmdDele>(dele.get())) << dele->message;
+    EXPECT_FALSE(boost::filesystem::exists(tilde + name));
+  }
+  EXPECT_EQ("k", Remote("~tilde@/keep"));
 }
 
 TEST_F(Sftp, UploadReplacesAnExistingFileThroughTheTemporaryName) {

@@ -124,6 +124,31 @@ TEST(CommandBase, SftpPathIsEverythingAfterTheServer) {
   }
 }
 
+// Only a leading "/~/" or a path of "/~" is the home folder; every other
+// "~" is part of a name.
+TEST(UrlText, OnlyALeadingTildeNamesTheHomeFolder) {
+  const struct {
+    const char* path;
+    bool home;
+    const char* expanded;
+  } cases[] = {
+      {"/~", true, "/home/u"},
+      {"/~/", true, "/home/u/"},
+      {"/~/www/~/a~", true, "/home/u/www/~/a~"},
+      {"/~tilde@/", false, "/~tilde@/"},
+      {"/~user/www/", false, "/~user/www/"},
+      {"/srv/~/x/", false, "/srv/~/x/"},
+      {"/index.html~", false, "/index.html~"},
+      {"~/x", false, "~/x"},
+      {"/", false, "/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(SftpPathNamesHome(c.path), c.home);
+    EXPECT_EQ(ExpandSftpHome(c.path, "home/u"), wxString(c.expanded));
+  }
+}
+
 TEST(CommandBase, QuoteCommandsWithLineBreaksAreRefused) {
   FtpCurlInfo info(nullptr);
   ftpWorkerCmdBase cmd(&info);
