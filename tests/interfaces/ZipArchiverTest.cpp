@@ -842,6 +842,30 @@ TEST_F(ZipArchiverTest, ZipRefusesWhatCouldNotBeOpenedAgain) {
   fs::remove(src + "/b.txt");
   ASSERT_TRUE(limited.Zip(dir + "/keep.zip", src)) << limited.LastError();
   EXPECT_TRUE(limited.Unzip(dir + "/keep.zip", dir + "/back")) << limited.LastError();
+
+  // Nor a tree of more entries, folders or depth than an unzip takes.
+  const struct {
+    const char* what;
+    unsigned long long ZipArchiver::Limits::*limit;
+  } shapes[] = {
+      {"entries", &ZipArchiver::Limits::maxEntries},
+      {"folders", &ZipArchiver::Limits::maxFolders},
+      {"depth", &ZipArchiver::Limits::maxDepth},
+  };
+  const std::string tree = dir + "/tree";
+  WriteFile(tree + "/a/b/c.txt", "c");
+  WriteFile(tree + "/d.txt", "d");
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    ZipArchiver::Limits small;
+    small.*shape.limit = 1;
+    ZipArchiver smallZip(small);
+    EXPECT_FALSE(smallZip.Zip(dir + "/keep.zip", tree));
+    EXPECT_FALSE(smallZip.LastError().empty());
+    EXPECT_EQ(Tree(dir + "/back"), (std::map<std::string, std::string>{{"a.txt", std::string(600, 'a')}}));
+    EXPECT_TRUE(zip.Unzip(dir + "/keep.zip", dir + "/back")) << zip.LastError();
+  }
+  ASSERT_TRUE(zip.Zip(dir + "/keep.zip", tree)) << zip.LastError();
 }
 
 TEST(ZipArchiverNames, SafeEntryPathTable) {
