@@ -364,4 +364,36 @@ TEST_F(IFileSystemTest, ZipAndUnzipAFolder) {
   EXPECT_FALSE(success(13112, Obj({{"zipfile", dir + "/none.zip"}, {"path", dir + "/back2"}})));
 }
 
+// A caller that takes files whole caps them: the unzip on each entry's
+// declared size before anything is written, the read on the file's size
+// before a byte is read; either answers why it refused.
+TEST_F(IFileSystemTest, CapsOnWholeFilesAreKeptAndToldApart) {
+  WriteFile(dir + "/project/project.json", std::string(100, 'p'));
+  WriteFile(dir + "/project/small.txt", "s");
+  const std::string archive = dir + "/site.wvxp";
+  ASSERT_TRUE(success(13113, Obj({{"zipfile", archive}, {"path", dir + "/project"}})));
+  const struct {
+    int cap;
+    bool fits;
+  } cases[] = {{99, false}, {100, true}, {-1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cap);
+    const std::string out = testenv::MakeTempDir("capped");
+    Json::Value unzip = Obj({{"zipfile", archive}, {"path", out + "/x"}});
+    Json::Value read = Obj({{"path", dir + "/project/project.json"}});
+    if (c.cap >= 0) {
+      unzip["maxFileBytes"] = c.cap;
+      read["maxBytes"] = c.cap;
+    }
+    const Json::Value unzipped = reply(13112, unzip);
+    EXPECT_EQ(json::GetBool(unzipped, "success"), c.fits);
+    EXPECT_EQ(json::GetBool(unzipped, "tooLarge"), !c.fits);
+    EXPECT_EQ(fs::exists(out + "/x"), c.fits);
+    const Json::Value content = reply(13110, read);
+    EXPECT_EQ(json::GetBool(content, "sucess"), c.fits);
+    EXPECT_EQ(json::GetBool(content, "tooLarge"), !c.fits);
+    EXPECT_EQ(json::GetString(content, "content").size(), c.fits ? 100u : 0u);
+  }
+}
+
 }  // namespace
