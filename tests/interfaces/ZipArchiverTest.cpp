@@ -569,6 +569,27 @@ TEST_F(ZipArchiverTest, ArchivesOfOtherToolsReadAsPythonReadsThem) {
     EXPECT_EQ(Tree(root + "/ours"), Tree(root + "/py"));
     EXPECT_EQ(Tree(root + "/ours").size(), 3u);
   }
+
+  // Written to a pipe as a streaming tool writes it: sizes in data
+  // descriptors after the data, a "./" entry, and bytes after the end record.
+  const std::string root = testenv::MakeTempDir("tools");
+  const std::string streamed =
+      "import sys, zipfile\n"
+      "out = sys.stdout.buffer\n"
+      "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "    d = zipfile.ZipInfo('./')\n"
+      "    d.external_attr = (0o40755 << 16) | 0x10\n"
+      "    z.writestr(d, b'')\n"
+      "    z.writestr('index.html', b'<p>index</p>')\n"
+      "    z.writestr('css/main.css', b'a{}')\n"
+      "    z.writestr('project.json', b'{\"pages\":[]}' * 2000)\n"
+      "out.write(bytes(427))\n";
+  WriteFile(root + "/stream.py", streamed);
+  ASSERT_EQ(std::system(("python3 " + Quote(root + "/stream.py") + " | cat > " + Quote(root + "/t.zip")).c_str()), 0);
+  ASSERT_EQ(std::system(("python3 -c " + Quote(script) + " " + Quote(root + "/t.zip") + " " + Quote(root + "/py")).c_str()), 0);
+  ASSERT_TRUE(zip.Unzip(root + "/t.zip", root + "/ours")) << zip.LastError();
+  EXPECT_EQ(Tree(root + "/ours"), Tree(root + "/py"));
+  EXPECT_EQ(Tree(root + "/ours").size(), 3u);
 }
 
 TEST_F(ZipArchiverTest, LinkInTheDestinationIsNotWrittenThrough) {
