@@ -123,7 +123,7 @@ int RunStep(const std::string& step, const std::string& file) {
   if (step == "--open") {
     Setup s;
     const std::string reply = s.Call(project::kOpenProjectData, file);
-    ok = !reply.empty() && !json::HasMember(ParseJson(reply), "error");
+    ok = !reply.empty() && !ProjectController::IsTooLargeReply(reply);
   } else if (step == "--anchor") {
     std::string text;
     Json::Value root;

@@ -67,6 +67,14 @@ ProjectController::ProjectController(DispatcherManager* dispatcher) : MessageRec
 
 ProjectController::~ProjectController() = default;
 
+std::string ProjectController::TooLargeReply() {
+  Json::Value reply(Json::objectValue);
+  reply["error"] = "tooLarge";
+  return WriteJson(reply);
+}
+
+bool ProjectController::IsTooLargeReply(const std::string& reply) { return reply == TooLargeReply(); }
+
 ProjectModel ProjectController::CurrentModel() const {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
   return m_current;
@@ -223,10 +231,7 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   const auto fail = [&](const std::string& why, bool tooLarge = false) {
     ReportError("OpenProjectData: " + why);
     BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder));
-    if (!tooLarge) return std::string();
-    Json::Value reply(Json::objectValue);
-    reply["error"] = kOpenErrorTooLarge;
-    return WriteJson(reply);
+    return tooLarge ? TooLargeReply() : std::string();
   };
   if (!Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kCreateDirectory, PathParams("path", folder))))
     return fail("cannot create the extraction folder " + folder);

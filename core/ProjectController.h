@@ -28,8 +28,10 @@ class ProjectController : public MessageReceiver {
   static constexpr unsigned long long kMaxModelBytes = 128ULL << 20;
 
   // The reply of 10107 and 10112 when the project.json is above
-  // kMaxModelBytes: {"error": kOpenErrorTooLarge}. Any other failure answers "".
-  static constexpr const char* kOpenErrorTooLarge = "tooLarge";
+  // kMaxModelBytes: {"error": "tooLarge"}. Any other failure answers "".
+  static std::string TooLargeReply();
+  // True for that reply; a model reply is never taken apart to tell.
+  static bool IsTooLargeReply(const std::string& reply);
 
   explicit ProjectController(DispatcherManager* dispatcher);
   ~ProjectController() override;

@@ -27,7 +27,7 @@ Json::Value PathParams(const std::string& path) {
 // when opened; else the text that tells the user why not.
 std::string OpenFailure(const std::string& reply, const std::string& what) {
   if (reply.empty()) return what + " could not be opened.";
-  if (json::GetString(ParseJson(reply), "error") == ProjectController::kOpenErrorTooLarge)
+  if (ProjectController::IsTooLargeReply(reply))
     return what + " could not be opened because it is too large.";
   return std::string();
 }
