@@ -21,6 +21,7 @@
 #include "PagesTreeWidget.h"
 #include "WebBrowser.h"
 #include "WireframeChooserDelegate.h"
+#include "platform/Paths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,6 +49,7 @@
 #include <boost/filesystem.hpp>
 
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -346,29 +348,42 @@ TEST_F(EditorEndToEnd, StartsEditsSavesAndReopensUnchanged) {
 // warning the start goes on with a new project.
 TEST_F(EditorEndToEnd, AFailedOpenAtTheFirstStartGoesOnWithANewProject) {
   EditorApp();
-  const std::string bad = testenv::MakeTempDir("bad") + "/x.wvxp";
-  testenv::WriteFile(bad, "not an archive\n");
-  auto warnings = std::make_shared<QStringList>();
-  WhileShown<CustomMessageBox>([warnings](CustomMessageBox* box) {
-    warnings->append(box->text());
-    box->accept();
-  });
-  Loomstead window(QStringList{QStringLiteral("loomstead"), QString::fromStdString(bad)});
-  DispatcherManager* d = window.dispatcher();
-  ASSERT_TRUE(showStarted(window)) << "the editor did not start";
-  ASSERT_TRUE(qttest::WaitFor([&] { return !warnings->isEmpty(); }, 20000)) << "no warning";
-  EXPECT_EQ(warnings->front(), QStringLiteral("The project could not be opened."));
-  EXPECT_EQ(ReadFile(bad), "not an archive\n");
-  EXPECT_EQ(json::GetString(ParseJson(BusCall(d, 10000, 10111, std::string())), "projectName"), "New Project");
-  EXPECT_EQ(js(window, QStringLiteral("LoomsteadEditor.state.currentName")).toString(), QStringLiteral("Index"));
+  const std::string folder = testenv::MakeTempDir("bad");
+  testenv::WriteFile(folder + "/text.wvxp", "not an archive\n");
+  testenv::WriteFile(folder + "/make.py",
+                     "import sys, zipfile\n"
+                     "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                     "    z.writestr('project.json', '{\"pages\":[{\"name\":\"Evil\",\"html\":\"<p>e</p>\"}]}')\n"
+                     "    z.writestr('../evil.txt', 'out')\n");
+  ASSERT_EQ(std::system(("python3 '" + folder + "/make.py' '" + folder + "/slipping.wvxp'").c_str()), 0);
+  for (const char* name : {"text.wvxp", "slipping.wvxp"}) {
+    SCOPED_TRACE(name);
+    const std::string bad = folder + "/" + name;
+    const std::string bytes = ReadFile(bad);
+    auto warnings = std::make_shared<QStringList>();
+    WhileShown<CustomMessageBox>([warnings](CustomMessageBox* box) {
+      warnings->append(box->text());
+      box->accept();
+    });
+    Loomstead window(QStringList{QStringLiteral("loomstead"), QString::fromStdString(bad)});
+    DispatcherManager* d = window.dispatcher();
+    ASSERT_TRUE(showStarted(window)) << "the editor did not start";
+    ASSERT_TRUE(qttest::WaitFor([&] { return !warnings->isEmpty(); }, 20000)) << "no warning";
+    EXPECT_EQ(warnings->front(), QStringLiteral("The project could not be opened."));
+    EXPECT_EQ(ReadFile(bad), bytes);
+    EXPECT_FALSE(boost::filesystem::exists(platform::WorkingFolder() + "/evil.txt"));
+    EXPECT_EQ(json::GetString(ParseJson(BusCall(d, 10000, 10111, std::string())), "projectName"), "New Project");
+    EXPECT_EQ(js(window, QStringLiteral("LoomsteadEditor.state.currentName")).toString(), QStringLiteral("Index"));
 
-  js(window, QStringLiteral("LoomsteadEditor.view.showPanel('elements')"));
-  dragFromPalette(window, QStringLiteral("Row"), QStringLiteral(".qs-col"));
-  EXPECT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col > .qs-row')"))
-                  .toBool())
-      << "the dropped Row did not land: "
-      << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
-  EXPECT_TRUE(changes(d));
+    js(window, QStringLiteral("LoomsteadEditor.view.showPanel('elements')"));
+    dragFromPalette(window, QStringLiteral("Row"), QStringLiteral(".qs-col"));
+    EXPECT_TRUE(
+        js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col > .qs-row')"))
+            .toBool())
+        << "the dropped Row did not land: "
+        << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
+    EXPECT_TRUE(changes(d));
+  }
 }
 
 // A new user's first page: a new project, a page from the Blank layout, a
