@@ -557,19 +557,6 @@ TEST_F(ZipArchiverTest, ArchivesOfOtherToolsReadAsPythonReadsThem) {
       {"an unadjusted prefix", files, sfx},
       {"a prefix and bytes after", withDot, both},
   };
-  const std::string script =
-      "import sys, zipfile\n"
-      "zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])\n";
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string root = testenv::MakeTempDir("tools");
-    rawzip::Write(root + "/t.zip", c.entries, c.frame);
-    ASSERT_EQ(std::system(("python3 -c " + Quote(script) + " " + Quote(root + "/t.zip") + " " + Quote(root + "/py")).c_str()), 0);
-    ASSERT_TRUE(zip.Unzip(root + "/t.zip", root + "/ours")) << zip.LastError();
-    EXPECT_EQ(Tree(root + "/ours"), Tree(root + "/py"));
-    EXPECT_EQ(Tree(root + "/ours").size(), 3u);
-  }
-
   // Written to a pipe as a streaming tool writes it: sizes in data
   // descriptors after the data, a "./" entry, and bytes after the end record.
   const std::string root = testenv::MakeTempDir("tools");
@@ -585,11 +572,25 @@ TEST_F(ZipArchiverTest, ArchivesOfOtherToolsReadAsPythonReadsThem) {
       "    z.writestr('project.json', b'{\"pages\":[]}' * 2000)\n"
       "out.write(bytes(427))\n";
   WriteFile(root + "/stream.py", streamed);
-  ASSERT_EQ(std::system(("python3 " + Quote(root + "/stream.py") + " | cat > " + Quote(root + "/t.zip")).c_str()), 0);
-  ASSERT_EQ(std::system(("python3 -c " + Quote(script) + " " + Quote(root + "/t.zip") + " " + Quote(root + "/py")).c_str()), 0);
-  ASSERT_TRUE(zip.Unzip(root + "/t.zip", root + "/ours")) << zip.LastError();
-  EXPECT_EQ(Tree(root + "/ours"), Tree(root + "/py"));
-  EXPECT_EQ(Tree(root + "/ours").size(), 3u);
+  ASSERT_EQ(std::system(("python3 " + Quote(root + "/stream.py") + " | cat > " + Quote(root + "/streamed.zip")).c_str()), 0);
+  std::vector<std::string> names = {"streamed"};
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+    names.push_back("case" + std::to_string(i));
+    rawzip::Write(root + "/" + names.back() + ".zip", cases[i].entries, cases[i].frame);
+  }
+  // Python extracts every archive in one run (its start is slow on a busy machine).
+  std::string command = "python3 -c 'import sys, zipfile\n"
+                        "for name in sys.argv[2:]: zipfile.ZipFile(sys.argv[1] + \"/\" + name + \".zip\")"
+                        ".extractall(sys.argv[1] + \"/py-\" + name)' " + Quote(root);
+  for (const std::string& name : names) command += " " + name;
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(i == 0 ? "streamed to a pipe" : cases[i - 1].what);
+    const std::string& name = names[i];
+    ASSERT_TRUE(zip.Unzip(root + "/" + name + ".zip", root + "/ours-" + name)) << zip.LastError();
+    EXPECT_EQ(Tree(root + "/ours-" + name), Tree(root + "/py-" + name));
+    EXPECT_EQ(Tree(root + "/ours-" + name).size(), 3u);
+  }
 }
 
 TEST_F(ZipArchiverTest, LinkInTheDestinationIsNotWrittenThrough) {
