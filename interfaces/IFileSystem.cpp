@@ -97,7 +97,9 @@ bool IFileSystem::IsForbiddenFileNameChar(char c) {
 }
 
 bool IFileSystem::IsWritablePath(const std::string& path) {
-  if (path.empty() || path[0] != '/') return false;
+  // The system reads a path up to its first NUL: "<folder>/..\0_exported"
+  // would act on the folder's parent.
+  if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) return false;
   const fs::path p = fs::path(path).lexically_normal();
   // "/", "/name" and "/name/" all come from a missing folder.
   const fs::path parent = p.filename_is_dot() ? p.parent_path().parent_path() : p.parent_path();
@@ -228,7 +230,9 @@ std::string IFileSystem::CreateDirectory(const std::string& params) {
   }
   const std::string path = json::GetString(root, "path");
   boost::system::error_code ec;
-  if (fs::is_directory(path, ec)) return SuccessReply(true);
+  // An existing folder is there already, even one no write may go to ("/");
+  // a path with a NUL names another one than it says.
+  if (path.find('\0') == std::string::npos && fs::is_directory(path, ec)) return SuccessReply(true);
   if (!IsWritablePath(path)) return SuccessReply(false);
   return SuccessReply(CreateFolder(path, platform::IsScratchPath(path)));
 }

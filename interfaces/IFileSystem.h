@@ -5,8 +5,9 @@
 //
 // Paths are UTF-8 texts with "/" separators. A write or delete aimed at an
 // empty path, a relative path, the root folder or a file directly in the root
-// (what joining a missing folder with a name gives) is refused: it answers
-// failure and touches nothing.
+// (what joining a missing folder with a name gives), or a path with a NUL
+// (the system would stop reading it there) is refused: it answers failure
+// and touches nothing.
 //
 // Threads: handlers run on the dispatching thread and keep no state.
 #pragma once

@@ -134,6 +134,15 @@ TEST_F(IFileSystemTest, WritesAndDeletesFromAMissingFolderAreRefused) {
     EXPECT_FALSE(success(13105, Obj({{"source", dir}, {"target", target}})));
   }
   EXPECT_TRUE(fs::exists("/tmp"));
+
+  // A NUL ends the path where the system reads it: "<dir>/sub/..\0_exported"
+  // would create or remove <dir>.
+  WriteFile(dir + "/sub/keep.txt", "keep");
+  const std::string cut = dir + "/sub/.." + std::string(1, '\0') + "_exported";
+  EXPECT_FALSE(success(13109, Obj({{"path", cut}})));
+  EXPECT_FALSE(success(13106, Obj({{"path", dir + "/sub" + std::string(1, '\0') + "/x"}})));
+  EXPECT_FALSE(success(13111, Obj({{"path", dir + "/sub/keep.txt" + std::string(1, '\0') + ".bak"}, {"content", "x"}})));
+  EXPECT_EQ(ReadFile(dir + "/sub/keep.txt"), "keep");
 }
 
 TEST_F(IFileSystemTest, ExistsCopyAndRemove) {
