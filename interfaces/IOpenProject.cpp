@@ -87,7 +87,7 @@ std::string IOpenProject::OpenProjectApply(const std::string& params) {
     BusCall(d, app::kId, app::kClearCurrentAction);
     return std::string();
   }
-  if (BusCall(d, project::kId, project::kOpenProjectData, params).empty()) {
+  if (BusCallBrief(d, project::kId, project::kOpenProjectData, params).empty()) {
     // The current project stays as it was, with its path.
     ShowEditorAlert(d, "The project could not be opened.");
     BusCall(d, app::kId, app::kClearCurrentAction);
@@ -132,8 +132,8 @@ std::string IOpenProject::OpenQuickStartTemplate(const std::string&) {
   DispatcherManager* d = Dispatcher();
   const std::string library = WellKnownPath(d, filesystem::kLibraryFolder);
   const std::string opened = library.empty() ? std::string()
-                                             : BusCall(d, project::kId, project::kOpenTemplateProjectData,
-                                                       PathParams(library + QuickStartTemplatePath()));
+                                             : BusCallBrief(d, project::kId, project::kOpenTemplateProjectData,
+                                                            PathParams(library + QuickStartTemplatePath()));
   if (opened.empty()) {
     ShowEditorAlert(d, "The quick-start template could not be opened.");
     return std::string();
