@@ -1,6 +1,8 @@
-// Save and open of a project with 50 pages of 20 kB HTML each, through the
-// project receiver and the real file-system receiver in a private working
-// folder, each paired in the same iteration with its anchor on the same data:
+// Save and open of a project with 50 and 200 pages of 20 kB HTML each (the
+// argument), through the project receiver and the real file-system receiver
+// in a private working folder, sent as the program's flows send them (the
+// reply read only for success), each paired in the same iteration with its
+// anchor on the same data:
 //   SaveAgainstZip     10102 save   vs  "zip -q -r" of the staged folder
 //   OpenAgainstUnzip   10107 open   vs  "unzip -q -o" of the saved archive
 // The tools are started without a shell (posix_spawn). Counters: ours_ms,
@@ -31,7 +33,6 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-const int kPages = 50;
 const size_t kPageBytes = 20 * 1024;
 
 // Page-like text: tags and words, compressible like real HTML.
@@ -83,7 +84,7 @@ struct Setup {
   ProjectController project{&dispatcher};
   Silent page{&dispatcher};
   Silent settings{&dispatcher};
-  Setup() {
+  explicit Setup(int pageCount) {
     platform::EnsureWorkingFolder();
     dispatcher.Attach(filesystem::kId, &files);
     dispatcher.Attach(project::kId, &project);
@@ -92,7 +93,7 @@ struct Setup {
     std::string params = "{\"gridConfig\":\"\"}";
     dispatcher.Dispatch(project::kId, project::kNewProjectData, params);
     Json::Value pages(Json::arrayValue);
-    for (int i = 0; i < kPages; ++i) {
+    for (int i = 0; i < pageCount; ++i) {
       Json::Value p(Json::objectValue);
       p["name"] = "page" + std::to_string(i);
       p["html"] = PageHtml(i);
@@ -107,7 +108,7 @@ struct Setup {
     Json::Value params(Json::objectValue);
     params["path"] = path;
     std::string payload = WriteJson(params);
-    dispatcher.Dispatch(project::kId, code, payload);
+    dispatcher.Dispatch(project::kId, code, payload, true);
     return !payload.empty();
   }
 };
@@ -155,7 +156,7 @@ void Report(benchmark::State& state, double ours, double tool) {
 
 void BM_SaveAgainstZip(benchmark::State& state) {
   if (!HaveTools()) return state.SkipWithError("zip not installed");
-  Setup s;
+  Setup s(static_cast<int>(state.range(0)));
   const std::string ourFile = Documents() + "/bench.wvxp";
   const std::string toolFile = Documents() + "/tool.zip";
   double ours = 0, tool = 0;
@@ -173,11 +174,11 @@ void BM_SaveAgainstZip(benchmark::State& state) {
   }
   Report(state, ours, tool);
 }
-BENCHMARK(BM_SaveAgainstZip)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAgainstZip)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(50)->Arg(200);
 
 void BM_OpenAgainstUnzip(benchmark::State& state) {
   if (!HaveTools()) return state.SkipWithError("unzip not installed");
-  Setup s;
+  Setup s(static_cast<int>(state.range(0)));
   const std::string file = Documents() + "/bench.wvxp";
   if (!s.Call(project::kSaveProjectData, file)) return state.SkipWithError("save failed");
   const std::string toolFolder = platform::WorkingFolder() + "/tool_unzip";
@@ -196,7 +197,7 @@ void BM_OpenAgainstUnzip(benchmark::State& state) {
   }
   Report(state, ours, tool);
 }
-BENCHMARK(BM_OpenAgainstUnzip)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAgainstUnzip)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(50)->Arg(200);
 
 }  // namespace
 
