@@ -10,6 +10,11 @@
 //                  the same, with the bare view as its own small program
 //                  (bench/bare, linking Qt only): this binary links all of
 //                  the program's libraries, which a bare start would load.
+// With LOOMSTEAD_BENCH_GST_REGISTRY=1 both roles share one GStreamer
+// registry file made by the first start: QtWebKit starts GStreamer when a
+// page's script first runs (the bare page runs none), and on a fresh home
+// GStreamer scans its plug-ins first (about 130 ms here), as on a machine
+// where no GStreamer program ever ran.
 // Run it under a display (xvfb-run) or with QT_QPA_PLATFORM=offscreen.
 
 #include "Loomstead.h"
@@ -95,6 +100,10 @@ double TimeChild(const char* role, const char* program = nullptr) {
     setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
     setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+    if (const char* shared = std::getenv("LOOMSTEAD_BENCH_GST_REGISTRY")) {
+      if (std::strcmp(shared, "1") == 0)
+        setenv("GST_REGISTRY", (fs::temp_directory_path() / "lp-start-gst-registry.bin").c_str(), 1);
+    }
     if (program) {
       const std::string page = platform::LibraryFolder() + "/editor/index.html";
       execl(program, program, page.c_str(), static_cast<char*>(nullptr));
