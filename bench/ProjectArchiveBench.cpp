@@ -5,12 +5,16 @@
 // anchor on the same data:
 //   SaveAgainstZip     10102 save   vs  "zip -q -r" of the staged folder
 //   OpenAgainstUnzip   10107 open   vs  "unzip -q -o" of the saved archive
+//   OpenLayoutAgainstUnzip
+//                      10107 open and 11112, the editor's page files written
+//                      (the open flow up to the page's load), vs the same
 // The tools are started without a shell (posix_spawn). Counters: ours_ms,
 // tool_ms and "ratio" (ours / tool); project_json_kB is the staged text.
 // Not run in CI.
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/IWebBrowserCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
+#include "core/AppController.h"
 #include "core/DispatcherManager.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
@@ -84,12 +88,16 @@ struct Setup {
   ProjectController project{&dispatcher};
   Silent page{&dispatcher};
   Silent settings{&dispatcher};
+  Silent projectSettings{&dispatcher};
+  AppController app{&dispatcher};
   explicit Setup(int pageCount) {
     platform::EnsureWorkingFolder();
     dispatcher.Attach(filesystem::kId, &files);
     dispatcher.Attach(project::kId, &project);
     dispatcher.Attach(webbrowser::kId, &page);
     dispatcher.Attach(20000, &settings);
+    dispatcher.Attach(18000, &projectSettings);
+    dispatcher.Attach(11000, &app);
     std::string params = "{\"gridConfig\":\"\"}";
     dispatcher.Dispatch(project::kId, project::kNewProjectData, params);
     Json::Value pages(Json::arrayValue);
@@ -176,7 +184,7 @@ void BM_SaveAgainstZip(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveAgainstZip)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(50)->Arg(200);
 
-void BM_OpenAgainstUnzip(benchmark::State& state) {
+void OpenAgainstUnzip(benchmark::State& state, bool layout) {
   if (!HaveTools()) return state.SkipWithError("unzip not installed");
   Setup s(static_cast<int>(state.range(0)));
   const std::string file = Documents() + "/bench.wvxp";
@@ -186,6 +194,10 @@ void BM_OpenAgainstUnzip(benchmark::State& state) {
   for (auto _ : state) {
     const double t = Seconds([&] {
       if (!s.Call(project::kOpenProjectData, file)) state.SkipWithError("open failed");
+      if (layout) {
+        std::string none;
+        s.dispatcher.Dispatch(11000, 11112, none);
+      }
     });
     state.SetIterationTime(t);
     ours += t;
@@ -197,7 +209,11 @@ void BM_OpenAgainstUnzip(benchmark::State& state) {
   }
   Report(state, ours, tool);
 }
+
+void BM_OpenAgainstUnzip(benchmark::State& state) { OpenAgainstUnzip(state, false); }
+void BM_OpenLayoutAgainstUnzip(benchmark::State& state) { OpenAgainstUnzip(state, true); }
 BENCHMARK(BM_OpenAgainstUnzip)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(50)->Arg(200);
+BENCHMARK(BM_OpenLayoutAgainstUnzip)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(50)->Arg(200);
 
 }  // namespace
 
