@@ -327,7 +327,7 @@
     var tree = rec.doc;
     var byNode = new Map();
     touches.forEach(function (t) {
-      if (t.node.ownerDocument === tree) {
+      if (t.node && t.node.ownerDocument === tree) {
         byNode.set(t.node, (byNode.get(t.node) || false) || t.children);
       }
     });
