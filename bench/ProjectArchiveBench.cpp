@@ -1,14 +1,20 @@
-// Save and open of a project with 50 pages of 20 kB HTML each, through the
-// project receiver and the real file-system receiver in a private working
-// folder, each paired in the same iteration with its anchor on the same data:
+// Save and open of a project with 50 and 200 pages of 20 kB HTML each (the
+// argument), through the project receiver and the real file-system receiver
+// in a private working folder, sent as the program's flows send them (the
+// reply read only for success), each paired in the same iteration with its
+// anchor on the same data:
 //   SaveAgainstZip     10102 save   vs  "zip -q -r" of the staged folder
 //   OpenAgainstUnzip   10107 open   vs  "unzip -q -o" of the saved archive
+//   OpenLayoutAgainstUnzip
+//                      10107 open and 11112, the editor's page files written
+//                      (the open flow up to the page's load), vs the same
 // The tools are started without a shell (posix_spawn). Counters: ours_ms,
 // tool_ms and "ratio" (ours / tool); project_json_kB is the staged text.
 // Not run in CI.
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/IWebBrowserCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
+#include "core/AppController.h"
 #include "core/DispatcherManager.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
@@ -31,7 +37,6 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-const int kPages = 50;
 const size_t kPageBytes = 20 * 1024;
 
 // Page-like text: tags and words, compressible like real HTML.
@@ -83,16 +88,20 @@ struct Setup {
   ProjectController project{&dispatcher};
   Silent page{&dispatcher};
   Silent settings{&dispatcher};
-  Setup() {
+  Silent projectSettings{&dispatcher};
+  AppController app{&dispatcher};
+  explicit Setup(int pageCount) {
     platform::EnsureWorkingFolder();
     dispatcher.Attach(filesystem::kId, &files);
     dispatcher.Attach(project::kId, &project);
     dispatcher.Attach(webbrowser::kId, &page);
     dispatcher.Attach(20000, &settings);
+    dispatcher.Attach(18000, &projectSettings);
+    dispatcher.Attach(11000, &app);
     std::string params = "{\"gridConfig\":\"\"}";
     dispatcher.Dispatch(project::kId, project::kNewProjectData, params);
     Json::Value pages(Json::arrayValue);
-    for (int i = 0; i < kPages; ++i) {
+    for (int i = 0; i < pageCount; ++i) {
       Json::Value p(Json::objectValue);
       p["name"] = "page" + std::to_string(i);
       p["html"] = PageHtml(i);
@@ -107,7 +116,7 @@ struct Setup {
     Json::Value params(Json::objectValue);
     params["path"] = path;
     std::string payload = WriteJson(params);
-    dispatcher.Dispatch(project::kId, code, payload);
+    dispatcher.Dispatch(project::kId, code, payload, true);
     return !payload.empty();
   }
 };
@@ -155,7 +164,7 @@ void Report(benchmark::State& state, double ours, double tool) {
 
 void BM_SaveAgainstZip(benchmark::State& state) {
   if (!HaveTools()) return state.SkipWithError("zip not installed");
-  Setup s;
+  Setup s(static_cast<int>(state.range(0)));
   const std::string ourFile = Documents() + "/bench.wvxp";
   const std::string toolFile = Documents() + "/tool.zip";
   double ours = 0, tool = 0;
@@ -173,11 +182,11 @@ void BM_SaveAgainstZip(benchmark::State& state) {
   }
   Report(state, ours, tool);
 }
-BENCHMARK(BM_SaveAgainstZip)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAgainstZip)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(50)->Arg(200);
 
-void BM_OpenAgainstUnzip(benchmark::State& state) {
+void OpenAgainstUnzip(benchmark::State& state, bool layout) {
   if (!HaveTools()) return state.SkipWithError("unzip not installed");
-  Setup s;
+  Setup s(static_cast<int>(state.range(0)));
   const std::string file = Documents() + "/bench.wvxp";
   if (!s.Call(project::kSaveProjectData, file)) return state.SkipWithError("save failed");
   const std::string toolFolder = platform::WorkingFolder() + "/tool_unzip";
@@ -185,6 +194,10 @@ void BM_OpenAgainstUnzip(benchmark::State& state) {
   for (auto _ : state) {
     const double t = Seconds([&] {
       if (!s.Call(project::kOpenProjectData, file)) state.SkipWithError("open failed");
+      if (layout) {
+        std::string none;
+        s.dispatcher.Dispatch(11000, 11112, none);
+      }
     });
     state.SetIterationTime(t);
     ours += t;
@@ -196,7 +209,11 @@ void BM_OpenAgainstUnzip(benchmark::State& state) {
   }
   Report(state, ours, tool);
 }
-BENCHMARK(BM_OpenAgainstUnzip)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_OpenAgainstUnzip(benchmark::State& state) { OpenAgainstUnzip(state, false); }
+void BM_OpenLayoutAgainstUnzip(benchmark::State& state) { OpenAgainstUnzip(state, true); }
+BENCHMARK(BM_OpenAgainstUnzip)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(50)->Arg(200);
+BENCHMARK(BM_OpenLayoutAgainstUnzip)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(50)->Arg(200);
 
 }  // namespace
 

@@ -16,17 +16,23 @@
 #include "buscodes/IWebBrowserCodes.h"
 #include "buscodes/NewProjectControllerCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
+#include "platform/ScratchFile.h"
+
+#include <boost/filesystem.hpp>
 
 namespace {
 
-// The editor's copy of one page: its HTML in the layout folder.
-void WritePageFile(DispatcherManager* dispatcher, const std::string& layoutFolder, const Json::Value& page,
-                   std::string& failed) {
-  Json::Value file(Json::objectValue);
-  file["path"] = layoutFolder + PageFileName(json::GetString(page, "name"));
-  file["content"] = json::GetString(page, "html");
-  const Json::Value reply = ParseJson(BusCall(dispatcher, filesystem::kId, filesystem::kSetFileContents, file));
-  if (!json::GetBool(reply, "success")) failed += (failed.empty() ? "" : ", ") + file["path"].asString();
+// The editor's copy of one page: its HTML in the layout folder, the
+// program's own scratch. Written straight from the model's text: a page
+// with photos is megabytes, not worth escaping into a message.
+void WritePageFile(const std::string& layoutFolder, const Json::Value& page, std::string& failed) {
+  const std::string path = layoutFolder + PageFileName(json::GetString(page, "name"));
+  const Json::Value& html = json::Member(page, "html");
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  std::string text;
+  if (html.isString() && html.getString(&begin, &end)) text.assign(begin, end);
+  if (!platform::WriteScratchFile(path, text)) failed += (failed.empty() ? "" : ", ") + path;
 }
 
 }  // namespace
@@ -177,12 +183,16 @@ std::string AppController::ContinueCurrentAction(const std::string& params) {
 
 std::string AppController::ReloadEditorProject(const std::string&) {
   DispatcherManager* d = Dispatcher();
-  const std::string model = BusCall(d, project::kId, project::kGetProjectData);
-  // The page gets the model as one text, not as an object.
-  const std::string pageModel = SendToPage(d, pagemethod::kLoadProject, model);
-  BusCall(d, project::kId, project::kSetProjectData, pageModel);
-  const std::string settings = BusCall(d, projectsettings::kId, projectsettings::kApplySettingsToProject);
-  BusCall(d, project::kId, project::kSetProjectData, settings);
+  // The page knows whether it holds anything it has not answered yet; the
+  // model travels to it and back only then, once.
+  if (json::GetBool(ParseJson(SendToPage(d, pagemethod::kLoadProject)), "changes")) {
+    const std::string model = BusCall(d, project::kId, project::kGetProjectData);
+    // The page gets the model as one text, not as an object.
+    const std::string pageModel = SendToPage(d, pagemethod::kLoadProject, model);
+    if (!pageModel.empty()) BusCallBrief(d, project::kId, project::kSetProjectData, pageModel);
+  }
+  // The settings receiver stores the open settings dialog's values itself.
+  BusCall(d, projectsettings::kId, projectsettings::kApplySettingsToProject);
   return std::string();
 }
 
@@ -202,9 +212,11 @@ std::string AppController::BuildEditorLayout(const std::string&) {
     // Sub-pages first, then their page; deeper levels are not part of a project.
     const std::string layout = working + "/editor/layout/";
     std::string failed;
+    boost::system::error_code ec;
+    boost::filesystem::create_directories(layout, ec);
     for (const Json::Value& page : json::GetArray(model, "pages")) {
-      for (const Json::Value& child : json::GetArray(page, "pages")) WritePageFile(d, layout, child, failed);
-      WritePageFile(d, layout, page, failed);
+      for (const Json::Value& child : json::GetArray(page, "pages")) WritePageFile(layout, child, failed);
+      WritePageFile(layout, page, failed);
     }
     if (!failed.empty()) ReportError("BuildEditorLayout: cannot write " + failed);
   }

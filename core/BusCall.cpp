@@ -16,6 +16,15 @@ std::string BusCall(DispatcherManager* dispatcher, int receiverId, int methodCod
   return BusCall(dispatcher, receiverId, methodCode, WriteJson(params));
 }
 
+std::string BusCallBrief(DispatcherManager* dispatcher, int receiverId, int methodCode, std::string params) {
+  if (dispatcher) dispatcher->Dispatch(receiverId, methodCode, params, true);
+  return params;
+}
+
+std::string BusCallBrief(DispatcherManager* dispatcher, int receiverId, int methodCode, const Json::Value& params) {
+  return BusCallBrief(dispatcher, receiverId, methodCode, WriteJson(params));
+}
+
 std::string SendToPage(DispatcherManager* dispatcher, int pageMethod) {
   Json::Value envelope(Json::objectValue);
   envelope["method"] = pageMethod;

@@ -16,6 +16,13 @@ std::string BusCall(DispatcherManager* dispatcher, int receiverId, int methodCod
 // The same with a JSON value written by WriteJson as the params.
 std::string BusCall(DispatcherManager* dispatcher, int receiverId, int methodCode, const Json::Value& params);
 
+// For a caller that reads no more of the reply than whether it is empty: a
+// handler that would answer a whole project model may answer "{}" instead
+// (DispatcherManager::BriefReplyAsked). An empty text still means failure.
+std::string BusCallBrief(DispatcherManager* dispatcher, int receiverId, int methodCode,
+                         std::string params = std::string());
+std::string BusCallBrief(DispatcherManager* dispatcher, int receiverId, int methodCode, const Json::Value& params);
+
 // Sends {"method": pageMethod} (and "params" when given as a text) to the
 // editor page through the web-browser receiver and returns the page's reply.
 std::string SendToPage(DispatcherManager* dispatcher, int pageMethod);

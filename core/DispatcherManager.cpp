@@ -63,7 +63,28 @@ void DispatcherManager::Trace(const char* verb, int methodCode, int receiverId, 
   }
 }
 
-void DispatcherManager::Dispatch(int receiverId, int methodCode, std::string& payload) {
+namespace {
+
+thread_local bool t_briefReply = false;
+
+// Sets the thread's brief-reply flag for one receiver call and puts the
+// caller's back afterwards, also when the handler throws.
+class BriefReplyScope {
+ public:
+  explicit BriefReplyScope(bool brief) : m_outer(t_briefReply) { t_briefReply = brief; }
+  ~BriefReplyScope() { t_briefReply = m_outer; }
+  BriefReplyScope(const BriefReplyScope&) = delete;
+  BriefReplyScope& operator=(const BriefReplyScope&) = delete;
+
+ private:
+  bool m_outer;
+};
+
+}  // namespace
+
+bool DispatcherManager::BriefReplyAsked() { return t_briefReply; }
+
+void DispatcherManager::Dispatch(int receiverId, int methodCode, std::string& payload, bool brief) {
   if (IsClosed()) return;
 
   const bool traced = receiverId != logger::kId && Find(logger::kId);
@@ -80,7 +101,10 @@ void DispatcherManager::Dispatch(int receiverId, int methodCode, std::string& pa
     Trace("dispatching", methodCode, receiverId, "message", payload);
   }
 
-  if (target) target->Receive(methodCode, payload);
+  if (target) {
+    BriefReplyScope scope(brief);
+    target->Receive(methodCode, payload);
+  }
 
   if (receiverId != logger::kId) Trace("dispatched", methodCode, receiverId, "response", payload);
 }

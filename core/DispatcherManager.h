@@ -25,8 +25,15 @@ class DispatcherManager {
   // False when the id is not attached.
   bool Detach(int receiverId);
   // On return the payload holds the receiver's result; when nobody answers
-  // it keeps the params text.
-  void Dispatch(int receiverId, int methodCode, std::string& payload);
+  // it keeps the params text. brief: the caller reads no more of the result
+  // than whether it is empty (see BriefReplyAsked).
+  void Dispatch(int receiverId, int methodCode, std::string& payload, bool brief = false);
+
+  // True inside a handler whose caller dispatched with brief: a handler
+  // whose result is a whole project model may then answer "{}" plus a line
+  // feed for success (an empty text still means failure) and skip writing
+  // megabytes nobody reads. Per thread; nested dispatches ask their own.
+  static bool BriefReplyAsked();
 
   // Shutdown: every later Dispatch() is a no-op that leaves the payload as
   // it is. Worker callbacks that outlive the receivers then do no harm.

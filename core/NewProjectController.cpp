@@ -65,8 +65,9 @@ std::string NewProjectController::CreateNewProject(const std::string&) {
     request["gridConfig"] = m_nextConfig;
   }
   DispatcherManager* d = Dispatcher();
-  const std::string model = BusCall(d, project::kId, project::kNewProjectData, request);
-  BusCall(d, app::kId, app::kBuildEditorLayout, model);
+  // The new model is read by the page; here only its success travels on.
+  const std::string created = BusCallBrief(d, project::kId, project::kNewProjectData, request);
+  BusCall(d, app::kId, app::kBuildEditorLayout, created);
   Json::Value title(Json::objectValue);
   title["title"] = "New Project";
   BusCall(d, mainwindow::kId, mainwindow::kSetWindowTitle, title);

@@ -3,11 +3,14 @@
 #include "BusCall.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
+#include "DispatcherManager.h"
 #include "ProjectExport.h"
 #include "buscodes/EditorPageCodes.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/PreferencesControllerCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
+#include "platform/SafeFile.h"
+#include "platform/ScratchFile.h"
 
 #include <utility>
 
@@ -17,28 +20,19 @@ const char kProjectFileName[] = "project.json";
 
 // project.json must be a whole JSON object: a text that breaks off or holds
 // something else is a damaged file, never a project with missing members.
-bool ParseProjectFile(const Json::Value& text, Json::Value& out) {
-  // Read where the reply holds it: the text is a megabyte.
-  const char* begin = nullptr;
-  const char* end = nullptr;
-  if (!text.isString() || !text.getString(&begin, &end)) return false;
+bool ParseProjectFile(const std::string& text, Json::Value& out) {
   Json::Value root;
-  if (!ParseJsonStrict(begin, end, root) || !root.isObject()) return false;
+  if (!ParseJsonStrict(text.data(), text.data() + text.size(), root) || !root.isObject()) return false;
   out.swap(root);
   return true;
 }
+
+const char kBriefReply[] = "{}\n";
 
 Json::Value PathParams(const std::string& key, const std::string& value) {
   Json::Value out(Json::objectValue);
   out[key] = value;
   return out;
-}
-
-// {"content": text, "path": path}, written straight from the megabyte text.
-std::string FileContentsParams(const std::string& path, const std::string& text) {
-  Json::Value others(Json::objectValue);
-  others["path"] = path;
-  return WriteJsonWithText(others, "content", text);
 }
 
 bool Succeeded(const std::string& reply, const char* key = "success") { return json::GetBool(ParseJson(reply), key); }
@@ -85,13 +79,25 @@ std::string ProjectController::ProjectPath() const {
   return m_path;
 }
 
-std::string ProjectController::GetProjectData(const std::string&) { return WriteJson(ModelToJson(CurrentModel())); }
+std::string ProjectController::CurrentModelReply() const {
+  if (DispatcherManager::BriefReplyAsked()) return kBriefReply;
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  return WriteJson(ModelToJson(m_current));
+}
+
+std::string ProjectController::GetProjectData(const std::string&) {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  return WriteJson(ModelToJson(m_current));
+}
 
 std::string ProjectController::SetProjectData(const std::string& params) {
   const Json::Value members = ParseJson(params);
-  std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  MergeModelJson(m_current, members);
-  return WriteJson(ModelToJson(m_current));
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    MergeModelJson(m_current, members);
+    Touched();
+  }
+  return CurrentModelReply();
 }
 
 std::string ProjectController::SaveProjectData(const std::string& params) {
@@ -117,11 +123,19 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
 
   // What is written is a snapshot: it becomes the saved copy only when the
   // file is complete.
-  ProjectModel snapshot = CurrentModel();
+  ProjectModel snapshot;
+  uint64_t generation = 0;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    snapshot = m_current;
+    generation = m_generation;
+  }
   const Json::Value modelJson = ModelToJson(snapshot);
   // The reply is the model JSON; the file holds the same text unless the
-  // model came from another build, so a megabyte model is written once.
-  const std::string reply = WriteJson(modelJson);
+  // model came from another build, so a megabyte model is written once. The
+  // staging folder is the program's own scratch: the text goes straight to
+  // the file, not escaped into a message and read back.
+  std::string reply = WriteJson(modelJson);
   const std::string filePath = folder + "/" + kProjectFileName;
   // What could not be opened again is not saved: the old file stays whole.
   const std::string otherText = HasProjectFileIdentity(snapshot) ? std::string() : WriteJson(ProjectFileJson(snapshot));
@@ -130,10 +144,9 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
     ReportError("SaveProjectData: the project is larger than a project file may be, nothing saved");
     return std::string();
   }
-  if (!Succeeded(
-          BusCall(Dispatcher(), filesystem::kId, filesystem::kSetFileContents,
-                  FileContentsParams(filePath, fileText)))) {
-    ReportError("SaveProjectData: cannot write " + filePath);
+  std::string writeError;
+  if (!platform::WriteScratchFile(filePath, fileText, &writeError)) {
+    ReportError("SaveProjectData: cannot write " + filePath + (writeError.empty() ? "" : ": " + writeError));
     return std::string();
   }
 
@@ -151,8 +164,10 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_path = path;
     m_saved = std::move(snapshot);
+    MarkSaved(generation);
   }
   SendToPage(Dispatcher(), pagemethod::kProjectWritten);
+  if (DispatcherManager::BriefReplyAsked()) reply = kBriefReply;
   return reply;
 }
 
@@ -161,8 +176,12 @@ std::string ProjectController::GetProjectChanges(const std::string&) {
   bool changes = json::GetBool(answer, "changes");
   if (!changes) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_generation != m_savedGeneration && m_generation != m_comparedGeneration) {
+      m_comparedDiffers = m_current != m_saved;
+      m_comparedGeneration = m_generation;
+    }
     // A saved copy without framework: no project was created or opened yet.
-    changes = m_current != m_saved && !m_saved.framework.empty();
+    changes = m_generation != m_savedGeneration && m_comparedDiffers && !m_saved.framework.empty();
   }
   Json::Value out(Json::objectValue);
   out["changes"] = changes;
@@ -178,9 +197,13 @@ std::string ProjectController::GetProjectSavedState(const std::string&) {
 }
 
 std::string ProjectController::RevertProjectData(const std::string&) {
-  std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  m_current = m_saved;
-  return WriteJson(ModelToJson(m_current));
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_current = m_saved;
+    Touched();
+    MarkSaved(m_generation);
+  }
+  return CurrentModelReply();
 }
 
 std::string ProjectController::NewProjectData(const std::string& params) {
@@ -200,11 +223,15 @@ std::string ProjectController::NewProjectData(const std::string& params) {
   model.pages.push_back(page);
   model.position = {0};
 
-  std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  m_current = model;
-  m_saved = model;
-  m_path.clear();
-  return WriteJson(ModelToJson(m_current));
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_current = model;
+    m_saved = std::move(model);
+    m_path.clear();
+    Touched();
+    MarkSaved(m_generation);
+  }
+  return CurrentModelReply();
 }
 
 std::string ProjectController::OpenProjectData(const std::string& params) { return OpenFile(params, false); }
@@ -242,25 +269,29 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   const Json::Value unzipped = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kUnZipToFolder, unzip));
   if (!json::GetBool(unzipped, "success"))
     return fail("cannot unzip the project file " + path, json::GetBool(unzipped, "tooLarge"));
-  Json::Value read = PathParams("path", folder + "/" + kProjectFileName);
-  read["maxBytes"] = static_cast<Json::UInt64>(kMaxModelBytes);
-  const Json::Value content = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kGetFileContents, read));
-  if (!json::GetBool(content, "sucess"))
-    return fail(json::GetBool(content, "tooLarge") ? "the project.json of " + path + " is too large"
-                                                    : "the project file holds no project.json: " + path,
-                json::GetBool(content, "tooLarge"));
+  // Read here, from the folder this receiver just filled: the megabyte text
+  // is parsed once, not escaped into a reply and read back from it.
+  std::string content;
+  bool tooLarge = false;
+  if (!platform::ReadWholeFile(folder + "/" + kProjectFileName, content, kMaxModelBytes, &tooLarge))
+    return fail(tooLarge ? "the project.json of " + path + " is too large"
+                         : "the project file holds no project.json: " + path,
+                tooLarge);
   Json::Value file;
-  if (!ParseProjectFile(json::Member(content, "content"), file))
-    return fail("the project.json of " + path + " is not a JSON object");
+  if (!ParseProjectFile(content, file)) return fail("the project.json of " + path + " is not a JSON object");
   if (!HasUsablePage(file)) return fail("the project.json of " + path + " holds no page");
 
   ProjectModel model = ModelFromProjectFile(file);
-  std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  m_saved = model;
-  m_current = std::move(model);
-  // A template opens as a new, never saved project.
-  m_path = asTemplate ? std::string() : path;
-  return WriteJson(ModelToJson(m_current));
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_saved = model;
+    m_current = std::move(model);
+    // A template opens as a new, never saved project.
+    m_path = asTemplate ? std::string() : path;
+    Touched();
+    MarkSaved(m_generation);
+  }
+  return CurrentModelReply();
 }
 
 std::string ProjectController::GetProjectName(const std::string&) {

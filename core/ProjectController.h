@@ -14,6 +14,7 @@
 #include "MessageReceiver.h"
 #include "ProjectModel.h"
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -58,8 +59,24 @@ class ProjectController : public MessageReceiver {
   // (or the too-large reply).
   std::string OpenFile(const std::string& params, bool asTemplate);
 
+  // The model JSON for a reader, or "{}" for a caller that reads no more
+  // than whether the call succeeded. Takes the lock itself.
+  std::string CurrentModelReply() const;
+  // After m_current changed: a new generation, so the next change check
+  // compares again.
+  void Touched() { ++m_generation; }
+  // m_saved is now what m_current is at generation `generation`.
+  void MarkSaved(uint64_t generation) { m_savedGeneration = generation; }
+
   mutable std::recursive_mutex m_mutex;
   ProjectModel m_current;
   ProjectModel m_saved;
   std::string m_path;
+  // Change checks (the File menu asks on every opening) compare the models
+  // only when the current one changed since the saved copy and since the
+  // last comparison.
+  uint64_t m_generation = 0;
+  uint64_t m_savedGeneration = 0;
+  uint64_t m_comparedGeneration = UINT64_MAX;
+  bool m_comparedDiffers = false;
 };

@@ -64,7 +64,7 @@ Json::Value IMultipage::ReadModel() {
 }
 
 void IMultipage::StoreModel(const Json::Value& model) {
-  BusCall(Dispatcher(), project::kId, project::kSetProjectData, model);
+  BusCallBrief(Dispatcher(), project::kId, project::kSetProjectData, model);
 }
 
 void IMultipage::SendPageMessage(int method, const Json::Value& params) {

@@ -22,7 +22,8 @@ Json::Value PathParams(const std::string& path) {
   return p;
 }
 
-// The open's reply is the model JSON, "" when the file could not be opened,
+// The open's reply is the model JSON (or "{}" to a brief caller), "" when the
+// file could not be opened,
 // or {"error": "tooLarge"} for a project.json above the model limit. Empty
 // when opened; else the text that tells the user why not.
 std::string OpenFailure(const std::string& reply, const std::string& what) {
@@ -99,7 +100,7 @@ std::string IOpenProject::OpenProjectApply(const std::string& params) {
     return std::string();
   }
   const std::string failure =
-      OpenFailure(BusCall(d, project::kId, project::kOpenProjectData, params), "The project");
+      OpenFailure(BusCallBrief(d, project::kId, project::kOpenProjectData, params), "The project");
   if (!failure.empty()) {
     // The current project stays as it was, with its path.
     ShowEditorAlert(d, failure);
@@ -145,8 +146,8 @@ std::string IOpenProject::OpenQuickStartTemplate(const std::string&) {
   DispatcherManager* d = Dispatcher();
   const std::string library = WellKnownPath(d, filesystem::kLibraryFolder);
   const std::string opened = library.empty() ? std::string()
-                                             : BusCall(d, project::kId, project::kOpenTemplateProjectData,
-                                                       PathParams(library + QuickStartTemplatePath()));
+                                             : BusCallBrief(d, project::kId, project::kOpenTemplateProjectData,
+                                                            PathParams(library + QuickStartTemplatePath()));
   const std::string failure = OpenFailure(opened, "The quick-start template");
   if (!failure.empty()) {
     ShowEditorAlert(d, failure);

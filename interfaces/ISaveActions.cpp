@@ -54,7 +54,7 @@ std::string ISaveActions::SaveProject(const std::string& params) {
       json::GetString(ParseJson(BusCall(d, filesystem::kId, filesystem::kNormalizeFilePath, in)), "path");
   if (!normalized.empty()) in["path"] = normalized;
 
-  if (BusCall(d, project::kId, project::kSaveProjectData, in).empty()) {
+  if (BusCallBrief(d, project::kId, project::kSaveProjectData, in).empty()) {
     // The old file is whole and the project keeps its path; the user is told
     // and the action ends, so that a quit never follows a failed save. A
     // read-only file is named, and Save As is the way on.
@@ -93,7 +93,7 @@ std::string ISaveActions::EnsureProjectSaved(const std::string&) {
 
 std::string ISaveActions::RevertToSaved(const std::string& params) {
   DispatcherManager* d = Dispatcher();
-  BusCall(d, project::kId, project::kRevertProjectData, params);
+  BusCallBrief(d, project::kId, project::kRevertProjectData, params);
   // The saved wireframe's files come back with the saved model.
   std::string text = BusCall(d, app::kId, app::kBuildEditorLayout, RestoreProjectWireframe(d));
   BusCall(d, app::kId, app::kClearCurrentAction, text);

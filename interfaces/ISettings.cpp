@@ -62,11 +62,15 @@ std::string ISettings::ShowSettings(const std::string&) {
 
 std::string ISettings::ApplySettingsToProject(const std::string&) {
   DispatcherManager* d = Dispatcher();
-  // "" while the dialog is hidden: the model takes nothing from it.
+  // "" while the dialog is hidden: the model takes nothing from it, and
+  // nothing changed that the page should hear of.
   const std::string values = BusCall(d, projectsettings::kId, projectsettings::kGetSettingsUI);
-  const std::string model = BusCall(d, project::kId, project::kSetProjectData, values);
-  SendToPage(d, pagemethod::kSettingsChanged, model);
-  return model;
+  if (values.empty()) return std::string();
+  BusCallBrief(d, project::kId, project::kSetProjectData, values);
+  // The page reads the settings members only: it gets those, not the
+  // whole model they were merged into.
+  SendToPage(d, pagemethod::kSettingsChanged, values);
+  return values;
 }
 
 std::string ISettings::SetSettingsView(const std::string& params) {

@@ -112,9 +112,9 @@ bool IWireframeChooser::Apply(const std::string& key, const WireframeDescriptor&
   // not loaded) the wireframe is still recorded.
   const Json::Value answer = ParseJson(reply);
   if (answer.isObject())
-    BusCall(Dispatcher(), project::kId, project::kSetProjectData, reply);
+    BusCallBrief(Dispatcher(), project::kId, project::kSetProjectData, reply);
   else
-    BusCall(Dispatcher(), project::kId, project::kSetProjectData, model);
+    BusCallBrief(Dispatcher(), project::kId, project::kSetProjectData, model);
   return complete;
 }
 
@@ -176,7 +176,7 @@ std::string IWireframeChooser::RestoreWireframe(const std::string& params) {
     Json::Value paths(Json::objectValue);
     paths["wireframe_csspath"] = cssPath;
     paths["wireframe_cssfullpath"] = fullCssPath;
-    BusCall(Dispatcher(), project::kId, project::kSetProjectData, paths);
+    BusCallBrief(Dispatcher(), project::kId, project::kSetProjectData, paths);
   } else {
     // Shown and exported without it (the theme folder stays empty). The
     // model keeps the style sheet paths of the file, so that a save writes

@@ -250,25 +250,34 @@ long ReadFull(int fd, char* data, size_t size) {
   return static_cast<long>(got);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& content) {
+bool ReadWholeFile(const std::string& path, std::string& content, size_t maxBytes, bool* tooLarge) {
   content.clear();
+  if (tooLarge) *tooLarge = false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
+  const auto refuse = [&](bool large) {
+    ::close(fd);
+    content.clear();
+    content.shrink_to_fit();
+    if (tooLarge) *tooLarge = large;
+    return false;
+  };
   // One read into room of the file's size (a project.json is a megabyte),
-  // then on in blocks for whatever the size did not tell.
+  // then on in blocks for whatever the size did not tell. The size is checked
+  // before the room is taken and again as the bytes come: a file that grows
+  // while it is read is cut off at the cap all the same.
   struct stat st;
-  size_t room = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : 0;
+  const bool sized = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (sized && static_cast<uint64_t>(st.st_size) > maxBytes) return refuse(true);
+  size_t room = sized ? static_cast<size_t>(st.st_size) + 1 : 0;
   room = std::max<size_t>(room, 1 << 16);
   for (;;) {
     const size_t used = content.size();
     content.resize(used + room);
     const long n = ReadFull(fd, &content[used], room);
-    if (n < 0) {
-      ::close(fd);
-      content.clear();
-      return false;
-    }
+    if (n < 0) return refuse(false);
     content.resize(used + static_cast<size_t>(n));
+    if (content.size() > maxBytes) return refuse(true);
     if (static_cast<size_t>(n) < room) break;
     room = 1 << 16;
   }

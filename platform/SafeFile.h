@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -44,8 +45,10 @@ bool WriteAll(int fd, const char* data, size_t size);
 long ReadFull(int fd, char* data, size_t size);
 
 // The whole content of the file at path into content; false when it cannot
-// be opened or read (content is then empty).
-bool ReadWholeFile(const std::string& path, std::string& content);
+// be opened or read (content is then empty). A file of more than maxBytes is
+// not read whole: false, with *tooLarge set when given.
+bool ReadWholeFile(const std::string& path, std::string& content, size_t maxBytes = SIZE_MAX,
+                   bool* tooLarge = nullptr);
 
 // Replaces target with a copy of source.
 bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error = nullptr,

@@ -110,20 +110,34 @@ QListWidgetItem* LayoutChooserDelegate::rowOf(const QString& fileName) const {
 }
 
 void LayoutChooserDelegate::fillRow(QListWidgetItem* item, const QString& fileName, const LayoutDescriptor& layout) {
-  auto* row =
-      new LayoutChooserRow(QString::fromStdString(layout.layout_name), QString::fromStdString(layout.layout_image));
-  row->textLabel()->setTextFormat(Qt::PlainText);
-  row->textLabel()->setWordWrap(true);
-  row->imageLabel()->setTextFormat(Qt::PlainText);
-  if (row->imageLabel()->pixmap(Qt::ReturnByValue).isNull()) {
-    row->imageLabel()->setAlignment(Qt::AlignCenter);
-    row->imageLabel()->setText(Tr("No preview available"));
-  }
   item->setData(kProjectRole, QString::fromStdString(layout.project));
   item->setData(kFileNameRole, fileName);
   item->setSizeHint(QSize(722, 286));
   item->setToolTip(shown::ToolTip(QString::fromStdString(layout.layout_description)));
-  m_ui.listWidgetLayoutChooser->setItemWidget(item, row);
+  // The library is read at start; nobody sees the rows until the dialog is
+  // opened, so their widgets and pictures wait until then.
+  m_unbuilt[fileName] = layout;
+  if (isVisible()) buildRows();
+}
+
+void LayoutChooserDelegate::buildRows() {
+  std::map<QString, LayoutDescriptor> rows;
+  rows.swap(m_unbuilt);
+  for (const auto& entry : rows) {
+    QListWidgetItem* item = rowOf(entry.first);
+    if (!item) continue;
+    const LayoutDescriptor& layout = entry.second;
+    auto* row =
+        new LayoutChooserRow(QString::fromStdString(layout.layout_name), QString::fromStdString(layout.layout_image));
+    row->textLabel()->setTextFormat(Qt::PlainText);
+    row->textLabel()->setWordWrap(true);
+    row->imageLabel()->setTextFormat(Qt::PlainText);
+    if (row->imageLabel()->pixmap(Qt::ReturnByValue).isNull()) {
+      row->imageLabel()->setAlignment(Qt::AlignCenter);
+      row->imageLabel()->setText(Tr("No preview available"));
+    }
+    m_ui.listWidgetLayoutChooser->setItemWidget(item, row);
+  }
 }
 
 void LayoutChooserDelegate::addLayoutRow(const std::string& fileName, const LayoutDescriptor& layout) {
@@ -165,6 +179,7 @@ void LayoutChooserDelegate::importLayout() {
 }
 
 void LayoutChooserDelegate::showEvent(QShowEvent* event) {
+  buildRows();
   setFixedSize(886, 652);
   m_ui.listWidgetLayoutChooser->clearSelection();
   QDialog::showEvent(event);

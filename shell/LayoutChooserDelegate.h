@@ -13,8 +13,10 @@
 #include "interfaces/ILayoutChooser.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <functional>
+#include <map>
 #include <string>
 
 class DispatcherManager;
@@ -53,7 +55,10 @@ class LayoutChooserDelegate : public QDialog {
   void setWarningBox(WarningBox box);
 
   // Adds the row of the layout, or renews the row of the same file name.
+  // The row's widget (and its picture) is made when the dialog is shown.
   void addLayoutRow(const std::string& fileName, const LayoutDescriptor& layout);
+  // Makes the widgets of the rows added since the dialog was last shown.
+  void buildRows();
   // The row of that file name (nullptr when there is none).
   QListWidgetItem* rowOf(const QString& fileName) const;
 
@@ -69,5 +74,7 @@ class LayoutChooserDelegate : public QDialog {
 
   Ui_DialogLayoutChooser m_ui;
   DispatcherManager* m_dispatcher;
+  // Rows whose widget is not made yet, by file name.
+  std::map<QString, LayoutDescriptor> m_unbuilt;
   WarningBox m_warningBox;
 };

@@ -243,7 +243,6 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   attach(mainwindow::kId, new MainWindow(m_dispatcher, this, m_ui->menuOpen_Recents));
   m_preferencesDialog = new PreferencesDelegate(m_dispatcher, this);
   attach(preferencesui::kId, new Preferences(m_dispatcher, m_preferencesDialog));
-  m_developDialog = new DevelopDelegate(m_dispatcher, this);
   attach(publishcodes::kId, networkwiring::MakePublish(m_dispatcher, this));
   attach(saveactions::kId, new SaveActions(m_dispatcher, new SaveActionsDelegate(m_dispatcher, this), this));
   // 24000 Export, 25000 LayoutChooser and 29000 WireframeChooser, each
@@ -258,13 +257,13 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   attach(help::kId, new Help(m_dispatcher, helpDialog));
   // 32000 Multipage with MultipageDelegate and the pages menu.
   attach(multipage::kId, pageswiring::MakeMultipage(m_dispatcher, this));
-  attach(socialize::kId, new Socialize(m_dispatcher, new SocialNotificationsDelegate(m_dispatcher, this)));
+  // The share dialog (a web view of its own) is made when first shown.
+  attach(socialize::kId, new Socialize(m_dispatcher, [this] { return socialDialog(); }));
   attach(getstarted::kId, new GetStarted(m_dispatcher, new GetStartedDelegate(m_dispatcher, this)));
 
   // Then the pages bar, the about window, the window's connections and the
   // preview button.
   createPagesBar();
-  m_splashDialog = new SplashDelegate(m_dispatcher, this);
   connectCommands();
   createPreviewButton();
   connect(m_ui->actionClose, &QAction::triggered, this, &QWidget::close);
@@ -325,6 +324,21 @@ Loomstead::~Loomstead() {
   if (m_wxStarted) wxUninitialize();
   note("wx stopped");
   delete m_ui;
+}
+
+SplashDelegate* Loomstead::splashDialog() {
+  if (!m_splashDialog) m_splashDialog = new SplashDelegate(m_dispatcher, this);
+  return m_splashDialog;
+}
+
+DevelopDelegate* Loomstead::developDialog() {
+  if (!m_developDialog) m_developDialog = new DevelopDelegate(m_dispatcher, this);
+  return m_developDialog;
+}
+
+SocialNotificationsDelegate* Loomstead::socialDialog() {
+  if (!m_socialDialog) m_socialDialog = new SocialNotificationsDelegate(m_dispatcher, this);
+  return m_socialDialog;
 }
 
 void Loomstead::attach(int id, MessageReceiver* receiver) {

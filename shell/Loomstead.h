@@ -37,6 +37,7 @@ class QMenu;
 class QToolButton;
 class QWebPage;
 class SettingsDelegate;
+class SocialNotificationsDelegate;
 class SplashDelegate;
 class WebBrowser;
 class WxEventPump;
@@ -75,7 +76,10 @@ class Loomstead : public QMainWindow {
   // bar.
   SettingsDelegate* settingsDialog() const { return m_settingsDialog; }
   PreferencesDelegate* preferencesDialog() const { return m_preferencesDialog; }
-  SplashDelegate* splashDialog() const { return m_splashDialog; }
+  // Dialogs nobody sees at start are built when first asked for.
+  SplashDelegate* splashDialog();
+  DevelopDelegate* developDialog();
+  SocialNotificationsDelegate* socialDialog();
   QMenu* previewMenu() const { return m_previewMenu; }
   QToolButton* previewButton() const { return m_previewButton; }
   QToolButton* pagesButton() const { return m_pagesButton; }
@@ -228,6 +232,7 @@ class Loomstead : public QMainWindow {
   PreferencesDelegate* m_preferencesDialog = nullptr;
   DevelopDelegate* m_developDialog = nullptr;
   SplashDelegate* m_splashDialog = nullptr;
+  SocialNotificationsDelegate* m_socialDialog = nullptr;
   QMenu* m_previewMenu = nullptr;
   QToolButton* m_previewButton = nullptr;
   QToolButton* m_pagesButton = nullptr;

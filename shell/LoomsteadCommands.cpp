@@ -502,9 +502,8 @@ void Loomstead::showPreferencesWindow() {
 
 void Loomstead::showDevelopWindow() {
   // Not modal; it keeps its state between showings.
-  if (!m_developDialog) return;
-  m_developDialog->show();
-  m_developDialog->raise();
+  developDialog()->show();
+  developDialog()->raise();
 }
 
 void Loomstead::showInspector() {}
@@ -660,9 +659,9 @@ void Loomstead::windowMinimize() { setWindowState(windowState() | Qt::WindowMini
 void Loomstead::previewMode() { sendToPage(pagemethod::kTogglePreview); }
 
 void Loomstead::showSplashWindow() {
-  if (!m_splashDialog) return;
-  m_splashDialog->setWindowFlags(m_splashDialog->windowFlags() | Qt::FramelessWindowHint);
-  m_splashDialog->exec();
+  SplashDelegate* splash = splashDialog();
+  splash->setWindowFlags(splash->windowFlags() | Qt::FramelessWindowHint);
+  splash->exec();
 }
 
 void Loomstead::openQSG() { BusCall(m_dispatcher, qsg::kId, qsg::kOpenQuickStartGuide); }

@@ -28,7 +28,8 @@ MyWebViewDelegate::MyWebViewDelegate(DispatcherManager* dispatcher, QWebView* we
       m_webView(webView),
       m_loadingLabel(loadingLabel),
       m_timer(new QTimer(this)) {
-  connect(m_timer, &QTimer::timeout, this, &MyWebViewDelegate::updateLoading);
+  // The timer's own steps run from the event loop: they only draw.
+  connect(m_timer, &QTimer::timeout, this, [this] { drawFrame(); });
 }
 
 MyWebViewDelegate::~MyWebViewDelegate() {
@@ -152,14 +153,29 @@ void MyWebViewDelegate::addEditorScripts() {
   }
 }
 
-void MyWebViewDelegate::updateLoading() {
-  if (!m_timer || !m_timer->isActive() || !m_loadingLabel || !m_loadingLabel->isVisible()) return;
+namespace {
 
+// A little under the timer's interval, so that a timer step is never
+// skipped for arriving a millisecond early.
+constexpr qint64 kFrameMs = 15;
+
+}  // namespace
+
+bool MyWebViewDelegate::drawFrame() {
+  if (!m_timer || !m_timer->isActive() || !m_loadingLabel || !m_loadingLabel->isVisible()) return false;
+  if (m_sinceFrame.isValid() && m_sinceFrame.elapsed() < kFrameMs) return false;
+  m_sinceFrame.start();
   m_angle = NextSpinnerAngle(m_angle);
-  m_loadingLabel->setPixmap(SpinnerFrame(m_angle));
+  m_loadingLabel->setPixmap(SpinnerFrame(m_angle, m_loadingLabel->devicePixelRatioF()));
+  return true;
+}
+
+void MyWebViewDelegate::updateLoading() {
   // Keep painting while long work runs on this thread, but take no user
   // input: a click must not start a second flow inside a half-done one.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // Events run only when a frame was due: steps that come close together
+  // (the page-ready step makes three) do not stop the work each time.
+  if (drawFrame()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void MyWebViewDelegate::startLoadingAnimation() {
@@ -170,5 +186,6 @@ void MyWebViewDelegate::startLoadingAnimation() {
 
 void MyWebViewDelegate::stopLoadingAnimation() {
   m_timer->stop();
+  m_sinceFrame.invalidate();
   if (m_loadingLabel) m_loadingLabel->hide();
 }

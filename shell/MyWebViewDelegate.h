@@ -15,6 +15,7 @@
 
 #include "Spinner.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -72,12 +73,17 @@ class MyWebViewDelegate : public QObject {
  private:
   void addEditorScripts();
   void reportError(const std::string& text);
+  // Draws the next frame when one is due; true when it drew.
+  bool drawFrame();
 
   DispatcherManager* m_dispatcher;
   QWebView* m_webView;
   QLabel* m_loadingLabel;
   QTimer* m_timer;
   int m_angle = 0;
+  // Since the last frame drawn: a step within one timer interval of it
+  // neither draws nor lets events run.
+  QElapsedTimer m_sinceFrame;
   QUrl m_editorUrl;
   QString m_pageMessage;
 };

@@ -7,8 +7,10 @@
 
 #include <json/value.h>
 
-Socialize::Socialize(DispatcherManager* dispatcher, SocialNotificationsDelegate* dialog)
-    : ISocialize(dispatcher), m_dialog(dialog) {}
+#include <utility>
+
+Socialize::Socialize(DispatcherManager* dispatcher, DialogSource dialog)
+    : ISocialize(dispatcher), m_dialog(std::move(dialog)) {}
 
 bool Socialize::AnyUsableInterface(const std::vector<Interface>& interfaces) {
   for (const Interface& i : interfaces)
@@ -30,9 +32,10 @@ std::string Socialize::IsInternetAvailable(const std::string&) {
 }
 
 void Socialize::OpenSocializePage(const std::string& address) {
-  if (!m_dialog) {
+  SocialNotificationsDelegate* dialog = m_dialog ? m_dialog() : nullptr;
+  if (!dialog) {
     ReportError("The share dialog is not available");
     return;
   }
-  m_dialog->showDialog(address);
+  dialog->showDialog(address);
 }

@@ -6,13 +6,17 @@
 
 #include "interfaces/ISocialize.h"
 
+#include <functional>
 #include <vector>
 
 class SocialNotificationsDelegate;
 
 class Socialize : public ISocialize {
  public:
-  Socialize(DispatcherManager* dispatcher, SocialNotificationsDelegate* dialog);
+  // The dialog is asked for when a page is first opened: it holds a web
+  // view, not worth making at start for a menu entry seldom used.
+  using DialogSource = std::function<SocialNotificationsDelegate*()>;
+  Socialize(DispatcherManager* dispatcher, DialogSource dialog);
 
   std::string IsInternetAvailable(const std::string& params) override;  // 35100
   void OpenSocializePage(const std::string& address) override;
@@ -27,5 +31,5 @@ class Socialize : public ISocialize {
   static bool AnyUsableInterface(const std::vector<Interface>& interfaces);
 
  private:
-  SocialNotificationsDelegate* m_dialog;
+  DialogSource m_dialog;
 };

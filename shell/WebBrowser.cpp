@@ -64,7 +64,8 @@ QString WebBrowser::MissingEditorHtml(const QString& path) {
 }
 
 std::string WebBrowser::SendMessage(const std::string& params) {
-  if (!json::HasMember(ParseJson(params), "method")) {
+  // Only checked, not read: the envelope may carry a model of megabytes.
+  if (!JsonObjectTextHasMember(params, "method")) {
     ReportMissing("method", "SendMessage");
     return std::string();
   }

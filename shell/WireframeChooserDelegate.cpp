@@ -208,6 +208,21 @@ void WireframeChooserDelegate::itemClickedManage(QListWidgetItem*) {
   BusCall(m_dispatcher, wireframechooser::kId, wireframechooser::kOpenFile, params);
 }
 
+void WireframeChooserDelegate::buildIcons() {
+  std::map<QString, QString> pending;
+  pending.swap(m_iconless);
+  for (const auto& entry : pending) {
+    if (QListWidgetItem* item = entryOf(entry.first)) item->setIcon(MakeReflectedIcon(entry.second));
+  }
+  // The grid was measured without the pictures.
+  if (!pending.empty()) FitGrid();
+}
+
+void WireframeChooserDelegate::showEvent(QShowEvent* event) {
+  buildIcons();
+  QDialog::showEvent(event);
+}
+
 void WireframeChooserDelegate::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   FitGrid();
@@ -275,7 +290,9 @@ void WireframeChooserDelegate::AddOrUpdateWireframe(const WireframeDescriptor& r
   const QString key = QString::fromStdString(file);
   QListWidgetItem* item = entryOf(key);
   if (!item) item = new QListWidgetItem(m_ui.listWireframeChooser);
-  item->setIcon(MakeReflectedIcon(QString::fromStdString(record.wireframe_image)));
+  // The library is read at start: pictures nobody sees yet are not made.
+  m_iconless[key] = QString::fromStdString(record.wireframe_image);
+  if (isVisible()) buildIcons();
   item->setData(Qt::UserRole, key);
   item->setToolTip(shown::ToolTip(QString::fromStdString(record.wireframe_description)));
   item->setText(QString::fromStdString(record.wireframe_name));

@@ -17,6 +17,7 @@
 #include <QIcon>
 #include <QPointer>
 
+#include <map>
 #include <string>
 
 class DispatcherManager;
@@ -62,7 +63,10 @@ class WireframeChooserDelegate : public QDialog {
 
   void ApplyScale(int value);
   void FitGrid();
+  // The entry's picture is made when the dialog is shown.
   void AddOrUpdateWireframe(const WireframeDescriptor& record, const std::string& file);
+  // Makes the pictures of the entries added since the dialog was last shown.
+  void buildIcons();
   void SelectWireframe(const std::string& file);
   static QIcon MakeReflectedIcon(const QString& imageFile);
   // Side of the square previews for a slider value (1-4).
@@ -77,6 +81,7 @@ class WireframeChooserDelegate : public QDialog {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -85,4 +90,6 @@ class WireframeChooserDelegate : public QDialog {
   Ui_WireframeChooserUI m_ui;
   DispatcherManager* m_dispatcher;
   QPointer<QWidget> m_followed;
+  // Entries without their picture yet: file -> picture path.
+  std::map<QString, QString> m_iconless;
 };

@@ -6,6 +6,7 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -283,4 +284,83 @@ Json::Value JsonArrayRemoveAt(const Json::Value& array, int index) {
     if (i != index) result.append(array[i]);
   }
   return result;
+}
+
+namespace {
+
+const char* SkipJsonSpace(const char* p, const char* end) {
+  while (p != end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
+  return p;
+}
+
+// The end of the JSON string whose opening quote is at p, or nullptr.
+const char* JsonStringEnd(const char* p, const char* end) {
+  ++p;
+  for (;;) {
+    p = jsonruns::ReadableRunEnd(p, end);
+    if (p == end) return nullptr;
+    if (*p == '"') return p + 1;
+    if (end - p < 2) return nullptr;
+    p += 2;  // the backslash and the byte it escapes
+  }
+}
+
+// The end of the value that starts at p (the comma or closing bracket after
+// a scalar, the byte after a string or container), or nullptr.
+const char* JsonValueEnd(const char* p, const char* end) {
+  int depth = 0;
+  while (p != end) {
+    const char c = *p;
+    if (c == '"') {
+      p = JsonStringEnd(p, end);
+      if (!p) return nullptr;
+      if (depth == 0) return p;
+      continue;
+    }
+    if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      if (depth == 0) return p;
+      if (--depth == 0) return p + 1;
+    } else if (c == ',' && depth == 0) {
+      return p;
+    }
+    ++p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool JsonObjectTextHasMember(const std::string& text, const char* key) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const size_t keyLength = std::strlen(key);
+  p = SkipJsonSpace(p, end);
+  if (p != end && *p == '{') {
+    ++p;
+    for (;;) {
+      p = SkipJsonSpace(p, end);
+      if (p == end || *p != '"') break;
+      const char* nameEnd = JsonStringEnd(p, end);
+      if (!nameEnd) break;
+      const char* name = p + 1;
+      const size_t length = static_cast<size_t>(nameEnd - 1 - name);
+      if (std::memchr(name, '\\', length)) break;
+      p = SkipJsonSpace(nameEnd, end);
+      if (p == end || *p != ':') break;
+      const char* valueEnd = JsonValueEnd(SkipJsonSpace(p + 1, end), end);
+      if (!valueEnd) break;
+      if (length == keyLength && std::memcmp(name, key, length) == 0) return true;
+      p = SkipJsonSpace(valueEnd, end);
+      if (p != end && *p == ',') {
+        ++p;
+        continue;
+      }
+      if (p != end && *p == '}' && SkipJsonSpace(p + 1, end) == end) return false;
+      break;
+    }
+  }
+  const Json::Value value = ParseJson(text);
+  return value.isObject() && value.isMember(key);
 }

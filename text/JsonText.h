@@ -48,6 +48,12 @@ std::string WriteJsonWithText(const Json::Value& object, const std::string& key,
 // WriteJson is tested against.
 std::string WriteJsonWithLibrary(const Json::Value& value);
 
+// Whether ParseJson(text) is an object with the member key, found without
+// reading the values before it: an envelope of some megabytes that names
+// its "method" first is answered from its first bytes. A text the scan is
+// not sure of (an escaped member name, a value that breaks off) is parsed.
+bool JsonObjectTextHasMember(const std::string& text, const char* key);
+
 // The error reply and trace form: {"message": text} written with WriteJson.
 std::string MessageText(const std::string& text);
 

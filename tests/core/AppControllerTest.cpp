@@ -8,7 +8,12 @@
 #include "core/NewProjectController.h"
 #include "core/QSGController.h"
 
+#include "TestEnv.h"
+
+#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace projecttest;
 
@@ -107,8 +112,11 @@ TEST_F(AppControllerTest, StepsGetTheParamsTheFlowsExpect) {
 
 TEST_F(AppControllerTest, BeginPullsThePageStateIntoTheModelFirst) {
   fakes[10000]->SetResponder(Replies({{10100, "{\"layout_name\":\"m\"}\n"}}));
-  fakes[14000]->SetResponder(Replies({{14100, "{\"layout_name\":\"from page\"}"}}));
-  fakes[18000]->SetResponder(Replies({{18100, "{\"slug_id\":\"s\"}"}}));
+  fakes[14000]->SetResponder([](int, const std::string& params, std::string& reply) {
+    const bool withModel = json::HasMember(ParseJson(params), "params");
+    reply = withModel ? "{\"layout_name\":\"from page\"}" : "{\"changes\":true}";
+    return true;
+  });
   fakes[26000]->SetResponder([this](int, const std::string&, std::string& reply) {
     actionSeenByPrompt = Action();
     reply = "{}";
@@ -120,23 +128,67 @@ TEST_F(AppControllerTest, BeginPullsThePageStateIntoTheModelFirst) {
   std::vector<std::string> sets;
   for (const Sent& s : bus.Log().All())
     if (s.code == 10101) sets.push_back(s.params);
-  EXPECT_EQ(sets, (std::vector<std::string>{"{\"layout_name\":\"from page\"}", "{\"slug_id\":\"s\"}"}));
+  // The settings receiver stores the dialog's values itself.
+  EXPECT_EQ(sets, (std::vector<std::string>{"{\"layout_name\":\"from page\"}"}));
+  EXPECT_EQ(bus.Log().Count(18100), 1);
 }
 
+// Every begin message asks the page first; the model goes to the page and
+// back, once, only when the page holds a change it has not handed over.
+TEST_F(AppControllerTest, TheModelCrossesOnlyWhenThePageChanged) {
+  const int begins[] = {11100, 11101, 11102, 11104, 11105, 11106, 11107, 11108, 11113, 11114, 11115};
+  for (bool changed : {false, true}) {
+    fakes[10000]->SetResponder(Replies({{10100, "{\"layout_name\":\"m\"}\n"}}));
+    fakes[14000]->SetResponder([changed](int, const std::string& params, std::string& reply) {
+      const Json::Value envelope = ParseJson(params);
+      reply = json::HasMember(envelope, "params") ? json::GetString(envelope, "params")
+                                                  : (changed ? "{\"changes\":true}" : "{\"changes\":false}");
+      return true;
+    });
+    for (int begin : begins) {
+      SCOPED_TRACE(std::to_string(begin) + (changed ? " changed" : " unchanged"));
+      bus.Send(11000, app::kClearCurrentAction);
+      bus.Log().Clear();
+      bus.Send(11000, begin, "{}");
+      int modelTrips = 0;
+      int questions = 0;
+      for (const Sent& s : bus.Log().All()) {
+        if (s.code != 14100) continue;
+        const Json::Value envelope = ParseJson(s.params);
+        EXPECT_EQ(json::GetInt(envelope, "method"), 14201);
+        (json::HasMember(envelope, "params") ? modelTrips : questions) += 1;
+      }
+      EXPECT_EQ(questions, 1);
+      EXPECT_EQ(modelTrips, changed ? 1 : 0);
+      EXPECT_EQ(bus.Log().Count(10100), changed ? 1 : 0);
+      EXPECT_EQ(bus.Log().Count(10101), changed ? 1 : 0);
+    }
+  }
+}
+
+// Sub-pages are written before their page, so a page wins over a sub-page
+// of the same file name; the texts go straight into the files.
 TEST_F(AppControllerTest, BuildEditorLayoutWritesSubPagesFirst) {
+  const std::string work = testenv::MakeTempDir("layout");
   fakes[10000]->SetResponder(Replies(
       {{10100, R"({"layout_name":"L","pages":[{"name":"Index","html":"i","pages":[{"name":"About","html":"a",)"
-               R"("pages":[{"name":"Deep"}]},{"name":"Team","html":"t"}]},{"name":"../Contact","html":"c"}]})"}}));
-  fakes[13000]->SetResponder([](int code, const std::string&, std::string& reply) {
-    reply = code == 13102 ? "{\"path\":\"/w\"}" : "{\"success\":true}";
+               R"("pages":[{"name":"Deep","html":"d"}]},{"name":"INDEX","html":"sub"},{"name":"Team","html":"t"}]},)"
+               R"({"name":"../Contact","html":"c\u0000é"}]})"}}));
+  fakes[13000]->SetResponder([work](int code, const std::string&, std::string& reply) {
+    reply = code == 13102 ? "{\"path\":\"" + work + "\"}" : "{\"success\":true}";
     return true;
   });
   bus.Send(11000, app::kBuildEditorLayout);
-  std::vector<std::string> written;
-  for (const Sent& s : bus.Log().All())
-    if (s.code == 13111) written.push_back(json::GetString(ParseJson(s.params), "path"));
-  EXPECT_EQ(written, (std::vector<std::string>{"/w/editor/layout/about.html", "/w/editor/layout/team.html",
-                                               "/w/editor/layout/index.html", "/w/editor/layout/..contact.html"}));
+  const std::string layout = work + "/editor/layout/";
+  std::vector<std::string> names;
+  for (const auto& entry : boost::filesystem::directory_iterator(layout))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"..contact.html", "about.html", "index.html", "team.html"}));
+  EXPECT_EQ(testenv::ReadFile(layout + "index.html"), "i");
+  EXPECT_EQ(testenv::ReadFile(layout + "about.html"), "a");
+  EXPECT_EQ(testenv::ReadFile(layout + "..contact.html"), std::string("c\0\xC3\xA9", 4));
+  EXPECT_EQ(bus.Log().Count(13111), 0);
   EXPECT_EQ(bus.Log().Last(13102), "{\"path_id\":13201}\n");
   EXPECT_EQ(bus.Log().Last(18102),
             "{\"frameworkComponents\":null,\"layout_name\":\"L\",\"useFlatModel\":null,\"user_email\":null}\n");

@@ -24,7 +24,6 @@ using testenv::WriteFile;
 // receiver is tested with the controller in the interfaces tests.
 struct FakeFiles {
   std::string root = testenv::MakeTempDir("pc");
-  bool failWrite = false;
   bool failZip = false;
   bool failUnzip = false;
 
@@ -64,10 +63,6 @@ struct FakeFiles {
       case 13110:
         out["sucess"] = fs::exists(path);
         out["content"] = ReadFile(path);
-        break;
-      case 13111:
-        if (!failWrite) WriteFile(path, json::GetString(in, "content"));
-        out["success"] = !failWrite;
         break;
       case 13112:
         if (!failUnzip && fs::exists(json::GetString(in, "zipfile"))) {
@@ -231,7 +226,11 @@ TEST_F(ProjectControllerTest, FailedSaveChangesNeitherPathNorSavedCopy) {
 
   for (int step = 0; step < 2; ++step) {
     SCOPED_TRACE(step == 0 ? "write fails" : "zip fails");
-    files.failWrite = step == 0;
+    // project.json cannot be written where a folder of that name stands.
+    const std::string staged = files.Folder(13202) + "/project.json";
+    boost::system::error_code ec;
+    fs::remove_all(staged, ec);
+    if (step == 0) fs::create_directories(staged + "/in-the-way");
     files.failZip = step == 1;
     bus.Log().Clear();
     EXPECT_EQ(bus.Send(10000, project::kSaveProjectData, PathParams(files.root + "/second.wvxp")), "");
@@ -331,6 +330,58 @@ TEST_F(ProjectControllerTest, RevertRestoresTheSavedState) {
   EXPECT_EQ(bus.Send(10000, project::kGetProjectData), created);
   Send(project::kSetProjectData, R"({"app_id":"Other","pro_version":false})");
   EXPECT_EQ(bus.Send(10000, project::kGetProjectData), created);
+}
+
+// A flow that reads only whether a step worked gets "{}" for it: the model
+// is not written for nobody. Failures stay empty; the model is the same.
+TEST_F(ProjectControllerTest, BriefCallersGetNoModelText) {
+  const std::string file = files.root + "/brief.wvxp";
+  const auto brief = [this](int code, const std::string& params) {
+    std::string payload = params;
+    bus.Dispatcher()->Dispatch(10000, code, payload, true);
+    return payload;
+  };
+  struct Case {
+    const char* what;
+    int code;
+    std::string params;
+    std::string reply;
+  } cases[] = {
+      {"new", project::kNewProjectData, R"({"gridConfig":""})", "{}\n"},
+      {"set", project::kSetProjectData, R"({"layout_name":"Brief"})", "{}\n"},
+      {"save", project::kSaveProjectData, PathParams(file), "{}\n"},
+      {"open", project::kOpenProjectData, PathParams(file), "{}\n"},
+      {"open template", project::kOpenTemplateProjectData, PathParams(file), "{}\n"},
+      {"revert", project::kRevertProjectData, "", "{}\n"},
+      {"open, no file", project::kOpenProjectData, PathParams(files.root + "/none.wvxp"), ""},
+      {"save, no path", project::kSaveProjectData, "{}", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(brief(c.code, c.params), c.reply);
+    // Whoever reads the model reads it whole.
+    EXPECT_EQ(Send(project::kGetProjectData)["layout_name"].asString(),
+              c.code == project::kNewProjectData ? "" : "Brief");
+  }
+}
+
+// The change check compares the models again only after a change, and the
+// answer follows the content, not the number of changes.
+TEST_F(ProjectControllerTest, ChangesFollowTheContent) {
+  NewProject();
+  EXPECT_FALSE(Changes());
+  Send(project::kSetProjectData, R"({"layout_name":"x"})");
+  EXPECT_TRUE(Changes());
+  EXPECT_TRUE(Changes());
+  Send(project::kSetProjectData, R"({"layout_name":""})");
+  EXPECT_FALSE(Changes());
+  Send(project::kSetProjectData, R"({"layout_name":"y"})");
+  Send(project::kSaveProjectData, PathParams(files.root + "/c.wvxp"));
+  EXPECT_FALSE(Changes());
+  Send(project::kSetProjectData, R"({"layout_name":"z"})");
+  EXPECT_TRUE(Changes());
+  Send(project::kRevertProjectData);
+  EXPECT_FALSE(Changes());
 }
 
 // The publish reads the model on a worker thread while the GUI thread

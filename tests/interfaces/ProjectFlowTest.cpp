@@ -284,8 +284,9 @@ class ProjectFlowTest : public ::testing::Test {
     bus.Send(27000, 27101);
   }
 
-  // The page: answers the change query and hands the model back as it holds
-  // it (with the page's own edits applied).
+  // The page: answers the change queries and hands the model back as it
+  // holds it (with the page's own edits applied). Asked without the model,
+  // 14201 tells whether an edit was not handed over yet.
   bool Page(int code, const std::string& params, std::string& reply) {
     if (code != 14100) {
       reply = "";
@@ -296,7 +297,11 @@ class ProjectFlowTest : public ::testing::Test {
     pageMethods.push_back(method);
     if (method == 14237) {
       reply = pageChanges ? "{\"changes\":true}" : "{\"changes\":false}";
+    } else if (method == 14201 && !json::HasMember(envelope, "params")) {
+      reply = pageUnanswered ? "{\"changes\":true}" : "{\"changes\":false}";
     } else if (method == 14201) {
+      ++modelTrips;
+      pageUnanswered = false;
       Json::Value model = ParseJson(json::GetString(envelope, "params"));
       for (const std::string& key : pageEdits.getMemberNames()) model[key] = pageEdits[key];
       reply = WriteJson(model);
@@ -311,6 +316,7 @@ class ProjectFlowTest : public ::testing::Test {
   std::string SavedPath() { return json::GetString(ParseJson(bus.Send(10000, 10104)), "path"); }
   void Edit(const std::string& layoutName) {
     pageEdits["layout_name"] = layoutName;
+    pageUnanswered = true;
     bus.Send(11000, 11111);
   }
   // The dialog and step codes seen since the last call.
@@ -330,6 +336,8 @@ class ProjectFlowTest : public ::testing::Test {
   Answers answers;
   FakePreferences prefs;
   bool pageChanges = false;
+  bool pageUnanswered = false;
+  int modelTrips = 0;  // 14201 with the model
   Json::Value pageEdits{Json::objectValue};
   std::vector<int> pageMethods;
   std::unique_ptr<TraceLogger> logger;
@@ -440,11 +448,15 @@ TEST_F(ProjectFlowTest, ActionFlowsTable) {
     bus.Send(10000, 10106, "{\"gridConfig\":\"\"}");
     bus.Send(10000, 10107, WriteJson(Path(existing)));  // back to the saved project, no changes
     pageChanges = c.changes;
+    pageUnanswered = c.changes;
+    modelTrips = 0;
     if (c.begin == 11115) c.params = WriteJson(Path(existing));
     Seen();
     bus.Send(11000, c.begin, c.params);
     pageChanges = false;
     EXPECT_EQ(Seen(), c.seen);
+    // The page's model crosses once where the page changed, never otherwise.
+    EXPECT_EQ(modelTrips, c.changes ? 1 : 0);
     EXPECT_EQ(Action(), c.finalAction);
     bus.Send(11000, 11109);
   }
@@ -586,6 +598,7 @@ TEST_F(ProjectFlowTest, SaveOntoAFullDiskKeepsTheOldFile) {
   pages[0]["html"] = noise;
   pageEdits["pages"] = pages;
   pageChanges = true;
+  pageUnanswered = true;
   bus.Send(11000, 11113);
   pageChanges = false;
   const std::string after = ReadFile(file);
@@ -643,14 +656,16 @@ TEST_F(ProjectFlowTest, OpenFailuresKeepTheProject) {
       // A few MB that inflate to 3 GiB.
       {"bomb",
        [this] {
-         rawzip::Write(root + "/bomb.wvxp", {rawzip::File("project.json", R"({"pages":[{"name":"Index","html":"<p>b</p>"}]})"),
-                                             rawzip::Zeros("fill.bin", 3072)});
+         rawzip::Write(root + "/bomb.wvxp",
+                       {rawzip::File("project.json", R"({"pages":[{"name":"Index","html":"<p>b</p>"}]})"),
+                        rawzip::Zeros("fill.bin", 3072)});
          return root + "/bomb.wvxp";
        }},
       {"project.json twice",
        [this] {
-         rawzip::Write(root + "/twice.wvxp", {rawzip::File("project.json", R"({"pages":[{"name":"A","html":"<p>a</p>"}]})"),
-                                              rawzip::File("project.json", R"({"pages":[{"name":"B","html":"<p>b</p>"}]})")});
+         rawzip::Write(root + "/twice.wvxp",
+                       {rawzip::File("project.json", R"({"pages":[{"name":"A","html":"<p>a</p>"}]})"),
+                        rawzip::File("project.json", R"({"pages":[{"name":"B","html":"<p>b</p>"}]})")});
          return root + "/twice.wvxp";
        }},
   };

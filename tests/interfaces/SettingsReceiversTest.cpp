@@ -239,11 +239,13 @@ TEST_F(SettingsReceiversTest, ShowSettingsFillsTheDialogFromModelAndStoredAccoun
   }
 }
 
+// The page hears the dialog's members, not the whole model they went into;
+// a hidden dialog changes nothing and tells nobody.
 TEST_F(SettingsReceiversTest, ApplyStoresTheDialogValuesAndTellsThePage) {
   settings.dialogValues = R"({"layout_name":"New name","useFlatModel":true})";
   project.replies[10101] = "{\"layout_name\":\"New name\"}\n";
   const std::string reply = send(18000, 18100);
-  EXPECT_EQ(reply, "{\"layout_name\":\"New name\"}\n");
+  EXPECT_EQ(reply, settings.dialogValues);
   const std::vector<Call> model = callsTo(10000);
   ASSERT_EQ(model.size(), 1u);
   EXPECT_EQ(model[0].code, 10101);
@@ -252,7 +254,12 @@ TEST_F(SettingsReceiversTest, ApplyStoresTheDialogValuesAndTellsThePage) {
   ASSERT_EQ(toPage.size(), 1u);
   const Json::Value envelope = ParseJson(toPage[0].payload);
   EXPECT_EQ(json::GetInt(envelope, "method"), 14235);
-  EXPECT_EQ(json::GetString(envelope, "params"), reply);
+  EXPECT_EQ(json::GetString(envelope, "params"), settings.dialogValues);
+
+  settings.dialogValues = "";
+  const size_t before = callsTo(10000).size() + callsTo(14000).size();
+  EXPECT_EQ(send(18000, 18100), "");
+  EXPECT_EQ(callsTo(10000).size() + callsTo(14000).size(), before);
 }
 
 TEST_F(SettingsReceiversTest, SetSettingsViewOpensTheChosenPage) {

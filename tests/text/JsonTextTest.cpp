@@ -281,3 +281,35 @@ TEST(JsonArrayRemoveAt, Table) {
 }
 
 }  // namespace
+
+// The member check answers what ParseJson's object holds, for the compact
+// envelopes the program writes and for anything else.
+TEST(JsonObjectTextHasMember, AnswersAsTheParsedObject) {
+  const std::string big(1 << 20, 'x');
+  const struct {
+    const char* what;
+    std::string text;
+    bool has;
+  } cases[] = {
+      {"first member", R"({"method":14201,"params":"{}"})", true},
+      {"after a large text", "{\"a\":\"" + big + "\",\"method\":1}", true},
+      {"after nested values", R"({"a":{"method":[1,{"b":"}"}]},"c":[],"method":null})", true},
+      {"only nested", R"({"params":{"method":1},"x":["method"]})", false},
+      {"as a value", R"({"x":"method"})", false},
+      {"none", "{}", false},
+      {"spaces", " { \"x\" : 1 , \"method\" : true } \n", true},
+      {"escaped name", R"({"meth\u006fd":1})", true},
+      {"escapes before", R"({"a":"\"method\":1","method":2})", true},
+      {"broken after", R"({"method":1,"params":"abc)", true},
+      {"broken before", R"({"params":"abc)", false},
+      {"not an object", R"(["method"])", false},
+      {"not JSON", "method", false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(JsonObjectTextHasMember(c.text, "method"), c.has);
+    const Json::Value parsed = ParseJson(c.text);
+    EXPECT_EQ(parsed.isObject() && parsed.isMember("method"), c.has);
+  }
+}

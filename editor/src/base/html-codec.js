@@ -100,6 +100,32 @@
     return true;
   }
 
+  // The safe attributes of a tree element onto its canvas copy, in place of
+  // every attribute the copy had.
+  function copyAttributes(node, el) {
+    Array.prototype.slice.call(el.attributes).forEach(function (a) {
+      el.removeAttributeNode(a);
+    });
+    Array.prototype.forEach.call(node.attributes, function (a) {
+      if (safeAttr(node, a.name, a.value)) {
+        try {
+          if (a.namespaceURI) {
+            el.setAttributeNS(a.namespaceURI, a.name, a.value);
+          } else {
+            el.setAttribute(a.name, a.value);
+          }
+        } catch (e) {
+          // an attribute name the target document refuses is left out
+        }
+      }
+    });
+  }
+
+  // Whether inertCopy shows the element as a placeholder, not as itself.
+  function isPlaceholder(node) {
+    return node.nodeType === 1 && PLACEHOLDER_IN_CANVAS.has(localPart(node.localName || node.tagName).toUpperCase());
+  }
+
   // Copies a tree node into the canvas document in its inert form. "link"
   // receives (canvasNode, treeNode) for every copied element.
   function inertCopy(node, targetDoc, link) {
@@ -132,19 +158,7 @@
     } catch (e) {
       el = targetDoc.createElement('span');
     }
-    Array.prototype.forEach.call(node.attributes, function (a) {
-      if (safeAttr(node, a.name, a.value)) {
-        try {
-          if (a.namespaceURI) {
-            el.setAttributeNS(a.namespaceURI, a.name, a.value);
-          } else {
-            el.setAttribute(a.name, a.value);
-          }
-        } catch (e) {
-          // an attribute name the target document refuses is left out
-        }
-      }
-    });
+    copyAttributes(node, el);
     Array.prototype.forEach.call(node.childNodes, function (c) {
       var cc = inertCopy(c, targetDoc, link);
       if (cc) {
@@ -198,6 +212,7 @@
 
   LE.html = {
     parse: parse, serialize: serialize, parseFragment: parseFragment, inertCopy: inertCopy,
+    copyAttributes: copyAttributes, isPlaceholder: isPlaceholder,
     unsafeUrl: unsafeUrl, safeAttr: safeAttr, cleanInline: cleanInline
   };
 })(window.LoomsteadEditor);

@@ -58,8 +58,16 @@
     T[code] = { safe: safe, run: run, always: !!always };
   }
 
-  // 14201: the model with the page's state merged in.
-  on(14201, SAFE_MODEL, function (text) {
+  // 14201 without params: {"changes": whether the page holds a change its
+  // last answer did not carry}; the program sends the model only then.
+  // With the model: the model with the page's state merged in.
+  var SAFE_LOAD = function (text) {
+    return text === undefined ? reply({ changes: S.started }) : SAFE_MODEL(text);
+  };
+  on(14201, SAFE_LOAD, function (text) {
+    if (text === undefined) {
+      return reply({ changes: S.hasUnansweredChanges() });
+    }
     var m = LE.project.merge(text, S.contribution());
     if (m.problem) {
       LE.log.error('model not merged: ' + m.problem);

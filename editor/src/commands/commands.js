@@ -28,6 +28,7 @@
     insert: function (parent, node, before) {
       H.apply({
         pages: pagesOf(parent),
+        shown: [{ node: parent, children: true }],
         apply: function () { parent.insertBefore(node, before || null); },
         revert: function () {
           if (node.parentNode) {
@@ -44,6 +45,7 @@
       }
       H.apply({
         pages: pagesOf(parent),
+        shown: [{ node: parent, children: true }],
         apply: function () { parent.removeChild(node); },
         revert: function () { parent.insertBefore(node, next && next.parentNode === parent ? next : null); }
       });
@@ -56,6 +58,7 @@
       }
       H.apply({
         pages: pagesOf(newParent),
+        shown: [{ node: parent, children: true }, { node: newParent, children: true }],
         apply: function () { newParent.insertBefore(node, before || null); },
         revert: function () { parent.insertBefore(node, next && next.parentNode === parent ? next : null); }
       });
@@ -74,6 +77,7 @@
       };
       H.apply({
         pages: pagesOf(el),
+        shown: [{ node: el, children: false }],
         apply: function () { set(value); },
         revert: function () { set(old); }
       });
@@ -83,6 +87,7 @@
       var newKids = Array.prototype.slice.call(frag.childNodes);
       H.apply({
         pages: pagesOf(el),
+        shown: [{ node: el, children: true }],
         apply: function () {
           oldKids.forEach(function (k) { if (k.parentNode === el) { el.removeChild(k); } });
           newKids.forEach(function (k) { el.appendChild(k); });

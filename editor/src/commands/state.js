@@ -152,6 +152,15 @@
     return S.revision !== S.savedRevision || S.extraChanges !== S.savedExtraChanges;
   };
 
+  // Whether the page holds a change its last 14201 answer did not carry
+  // (before any answer: a change since the start).
+  S.hasUnansweredChanges = function () {
+    if (S.answeredRevision === null) {
+      return S.revision !== 0 || S.extraChanges !== 0;
+    }
+    return S.revision !== S.answeredRevision || S.extraChanges !== S.answeredExtraChanges;
+  };
+
   // What the page adds to a model it is given (14201, 14223).
   S.contribution = function () {
     var c = { pages: new Map(), grid: null, gridCss: null, elementsCss: null, editorData: {} };

@@ -5,7 +5,13 @@
  * node for selection and dropping. Overlays (selection outline, name label,
  * column handles, drop indicator) are drawn inside the frame but are never
  * part of the tree. The frame shows no vertical scrollbar of its own (see
- * canvas-scroll.js), so its media queries see exactly the width chosen. */
+ * canvas-scroll.js), so its media queries see exactly the width chosen.
+ *
+ * Redraws copy only what changed: an edit, an undo or a redo copies again
+ * the elements whose children or attributes its operations touched, and
+ * keeps every other shown element (and the pictures it has decoded); a page
+ * switch puts back the copy of a page shown before when its tree has not
+ * changed since. */
 (function (LE) {
   'use strict';
   var S = LE.state;
@@ -39,6 +45,11 @@
   var frame = null;
   var map = new Map();   // tree node -> canvas element
   var pageStyleNodes = [];
+  var shown = null;      // {rec, doc}: the page tree the canvas shows
+  // Copies of pages shown before, by page record: {doc, nodes, attrs,
+  // styles, map}. Dropped when an entry touches their page.
+  var kept = new Map();
+  var KEPT_PAGES = 8;
 
   function cdoc() {
     return frame && frame.contentDocument;
@@ -128,8 +139,89 @@
     }
   }
 
-  // Rebuilds the shown page from its tree.
-  function render() {
+  function overlayOf(d) {
+    return d.getElementById('ls-overlay');
+  }
+
+  // Moves the shown page's copy out of the canvas, to be put back when that
+  // page is shown again with the same tree.
+  function keepShown(d) {
+    if (!shown || !shown.rec.doc || shown.rec.doc !== shown.doc) {
+      return;
+    }
+    var overlay = overlayOf(d);
+    var nodes = [];
+    Array.prototype.slice.call(d.body.childNodes).forEach(function (n) {
+      if (n !== overlay) {
+        d.body.removeChild(n);
+        nodes.push(n);
+      }
+    });
+    var styles = pageStyleNodes.filter(function (n) {
+      if (n.parentNode) {
+        n.parentNode.removeChild(n);
+        return true;
+      }
+      return false;
+    });
+    pageStyleNodes = [];
+    kept.delete(shown.rec);
+    kept.set(shown.rec, {
+      doc: shown.doc, nodes: nodes, styles: styles, map: map,
+      attrs: Array.prototype.map.call(d.body.attributes, function (a) { return [a.name, a.value]; })
+    });
+    while (kept.size > KEPT_PAGES) {
+      kept.delete(kept.keys().next().value);
+    }
+  }
+
+  function copyPage(rec, d, body) {
+    var tree = rec.tree();
+    var gridStyle = styleEl('ls-grid-style');
+    if (tree.head) {
+      Array.prototype.forEach.call(tree.head.childNodes, function (n) {
+        var tag = n.nodeType === 1 ? n.tagName.toUpperCase() : '';
+        if (tag === 'STYLE' || tag === 'LINK') {
+          var c = LE.html.inertCopy(n, d, function () {});
+          if (c) {
+            c.setAttribute('data-ls-page', '');
+            d.head.insertBefore(c, gridStyle);
+            pageStyleNodes.push(c);
+          }
+        }
+      });
+    }
+    Array.prototype.forEach.call(tree.body.attributes, function (a) {
+      if (LE.html.safeAttr(tree.body, a.name, a.value)) {
+        body.setAttribute(a.name, a.value);
+      }
+    });
+    Array.prototype.forEach.call(tree.body.childNodes, function (n) {
+      var c = LE.html.inertCopy(n, d, link);
+      if (c) {
+        body.appendChild(c);
+      }
+    });
+  }
+
+  function restorePage(saved, d, body) {
+    var gridStyle = styleEl('ls-grid-style');
+    saved.styles.forEach(function (n) {
+      d.head.insertBefore(n, gridStyle);
+    });
+    pageStyleNodes = saved.styles;
+    saved.attrs.forEach(function (a) {
+      body.setAttribute(a[0], a[1]);
+    });
+    saved.nodes.forEach(function (n) {
+      body.appendChild(n);
+    });
+    map = saved.map;
+  }
+
+  // Shows the current page. Without fresh, the page already shown stays as
+  // it is, and a page shown before comes back from its kept copy.
+  function render(fresh) {
     if (!frame) {
       return;
     }
@@ -138,14 +230,24 @@
       writeSkeleton();
       d = cdoc();
       frameworkLinks();
+      shown = null;
+      kept = new Map();
     }
     var rec = S.currentPage();
+    var scroller = d.scrollingElement || d.documentElement;
+    if (!fresh && rec && shown && shown.rec === rec && shown.doc === rec.doc && overlayOf(d)) {
+      LE.overlay.update();
+      LE.canvasScroll.sync();
+      return;
+    }
     var base = d.querySelector('base');
     if (base) {
       base.setAttribute('href', layoutBase(rec));
     }
-    var scroller = d.scrollingElement || d.documentElement;
     var scrollTop = scroller ? scroller.scrollTop : 0;
+    if (!fresh) {
+      keepShown(d);
+    }
     map = new Map();
     pageStyleNodes.forEach(function (n) {
       if (n.parentNode) {
@@ -156,38 +258,153 @@
     var body = d.body;
     LE.dom.clear(body);
     Array.prototype.slice.call(body.attributes).forEach(function (a) { body.removeAttribute(a.name); });
+    shown = null;
     if (rec) {
-      var tree = rec.tree();
-      var gridStyle = styleEl('ls-grid-style');
-      if (tree.head) {
-        Array.prototype.forEach.call(tree.head.childNodes, function (n) {
-          var tag = n.nodeType === 1 ? n.tagName.toUpperCase() : '';
-          if (tag === 'STYLE' || tag === 'LINK') {
-            var c = LE.html.inertCopy(n, d, function () {});
-            if (c) {
-              c.setAttribute('data-ls-page', '');
-              d.head.insertBefore(c, gridStyle);
-              pageStyleNodes.push(c);
-            }
-          }
-        });
+      var saved = kept.get(rec);
+      kept.delete(rec);
+      if (!fresh && saved && saved.doc === rec.tree()) {
+        restorePage(saved, d, body);
+      } else {
+        copyPage(rec, d, body);
       }
-      Array.prototype.forEach.call(tree.body.attributes, function (a) {
-        if (LE.html.safeAttr(tree.body, a.name, a.value)) {
-          body.setAttribute(a.name, a.value);
-        }
-      });
-      Array.prototype.forEach.call(tree.body.childNodes, function (n) {
-        var c = LE.html.inertCopy(n, d, link);
-        if (c) {
-          body.appendChild(c);
-        }
-      });
+      shown = { rec: rec, doc: rec.doc };
     }
     applyStyles();
     body.appendChild(LE.overlay.build(d));
     if (scroller) {
       scroller.scrollTop = scrollTop;
+    }
+    LE.overlay.update();
+    LE.canvasScroll.sync();
+  }
+
+  function depth(node) {
+    var n = 0;
+    for (var p = node.parentNode; p; p = p.parentNode) {
+      n += 1;
+    }
+    return n;
+  }
+
+  // The canvas children of a tree element in the tree's order: kept copies
+  // where there are, new copies for the rest.
+  function copyChildren(node, el, d) {
+    var overlay = el === d.body ? overlayOf(d) : null;
+    var want = [];
+    Array.prototype.forEach.call(node.childNodes, function (n) {
+      var c = n.nodeType === 1 ? map.get(n) : null;
+      if (!c || c.__lsNode !== n) {
+        c = LE.html.inertCopy(n, d, link);
+      }
+      if (c) {
+        want.push(c);
+      }
+    });
+    var keep = new Set(want);
+    Array.prototype.slice.call(el.childNodes).forEach(function (c) {
+      if (c !== overlay && !keep.has(c)) {
+        el.removeChild(c);
+      }
+    });
+    var cursor = el.firstChild;
+    want.forEach(function (c) {
+      if (c === cursor) {
+        cursor = cursor.nextSibling;
+      } else {
+        el.insertBefore(c, cursor);
+      }
+    });
+    if (overlay && overlay.nextSibling) {
+      el.appendChild(overlay);
+    }
+  }
+
+  // Copies again what the touches name: [{node, children}]. False when the
+  // canvas cannot follow them (a node it does not show, the page's head);
+  // the caller then copies the whole page.
+  function redraw(rec, touches) {
+    var d = cdoc();
+    var tree = rec.doc;
+    var byNode = new Map();
+    touches.forEach(function (t) {
+      if (t.node && t.node.ownerDocument === tree) {
+        byNode.set(t.node, (byNode.get(t.node) || false) || t.children);
+      }
+    });
+    var nodes = Array.from(byNode.keys()).sort(function (a, b) { return depth(a) - depth(b); });
+    for (var i = 0; i < nodes.length; i++) {
+      var node = nodes[i];
+      if (node !== tree.body && !tree.body.contains(node)) {
+        if (tree.documentElement.contains(node)) {
+          return false;
+        }
+        continue;   // no longer in the page: its parent's redraw dropped it
+      }
+      var el = node === tree.body ? d.body : map.get(node);
+      if (!el || (node !== tree.body && el.__lsNode !== node)) {
+        return false;
+      }
+      if (node === tree.body) {
+        Array.prototype.slice.call(el.attributes).forEach(function (a) { el.removeAttribute(a.name); });
+        Array.prototype.forEach.call(node.attributes, function (a) {
+          if (LE.html.safeAttr(node, a.name, a.value)) {
+            el.setAttribute(a.name, a.value);
+          }
+        });
+      } else if (LE.html.isPlaceholder(node)) {
+        continue;
+      } else {
+        LE.html.copyAttributes(node, el);
+      }
+      if (byNode.get(node)) {
+        copyChildren(node, el, d);
+      }
+      if (node !== tree.body && isEmptyHolder(node)) {
+        el.classList.add('ls-empty');
+      }
+    }
+    return true;
+  }
+
+  // After a history entry (an edit, undo or redo): copies of other pages
+  // are out of date; the shown page copies only what the entry touched.
+  function update(entry) {
+    var rec = S.currentPage();
+    var touches = [];
+    var known = !!(entry && entry.ops);
+    if (known) {
+      entry.pages.forEach(function (r) {
+        kept.delete(r);
+      });
+      entry.ops.forEach(function (op) {
+        if ((op.kind || 'tree') === 'tree') {
+          if (op.shown) {
+            touches = touches.concat(op.shown);
+          } else {
+            known = false;
+          }
+        }
+      });
+    }
+    var d = cdoc();
+    if (!known || !rec || !shown || shown.rec !== rec || shown.doc !== rec.doc || !d || !overlayOf(d) ||
+        !redraw(rec, touches)) {
+      render(true);
+      return;
+    }
+    LE.overlay.update();
+    LE.canvasScroll.sync();
+  }
+
+  // One element copied again from its tree (after an in-place edit or a
+  // preview on the canvas copy).
+  function refresh(node) {
+    var rec = S.currentPage();
+    var d = cdoc();
+    if (!rec || !shown || shown.rec !== rec || shown.doc !== rec.doc || !d || !overlayOf(d) ||
+        !redraw(rec, [{ node: node, children: true }])) {
+      render(true);
+      return;
     }
     LE.overlay.update();
     LE.canvasScroll.sync();
@@ -206,7 +423,10 @@
       return frame;
     },
     document: cdoc,
+    // render(true) copies the whole current page anew.
     render: render,
+    update: update,
+    refresh: refresh,
     refreshFramework: function () {
       if (cdoc()) {
         frameworkLinks();

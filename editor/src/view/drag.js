@@ -208,7 +208,8 @@
         C.setColumnValues(d.node, S.editKey, d.values, 'Resize column');
         LE.view.afterGridEdit();
       }
-      LE.view.render();
+      // The preview drawn on the column's copy goes.
+      LE.view.render(d.node);
       return;
     }
     if (!d.active || !d.drop || !canvasPoint(ev)) {

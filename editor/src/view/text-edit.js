@@ -53,7 +53,8 @@
       }
     }
     S.notify('editing', false);
-    LE.view.render();
+    // The edited copy back to what the tree holds.
+    LE.view.render(e.node);
     return true;
   }
 

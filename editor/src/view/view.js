@@ -56,7 +56,7 @@
     formatBar.style.display = LE.textEdit.isEditing() ? 'block' : 'none';
   }
 
-  function onState(what) {
+  function onState(what, detail) {
     if (!built) {
       return;
     }
@@ -67,10 +67,17 @@
         LE.panels.render();
         break;
       case 'tree':
-      case 'grid':
+        // Only what the entry touched is copied again.
         if (!LE.textEdit.isEditing()) {
-          LE.canvas.render();
+          LE.canvas.update(detail);
         }
+        renderBar();
+        LE.panels.render();
+        break;
+      case 'grid':
+        // The grid's rules; the columns it rewrote come as 'tree'.
+        LE.canvas.applyStyles();
+        LE.overlay.update();
         renderBar();
         LE.panels.render();
         break;
@@ -150,9 +157,14 @@
     isBuilt: function () {
       return built;
     },
-    render: function () {
+    // Copies the whole page anew, or only node when given.
+    render: function (node) {
       if (built) {
-        LE.canvas.render();
+        if (node) {
+          LE.canvas.refresh(node);
+        } else {
+          LE.canvas.render(true);
+        }
         renderBar();
         LE.panels.render();
       }

@@ -6,6 +6,15 @@
 //                  once as a bare QWebView loading the installed editor page
 //                  (until its load finished). Counters: program_ms, bare_ms
 //                  and "ratio" (program / bare).
+//   BM_ColdStartSeparateBare
+//                  the same, with the bare view as its own small program
+//                  (bench/bare, linking Qt only): this binary links all of
+//                  the program's libraries, which a bare start would load.
+// With LOOMSTEAD_BENCH_GST_REGISTRY=1 both roles share one GStreamer
+// registry file made by the first start: QtWebKit starts GStreamer when a
+// page's script first runs (the bare page runs none), and on a fresh home
+// GStreamer scans its plug-ins first (about 130 ms here), as on a machine
+// where no GStreamer program ever ran.
 // Run it under a display (xvfb-run) or with QT_QPA_PLATFORM=offscreen.
 
 #include "Loomstead.h"
@@ -76,9 +85,10 @@ int RunBare(int argc, char** argv) {
   return 3;
 }
 
-// Starts this program in the given role on a fresh home; seconds to its
-// exit, or a negative value when it failed.
-double TimeChild(const char* role) {
+// Starts this program in the given role (or, with program, that program
+// with the editor page as its argument) on a fresh home; seconds to its exit,
+// or a negative value when it failed.
+double TimeChild(const char* role, const char* program = nullptr) {
   namespace fs = boost::filesystem;
   const fs::path home = fs::temp_directory_path() / fs::unique_path("lp-start-%%%%%%");
   fs::create_directories(home);
@@ -90,7 +100,16 @@ double TimeChild(const char* role) {
     setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
     setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
-    execl(g_self.c_str(), g_self.c_str(), role, static_cast<char*>(nullptr));
+    if (const char* shared = std::getenv("LOOMSTEAD_BENCH_GST_REGISTRY")) {
+      if (std::strcmp(shared, "1") == 0)
+        setenv("GST_REGISTRY", (fs::temp_directory_path() / "lp-start-gst-registry.bin").c_str(), 1);
+    }
+    if (program) {
+      const std::string page = platform::LibraryFolder() + "/editor/index.html";
+      execl(program, program, page.c_str(), static_cast<char*>(nullptr));
+    } else {
+      execl(g_self.c_str(), g_self.c_str(), role, static_cast<char*>(nullptr));
+    }
     _exit(127);
   }
   int status = 0;
@@ -101,11 +120,11 @@ double TimeChild(const char* role) {
   return ok ? seconds : -1;
 }
 
-void BM_ColdStart(benchmark::State& state) {
+void ColdStart(benchmark::State& state, const char* bareProgram) {
   double program = 0, bare = 0;
   for (auto _ : state) {
     const double p = TimeChild("--program");
-    const double b = TimeChild("--bare");
+    const double b = TimeChild("--bare", bareProgram);
     if (p < 0 || b < 0) {
       state.SkipWithError(p < 0 ? "the program did not start" : "the bare view did not load");
       return;
@@ -119,7 +138,11 @@ void BM_ColdStart(benchmark::State& state) {
   state.counters["bare_ms"] = bare * 1000 / n;
   state.counters["ratio"] = program / bare;
 }
+
+void BM_ColdStart(benchmark::State& state) { ColdStart(state, nullptr); }
+void BM_ColdStartSeparateBare(benchmark::State& state) { ColdStart(state, LOOMSTEAD_BARE_WEBVIEW); }
 BENCHMARK(BM_ColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK(BM_ColdStartSeparateBare)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
 
 }  // namespace
 

@@ -36,6 +36,18 @@
     T.eq(JSON.parse(F.send(14237)).changes, false);
   });
 
+  T.test('asked without the model, 14201 tells whether a change was not handed over yet', function () {
+    T.eq(F.send(14201), '{"changes":false}', 'nothing since the last answer');
+    LE().commands.setColumnValue(firstColumn(), 'base', 'span', 2);
+    T.eq(F.send(14201), '{"changes":true}', 'an edit');
+    F.send(14201, given(), true);
+    T.eq(F.send(14201), '{"changes":false}', 'handed over');
+    F.send(14217);
+    T.eq(F.send(14201), '{"changes":true}', 'an undo after the answer');
+    F.send(14201, given(), true);
+    T.eq(F.send(14201), '{"changes":false}');
+  });
+
   T.test('after an edit: only the edited page changes, everything else as given', function () {
     LE().commands.setColumnValue(firstColumn(), 'base', 'span', 4);
     var g = JSON.parse(given());

@@ -236,10 +236,19 @@ TEST_F(LayoutChooserDialogTest, SameFileNameRenewsItsRow) {
   EXPECT_EQ(item->data(Qt::UserRole).toString(), "/w/b.wvx");
   EXPECT_TRUE(item->toolTip().contains("Second"));
   EXPECT_EQ(item->sizeHint(), QSize(722, 286));
+  // A hidden dialog makes no row widgets and reads no pictures.
+  EXPECT_EQ(list()->itemWidget(item), nullptr);
+  dialog->show();
   auto* row = qobject_cast<LayoutChooserRow*>(list()->itemWidget(item));
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->textLabel()->text(), "Blog 2");
   EXPECT_EQ(row->imageLabel()->pixmap(Qt::ReturnByValue).toImage().pixelColor(5, 5), QColor(Qt::blue));
+  // Renewed while shown: at once.
+  dialog->addLayoutRow("blog.wvt", Layout("Blog 3", red, "/w/c.wvx", "Third"));
+  row = qobject_cast<LayoutChooserRow*>(list()->itemWidget(item));
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->textLabel()->text(), "Blog 3");
+  dialog->hide();
 }
 
 TEST_F(LayoutChooserDialogTest, OutsideTextsStayTextAndBrokenPicturesShowANotice) {
@@ -247,6 +256,7 @@ TEST_F(LayoutChooserDialogTest, OutsideTextsStayTextAndBrokenPicturesShowANotice
   std::ofstream(notAPicture) << "not a picture";
   dialog->addLayoutRow("x.wvt", Layout("<b>Bold</b> & co", notAPicture, "/w/x.wvx", "<img src=x onerror=y>"));
   dialog->addLayoutRow("y.wvt", Layout(std::string(500, 'N').c_str(), "/nowhere/missing.png", "/w/y.wvx", ""));
+  dialog->show();
   auto* row = qobject_cast<LayoutChooserRow*>(list()->itemWidget(list()->item(0)));
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->textLabel()->textFormat(), Qt::PlainText);
@@ -342,8 +352,13 @@ TEST_F(WireframeChooserDialogTest, EntriesAreAddedOnceAndRenewed) {
   EXPECT_EQ(list()->item(0)->text(), "Dark 2");
   EXPECT_EQ(list()->item(0)->data(Qt::UserRole).toString(), "dark.wvw");
   EXPECT_TRUE(list()->item(0)->toolTip().contains("Renewed"));
+  // Pictures are made when the chooser is shown.
+  EXPECT_TRUE(list()->item(0)->icon().isNull());
+  dialog->show();
+  EXPECT_FALSE(list()->item(0)->icon().isNull());
   // A missing picture still gives an entry with a picture.
   EXPECT_FALSE(list()->item(1)->icon().isNull());
+  dialog->hide();
 
   const QIcon icon = WireframeChooserDelegate::MakeReflectedIcon(QString::fromStdString(image));
   const QImage canvas = icon.pixmap(QSize(100, 100)).toImage();

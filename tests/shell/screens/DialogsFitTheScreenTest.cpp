@@ -122,6 +122,10 @@ TEST_F(DialogsFitTheScreenTest, EveryDialogOfTheWindowFits) {
   Loomstead window(QStringList{QStringLiteral("loomstead")});
   ShowAndWait(&window);
   ExpectFits(&window);
+  // Made when first shown.
+  window.splashDialog();
+  window.developDialog();
+  window.socialDialog();
 
   std::set<std::string> seen;
   for (QDialog* dialog : Dialogs(&window)) {
