@@ -36,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
@@ -278,26 +279,34 @@ void BM_PhotosOpen(benchmark::State& state) {
   const QString prelude = PhotoPrelude(form);
   QString bare = QStringLiteral("<html><body>");
   for (const QString& src : form ? PhotoSources(form == 2) : QStringList())
-    bare += QStringLiteral("<img src=\"layout/%1\" style=\"width:50%\">").arg(src);
+    bare += QStringLiteral("<div style=\"width:50%;margin-left:50%\"><p>Photo</p><img src=\"layout/%1\" "
+                           "style=\"width:100%\"></div>")
+                .arg(src);
   bare.replace(QStringLiteral("layout/data:"), QStringLiteral("data:"));
   bare += QStringLiteral("</body></html>");
   double ours = 0, anchor = 0;
+  // Shown means painted: the engine decodes a picture when it paints it.
+  QImage shot(1400, 900, QImage::Format_ARGB32);
   for (auto _ : state) {
     QElapsedTimer t;
     t.start();
     {
       EditorHarness h;
+      h.view()->resize(shot.size());
       QString error;
       if (!h.start(prelude, &error, 120000, kPhotosDrawn)) state.SkipWithError(error.toUtf8().constData());
+      h.view()->render(&shot);
       ours += t.nsecsElapsed() / 1e6;
     }
     t.restart();
     EditorHarness b;
+    b.view()->resize(shot.size());
     if (!b.loadOnly(bare, nullptr) ||
         !b.waitFor(QStringLiteral("Array.prototype.every.call(document.images, function (i) { return i.complete && "
                                   "i.naturalWidth > 0; })"),
                    120000))
       state.SkipWithError("the bare view did not show the photos");
+    b.view()->render(&shot);
     anchor += t.nsecsElapsed() / 1e6;
   }
   const double n = static_cast<double>(state.iterations());
