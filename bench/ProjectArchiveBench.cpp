@@ -1,13 +1,19 @@
-// Save and open of a project with 50 and 200 pages of 20 kB HTML each (the
-// argument), through the project receiver and the real file-system receiver
-// in a private working folder, sent as the program's flows send them (the
-// reply read only for success), each paired in the same iteration with its
-// anchor on the same data:
-//   SaveAgainstZip     10102 save   vs  "zip -q -r" of the staged folder
-//   OpenAgainstUnzip   10107 open   vs  "unzip -q -o" of the saved archive
-//   OpenLayoutAgainstUnzip
-//                      10107 open and 11112, the editor's page files written
-//                      (the open flow up to the page's load), vs the same
+// Save and open of a project with 50 and 200 pages of 20 kB HTML each,
+// through the project receiver and the real file-system receiver in a
+// private working folder, sent as the program's flows send them (the reply
+// read only for success), each paired in the same iteration with its anchor
+// on the same data:
+//   SaveAgainstZip/N/P        10102 save  vs  "zip -q -r" of the staged folder
+//   OpenAgainstUnzip/N/P/O    10107 open  vs  "unzip -q -o" of the saved archive
+//   OpenLayoutAgainstUnzip/N/P/O
+//                             10107 open and 11112, the editor's page files
+//                             written (the open flow up to the page's load),
+//                             vs the same unzip
+//   AddPhotoAgainstCopy       10113 with a photo's base64 as the page sends
+//                             it  vs  "cp" of the photo's file
+// N: pages; P: photos in the project (0 or 20 JPEGs of 4000 x 3000 noise,
+// about 3.3 MB each, one per page); O: 1 for a file of the older form, whose
+// pages hold the photos inline as data: addresses (each open takes them out).
 // The tools are started without a shell (posix_spawn). Counters: ours_ms,
 // tool_ms and "ratio" (ours / tool); project_json_kB is the staged text.
 // Not run in CI.
@@ -22,11 +28,16 @@
 #include "interfaces/IFileSystem.h"
 #include "platform/Paths.h"
 
+#include "NoisePhotos.h"
+
+#include <QCoreApplication>
+
 #include <benchmark/benchmark.h>
 #include <boost/filesystem.hpp>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <spawn.h>
@@ -63,6 +74,15 @@ std::string PageHtml(int seed) {
   return out;
 }
 
+const int kPhotos = 20;
+
+const std::vector<std::string>& Photos() {
+  static const std::vector<std::string> photos = noisephotos::Make(kPhotos + 1);
+  return photos;
+}
+
+using noisephotos::Base64;
+
 class BenchFileSystem : public IFileSystem {
  public:
   explicit BenchFileSystem(DispatcherManager* d) : IFileSystem(d) {}
@@ -90,7 +110,9 @@ struct Setup {
   Silent settings{&dispatcher};
   Silent projectSettings{&dispatcher};
   AppController app{&dispatcher};
-  explicit Setup(int pageCount) {
+  // photos: that many pages show a photo of their own; inlineOld: as the
+  // older files held them, data: addresses inside the pages.
+  explicit Setup(int pageCount, int photos = 0, bool inlineOld = false) {
     platform::EnsureWorkingFolder();
     dispatcher.Attach(filesystem::kId, &files);
     dispatcher.Attach(project::kId, &project);
@@ -105,12 +127,22 @@ struct Setup {
       Json::Value p(Json::objectValue);
       p["name"] = "page" + std::to_string(i);
       p["html"] = PageHtml(i);
+      if (i < photos) {
+        const std::string& photo = Photos()[static_cast<size_t>(i)];
+        p["html"] = p["html"].asString() + "<img src=\"" +
+                    (inlineOld ? "data:image/jpeg;base64," + Base64(photo) : AddPhoto(photo)) + "\" alt=\"\">";
+      }
       pages.append(p);
     }
     Json::Value set(Json::objectValue);
     set["pages"] = pages;
     std::string text = WriteJson(set);
     dispatcher.Dispatch(project::kId, project::kSetProjectData, text);
+  }
+  std::string AddPhoto(const std::string& photo) {
+    std::string payload = "{\"data\":\"" + Base64(photo) + "\"}";
+    dispatcher.Dispatch(project::kId, project::kAddProjectImage, payload);
+    return json::GetString(ParseJson(payload), "src");
   }
   bool Call(int code, const std::string& path) {
     Json::Value params(Json::objectValue);
@@ -164,7 +196,7 @@ void Report(benchmark::State& state, double ours, double tool) {
 
 void BM_SaveAgainstZip(benchmark::State& state) {
   if (!HaveTools()) return state.SkipWithError("zip not installed");
-  Setup s(static_cast<int>(state.range(0)));
+  Setup s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   const std::string ourFile = Documents() + "/bench.wvxp";
   const std::string toolFile = Documents() + "/tool.zip";
   double ours = 0, tool = 0;
@@ -182,16 +214,23 @@ void BM_SaveAgainstZip(benchmark::State& state) {
   }
   Report(state, ours, tool);
 }
-BENCHMARK(BM_SaveAgainstZip)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(50)->Arg(200);
+BENCHMARK(BM_SaveAgainstZip)
+    ->Args({50, 0})
+    ->Args({200, 0})
+    ->Args({50, kPhotos})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void OpenAgainstUnzip(benchmark::State& state, bool layout) {
   if (!HaveTools()) return state.SkipWithError("unzip not installed");
-  Setup s(static_cast<int>(state.range(0)));
+  Setup s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0);
   const std::string file = Documents() + "/bench.wvxp";
   if (!s.Call(project::kSaveProjectData, file)) return state.SkipWithError("save failed");
   const std::string toolFolder = platform::WorkingFolder() + "/tool_unzip";
   double ours = 0, tool = 0;
   for (auto _ : state) {
+    // A new session: the open project's photos are not there yet.
+    fs::remove_all(platform::WorkingFolder() + "/editor/layout/images");
     const double t = Seconds([&] {
       if (!s.Call(project::kOpenProjectData, file)) state.SkipWithError("open failed");
       if (layout) {
@@ -212,8 +251,51 @@ void OpenAgainstUnzip(benchmark::State& state, bool layout) {
 
 void BM_OpenAgainstUnzip(benchmark::State& state) { OpenAgainstUnzip(state, false); }
 void BM_OpenLayoutAgainstUnzip(benchmark::State& state) { OpenAgainstUnzip(state, true); }
-BENCHMARK(BM_OpenAgainstUnzip)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(50)->Arg(200);
-BENCHMARK(BM_OpenLayoutAgainstUnzip)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(50)->Arg(200);
+BENCHMARK(BM_OpenAgainstUnzip)
+    ->Args({50, 0, 0})
+    ->Args({200, 0, 0})
+    ->Args({50, kPhotos, 0})
+    ->Args({50, kPhotos, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenLayoutAgainstUnzip)
+    ->Args({50, 0, 0})
+    ->Args({200, 0, 0})
+    ->Args({50, kPhotos, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_AddPhotoAgainstCopy(benchmark::State& state) {
+  Setup s(1);
+  const std::string& photo = Photos()[kPhotos];
+  const std::string source = Documents() + "/photo.jpg";
+  const std::string copy = Documents() + "/copy.jpg";
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << photo;
+  }
+  // What the bridge hands the receiver: the params text of the page's message.
+  const std::string params = "{\"data\":\"" + Base64(photo) + "\"}";
+  double ours = 0, tool = 0;
+  for (auto _ : state) {
+    // A photo not stored yet, each time.
+    fs::remove_all(platform::WorkingFolder() + "/editor/layout/images");
+    std::string payload = params;
+    const double t = Seconds([&] { s.dispatcher.Dispatch(project::kId, project::kAddProjectImage, payload); });
+    if (json::GetString(ParseJson(payload), "src").empty()) state.SkipWithError("the photo was not stored");
+    state.SetIterationTime(t);
+    ours += t;
+    fs::remove(copy);
+    tool += Seconds([&] {
+      if (!Run({"/bin/cp", source, copy}, Documents())) state.SkipWithError("cp failed");
+    });
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = ours * 1000 / n;
+  state.counters["tool_ms"] = tool * 1000 / n;
+  state.counters["ratio"] = ours / tool;
+}
+BENCHMARK(BM_AddPhotoAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -228,6 +310,7 @@ int main(int argc, char** argv) {
   setenv("XDG_CONFIG_HOME", (std::string(home) + "/.config").c_str(), 1);
   setenv("XDG_DOCUMENTS_DIR", (std::string(home) + "/Documents").c_str(), 1);
   benchmark::Initialize(&argc, argv);
+  QCoreApplication app(argc, argv);  // the JPEG writer's plugin
   benchmark::RunSpecifiedBenchmarks();
   boost::system::error_code ec;
   fs::remove_all(home, ec);

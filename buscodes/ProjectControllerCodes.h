@@ -19,5 +19,7 @@ constexpr int kExportProjectModular = 10109;
 constexpr int kExportProjectFlat = 10110;
 constexpr int kGetProjectName = 10111;
 constexpr int kOpenTemplateProjectData = 10112;
+// {"data": base64 of a picture file} -> {"src": its address} or {"error": text}
+constexpr int kAddProjectImage = 10113;
 
 }  // namespace project

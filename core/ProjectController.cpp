@@ -1,18 +1,25 @@
 #include "ProjectController.h"
 
+#include "Base64.h"
 #include "BusCall.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "DispatcherManager.h"
 #include "ProjectExport.h"
+#include "ProjectImages.h"
 #include "buscodes/EditorPageCodes.h"
 #include "buscodes/IFileSystemCodes.h"
+#include "buscodes/LoggerControllerCodes.h"
 #include "buscodes/PreferencesControllerCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
 #include "platform/SafeFile.h"
 #include "platform/ScratchFile.h"
 
+#include <boost/filesystem/operations.hpp>
+
+#include <set>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,6 +44,34 @@ Json::Value PathParams(const std::string& key, const std::string& value) {
 
 bool Succeeded(const std::string& reply, const char* key = "success") { return json::GetBool(ParseJson(reply), key); }
 
+// Every text of the pages that may name a picture.
+template <class Model, class F>
+void ForEachPageText(Model& model, F f) {
+  for (auto& page : model.pages) {
+    f(page.html);
+    f(page.headerContent);
+    for (auto& child : page.pages) {
+      f(child.html);
+      f(child.headerContent);
+    }
+  }
+}
+
+std::set<std::string> ReferencedImages(const ProjectModel& model) {
+  std::set<std::string> names;
+  ForEachPageText(model, [&](const std::string& text) {
+    const std::set<std::string> found = ProjectImages::Referenced(text);
+    names.insert(found.begin(), found.end());
+  });
+  return names;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+  return out;
+}
+
 }  // namespace
 
 ProjectController::ProjectController(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
@@ -50,6 +85,7 @@ ProjectController::ProjectController(DispatcherManager* dispatcher) : MessageRec
   Register(project::kOpenProjectData, &ProjectController::OpenProjectData);
   Register(project::kGetProjectName, &ProjectController::GetProjectName);
   Register(project::kOpenTemplateProjectData, &ProjectController::OpenTemplateProjectData);
+  Register(project::kAddProjectImage, &ProjectController::AddProjectImage);
   // The export reads the model through 10100 like any other receiver.
   Register(project::kExportProjectToFolder,
            [this](const std::string& params) { return ProjectExport(Dispatcher()).ExportToFolder(params); });
@@ -149,6 +185,8 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
     ReportError("SaveProjectData: cannot write " + filePath + (writeError.empty() ? "" : ": " + writeError));
     return std::string();
   }
+
+  if (!StageImages(snapshot, folder)) return std::string();
 
   BusCall(Dispatcher(), prefs::kId, prefs::kSetLastGridConfig, GridConfigOf(modelJson));
 
@@ -282,6 +320,7 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   if (!HasUsablePage(file)) return fail("the project.json of " + path + " holds no page");
 
   ProjectModel model = ModelFromProjectFile(file);
+  TakeInImages(folder, model, path);
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_saved = model;
@@ -307,4 +346,77 @@ std::string ProjectController::GetProjectName(const std::string&) {
   Json::Value out(Json::objectValue);
   out["projectName"] = name;
   return WriteJson(out);
+}
+
+std::string ProjectController::ImagesRoot() {
+  const std::string working = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder);
+  return working.empty() ? std::string() : working + "/editor/layout";
+}
+
+std::string ProjectController::AddProjectImage(const std::string& params) {
+  Json::Value out(Json::objectValue);
+  const Json::Value in = ParseJson(params);
+  // The picture is megabytes of text: decoded where the parsed params hold it.
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  std::string bytes;
+  const Json::Value& data = json::Member(in, "data");
+  // An empty text may hold no buffer at all.
+  if (!data.isString() || !data.getString(&begin, &end)) begin = end = nullptr;
+  if (!data.isString() || !DecodeBase64Exact(begin, end, bytes)) {
+    out["error"] = "The image could not be read.";
+    return WriteJson(out);
+  }
+  const std::string root = ImagesRoot();
+  std::string address, error;
+  if (root.empty() || !ProjectImages(root).Add(bytes.data(), bytes.size(), address, error)) {
+    out["error"] = root.empty() ? "The image could not be stored: no working folder." : error;
+    return WriteJson(out);
+  }
+  out["src"] = address;
+  return WriteJson(out);
+}
+
+void ProjectController::TakeInImages(const std::string& unpacked, ProjectModel& model, const std::string& path) {
+  const std::string root = ImagesRoot();
+  if (root.empty()) return;
+  const ProjectImages images(root);
+  images.TakeFrom(unpacked);
+  // Older files hold their pictures inline; they leave the model here, once.
+  std::string error;
+  ForEachPageText(model, [&](std::string& text) { images.TakeOutInline(text, &error); });
+  if (!error.empty()) ReportError("OpenProjectData: a picture of " + path + " stays inside its page: " + error);
+
+  std::vector<std::string> missing;
+  boost::system::error_code ec;
+  for (const std::string& name : ReferencedImages(model))
+    if (!boost::filesystem::is_regular_file(images.FolderPath() + "/" + name, ec)) missing.push_back(name);
+  if (!missing.empty())
+    BusCall(Dispatcher(), logger::kId, logger::kLogWarn,
+            MessageText("OpenProjectData: " + path + " lacks the pictures " + Joined(missing) +
+                        "; they show as missing"));
+}
+
+bool ProjectController::StageImages(const ProjectModel& model, const std::string& folder) {
+  // The staging folder outlives a save: pictures of an earlier project must
+  // not ride along into this one.
+  const std::string staged = folder + "/" + ProjectImages::kFolder;
+  if (!Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", staged)))) {
+    ReportError("SaveProjectData: cannot empty " + staged);
+    return false;
+  }
+  const std::string root = ImagesRoot();
+  const std::set<std::string> names = ReferencedImages(model);
+  if (names.empty()) return true;
+  std::vector<std::string> missing;
+  std::string error;
+  if (root.empty() || !ProjectImages(root).PlaceInto(folder, names, missing, error)) {
+    ReportError("SaveProjectData: cannot stage the pictures: " + error);
+    return false;
+  }
+  // A picture missing since the open stays named in its page, as it was.
+  if (!missing.empty())
+    BusCall(Dispatcher(), logger::kId, logger::kLogWarn,
+            MessageText("SaveProjectData: the pictures " + Joined(missing) + " are missing and not saved"));
+  return true;
 }

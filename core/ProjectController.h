@@ -3,7 +3,8 @@
 // grid configuration, opens and saves project files (zip archives holding
 // one "project.json"), reverts to the saved state, answers whether there are
 // unsaved changes and names the project. Everything else reads the project
-// as the model JSON it returns.
+// as the model JSON it returns. The project's pictures are files beside
+// "project.json" (see ProjectImages.h); the model holds only their addresses.
 //
 // Threads: made and destroyed on the GUI thread. Handlers run on the GUI
 // thread, and 10100/10111 also on transfer worker threads at the end of a
@@ -52,6 +53,7 @@ class ProjectController : public MessageReceiver {
   std::string OpenProjectData(const std::string& params);
   std::string GetProjectName(const std::string& params);
   std::string OpenTemplateProjectData(const std::string& params);
+  std::string AddProjectImage(const std::string& params);
 
   // Opens the file in "path"; on success the model and saved copy are the
   // file's and the path is the file's (or empty for a template). On failure
@@ -67,6 +69,16 @@ class ProjectController : public MessageReceiver {
   void Touched() { ++m_generation; }
   // m_saved is now what m_current is at generation `generation`.
   void MarkSaved(uint64_t generation) { m_savedGeneration = generation; }
+  // The pictures of the open project live in the editor's layout folder,
+  // beside the page files the canvas is based on. Empty without a working
+  // folder.
+  std::string ImagesRoot();
+  // Takes the unpacked project's pictures, and the pictures its pages hold
+  // inline, into the layout folder; reports pictures the pages name that the
+  // file lacks (they show as missing).
+  void TakeInImages(const std::string& unpacked, ProjectModel& model, const std::string& path);
+  // Puts the pictures the model's pages name into the staging folder.
+  bool StageImages(const ProjectModel& model, const std::string& folder);
 
   mutable std::recursive_mutex m_mutex;
   ProjectModel m_current;

@@ -6,6 +6,7 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "PageFileName.h"
+#include "ProjectImages.h"
 #include "buscodes/EditorPageCodes.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/LoggerControllerCodes.h"
@@ -206,10 +207,45 @@ bool ProjectExport::WritePages(const Request& request, const Json::Value& pages,
     // replaces an earlier one.
     return WriteFile(request, PageFileName(json::GetString(page, "name")), html);
   };
+  std::set<std::string> images;
+  auto note = [&images](const Json::Value& page) {
+    for (const char* member : {"html", "headerContent"}) {
+      const std::set<std::string> found = ProjectImages::Referenced(json::GetString(page, member));
+      images.insert(found.begin(), found.end());
+    }
+  };
   for (const Json::Value& page : pages) {
     if (!write(page, false)) return false;
-    for (const Json::Value& child : json::GetArray(page, "pages"))
+    note(page);
+    for (const Json::Value& child : json::GetArray(page, "pages")) {
       if (!write(child, true)) return false;
+      note(child);
+    }
+  }
+  return CopyImages(request, images);
+}
+
+bool ProjectExport::CopyImages(const Request& request, const std::set<std::string>& names) {
+  // The pictures go beside the pages, where the pages' addresses lead. One
+  // missing from the project (its file lacked it) stays missing, as the
+  // canvas shows it; any other failure fails the export.
+  if (names.empty()) return true;
+  Json::Value folder(Json::objectValue);
+  folder["path"] = request.exportFolder + "/" + ProjectImages::kFolder;
+  if (!Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kCreateDirectory, folder))) {
+    Fail("Could not create " + folder["path"].asString());
+    return false;
+  }
+  for (const std::string& name : names) {
+    const std::string relative = std::string(ProjectImages::kFolder) + "/" + name;
+    Json::Value params(Json::objectValue);
+    params["path"] = request.layoutFolder + relative;
+    if (!json::GetBool(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kFileExists, params)), "exists")) {
+      std::string warning = MessageText("The export leaves out the missing picture " + relative);
+      if (m_dispatcher) m_dispatcher->Dispatch(logger::kId, logger::kLogWarn, warning);
+      continue;
+    }
+    if (!CopyLayoutFile(request, relative, relative)) return false;
   }
   return true;
 }

@@ -3,8 +3,9 @@
 // and images, and the wireframe's style sheet, in one of two folder layouts
 // (modular or flat). The page texts and style sheets come from the editor
 // page (page methods 14225, 14234 and 14236), the framework, script, style
-// and font files from the editor's layout folder in the working folder; all
-// file work goes through the file-system receiver.
+// and font files from the editor's layout folder in the working folder, the
+// project's pictures from its "images" folder there; all file work goes
+// through the file-system receiver.
 //
 // These are handlers of the project receiver (10108-10110). Every step's
 // reply is checked, and a failed step fails the whole export: the result of
@@ -18,6 +19,7 @@
 
 #include <json/value.h>
 
+#include <set>
 #include <string>
 
 class DispatcherManager;
@@ -54,7 +56,9 @@ class ProjectExport {
   bool ReadLayoutFile(const Request& request, const std::string& relative, std::string& content);
   bool CopyLayoutFolder(const Request& request, const std::string& relative, const std::string& exportRelative);
   bool CopyLayoutFile(const Request& request, const std::string& relative, const std::string& exportRelative);
+  // Writes the pages, then the pictures they name.
   bool WritePages(const Request& request, const Json::Value& pages, bool modular);
+  bool CopyImages(const Request& request, const std::set<std::string>& names);
 
   std::string WorkingFolder();
   void Fail(const std::string& text);

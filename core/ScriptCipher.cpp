@@ -1,5 +1,7 @@
 #include "ScriptCipher.h"
 
+#include "Base64.h"
+
 #include "platform/SafeFile.h"
 
 // The low-level Blowfish calls are deprecated in OpenSSL 3 but still the
@@ -17,24 +19,9 @@
 const char kScriptKeyFileName[] = "scripts.keys";
 
 std::string DecodeBase64(const std::string& text) {
-  std::string out(text.size(), '\0');
-  if (text.empty() || text.size() > static_cast<size_t>(INT_MAX)) return out;
-  BIO* b64 = BIO_new(BIO_f_base64());
-  BIO* mem = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
-  if (!b64 || !mem) {
-    BIO_free(b64);
-    BIO_free(mem);
-    return out;
-  }
-  BIO_set_flags(b64, BIO_FLAGS_BASE64_NO_NL);
-  BIO* chain = BIO_push(b64, mem);
-  size_t done = 0;
-  while (done < out.size()) {
-    const int n = BIO_read(chain, &out[done], static_cast<int>(out.size() - done));
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  BIO_free_all(chain);
+  std::string out;
+  if (!DecodeBase64Exact(text.data(), text.data() + text.size(), out)) out.clear();
+  out.resize(text.size(), '\0');
   return out;
 }
 

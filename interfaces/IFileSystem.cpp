@@ -38,20 +38,11 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-// Copies in the working folder are scratch that the next start empties: a
-// plain copy. Everything else may be a file the user keeps.
-bool CopyOneFile(const std::string& source, const std::string& target, bool scratch) {
-  return scratch ? platform::CopyScratchFile(source, target) : platform::SafeCopyFile(source, target);
-}
-
 // Makes folder with its missing parents. In the working folder no folder on
 // the way may be a link (it would lead outside).
 bool CreateFolder(const std::string& folder, bool scratch) {
   if (scratch) return platform::CreateScratchFolder(folder);
-  boost::system::error_code ec;
-  if (fs::is_directory(folder, ec)) return true;
-  fs::create_directories(folder, ec);
-  return !ec && fs::is_directory(folder, ec);
+  return platform::CreateOwnedFolder(folder);
 }
 
 }  // namespace
@@ -135,7 +126,7 @@ std::string IFileSystem::CopyFile(const std::string& params) {
   boost::system::error_code ec;
   const std::string source = json::GetString(root, "source");
   if (!IsWritablePath(target) || !fs::is_regular_file(source, ec)) return SuccessReply(false);
-  return SuccessReply(CopyOneFile(source, target, platform::IsScratchPath(target)));
+  return SuccessReply(platform::CopyOwnedFile(source, target));
 }
 
 std::string IFileSystem::CopyDir(const std::string& params) {
@@ -168,7 +159,7 @@ std::string IFileSystem::CopyDir(const std::string& params) {
       sub["normalized"] = true;
       if (!json::GetBool(ParseJson(CopyDir(WriteJson(sub))), "success")) return SuccessReply(false);
     } else if (fs::is_regular_file(entry, ec)) {
-      if (!CopyOneFile(entry.string(), JoinPath(target, name), scratch)) return SuccessReply(false);
+      if (!platform::CopyOwnedFile(entry.string(), JoinPath(target, name))) return SuccessReply(false);
     }
     // Sockets, pipes and dangling links are not copied.
   }
@@ -275,8 +266,7 @@ std::string IFileSystem::SetFileContents(const std::string& params) {
   if (!CreateFolder(fs::path(path).parent_path().string(), scratch)) return SuccessReply(false);
   // The whole text, NUL bytes included. A file the user keeps stays whole
   // when the write fails; scratch in the working folder is written plainly.
-  const std::string content = json::GetString(root, "content");
-  return SuccessReply(scratch ? platform::WriteScratchFile(path, content) : platform::SafeWriteFile(path, content));
+  return SuccessReply(platform::WriteOwnedFile(path, json::GetString(root, "content")));
 }
 
 std::string IFileSystem::UnZipToFolder(const std::string& params) {

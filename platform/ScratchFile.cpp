@@ -4,6 +4,7 @@
 #include "Paths.h"
 #include "SafeFile.h"
 
+#include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 
 #include <cerrno>
@@ -211,6 +212,33 @@ bool CopyScratchFile(const std::string& source, const std::string& target, std::
   }
   ::close(in);
   return Finish(out, written, target, error);
+}
+
+bool WriteOwnedFile(const std::string& path, const std::string& data, std::string* error) {
+  return IsScratchPath(path) ? WriteScratchFile(path, data, error) : SafeWriteFile(path, data, error);
+}
+
+bool CopyOwnedFile(const std::string& source, const std::string& target, std::string* error) {
+  return IsScratchPath(target) ? CopyScratchFile(source, target, error) : SafeCopyFile(source, target, error);
+}
+
+bool CreateOwnedFolder(const std::string& folder, std::string* error) {
+  if (IsScratchPath(folder)) return CreateScratchFolder(folder, error);
+  boost::system::error_code ec;
+  if (boost::filesystem::is_directory(folder, ec)) return true;
+  boost::filesystem::create_directories(folder, ec);
+  if (!ec && boost::filesystem::is_directory(folder, ec)) return true;
+  SetError(error, "Cannot create the folder \"" + folder + "\"");
+  return false;
+}
+
+bool LinkOrCopyOwnedFile(const std::string& source, const std::string& target, std::string* error) {
+  if (IsScratchPath(target) && HasNoLinkedScratchFolder(target)) {
+    if (::unlink(target.c_str()) == 0 || errno == ENOENT) {
+      if (::link(source.c_str(), target.c_str()) == 0) return true;
+    }
+  }
+  return CopyOwnedFile(source, target, error);
 }
 
 }  // namespace platform

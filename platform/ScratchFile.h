@@ -48,4 +48,19 @@ bool WriteScratchFile(const std::string& path, const std::string& data, std::str
 // Copies source to target.
 bool CopyScratchFile(const std::string& source, const std::string& target, std::string* error = nullptr);
 
+// The one choice between the two kinds of file, for the file-system receiver
+// and the project's pictures: a path inside the working folder is scratch
+// and written plainly, any other may be a file the user keeps and is
+// replaced through SafeFile.h.
+bool WriteOwnedFile(const std::string& path, const std::string& data, std::string* error = nullptr);
+bool CopyOwnedFile(const std::string& source, const std::string& target, std::string* error = nullptr);
+// Creates folder and its missing parents (true when it exists already).
+bool CreateOwnedFolder(const std::string& folder, std::string* error = nullptr);
+
+// A second name for source at target when target is scratch (a hard link:
+// instant, and no second copy of a large picture on the disk); a copy where
+// no link can be made. The file must never be written through either name:
+// scratch writes unlink first, so a link is never written through.
+bool LinkOrCopyOwnedFile(const std::string& source, const std::string& target, std::string* error = nullptr);
+
 }  // namespace platform

@@ -444,13 +444,18 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
       [&] {
         return js(window,
                   QStringLiteral(
-                      "/^data:image\\/png;base64,/"
+                      "/^images\\/[0-9a-f]{64}\\.png$/"
                       ".test(LoomsteadEditor.state.currentPage().doc.querySelector('img').getAttribute('src'))"))
             .toBool();
       },
       10000))
       << "the picture was not taken: "
       << js(window, QStringLiteral("document.getElementById('ls-notice').textContent")).toString().toStdString();
+  // The picture is a file of the project; the page holds its address.
+  const std::string pictureSrc =
+      js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.querySelector('img').getAttribute('src')"))
+          .toString()
+          .toStdString();
 
   // The image moves like the other elements: dragged back into the first
   // column below the heading.
@@ -481,6 +486,17 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
   // Saved, opened again: the page and its theme are back.
   const std::string file = save(d, "first-page.wvxp");
   EXPECT_FALSE(changes(d));
+  {
+    const std::string project = projectJson(d, file);
+    EXPECT_EQ(project.find("data:"), std::string::npos) << "the picture rides in the page";
+    EXPECT_NE(project.find(pictureSrc), std::string::npos);
+    const std::string unzipped = testenv::MakeTempDir("unzip");
+    Json::Value p(Json::objectValue);
+    p["zipfile"] = file;
+    p["path"] = unzipped;
+    BusCall(d, 13000, 13112, p);
+    EXPECT_EQ(ReadFile(unzipped + "/" + pictureSrc), ReadFile(pictureFile)) << "the picture in the project file";
+  }
   Json::Value open(Json::objectValue);
   open["path"] = file;
   auto reopened = freshStart(window);
@@ -504,6 +520,13 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
   EXPECT_TRUE(qttest::WaitFor(
       [&] { return js(window, themeBackground).toString() == QStringLiteral("rgb(31, 35, 40)"); }, 5000))
       << "the reopened canvas does not show the theme";
+  // The canvas shows the picture from the project's file again.
+  const QString pictureSize = QStringLiteral(
+      "(function () { var i = LoomsteadEditor.canvas.document().querySelector('img'); "
+      "return i ? i.getAttribute('src') + ' ' + i.naturalWidth + 'x' + i.naturalHeight : ''; })()");
+  EXPECT_TRUE(qttest::WaitFor(
+      [&] { return js(window, pictureSize).toString().toStdString() == pictureSrc + " 24x16"; }, 10000))
+      << js(window, pictureSize).toString().toStdString();
   EXPECT_FALSE(changes(d));
   shot(window, "new-user-page-reopened-qtwebkit.png");
 
@@ -518,7 +541,9 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
     const std::string page = ReadFile(out + "/blank.html");
     ASSERT_FALSE(page.empty()) << code;
     EXPECT_TRUE(std::regex_search(page, headingInColumn)) << page;
-    EXPECT_NE(page.find("src=\"data:image/png;base64,"), std::string::npos) << "the picture travels in the page";
+    EXPECT_NE(page.find("src=\"" + pictureSrc + "\""), std::string::npos) << "the page refers to its picture";
+    EXPECT_EQ(page.find("data:"), std::string::npos) << "nothing inline";
+    EXPECT_EQ(ReadFile(out + "/" + pictureSrc), ReadFile(pictureFile)) << "the picture beside the pages";
     const std::string theme = code == 10109 ? "styles/wireframe-theme/dark.css" : "css/wireframe-theme.css";
     EXPECT_NE(page.find("href=\"" + theme + "\""), std::string::npos) << page;
     EXPECT_NE(ReadFile(out + "/" + theme).find("#1f2328"), std::string::npos) << "the theme's style sheet: " << theme;

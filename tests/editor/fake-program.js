@@ -45,6 +45,8 @@
     updates: 0,
     pagesSent: 0,
     failNext: {},
+    images: {},
+    imageErrors: {},
     writeJson: writeJson,
     sortedJson: sortedJson
   };
@@ -107,6 +109,25 @@
     }
   }
 
+  // The program names a picture by its content; here a short digest of the
+  // text stands in, so the same picture gets the same address. The bytes
+  // stay in F.images.
+  function addImage(p) {
+    if (typeof p.data !== 'string' || !p.data) {
+      return { error: 'The image could not be read.' };
+    }
+    if (F.imageErrors[p.data]) {
+      return { error: F.imageErrors[p.data] };
+    }
+    var h = 0;
+    for (var i = 0; i < p.data.length; i++) {
+      h = (h * 31 + p.data.charCodeAt(i)) >>> 0;
+    }
+    var name = (new Array(9).join(('00000000' + h.toString(16)).slice(-8))) + '.png';
+    F.images[name] = p.data;
+    return { src: 'images/' + name };
+  }
+
   function sendPageName(pos) {
     F.model.position = pos;
     F.send(14231, { pageName: pageAt(pos).name });
@@ -120,6 +141,9 @@
       if (m === 10101) {
         setProjectData(p);
         return writeJson(F.model);
+      }
+      if (m === 10113) {
+        return writeJson(addImage(p));
       }
       return null;
     },

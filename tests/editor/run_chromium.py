@@ -11,12 +11,15 @@ the Python standard library only. Exit code 77 means Chromium is missing."""
 import argparse
 import base64
 import glob
+import hashlib
 import json
 import os
 import shutil
+import struct
 import sys
 import tempfile
 import time
+import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'common'))
@@ -35,6 +38,7 @@ def run_file(chrome, args, test_file, artifacts):
     try:
         prelude = '\n;\n'.join(read(os.path.join(args.harness, f)) for f in ('fixtures.js', 'fake-program.js', 'testlib.js'))
         prelude += '\n;\nwindow.TEST_BUNDLE_DIR = %s;\n' % json.dumps('file://' + os.path.abspath(args.bundles))
+        prelude += 'window.TEST_PHOTO = %s;\n' % json.dumps(args.photo)
         prelude += read(test_file)
         # The prelude runs in every frame; the canvas frame must not get it.
         prelude = 'if (window.top === window) {\n' + prelude + '\n}\n'
@@ -81,6 +85,29 @@ def run_file(chrome, args, test_file, artifacts):
         chrome.close_tab(target, session)
 
 
+def png(width, height, rgb):
+    """A PNG of one colour, written with the standard library."""
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+    rows = b''.join(b'\0' + bytes(rgb) * width for _ in range(height))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0)) +
+            chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+
+
+def copy_editor(editor, scratch):
+    """The built editor in a folder of this run, with a project picture in
+    its layout folder's "images" (where the program keeps the open project's
+    pictures); answers the copy's folder and the picture's address."""
+    target = os.path.join(scratch, 'editor')
+    shutil.copytree(editor, target)
+    picture = png(40, 30, (200, 40, 40))
+    address = 'images/%s.png' % hashlib.sha256(picture).hexdigest()
+    os.makedirs(os.path.join(target, 'layout', 'images'), exist_ok=True)
+    with open(os.path.join(target, 'layout', address), 'wb') as f:
+        f.write(picture)
+    return target, address
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--editor', required=True, help='the built editor folder (library/editor)')
@@ -97,6 +124,7 @@ def main():
     artifacts = args.artifacts or tempfile.mkdtemp(prefix='editor-shots-')
     os.makedirs(artifacts, exist_ok=True)
     profile = tempfile.mkdtemp(prefix='editor-chromium-')
+    args.editor, args.photo = copy_editor(args.editor, profile)
     chrome = Chrome(exe, profile)
     total = 0
     failures = 0

@@ -198,3 +198,30 @@ TEST(ScratchFile, AFailedWriteRemovesOnlyWhatItMade) {
   }
   ::unlink((work + "/lnk").c_str());
 }
+
+// The project's photos are staged for a save as second names of their files:
+// in the working folder a hard link (a link planted at the target is
+// replaced, its target untouched), elsewhere a copy.
+TEST(ScratchFile, LinkOrCopyGivesASecondNameInTheWorkingFolderAndACopyElsewhere) {
+  const std::string data = EveryByte();
+  const std::string work = platform::WorkingFolder() + "/links";
+  ASSERT_TRUE(platform::CreateScratchFolder(work));
+  const std::string source = work + "/source.bin";
+  ASSERT_TRUE(platform::WriteScratchFile(source, data));
+  auto inode = [](const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+
+  const std::string linked = work + "/linked.bin";
+  Write(work + "/kept.txt", "kept");
+  ASSERT_EQ(::symlink((work + "/kept.txt").c_str(), linked.c_str()), 0);
+  EXPECT_TRUE(platform::LinkOrCopyOwnedFile(source, linked));
+  EXPECT_EQ(inode(linked), inode(source));
+  EXPECT_EQ(ReadFile(work + "/kept.txt"), "kept");
+
+  const std::string copied = testenv::MakeTempDir("elsewhere") + "/copied.bin";
+  EXPECT_TRUE(platform::LinkOrCopyOwnedFile(source, copied));
+  EXPECT_NE(inode(copied), inode(source));
+  EXPECT_EQ(ReadFile(copied), data);
+}

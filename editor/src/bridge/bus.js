@@ -9,6 +9,7 @@
   // Every message the page sends. Nothing else is dispatched.
   var ALLOWED = [
     [10000, 10100, 'GetProjectData'],
+    [10000, 10113, 'AddProjectImage'],
     [13000, 13102, 'PathTo'],
     [13000, 13110, 'GetFileContents'],
     [14000, 14101, 'LoadSnippets'],
@@ -88,6 +89,15 @@
     getProjectData: function () {
       var r = call(10000, 10100);
       return r.value;
+    },
+    // Stores a picture (its bytes in base64) as a file of the project.
+    // Answers {src} with its address, or {error} with a text for the user.
+    addImage: function (data) {
+      var r = call(10000, 10113, { data: data });
+      if (r.value && typeof r.value.src === 'string') {
+        return { src: r.value.src };
+      }
+      return { error: r.value && typeof r.value.error === 'string' ? r.value.error : 'The image could not be stored.' };
     },
     // A file of the editor's folders, read through the program. Answers the
     // text or null.

@@ -323,38 +323,51 @@
   // (an undo or a new address puts the field back to no file).
   var chosenFiles = new WeakMap();
 
-  // A local image is kept in the page as a data: address, so it travels
-  // inside the project file; above 2 MB the user confirms first.
+  // The program's limit (ProjectImages::kMaxBytes): a larger file is
+  // refused before it is read into the page at all.
+  var MAX_IMAGE_BYTES = 50 * 1024 * 1024;
+
+  // A local image becomes a file of the project: its bytes go to the program
+  // once, and the page keeps only the address the program gives
+  // ("images/<name>", beside the page files).
   function useImageFile(node, file, done) {
-    var read = function () {
-      var reader = new FileReader();
-      reader.onload = function () {
-        var bytes = reader.result ? new Uint8Array(reader.result) : new Uint8Array(0);
-        var type = imageType(bytes);
-        if (type) {
-          var src = 'data:' + type + ';base64,' + base64(bytes);
-          chosenFiles.set(node, { name: typeof file.name === 'string' ? file.name : '', src: src });
-          C.setAttribute(node, 'src', src, 'Image from file');
-        } else {
-          LE.view.notice('That file is not an image.');
-        }
-        if (done) {
-          done();
-        }
-      };
-      reader.onerror = function () {
-        LE.view.notice('The file could not be read.');
-        if (done) {
-          done();
-        }
-      };
-      reader.readAsArrayBuffer(file);
+    var finish = function (notice) {
+      if (notice) {
+        LE.view.notice(notice);
+      }
+      if (done) {
+        done();
+      }
     };
-    if (file.size > 2 * 1024 * 1024) {
-      LE.view.confirmBar('The image is ' + Math.round(file.size / 1048576) + ' MB; it will be kept inside the project file. Insert it anyway?', read);
-    } else {
-      read();
+    if (!file.size) {
+      finish('That file is empty.');
+      return;
     }
+    if (file.size > MAX_IMAGE_BYTES) {
+      finish('The image is ' + Math.ceil(file.size / 1048576) + ' MB; a project takes images up to ' +
+        MAX_IMAGE_BYTES / 1048576 + ' MB.');
+      return;
+    }
+    var reader = new FileReader();
+    reader.onload = function () {
+      var bytes = reader.result ? new Uint8Array(reader.result) : new Uint8Array(0);
+      if (!imageType(bytes)) {
+        finish('That file is not an image.');
+        return;
+      }
+      var stored = LE.bus.addImage(base64(bytes));
+      if (stored.error) {
+        finish(stored.error);
+        return;
+      }
+      chosenFiles.set(node, { name: typeof file.name === 'string' ? file.name : '', src: stored.src });
+      C.setAttribute(node, 'src', stored.src, 'Image from file');
+      finish(null);
+    };
+    reader.onerror = function () {
+      finish('The file could not be read.');
+    };
+    reader.readAsArrayBuffer(file);
   }
 
   // The engine's own file field keeps saying it has no file once the panel

@@ -7,6 +7,7 @@
 #include "tests/common/ProgramPage.h"
 #include "tests/common/QtWait.h"
 #include "QVaultStandin.h"
+#include "PictureBytes.h"
 
 #include "TestEnv.h"
 
@@ -20,6 +21,7 @@
 #include "PublishTransferDelegate.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -165,9 +167,18 @@ TEST_F(PublishProgramTest, PublishesAThreePageProjectThenShowsAFailureThenSuccee
   Json::Value model = ParseJson(BusCall(d, 10000, 10100, std::string()));
   ASSERT_TRUE(model["pages"].isArray() && model["pages"].size() >= 1u);
   Json::Value first = model["pages"][0];
+  // A photo, stored as the editor stores a chosen picture.
+  const std::string photo = picturetest::Jpeg(1200, 800, 200000, 11);
+  Json::Value photoParams(Json::objectValue);
+  photoParams["data"] = QByteArray::fromStdString(photo).toBase64().toStdString();
+  const std::string photoSrc = json::GetString(ParseJson(BusCall(d, 10000, 10113, photoParams)), "src");
+  ASSERT_FALSE(photoSrc.empty());
   Json::Value pages(Json::arrayValue);
   for (const char* name : {"Home", "About", "Contact"}) {
     Json::Value page = first;
+    std::string html = page["html"].asString();
+    html.insert(html.rfind("</body>"), "<img src=\"" + photoSrc + "\" alt=\"photo\">");
+    page["html"] = html;
     page["name"] = name;
     page["pages"] = Json::Value(Json::arrayValue);
     pages.append(page);
@@ -214,6 +225,12 @@ TEST_F(PublishProgramTest, PublishesAThreePageProjectThenShowsAFailureThenSuccee
     EXPECT_EQ(Fetch(site + relative, server->CaFile()), ReadFile(it->path().string())) << relative;
   }
   EXPECT_EQ(htmlPages, 3);
+  // The photo is a file beside the pages, served as it was chosen.
+  EXPECT_EQ(ReadFile(exported + "/" + photoSrc), photo);
+  EXPECT_EQ(Fetch(site + photoSrc, server->CaFile()), photo);
+  const std::string home = ReadFile(exported + "/home.html");
+  EXPECT_NE(home.find("src=\"" + photoSrc + "\""), std::string::npos);
+  EXPECT_EQ(home.find("data:"), std::string::npos);
   EXPECT_EQ(Fetch(ok.url, server->CaFile()), ReadFile(exported + ok.url.substr(site.size() - 1))) << ok.url;
 
   // A refused upload: the error is shown, Retry offered, no address.

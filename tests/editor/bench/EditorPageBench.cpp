@@ -12,15 +12,37 @@
 //   BM_NineQueries          the state queries of one shortcut
 //   BM_SpanChange           a span change and its undo on a page of 500 elements
 //   BM_DragStep             one mouse move of a drag over that page
+//   BM_PhotosOpen/F         index.html until the canvas shows a page of 20
+//                           photos (4000 x 3000 JPEGs of about 3.3 MB, each
+//                           drawn), paired in each iteration with a bare view
+//                           showing the same 20 files (counters ours_ms,
+//                           bare_ms, ratio). F: 0 no photos, 1 photos as
+//                           files of the project, 2 photos inline as data:
+//                           addresses (the form before photos were files)
+//   BM_PhotoEdit/K/F        one keystroke in a text element (K 0) or a
+//                           column width change and its undo (K 1) on a page
+//                           that shows those photos (F as above)
 
 #include "EditorQt.h"
 #include "harness/EditorHarness.h"
 
 #include <benchmark/benchmark.h>
 
+#include "NoisePhotos.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWebFrame>
+#include <QWebView>
 
 namespace {
 
@@ -200,6 +222,134 @@ void BM_DragStep(benchmark::State& state) {
   for (auto _ : state) s.h.js(QStringLiteral("window.__move()"));
 }
 BENCHMARK(BM_DragStep)->Unit(benchmark::kMicrosecond);
+
+constexpr int kPhotos = 20;
+
+// text as a script's string literal.
+QString JsString(const QString& text) {
+  const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+// The photos' addresses, written once into the editor's layout folder as the
+// program keeps an open project's photos; or their data: addresses.
+QStringList PhotoSources(bool inlined) {
+  static const std::vector<std::string> photos = noisephotos::Make(kPhotos);
+  static QStringList files, inlineSources;
+  if (files.isEmpty()) {
+    QDir().mkpath(EditorHarness::editorDir() + QStringLiteral("/layout/images"));
+    for (const std::string& photo : photos) {
+      const QByteArray bytes = QByteArray::fromStdString(photo);
+      const QString address =
+          QStringLiteral("images/%1.jpg")
+              .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+      QFile out(EditorHarness::editorDir() + QStringLiteral("/layout/") + address);
+      if (out.open(QIODevice::WriteOnly)) out.write(bytes);
+      files << address;
+      inlineSources << QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(bytes.toBase64());
+    }
+  }
+  return inlined ? inlineSources : files;
+}
+
+// One page: a text, then a row of two columns per photo.
+QString PhotoPrelude(int form) {
+  QString rows;
+  const QStringList sources = form ? PhotoSources(form == 2) : QStringList();
+  for (int i = 0; i < kPhotos; ++i)
+    rows += QStringLiteral("<div class=\"qs-row\"><div class=\"qs-col qs-span-6\"><p>Photo %1</p></div>"
+                           "<div class=\"qs-col qs-span-6\">%2</div></div>")
+                .arg(i)
+                .arg(form ? QStringLiteral("<img src=\"%1\" alt=\"\" style=\"width:100%\">").arg(sources[i])
+                          : QString());
+  return QStringLiteral("FakeProgram.configure({ model: Fx.model({ pages: [Fx.page('Index', '<div "
+                        "class=\"qs-container\"><p id=\"text\">Some words</p>' + %1 + '</div>')] }) });")
+      .arg(JsString(rows));
+}
+
+// Every photo of the canvas is drawn (none when the page has none).
+const QString kPhotosDrawn = QStringLiteral(
+    "FakeProgram.stopped > 0 && (function () { var d = LoomsteadEditor.canvas.document(); if (!d) { return false; }"
+    " var i = d.querySelectorAll('img'); for (var k = 0; k < i.length; k++) { if (!i[k].complete || !i[k].naturalWidth)"
+    " { return false; } } return true; })()");
+
+void BM_PhotosOpen(benchmark::State& state) {
+  EditorApp();
+  const int form = static_cast<int>(state.range(0));
+  const QString prelude = PhotoPrelude(form);
+  QString bare = QStringLiteral("<html><body>");
+  for (const QString& src : form ? PhotoSources(form == 2) : QStringList())
+    bare += QStringLiteral("<div style=\"width:50%;margin-left:50%\"><p>Photo</p><img src=\"layout/%1\" "
+                           "style=\"width:100%\"></div>")
+                .arg(src);
+  bare.replace(QStringLiteral("layout/data:"), QStringLiteral("data:"));
+  bare += QStringLiteral("</body></html>");
+  double ours = 0, anchor = 0;
+  // Shown means painted: the engine decodes a picture when it paints it.
+  QImage shot(1400, 900, QImage::Format_ARGB32);
+  for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    {
+      EditorHarness h;
+      h.view()->resize(shot.size());
+      QString error;
+      if (!h.start(prelude, &error, 120000, kPhotosDrawn)) state.SkipWithError(error.toUtf8().constData());
+      h.view()->render(&shot);
+      ours += t.nsecsElapsed() / 1e6;
+    }
+    t.restart();
+    EditorHarness b;
+    b.view()->resize(shot.size());
+    if (!b.loadOnly(bare, nullptr) ||
+        !b.waitFor(QStringLiteral("Array.prototype.every.call(document.images, function (i) { return i.complete && "
+                                  "i.naturalWidth > 0; })"),
+                   120000))
+      state.SkipWithError("the bare view did not show the photos");
+    b.view()->render(&shot);
+    anchor += t.nsecsElapsed() / 1e6;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = ours / n;
+  state.counters["bare_ms"] = anchor / n;
+  state.counters["ratio"] = ours / anchor;
+}
+BENCHMARK(BM_PhotosOpen)->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_PhotoEdit(benchmark::State& state) {
+  EditorApp();
+  const int form = static_cast<int>(state.range(1));
+  EditorHarness h;
+  QString error;
+  if (!h.start(PhotoPrelude(form), &error, 120000, kPhotosDrawn))
+    return state.SkipWithError(error.toUtf8().constData());
+  h.view()->resize(1400, 900);
+  if (state.range(0) == 0) {
+    h.js(QStringLiteral("LoomsteadEditor.textEdit.start(LoomsteadEditor.state.currentPage().doc.getElementById('text'))"));
+    h.view()->setFocus();
+    for (auto _ : state) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+      QApplication::sendEvent(h.view(), &press);
+      QApplication::sendEvent(h.view(), &release);
+      h.js(QStringLiteral("LoomsteadEditor.canvas.document().body.offsetHeight"));
+    }
+  } else {
+    h.js(QStringLiteral("window.__col = LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col');"));
+    for (auto _ : state)
+      h.js(QStringLiteral(
+          "LoomsteadEditor.commands.setColumnValue(window.__col, 'base', 'span', 4); LoomsteadEditor.history.undo();"
+          "LoomsteadEditor.canvas.document().body.offsetHeight;"));
+  }
+}
+BENCHMARK(BM_PhotoEdit)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({0, 2})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

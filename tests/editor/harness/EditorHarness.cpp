@@ -1,8 +1,16 @@
 #include "EditorHarness.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QBuffer>
+#include <QColor>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
@@ -28,6 +36,45 @@ class RecordingPage : public QWebPage {
     errors << QStringLiteral("%1:%2 %3").arg(source).arg(line).arg(message);
   }
 };
+
+// The built editor, copied once per run into a folder of the run's own, with
+// a project picture in its layout folder's "images" (where the program keeps
+// the open project's pictures): the canvas finds it by its page address.
+struct EditorCopy {
+  QTemporaryDir dir;
+  QString editor;
+  QString photo;  // the picture's address, "images/<sha256>.png"
+  EditorCopy() {
+    const char* library = std::getenv("LOOMSTEAD_LIBRARY_DIR");
+    const QString source = QString::fromUtf8(library ? library : LOOMSTEAD_EDITOR_LIBRARY_DIR) + QStringLiteral("/editor");
+    editor = dir.path() + QStringLiteral("/editor");
+    QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString file = it.next();
+      const QString target = editor + file.mid(source.size());
+      QDir().mkpath(QFileInfo(target).path());
+      QFile::copy(file, target);
+    }
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 40));
+    QByteArray png;
+    {
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      picture.save(&buffer, "PNG");
+    }
+    photo = QStringLiteral("images/%1.png")
+                .arg(QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha256).toHex()));
+    QDir().mkpath(editor + QStringLiteral("/layout/images"));
+    QFile out(editor + QStringLiteral("/layout/") + photo);
+    if (out.open(QIODevice::WriteOnly)) out.write(png);
+  }
+};
+
+EditorCopy& Copy() {
+  static EditorCopy copy;
+  return copy;
+}
 
 }  // namespace
 
@@ -121,10 +168,7 @@ QString EditorHarness::readText(const QString& path) {
   return QString::fromUtf8(f.readAll());
 }
 
-QString EditorHarness::editorDir() {
-  const char* dir = std::getenv("LOOMSTEAD_LIBRARY_DIR");
-  return QString::fromUtf8(dir ? dir : LOOMSTEAD_EDITOR_LIBRARY_DIR) + QStringLiteral("/editor");
-}
+QString EditorHarness::editorDir() { return Copy().editor; }
 
 QString EditorHarness::harnessDir() { return QStringLiteral(EDITOR_TEST_HARNESS_DIR); }
 
@@ -177,6 +221,7 @@ bool EditorHarness::start(const QString& prelude, QString* error, int timeoutMs,
   for (const char* f : {"fixtures.js", "fake-program.js", "testlib.js"})
     js(readText(harnessDir() + QLatin1Char('/') + QLatin1String(f)));
   js(QStringLiteral("window.TEST_BUNDLE_DIR = '%1';").arg(QUrl::fromLocalFile(bundleDir()).toString()));
+  js(QStringLiteral("window.TEST_PHOTO = '%1';").arg(Copy().photo));
   js(prelude);
   // The page bridge's isReady: the five bundles in load order, then 14106.
   for (const char* b : {"s3", "s4", "s1", "s5", "s2"}) {

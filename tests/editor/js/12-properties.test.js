@@ -99,13 +99,13 @@
     T.eq(q('img').getAttribute('src'), 'https://example.org/a.png');
     T.eq(q('img').getAttribute('alt'), 'A picture');
     LE().panels.useImageFile(q('img'), pngBlob());
-    LE().panels.useImageFile(q('p.card'), pngBlob(3 * 1024 * 1024));
-    T.eq(document.getElementById('ls-confirm').style.display, 'block', 'large image: the user confirms first');
   });
 
-  T.then('a local image is kept as a data: address', function () {
-    T.ok(/^data:image\/png;base64,/.test(q('img').getAttribute('src')), q('img').getAttribute('src').slice(0, 40));
-    T.eq(q('p.card').getAttribute('src'), null, 'not before the user confirms');
+  T.then('a local image becomes a file of the project, the page keeps its address', function () {
+    var src = q('img').getAttribute('src');
+    T.ok(/^images\/[0-9a-f]+\.png$/.test(src), src.slice(0, 80));
+    T.eq(atob(F.images[src.slice('images/'.length)]).slice(0, PNG.length), PNG, 'the picture\'s bytes went to the program');
+    T.ok(LE().state.currentPage().doc.documentElement.outerHTML.indexOf('data:') < 0, 'nothing inline');
   });
 
   // The engine's file field said "No file selected" again once the panel

@@ -7,7 +7,8 @@
   var F = window.FakeProgram;
   var body = '<div class="qs-container">' + Fx.qsRow([6, 6]) +
     '<div class="qs-row" id="second"><div class="qs-col qs-span-4"><p>x</p></div></div></div>' +
-    '<img id="png" src="" alt=""><img id="jpeg" src="" alt=""><img id="text" src="" alt="">';
+    '<img id="png" src="" alt=""><img id="jpeg" src="" alt=""><img id="text" src="old.png" alt="">' +
+    '<img id="empty" src="old.png" alt=""><img id="huge" src="old.png" alt=""><img id="refused" src="old.png" alt="">';
   F.configure({ model: Fx.model({ breakpoints: ['600'], pages: [Fx.page('Alpha', body), Fx.page('Beta', '<p>b</p>'),
     Fx.page('Gamma', '<p>c</p>'), Fx.page('Delta', '<p>d</p>')] }) });
   var LE = function () { return window.LoomsteadEditor; };
@@ -27,22 +28,49 @@
     function (c) { return c.charCodeAt(0); });
   var JPEG = [0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46, 0x00, 0x01, 0xff, 0xd9];
 
+  var REFUSED = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 1, 2, 3];
+  var notices = [];
+  var shownNotice = null;
+  function stored(id) {
+    var src = doc().getElementById(id).getAttribute('src');
+    var data = /^images\//.test(src) ? F.images[src.slice('images/'.length)] : null;
+    return { src: src, bytes: data ? decoded(data) : null };
+  }
+
   // The engine may give a chosen file no type at all (QtWebKit does): the
-  // content decides.
-  T.test('image files without a type (1): chosen', function () {
+  // content decides. What the program refuses (too many pixels, say) is
+  // shown with its reason, and the image keeps what it had.
+  T.test('image files (1): chosen', function () {
+    shownNotice = LE().view.notice;
+    LE().view.notice = function (text) {
+      notices.push(text);
+      return shownNotice.apply(this, arguments);
+    };
+    F.imageErrors = {};
+    F.imageErrors[btoa(String.fromCharCode.apply(null, REFUSED))] = 'The image is 30000 x 30000 pixels; a project takes images up to 100 megapixels.';
     LE().panels.useImageFile(doc().getElementById('png'), new Blob([bytes(PNG)]));
     LE().panels.useImageFile(doc().getElementById('jpeg'), new Blob([bytes(JPEG)], { type: '' }));
     LE().panels.useImageFile(doc().getElementById('text'), new Blob(['just some words, not a picture'], { type: 'image/png' }));
+    LE().panels.useImageFile(doc().getElementById('empty'), new Blob([]));
+    LE().panels.useImageFile(doc().getElementById('huge'), { size: 100 * 1024 * 1024, name: 'huge.jpg' });
+    LE().panels.useImageFile(doc().getElementById('refused'), new Blob([bytes(REFUSED)]));
   });
-  T.then('image files without a type (2): PNG and JPEG kept byte for byte, a text refused', function () {
-    var png = doc().getElementById('png').getAttribute('src');
-    T.ok(/^data:image\/png;base64,/.test(png), png.slice(0, 40));
-    T.deepEq(decoded(png), PNG, 'the PNG bytes');
-    var jpeg = doc().getElementById('jpeg').getAttribute('src');
-    T.ok(/^data:image\/jpeg;base64,/.test(jpeg), jpeg.slice(0, 40));
-    T.deepEq(decoded(jpeg), JPEG, 'the JPEG bytes');
-    T.eq(doc().getElementById('text').getAttribute('src'), '', 'a file that is not an image is refused');
-    T.eq(document.getElementById('ls-notice').textContent, 'That file is not an image.');
+  T.then('image files (2): pictures become files byte for byte, the rest is refused with its reason', function () {
+    LE().view.notice = shownNotice;
+    var png = stored('png');
+    T.ok(/^images\/[0-9a-f]+\.png$/.test(png.src), png.src.slice(0, 80));
+    T.deepEq(png.bytes, PNG, 'the PNG bytes');
+    var jpeg = stored('jpeg');
+    T.ok(/^images\//.test(jpeg.src), jpeg.src.slice(0, 80));
+    T.deepEq(jpeg.bytes, JPEG, 'the JPEG bytes');
+    ['text', 'empty', 'huge', 'refused'].forEach(function (id) {
+      T.eq(doc().getElementById(id).getAttribute('src'), 'old.png', id + ': the image keeps its picture');
+    });
+    ['That file is not an image.', 'That file is empty.', 'The image is 100 MB; a project takes images up to 50 MB.',
+      'The image is 30000 x 30000 pixels; a project takes images up to 100 megapixels.'].forEach(function (text) {
+      T.ok(notices.indexOf(text) >= 0, text + ' in ' + JSON.stringify(notices));
+    });
+    T.ok(doc().documentElement.outerHTML.indexOf('data:') < 0, 'nothing inline');
   });
 
   function listed() {

@@ -1,0 +1,148 @@
+#include "ImageInfo.h"
+
+#include <cstring>
+
+namespace {
+
+// Each kind is known by bytes at fixed places (WebP: "RIFF" and "WEBP").
+struct Kind {
+  const char* extension;
+  size_t at;
+  const char* magic;
+  size_t magicSize;
+};
+
+const Kind kKinds[] = {
+    {"png", 0, "\x89PNG\r\n\x1a\n", 8}, {"jpg", 0, "\xff\xd8\xff", 3}, {"gif", 0, "GIF8", 4},
+    {"webp", 8, "WEBP", 4},            {"bmp", 0, "BM", 2},
+};
+
+class Bytes {
+ public:
+  Bytes(const char* data, size_t size) : m_data(reinterpret_cast<const unsigned char*>(data)), m_size(size) {}
+  bool Has(size_t at, size_t count) const { return at <= m_size && count <= m_size - at; }
+  bool Matches(size_t at, const char* text, size_t count) const {
+    return Has(at, count) && std::memcmp(m_data + at, text, count) == 0;
+  }
+  unsigned At(size_t at) const { return m_data[at]; }
+  uint32_t Be16(size_t at) const { return (At(at) << 8) | At(at + 1); }
+  uint32_t Be32(size_t at) const { return (Be16(at) << 16) | Be16(at + 2); }
+  uint32_t Le16(size_t at) const { return At(at) | (At(at + 1) << 8); }
+  uint32_t Le24(size_t at) const { return Le16(at) | (At(at + 2) << 16); }
+  uint32_t Le32(size_t at) const { return Le16(at) | (Le16(at + 2) << 16); }
+
+ private:
+  const unsigned char* m_data;
+  size_t m_size;
+};
+
+const Kind* KindAt(const Bytes& b) {
+  for (const Kind& k : kKinds) {
+    if (!b.Matches(k.at, k.magic, k.magicSize)) continue;
+    if (std::strcmp(k.extension, "webp") == 0 && !b.Matches(0, "RIFF", 4)) continue;
+    return &k;
+  }
+  return nullptr;
+}
+
+bool PngSize(const Bytes& b, uint32_t& w, uint32_t& h) {
+  if (!b.Has(16, 8) || !b.Matches(12, "IHDR", 4)) return false;
+  w = b.Be32(16);
+  h = b.Be32(20);
+  return true;
+}
+
+bool GifSize(const Bytes& b, uint32_t& w, uint32_t& h) {
+  if (!b.Has(6, 4)) return false;
+  w = b.Le16(6);
+  h = b.Le16(8);
+  return true;
+}
+
+bool BmpSize(const Bytes& b, uint32_t& w, uint32_t& h) {
+  if (!b.Has(14, 4)) return false;
+  if (b.Le32(14) == 12) {  // the old OS/2 header: 16-bit sizes
+    if (!b.Has(18, 4)) return false;
+    w = b.Le16(18);
+    h = b.Le16(20);
+    return true;
+  }
+  if (!b.Has(18, 8)) return false;
+  const int32_t sw = static_cast<int32_t>(b.Le32(18));
+  const int32_t sh = static_cast<int32_t>(b.Le32(22));
+  // A negative height is a picture stored top down.
+  if (sw <= 0 || sh == INT32_MIN) return false;
+  w = static_cast<uint32_t>(sw);
+  h = static_cast<uint32_t>(sh < 0 ? -sh : sh);
+  return true;
+}
+
+bool WebpSize(const Bytes& b, uint32_t& w, uint32_t& h) {
+  if (b.Matches(12, "VP8X", 4) && b.Has(24, 6)) {
+    w = b.Le24(24) + 1;
+    h = b.Le24(27) + 1;
+    return true;
+  }
+  if (b.Matches(12, "VP8L", 4) && b.Has(21, 4) && b.At(20) == 0x2f) {
+    const uint32_t bits = b.Le32(21);
+    w = (bits & 0x3fff) + 1;
+    h = ((bits >> 14) & 0x3fff) + 1;
+    return true;
+  }
+  if (b.Matches(12, "VP8 ", 4) && b.Has(26, 4) && b.At(23) == 0x9d && b.At(24) == 0x01 && b.At(25) == 0x2a) {
+    w = b.Le16(26) & 0x3fff;
+    h = b.Le16(28) & 0x3fff;
+    return true;
+  }
+  return false;
+}
+
+// Walks the segments up to the first frame header (SOF0-SOF15 without the
+// table markers C4, C8 and CC), which holds the size.
+bool JpegSize(const Bytes& b, uint32_t& w, uint32_t& h) {
+  size_t at = 2;
+  for (;;) {
+    if (!b.Has(at, 1) || b.At(at) != 0xff) return false;
+    while (b.Has(at, 1) && b.At(at) == 0xff) ++at;  // fill bytes
+    if (!b.Has(at, 1)) return false;
+    const unsigned marker = b.At(at++);
+    if (marker == 0xd9 || marker == 0xda) return false;        // end, or scan data before any frame
+    if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;  // no length
+    if (!b.Has(at, 2)) return false;
+    const size_t length = b.Be16(at);
+    if (length < 2) return false;
+    if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
+      if (!b.Has(at + 3, 4)) return false;
+      h = b.Be16(at + 3);
+      w = b.Be16(at + 5);
+      return true;
+    }
+    at += length;
+  }
+}
+
+}  // namespace
+
+std::string ImageInfo::KindOf(const char* bytes, size_t size) {
+  const Kind* kind = KindAt(Bytes(bytes, size));
+  return kind ? kind->extension : std::string();
+}
+
+bool ImageInfo::Read(const char* bytes, size_t size, ImageInfo& info) {
+  const Bytes b(bytes, size);
+  const Kind* kind = KindAt(b);
+  if (!kind) return false;
+  uint32_t w = 0, h = 0;
+  bool known = false;
+  const std::string ext = kind->extension;
+  if (ext == "png") known = PngSize(b, w, h);
+  else if (ext == "jpg") known = JpegSize(b, w, h);
+  else if (ext == "gif") known = GifSize(b, w, h);
+  else if (ext == "webp") known = WebpSize(b, w, h);
+  else if (ext == "bmp") known = BmpSize(b, w, h);
+  if (!known || w == 0 || h == 0) return false;
+  info.extension = ext;
+  info.width = w;
+  info.height = h;
+  return true;
+}

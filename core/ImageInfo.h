@@ -1,0 +1,27 @@
+// What a picture file is, read from its first bytes: its kind (PNG, JPEG,
+// GIF, WebP, BMP, the kinds a page may hold) and its size in pixels. The
+// content decides, never a file name or a type the engine guessed. The size
+// is read from the header alone, so a file is judged before anything decodes
+// it: a small PNG can declare 30,000 x 30,000 pixels.
+//
+// Headers are outside input: every offset is checked against the bytes
+// there are, and a header that breaks off or gives a size of 0 reads as no
+// image.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct ImageInfo {
+  std::string extension;  // "png", "jpg", "gif", "webp", "bmp"
+  uint32_t width = 0;
+  uint32_t height = 0;
+
+  // The extension of the kind the bytes start like, or "" (the size is not
+  // read).
+  static std::string KindOf(const char* bytes, size_t size);
+
+  // Fills info from the header; false when the bytes are not one of the
+  // kinds or their size cannot be read.
+  static bool Read(const char* bytes, size_t size, ImageInfo& info);
+};

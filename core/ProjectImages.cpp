@@ -1,0 +1,211 @@
+#include "ProjectImages.h"
+
+#include "Base64.h"
+#include "ImageInfo.h"
+#include "platform/ScratchFile.h"
+
+#include <boost/filesystem.hpp>
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace fs = boost::filesystem;
+
+const char ProjectImages::kFolder[] = "images";
+
+namespace {
+
+const char* const kExtensions[] = {"png", "jpg", "gif", "webp", "bmp"};
+constexpr size_t kHashDigits = 64;
+
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.' || c == '/';
+}
+
+// The length of the picture name starting at text[at] ("<64 hex>.<ext>"),
+// or 0.
+size_t NameLengthAt(const std::string& text, size_t at) {
+  if (text.size() - at < kHashDigits + 2) return 0;
+  for (size_t i = 0; i < kHashDigits; ++i)
+    if (!IsHex(text[at + i])) return 0;
+  if (text[at + kHashDigits] != '.') return 0;
+  const size_t ext = at + kHashDigits + 1;
+  for (const char* e : kExtensions) {
+    const size_t n = std::strlen(e);
+    if (text.compare(ext, n, e) == 0 && (ext + n == text.size() || !IsNameChar(text[ext + n])))
+      return kHashDigits + 1 + n;
+  }
+  return 0;
+}
+
+std::string Sha256Hex(const char* bytes, size_t size) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!EVP_Digest(bytes, size, digest, &length, EVP_sha256(), nullptr)) return std::string();
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < length; ++i) {
+    out += kDigits[digest[i] >> 4];
+    out += kDigits[digest[i] & 15];
+  }
+  return out;
+}
+
+std::string Megabytes(size_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// True when the data: address at text[at] is the value of a src attribute:
+// src, blanks, "=", blanks, a quote, the address.
+bool InSrcAttribute(const std::string& text, size_t at, char& quote) {
+  if (at < 5) return false;
+  size_t i = at - 1;
+  quote = text[i];
+  if (quote != '"' && quote != '\'') return false;
+  while (i > 0 && IsSpace(text[i - 1])) --i;
+  if (i == 0 || text[i - 1] != '=') return false;
+  --i;
+  while (i > 0 && IsSpace(text[i - 1])) --i;
+  if (i < 4) return false;
+  const char* src = "src";
+  for (size_t k = 0; k < 3; ++k)
+    if ((text[i - 3 + k] | 0x20) != src[k]) return false;
+  return IsSpace(text[i - 4]);
+}
+
+}  // namespace
+
+ProjectImages::ProjectImages(std::string root) : m_root(std::move(root)) {}
+
+bool ProjectImages::IsImageName(const std::string& name) { return NameLengthAt(name, 0) == name.size(); }
+
+bool ProjectImages::Add(const char* bytes, size_t size, std::string& address, std::string& error) const {
+  if (size == 0) {
+    error = "That file is empty.";
+    return false;
+  }
+  if (size > kMaxBytes) {
+    error = "The image is " + Megabytes(size) + "; a project takes images up to " + Megabytes(kMaxBytes) + ".";
+    return false;
+  }
+  ImageInfo info;
+  if (!ImageInfo::Read(bytes, size, info)) {
+    error = ImageInfo::KindOf(bytes, size).empty() ? "That file is not an image."
+                                                   : "The image is damaged: its size cannot be read.";
+    return false;
+  }
+  if (static_cast<uint64_t>(info.width) * info.height > kMaxPixels) {
+    error = "The image is " + std::to_string(info.width) + " x " + std::to_string(info.height) +
+            " pixels; a project takes images up to " + std::to_string(kMaxPixels / 1000000) + " megapixels.";
+    return false;
+  }
+  return Write(bytes, size, info.extension, address, error);
+}
+
+bool ProjectImages::Write(const char* bytes, size_t size, const std::string& extension, std::string& address,
+                          std::string& error) const {
+  const std::string hash = Sha256Hex(bytes, size);
+  if (hash.size() != kHashDigits) {
+    error = "The image could not be stored.";
+    return false;
+  }
+  const std::string name = hash + "." + extension;
+  const std::string path = FolderPath() + "/" + name;
+  boost::system::error_code ec;
+  // The name is the content: a file already there is this picture.
+  const bool stored = fs::is_regular_file(path, ec) && fs::file_size(path, ec) == size && !ec;
+  std::string why;
+  if (!stored && !(platform::CreateOwnedFolder(FolderPath(), &why) &&
+                   platform::WriteOwnedFile(path, std::string(bytes, size), &why))) {
+    error = "The image could not be stored: " + why;
+    return false;
+  }
+  address = std::string(kFolder) + "/" + name;
+  return true;
+}
+
+size_t ProjectImages::TakeOutInline(std::string& html, std::string* error) const {
+  static const char kPrefix[] = "data:image/";
+  size_t at = html.find(kPrefix);
+  if (at == std::string::npos) return 0;
+  std::string out;
+  size_t copied = 0;
+  size_t taken = 0;
+  for (; at != std::string::npos; at = html.find(kPrefix, at + 1)) {
+    char quote = 0;
+    if (at < copied || !InSrcAttribute(html, at, quote)) continue;
+    const size_t end = html.find(quote, at);
+    const size_t comma = html.find(',', at);
+    if (end == std::string::npos || comma == std::string::npos || comma > end) continue;
+    static const char kBase64[] = ";base64";
+    const size_t mark = sizeof(kBase64) - 1;
+    if (comma - at < mark || html.compare(comma - mark, mark, kBase64) != 0) continue;
+    std::string bytes;
+    if (!DecodeBase64Exact(html.data() + comma + 1, html.data() + end, bytes)) continue;
+    const std::string extension = ImageInfo::KindOf(bytes.data(), bytes.size());
+    if (extension.empty()) continue;
+    std::string address, why;
+    // What the project held is kept whatever its size.
+    if (!Write(bytes.data(), bytes.size(), extension, address, why)) {
+      if (error) *error = why;
+      continue;
+    }
+    if (out.empty()) out.reserve(html.size() / 2);
+    out.append(html, copied, at - copied);
+    out += address;
+    copied = end;
+    ++taken;
+  }
+  if (taken == 0) return 0;
+  out.append(html, copied, std::string::npos);
+  html.swap(out);
+  return taken;
+}
+
+std::set<std::string> ProjectImages::Referenced(const std::string& text) {
+  std::set<std::string> names;
+  const std::string prefix = std::string(kFolder) + "/";
+  for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+    // "x/images/..." is another folder's.
+    if (at > 0 && IsNameChar(text[at - 1])) continue;
+    const size_t start = at + prefix.size();
+    const size_t length = NameLengthAt(text, start);
+    if (length) names.insert(text.substr(start, length));
+  }
+  return names;
+}
+
+bool ProjectImages::PlaceInto(const std::string& target, const std::set<std::string>& names,
+                              std::vector<std::string>& missing, std::string& error) const {
+  if (names.empty()) return true;
+  const std::string folder = target + "/" + kFolder;
+  if (!platform::CreateOwnedFolder(folder, &error)) return false;
+  for (const std::string& name : names) {
+    const std::string source = FolderPath() + "/" + name;
+    boost::system::error_code ec;
+    if (!fs::is_regular_file(source, ec)) {
+      missing.push_back(name);
+      continue;
+    }
+    if (!platform::LinkOrCopyOwnedFile(source, folder + "/" + name, &error)) return false;
+  }
+  return true;
+}
+
+void ProjectImages::TakeFrom(const std::string& unpackedRoot) const {
+  const fs::path from(unpackedRoot + "/" + kFolder);
+  boost::system::error_code ec;
+  if (!fs::is_directory(from, ec)) return;
+  if (!platform::CreateOwnedFolder(FolderPath())) return;
+  for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!IsImageName(name) || !fs::is_regular_file(it->symlink_status(ec))) continue;
+    const std::string target = FolderPath() + "/" + name;
+    if (fs::exists(target, ec)) continue;
+    if (std::rename(it->path().c_str(), target.c_str()) != 0) platform::CopyOwnedFile(it->path().string(), target);
+  }
+}

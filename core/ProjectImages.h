@@ -1,0 +1,71 @@
+// The pictures of a project: each one a file of its own, named by the
+// SHA-256 of its bytes plus the extension of its kind, in the folder
+// "images" beside the pages; a page refers to it as "images/<name>". The
+// same picture chosen twice is one file, and a name never changes meaning,
+// so a file once written is never written again.
+//
+// Three folders hold such an "images" folder: the editor's layout folder in
+// the working folder (the pictures of the open project, where the canvas
+// finds them beside the page files), the archive staging folder at a save,
+// and an export. The model carries only the addresses.
+//
+// Pictures come from the user (Add refuses what is no picture or too big to
+// show) and from older project files, whose pages held them inline as
+// data: addresses (TakeOutInline moves them out).
+//
+// Threads: a plain value, used on the caller's thread.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+class ProjectImages {
+ public:
+  static const char kFolder[];  // "images"
+
+  // A picture above these is refused: a phone or camera photo stays well
+  // below them; beyond them the page would hold gigabytes of decoded pixels.
+  static constexpr size_t kMaxBytes = 50u * 1024 * 1024;
+  static constexpr uint64_t kMaxPixels = 100000000;
+
+  // root: the folder whose "images" folder holds the pictures.
+  explicit ProjectImages(std::string root);
+
+  // Stores a picture the user chose and gives its address; false with a
+  // message for the user when it is not a picture, empty, too big, or
+  // cannot be written.
+  bool Add(const char* bytes, size_t size, std::string& address, std::string& error) const;
+
+  // Replaces every picture held inline in a src attribute of html (a base64
+  // data: address of a PNG, JPEG, GIF, WebP or BMP) with the address of its
+  // file, written here. A data: address that is no such picture, or that
+  // cannot be written, stays as it is: nothing the page held is lost.
+  // Answers how many were taken out.
+  size_t TakeOutInline(std::string& html, std::string* error = nullptr) const;
+
+  // The file names ("<hash>.<ext>") of every picture address in text.
+  static std::set<std::string> Referenced(const std::string& text);
+
+  // Puts the named pictures into target's "images" folder (a hard link where
+  // the disk allows, else a copy). Names whose file is not here are listed
+  // in missing and skipped; false only when a file could not be placed.
+  bool PlaceInto(const std::string& target, const std::set<std::string>& names, std::vector<std::string>& missing,
+                 std::string& error) const;
+
+  // Takes the pictures of an unpacked project (its "images" folder) into
+  // this folder, moving them; entries that are not picture names are left.
+  void TakeFrom(const std::string& unpackedRoot) const;
+
+  // True when name has the form of a picture's file name.
+  static bool IsImageName(const std::string& name);
+
+  std::string FolderPath() const { return m_root + "/" + kFolder; }
+
+ private:
+  bool Write(const char* bytes, size_t size, const std::string& extension, std::string& address,
+             std::string& error) const;
+
+  std::string m_root;
+};

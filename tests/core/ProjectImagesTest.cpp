@@ -1,0 +1,176 @@
+#include "core/ImageInfo.h"
+#include "core/ProjectImages.h"
+
+#include "PictureBytes.h"
+#include "TestEnv.h"
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+namespace fs = boost::filesystem;
+using namespace picturetest;
+
+namespace {
+
+std::string Base64(const std::string& bytes) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const uint32_t v = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]);
+    for (int s = 18; s >= 0; s -= 6) out += kAlphabet[(v >> s) & 63];
+  }
+  if (i + 1 == bytes.size()) {
+    const uint32_t v = uint8_t(bytes[i]) << 16;
+    out += std::string{kAlphabet[(v >> 18) & 63], kAlphabet[(v >> 12) & 63], '=', '='};
+  } else if (i + 2 == bytes.size()) {
+    const uint32_t v = (uint8_t(bytes[i]) << 16) | (uint8_t(bytes[i + 1]) << 8);
+    out += std::string{kAlphabet[(v >> 18) & 63], kAlphabet[(v >> 12) & 63], kAlphabet[(v >> 6) & 63], '='};
+  }
+  return out;
+}
+
+std::string Stored(const ProjectImages& images, const std::string& address) {
+  return testenv::ReadFile(images.FolderPath() + "/" + address.substr(std::string("images/").size()));
+}
+
+size_t FilesIn(const std::string& folder) {
+  boost::system::error_code ec;
+  if (!fs::is_directory(folder, ec)) return 0;
+  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+}  // namespace
+
+TEST(ImageInfo, KindAndSizeFromTheHeader) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool read;
+    std::string extension;
+    uint32_t width, height;
+  };
+  const std::string riff = "RIFF" + Le32(100) + "WEBP";
+  const std::string bmpHead = "BM" + std::string(12, '\0');
+  const Case cases[] = {
+      {"png", Png(4000, 3000), true, "png", 4000, 3000},
+      {"huge png", Png(30000, 30000), true, "png", 30000, 30000},
+      {"jpeg after an APP0 segment", Jpeg(4000, 3000), true, "jpg", 4000, 3000},
+      {"jpeg with fill bytes before the frame", std::string("\xff\xd8\xff\xff\xc2\x00\x11\x08\x00\x02\x00\x03", 12),
+       true, "jpg", 3, 2},
+      {"gif", "GIF89a" + Le16(320) + Le16(200), true, "gif", 320, 200},
+      {"webp extended", riff + "VP8X" + Le32(10) + Le32(0) + std::string("\x1f\x03\x00\x57\x02\x00", 6), true, "webp",
+       800, 600},
+      {"webp lossless", riff + "VP8L" + Le32(10) + "\x2f" + Le32(99 | (49u << 14)), true, "webp", 100, 50},
+      {"webp lossy", riff + "VP8 " + Le32(10) + std::string("\x00\x00\x00\x9d\x01\x2a", 6) + Le16(64) + Le16(48),
+       true, "webp", 64, 48},
+      {"bmp stored top down", bmpHead + Le32(40) + Le32(30) + Le32(static_cast<uint32_t>(-20)), true, "bmp", 30, 20},
+      {"png cut inside IHDR", Png(10, 10).substr(0, 20), false, "", 0, 0},
+      {"png of no pixels", Png(0, 10), false, "", 0, 0},
+      {"jpeg without a frame", std::string("\xff\xd8\xff\xe0\x00\x10JFIF", 10), false, "", 0, 0},
+      {"jpeg segment running past the end", std::string("\xff\xd8\xff\xe0\xff\xff", 6), false, "", 0, 0},
+      {"text", "just some words", false, "", 0, 0},
+      {"empty", "", false, "", 0, 0},
+      {"RIFF that is no WebP", "RIFF" + Le32(4) + "WAVEfmt ", false, "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageInfo info;
+    EXPECT_EQ(ImageInfo::Read(c.bytes.data(), c.bytes.size(), info), c.read);
+    if (!c.read) continue;
+    EXPECT_EQ(info.extension, c.extension);
+    EXPECT_EQ(info.width, c.width);
+    EXPECT_EQ(info.height, c.height);
+  }
+}
+
+TEST(ProjectImages, APictureIsStoredOnceUnderItsContent) {
+  const ProjectImages images(testenv::MakeTempDir("images"));
+  const std::string photo = Jpeg(4000, 3000, 4096);
+  std::string first, second, other, error;
+  ASSERT_TRUE(images.Add(photo.data(), photo.size(), first, error)) << error;
+  ASSERT_TRUE(images.Add(photo.data(), photo.size(), second, error)) << error;
+  const std::string png = Png(10, 10);
+  ASSERT_TRUE(images.Add(png.data(), png.size(), other, error)) << error;
+  EXPECT_EQ(first, second);
+  EXPECT_NE(first, other);
+  EXPECT_TRUE(ProjectImages::IsImageName(first.substr(7))) << first;
+  EXPECT_EQ(first.substr(first.size() - 4), ".jpg");
+  EXPECT_EQ(Stored(images, first), photo);
+  EXPECT_EQ(FilesIn(images.FolderPath()), 2u);
+}
+
+TEST(ProjectImages, WhatIsNoPictureOrTooBigIsRefusedWithItsReason) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string error;
+  };
+  std::string big = Jpeg(4000, 3000);
+  big.resize(ProjectImages::kMaxBytes + 1);
+  const Case cases[] = {
+      {"empty", "", "That file is empty."},
+      {"text", "just some words, not a picture", "That file is not an image."},
+      {"too many pixels", Png(30000, 30000), "The image is 30000 x 30000 pixels; a project takes images up to 100 megapixels."},
+      {"too many bytes", big, "The image is 51 MB; a project takes images up to 50 MB."},
+      {"damaged", std::string("\xff\xd8\xff\xe0\x00\x10JFIF", 10), "The image is damaged: its size cannot be read."},
+  };
+  const ProjectImages images(testenv::MakeTempDir("images"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string address, error;
+    EXPECT_FALSE(images.Add(c.bytes.data(), c.bytes.size(), address, error));
+    EXPECT_EQ(error, c.error);
+    EXPECT_TRUE(address.empty());
+  }
+  EXPECT_EQ(FilesIn(images.FolderPath()), 0u);
+}
+
+TEST(ProjectImages, InlinePicturesOfSrcAttributesBecomeFiles) {
+  const std::string png = Png(2, 2);
+  const std::string jpeg = Jpeg(3, 3);
+  const std::string png64 = "data:image/png;base64," + Base64(png);
+  const std::string jpeg64 = "data:image/jpeg;base64," + Base64(jpeg);
+  const ProjectImages images(testenv::MakeTempDir("images"));
+  std::string pngAddress, jpegAddress, error;
+  ASSERT_TRUE(images.Add(png.data(), png.size(), pngAddress, error));
+  ASSERT_TRUE(images.Add(jpeg.data(), jpeg.size(), jpegAddress, error));
+  struct Case {
+    const char* name;
+    std::string html;
+    std::string expected;
+  };
+  const std::string svg = "data:image/svg+xml;base64," + Base64("<svg/>");
+  const Case cases[] = {
+      {"double quotes", "<img src=\"" + png64 + "\">", "<img src=\"" + pngAddress + "\">"},
+      {"single quotes, blanks and capitals", "<IMG alt='x' SRC = '" + jpeg64 + "'>",
+       "<IMG alt='x' SRC = '" + jpegAddress + "'>"},
+      {"the same picture twice", "<img src=\"" + png64 + "\"><p>t</p><img src=\"" + png64 + "\">",
+       "<img src=\"" + pngAddress + "\"><p>t</p><img src=\"" + pngAddress + "\">"},
+      {"an svg stays", "<img src=\"" + svg + "\">", "<img src=\"" + svg + "\">"},
+      {"text that is no attribute stays", "<p>" + png64 + "</p>", "<p>" + png64 + "</p>"},
+      {"another attribute stays", "<img data-src=\"" + png64 + "\">", "<img data-src=\"" + png64 + "\">"},
+      {"broken base64 stays", "<img src=\"data:image/png;base64,iVBO*\">", "<img src=\"data:image/png;base64,iVBO*\">"},
+      {"not base64 stays", "<img src=\"data:image/png,abc\">", "<img src=\"data:image/png,abc\">"},
+      {"no picture inside stays", "<img src=\"data:image/png;base64," + Base64("words") + "\">",
+       "<img src=\"data:image/png;base64," + Base64("words") + "\">"},
+      {"an unclosed attribute stays", "<img src=\"" + png64, "<img src=\"" + png64},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string html = c.html;
+    images.TakeOutInline(html);
+    EXPECT_EQ(html, c.expected);
+  }
+  EXPECT_EQ(FilesIn(images.FolderPath()), 2u);
+  EXPECT_EQ(Stored(images, pngAddress), png);
+}
+
+TEST(ProjectImages, ReferencedNamesOnlyThePicturesFolder) {
+  const std::string a(64, 'a');
+  const std::string b(64, 'b');
+  const std::string text = "<img src=\"images/" + a + ".jpg\"><img src='images/" + b + ".png'>" +
+                           "<img src=\"other/images/" + b + ".gif\"><img src=\"images/" + a + ".jpgx\">" +
+                           "<img src=\"images/" + a.substr(1) + ".png\"><img src=\"images/" + a + ".jpg\">";
+  EXPECT_EQ(ProjectImages::Referenced(text), (std::set<std::string>{a + ".jpg", b + ".png"}));
+}

@@ -1,0 +1,269 @@
+// A project's photos end to end: the real project and file-system receivers
+// (real zip archives) and a stand-in page answering the export methods.
+// Photos are files of the project, byte for byte, in the archive, in the
+// open project's layout folder and in an export, named by their content;
+// the pages hold only their addresses. Older files that held their photos
+// inline open with them taken out and save the new way.
+#include "ArchiveTestSupport.h"
+#include "PictureBytes.h"
+#include "core/BusCall.h"
+#include "core/ProjectController.h"
+#include "core/ProjectImages.h"
+
+#include <gtest/gtest.h>
+
+using pagestest::FileText;
+using pagestest::FileTree;
+using pagestest::MakeArchive;
+using pagestest::PutFile;
+using projecttest::TestBus;
+
+namespace {
+
+std::string Base64(const std::string& bytes) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t v = uint8_t(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= uint8_t(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) v |= uint8_t(bytes[i + 2]);
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? kAlphabet[v & 63] : '=';
+  }
+  return out;
+}
+
+std::string Img(const std::string& src) { return "<img src=\"" + src + "\" alt=\"\">"; }
+
+// The files of images/ in a folder tree, without the folder.
+std::map<std::string, std::string> Photos(const std::map<std::string, std::string>& tree) {
+  std::map<std::string, std::string> out;
+  for (const auto& f : tree)
+    if (f.first.compare(0, 7, "images/") == 0) out[f.first.substr(7)] = f.second;
+  return out;
+}
+
+class ProjectPhotosTest : public ::testing::Test {
+ protected:
+  ProjectPhotosTest()
+      : root(testenv::MakeTempDir("photos")), files(bus.Dispatcher(), root), project(bus.Dispatcher()), page(bus) {
+    bus.Attach(13000, &files);
+    bus.Attach(10000, &project);
+    bus.Fake(19000);
+    bus.Fake(20000);
+    layout = files.working + "/editor/layout/";
+    PutFile(layout + "js/editor-runtime.js", "// js");
+    PutFile(layout + "styles/fonts/a.woff", "WOFF");
+    PutFile(layout + "framework/quernstone/css/essentials.css", ".q{}");
+    PutFile(layout + "framework/quernstone/js/q.js", "q()");
+    page.SetAnswer([](int method, const Json::Value& params) -> std::string {
+      if (method == 14225) {
+        Json::Value a(Json::objectValue);
+        a["gridCss"] = "";
+        a["elementsCss"] = "";
+        a["pages"] = json::Member(params, "pages");
+        return WriteJson(a);
+      }
+      if (method == 14234)
+        return R"({"path":"","css":{"framework":{"folder":"framework/"},"wireframe":{"folder":"","files":[],"minfiles":[]}},"js":{"framework":{"folder":"framework/quernstone/js/"}}})";
+      if (method == 14236) return R"({"stylesheet":"","stylesheet_min":""})";
+      return std::string();
+    });
+    Json::Value grid(Json::objectValue);
+    grid["gridConfig"] = "{}";
+    BusCall(bus.Dispatcher(), 10000, 10106, grid);
+  }
+
+  Json::Value Send(int code, const Json::Value& params) { return ParseJson(BusCall(bus.Dispatcher(), 10000, code, params)); }
+  Json::Value PathParams(const std::string& path) {
+    Json::Value p(Json::objectValue);
+    p["path"] = path;
+    return p;
+  }
+  Json::Value Model() { return ParseJson(BusCall(bus.Dispatcher(), 10000, 10100, std::string())); }
+
+  std::string AddPhoto(const std::string& bytes) {
+    Json::Value p(Json::objectValue);
+    p["data"] = Base64(bytes);
+    const Json::Value reply = Send(10113, p);
+    EXPECT_TRUE(json::HasString(reply, "src")) << WriteJson(reply);
+    return json::GetString(reply, "src");
+  }
+
+  // Pages: Home with its child Team, and About.
+  void SetPages(const std::string& home, const std::string& team, const std::string& about) {
+    Json::Value model(Json::objectValue);
+    model["pages"] = ParseJson(R"([{"name":"Home","html":"","headerContent":"","pages":[{"name":"Team","html":"","headerContent":""}]},)"
+                               R"({"name":"About","html":"","headerContent":"","pages":[]}])");
+    model["pages"][0]["html"] = "<html><head></head><body>" + home + "</body></html>";
+    model["pages"][0]["pages"][0]["html"] = "<html><head></head><body>" + team + "</body></html>";
+    model["pages"][1]["html"] = "<html><head></head><body>" + about + "</body></html>";
+    BusCall(bus.Dispatcher(), 10000, 10101, model);
+  }
+
+  std::map<std::string, std::string> Unzipped(const std::string& archive) {
+    const std::string folder = testenv::MakeTempDir("unzipped");
+    EXPECT_TRUE(ZipArchiver().Unzip(archive, folder)) << archive;
+    return FileTree(folder);
+  }
+
+  std::string Warnings() {
+    std::string out;
+    for (const auto& s : bus.Log().All())
+      if (s.receiver == 19000 && (s.code == 19104 || s.code == 19105))
+        out += json::GetString(ParseJson(s.params), "message") + "\n";
+    return out;
+  }
+
+  TestBus bus;
+  std::string root;
+  pagestest::TestFileSystem files;
+  ProjectController project;
+  pagestest::PageStandIn page;
+  std::string layout;
+};
+
+}  // namespace
+
+TEST_F(ProjectPhotosTest, PhotosAreFilesInTheArchiveAfterAReopenAndInEveryExport) {
+  const std::string jpeg = picturetest::Jpeg(4000, 3000, 20000, 7);
+  const std::string png = picturetest::Png(64, 48, 3000, 8);
+  const std::string a = AddPhoto(jpeg);
+  const std::string again = AddPhoto(jpeg);
+  const std::string b = AddPhoto(png);
+  EXPECT_EQ(a, again) << "the same photo is one file";
+  SetPages(Img(a), Img(b), Img(a) + Img(b));
+  const std::string before = BusCall(bus.Dispatcher(), 10000, 10100, std::string());
+  const std::map<std::string, std::string> expected = {{a.substr(7), jpeg}, {b.substr(7), png}};
+
+  const std::string file = root + "/site.wvxp";
+  ASSERT_FALSE(Send(10102, PathParams(file)).isNull());
+  const auto archive = Unzipped(file);
+  EXPECT_EQ(Photos(archive), expected);
+  ASSERT_EQ(archive.count("project.json"), 1u);
+  EXPECT_EQ(archive.at("project.json").find("data:"), std::string::npos);
+  EXPECT_NE(archive.at("project.json").find(a), std::string::npos);
+  EXPECT_EQ(archive.size(), 3u) << "project.json and two photos";
+
+  // Opened in a later session: the pictures come from the file.
+  boost::filesystem::remove_all(layout + "images");
+  Json::Value grid(Json::objectValue);
+  grid["gridConfig"] = "{}";
+  Send(10106, grid);
+  EXPECT_EQ(WriteJson(Send(10107, PathParams(file))), before);
+  EXPECT_EQ(Photos(FileTree(layout)), expected);
+
+  for (bool flat : {true, false}) {
+    SCOPED_TRACE(flat ? "flat" : "modular");
+    Json::Value layoutKind(Json::objectValue);
+    layoutKind["useFlatModel"] = flat;
+    Send(10101, layoutKind);
+    const std::string target = testenv::MakeTempDir("site");
+    ASSERT_TRUE(json::GetBool(Send(10108, PathParams(target)), "success")) << Warnings();
+    const auto site = FileTree(target);
+    EXPECT_EQ(Photos(site), expected);
+    for (const char* name : {"home.html", "team.html", "about.html"}) {
+      ASSERT_EQ(site.count(name), 1u) << name;
+      EXPECT_EQ(site.at(name).find("data:"), std::string::npos) << name;
+    }
+    EXPECT_NE(site.at("home.html").find(Img(a)), std::string::npos);
+    EXPECT_NE(site.at("team.html").find(Img(b)), std::string::npos);
+  }
+}
+
+// The editor kept a chosen picture inline in the page until photos became
+// files; such a file opens with the pictures taken out and saves the new way.
+TEST_F(ProjectPhotosTest, AnOldProjectWithInlinePhotosOpensFromFilesAndSavesTheNewWay) {
+  const std::string jpeg = picturetest::Jpeg(640, 480, 5000, 3);
+  const std::string png = picturetest::Png(8, 8, 200, 4);
+  const std::string inlineJpeg = "data:image/jpeg;base64," + Base64(jpeg);
+  const std::string inlinePng = "data:image/png;base64," + Base64(png);
+  const std::string svg = "data:image/svg+xml;base64," + Base64("<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+  Json::Value old(Json::objectValue);
+  old["framework"] = "quernstone";
+  old["pages"] = ParseJson(R"([{"name":"Home","html":"","headerContent":"","pages":[{"name":"Team","html":"","headerContent":""}]}])");
+  old["pages"][0]["html"] = "<body>" + Img(inlineJpeg) + "<img src='" + inlinePng + "'>" + Img(svg) + "</body>";
+  old["pages"][0]["pages"][0]["html"] = "<body>" + Img(inlineJpeg) + "</body>";
+  const std::string file = root + "/old.wvxp";
+  MakeArchive(file, {{"project.json", WriteJson(old)}});
+
+  const Json::Value opened = Send(10107, PathParams(file));
+  const std::string home = json::GetString(opened["pages"][0], "html");
+  const std::string team = json::GetString(opened["pages"][0]["pages"][0], "html");
+  EXPECT_EQ(home.find("data:image/jpeg"), std::string::npos) << home.substr(0, 200);
+  EXPECT_EQ(home.find("data:image/png"), std::string::npos);
+  EXPECT_NE(home.find(svg), std::string::npos) << "a picture of another kind stays as it was";
+  const std::set<std::string> names = ProjectImages::Referenced(home + team);
+  ASSERT_EQ(names.size(), 2u) << home;
+  EXPECT_EQ(Photos(FileTree(layout)).size(), 2u);
+  for (const std::string& name : names)
+    EXPECT_TRUE(FileText(layout + "images/" + name) == jpeg || FileText(layout + "images/" + name) == png) << name;
+  EXPECT_NE(team.find(Img("images/" + *ProjectImages::Referenced(team).begin())), std::string::npos) << team;
+  EXPECT_FALSE(json::GetBool(Send(10103, Json::Value(Json::objectValue)), "changes"));
+
+  const std::string saved = root + "/saved.wvxp";
+  Send(10102, PathParams(saved));
+  const auto archive = Unzipped(saved);
+  EXPECT_EQ(Photos(archive).size(), 2u);
+  EXPECT_EQ(archive.at("project.json").find("data:image/jpeg"), std::string::npos);
+  EXPECT_EQ(archive.at("project.json").find("data:image/png"), std::string::npos);
+}
+
+TEST_F(ProjectPhotosTest, APhotoMissingFromTheArchiveOpensAsMissing) {
+  const std::string missing = "images/" + std::string(64, 'c') + ".jpg";
+  const std::string present = AddPhoto(picturetest::Png(5, 5));
+  SetPages(Img(missing), Img(present), "");
+  const std::string file = root + "/partial.wvxp";
+  Send(10102, PathParams(file));
+  EXPECT_NE(Warnings().find(missing.substr(7)), std::string::npos) << Warnings();
+  boost::filesystem::remove_all(layout + "images");
+  bus.Log().Clear();
+
+  const Json::Value opened = Send(10107, PathParams(file));
+  ASSERT_TRUE(opened.isObject()) << Warnings();
+  EXPECT_NE(json::GetString(opened["pages"][0], "html").find(Img(missing)), std::string::npos)
+      << "the page keeps naming it";
+  EXPECT_NE(Warnings().find(missing.substr(7)), std::string::npos) << Warnings();
+
+  const std::string target = testenv::MakeTempDir("site");
+  ASSERT_TRUE(json::GetBool(Send(10108, PathParams(target)), "success")) << Warnings();
+  EXPECT_EQ(Photos(FileTree(target)).size(), 1u);
+}
+
+TEST_F(ProjectPhotosTest, PhotosOfAnEarlierProjectDoNotRideAlongIntoTheNextSave) {
+  SetPages(Img(AddPhoto(picturetest::Png(5, 5))), "", "");
+  Send(10102, PathParams(root + "/first.wvxp"));
+  SetPages("", "", "");
+  Send(10102, PathParams(root + "/second.wvxp"));
+  EXPECT_EQ(Unzipped(root + "/second.wvxp").size(), 1u) << "project.json alone";
+}
+
+TEST_F(ProjectPhotosTest, WhatIsNoPhotoIsRefusedWithItsReason) {
+  struct Case {
+    const char* name;
+    Json::Value params;
+    std::string error;
+  };
+  auto data = [](const std::string& text) {
+    Json::Value p(Json::objectValue);
+    p["data"] = text;
+    return p;
+  };
+  const Case cases[] = {
+      {"no data", Json::Value(Json::objectValue), "The image could not be read."},
+      {"not base64", data("@@@@"), "The image could not be read."},
+      {"empty", data(""), "That file is empty."},
+      {"text", data(Base64("some words")), "That file is not an image."},
+      {"30000 x 30000", data(Base64(picturetest::Png(30000, 30000))),
+       "The image is 30000 x 30000 pixels; a project takes images up to 100 megapixels."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Json::Value reply = Send(10113, c.params);
+    EXPECT_EQ(json::GetString(reply, "error"), c.error);
+    EXPECT_FALSE(json::HasMember(reply, "src"));
+  }
+  EXPECT_TRUE(Photos(FileTree(layout)).empty());
+}
