@@ -189,7 +189,9 @@ void WireframeChooserDelegate::ApplyScale(int value) {
 void WireframeChooserDelegate::FitGrid() {
   QListWidget* list = m_ui.listWireframeChooser;
   if (list->count() == 0) return;
-  int c = list->contentsRect().width() - 20;
+  // The room the view keeps beside its rows (for a scroll bar) grows with
+  // the screen as the scroll bar does.
+  int c = list->contentsRect().width() - screenfit::Scaled(this, 20);
   if (list->verticalScrollBar()->isVisible()) c -= list->verticalScrollBar()->width();
   // Each cell holds the widest and the tallest entry whole, so no name is
   // cut and none runs into the pictures of the next row. Measured without

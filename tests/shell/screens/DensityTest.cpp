@@ -238,15 +238,24 @@ TEST_F(DensityTest, WireframeNamesAreWholeAndApart) {
   for (QWidget* top : QApplication::topLevelWidgets())
     if (auto* c = qobject_cast<WireframeChooserDelegate*>(top)) chooser = c;
   ASSERT_NE(chooser, nullptr);
-  for (const char* name : {"Dark", "Light", "A portfolio with a large header and three columns", "Blog",
-                           "Landing page for a product launch", "Minimal"}) {
+  const auto add = [chooser](const char* name) {
     WireframeDescriptor record;
     record.wireframe_name = name;
     chooser->AddOrUpdateWireframe(record, std::string(name) + ".wvw");
-  }
+  };
+  for (const char* name : {"Dark", "Light", "Blog"}) add(name);
   ShowAndWait(chooser);
   QListWidget* list = chooser->findChild<QListWidget*>();
   ASSERT_NE(list, nullptr);
+  // Three entries with room for more stand in one row, each a third of it:
+  // the room the grid was measured for is the room the view lays it out in.
+  chooser->FitGrid();
+  qttest::ProcessEvents(20);
+  const int firstTop = list->visualItemRect(list->item(0)).top();
+  for (int i = 1; i < 3; ++i) EXPECT_EQ(list->visualItemRect(list->item(i)).top(), firstTop) << i;
+  for (const char* name : {"A portfolio with a large header and three columns", "Landing page for a product launch",
+                           "Minimal"})
+    add(name);
   for (int value = 1; value <= 4; ++value) {
     SCOPED_TRACE("slider " + std::to_string(value));
     chooser->form()->sliderScale->setValue(value);
