@@ -402,7 +402,8 @@ TEST_F(WireframeChooserDialogTest, GridTakesNoMoreColumnsThanEntries) {
   dialog->show();
   qttest::ProcessEvents(20);
   dialog->FitGrid();
-  const int width = list()->contentsRect().width() - 20 -
+  // 20 pixels at 96 DPI kept for the scroll bar, scaled as the bar is.
+  const int width = list()->contentsRect().width() - qRound(20 * dialog->logicalDpiX() / 96.0) -
                     (list()->verticalScrollBar()->isVisible() ? list()->verticalScrollBar()->width() : 0);
   ASSERT_GT(width / list()->sizeHintForRow(0), 3);
   EXPECT_EQ(list()->gridSize().width(), width / 3);
