@@ -1,5 +1,6 @@
 #include "EditorWebPage.h"
 
+#include "FileDialog.h"
 #include "MyWebViewDelegate.h"
 
 #include <QNetworkRequest>
@@ -13,6 +14,10 @@ EditorWebPage::EditorWebPage(MyWebViewDelegate* bridge, std::function<void(const
 bool EditorWebPage::isAllowedMainFrameUrl(const QUrl& url) const {
   if (url.isEmpty() || url == QUrl(QStringLiteral("about:blank"))) return true;
   return m_bridge && m_bridge->isEditorDocument(url);
+}
+
+QString EditorWebPage::chooseFile(QWebFrame*, const QString& suggestedFile) {
+  return FileDialog::OpenFile(m_bridge ? m_bridge->dispatcher() : nullptr, view(), QString(), suggestedFile, QString());
 }
 
 bool EditorWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type) {

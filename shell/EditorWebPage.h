@@ -24,6 +24,10 @@ class EditorWebPage : public QWebPage {
   // empty page (the view's start and the missing-editor notice).
   bool isAllowedMainFrameUrl(const QUrl& url) const;
 
+  // A file field of the editor (the image field): the program's file
+  // dialog, sized for the screen.
+  QString chooseFile(QWebFrame* frame, const QString& suggestedFile) override;
+
  protected:
   bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type) override;
   QWebPage* createWindow(WebWindowType type) override;

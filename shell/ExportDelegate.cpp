@@ -2,15 +2,16 @@
 
 #include "BusCall.h"
 #include "CustomMessageBox.h"
+#include "FileDialog.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
+#include "ScreenFit.h"
 #include "ShownText.h"
 #include "buscodes/AppControllerCodes.h"
 #include "buscodes/IExportCodes.h"
 #include "buscodes/IFileSystemCodes.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,9 +41,8 @@ void Ui_ExportDialog::setupUi(QDialog* ExportDialog) {
   horizontalLayout_2->addItem(horizontalSpacer);
   helpPushButton = new QPushButton(ExportDialog);
   helpPushButton->setObjectName(QString::fromUtf8("helpPushButton"));
-  QIcon icon;
-  icon.addFile(QString::fromUtf8(":/tools/images/help_16.png"), QSize(), QIcon::Normal, QIcon::Off);
-  helpPushButton->setIcon(icon);
+  helpPushButton->setIcon(screenfit::Icon(QString::fromUtf8(":/tools/images/help_16.png")));
+  helpPushButton->setIconSize(screenfit::Scaled(ExportDialog, QSize(16, 16)));
   helpPushButton->setAutoDefault(false);
   helpPushButton->setFlat(true);
   horizontalLayout_2->addWidget(helpPushButton);
@@ -106,6 +106,10 @@ ExportDelegate::ExportDelegate(DispatcherManager* dispatcher, QWidget* parent)
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   // A folder name is shown as written.
   m_ui.folderLabel->setTextFormat(Qt::PlainText);
+  // Laid out for 96 DPI: the folder's line keeps its room for the text,
+  // which has grown with the screen.
+  m_ui.folderLabel->setMinimumWidth(screenfit::Scaled(this, 441));
+  resize(screenfit::Bounded(this, screenfit::Scaled(this, QSize(557, 187))));
   connect(m_ui.okButton, SIGNAL(clicked()), this, SLOT(ok()));
   connect(m_ui.helpPushButton, SIGNAL(clicked()), this, SLOT(help()));
   connect(m_ui.openPushButton, SIGNAL(clicked()), this, SLOT(openExportFolder()));
@@ -116,8 +120,8 @@ ExportDelegate::ExportDelegate(DispatcherManager* dispatcher, QWidget* parent)
 ExportDelegate::~ExportDelegate() = default;
 
 void ExportDelegate::setFolderPrompt(FolderPrompt prompt) {
-  m_folderPrompt = prompt ? std::move(prompt) : [](QWidget* parent, const QString& caption, const QString& start) {
-    return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::ShowDirsOnly);
+  m_folderPrompt = prompt ? std::move(prompt) : [this](QWidget* parent, const QString& caption, const QString& start) {
+    return FileDialog::Folder(m_dispatcher, parent, caption, start);
   };
 }
 

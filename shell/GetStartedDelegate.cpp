@@ -1,6 +1,7 @@
 #include "GetStartedDelegate.h"
 
 #include "BusCall.h"
+#include "ScreenFit.h"
 #include "buscodes/IGetStartedCodes.h"
 
 #include <QCheckBox>
@@ -22,10 +23,8 @@ QToolButton* MakeStartButton(QDialog* parent, const char* name, const char* icon
   button->setObjectName(QString::fromUtf8(name));
   QSizePolicy policy(QSizePolicy::Minimum, QSizePolicy::Minimum);
   button->setSizePolicy(policy);
-  QIcon image;
-  image.addFile(QString::fromUtf8(icon), QSize(), QIcon::Normal, QIcon::Off);
-  button->setIcon(image);
-  button->setIconSize(QSize(62, 46));
+  button->setIcon(screenfit::Icon(QString::fromUtf8(icon)));
+  button->setIconSize(screenfit::Scaled(parent, QSize(62, 46)));
   button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   return button;
 }
@@ -122,6 +121,8 @@ GetStartedDelegate::GetStartedDelegate(DispatcherManager* dispatcher, QWidget* p
   connect(m_ui.viewVideoTutorialButton, SIGNAL(clicked()), this, SLOT(viewVideoTutorial()));
   connect(m_ui.quickStartTemplateButton, SIGNAL(clicked()), this, SLOT(quickStartTemplate()));
   connect(m_ui.normalStartButton, SIGNAL(clicked()), this, SLOT(normalStart()));
+  // Laid out for 96 DPI, as its pictures are.
+  resize(screenfit::Bounded(this, screenfit::Scaled(this, QSize(585, 249))));
 }
 
 GetStartedDelegate::~GetStartedDelegate() = default;

@@ -1,10 +1,10 @@
 #include "LayoutChooser.h"
 
 #include "BusCall.h"
+#include "FileDialog.h"
 #include "buscodes/ILayoutChooserCodes.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QWidget>
 
 #include <json/value.h>
@@ -22,8 +22,8 @@ void LayoutChooser::setViews(Views views) {
     m_views.chooseFile = [this] {
       QWidget* parent = QApplication::activeWindow();
       if (!parent) parent = m_window;
-      return QFileDialog::getOpenFileName(parent, QObject::tr("Import Layout"), QString(),
-                                          QString::fromUtf8(FileFilter()))
+      return FileDialog::OpenFile(Dispatcher(), parent, QObject::tr("Import Layout"), QString(),
+                                  QString::fromUtf8(FileFilter()))
           .toUtf8()
           .toStdString();
     };

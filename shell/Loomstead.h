@@ -239,4 +239,5 @@ class Loomstead : public QMainWindow {
   QToolButton* m_previousPageButton = nullptr;
   QToolButton* m_nextPageButton = nullptr;
   QLabel* m_pageNameLabel = nullptr;
+  QString m_pageName;  // whole, as the label may show it cut
 };

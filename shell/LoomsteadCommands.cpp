@@ -78,6 +78,17 @@ QString PositionData(const std::vector<int>& position) {
 
 bool IsPageEntry(const QAction* action) { return action && !action->data().toString().isEmpty(); }
 
+// A button of the tool bar that is not one of its actions: its icon keeps
+// the bar's size, as the actions' buttons do.
+QToolButton* MakeBarButton(QToolBar* bar, const char* name, const char* icon) {
+  auto* button = new QToolButton(bar);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setIcon(screenfit::Icon(QString::fromLatin1(icon)));
+  button->setIconSize(bar->iconSize());
+  QObject::connect(bar, &QToolBar::iconSizeChanged, button, &QToolButton::setIconSize);
+  return button;
+}
+
 }  // namespace
 
 // ---- Building the run-time parts -----------------------------------------
@@ -85,11 +96,9 @@ bool IsPageEntry(const QAction* action) { return action && !action->data().toStr
 void Loomstead::createPagesBar() {
   QToolBar* bar = m_ui->mainToolBar;
 
-  m_pagesButton = new QToolButton(bar);
-  m_pagesButton->setObjectName(QStringLiteral("pagesButton"));
+  m_pagesButton = MakeBarButton(bar, "pagesButton", ":/tools/images/pages_win_32.png");
   m_pagesButton->setText(QStringLiteral("Layouts"));
   m_pagesButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  m_pagesButton->setIcon(QIcon(QStringLiteral(":/tools/images/pages_win_32.png")));
   m_pagesButton->setMenu(m_ui->menuPages);
   m_pagesButton->setPopupMode(QToolButton::MenuButtonPopup);
   connect(m_pagesButton, &QToolButton::clicked, this, &Loomstead::showPagesMenu);
@@ -104,9 +113,7 @@ void Loomstead::createPagesBar() {
   spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
   bar->addWidget(spacer);
 
-  m_previousPageButton = new QToolButton(bar);
-  m_previousPageButton->setObjectName(QStringLiteral("previousPageButton"));
-  m_previousPageButton->setIcon(QIcon(QStringLiteral(":/tools/images/arrow_page_left_win_32.png")));
+  m_previousPageButton = MakeBarButton(bar, "previousPageButton", ":/tools/images/arrow_page_left_win_32.png");
   m_previousPageButton->setToolTip(QStringLiteral("Previous Page"));
   connect(m_previousPageButton, &QToolButton::clicked, this, &Loomstead::prevPage);
   bar->addWidget(m_previousPageButton);
@@ -115,14 +122,18 @@ void Loomstead::createPagesBar() {
   m_pageNameLabel->setObjectName(QStringLiteral("pageNameLabel"));
   QFont font(QStringLiteral("Arial"), 12, 75, false);
   m_pageNameLabel->setFont(font);
-  m_pageNameLabel->setFixedWidth(static_cast<int>(screenfit::Scale(this) * 260));
+  // As wide as 260 pixels at 96 DPI where the bar has room; narrower (the
+  // name cut, whole in its tool tip) before the arrow beside it would have
+  // to go behind the bar's overflow button.
+  m_pageNameLabel->setMinimumWidth(screenfit::Scaled(this, 100));
+  m_pageNameLabel->setMaximumWidth(screenfit::Scaled(this, 260));
+  m_pageNameLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  m_pageNameLabel->installEventFilter(this);
   m_pageNameLabel->setAlignment(Qt::AlignCenter);
   m_pageNameLabel->setTextFormat(Qt::PlainText);
   bar->addWidget(m_pageNameLabel);
 
-  m_nextPageButton = new QToolButton(bar);
-  m_nextPageButton->setObjectName(QStringLiteral("nextPageButton"));
-  m_nextPageButton->setIcon(QIcon(QStringLiteral(":/tools/images/arrow_page_right_win_32.png")));
+  m_nextPageButton = MakeBarButton(bar, "nextPageButton", ":/tools/images/arrow_page_right_win_32.png");
   m_nextPageButton->setToolTip(QStringLiteral("Next Page"));
   connect(m_nextPageButton, &QToolButton::clicked, this, &Loomstead::nextPage);
   bar->addWidget(m_nextPageButton);
@@ -130,11 +141,9 @@ void Loomstead::createPagesBar() {
 
 void Loomstead::createPreviewButton() {
   QToolBar* bar = m_ui->mainToolBar;
-  m_previewButton = new QToolButton(bar);
-  m_previewButton->setObjectName(QStringLiteral("previewButton"));
+  m_previewButton = MakeBarButton(bar, "previewButton", ":/tools/images/screen_win_32.png");
   m_previewButton->setText(QStringLiteral("Preview on..."));
   m_previewButton->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-  m_previewButton->setIcon(QIcon(QStringLiteral(":/tools/images/screen_win_32.png")));
   connect(m_previewButton, &QToolButton::clicked, this, &Loomstead::openDefaultPreviewBrowser);
 
   m_previewMenu = new QMenu(m_previewButton);
@@ -233,7 +242,7 @@ void Loomstead::addPreviewBrowserEntry(const QString& name, const QIcon& icon) {
 
 void Loomstead::addPagesMenuEntry(const std::string& name, const std::vector<int>& position) {
   QMenu* pages = m_ui->menuPages;
-  const QIcon icon(QString::fromLatin1(kPageIcon));
+  const QIcon icon = screenfit::Icon(QString::fromLatin1(kPageIcon));
   const QString label = QString::fromUtf8(name.c_str());
   const QString data = PositionData(position);
 
@@ -358,6 +367,7 @@ void Loomstead::validateMenuViewItems() {
 // ---- Keys and the context menu --------------------------------------------
 
 bool Loomstead::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_pageNameLabel && event->type() == QEvent::Resize) showPageName(m_pageName);
   if (watched != m_ui->_webView) return QMainWindow::eventFilter(watched, event);
 
   if (m_forwardingDelete && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
@@ -688,6 +698,7 @@ void Loomstead::exitApplication() { QCoreApplication::exit(0); }
 
 void Loomstead::showPageName(const QString& name) {
   if (!m_pageNameLabel) return;
+  m_pageName = name;
   m_pageNameLabel->setToolTip(QString());
   const QFontMetrics metrics(m_pageNameLabel->font());
   const int width = m_pageNameLabel->width();

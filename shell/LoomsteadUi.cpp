@@ -1,6 +1,7 @@
 #include "LoomsteadUi.h"
 
 #include "PagesMenu.h"
+#include "ScreenFit.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -21,7 +22,7 @@ QAction* makeAction(QMainWindow* window, const char* name, Qt::ShortcutContext c
   QAction* action = new QAction(window);
   action->setObjectName(QString::fromLatin1(name));
   action->setShortcutContext(context);
-  if (icon) action->setIcon(QIcon(QString::fromLatin1(icon)));
+  if (icon) action->setIcon(screenfit::Icon(QString::fromLatin1(icon)));
   return action;
 }
 
@@ -162,7 +163,7 @@ void Ui_LoomsteadClass::setupUi(QMainWindow* LoomsteadClass) {
   menuActions->setObjectName(QString::fromUtf8("menuActions"));
   menuPreview = new QMenu(menuActions);
   menuPreview->setObjectName(QString::fromUtf8("menuPreview"));
-  menuPreview->setIcon(QIcon(QString::fromUtf8(":/tools/core/resources/screen_32.png")));
+  menuPreview->setIcon(screenfit::Icon(QString::fromUtf8(":/tools/core/resources/screen_32.png")));
   menuGo_To = new QMenu(menuActions);
   menuGo_To->setObjectName(QString::fromUtf8("menuGo_To"));
   menuSelect = new QMenu(menuActions);
@@ -180,7 +181,7 @@ void Ui_LoomsteadClass::setupUi(QMainWindow* LoomsteadClass) {
   mainToolBar = new QToolBar(LoomsteadClass);
   mainToolBar->setObjectName(QString::fromUtf8("mainToolBar"));
   mainToolBar->setMinimumSize(QSize(0, 0));
-  mainToolBar->setIconSize(QSize(32, 33));
+  mainToolBar->setIconSize(screenfit::Scaled(LoomsteadClass, QSize(32, 33)));
   mainToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   LoomsteadClass->addToolBar(Qt::TopToolBarArea, mainToolBar);
 

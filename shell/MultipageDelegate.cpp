@@ -5,6 +5,7 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "PagesTreeWidget.h"
+#include "ScreenFit.h"
 #include "buscodes/ILayoutChooserCodes.h"
 #include "buscodes/IMultipageCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
@@ -95,7 +96,7 @@ void Ui_PageManagerDialog::setupUi(QDialog* PageManagerDialog) {
   pagesTreeWidget->setDragDropMode(QAbstractItemView::InternalMove);
   pagesTreeWidget->setAlternatingRowColors(true);
   pagesTreeWidget->setSelectionBehavior(QAbstractItemView::SelectItems);
-  pagesTreeWidget->setIconSize(QSize(9, 12));
+  pagesTreeWidget->setIconSize(screenfit::Scaled(PageManagerDialog, QSize(9, 12)));
   pagesTreeWidget->setAnimated(true);
   pagesTreeWidget->header()->setVisible(false);
   verticalLayout->addWidget(pagesTreeWidget);
@@ -136,6 +137,9 @@ void Ui_PageManagerDialog::setupUi(QDialog* PageManagerDialog) {
   okButton->setAutoDefault(false);
   horizontalLayout->addWidget(okButton);
   verticalLayout->addLayout(horizontalLayout);
+  // The list of pages gets twice the room of the header text.
+  verticalLayout->setStretch(1, 2);
+  verticalLayout->setStretch(4, 1);
 
   retranslateUi(PageManagerDialog);
   QObject::connect(okButton, SIGNAL(clicked()), PageManagerDialog, SLOT(accept()));
@@ -175,6 +179,9 @@ MultipageDelegate::MultipageDelegate(DispatcherManager* dispatcher, QWidget* par
   m_ui.headerContentText->setAcceptRichText(false);
   m_ui.addPushButton->hide();
   setChildrenQuestion(ChildrenQuestion());
+  // Laid out for 96 DPI with room for eight pages in the list; it grows
+  // with the screen, within the screen.
+  resize(screenfit::Bounded(this, screenfit::Scaled(this, QSize(409, 600))));
 }
 
 MultipageDelegate::~MultipageDelegate() = default;
@@ -202,14 +209,12 @@ void MultipageDelegate::addPageItem(const std::string& name, std::vector<int> po
   auto* item = new QTreeWidgetItem();
   item->setText(0, QString::fromStdString(name));
   item->setData(0, Qt::UserRole, QString::fromStdString(PositionText(position)));
-  QIcon icon;
-  icon.addFile(QStringLiteral(":/tools/core/resources/iconpage.png"), QSize(), QIcon::Normal, QIcon::Off);
-  item->setIcon(0, icon);
-  // Rows 35 pixels taller than the item's own hint. A new item has none
-  // (-1 x -1), and Qt drops a hint with a negative width, so the width
-  // becomes 0 (the single column is as wide as the tree anyway).
+  item->setIcon(0, screenfit::Icon(QStringLiteral(":/tools/core/resources/iconpage.png")));
+  // Rows 35 pixels (at 96 DPI) taller than the item's own hint. A new item
+  // has none (-1 x -1), and Qt drops a hint with a negative width, so the
+  // width becomes 0 (the single column is as wide as the tree anyway).
   const QSize hint = item->sizeHint(0);
-  item->setSizeHint(0, QSize(qMax(hint.width(), 0), hint.height() + 35));
+  item->setSizeHint(0, QSize(qMax(hint.width(), 0), hint.height() + screenfit::Scaled(this, 35)));
   Qt::ItemFlags flags = item->flags() | Qt::ItemIsEditable;
   if (position.size() >= 2) flags &= ~Qt::ItemIsDropEnabled;
   item->setFlags(flags);

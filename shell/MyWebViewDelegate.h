@@ -40,6 +40,9 @@ class MyWebViewDelegate : public QObject {
   void startLoadingAnimation();
   void stopLoadingAnimation();
 
+  // Not a slot: the page cannot reach it.
+  DispatcherManager* dispatcher() const { return m_dispatcher; }
+
   // The address of the editor's own document; empty until one is loaded.
   void setEditorUrl(const QUrl& url) { m_editorUrl = url; }
   QUrl editorUrl() const { return m_editorUrl; }

@@ -1,6 +1,7 @@
 #include "OpenProject.h"
 
 #include "BusCall.h"
+#include "FileDialog.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "SaveActions.h"
@@ -8,7 +9,6 @@
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/IOpenProjectCodes.h"
 
-#include <QFileDialog>
 
 OpenProject::OpenProject(DispatcherManager* dispatcher, QWidget* window) : IOpenProject(dispatcher), m_window(window) {}
 
@@ -21,7 +21,7 @@ std::string OpenProject::ChooseProjectFile(const std::string&) {
   const QString filters =
       SaveActions::ProjectFilter("*.wvxp") + QStringLiteral(";;") + SaveActions::ProjectFilter("*.wvx");
   const QString chosen =
-      QFileDialog::getOpenFileName(m_window, QStringLiteral("Open Project"), QString::fromStdString(folder), filters);
+      FileDialog::OpenFile(d, m_window, QStringLiteral("Open Project"), QString::fromStdString(folder), filters);
   if (chosen.isEmpty()) {
     BusCall(d, app::kId, app::kClearCurrentAction);
   } else {

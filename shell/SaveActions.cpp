@@ -2,6 +2,7 @@
 
 #include "BusCall.h"
 #include "CustomMessageBox.h"
+#include "FileDialog.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "SaveActionsDelegate.h"
@@ -55,7 +56,8 @@ std::string SaveActions::ShowSaveAsDialog(const std::string&) {
     // A bare name is completed by the dialog itself, so its overwrite
     // question is about the file that will be written.
     dialog.setDefaultSuffix(QStringLiteral("wvxp"));
-    const QString chosen = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    const QString chosen =
+        FileDialog::Exec(d, dialog) == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     if (chosen.isEmpty()) {
       BusCall(d, app::kId, app::kClearCurrentAction);
       return "{}";

@@ -1,9 +1,12 @@
 #include "ScreenFit.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+
+#include <cmath>
 
 namespace screenfit {
 
@@ -19,9 +22,24 @@ const QScreen* ScreenOf(const QWidget* widget) {
   return QGuiApplication::primaryScreen();
 }
 
+// "name@2x.png" for "name.png"; empty when no such picture exists.
+QString DoubleDensity(const QString& path) {
+  const int dot = path.lastIndexOf(QLatin1Char('.'));
+  const int slash = path.lastIndexOf(QLatin1Char('/'));
+  if (dot <= slash) return QString();
+  const QString twice = path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
+  return QFile::exists(twice) ? twice : QString();
+}
+
 }  // namespace
 
 double Scale(const QWidget* widget) { return widget->window()->logicalDpiX() / 96.0; }
+
+int Scaled(const QWidget* widget, int length) { return static_cast<int>(std::lround(Scale(widget) * length)); }
+
+QSize Scaled(const QWidget* widget, const QSize& size) {
+  return QSize(Scaled(widget, size.width()), Scaled(widget, size.height()));
+}
 
 QRect AvailableArea(const QWidget* widget) {
   const QScreen* screen = ScreenOf(widget);
@@ -35,6 +53,18 @@ QSize Bounded(const QWidget* widget, const QSize& size) {
   const QMargins frame = handle ? handle->frameMargins() : QMargins();
   const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
   return size.boundedTo(room);
+}
+
+QIcon Icon(const QString& path) {
+  QIcon icon(path);
+  const QString twice = DoubleDensity(path);
+  if (!twice.isEmpty()) icon.addFile(twice);
+  return icon;
+}
+
+QString Picture(const QWidget* widget, const QString& path) {
+  const QString twice = Scale(widget) >= 1.25 ? DoubleDensity(path) : QString();
+  return twice.isEmpty() ? path : twice;
 }
 
 }  // namespace screenfit

@@ -92,15 +92,15 @@ void Ui_SettingsForm::setupUi(QDialog* SettingsForm) {
   generalPushButton = new QPushButton(frame);
   generalPushButton->setObjectName(QString::fromUtf8("generalPushButton"));
   generalPushButton->setFont(PointFont(9));
-  generalPushButton->setIcon(QIcon(QString::fromUtf8(":/tools/images/cog_win_32.png")));
-  generalPushButton->setIconSize(QSize(24, 24));
+  generalPushButton->setIcon(screenfit::Icon(QString::fromUtf8(":/tools/images/cog_win_32.png")));
+  generalPushButton->setIconSize(screenfit::Scaled(SettingsForm, QSize(24, 24)));
   generalPushButton->setFlat(true);
   horizontalLayout->addWidget(generalPushButton);
   publishPushButton = new QPushButton(frame);
   publishPushButton->setObjectName(QString::fromUtf8("publishPushButton"));
   publishPushButton->setFont(PointFont(9));
-  publishPushButton->setIcon(QIcon(QString::fromUtf8(":/tools/images/cloud_arrow_up_win_32.png")));
-  publishPushButton->setIconSize(QSize(24, 24));
+  publishPushButton->setIcon(screenfit::Icon(QString::fromUtf8(":/tools/images/cloud_arrow_up_win_32.png")));
+  publishPushButton->setIconSize(screenfit::Scaled(SettingsForm, QSize(24, 24)));
   publishPushButton->setDefault(true);
   publishPushButton->setFlat(true);
   horizontalLayout->addWidget(publishPushButton);
@@ -127,7 +127,8 @@ void Ui_SettingsForm::setupUi(QDialog* SettingsForm) {
   verticalLayout_8->setObjectName(QString::fromUtf8("verticalLayout_8"));
   label_2 = new QLabel(generalPage);
   label_2->setObjectName(QString::fromUtf8("label_2"));
-  label_2->setFont(PointFont(8));
+  // The intro and "Project Name:" take the dialog's font, as the rest of
+  // the page does; a smaller one read as a mistake beside the field.
   label_2->setWordWrap(true);
   verticalLayout_8->addWidget(label_2);
   auto* horizontalLayout_4 = new QHBoxLayout();
@@ -135,7 +136,6 @@ void Ui_SettingsForm::setupUi(QDialog* SettingsForm) {
   horizontalLayout_4->setContentsMargins(0, 6, 0, 9);
   label = new QLabel(generalPage);
   label->setObjectName(QString::fromUtf8("label"));
-  label->setFont(PointFont(8));
   label->setAlignment(Qt::AlignRight | Qt::AlignTrailing | Qt::AlignVCenter);
   horizontalLayout_4->addWidget(label);
   layoutNameField = new QLineEdit(generalPage);
@@ -235,7 +235,8 @@ void Ui_SettingsForm::setupUi(QDialog* SettingsForm) {
   horizontalLayout_6->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
   pushButton_help = new QPushButton(generalPage);
   pushButton_help->setObjectName(QString::fromUtf8("pushButton_help"));
-  pushButton_help->setIcon(QIcon(QString::fromUtf8(":/tools/images/help_16.png")));
+  pushButton_help->setIcon(screenfit::Icon(QString::fromUtf8(":/tools/images/help_16.png")));
+  pushButton_help->setIconSize(screenfit::Scaled(SettingsForm, QSize(16, 16)));
   pushButton_help->setFlat(true);
   horizontalLayout_6->addWidget(pushButton_help);
   verticalLayout_2->addLayout(horizontalLayout_6);

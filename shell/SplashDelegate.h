@@ -1,6 +1,7 @@
-// The about window: a fixed picture with the version and build written on
-// it and a close button drawn into the picture. The main window runs it
-// modally and frameless.
+// The about window: a fixed picture with the program's name, version and
+// build written on it and a close button drawn into the picture, all
+// scaled with the screen's density. The main window runs it modally and
+// frameless.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -15,6 +16,7 @@ class Ui_SplashForm {
  public:
   QPushButton* pushButtonOk;
   QLabel* labelVersionAndBuild;
+  QLabel* labelProductName;
 
   void setupUi(QDialog* SplashForm);
   void retranslateUi(QDialog* SplashForm);
@@ -39,6 +41,10 @@ class SplashDelegate : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Sizes the picture, the texts' places and the button for the density of
+  // measured's screen.
+  void applyScale(const QWidget* measured);
+
   Ui_SplashForm m_ui;
   DispatcherManager* m_dispatcher;
 };

@@ -3,6 +3,7 @@
 #include "BusCall.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
+#include "ScreenFit.h"
 #include "ShownText.h"
 #include "buscodes/IWireframeChooserCodes.h"
 
@@ -33,10 +34,8 @@ QPushButton* MakeZoomButton(QDialog* parent, const char* name, int points, const
   font.setWeight(75);
   button->setFont(font);
   button->setFocusPolicy(Qt::NoFocus);
-  QIcon image;
-  image.addFile(QString::fromUtf8(icon), QSize(), QIcon::Normal, QIcon::Off);
-  button->setIcon(image);
-  button->setIconSize(QSize(side, side));
+  button->setIcon(screenfit::Icon(QString::fromUtf8(icon)));
+  button->setIconSize(screenfit::Scaled(parent, QSize(side, side)));
   button->setAutoDefault(false);
   button->setFlat(true);
   return button;
@@ -79,6 +78,8 @@ void Ui_WireframeChooserUI::setupUi(QDialog* WireframeChooserUI) {
   listWireframeChooser->setFlow(QListView::LeftToRight);
   listWireframeChooser->setResizeMode(QListView::Fixed);
   listWireframeChooser->setViewMode(QListView::IconMode);
+  // A long name wraps under its picture instead of being cut.
+  listWireframeChooser->setWordWrap(true);
   verticalLayout->addWidget(listWireframeChooser);
 
   horizontalLayout = new QHBoxLayout();
@@ -141,6 +142,10 @@ WireframeChooserDelegate::WireframeChooserDelegate(DispatcherManager* dispatcher
     : QDialog(parent), m_dispatcher(dispatcher) {
   m_ui.setupUi(this);
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  // Laid out for 96 DPI, as its pictures are; within the screen.
+  setMinimumSize(screenfit::Bounded(this, screenfit::Scaled(this, minimumSize())));
+  resize(screenfit::Bounded(this, screenfit::Scaled(this, QSize(720, 600))));
+  m_ui.sliderScale->setFixedWidth(screenfit::Scaled(this, 200));
   // Open beside the main window, it must not keep the program alive.
   setAttribute(Qt::WA_QuitOnClose, false);
   connect(m_ui.pushButtonCancel, SIGNAL(clicked()), this, SLOT(close()));
@@ -172,8 +177,10 @@ bool WireframeChooserDelegate::eventFilter(QObject* watched, QEvent* event) {
 int WireframeChooserDelegate::IconSide(int value) { return 400 / (kMaxScale - value + 1); }
 
 void WireframeChooserDelegate::ApplyScale(int value) {
+  // The names grow with the screen by their point size; the pictures grow
+  // by the same factor.
   const int side = IconSide(value);
-  m_ui.listWireframeChooser->setIconSize(QSize(side, side));
+  m_ui.listWireframeChooser->setIconSize(screenfit::Scaled(this, QSize(side, side)));
   QFont font(QStringLiteral("Arial"), value + 8);
   font.setBold(true);
   m_ui.listWireframeChooser->setFont(font);
@@ -182,15 +189,26 @@ void WireframeChooserDelegate::ApplyScale(int value) {
 void WireframeChooserDelegate::FitGrid() {
   QListWidget* list = m_ui.listWireframeChooser;
   if (list->count() == 0) return;
-  int c = list->contentsRect().width() - 20;
+  // The room the view keeps beside its rows (for a scroll bar) grows with
+  // the screen as the scroll bar does.
+  int c = list->contentsRect().width() - screenfit::Scaled(this, 20);
   if (list->verticalScrollBar()->isVisible()) c -= list->verticalScrollBar()->width();
-  const int rowHint = list->sizeHintForRow(0);
+  // Each cell holds the widest and the tallest entry whole, so no name is
+  // cut and none runs into the pictures of the next row. Measured without
+  // a grid, the names wrap at their pictures' width, the narrowest a cell
+  // ever lays them out at.
+  const QSize grid = list->gridSize();
+  list->setGridSize(QSize());
+  QSize largest;
+  for (int i = 0; i < list->count(); ++i)
+    largest = largest.expandedTo(list->sizeHintForIndex(list->model()->index(i, 0)));
+  list->setGridSize(grid);
   // No size for the entries yet: the grid stays as it is.
-  if (rowHint <= 0 || c <= 0) return;
-  int n = c / rowHint;
+  if (largest.width() <= 0 || c <= 0) return;
+  int n = c / largest.width();
   if (n > list->count()) n = list->count();
   if (n < 1) n = 1;
-  list->setGridSize(QSize(c / n, list->sizeHintForColumn(0)));
+  list->setGridSize(QSize(qMax(c / n, largest.width()), largest.height()));
 }
 
 void WireframeChooserDelegate::refreshList(int value) {

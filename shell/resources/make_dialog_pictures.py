@@ -6,7 +6,7 @@ compiled into the program's resource bundle (loomstead.qrc).
 """
 import os
 
-from make_icons import CLEAR, scaled, write_png
+from make_icons import CLEAR, scaled, write_both
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DARK = (70, 70, 70, 255)
@@ -33,5 +33,5 @@ def magnifier(plus):
 
 
 if __name__ == "__main__":
-    write_png(os.path.join(HERE, "images", "zoom_out.png"), 24, scaled(magnifier(False), 24))
-    write_png(os.path.join(HERE, "images", "zoom-in.png"), 32, magnifier(True))
+    write_both("images/zoom_out.png", 24, scaled(magnifier(False), 24))
+    write_both("images/zoom-in.png", 32, magnifier(True))

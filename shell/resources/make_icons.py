@@ -51,6 +51,21 @@ def scaled(draw, size):
     return lambda x, y: draw(x / f, y / f)
 
 
+def at2x(name):
+    """The name of a picture's double-density copy: Qt's "@2x" form, which
+    the program loads beside the picture for screens of 144 DPI and more."""
+    stem, ext = os.path.splitext(name)
+    return stem + "@2x" + ext
+
+
+def write_both(name, width, draw, height=None):
+    """Writes a picture drawn on a width x height grid, and its copy at twice
+    the pixels drawn from the same shapes (not blown up)."""
+    height = width if height is None else height
+    write_png(os.path.join(HERE, name), width, draw, height)
+    write_png(os.path.join(HERE, at2x(name)), 2 * width, lambda x, y: draw(x / 2.0, y / 2.0), 2 * height)
+
+
 def disk(x, y):
     if inside_round_rect(x, y, 4, 4, 28, 28, 3):
         if 9 <= x <= 23 and 4 <= y <= 13:
@@ -176,4 +191,4 @@ ICONS = [
 
 if __name__ == "__main__":
     for name, draw, size in ICONS:
-        write_png(os.path.join(HERE, name), size, scaled(draw, size))
+        write_both(name, size, scaled(draw, size))

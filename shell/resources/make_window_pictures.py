@@ -7,7 +7,7 @@ compiled into the program's resource bundle (loomstead.qrc).
 import math
 import os
 
-from make_icons import CLEAR, pages, scaled, write_png
+from make_icons import CLEAR, pages, scaled, write_both, write_png
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -88,7 +88,7 @@ PICTURES = [
 
 if __name__ == "__main__":
     for name, width, height, draw in PICTURES:
-        write_png(os.path.join(HERE, name), width, draw, height)
+        write_both(name, width, draw, height)
     for name, size in DESKTOP_ICONS:
         path = os.path.join(HERE, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -427,7 +427,12 @@ TEST_F(MainWindowCommandsTest, PageNameIsElidedWithTheFullNameAsToolTip) {
   build();
   startUp();
   QLabel* label = window->pageNameLabel();
-  EXPECT_EQ(label->width(), static_cast<int>(window->logicalDpiX() / 96.0 * 260));
+  window->show();
+  const double scale = window->logicalDpiX() / 96.0;
+  // 260 pixels at 96 DPI where the tool bar has room.
+  window->resize(qRound(1600 * scale), window->height());
+  qttest::ProcessEvents(20);
+  EXPECT_EQ(label->width(), qRound(260 * scale));
   window->showPageName(QStringLiteral("Home"));
   EXPECT_EQ(label->text(), QStringLiteral("Home"));
   EXPECT_TRUE(label->toolTip().isEmpty());
@@ -437,6 +442,23 @@ TEST_F(MainWindowCommandsTest, PageNameIsElidedWithTheFullNameAsToolTip) {
   EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
   EXPECT_EQ(label->toolTip(), longName);
   window->showPageName(QStringLiteral("Shop"));
+  EXPECT_TRUE(label->toolTip().isEmpty());
+  // Where the bar is short of room the name gives way first, cut to what
+  // it keeps, and is whole again when the room comes back.
+  const QString name = QStringLiteral("Products and Services");
+  window->showPageName(name);
+  for (int width = 1600; width > 400 && label->width() >= qRound(260 * scale); width -= 25) {
+    window->resize(qRound(width * scale), window->height());
+    qttest::ProcessEvents(20);
+  }
+  EXPECT_LT(label->width(), qRound(260 * scale));
+  EXPECT_GE(label->width(), qRound(100 * scale));
+  EXPECT_TRUE(window->nextPageButton()->isVisible());
+  EXPECT_EQ(label->text() == name, label->toolTip().isEmpty());
+  EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+  window->resize(qRound(1600 * scale), window->height());
+  qttest::ProcessEvents(20);
+  EXPECT_EQ(label->text(), name);
   EXPECT_TRUE(label->toolTip().isEmpty());
 
   window->setPageNavigationEnabled(false);
@@ -577,6 +599,15 @@ TEST_F(MainWindowCommandsTest, StartFileIsRoutedByTheSuffixOfItsName) {
     build(c.file.empty() ? QString() : QString::fromStdString(c.file));
     if (c.opens) peers[10000]->replies[10104] = R"({"path":"/x.wvxp","saved":true})";
     log.clear();
+    // Some steps of the start-up run from the event loop (Get Started after
+    // a timer): wait for the case's last message, however busy the machine.
+    qttest::WaitFor(
+        [&] {
+          for (const std::string& line : log)
+            if (line.rfind(c.codes.back(), 0) == 0) return true;
+          return false;
+        },
+        60000);
     qttest::ProcessEvents(30);
     std::vector<std::string> codes;
     std::string params;

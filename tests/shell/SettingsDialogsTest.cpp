@@ -361,6 +361,16 @@ TEST_F(SettingsDialogsTest, ShownSizeLosesTheHiddenComponentGroup) {
   EXPECT_EQ(settingsDialog->minimumSize(), settingsDialog->maximumSize());
 }
 
+// The intro and "Project Name:" were a point smaller than the field and the
+// rest of the page.
+TEST_F(SettingsDialogsTest, ProjectPageTextsTakeTheDialogsFont) {
+  for (const QWidget* w : {static_cast<QWidget*>(ui()->label_2), static_cast<QWidget*>(ui()->label),
+                           static_cast<QWidget*>(ui()->layoutNameField)}) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    EXPECT_EQ(w->font().pointSizeF(), settingsDialog->font().pointSizeF());
+  }
+}
+
 TEST_F(SettingsDialogsTest, AccountFromAWorkerReachesTheDialogBeforeTheWorkerGoesOn) {
   settingsDialog->setSelectedSite("s-two");
   std::atomic<bool> done{false};
@@ -466,11 +476,14 @@ TEST_F(SettingsDialogsTest, PreferencesOkStoresAfterAcceptAndCancelStoresNothing
 TEST_F(SettingsDialogsTest, AboutWindowShowsVersionAndClosesByItsButton) {
   SplashDelegate splash(&bus, window.get());
   EXPECT_EQ(splash.windowTitle(), QStringLiteral("Loomstead Pro"));
-  EXPECT_EQ(splash.size(), QSize(596, 300));
+  // The picture grows with the density as the text does: the label keeps
+  // the form's font at every density.
+  const double scale = window->logicalDpiX() / 96.0;
+  EXPECT_EQ(splash.size(), QSize(qRound(596 * scale), qRound(300 * scale)));
   splash.show();
   EXPECT_EQ(splash.form()->labelVersionAndBuild->text(), QStringLiteral("Version 1.1, Build 2746"));
-  // Up to 144 DPI the label keeps the form's font; above, it gets 6 points.
-  EXPECT_EQ(splash.form()->labelVersionAndBuild->font().pointSize() == 6, window->logicalDpiX() > 144);
+  EXPECT_EQ(splash.form()->labelVersionAndBuild->font().pointSizeF(), splash.font().pointSizeF());
+  EXPECT_EQ(splash.form()->labelProductName->text(), QStringLiteral("Loomstead Pro"));
   splash.form()->pushButtonOk->click();
   EXPECT_FALSE(splash.isVisible());
 }

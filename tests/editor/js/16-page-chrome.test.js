@@ -254,10 +254,14 @@
 
   // The tabs and buttons once took the desktop's font, which already grows
   // with the screen's density; the view's zoom then grew them a second time.
+  // The engine drew buttons left to its own look in its default serif face.
   T.test('controls take the page font', function () {
-    var font = getComputedStyle(document.body).fontSize;
-    ['.ls-tab', '.ls-tab.ls-active'].forEach(function (selector) {
-      T.eq(getComputedStyle(document.querySelector(selector)).fontSize, font, selector);
+    var page = getComputedStyle(document.body);
+    ['.ls-tab', '.ls-tab.ls-active', '#ls-previous-page', '#ls-next-page', '#ls-wireframe-button',
+      '#ls-format button:nth-child(1)', '#ls-format button:nth-child(2)'].forEach(function (selector) {
+      var control = getComputedStyle(document.querySelector(selector));
+      T.eq(control.fontSize, page.fontSize, selector + ' size');
+      T.eq(control.fontFamily, page.fontFamily, selector + ' family');
     });
   });
 

@@ -390,15 +390,20 @@ TEST_F(WireframeChooserDialogTest, SliderScalesWithinItsRange) {
   EXPECT_EQ(WireframeChooserDelegate::IconSide(3), 200);
   EXPECT_EQ(WireframeChooserDelegate::IconSide(4), 400);
   QSlider* slider = dialog->form()->sliderScale;
+  // The pictures grow with the screen as the names' point sizes do.
+  const auto side = [this](int designed) {
+    const int scaled = qRound(designed * dialog->logicalDpiX() / 96.0);
+    return QSize(scaled, scaled);
+  };
   EXPECT_EQ(slider->value(), 2);
-  EXPECT_EQ(list()->iconSize(), QSize(133, 133));
+  EXPECT_EQ(list()->iconSize(), side(133));
   for (int i = 0; i < 4; ++i) dialog->form()->pushButtonIncrease->click();
   EXPECT_EQ(slider->value(), 4);
-  EXPECT_EQ(list()->iconSize(), QSize(400, 400));
+  EXPECT_EQ(list()->iconSize(), side(400));
   EXPECT_EQ(list()->font().pointSize(), 12);
   for (int i = 0; i < 5; ++i) dialog->form()->pushButtonDecrease->click();
   EXPECT_EQ(slider->value(), 1);
-  EXPECT_EQ(list()->iconSize(), QSize(100, 100));
+  EXPECT_EQ(list()->iconSize(), side(100));
   EXPECT_TRUE(list()->font().bold());
 }
 
@@ -412,7 +417,8 @@ TEST_F(WireframeChooserDialogTest, GridTakesNoMoreColumnsThanEntries) {
   dialog->show();
   qttest::ProcessEvents(20);
   dialog->FitGrid();
-  const int width = list()->contentsRect().width() - 20 -
+  // 20 pixels at 96 DPI kept for the scroll bar, scaled as the bar is.
+  const int width = list()->contentsRect().width() - qRound(20 * dialog->logicalDpiX() / 96.0) -
                     (list()->verticalScrollBar()->isVisible() ? list()->verticalScrollBar()->width() : 0);
   ASSERT_GT(width / list()->sizeHintForRow(0), 3);
   EXPECT_EQ(list()->gridSize().width(), width / 3);
@@ -422,9 +428,14 @@ TEST_F(WireframeChooserDialogTest, GridTakesNoMoreColumnsThanEntries) {
 
 TEST_F(WireframeChooserDialogTest, ImportScrollsToTheEntryOrTheLast) {
   for (int i = 0; i < 12; ++i) dialog->AddOrUpdateWireframe(Wireframe("W", ""), "w" + std::to_string(i) + ".wvw");
-  dialog->form()->sliderScale->setValue(4);
   dialog->show();
-  qttest::ProcessEvents(20);
+  // The largest pictures that fit the view (on a small screen of high
+  // density one of the largest is taller than the view).
+  for (int value = 4; value >= 1; --value) {
+    dialog->form()->sliderScale->setValue(value);
+    qttest::ProcessEvents(20);
+    if (list()->visualItemRect(list()->item(0)).height() <= list()->viewport()->height()) break;
+  }
   QScrollBar* bar = list()->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
   auto inView = [this](int row) {

@@ -118,7 +118,8 @@ TEST_F(PageManagerTest, FillingTheTreeSendsNothingAndMarksTheRows) {
   EXPECT_TRUE(Row(0)->flags() & Qt::ItemIsEditable);
   EXPECT_TRUE(Row(0)->flags() & Qt::ItemIsDropEnabled);
   EXPECT_FALSE(Row(1, 0)->flags() & Qt::ItemIsDropEnabled);
-  EXPECT_EQ(Row(0)->sizeHint(0).height(), 34);
+  // 35 pixels at 96 DPI over a new item's hint of -1, scaled with the screen.
+  EXPECT_EQ(Row(0)->sizeHint(0).height(), qRound(35 * dialog->logicalDpiX() / 96.0) - 1);
   EXPECT_NE(qobject_cast<CustomLengthDelegate*>(tree()->itemDelegateForColumn(0)), nullptr);
   // A child whose parent is not listed is left out.
   dialog->addPageItem("Orphan", {7, 0});

@@ -366,10 +366,12 @@ TEST_F(ShellFlowTest, NeedsSaveAlertSavesAsOrEndsTheAction) {
     std::vector<ModalStep> steps;
     std::vector<int> codes;
   } cases[] = {
-      {"save", {Answer(IsOurBox, QMessageBox::Save), TypeName("site")}, {10111, 13102, 13115, 26102}},
+      // The file dialog takes its size from the settings (20117) and keeps
+      // the one it closes at (20118).
+      {"save", {Answer(IsOurBox, QMessageBox::Save), TypeName("site")}, {10111, 13102, 20117, 20118, 13115, 26102}},
       {"save, then the file dialog cancelled",
        {Answer(IsOurBox, QMessageBox::Save), CancelDialog()},
-       {10111, 13102, 11109}},
+       {10111, 13102, 20117, 20118, 11109}},
       {"cancel", {Answer(IsOurBox, QMessageBox::Cancel)}, {11109}},
       {"closed", {{IsOurBox, [](QWidget* w) { static_cast<QDialog*>(w)->reject(); }}}, {11109}},
   };
@@ -434,7 +436,8 @@ TEST_F(ShellFlowTest, OpenDialogOpensTheChosenFileOrEndsTheAction) {
     const char* what;
     bool choose;
     std::vector<int> codes;
-  } cases[] = {{"chosen", true, {13102, 28103}}, {"cancelled", false, {13102, 11109}}};
+  // 20117 and 20118: the file dialog's size, read and kept.
+  } cases[] = {{"chosen", true, {13102, 20117, 20118, 28103}}, {"cancelled", false, {13102, 20117, 20118, 11109}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     bus.Log().Clear();
