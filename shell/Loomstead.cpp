@@ -512,7 +512,11 @@ void Loomstead::restoreWindowGeometry() {
   for (const QScreen* screen : QGuiApplication::screens()) screens << screen->geometry();
   const QScreen* primary = QGuiApplication::primaryScreen();
   if (!primary) return;
-  const windowgeometry::Placement placement = windowgeometry::Compute(saved, screens, primary->geometry());
+  // The default size is laid out for 96 DPI, like every other size.
+  const QSize defaultSize = screenfit::Bounded(
+      this, screenfit::Scaled(this, QSize(windowgeometry::kDefaultWidth, windowgeometry::kDefaultHeight)));
+  const windowgeometry::Placement placement =
+      windowgeometry::Compute(saved, screens, primary->geometry(), defaultSize);
   setGeometry(placement.normal);
   if (placement.maximised) setWindowState(windowState() | Qt::WindowMaximized);
 }

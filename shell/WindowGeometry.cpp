@@ -4,20 +4,20 @@ namespace windowgeometry {
 
 namespace {
 
-QRect Centred(int width, int height, const QRect& screen) {
-  QRect r(0, 0, width, height);
+QRect Centred(const QSize& size, const QRect& screen) {
+  QRect r(QPoint(0, 0), size);
   r.moveCenter(screen.center());
   return r;
 }
 
 }  // namespace
 
-Placement Compute(const Saved& saved, const QList<QRect>& screens, const QRect& primary) {
+Placement Compute(const Saved& saved, const QList<QRect>& screens, const QRect& primary, const QSize& defaultSize) {
   Placement out;
   const bool stored = saved.left != kNotStored && saved.top != kNotStored && saved.width != kNotStored &&
                       saved.height != kNotStored && saved.width > 0 && saved.height > 0;
   if (!stored) {
-    out.normal = Centred(kDefaultWidth, kDefaultHeight, primary);
+    out.normal = Centred(defaultSize, primary);
     out.maximised = true;
     return out;
   }
@@ -35,18 +35,18 @@ Placement Compute(const Saved& saved, const QList<QRect>& screens, const QRect& 
     // A monitor that is gone: the saved size in the middle of the
     // primary screen.
     screen = primary;
-    const QRect moved = Centred(saved.width, saved.height, primary);
+    const QRect moved = Centred(QSize(saved.width, saved.height), primary);
     left = moved.left();
     top = moved.top();
   }
 
   if (screen.width() - saved.width < 100 && screen.height() - saved.height < 100) {
-    out.normal = QRect(left + 10, top + 10, kDefaultWidth, kDefaultHeight);
+    out.normal = QRect(QPoint(left + 10, top + 10), defaultSize);
     out.maximised = true;
   } else if (screen.contains(QRect(left, top, saved.width, saved.height))) {
     out.normal = QRect(left, top, saved.width, saved.height);
   } else {
-    out.normal = Centred(kDefaultWidth, kDefaultHeight, screen);
+    out.normal = Centred(defaultSize, screen);
   }
   return out;
 }

@@ -5,10 +5,12 @@
 
 #include <QList>
 #include <QRect>
+#include <QSize>
 
 namespace windowgeometry {
 
-// The size of the window before any geometry is restored.
+// The size of the window before any geometry is restored, laid out for
+// 96 DPI: the caller hands Compute() this size at the screen's density.
 constexpr int kDefaultWidth = 1175;
 constexpr int kDefaultHeight = 725;
 // Value of a geometry member that was never stored.
@@ -33,6 +35,8 @@ struct Placement {
 // opens maximised over the default size centred on the primary screen, and
 // a saved corner on no screen now is moved to the centre of the primary
 // screen before the rules apply, so the window never opens off-screen.
-Placement Compute(const Saved& saved, const QList<QRect>& screens, const QRect& primary);
+// defaultSize is the default size where the rules keep it.
+Placement Compute(const Saved& saved, const QList<QRect>& screens, const QRect& primary,
+                  const QSize& defaultSize = QSize(kDefaultWidth, kDefaultHeight));
 
 }  // namespace windowgeometry

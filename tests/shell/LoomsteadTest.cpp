@@ -256,7 +256,10 @@ TEST_F(LoomsteadTest, WindowGeometryOutlivesARestart) {
     qttest::ProcessEvents(50);
     EXPECT_EQ(next.isMaximized(), maximised);
     if (maximised) {
-      EXPECT_EQ(next.normalGeometry(), QRect(shown.x() + 10, shown.y() + 10, 1175, 725));
+      // The default size, at the screen's density and within the screen.
+      const QSize defaultSize = QSize(qRound(1175 * next.logicalDpiX() / 96.0), qRound(725 * next.logicalDpiX() / 96.0))
+                                    .boundedTo(available.size());
+      EXPECT_EQ(next.normalGeometry(), QRect(QPoint(shown.x() + 10, shown.y() + 10), defaultSize));
     } else {
       EXPECT_EQ(next.geometry(), shown);
     }

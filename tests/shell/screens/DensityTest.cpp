@@ -134,6 +134,8 @@ class DensityTest : public ::testing::Test {
     shelltest::MakeLibraryWithSettings();
     shelltest::RecordDesktop();
     window.reset(new Loomstead(QStringList{QStringLiteral("loomstead")}));
+    // A first start: the size the window has when it is not maximised.
+    firstNormal = window->geometry();
     // A window manager would give the window its screen; here it takes it.
     window->setGeometry(screenfit::AvailableArea(window.get()));
     ShowAndWait(window.get());
@@ -143,7 +145,20 @@ class DensityTest : public ::testing::Test {
   void TearDown() override { window.reset(); }
 
   std::unique_ptr<Loomstead> window;
+  QRect firstNormal;
 };
+
+// A first start opens maximised over its default size; a user who leaves
+// the maximised state gets that size, laid out for 96 DPI like every other
+// one, not a window half as large at 192.
+TEST_F(DensityTest, TheMainWindowsDefaultSizeGrowsWithTheDensity) {
+  const QRect area = screenfit::AvailableArea(window.get());
+  const QSize expected = ScaledSize(QSize(1175, 725)).boundedTo(area.size());
+  EXPECT_GE(firstNormal.width(), expected.width() - 50);
+  EXPECT_GE(firstNormal.height(), expected.height() - 50);
+  EXPECT_LE(firstNormal.width(), area.width());
+  EXPECT_LE(firstNormal.height(), area.height());
+}
 
 TEST_F(DensityTest, IconsGrowWithTheDensity) {
   auto* bar = window->findChild<QToolBar*>(QStringLiteral("mainToolBar"));
