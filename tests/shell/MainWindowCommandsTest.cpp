@@ -523,7 +523,7 @@ TEST_F(MainWindowCommandsTest, ContextMenuOpensOnTextInputsAndChildFramesOnly) {
       "<div id='div' style='position:absolute;left:200px;top:10px;width:100px;height:100px'>x</div>"
       "<iframe srcdoc='<p>child</p>' style='position:absolute;left:300px;top:200px;width:200px;height:100px;"
       "border:0'></iframe></body></html>"));
-  ASSERT_TRUE(qttest::WaitFor([&] { return !view.page()->mainFrame()->childFrames().isEmpty(); }, 3000));
+  ASSERT_TRUE(qttest::WaitFor([&] { return !view.page()->mainFrame()->childFrames().isEmpty(); }));
   struct Case {
     const char* what;
     QPoint at;

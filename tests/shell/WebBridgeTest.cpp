@@ -92,7 +92,7 @@ class WebBridgeTest : public ::testing::Test {
   void loadEditor() {
     const int before = loads;
     BusCall(&bus, 14000, 14102, std::string());
-    ASSERT_TRUE(qttest::WaitFor([&] { return loads > before; }, 10000));
+    ASSERT_TRUE(qttest::WaitFor([&] { return loads > before; }));
   }
 
   QVariant eval(const QString& script) { return browser->page()->mainFrame()->evaluateJavaScript(script); }

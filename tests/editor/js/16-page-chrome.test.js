@@ -29,10 +29,12 @@
 
   // The engine may give a chosen file no type at all (QtWebKit does): the
   // content decides.
+  var typelessRead = 0;
+  function typelessDone() { typelessRead += 1; }
   T.test('image files without a type (1): chosen', function () {
-    LE().panels.useImageFile(doc().getElementById('png'), new Blob([bytes(PNG)]));
-    LE().panels.useImageFile(doc().getElementById('jpeg'), new Blob([bytes(JPEG)], { type: '' }));
-    LE().panels.useImageFile(doc().getElementById('text'), new Blob(['just some words, not a picture'], { type: 'image/png' }));
+    LE().panels.useImageFile(doc().getElementById('png'), new Blob([bytes(PNG)]), typelessDone);
+    LE().panels.useImageFile(doc().getElementById('jpeg'), new Blob([bytes(JPEG)], { type: '' }), typelessDone);
+    LE().panels.useImageFile(doc().getElementById('text'), new Blob(['just some words, not a picture'], { type: 'image/png' }), typelessDone);
   });
   T.then('image files without a type (2): PNG and JPEG kept byte for byte, a text refused', function () {
     var png = doc().getElementById('png').getAttribute('src');
@@ -43,7 +45,7 @@
     T.deepEq(decoded(jpeg), JPEG, 'the JPEG bytes');
     T.eq(doc().getElementById('text').getAttribute('src'), '', 'a file that is not an image is refused');
     T.eq(document.getElementById('ls-notice').textContent, 'That file is not an image.');
-  });
+  }, function () { return typelessRead === 3; });
 
   function listed() {
     return Array.prototype.map.call(document.querySelectorAll('#ls-panel-layout .ls-pages li'), function (li) {
