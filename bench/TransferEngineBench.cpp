@@ -156,6 +156,8 @@ void SetBenchTiming(FtpWorkerEngine& engine) {
 
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
+int QuietProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return 0; }
+
 // Waits for a job of the engine to end.
 bool WaitForJob(Done& done, ftpWorkerMsg* job, int seconds) {
   std::unique_lock<std::mutex> lock(done.mutex);
@@ -266,7 +268,10 @@ void BM_HttpPut100MB(benchmark::State& state) {
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    // Progress on, as the command has it, into a callback: without one
+    // libcurl prints its meter on every upload.
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &QuietProgress);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Discard);
     start = std::chrono::steady_clock::now();
     const CURLcode rc = curl_easy_perform(h);

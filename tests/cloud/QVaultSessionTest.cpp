@@ -7,6 +7,7 @@
 #include "cloud/QVaultLib.h"
 #include "cloud/QVaultSettings.h"
 
+#include "EventWait.h"
 #include "TestEnv.h"
 
 #include "text/JsonText.h"
@@ -29,6 +30,7 @@
 namespace {
 
 namespace fs = boost::filesystem;
+using testwait::kEventWaitMs;
 
 enum Which { CONNECT, TRANSACTION, FINISHED, OUTPUT, STATUS };
 
@@ -52,7 +54,7 @@ class Recorder {
   }
 
   // Waits for an event of that callback and kind after the mark.
-  bool WaitFor(Which which, int kind, int timeoutMs = 15000, Event* out = nullptr) {
+  bool WaitFor(Which which, int kind, int timeoutMs = kEventWaitMs, Event* out = nullptr) {
     std::unique_lock<std::mutex> lock(m_mutex);
     bool found = m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
       for (size_t i = m_mark; i < m_events.size(); ++i)
@@ -113,7 +115,9 @@ class QVaultSessionTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     g_server = new QVaultStandin;
-    ASSERT_TRUE(g_server->StartForSessions("2000"));
+    // The watchdog is the watchdog test's business; elsewhere a slow
+    // machine must not end a request.
+    ASSERT_TRUE(g_server->StartForSessions("600000"));
   }
   static void TearDownTestSuite() {
     delete g_server;
@@ -148,12 +152,17 @@ class QVaultSessionTest : public ::testing::Test {
     ASSERT_EQ(session->GetState(), 3);
   }
 
+  // True once the session is ready for the next request again.
+  bool ReadyAgain() {
+    return testwait::Until([this] { return session->GetState() == 3; });
+  }
+
   // A listing of the site folder; true when its reply reached the owner.
   bool ListingWorks() {
     events.Mark();
     if (session->ListFolder("/mysite/site/", -1, 2) < 0) return false;
     Event e;
-    return events.WaitFor(STATUS, 3, 15000, &e) && e.text.find("\"files\"") != std::string::npos;
+    return events.WaitFor(STATUS, 3, kEventWaitMs, &e) && e.text.find("\"files\"") != std::string::npos;
   }
 
   // The request that uploads the folder <root>/layouts to /mysite/site.
@@ -172,7 +181,7 @@ class QVaultSessionTest : public ::testing::Test {
     request.TaskId = 5;
     events.Mark();
     if (session->StartTransaction(request) < 0) return false;
-    return events.WaitFor(FINISHED, 1, 20000);
+    return events.WaitFor(FINISHED, 1);
   }
 
   QVaultSettings settings;
@@ -208,7 +217,7 @@ TEST_F(QVaultSessionTest, WrongPasswordEndsTheSignInWithAnError) {
   events.Mark();
   ASSERT_GE(session->Login("ann@example.com", "wrong pass", settings.baseUrl, "basic", 1), 0);
   Event e;
-  ASSERT_TRUE(events.WaitFor(CONNECT, 4, 15000, &e));
+  ASSERT_TRUE(events.WaitFor(CONNECT, 4, kEventWaitMs, &e));
   EXPECT_EQ(e.text, "401 - Invalid credentials\n");
   // The blank reached the server as part of the password.
   EXPECT_EQ(g_server->Log()[0]["user"].asString(), "ann@example.com");
@@ -284,9 +293,8 @@ TEST_F(QVaultSessionTest, UploadASiteAndDownloadItBackByteForByte) {
   request.TaskId = 6;
   events.Mark();
   ASSERT_GE(session->StartTransaction(request), 0);
-  ASSERT_TRUE(events.WaitFor(OUTPUT, 11, 20000));
-  for (int i = 0; i < 200 && session->GetState() != 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(session->GetState(), 3);
+  ASSERT_TRUE(events.WaitFor(OUTPUT, 11));
+  EXPECT_TRUE(ReadyAgain());
   for (const auto& f : files) {
     SCOPED_TRACE(f.first);
     std::string path = target + "/layouts/" + f.first;
@@ -332,7 +340,7 @@ TEST_F(QVaultSessionTest, AThirtyThousandCharacterErrorTextIsAnErrorReply) {
   events.Mark();
   ASSERT_GE(session->ListFolder("/mysite/site/", -1, 2), 0);
   Event e;
-  ASSERT_TRUE(events.WaitFor(CONNECT, 4, 15000, &e));
+  ASSERT_TRUE(events.WaitFor(CONNECT, 4, kEventWaitMs, &e));
   // Compared by hand: a failure would print 30,000 letters.
   EXPECT_TRUE(e.text == "507 - " + description) << e.text.size();
   EXPECT_EQ(events.Count(STATUS, 3), 0);
@@ -342,18 +350,25 @@ TEST_F(QVaultSessionTest, AThirtyThousandCharacterErrorTextIsAnErrorReply) {
 
 TEST_F(QVaultSessionTest, SilenceBeyondTheWatchdogEndsTheRequest) {
   LogIn();
+  // Every listing is answered long after the watchdog, however slow the
+  // machine: on a busy one the watchdog may end the request before the
+  // service has even read it.
   Json::Value rule = Fault("fs/list", "delay");
-  rule["seconds"] = 5;
+  rule["seconds"] = 120;
+  rule["count"] = 1000;
   ASSERT_TRUE(g_server->AddFault(rule));
+  session->SetWatchdogMs(3000);
   events.Mark();
   auto start = std::chrono::steady_clock::now();
   ASSERT_GE(session->ListFolder("/mysite/site/", -1, 2), 0);
   Event e;
-  ASSERT_TRUE(events.WaitFor(FINISHED, 6, 15000, &e));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_EQ(e.text, "Communication timeout, no network activity seen for 2 seconds.");
+  ASSERT_TRUE(events.WaitFor(FINISHED, 6, kEventWaitMs, &e));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(e.text, "Communication timeout, no network activity seen for 3 seconds.");
   EXPECT_TRUE(events.WaitFor(CONNECT, 4));
   EXPECT_TRUE(session->IsCommLost());
+  session->SetWatchdogMs(600000);
+  ASSERT_TRUE(g_server->SetScenario(Json::Value(Json::objectValue)));  // answers again
   EXPECT_TRUE(ListingWorks());
 }
 
@@ -450,9 +465,8 @@ TEST_F(QVaultSessionTest, DownloadNamesNeverLeaveTheTarget) {
   request.RemotePath = wxString::FromUTF8((target + "/").c_str());
   events.Mark();
   ASSERT_GE(session->StartTransaction(request), 0);
-  ASSERT_TRUE(events.WaitFor(OUTPUT, 11, 20000));
-  for (int i = 0; i < 200 && session->GetState() != 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(session->GetState(), 3);
+  ASSERT_TRUE(events.WaitFor(OUTPUT, 11));
+  EXPECT_TRUE(ReadyAgain());
   EXPECT_EQ(testenv::ReadFile(target + "/dl/ok.txt"), "fine");
   EXPECT_FALSE(fs::exists(target + "/escaped.txt"));
   EXPECT_FALSE(fs::exists(base + "/escaped.txt"));
@@ -495,9 +509,9 @@ TEST_F(QVaultSessionTest, ARefusedManifestBatchAbortsTheTransaction) {
     ASSERT_TRUE(g_server->AddFault(rule));
 
     ASSERT_TRUE(Upload(root));
-    EXPECT_TRUE(events.WaitFor(TRANSACTION, 0, 1000));
+    EXPECT_TRUE(events.WaitFor(TRANSACTION, 0));
     Event error;
-    EXPECT_TRUE(events.WaitFor(OUTPUT, 4, 1000, &error));
+    EXPECT_TRUE(events.WaitFor(OUTPUT, 4, kEventWaitMs, &error));
     EXPECT_EQ(error.text, "500 - Manifest rejected");
     int batches = 0;
     for (const Event& e : events.Since())
@@ -594,7 +608,7 @@ TEST_F(QVaultSessionTest, AConnectReplyWithoutTheIndexEntryRemovesIt) {
   events.Mark();
   EXPECT_EQ(session->Login("bob@example.com", "pw", settings.baseUrl, "basic", 1), -5);
   Event refused;
-  ASSERT_TRUE(events.WaitFor(CONNECT, 5, 1000, &refused));
+  ASSERT_TRUE(events.WaitFor(CONNECT, 5, kEventWaitMs, &refused));
   EXPECT_EQ(refused.text, "No url for message id 100 in action-map.");
   EXPECT_EQ(g_server->Log().size(), requests);
 }

@@ -1,5 +1,6 @@
 #include "QVaultStandin.h"
 
+#include "EventWait.h"
 #include "TestEnv.h"
 
 #include "text/JsonText.h"
@@ -26,7 +27,7 @@ bool QVaultStandin::Start(bool tls) {
     argv.insert(argv.end(), {"--cert", m_cert.certFile, "--key", m_cert.keyFile});
   }
   if (!m_process.Start(argv, dir + "/standin.log")) return false;
-  return m_process.WaitForPort(m_port, 10000);
+  return m_process.WaitForPort(m_port);
 }
 
 std::string QVaultStandin::Origin() const {
@@ -55,7 +56,7 @@ std::string QVaultStandin::Call(const std::string& method, const std::string& pa
   }
   if (m_tls) curl_easy_setopt(h, CURLOPT_CAINFO, m_cert.certFile.c_str());
   curl_easy_setopt(h, CURLOPT_PROXY, "");
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, 10L);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(testwait::kEventWaitMs));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Collect);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
   CURLcode code = curl_easy_perform(h);

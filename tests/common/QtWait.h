@@ -2,6 +2,8 @@
 // a time limit has passed.
 #pragma once
 
+#include "EventWait.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -10,7 +12,7 @@ namespace qttest {
 
 // Runs the event loop until pred() holds or ms have passed; returns pred().
 template <class Pred>
-bool WaitFor(Pred pred, int ms) {
+bool WaitFor(Pred pred, int ms = testwait::kEventWaitMs) {
   QElapsedTimer clock;
   clock.start();
   while (!pred()) {

@@ -62,7 +62,7 @@ class Chrome:
         msg, self.buf = self.buf.split(b'\0', 1)
         return json.loads(msg)
 
-    def call(self, method, params=None, session=None, timeout=30):
+    def call(self, method, params=None, session=None, timeout=60):
         self.next_id += 1
         m = {'id': self.next_id, 'method': method, 'params': params or {}}
         if session:
@@ -80,7 +80,7 @@ class Chrome:
                 return msg.get('result', {})
             self.events.append(msg)
 
-    def wait_event(self, name, session, timeout=15):
+    def wait_event(self, name, session, timeout=60):
         deadline = time.time() + timeout
         while True:
             for i, e in enumerate(self.events):
@@ -89,7 +89,7 @@ class Chrome:
                     return e
             self.events.append(self._read_message(deadline))
 
-    def evaluate(self, session, expression, timeout=30):
+    def evaluate(self, session, expression, timeout=60):
         r = self.call('Runtime.evaluate', {'expression': expression, 'returnByValue': True}, session, timeout)
         if 'exceptionDetails' in r:
             d = r['exceptionDetails']

@@ -58,7 +58,7 @@ EngineTasker* NewTasker() {
   server.Url = g_server->BaseUrl();
   server.ServerUser = "ann@example.com";
   server.ServerPass = "pw";
-  return new EngineTasker(server, EngineTasker::Until::FinalThenSettle, 20);
+  return new EngineTasker(server, EngineTasker::Until::FinalThenReady);
 }
 
 int Puts() {
@@ -77,7 +77,7 @@ class CloudTasksTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     g_server = new QVaultStandin;
-    ASSERT_TRUE(g_server->StartForSessions("3000"));
+    ASSERT_TRUE(g_server->StartForSessions("600000"));  // a slow machine ends no request
   }
   static void TearDownTestSuite() {
     delete g_server;

@@ -1,14 +1,13 @@
 #include "EngineTasker.h"
 
+#include "EventWait.h"
+
 #include "cloud/QVaultLib.h"
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/ftpWorkerThreadPool.h"
 
-#include <chrono>
-#include <thread>
-
-EngineTasker::EngineTasker(const ServerRecord& server, Until until, int waitSeconds)
-    : m_server(server), m_until(until), m_waitSeconds(waitSeconds), m_engine(new FtpWorkerEngine(true)) {
+EngineTasker::EngineTasker(const ServerRecord& server, Until until)
+    : m_server(server), m_until(until), m_engine(new FtpWorkerEngine(true)) {
   m_engine->GetPool()->SetTiming(PoolTiming{5, 10, 20});
 }
 
@@ -31,21 +30,16 @@ std::shared_ptr<CommTaskerDat> EngineTasker::Run(int type, const std::function<v
     lastError = error.utf8_string();
     return nullptr;
   }
-  const bool settle = m_until == Until::FinalThenSettle;
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(m_waitSeconds);
-  while (std::chrono::steady_clock::now() < end) {
+  testwait::Until([&] {
     std::shared_ptr<CommTaskerDat> found = FindTask(id);
-    if (!found) return nullptr;
+    if (!found) return true;
     {
       TaskGuard lock(*found);
-      if (found->IsFinal() && (settle || found->GetJobCount() == 0)) {
-        if (!settle) return found;
-        break;
-      }
+      if (!found->IsFinal()) return false;
+      if (m_until == Until::FinalAndJobsEnded) return found->GetJobCount() == 0;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (settle) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return SessionState() == QVS_READY;  // asked without the task's lock
+  });
   return FindTask(id);
 }
 

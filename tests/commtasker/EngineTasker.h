@@ -14,10 +14,11 @@ class FtpWorkerEngine;
 class EngineTasker : public CommTasker {
  public:
   // When Run counts a task as over. A cloud task counts files as its jobs,
-  // so it is over once final; its late notices come within a moment after.
-  enum class Until { FinalAndJobsEnded, FinalThenSettle };
+  // so it is over once final and its session is ready again (a transaction
+  // ends with the close, then the session asks for the user's info).
+  enum class Until { FinalAndJobsEnded, FinalThenReady };
 
-  EngineTasker(const ServerRecord& server, Until until, int waitSeconds);
+  EngineTasker(const ServerRecord& server, Until until);
   ~EngineTasker() override;
 
   ServerRecord GetServer(int) override { return m_server; }
@@ -28,7 +29,7 @@ class EngineTasker : public CommTasker {
   wxString GetAppTag() override { return "WVX"; }
   bool AskCredentials(ServerRecord&) override { return false; }
 
-  // Makes, fills and starts a task; waits until it is over. The task, still
+  // Makes, fills and starts a task; waits (bounded) until it is over. The task, still
   // registered, or null when it did not start (lastError says why; started
   // tells a failed start from a lost task).
   std::shared_ptr<CommTaskerDat> Run(int type, const std::function<void(CommTaskerDat&)>& fill,
@@ -41,6 +42,5 @@ class EngineTasker : public CommTasker {
  private:
   ServerRecord m_server;
   Until m_until;
-  int m_waitSeconds;
   FtpWorkerEngine* m_engine;
 };

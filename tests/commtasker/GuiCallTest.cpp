@@ -1,6 +1,8 @@
 // Calls from workers into the GUI thread: a worker waits until its call has
 // run there; a shutdown lets waiting workers go, and a call given up never
 // runs later.
+#include "EventWait.h"
+
 #include "commtasker/GuiCall.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +66,7 @@ TEST(GuiCall, AWorkerWaitsUntilItsCallRanOnTheGuiThread) {
     result = call.Run([&] { ranOn = std::this_thread::get_id(); });
     returned = true;
   });
-  ASSERT_TRUE(loop.WaitForPosted(5000));
+  ASSERT_TRUE(loop.WaitForPosted(testwait::kEventWaitMs));
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(returned.load());
   EXPECT_EQ(loop.RunPending(), 1);
@@ -85,7 +87,7 @@ TEST(GuiCall, CloseLetsWaitingWorkersGoAndNothingRunsAfterwards) {
   std::atomic<int> ran{0};
   bool result = true;
   std::thread worker([&] { result = call.Run([&] { ++ran; }); });
-  ASSERT_TRUE(loop.WaitForPosted(5000));
+  ASSERT_TRUE(loop.WaitForPosted(testwait::kEventWaitMs));
   call.Close();
   worker.join();
   EXPECT_FALSE(result);

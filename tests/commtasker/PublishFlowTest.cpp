@@ -9,6 +9,7 @@
 
 #include "TestEnv.h"
 
+#include "cloud/QVaultLib.h"
 #include "commtasker/MyCommTasker.h"
 #include "ftpworker/FtpWorkerEngine.h"
 #include "ftpworker/FtpWorkerMessages.h"
@@ -70,7 +71,7 @@ const std::map<std::string, std::string> kSite = {
 
 }  // namespace
 
-const char* const kWatchdogMs = "10000";
+const char* const kWatchdogMs = "600000";
 
 class PublishFlowTest : public ::testing::Test {
  protected:
@@ -118,7 +119,7 @@ class PublishFlowTest : public ::testing::Test {
 
   // Publishes the staged root; waits for the end (one address or one
   // error); true when it came.
-  bool Publish(int timeoutMs = 30000) {
+  bool Publish(int timeoutMs = testwait::kEventWaitMs) {
     bus.Clear();
     EXPECT_EQ(StartUpload(), "{}");
     return bus.PumpUntil([this] { return bus.Count(23103) + bus.Count(23104) > 0; }, timeoutMs);
@@ -208,11 +209,12 @@ TEST_F(PublishFlowTest, EveryFailureIsShownOnceAndTheNextPublishWorks) {
       {"server not answering", [&] { setenv("LOOMSTEAD_QVAULT_URL", deadUrl.c_str(), 1); }, ""},
       {"stalled reply",
        [&] {
+         // Long after the watchdog, however slow the machine.
          Json::Value rule = Fault("user/info", "delay");
-         rule["seconds"] = 6;
+         rule["seconds"] = 120;
          g_server->AddFault(rule);
        },
-       "Communication timeout", "2000"},
+       "Communication timeout", "3000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,7 +222,7 @@ TEST_F(PublishFlowTest, EveryFailureIsShownOnceAndTheNextPublishWorks) {
     bus.Restart();                                                       // a fresh session: the sign-in runs every time
     ASSERT_TRUE(g_server->SetScenario(Json::Value(Json::objectValue)));  // nothing stored yet
     c.arrange();
-    ASSERT_TRUE(Publish(40000));
+    ASSERT_TRUE(Publish());
     bus.PumpFor(300);
     EXPECT_EQ(bus.Count(23103), 0);
     EXPECT_EQ(bus.Count(23104), 1);
@@ -285,10 +287,10 @@ TEST_F(PublishFlowTest, CancelDuringTheUploadEndsItSilently) {
   g_server->AddFault(rule);
   bus.Clear();
   StartUpload();
-  ASSERT_TRUE(bus.PumpUntil([this] { return g_server->Requests(200000).size() > 0; }, 20000));
+  ASSERT_TRUE(bus.PumpUntil([this] { return g_server->Requests(200000).size() > 0; }));
   bus.PumpFor(300);
   EXPECT_EQ(bus.Dispatch(12000, 12107, ""), "");
-  bus.PumpUntil([] { return g_server->Requests(400000).size() > 0; }, 10000);
+  bus.PumpUntil([] { return g_server->Requests(400000).size() > 0; });
   bus.PumpFor(3000);
   EXPECT_EQ(bus.Count(23103), 0);
   EXPECT_EQ(bus.Count(23104), 0);
@@ -322,7 +324,7 @@ TEST_F(PublishFlowTest, AccountCheckStoresAndShowsTheAccount) {
   params["userEmail"] = "ann@example.com";
   params["userPassword"] = "pw";
   EXPECT_EQ(bus.Dispatch(12000, 12100, Text(params)), "{}");
-  ASSERT_TRUE(bus.PumpUntil([this] { return bus.Count(16100) > 0; }, 20000));
+  ASSERT_TRUE(bus.PumpUntil([this] { return bus.Count(16100) > 0; }));
   std::vector<BusMessage> stores = bus.Messages(20107);
   ASSERT_EQ(stores.size(), 2u);
   Json::Value first = ParseJson(stores[0].params);
@@ -345,7 +347,7 @@ TEST_F(PublishFlowTest, AccountCheckStoresAndShowsTheAccount) {
   bus.Clear();
   params["userPassword"] = "nope";
   bus.Dispatch(12000, 12100, Text(params));
-  ASSERT_TRUE(bus.PumpUntil([this] { return bus.Count(17100) > 0; }, 20000));
+  ASSERT_TRUE(bus.PumpUntil([this] { return bus.Count(17100) > 0; }));
   std::vector<BusMessage> all = bus.All();
   int clear = -1, alert = -1;
   for (size_t i = 0; i < all.size(); ++i) {
@@ -445,7 +447,7 @@ TEST_F(PublishFlowTest, ShutdownWhileAPublishWaitsForTheGuiThreadEndsPromptly) {
   g_server->AddFault(rule);
   bus.Clear();
   StartUpload();
-  ASSERT_TRUE(bus.PumpUntil([] { return g_server->Requests(200000).size() > 0; }, 20000));
+  ASSERT_TRUE(bus.PumpUntil([] { return g_server->Requests(200000).size() > 0; }));
   // The GUI queue is not run any more: workers that report now wait, and
   // the shutdown must let them go.
   auto start = std::chrono::steady_clock::now();
@@ -477,19 +479,22 @@ TEST_F(PublishFlowTest, CancelAtAnyMomentNeverHangsNorReportsTwice) {
 }
 
 TEST_F(PublishFlowTest, ATaskThatHearsNothingEndsAsFailed) {
-  // The session's own watchdog waits longer than the task's silence limit.
-  setenv("LOOMSTEAD_QVAULT_WATCHDOG_MS", "30000", 1);
+  // The session's own watchdog stays long; the task's silence limit is the
+  // one tested, and the reply comes well after it.
   bus.Restart();
-  bus.Controller()->Tasker()->SetSilenceLimitMs(1500);
+  bus.Controller()->Tasker()->SetSilenceLimitMs(2000);
   Json::Value rule = Fault("user/info", "delay");
-  rule["seconds"] = 4;
+  rule["seconds"] = 8;
   g_server->AddFault(rule);
-  bool ended = Publish(10000);
-  setenv("LOOMSTEAD_QVAULT_WATCHDOG_MS", kWatchdogMs, 1);
-  ASSERT_TRUE(ended);
+  ASSERT_TRUE(Publish());
   EXPECT_EQ(bus.Count(23104), 1);
   EXPECT_EQ(LastNotification(), "Q-Vault did not answer in time.");
-  bus.PumpFor(3500);  // the late reply finds no task
+  // The late reply signs the session in; it finds no task.
+  EXPECT_TRUE(bus.PumpUntil([this] {
+    QVaultLib* session = bus.Controller()->Tasker()->ExistingSession();
+    return session && session->GetState() == QVS_READY;
+  }));
+  bus.PumpFor(300);
   EXPECT_EQ(bus.Count(23103) + bus.Count(23104), 1);
 }
 

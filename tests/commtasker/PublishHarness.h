@@ -4,6 +4,8 @@
 // run it).
 #pragma once
 
+#include "EventWait.h"
+
 #include "commtasker/NetworkController.h"
 
 #include "core/DispatcherManager.h"
@@ -41,7 +43,7 @@ class PublishHarness {
   // Dispatches on the GUI thread (the test's thread).
   std::string Dispatch(int receiverId, int code, const std::string& params);
   // Runs the GUI queue until pred holds or the time is up.
-  bool PumpUntil(const std::function<bool()>& pred, int timeoutMs);
+  bool PumpUntil(const std::function<bool()>& pred, int timeoutMs = testwait::kEventWaitMs);
   // Runs the GUI queue for a while.
   void PumpFor(int ms);
 

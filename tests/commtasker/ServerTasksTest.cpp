@@ -171,7 +171,7 @@ TEST(ServerTasks, FtpAndFtpsRoundTrip) {
   setenv("LOOMSTEAD_CA_FILE", server.Cert().certFile.c_str(), 1);
   for (int protocol : {PROTOCOL_FTP, PROTOCOL_FTPS_TLS}) {
     SCOPED_TRACE(protocol);
-    EngineTasker tasker(FtpRecord(server, protocol), kUntil, 30);
+    EngineTasker tasker(FtpRecord(server, protocol), kUntil);
     std::string folder = protocol == PROTOCOL_FTP ? "plain" : "secure";
     fs::create_directories(server.Root() + "/" + folder);
     RoundTrip(tasker, "/" + folder + "/", server.Root() + "/" + folder);
@@ -188,7 +188,7 @@ TEST(ServerTasks, AnAbsoluteFolderIsListedFromTheServersRoot) {
   ASSERT_TRUE(server.Start(testenv::MakeTempDir("ftpnochroot"), false));
   testenv::WriteFile(server.Root() + "/home-marker.txt", "home");
   testenv::WriteFile(server.Root() + "/pub/a.txt", "a");
-  EngineTasker tasker(FtpRecord(server, PROTOCOL_FTP), kUntil, 30);
+  EngineTasker tasker(FtpRecord(server, PROTOCOL_FTP), kUntil);
   auto list = [&](const std::string& folder) {
     std::vector<std::string> names;
     auto dir = tasker.Run(19, [&](CommTaskerDat& t) { t.SetRemotePaths(wxString::FromUTF8(folder.c_str()), ""); });
@@ -218,7 +218,7 @@ TEST(ServerTasks, SftpRoundTrip) {
   record.Url = server.User() + "@127.0.0.1";
   record.port = server.Port();
   record.Protocol = PROTOCOL_SFTP;
-  EngineTasker tasker(record, kUntil, 30);
+  EngineTasker tasker(record, kUntil);
   std::string folder = server.WritableFolder() + "tasks";
   fs::create_directories(folder);
   RoundTrip(tasker, folder + "/", folder);
@@ -230,7 +230,7 @@ TEST(ServerTasks, ZipTaskPacksADownloadAndDownloadsRefuseLinksAndUnsafeNames) {
   testenv::WriteFile(server.Root() + "/pack/one.txt", "1");
   testenv::WriteFile(server.Root() + "/pack/two.txt", "22");
   testenv::WriteFile(server.Root() + "/pack/sub/three.txt", "333");
-  EngineTasker tasker(FtpRecord(server, PROTOCOL_FTP), kUntil, 30);
+  EngineTasker tasker(FtpRecord(server, PROTOCOL_FTP), kUntil);
 
   std::string out = testenv::MakeTempDir("zipout");
   auto zip = tasker.Run(3, [&](CommTaskerDat& t) {
@@ -241,7 +241,7 @@ TEST(ServerTasks, ZipTaskPacksADownloadAndDownloadsRefuseLinksAndUnsafeNames) {
   ASSERT_NE(zip, nullptr) << tasker.lastError;
   EXPECT_EQ(zip->GetState(), READY) << zip->GetErrorText();
   std::string listing = out + "/list.txt";
-  ASSERT_EQ(testservers::RunProgram({"/usr/bin/unzip", "-l", out + "/pack.zip"}, 20000, listing), 0);
+  ASSERT_EQ(testservers::RunProgram({"/usr/bin/unzip", "-l", out + "/pack.zip"}, testwait::kEventWaitMs, listing), 0);
   std::string names = testenv::ReadFile(listing);
   for (const char* name : {"one.txt", "two.txt", "three.txt"}) EXPECT_NE(names.find(name), std::string::npos) << names;
   EXPECT_EQ(names.find(".."), std::string::npos);

@@ -4,6 +4,7 @@
 // state, the speed and the file count; and a listing that cannot be
 // parsed, from a real FTP server.
 #include "EngineTasker.h"
+#include "EventWait.h"
 #include "TestEnv.h"
 #include "TestServers.h"
 
@@ -78,7 +79,7 @@ void StateB(int taskId, int value, void*) {
 
 class TaskBaseTest : public ::testing::Test {
  protected:
-  TaskBaseTest() : tasker(NowhereRecord(), EngineTasker::Until::FinalAndJobsEnded, 5) {
+  TaskBaseTest() : tasker(NowhereRecord(), EngineTasker::Until::FinalAndJobsEnded) {
     task.taskId = 7;
     task.tasker = &tasker;
     g_heard.Take();
@@ -185,7 +186,7 @@ TEST_F(TaskBaseTest, NotificationsAreDeliveredOutsideTheTasksLock) {
     });
     {
       std::unique_lock<std::mutex> g(m);
-      if (cv.wait_for(g, std::chrono::seconds(5), [&] { return done; })) ++lockedElsewhere;
+      if (cv.wait_for(g, std::chrono::milliseconds(testwait::kEventWaitMs), [&] { return done; })) ++lockedElsewhere;
     }
     other.join();
   };
@@ -337,7 +338,7 @@ TEST(TaskBaseListing, AListingThatCannotBeParsedGivesItsCode) {
   ASSERT_TRUE(server.Start({"/usr/bin/python3", testenv::SourceDir() + "/tests/servers/scripted_ftpd.py", "--port",
                             std::to_string(port), "--root", dir + "/root", "--listings", dir + "/listings"},
                            dir + "/ftpd.log"));
-  ASSERT_TRUE(server.WaitForPort(port, 10000));
+  ASSERT_TRUE(server.WaitForPort(port));
   ServerRecord record;
   record.IDServer = 1;
   record.Url = "127.0.0.1";
@@ -346,7 +347,7 @@ TEST(TaskBaseListing, AListingThatCannotBeParsedGivesItsCode) {
   record.ServerPass = "pw";
   record.Protocol = PROTOCOL_FTP;
   record.PassiveMode = true;
-  EngineTasker tasker(record, EngineTasker::Until::FinalAndJobsEnded, 30);
+  EngineTasker tasker(record, EngineTasker::Until::FinalAndJobsEnded);
   auto listing = tasker.Run(TASK_RDIR, [](CommTaskerDat& t) { t.SetRemotePaths("/odd/", ""); });
   ASSERT_NE(listing, nullptr) << tasker.lastError;
   TaskGuard lock(*listing);

@@ -87,7 +87,7 @@ void WhileShown(Fn fn) {
       fn(t);
       return;
     }
-    if ((*seen || clock->elapsed() > 10000)) {
+    if (*seen || clock->elapsed() > testwait::kEventWaitMs) {
       timer->stop();
       timer->deleteLater();
       delete clock;
@@ -129,7 +129,7 @@ class EditorEndToEnd : public ::testing::Test {
   bool showStarted(Loomstead& w) {
     w.resize(1400, 900);
     w.show();
-    return qttest::WaitFor([&] { return pageStarted(w); }, 20000);
+    return qttest::WaitFor([&] { return pageStarted(w); });
   }
   // The project.json inside a project file, through the program's unzip.
   std::string projectJson(DispatcherManager* d, const std::string& file) {
@@ -214,7 +214,7 @@ class EditorEndToEnd : public ::testing::Test {
   void newBlankPage(Loomstead& w) {
     auto restarted = freshStart(w);
     w.ui()->actionNew->trigger();
-    ASSERT_TRUE(qttest::WaitFor(restarted, 20000)) << "no new project";
+    ASSERT_TRUE(qttest::WaitFor(restarted)) << "no new project";
     WhileShown<LayoutChooserDelegate>([](LayoutChooserDelegate* chooser) {
       QListWidget* list = chooser->form()->listWidgetLayoutChooser;
       for (int i = 0; i < list->count(); ++i) {
@@ -227,8 +227,7 @@ class EditorEndToEnd : public ::testing::Test {
     ASSERT_TRUE(qttest::WaitFor(
         [&] {
           return js(w, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == QStringLiteral("Blank");
-        },
-        10000))
+        }))
         << "the Blank page is not shown";
     qttest::WaitFor([] { return false; }, 300);
   }
@@ -237,7 +236,7 @@ class EditorEndToEnd : public ::testing::Test {
     js(w, QStringLiteral("LoomsteadEditor.view.showPanel('layout')"));
     click(w, pointOf(w, QStringLiteral("#ls-wireframe-button"), false));
     WireframeChooserDelegate* chooser = nullptr;
-    ASSERT_TRUE(qttest::WaitFor([&] { return (chooser = Shown<WireframeChooserDelegate>()) != nullptr; }, 5000))
+    ASSERT_TRUE(qttest::WaitFor([&] { return (chooser = Shown<WireframeChooserDelegate>()) != nullptr; }))
         << "no wireframe chooser";
     QListWidget* wireframes = chooser->findChild<QListWidget*>();
     ASSERT_NE(wireframes, nullptr);
@@ -266,7 +265,7 @@ TEST_F(EditorEndToEnd, StartsEditsSavesAndReopensUnchanged) {
                                                         "JSON.stringify(LoomsteadEditor.log.recent()) : 'no scripts'"))
                                           .toString()
                                           .toStdString();
-  EXPECT_TRUE(qttest::WaitFor([&] { return !window.ui()->_waitingLabel->isVisible(); }, 5000)) << "spinner still shown";
+  EXPECT_TRUE(qttest::WaitFor([&] { return !window.ui()->_waitingLabel->isVisible(); })) << "spinner still shown";
   EXPECT_FALSE(changes(d));
   // The library's snippets reached the palette (14101, one 14202 each).
   EXPECT_GT(js(window, QStringLiteral("LoomsteadEditor.state.snippets.length")).toInt(), 0);
@@ -334,7 +333,7 @@ TEST_F(EditorEndToEnd, StartsEditsSavesAndReopensUnchanged) {
   BusCall(d, 10000, 10107, open);
   BusCall(d, 11000, 11112, std::string());
   BusCall(d, 14000, 14102, std::string());
-  ASSERT_TRUE(qttest::WaitFor([&] { return pageStarted(window); }, 20000)) << "the editor did not start again";
+  ASSERT_TRUE(qttest::WaitFor([&] { return pageStarted(window); })) << "the editor did not start again";
   EXPECT_TRUE(
       js(window, QStringLiteral("LoomsteadEditor.canvas.document().querySelector('.qs-span-6') !== null")).toBool());
   EXPECT_FALSE(changes(d));
@@ -447,8 +446,7 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
                       "/^images\\/[0-9a-f]{64}\\.png$/"
                       ".test(LoomsteadEditor.state.currentPage().doc.querySelector('img').getAttribute('src'))"))
             .toBool();
-      },
-      10000))
+      }))
       << "the picture was not taken: "
       << js(window, QStringLiteral("document.getElementById('ls-notice').textContent")).toString().toStdString();
   // The picture is a file of the project; the page holds its address.
@@ -479,7 +477,7 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
       << js(window, QStringLiteral("JSON.stringify(LoomsteadEditor.state.wireframe)")).toString().toStdString();
   const QString themeBackground = QString::fromLatin1(kThemeBackground);
   EXPECT_TRUE(qttest::WaitFor(
-      [&] { return js(window, themeBackground).toString() == QStringLiteral("rgb(31, 35, 40)"); }, 5000))
+      [&] { return js(window, themeBackground).toString() == QStringLiteral("rgb(31, 35, 40)"); }))
       << "the canvas does not show the theme: " << js(window, themeBackground).toString().toStdString();
   shot(window, "new-user-page-qtwebkit.png");
 
@@ -503,13 +501,12 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
   BusCall(d, 10000, 10107, open);
   BusCall(d, 11000, 11112, std::string());
   BusCall(d, 14000, 14102, std::string());
-  ASSERT_TRUE(qttest::WaitFor(reopened, 20000)) << "the editor did not start again";
+  ASSERT_TRUE(qttest::WaitFor(reopened)) << "the editor did not start again";
   js(window, QStringLiteral("LoomsteadEditor.bus.openPage([1])"));
   ASSERT_TRUE(qttest::WaitFor(
       [&] {
         return js(window, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == QStringLiteral("Blank");
-      },
-      5000));
+      }));
   EXPECT_TRUE(
       js(window, QStringLiteral(
                      "!!LoomsteadEditor.canvas.document().querySelector('.qs-col .qs-row > .qs-col:first-child > h2')"))
@@ -518,7 +515,7 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
   EXPECT_EQ(js(window, QStringLiteral("document.getElementById('ls-wireframe-name').textContent")).toString(),
             QStringLiteral("dark"));
   EXPECT_TRUE(qttest::WaitFor(
-      [&] { return js(window, themeBackground).toString() == QStringLiteral("rgb(31, 35, 40)"); }, 5000))
+      [&] { return js(window, themeBackground).toString() == QStringLiteral("rgb(31, 35, 40)"); }))
       << "the reopened canvas does not show the theme";
   // The canvas shows the picture from the project's file again.
   const QString pictureSize = QStringLiteral(
@@ -679,8 +676,7 @@ TEST_F(EditorEndToEnd, ReopensAWireframedProjectAfterARestart) {
     ASSERT_TRUE(qttest::WaitFor(
         [&] {
           return js(window, QString::fromLatin1(kThemeBackground)).toString() == QStringLiteral("rgb(31, 35, 40)");
-        },
-        5000))
+        }))
         << "the canvas does not show the theme";
     themeFolder = WellKnownPath(d, 13201) + "/editor/layout/styles/wireframe-theme";
     ASSERT_TRUE(fs::exists(themeFolder + "/dark.css"));
@@ -707,22 +703,20 @@ TEST_F(EditorEndToEnd, ReopensAWireframedProjectAfterARestart) {
   });
   auto reopened = freshStart(window);
   window.ui()->actionOpen->trigger();
-  ASSERT_TRUE(qttest::WaitFor(reopened, 20000)) << "the project was not opened";
+  ASSERT_TRUE(qttest::WaitFor(reopened)) << "the project was not opened";
   EXPECT_NE(window.windowTitle().indexOf(QStringLiteral("themed.wvxp")), -1) << window.windowTitle().toStdString();
   js(window, QStringLiteral("LoomsteadEditor.bus.openPage([1])"));
   ASSERT_TRUE(qttest::WaitFor(
       [&] {
         return js(window, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == QStringLiteral("Blank");
-      },
-      5000));
+      }));
   EXPECT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.canvas.document().querySelector('.qs-col > h2')")).toBool());
   js(window, QStringLiteral("LoomsteadEditor.view.showPanel('layout')"));
   EXPECT_EQ(js(window, QStringLiteral("document.getElementById('ls-wireframe-name').textContent")).toString(),
             QStringLiteral("dark"));
   EXPECT_TRUE(js(window, themed).toBool()) << "the canvas does not link the theme";
   EXPECT_TRUE(qttest::WaitFor(
-      [&] { return js(window, QString::fromLatin1(kThemeBackground)).toString() == QStringLiteral("rgb(31, 35, 40)"); },
-      5000))
+      [&] { return js(window, QString::fromLatin1(kThemeBackground)).toString() == QStringLiteral("rgb(31, 35, 40)"); }))
       << "the canvas does not show the theme after a restart: "
       << js(window, QString::fromLatin1(kThemeBackground)).toString().toStdString();
   EXPECT_TRUE(fs::exists(themeFolder + "/dark.css")) << "the wireframe's files were not brought back";

@@ -4,6 +4,7 @@
 // program's order, 14106, then the file's tests and its screenshots.
 
 #include "EditorQt.h"
+#include "EventWait.h"
 #include "TestEnv.h"
 #include "harness/EditorHarness.h"
 
@@ -41,15 +42,16 @@ TEST_P(EditorPageWebKit, TestFilePasses) {
   QString error;
   ASSERT_TRUE(h.start(EditorHarness::readText(testFile), &error)) << error.toStdString();
 
-  const int settle = h.js(QStringLiteral("T.settleMs")).toInt();
-  h.waitFor(QStringLiteral("false"), settle);
+  h.waitFor(QStringLiteral("T.settled()"), testwait::kEventWaitMs);
+  h.waitFor(QStringLiteral("false"), h.js(QStringLiteral("T.settleMs")).toInt());
   const QString resultText = h.js(QStringLiteral("JSON.stringify(T.run())")).toString();
   const QJsonObject result = QJsonDocument::fromJson(resultText.toUtf8()).object();
   ASSERT_FALSE(result.isEmpty()) << "no results: " << resultText.toStdString();
   EXPECT_GT(result.value(QStringLiteral("count")).toInt(), 0);
   QJsonArray failed = result.value(QStringLiteral("failed")).toArray();
   if (h.js(QStringLiteral("T.later.length")).toInt() > 0) {
-    h.waitFor(QStringLiteral("false"), h.js(QStringLiteral("T.thenMs")).toInt());
+    h.waitFor(QStringLiteral("T.laterReady()"), testwait::kEventWaitMs);
+    h.waitFor(QStringLiteral("false"), h.js(QStringLiteral("T.laterQuietMs()")).toInt());
     const QJsonObject second =
         QJsonDocument::fromJson(h.js(QStringLiteral("JSON.stringify(T.run(true))")).toString().toUtf8()).object();
     for (const QJsonValue& f : second.value(QStringLiteral("failed")).toArray()) failed.append(f);

@@ -26,11 +26,19 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 from chromium_pipe import Chrome, find_chromium  # noqa: E402
 
 BUNDLE_ORDER = ['s3', 's4', 's1', 's5', 's2']
+EVENT_WAIT_S = 60  # the bound of every wait for the page: generous, for busy machines
 
 
 def read(path):
     with open(path, encoding='utf-8') as f:
         return f.read()
+
+
+def wait_until(chrome, session, expression):
+    """Polls expression in the page until it holds or the bound has passed."""
+    deadline = time.time() + EVENT_WAIT_S
+    while not chrome.evaluate(session, expression) and time.time() < deadline:
+        time.sleep(0.05)
 
 
 def run_file(chrome, args, test_file, artifacts):
@@ -50,7 +58,7 @@ def run_file(chrome, args, test_file, artifacts):
         for b in BUNDLE_ORDER:
             chrome.evaluate(session, read(os.path.join(args.bundles, 'editor-%s.js' % b)))
         chrome.evaluate(session, 'FakeProgram.isReady()')
-        deadline = time.time() + 15
+        deadline = time.time() + EVENT_WAIT_S
         while not chrome.evaluate(session, 'FakeProgram.ready()'):
             if time.time() > deadline:
                 state = chrome.evaluate(session, 'JSON.stringify({calls: FakeProgram.calls.map(function (c) { return c.controller + "/" + c.method; }), '
@@ -59,11 +67,12 @@ def run_file(chrome, args, test_file, artifacts):
                           if e.get('sessionId') == session and e.get('method') == 'Runtime.exceptionThrown']
                 raise TimeoutError('the page did not finish starting: %s %s' % (state, errors))
             time.sleep(0.05)
-        settle = chrome.evaluate(session, 'T.settleMs') or 0
-        time.sleep(settle / 1000.0)
+        wait_until(chrome, session, 'T.settled()')
+        time.sleep((chrome.evaluate(session, 'T.settleMs') or 0) / 1000.0)
         result = json.loads(chrome.evaluate(session, 'JSON.stringify(T.run())', timeout=120))
         if chrome.evaluate(session, 'T.later.length'):
-            time.sleep((chrome.evaluate(session, 'T.thenMs') or 0) / 1000.0)
+            wait_until(chrome, session, 'T.laterReady()')
+            time.sleep((chrome.evaluate(session, 'T.laterQuietMs()') or 0) / 1000.0)
             second = json.loads(chrome.evaluate(session, 'JSON.stringify(T.run(true))', timeout=120))
             result['count'] += second['count']
             result['passed'] += second['passed']

@@ -19,7 +19,12 @@
     tests: [],
     engine: navigator.userAgent.indexOf('QtWebKit') >= 0 ? 'qtwebkit' : 'chromium',
     screenshotWidths: [],
-    settleMs: 0,        // time the runner waits before running (late events)
+    // The runner waits (bounded) until settled() holds, then settleMs more,
+    // before it runs the tests. settled() is the sign that the page's own
+    // asynchronous work is done; settleMs is only for checks that nothing
+    // happens late, which no sign can tell.
+    settled: function () { return true; },
+    settleMs: 0,
     // Shows the canvas at a width for a screenshot; test files may replace it.
     showWidth: function (w) {
       var LE = window.LoomsteadEditor;
@@ -30,12 +35,20 @@
     test: function (name, fn) {
       T.tests.push({ name: name, fn: fn });
     },
-    // Tests that run after the first ones, once the engine has had thenMs
-    // to finish asynchronous work they started (file readers, loads).
+    // Tests that run after the first ones, once the asynchronous work they
+    // check has ended (file readers, loads): each names its sign, ready();
+    // the runner waits (bounded) until every sign has come. A test without
+    // one checks that nothing happens late: for it the runner waits thenMs.
     later: [],
     thenMs: 300,
-    then: function (name, fn) {
-      T.later.push({ name: name, fn: fn });
+    then: function (name, fn, ready) {
+      T.later.push({ name: name, fn: fn, ready: ready });
+    },
+    laterReady: function () {
+      return T.later.every(function (t) { return !t.ready || t.ready(); });
+    },
+    laterQuietMs: function () {
+      return T.later.some(function (t) { return !t.ready; }) ? T.thenMs : 0;
     },
     // One test per row; the row's name is part of the test's name.
     table: function (name, rows, fn) {

@@ -80,7 +80,7 @@ class JobFamily {
     m_cv.notify_all();
   }
   // Waits until count jobs have reached a final state.
-  bool WaitFinal(size_t count, int timeoutMs = 30000) {
+  bool WaitFinal(size_t count, int timeoutMs = testwait::kEventWaitMs) {
     std::unique_lock<std::mutex> hold(m_lock);
     return m_cv.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
       size_t n = 0;

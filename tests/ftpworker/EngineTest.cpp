@@ -178,8 +178,7 @@ TEST(Pool, IdleWorkerEndsAndANewJobStartsAnother) {
   StateRecorder recorder;
   unsigned a = AddSkippedJob(engine.get(), &recorder)->jobNumber;
   ASSERT_TRUE(recorder.WaitForState(a, SKIPPED));
-  for (int i = 0; i < 200 && engine->GetPool()->WorkerCount() > 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  testwait::Until([&] { return engine->GetPool()->WorkerCount() == 0; });
   EXPECT_EQ(0u, engine->GetPool()->WorkerCount());
   unsigned b = AddSkippedJob(engine.get(), &recorder)->jobNumber;
   EXPECT_TRUE(recorder.WaitForState(b, SKIPPED));
@@ -205,10 +204,10 @@ TEST(Pool, JobQueuedWhileTheLastWorkerEndsStillRuns) {
   ASSERT_TRUE(recorder.WaitForState(a, SKIPPED));
   {
     std::unique_lock<std::mutex> lock(mutex);
-    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return exiting; }));
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::milliseconds(testwait::kEventWaitMs), [&] { return exiting; }));
   }
   unsigned b = AddSkippedJob(engine.get(), &recorder)->jobNumber;
-  EXPECT_TRUE(recorder.WaitForState(b, SKIPPED, 10000));
+  EXPECT_TRUE(recorder.WaitForState(b, SKIPPED));
 }
 
 TEST(Worker, ConnectionRefusedIsRetriedOncePerServer) {
@@ -282,8 +281,7 @@ TEST_F(EngineWithServer, AnotherServerOrADisconnectMakesTheNextJobReconnect) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Let the worker of the case before end (its idle cycles close the handle).
-    for (int i = 0; i < 500 && engine->GetPool()->WorkerCount() > 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(testwait::Until([&] { return engine->GetPool()->WorkerCount() == 0; }));
     int before = server.ConnectionCount();
     std::mutex mutex;
     std::condition_variable cv;
@@ -308,7 +306,8 @@ TEST_F(EngineWithServer, AnotherServerOrADisconnectMakesTheNextJobReconnect) {
     add(0);
     {
       std::unique_lock<std::mutex> lock(mutex);
-      ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return numbers.size() == c.steps.size(); }));
+      ASSERT_TRUE(cv.wait_for(lock, std::chrono::milliseconds(testwait::kEventWaitMs),
+                              [&] { return numbers.size() == c.steps.size(); }));
     }
     ASSERT_TRUE(recorder.WaitForState(numbers.back(), READY));
     engine->GetPool()->SetJobHook(nullptr);
@@ -344,9 +343,7 @@ TEST_F(EngineWithServer, RemovingARunningJobIsDeferredUntilItsWorkerLetsGo) {
   engine->CancelJob(n, false);  // no live job: only traced
   // Let the transfer end: a kill through the state.
   job->SetStateSilently(KILLED);
-  for (int i = 0; i < 500 && engine->GetPool()->IsJobRunning(n); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_FALSE(engine->GetPool()->IsJobRunning(n));
+  ASSERT_TRUE(WaitUntilLetGo(engine.get(), n));
   EXPECT_TRUE(engine->RemoveJob(99999));  // any call purges the deferred job
   EXPECT_EQ(nullptr, engine->FindJob(n));
 }
@@ -365,11 +362,9 @@ TEST_F(EngineWithServer, AForcedRemovalOfARunningJobCancelsItAndDeletesItLater) 
   EXPECT_EQ(job, engine->FindJob(n, &deferred));
   EXPECT_TRUE(deferred);
   EXPECT_EQ(nullptr, engine->FindLiveJob(n));
-  for (int i = 0; i < 500 && engine->GetPool()->IsJobRunning(n); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_FALSE(engine->GetPool()->IsJobRunning(n));
-  // The slow reply would take 10 s: the transfer was stopped.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+  ASSERT_TRUE(WaitUntilLetGo(engine.get(), n));
+  // The slow reply would take two minutes: the transfer was stopped.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   EXPECT_EQ(heard, static_cast<int>(recorder.States(n).size()));
   EXPECT_EQ(nullptr, engine->FindJob(n));  // deleted when the worker let go
 
@@ -386,8 +381,7 @@ TEST_F(EngineWithServer, CancelStopsARunningTransferWithResult42) {
   unsigned n = engine->AddJob(job);
   ASSERT_TRUE(recorder.WaitForExactState(n, JOB_TRANSFERRING));
   engine->CancelJob(n, false);
-  for (int i = 0; i < 500 && engine->GetPool()->IsJobRunning(n); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(WaitUntilLetGo(engine.get(), n));
   EXPECT_EQ(CURLE_ABORTED_BY_CALLBACK, job->curlCode);
   EXPECT_EQ(KILLED, job->GetState());
   EXPECT_EQ(0, recorder.Count(n, KILLED));
@@ -400,8 +394,7 @@ TEST_F(EngineWithServer, PausedDownloadStaysPausedAndIsNotRetried) {
   ASSERT_TRUE(recorder.WaitForExactState(n, JOB_RUNNING));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_TRUE(engine->PauseJob(n));
-  for (int i = 0; i < 500 && engine->GetPool()->IsJobRunning(n); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(WaitUntilLetGo(engine.get(), n));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(JOB_PAUSED, job->GetState());
   EXPECT_EQ(0, recorder.Count(n, JOB_FAILED));
@@ -419,11 +412,11 @@ class WorkerGate {
     if (m_used) return;
     m_used = m_reached = true;
     m_cv.notify_all();
-    m_cv.wait_for(lock, std::chrono::seconds(20), [&] { return m_released; });
+    m_cv.wait_for(lock, std::chrono::milliseconds(testwait::kEventWaitMs), [&] { return m_released; });
   }
   bool WaitReached() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return m_cv.wait_for(lock, std::chrono::seconds(20), [&] { return m_reached; });
+    return m_cv.wait_for(lock, std::chrono::milliseconds(testwait::kEventWaitMs), [&] { return m_reached; });
   }
   void Release() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -467,15 +460,10 @@ TEST_F(EngineWithServer, AResumeWhileTheWorkerLetsGoOfThePausedJobRunsItAgain) {
     ASSERT_TRUE(engine->ResumeJob(n));
     ended.Release();
     // A worker takes the job again: it reports data moving once more.
-    bool ranAgain = false;
-    for (int i = 0; i < 1000 && !ranAgain; ++i) {
-      ranAgain = recorder.Count(n, JOB_TRANSFERRING) > transferring;
-      if (!ranAgain) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(ranAgain) << "state " << job->GetState();
+    EXPECT_TRUE(testwait::Until([&] { return recorder.Count(n, JOB_TRANSFERRING) > transferring; }))
+        << "state " << job->GetState();
     engine->CancelJob(n, false);
-    for (int i = 0; i < 500 && engine->GetPool()->IsJobRunning(n); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitUntilLetGo(engine.get(), n);
     engine->GetPool()->SetJobHook(nullptr);
   }
 }
@@ -493,8 +481,8 @@ TEST_F(EngineWithServer, DestroyingTheEngineAbortsARunningTransfer) {
   auto start = std::chrono::steady_clock::now();
   engine.reset();
   auto took = std::chrono::steady_clock::now() - start;
-  // The slow reply would take 10 s; the worker must not wait for it.
-  EXPECT_LT(took, std::chrono::seconds(6));
+  // The slow reply would take two minutes; the worker must not wait for it.
+  EXPECT_LT(took, std::chrono::seconds(60));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // directly on a handle of its own.
 #pragma once
 
+#include "EventWait.h"
+
 #include "FtpCurlInfo.h"
 #include "FtpWorkerEngine.h"
 #include "FtpWorkerMessages.h"
@@ -37,7 +39,7 @@ class StateRecorder {
     m_cv.notify_all();
   }
   // Waits until the job notified a state >= minState; false on time-out.
-  bool WaitForState(unsigned jobNumber, int minState, int timeoutMs = 20000) {
+  bool WaitForState(unsigned jobNumber, int minState, int timeoutMs = testwait::kEventWaitMs) {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
       for (int s : m_states[jobNumber])
@@ -45,7 +47,7 @@ class StateRecorder {
       return false;
     });
   }
-  bool WaitForExactState(unsigned jobNumber, int state, int timeoutMs = 20000) {
+  bool WaitForExactState(unsigned jobNumber, int state, int timeoutMs = testwait::kEventWaitMs) {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
       for (int s : m_states[jobNumber])
@@ -97,6 +99,11 @@ inline std::unique_ptr<FtpWorkerEngine> MakeFastEngine() {
   std::unique_ptr<FtpWorkerEngine> engine(new FtpWorkerEngine());
   engine->GetPool()->SetTiming(FastTiming());
   return engine;
+}
+
+// Waits (bounded) until no worker of the engine holds the job any more.
+inline bool WaitUntilLetGo(FtpWorkerEngine* engine, unsigned number) {
+  return testwait::Until([&] { return !engine->GetPool()->IsJobRunning(number); });
 }
 
 // A job of the engine's shape.

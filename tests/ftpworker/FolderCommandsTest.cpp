@@ -333,7 +333,7 @@ TEST_F(FolderUpload, TreeIsMadeLevelByLevelAndFilesAreQueued) {
   unsigned number = engine->AddJob(job);
   {
     std::unique_lock<std::mutex> hold(queued.lock);
-    ASSERT_TRUE(queued.cv.wait_for(hold, std::chrono::seconds(30), [&] {
+    ASSERT_TRUE(queued.cv.wait_for(hold, std::chrono::milliseconds(testwait::kEventWaitMs), [&] {
       int done = 0;
       for (auto& s : queued.states) done += s.second >= READY;
       return done >= 3;

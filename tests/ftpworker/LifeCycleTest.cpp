@@ -51,7 +51,7 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) { return RowText(
 void PrintTo(const Row& row, std::ostream* out) { *out << RowText(row); }
 
 const long kBytesPerSecond = 6 * 1024 * 1024;
-const int kWaitMs = 30000;
+const int kWaitMs = testwait::kEventWaitMs;
 
 // Enough data that a pause or kill lands while some is still to move: an
 // FTP or HTTP upload can park a few MB in the kernel's socket buffers at
@@ -255,14 +255,7 @@ class EngineLifeCycle : public ::testing::TestWithParam<Row> {
     return names;
   }
 
-  // Waits until no worker holds the job any more.
-  bool WaitUntilLetGo(unsigned number) {
-    for (int i = 0; i < kWaitMs / 10; ++i) {
-      if (!m_engine->GetPool()->IsJobRunning(number)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
+  bool WaitUntilLetGo(unsigned number) { return enginetest::WaitUntilLetGo(m_engine.get(), number); }
 
   testservers::FtpServer m_ftp;
   testservers::SftpServer m_sftp;

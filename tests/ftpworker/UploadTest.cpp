@@ -255,14 +255,10 @@ TEST_F(FtpUpload, PausedUploadKeepsItsPartAndRecordsWhereToResume) {
   EXPECT_GT(job->resumePos, 0);
   EXPECT_TRUE(RemoteExists(".#qz#p.bin"));
   EXPECT_FALSE(RemoteExists("p.bin"));
-  // The server writes what reached it before the pause; wait until it has.
-  size_t held = 0;
-  for (int i = 0; i < 100; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    size_t now = Remote(".#qz#p.bin").size();
-    if (now > 0 && now == held) break;
-    held = now;
-  }
+  // The server writes what reached it before the pause; once the session
+  // has ended, it has.
+  server.WaitForSessionsToEnd();
+  size_t held = Remote(".#qz#p.bin").size();
   ASSERT_GT(held, 0u);
 
   // Running the job again continues the temporary file.
@@ -447,8 +443,7 @@ TEST_F(ScriptedUpload, ASecondRefusalFailsTheUploadWithAnUploadText) {
   ASSERT_TRUE(recorder.WaitForState(a, READY));
   ASSERT_EQ(READY, first->GetState()) << first->message;
   // The next job must connect anew: wait until the idle worker has ended.
-  for (int i = 0; i < 500 && engine->GetPool()->WorkerCount() > 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(testwait::Until([&] { return engine->GetPool()->WorkerCount() == 0; }));
 
   ftpWorkerMsg* second = PutJob(engine.get(), "b.txt", "b", FTP_OPT_TEMP_NAME);
   recorder.Attach(second);

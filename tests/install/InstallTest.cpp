@@ -2,6 +2,7 @@
 // prefix: the installed tree, the desktop entry, the file types, and the
 // installed program opening a project given on its command line (and, when
 // it already runs, one handed over by a later start).
+#include "EventWait.h"
 #include "TestEnv.h"
 
 #include <QCoreApplication>
@@ -230,12 +231,12 @@ TEST_F(InstallTest, StartWithAProjectOpensItAndALaterStartHandsItsProjectOver) {
   running->setProcessEnvironment(env);
   running->setProcessChannelMode(QProcess::ForwardedChannels);
   running->start(command, {QString::fromStdString(first)});
-  ASSERT_TRUE(running->waitForStarted(10000));
+  ASSERT_TRUE(running->waitForStarted(testwait::kEventWaitMs));
 
   auto waitForRecent = [&](const std::string& path) {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 60000 && running->state() == QProcess::Running) {
+    while (clock.elapsed() < testwait::kEventWaitMs && running->state() == QProcess::Running) {
       if (Contains(RecentProjectPaths(settings), path)) return true;
       running->waitForFinished(200);
     }
@@ -248,7 +249,7 @@ TEST_F(InstallTest, StartWithAProjectOpensItAndALaterStartHandsItsProjectOver) {
   later.setProcessChannelMode(QProcess::ForwardedChannels);
   later.setWorkingDirectory(QString::fromStdString(folder));
   later.start(command, {QStringLiteral("Other.wvxp")});
-  ASSERT_TRUE(later.waitForFinished(20000));
+  ASSERT_TRUE(later.waitForFinished(testwait::kEventWaitMs));
   EXPECT_EQ(later.exitCode(), 0);
   EXPECT_TRUE(waitForRecent(second));
   EXPECT_EQ(running->state(), QProcess::Running);

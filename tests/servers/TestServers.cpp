@@ -1,7 +1,10 @@
 #include "TestServers.h"
 
+#include "EventWait.h"
+
 #include <arpa/inet.h>
 #include <crypt.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -222,7 +225,7 @@ bool MakeCertificate(const std::string& dir, Certificate* out) {
   int rc = RunProgram(
       {"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", out->keyFile, "-out",
        out->certFile, "-days", "2", "-subj", "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"},
-      30000, dir + "/openssl.log");
+      testwait::kEventWaitMs, dir + "/openssl.log");
   return rc == 0;
 }
 
@@ -244,9 +247,11 @@ bool HttpStandin::Start(const std::string& dir, bool tls) {
     m_port = FreePort();
     std::vector<std::string> args = argv;
     args.insert(args.end(), {"--port", std::to_string(m_port)});
-    if (m_process.Start(args, dir + "/http-server.log") && m_process.WaitForPort(m_port, 10000)) {
-      // The probe connection shows up in the log; start from a clean one.
-      SleepMs(20);
+    if (m_process.Start(args, dir + "/http-server.log") && m_process.WaitForPort(m_port)) {
+      // The probe connection shows up in the log (without TLS: with it, the
+      // probe never finishes a handshake); start from a clean one.
+      const auto end = Clock::now() + std::chrono::milliseconds(testwait::kEventWaitMs);
+      while (!tls && ConnectionCount() == 0 && Clock::now() < end) SleepMs(10);
       WriteFile(m_log, "");
       return true;
     }
@@ -357,7 +362,7 @@ bool FtpServer::Start(const std::string& dir, bool tls) {
     }
     WriteFile(dir + "/proftpd.conf", conf.str());
     if (m_process.Start({"/usr/sbin/proftpd", "-n", "-q", "-c", dir + "/proftpd.conf"}, dir + "/proftpd.log") &&
-        m_process.WaitForPort(m_port, 10000))
+        m_process.WaitForPort(m_port))
       return true;
     m_process.Stop();
   }
@@ -371,9 +376,52 @@ std::string FtpServer::UrlWithLogin() const {
   return "ftp://" + m_user + ":" + pass + "@127.0.0.1:" + std::to_string(m_port) + "/";
 }
 
-std::vector<std::string> FtpServer::Commands() const { return LogFileLines(m_dir + "/commands.log"); }
+namespace {
 
-void FtpServer::ClearCommands() const { WriteFile(m_dir + "/commands.log", ""); }
+// True while a process has a child: proftpd serves every connection in a
+// child process of its own.
+bool HasChild(int pid) {
+  if (pid <= 0) return false;
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return false;
+  bool found = false;
+  while (dirent* entry = ::readdir(proc)) {
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    // The parent's id is the second field after the name in parentheses.
+    std::string stat = ReadFile(std::string("/proc/") + entry->d_name + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string state;
+    int parent = 0;
+    if (fields >> state >> parent && parent == pid) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(proc);
+  return found;
+}
+
+}  // namespace
+
+// A session writes the log line of a command after its reply has gone out,
+// so a client that has its answer may still find the line missing; once
+// the session has ended, everything it logged is in the file.
+void FtpServer::WaitForSessionsToEnd() const {
+  const auto end = Clock::now() + std::chrono::milliseconds(testwait::kEventWaitMs);
+  while (HasChild(m_process.Pid()) && Clock::now() < end) SleepMs(10);
+}
+
+std::vector<std::string> FtpServer::Commands() const {
+  WaitForSessionsToEnd();
+  return LogFileLines(m_dir + "/commands.log");
+}
+
+void FtpServer::ClearCommands() const {
+  WaitForSessionsToEnd();
+  WriteFile(m_dir + "/commands.log", "");
+}
 
 // -------------------------------------------------------- ScriptedFtpServer
 
@@ -416,8 +464,8 @@ bool ScriptedFtpServer::Start(const std::string& dir, const std::vector<std::str
                                      "--refuse-flag",
                                      dir + "/refuse-next"};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    if (m_process.Start(argv, dir + "/ftpd.log") && m_process.WaitForPort(m_port, 10000) &&
-        ReadGreeting(m_port, 10000)) {
+    if (m_process.Start(argv, dir + "/ftpd.log") && m_process.WaitForPort(m_port) &&
+        ReadGreeting(m_port, testwait::kEventWaitMs)) {
       ClearCommands();
       return true;
     }
@@ -452,7 +500,7 @@ bool SftpServer::Start(const std::string& dir) {
   ::mkdir(sshDir.c_str(), 0700);
   std::string userKey = sshDir + "/id_rsa";
   if (::access(userKey.c_str(), R_OK) != 0 &&
-      RunProgram({"/usr/bin/ssh-keygen", "-q", "-t", "rsa", "-b", "2048", "-m", "PEM", "-N", "", "-f", userKey}, 30000,
+      RunProgram({"/usr/bin/ssh-keygen", "-q", "-t", "rsa", "-b", "2048", "-m", "PEM", "-N", "", "-f", userKey}, testwait::kEventWaitMs,
                  dir + "/keygen.log") != 0)
     return false;
   WriteFile(dir + "/authorized_keys", ReadFile(userKey + ".pub"), 0600);
@@ -467,7 +515,7 @@ bool SftpServer::Start(const std::string& dir) {
 bool SftpServer::Launch() {
   std::string hostKey = m_dir + "/host_key";
   if (::access(hostKey.c_str(), R_OK) != 0 &&
-      RunProgram({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", hostKey}, 30000,
+      RunProgram({"/usr/bin/ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", hostKey}, testwait::kEventWaitMs,
                  m_dir + "/keygen.log") != 0)
     return false;
   std::ostringstream conf;
@@ -487,7 +535,7 @@ bool SftpServer::Launch() {
        << "LogLevel ERROR\n";
   WriteFile(m_dir + "/sshd_config", conf.str());
   if (m_process.Start({"/usr/sbin/sshd", "-D", "-e", "-f", m_dir + "/sshd_config"}, m_dir + "/sshd.log") &&
-      m_process.WaitForPort(m_port, 10000))
+      m_process.WaitForPort(m_port))
     return true;
   m_process.Stop();
   return false;

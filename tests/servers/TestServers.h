@@ -10,6 +10,8 @@
 // folder with a configuration written by the helper. See README.md.
 #pragma once
 
+#include "EventWait.h"
+
 #include <netinet/in.h>
 
 #include <map>
@@ -27,7 +29,8 @@ int FreePortRange(int count);
 // True when a TCP connection to 127.0.0.1:port succeeds.
 bool PortAcceptsConnections(int port);
 // Runs a program to its end (bounded); its exit status, or -1.
-int RunProgram(const std::vector<std::string>& argv, int timeoutMs = 30000, const std::string& logFile = "/dev/null");
+int RunProgram(const std::vector<std::string>& argv, int timeoutMs = testwait::kEventWaitMs,
+               const std::string& logFile = "/dev/null");
 // Reads a whole file ("" when missing).
 std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& data, int mode = 0644);
@@ -44,7 +47,7 @@ class ServerProcess {
   bool Start(const std::vector<std::string>& argv, const std::string& logFile);
   // Waits until the port accepts connections; false after timeoutMs or
   // when the process ended first.
-  bool WaitForPort(int port, int timeoutMs = 10000);
+  bool WaitForPort(int port, int timeoutMs = testwait::kEventWaitMs);
   // SIGTERM to the process group, SIGKILL after timeoutMs. Idempotent.
   void Stop(int timeoutMs = 3000);
   bool IsRunning();
@@ -106,9 +109,14 @@ class FtpServer {
   // "ftp://user:password@127.0.0.1:port/" (ftp scheme also for FTPS).
   std::string UrlWithLogin() const;
   const Certificate& Cert() const { return m_cert; }
-  // The commands the server received, one per line ("STOR a.txt").
+  // The commands the server received, one per line ("STOR a.txt"), once
+  // every session has ended (bounded): a client closes its connection when
+  // its command is done.
   std::vector<std::string> Commands() const;
   void ClearCommands() const;
+  // Waits (bounded) until no client session is open: then the server has
+  // written and logged everything the sessions brought.
+  void WaitForSessionsToEnd() const;
 
  private:
   ServerProcess m_process;

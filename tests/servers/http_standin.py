@@ -16,7 +16,7 @@ Routes (anything else: 404):
     GET  /basic              Basic user:secret required, then "basic-ok"
     GET  /digest             a Digest challenge, then "digest-ok" for any
                              Digest answer (the scheme is what tests check)
-    GET|POST /slow           1 KiB every 50 ms, 200 times (for pause and kill)
+    GET|POST /slow           1 KiB every 50 ms, 2400 times: two minutes (for pause and kill)
     GET|POST /drop           closes the connection without a reply
     PUT  /put/<name>         stores the body as <root>/<name>, reply "stored <n>";
                              a body cut short is not stored
@@ -84,10 +84,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def _slow(self):
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Length", str(1024 * 200))
+        self.send_header("Content-Length", str(1024 * 2400))
         self.end_headers()
         try:
-            for _ in range(200):
+            for _ in range(2400):
                 self.wfile.write(b"x" * 1024)
                 self.wfile.flush()
                 time.sleep(0.05)

@@ -149,6 +149,13 @@ class State:
                     return dict(rule)
         return None
 
+    def rearm_fault(self, rule):
+        """Puts one more use of the rule in front of the others."""
+        again = dict(rule)
+        again["count"] = 1
+        with self.lock:
+            self.faults.insert(0, again)
+
     def peek_fault(self, action, kind):
         with self.lock:
             for rule in self.faults:
@@ -168,6 +175,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, fmt, *args):
         pass
+
+    def setup(self):
+        super().setup()
+        self.requests_here = 0  # the requests this connection has carried
+
+    def handle_one_request(self):
+        self.requests_here += 1
+        super().handle_one_request()
 
     # ------------------------------------------------------------ plumbing
 
@@ -261,6 +276,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(float(rule.get("seconds", 1)))
             return False
         if kind == "drop":
+            # A client closed on without a byte of reply on a connection it
+            # reused takes it for one the server had let go and sends the
+            # request once more on a new one (libcurl does): that one is
+            # dropped too, so the client sees the drop whatever its pool did.
+            if self.requests_here > 1:
+                self.state.rearm_fault(rule)
             self.close_connection = True
             try:
                 self.connection.shutdown(socket.SHUT_RDWR)

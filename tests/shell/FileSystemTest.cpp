@@ -214,13 +214,13 @@ TEST_F(FileSystemTest, WhatCannotBeOpenedIsToldToTheUser) {
     EXPECT_EQ(json::GetBool(call(c.code, params), "success"), c.started);
     if (c.started) {
       // The opener got the address, and has ended (or will at once).
-      EXPECT_TRUE(qttest::WaitFor([&] { return boost::filesystem::exists(bin + "/opened"); }, 10000));
+      EXPECT_TRUE(qttest::WaitFor([&] { return boost::filesystem::exists(bin + "/opened"); }));
     }
     if (!*c.reason) {
       // A successful opener says nothing.
       EXPECT_FALSE(qttest::WaitFor([&] { return !alerts.messages.empty(); }, 1000));
     } else {
-      EXPECT_TRUE(qttest::WaitFor([&] { return !alerts.messages.empty(); }, 10000));
+      EXPECT_TRUE(qttest::WaitFor([&] { return !alerts.messages.empty(); }));
       ASSERT_EQ(alerts.messages.size(), 1u);
       EXPECT_NE(alerts.messages[0].find(c.target), std::string::npos) << alerts.messages[0];
       EXPECT_NE(alerts.messages[0].find(c.reason), std::string::npos) << alerts.messages[0];

@@ -104,8 +104,8 @@ TEST_F(LoomsteadTest, BuildsInOrderAndTearsDownInOrder) {
     EXPECT_LT(indexOf("dispatch 13106"), indexOf("attach 14000"));
 
     // The start-up step loads the editor once the loop runs.
-    ASSERT_TRUE(qttest::WaitFor([&] { return window.webBrowser()->hasLoadedEditor(); }, 5000));
-    ASSERT_TRUE(qttest::WaitFor([&] { return window.webBrowser()->bridge()->isEditorDocument(); }, 5000));
+    ASSERT_TRUE(qttest::WaitFor([&] { return window.webBrowser()->hasLoadedEditor(); }));
+    ASSERT_TRUE(qttest::WaitFor([&] { return window.webBrowser()->bridge()->isEditorDocument(); }));
     steps.clear();
   }
 
@@ -205,8 +205,8 @@ TEST_F(LoomsteadTest, TheEditorPageIsZoomedForTheScreen) {
   Loomstead window(QStringList{QStringLiteral("loomstead")});
   QWebView* view = window.ui()->_webView;
   EXPECT_EQ(view->logicalDpiX(), RunDpi());
-  ASSERT_TRUE(qttest::WaitFor([&] { return window.webBrowser()->hasLoadedEditor(); }, 5000));
-  ASSERT_TRUE(qttest::WaitFor([&] { return window.webBrowser()->bridge()->isEditorDocument(); }, 5000));
+  ASSERT_TRUE(qttest::WaitFor([&] { return window.webBrowser()->hasLoadedEditor(); }));
+  ASSERT_TRUE(qttest::WaitFor([&] { return window.webBrowser()->bridge()->isEditorDocument(); }));
   EXPECT_DOUBLE_EQ(view->page()->mainFrame()->zoomFactor(), RunDpi() / 96.0);
   EXPECT_DOUBLE_EQ(view->zoomFactor(), RunDpi() / 96.0);
 }
@@ -283,7 +283,7 @@ TEST_F(LoomsteadTest, ASecondStartRestoresAMinimisedWindowInItsState) {
     qttest::ProcessEvents(20);
     EXPECT_FALSE(window.isMinimized());
     EXPECT_EQ(window.isMaximized(), before == Qt::WindowMaximized);
-    EXPECT_TRUE(qttest::WaitFor([&] { return QApplication::activeWindow() == &window; }, 2000));
+    EXPECT_TRUE(qttest::WaitFor([&] { return QApplication::activeWindow() == &window; }));
   }
 }
 

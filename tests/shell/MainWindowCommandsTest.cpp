@@ -86,11 +86,11 @@ class MainWindowCommandsTest : public ::testing::Test {
     // The start-up flow ends by asking for the Get Started dialog a
     // moment after appReady; wait for it (bounded) so that it never
     // lands inside a later step's messages on a busy machine.
-    for (int waited = 0; waited < 3000; waited += 20) {
-      qttest::ProcessEvents(20);
+    qttest::WaitFor([this] {
       for (const std::string& line : log)
-        if (line.rfind("36000:36100", 0) == 0) return;
-    }
+        if (line.rfind("36000:36100", 0) == 0) return true;
+      return false;
+    });
   }
   Ui::LoomsteadClass* ui() { return window->ui(); }
   // The messages since the last clear, without the logger's and the page
@@ -545,7 +545,7 @@ TEST_F(MainWindowCommandsTest, ContextMenuOpensOnTextInputsAndChildFramesOnly) {
       "<div id='div' style='position:absolute;left:200px;top:10px;width:100px;height:100px'>x</div>"
       "<iframe srcdoc='<p>child</p>' style='position:absolute;left:300px;top:200px;width:200px;height:100px;"
       "border:0'></iframe></body></html>"));
-  ASSERT_TRUE(qttest::WaitFor([&] { return !view.page()->mainFrame()->childFrames().isEmpty(); }, 3000));
+  ASSERT_TRUE(qttest::WaitFor([&] { return !view.page()->mainFrame()->childFrames().isEmpty(); }));
   struct Case {
     const char* what;
     QPoint at;
@@ -599,24 +599,26 @@ TEST_F(MainWindowCommandsTest, StartFileIsRoutedByTheSuffixOfItsName) {
     build(c.file.empty() ? QString() : QString::fromStdString(c.file));
     if (c.opens) peers[10000]->replies[10104] = R"({"path":"/x.wvxp","saved":true})";
     log.clear();
-    // Some steps of the start-up run from the event loop (Get Started after
-    // a timer): wait for the case's last message, however busy the machine.
-    qttest::WaitFor(
-        [&] {
-          for (const std::string& line : log)
-            if (line.rfind(c.codes.back(), 0) == 0) return true;
-          return false;
-        },
-        60000);
-    qttest::ProcessEvents(30);
     std::vector<std::string> codes;
     std::string params;
-    for (const std::string& line : log) {
-      const std::string code = line.substr(0, 11);
-      if (code.rfind("14000", 0) == 0 || code.rfind("13000", 0) == 0 || code.rfind("20000:20117", 0) == 0) continue;
-      codes.push_back(code);
-      if (params.empty() && line.size() > 12) params = line.substr(12);
-    }
+    auto read = [&] {
+      codes.clear();
+      params.clear();
+      for (const std::string& line : log) {
+        const std::string code = line.substr(0, 11);
+        if (code.rfind("14000", 0) == 0 || code.rfind("13000", 0) == 0 || code.rfind("20000:20117", 0) == 0) continue;
+        codes.push_back(code);
+        if (params.empty() && line.size() > 12) params = line.substr(12);
+      }
+    };
+    // The start sends its last messages from the event loop: wait for as
+    // many as the case expects, then a moment for any that should not come.
+    qttest::WaitFor([&] {
+      read();
+      return codes.size() >= c.codes.size();
+    });
+    qttest::ProcessEvents(30);
+    read();
     EXPECT_EQ(codes, c.codes);
     if (c.codes[0] == "25000:25105" || c.codes[0] == "11000:11115") {
       const Json::Value p = ParseJson(params);

@@ -128,7 +128,7 @@ TEST_F(PublishDialogsTest, ReportsFromAWorkerWaitUntilShownAndTheAddressIsEscape
     dispatcher.Dispatch(23000, 23103, payload);
     step = 2;
   });
-  ASSERT_TRUE(qttest::WaitFor([&] { return step.load() == 2; }, 10000));
+  ASSERT_TRUE(qttest::WaitFor([&] { return step.load() == 2; }));
   worker.join();
   EXPECT_EQ(transfer->messages()->rowCount(), 1);
   EXPECT_FALSE(transfer->isVisible());

@@ -381,7 +381,7 @@ TEST_F(SettingsDialogsTest, AccountFromAWorkerReachesTheDialogBeforeTheWorkerGoe
     reply = payload;
     done = true;
   });
-  ASSERT_TRUE(qttest::WaitFor([&] { return done.load(); }, 5000));
+  ASSERT_TRUE(qttest::WaitFor([&] { return done.load(); }));
   worker.join();
   EXPECT_EQ(reply, "{}");
   EXPECT_EQ(ui()->userEmailLabel->text(), QStringLiteral("ann@example.org"));

@@ -1,5 +1,6 @@
 // Hand-over between two real processes of the single-instance application.
 #include "QtTestApp.h"
+#include "EventWait.h"
 #include "TestEnv.h"
 
 #include <QByteArray>
@@ -37,7 +38,7 @@ class Probe {
   }
 
   // Waits for the next stdout line (without its line feed).
-  QByteArray nextLine(int ms = 8000) {
+  QByteArray nextLine(int ms = testwait::kEventWaitMs) {
     QElapsedTimer clock;
     clock.start();
     while (!m_process.canReadLine() && clock.elapsed() < ms) {
@@ -48,13 +49,13 @@ class Probe {
   }
 
   // The text of the next "MSG" line.
-  QString nextMessage(int ms = 8000) {
+  QString nextMessage(int ms = testwait::kEventWaitMs) {
     const QByteArray line = nextLine(ms);
     if (!line.startsWith("MSG ")) return QStringLiteral("<no message: %1>").arg(QString::fromUtf8(line));
     return QString::fromUtf8(QByteArray::fromHex(line.mid(4)));
   }
 
-  int finish(int ms = 8000) {
+  int finish(int ms = testwait::kEventWaitMs) {
     if (!m_process.waitForFinished(ms)) return -100;
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -200;
   }

@@ -92,7 +92,7 @@ class WebBridgeTest : public ::testing::Test {
   void loadEditor() {
     const int before = loads;
     BusCall(&bus, 14000, 14102, std::string());
-    ASSERT_TRUE(qttest::WaitFor([&] { return loads > before; }, 10000));
+    ASSERT_TRUE(qttest::WaitFor([&] { return loads > before; }));
   }
 
   QVariant eval(const QString& script) { return browser->page()->mainFrame()->evaluateJavaScript(script); }
@@ -283,6 +283,7 @@ TEST_F(WebBridgeTest, OnlyTheEditorDocumentGetsTheBridge) {
 
   // A followed link goes to the desktop browser, an in-page one stays.
   eval("document.getElementById('outside').click()");
+  qttest::WaitFor([&] { return !desktop.urls.empty(); });
   qttest::ProcessEvents(200);
   ASSERT_EQ(desktop.urls.size(), 1u);
   EXPECT_EQ(desktop.urls[0], "https://example.org/help");
@@ -349,7 +350,10 @@ TEST_F(WebBridgeTest, SubFramesLoadNothingButAboutBlank) {
   eval(
       "(function(){ var f = document.createElement('iframe'); f.id = 'own'; document.body.appendChild(f);"
       " f.contentDocument.open(); f.contentDocument.write('<p>written</p>'); f.contentDocument.close(); })()");
-  qttest::ProcessEvents(200);
+  qttest::WaitFor([&] {
+    return eval("document.getElementById('own').contentDocument.body.textContent").toString() ==
+           QStringLiteral("written");
+  });
   EXPECT_EQ(eval("document.getElementById('own').contentDocument.body.textContent").toString(),
             QStringLiteral("written"));
   EXPECT_EQ(browser->page()->mainFrame()->url(), browser->bridge()->editorUrl());

@@ -101,7 +101,7 @@ class PublishProgramTest : public ::testing::Test {
   static void SetUpTestSuite() {
     App();
     server = new QVaultStandin;
-    ASSERT_TRUE(server->StartForSessions("5000"));
+    ASSERT_TRUE(server->StartForSessions("600000"));  // a slow machine ends no request
   }
   static void TearDownTestSuite() {
     delete server;
@@ -139,14 +139,13 @@ class PublishProgramTest : public ::testing::Test {
       started = true;
       BusCall(d, 11000, 11107, std::string());
     });
-    qttest::WaitFor([&] { return started && (outcome.succeeded || outcome.failed); }, 60000);
+    qttest::WaitFor([&] { return started && (outcome.succeeded || outcome.failed); });
     // The action's modal loop has returned once the dialog closed.
     qttest::WaitFor(
         [&] {
           auto* transfer = TopLevel<PublishTransferDelegate>("DialogPublishTransfer");
           return !transfer || !transfer->isVisible();
-        },
-        5000);
+        });
     watch.stop();
     return outcome;
   }
@@ -161,7 +160,7 @@ TEST_F(PublishProgramTest, PublishesAThreePageProjectThenShowsAFailureThenSuccee
   window.resize(1400, 900);
   window.show();
   DispatcherManager* d = window.dispatcher();
-  ASSERT_TRUE(qttest::WaitFor([&] { return pageStarted(window); }, 30000)) << "the editor did not start";
+  ASSERT_TRUE(qttest::WaitFor([&] { return pageStarted(window); })) << "the editor did not start";
 
   // Three pages made from the starter page, with the site and the account.
   Json::Value model = ParseJson(BusCall(d, 10000, 10100, std::string()));
@@ -192,7 +191,7 @@ TEST_F(PublishProgramTest, PublishesAThreePageProjectThenShowsAFailureThenSuccee
   BusCall(d, 10000, 10101, change);
   BusCall(d, 11000, 11112, std::string());
   BusCall(d, 14000, 14102, std::string());
-  ASSERT_TRUE(qttest::WaitFor([&] { return pageStarted(window); }, 30000)) << "the editor did not start again";
+  ASSERT_TRUE(qttest::WaitFor([&] { return pageStarted(window); })) << "the editor did not start again";
   Json::Value account(Json::objectValue);
   account["server_name"] = "ann@example.com";
   account["user_name"] = "ann@example.com";

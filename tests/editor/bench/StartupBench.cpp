@@ -91,7 +91,11 @@ int RunBare(int argc, char** argv) {
 double TimeChild(const char* role, const char* program = nullptr) {
   namespace fs = boost::filesystem;
   const fs::path home = fs::temp_directory_path() / fs::unique_path("lp-start-%%%%%%");
-  fs::create_directories(home);
+  // The runtime folder as a session manager makes it: the user's alone
+  // (Qt warns on every start otherwise).
+  const fs::path runtime = home / "run";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::owner_all);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -99,7 +103,7 @@ double TimeChild(const char* role, const char* program = nullptr) {
     setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
     setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     if (const char* shared = std::getenv("LOOMSTEAD_BENCH_GST_REGISTRY")) {
       if (std::strcmp(shared, "1") == 0)
         setenv("GST_REGISTRY", (fs::temp_directory_path() / "lp-start-gst-registry.bin").c_str(), 1);

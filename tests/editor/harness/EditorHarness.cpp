@@ -203,7 +203,7 @@ bool EditorHarness::loadOnly(const QString& html, QString* error) {
     loaded = true;
     loop.quit();
   });
-  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  QTimer::singleShot(testwait::kEventWaitMs, &loop, &QEventLoop::quit);
   d->view.setHtml(html, QUrl::fromLocalFile(editorDir() + QStringLiteral("/index.html")));
   if (!loaded) loop.exec();
   QObject::disconnect(c);

@@ -5,6 +5,8 @@
 // the program's 14106. Shared by the page's QtWebKit tests and benchmarks.
 #pragma once
 
+#include "EventWait.h"
+
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -24,7 +26,7 @@ class EditorHarness {
   // script text, e.g. a test file or a fixture), the bundles and 14106,
   // and waits until the page has finished starting. False with a reason
   // when it did not.
-  bool start(const QString& prelude, QString* error, int timeoutMs = 15000,
+  bool start(const QString& prelude, QString* error, int timeoutMs = testwait::kEventWaitMs,
              const QString& readyExpression = QStringLiteral("FakeProgram.ready()"));
   // Only loads index.html (the reference for timings).
   bool loadOnly(const QString& html, QString* error);

@@ -9,7 +9,17 @@
   }
   F.configure({ model: Fx.model({ pages: pages, position: [7] }) });
   var LE = function () { return window.LoomsteadEditor; };
-  T.settleMs = 1000;
+  // Settled once every page is indexed and the framework's style sheets
+  // have loaded in the canvas.
+  T.settled = function () {
+    var loaded = 0;
+    (LE() && LE().state && LE().state.pages || []).forEach(function (r) { loaded += r.doc ? 1 : 0; });
+    var d = LE() && LE().canvas && LE().canvas.document();
+    var sheets = d ? Array.prototype.filter.call(d.styleSheets, function (s) {
+      return s.href && s.href.indexOf('framework/quernstone') >= 0;
+    }).length : 0;
+    return loaded === 30 && F.calls.some(function (c) { return c.method === 32101; }) && sheets === 8;
+  };
 
   T.test('the current page first, then 32101 indexes the rest with 14104 between pages', function () {
     var order = F.calls.map(function (c) { return c.method; });

@@ -83,6 +83,7 @@
     T.eq(color, 'rgb(51, 102, 153)', 'the canvas shows the style');
   });
 
+  var localRead = false;
   T.test('an image from the palette, its address and alternative text', function () {
     LE().selection.set(q('p.card'));
     var item = document.querySelector('.ls-palette-item[data-item="Image"]');
@@ -98,7 +99,7 @@
     field('data-attr="alt"', 'A picture');
     T.eq(q('img').getAttribute('src'), 'https://example.org/a.png');
     T.eq(q('img').getAttribute('alt'), 'A picture');
-    LE().panels.useImageFile(q('img'), pngBlob());
+    LE().panels.useImageFile(q('img'), pngBlob(), function () { localRead = true; });
   });
 
   T.then('a local image becomes a file of the project, the page keeps its address', function () {
@@ -106,7 +107,7 @@
     T.ok(/^images\/[0-9a-f]+\.png$/.test(src), src.slice(0, 80));
     T.eq(atob(F.images[src.slice('images/'.length)]).slice(0, PNG.length), PNG, 'the picture\'s bytes went to the program');
     T.ok(LE().state.currentPage().doc.documentElement.outerHTML.indexOf('data:') < 0, 'nothing inline');
-  });
+  }, function () { return localRead; });
 
   // The engine's file field said "No file selected" again once the panel
   // was drawn after the picture was taken, and its text ran past the panel.
@@ -115,6 +116,7 @@
     { name: 'a long name is cut to fit', file: new Array(9).join('a-rather-long-picture-name-') + 'end.png', cut: true },
     { name: 'a new address puts the field back to no file', file: 'blue.png', address: 'https://example.org/b.png' }
   ];
+  var namesRead = 0;
   T.test('image file names (1): chosen for new images', function () {
     FILE_NAMES.forEach(function (row) {
       F.send(14240, { panelName: 'elements' });
@@ -124,7 +126,7 @@
       T.eq(row.node.tagName, 'IMG');
       var blob = pngBlob();
       blob.name = row.file;
-      LE().panels.useImageFile(row.node, blob);
+      LE().panels.useImageFile(row.node, blob, function () { namesRead += 1; });
     });
     F.send(14240, { panelName: 'properties' });
   });
@@ -151,7 +153,7 @@
         T.eq(shown.getAttribute('title'), row.file, row.name + ': the whole name on hover');
       }
     });
-  });
+  }, function () { return namesRead === FILE_NAMES.length; });
 
   T.test('any element can be hidden at a width; HIDDEN_ALERT tells the user', function () {
     LE().selection.set(q('p.card'));

@@ -166,13 +166,16 @@
   });
 
   // The bar moves the page once its scroll event has come.
+  // (Listened for after the editor's own listener: it runs after it.)
+  var barScrolled = false;
   T.test('moving the bar (1)', function () {
     tall(5000);
     cwin().scrollTo(0, 0);
+    lane().addEventListener('scroll', function () { barScrolled = true; });
     lane().scrollTop = 400;
   });
   T.then('moving the bar (2) scrolls the page', function () {
     T.eq(cwin().pageYOffset, 400, JSON.stringify([lane().scrollTop, lane().scrollHeight, lane().clientHeight, lane().offsetWidth]));
     F.send(14217);
-  });
+  }, function () { return barScrolled; });
 })();

@@ -40,6 +40,8 @@
   // The engine may give a chosen file no type at all (QtWebKit does): the
   // content decides. What the program refuses (too many pixels, say) is
   // shown with its reason, and the image keeps what it had.
+  var chosenRead = 0;
+  function chosenDone() { chosenRead += 1; }
   T.test('image files (1): chosen', function () {
     shownNotice = LE().view.notice;
     LE().view.notice = function (text) {
@@ -48,12 +50,12 @@
     };
     F.imageErrors = {};
     F.imageErrors[btoa(String.fromCharCode.apply(null, REFUSED))] = 'The image is 30000 x 30000 pixels; a project takes images up to 100 megapixels.';
-    LE().panels.useImageFile(doc().getElementById('png'), new Blob([bytes(PNG)]));
-    LE().panels.useImageFile(doc().getElementById('jpeg'), new Blob([bytes(JPEG)], { type: '' }));
-    LE().panels.useImageFile(doc().getElementById('text'), new Blob(['just some words, not a picture'], { type: 'image/png' }));
-    LE().panels.useImageFile(doc().getElementById('empty'), new Blob([]));
-    LE().panels.useImageFile(doc().getElementById('huge'), { size: 100 * 1024 * 1024, name: 'huge.jpg' });
-    LE().panels.useImageFile(doc().getElementById('refused'), new Blob([bytes(REFUSED)]));
+    LE().panels.useImageFile(doc().getElementById('png'), new Blob([bytes(PNG)]), chosenDone);
+    LE().panels.useImageFile(doc().getElementById('jpeg'), new Blob([bytes(JPEG)], { type: '' }), chosenDone);
+    LE().panels.useImageFile(doc().getElementById('text'), new Blob(['just some words, not a picture'], { type: 'image/png' }), chosenDone);
+    LE().panels.useImageFile(doc().getElementById('empty'), new Blob([]), chosenDone);
+    LE().panels.useImageFile(doc().getElementById('huge'), { size: 100 * 1024 * 1024, name: 'huge.jpg' }, chosenDone);
+    LE().panels.useImageFile(doc().getElementById('refused'), new Blob([bytes(REFUSED)]), chosenDone);
   });
   T.then('image files (2): pictures become files byte for byte, the rest is refused with its reason', function () {
     LE().view.notice = shownNotice;
@@ -71,7 +73,7 @@
       T.ok(notices.indexOf(text) >= 0, text + ' in ' + JSON.stringify(notices));
     });
     T.ok(doc().documentElement.outerHTML.indexOf('data:') < 0, 'nothing inline');
-  });
+  }, function () { return chosenRead === 6; });
 
   function listed() {
     return Array.prototype.map.call(document.querySelectorAll('#ls-panel-layout .ls-pages li'), function (li) {

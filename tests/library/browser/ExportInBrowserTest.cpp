@@ -80,7 +80,7 @@ class ExportInBrowserTest : public ::testing::Test {
     BusCall(d, 10000, 10101, model);
     BusCall(d, 11000, 11112, std::string());
     BusCall(d, 14000, 14102, std::string());
-    ASSERT_TRUE(qttest::WaitFor([&] { return Started(w); }, 30000))
+    ASSERT_TRUE(qttest::WaitFor([&] { return Started(w); }))
         << name << ": the editor did not start: " << EditorLog(w);
     // The wireframe goes into the editor's theme and the model.
     Json::Value wireframe(Json::objectValue);
@@ -124,7 +124,7 @@ TEST_F(ExportInBrowserTest, ExportedSitesShowTheCanvasColumnsInChromium) {
   Loomstead window(QStringList{QStringLiteral("loomstead")});
   window.resize(1600, 1000);
   window.show();
-  ASSERT_TRUE(qttest::WaitFor([&] { return Started(window); }, 30000)) << EditorLog(window);
+  ASSERT_TRUE(qttest::WaitFor([&] { return Started(window); })) << EditorLog(window);
 
   Json::Value cases(Json::arrayValue);
 

@@ -79,7 +79,7 @@ class ShareDialogTest : public ::testing::Test {
   QWebView* view() { return dialog->form()->_webViewSocialNotifications; }
   QString pageText() { return view()->page()->mainFrame()->toPlainText(); }
   bool Loaded(const QString& part) {
-    return qttest::WaitFor([&] { return !dialog->isSpinning() && pageText().contains(part); }, 5000);
+    return qttest::WaitFor([&] { return !dialog->isSpinning() && pageText().contains(part); });
   }
 
   TestBus bus;

@@ -142,7 +142,7 @@ TEST_F(HelpDialogTest, AWorkerWaitsUntilTheBoxIsClosed) {
     bus.Send(31000, 31100, R"({"message":"From a worker","okButton":"OK"})");
     returned = true;
   });
-  EXPECT_TRUE(qttest::WaitFor([&] { return returned.load(); }, 5000));
+  EXPECT_TRUE(qttest::WaitFor([&] { return returned.load(); }));
   worker.join();
   EXPECT_TRUE(closedFirst);
   EXPECT_EQ(dialog.form()->messageLabel->text(), "From a worker");

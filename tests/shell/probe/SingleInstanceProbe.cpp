@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (--left <= 0) app.quit();
   });
-  QTimer::singleShot(20000, &app, [&] { app.exit(4); });
+  // Gone by itself should a test lose it; longer than any wait of a test.
+  QTimer::singleShot(120000, &app, [&] { app.exit(4); });
   std::printf("FIRST\n");
   std::fflush(stdout);
   return app.exec();

@@ -7,6 +7,7 @@
 #include "AlertsDelegate.h"
 #include "CustomLengthDelegate.h"
 #include "CustomMessageBox.h"
+#include "EventWait.h"
 #include "FileSystem.h"
 #include "TestEnv.h"
 #include "LayoutChooserRow.h"
@@ -24,6 +25,7 @@
 #include <QDataStream>
 #include <QMimeData>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -69,15 +71,16 @@ struct ModalStep {
 };
 
 // Runs the steps one after another; a step whose window never comes gives up
-// after a few seconds, so that it cannot act in a later test.
+// after the bound of a wait, so that it cannot act in a later test.
 void RunModalSteps(std::vector<ModalStep> steps) {
   if (steps.empty()) return;
   auto* timer = new QTimer;
   timer->setInterval(10);
-  auto ticks = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, steps, ticks]() {
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  QObject::connect(timer, &QTimer::timeout, [timer, steps, clock]() {
     QWidget* modal = QApplication::activeModalWidget();
-    const bool give_up = ++*ticks > 500;
+    const bool give_up = clock->elapsed() > testwait::kEventWaitMs;
     if (!give_up && (!modal || !steps.front().accepts(modal))) return;
     timer->stop();
     timer->deleteLater();
@@ -520,7 +523,7 @@ TEST_F(ShellFlowTest, AlertFromAWorkerThreadWaitsForTheBox) {
     reply = payload;
     done = true;
   });
-  EXPECT_TRUE(qttest::WaitFor([&] { return done.load(); }, 10000));
+  EXPECT_TRUE(qttest::WaitFor([&] { return done.load(); }));
   worker.join();
   EXPECT_TRUE(closedFirst);
   EXPECT_EQ(reply, "{}");

@@ -72,11 +72,14 @@ int ExpectFits(QWidget* dialog) {
   return buttons;
 }
 
+// True once the X server has mapped the widget's window.
+bool Exposed(QWidget* widget) { return widget->windowHandle() && widget->windowHandle()->isExposed(); }
+
 // Shows widget and waits until the X server has mapped it: on a loaded
 // machine the window manager-less server can take a while.
 void ShowAndWait(QWidget* widget) {
   widget->show();
-  qttest::WaitFor([widget] { return widget->windowHandle() && widget->windowHandle()->isExposed(); }, 5000);
+  ASSERT_TRUE(qttest::WaitFor([widget] { return Exposed(widget); })) << "never shown";
   qttest::ProcessEvents(50);
 }
 
@@ -98,10 +101,12 @@ class DialogsFitTheScreenTest : public ::testing::Test {
     // On a screen, a settings store that cannot open says so in a box.
     shelltest::MakeLibraryWithSettings();
     shelltest::RecordDesktop();
-    // No box of the program may wait for an answer here.
-    QObject::connect(&m_watchdog, &QTimer::timeout, [] {
+    // No box of the program may wait for an answer here. While a test
+    // opens a box on purpose, its own check takes whatever box comes: two
+    // timers must not race for the same box.
+    QObject::connect(&m_watchdog, &QTimer::timeout, [this] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || box->property("lp_checked").toBool()) return;
+      if (!box || m_boxExpected) return;
       ADD_FAILURE() << "unexpected box: " << box->text().toStdString();
       box->reject();
     });
@@ -109,6 +114,7 @@ class DialogsFitTheScreenTest : public ::testing::Test {
   }
 
   QTimer m_watchdog;
+  bool m_boxExpected = false;
 };
 
 TEST_F(DialogsFitTheScreenTest, TheScreenIsTheOneAsked) {
@@ -185,10 +191,9 @@ TEST_F(DialogsFitTheScreenTest, EveryMessageBoxFits) {
       // Get Started, opened by the start-up, is not the box to check.
       if (modal && !box) modal->hide();
       if (!box || !box->isVisible()) return;
-      box->setProperty("lp_checked", true);
       timer->stop();
       timer->deleteLater();
-      qttest::WaitFor([box] { return box->windowHandle() && box->windowHandle()->isExposed(); }, 5000);
+      EXPECT_TRUE(qttest::WaitFor([box] { return Exposed(box); })) << "box never shown";
       qttest::ProcessEvents(30);
       EXPECT_GT(ExpectFits(box), 0);
       checked = true;
@@ -199,7 +204,9 @@ TEST_F(DialogsFitTheScreenTest, EveryMessageBoxFits) {
         box->reject();
     });
     timer->start();
+    m_boxExpected = true;
     c.open();
+    m_boxExpected = false;
     EXPECT_TRUE(checked);
   }
 }

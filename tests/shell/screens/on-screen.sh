@@ -11,7 +11,7 @@ ready=$(mktemp)
 Xvfb -displayfd 3 -screen 0 "${size}x24" -dpi "$dpi" -nolisten tcp 3>"$ready" 2>/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$ready"' EXIT
-for _ in $(seq 100); do
+for _ in $(seq 600); do  # up to a minute on a busy machine
   [ -s "$ready" ] && break
   kill -0 "$server" 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
   sleep 0.1
