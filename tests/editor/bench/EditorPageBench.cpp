@@ -14,7 +14,8 @@
 //   BM_DragStep             one mouse move of a drag over that page
 //   BM_PhotosOpen/F         index.html until the canvas shows a page of 20
 //                           photos (4000 x 3000 JPEGs of about 3.3 MB, each
-//                           drawn), paired in each iteration with a bare view
+//                           in its window drawn), paired in each iteration
+//                           with a bare view
 //                           showing the same 20 files (counters ours_ms,
 //                           bare_ms, ratio; the growth of the peak resident
 //                           size, ours_peak_mb and bare_peak_mb, and the
