@@ -183,15 +183,8 @@
       return;
     }
     // A hidden canvas, or a picture without a box (not laid out, hidden),
-    // is near nothing yet; nor is any before the page's style sheets are in
-    // (each one's load or failure asks again).
+    // is near nothing yet.
     var h = d.defaultView.innerHeight;
-    var links = d.getElementsByTagName('link');
-    for (var i = 0; i < links.length; i++) {
-      if (!links[i].sheet && !links[i].__lsFailed) {
-        return;
-      }
-    }
     if (!h) {
       return;
     }
@@ -222,12 +215,10 @@
     }
   }
 
-  // A picture that loaded or failed has taken its room.
+  // A picture that loaded or failed has taken its room; a style sheet that
+  // came in may have moved the page.
   function onLoaded(ev) {
     var t = ev.target;
-    if (t && t.localName === 'link' && ev.type === 'error') {
-      t.__lsFailed = true;
-    }
     if (t === loading) {
       loading = null;
     }
