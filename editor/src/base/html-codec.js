@@ -101,13 +101,14 @@
   }
 
   // The safe attributes of a tree element onto its canvas copy, in place of
-  // every attribute the copy had.
-  function copyAttributes(node, el) {
+  // every attribute the copy had. aside(node, el, name, value), when given,
+  // may take an attribute instead (true): it is then not set.
+  function copyAttributes(node, el, aside) {
     Array.prototype.slice.call(el.attributes).forEach(function (a) {
       el.removeAttributeNode(a);
     });
     Array.prototype.forEach.call(node.attributes, function (a) {
-      if (safeAttr(node, a.name, a.value)) {
+      if (safeAttr(node, a.name, a.value) && !(aside && aside(node, el, a.name, a.value))) {
         try {
           if (a.namespaceURI) {
             el.setAttributeNS(a.namespaceURI, a.name, a.value);
@@ -127,8 +128,9 @@
   }
 
   // Copies a tree node into the canvas document in its inert form. "link"
-  // receives (canvasNode, treeNode) for every copied element.
-  function inertCopy(node, targetDoc, link) {
+  // receives (canvasNode, treeNode) for every copied element; "aside" is
+  // copyAttributes' own.
+  function inertCopy(node, targetDoc, link, aside) {
     if (node.nodeType === 3) {
       return targetDoc.createTextNode(node.nodeValue);
     }
@@ -158,9 +160,9 @@
     } catch (e) {
       el = targetDoc.createElement('span');
     }
-    copyAttributes(node, el);
+    copyAttributes(node, el, aside);
     Array.prototype.forEach.call(node.childNodes, function (c) {
-      var cc = inertCopy(c, targetDoc, link);
+      var cc = inertCopy(c, targetDoc, link, aside);
       if (cc) {
         el.appendChild(cc);
       }

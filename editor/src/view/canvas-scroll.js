@@ -34,6 +34,7 @@
     if (!lane || !w || !r) {
       return;
     }
+    LE.canvas.showNear();
     var extra = Math.max(0, r.scrollHeight - r.clientHeight);
     size.style.height = (lane.clientHeight + extra) + 'px';
     var y = w.pageYOffset;

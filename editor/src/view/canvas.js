@@ -11,7 +11,12 @@
  * the elements whose children or attributes its operations touched, and
  * keeps every other shown element (and the pictures it has decoded); a page
  * switch puts back the copy of a page shown before when its tree has not
- * changed since. */
+ * changed since.
+ *
+ * A picture is fetched and decoded only once it comes near the frame's
+ * window: until then its copy keeps its address aside (the tree keeps it as
+ * it is) and holds a box of some height, so that a page of many photos does
+ * not read and decode them all to open. */
 (function (LE) {
   'use strict';
   var S = LE.state;
@@ -35,6 +40,9 @@
     // from the editor's dragging.
     'html:not(.ls-preview) img, html:not(.ls-preview) a { -webkit-user-drag: none !important; }',
     '.ls-inert-embed { min-height: 40px; padding: 8px; border: 1px dashed #999; color: #666; font: 12px sans-serif; background: #f4f4f4; }',
+    // A picture not fetched yet: room for it, so that only those near the
+    // window count as near.
+    'img.ls-held { min-height: 150px !important; }',
     '.ls-editing { outline: 2px dashed #e0711f !important; }',
     'html.ls-show-grid .qs-col, html.ls-show-grid .row > [class*="span"], html.ls-show-grid .row-fluid > [class*="span"] { outline: 1px dotted rgba(31,122,224,0.45); outline-offset: -1px; }',
     'html.ls-show-grid .qs-row, html.ls-show-grid .row, html.ls-show-grid .row-fluid { outline: 1px dashed rgba(224,113,31,0.35); outline-offset: -1px; }',
@@ -50,6 +58,10 @@
   // styles, map}. Dropped when an entry touches their page.
   var kept = new Map();
   var KEPT_PAGES = 8;
+  // Tree pictures the canvas has given their address: a new copy of one
+  // shows it at once.
+  var fetched = new WeakSet();
+  var loading = null;    // the picture last given its address
 
   function cdoc() {
     return frame && frame.contentDocument;
@@ -81,6 +93,8 @@
     d.head.appendChild(style);
     LE.canvasEvents.attach(d);
     LE.canvasScroll.attach(d);
+    d.addEventListener('load', onLoaded, true);
+    d.addEventListener('error', onLoaded, true);
     // A narrower window reflows the page under the selection outline.
     d.defaultView.addEventListener('resize', function () { LE.overlay.update(); });
   }
@@ -131,7 +145,88 @@
     return !node.firstElementChild && !/\S/.test(node.textContent || '');
   }
 
+  // copyAttributes' "aside": a picture's address waits on its copy until
+  // the picture comes near the window (showNear), once.
+  function holdPicture(node, el, name, value) {
+    if ((name !== 'src' && name !== 'srcset') || fetched.has(node) || String(el.localName).toLowerCase() !== 'img') {
+      return false;
+    }
+    el.__lsHeld = el.__lsHeld || {};
+    el.__lsHeld[name] = value;
+    return true;
+  }
+
+  function markHeld(el) {
+    if (el.__lsHeld) {
+      el.classList.add('ls-held');
+    }
+  }
+
+  // The tree element's attributes onto an existing copy.
+  function copyAttributes(node, el) {
+    el.__lsHeld = null;
+    LE.html.copyAttributes(node, el, holdPicture);
+    markHeld(el);
+  }
+
+  // How far from the window, in window heights, a picture counts as near.
+  var NEAR = 1;
+
+  // Gives the held pictures near the window their addresses.
+  function showNear() {
+    var d = cdoc();
+    if (!d || !d.body) {
+      return;
+    }
+    var held = d.body.getElementsByClassName('ls-held');
+    if (!held.length) {
+      return;
+    }
+    // A hidden canvas, or a picture without a box (not laid out, hidden),
+    // is near nothing yet.
+    var h = d.defaultView.innerHeight;
+    if (!h) {
+      return;
+    }
+    // One at a time, in the page's order, each once the one before has
+    // loaded and taken its room, so that what is near is measured on the
+    // page as it will be.
+    if (loading && loading.ownerDocument === d && d.body.contains(loading) && !loading.complete) {
+      return;
+    }
+    loading = null;
+    var next = null;
+    for (var k = 0; k < held.length && !next; k++) {
+      var r = held[k].getBoundingClientRect();
+      if (held[k].__lsHeld && held[k].__lsNode && r.height && r.bottom >= -NEAR * h && r.top <= (1 + NEAR) * h) {
+        next = held[k];
+      }
+    }
+    if (!next) {
+      return;
+    }
+    // Copied again, in the tree's order.
+    fetched.add(next.__lsNode);
+    copyAttributes(next.__lsNode, next);
+    if (next.hasAttribute('src')) {
+      loading = next;
+    } else {
+      showNear();
+    }
+  }
+
+  // A picture that loaded or failed has taken its room; a style sheet that
+  // came in may have moved the page.
+  function onLoaded(ev) {
+    var t = ev.target;
+    if (t === loading) {
+      loading = null;
+    }
+    showNear();
+  }
+
   function link(canvasEl, node) {
+    markHeld(canvasEl);
     canvasEl.__lsNode = node;
     map.set(node, canvasEl);
     if (isEmptyHolder(node)) {
@@ -197,7 +292,7 @@
       }
     });
     Array.prototype.forEach.call(tree.body.childNodes, function (n) {
-      var c = LE.html.inertCopy(n, d, link);
+      var c = LE.html.inertCopy(n, d, link, holdPicture);
       if (c) {
         body.appendChild(c);
       }
@@ -294,7 +389,7 @@
     Array.prototype.forEach.call(node.childNodes, function (n) {
       var c = n.nodeType === 1 ? map.get(n) : null;
       if (!c || c.__lsNode !== n) {
-        c = LE.html.inertCopy(n, d, link);
+        c = LE.html.inertCopy(n, d, link, holdPicture);
       }
       if (c) {
         want.push(c);
@@ -354,7 +449,7 @@
       } else if (LE.html.isPlaceholder(node)) {
         continue;
       } else {
-        LE.html.copyAttributes(node, el);
+        copyAttributes(node, el);
       }
       if (byNode.get(node)) {
         copyChildren(node, el, d);
@@ -436,6 +531,7 @@
       }
     },
     applyStyles: applyStyles,
+    showNear: showNear,
     canvasOf: function (node) {
       return map.get(node) || null;
     },

@@ -14,9 +14,15 @@
 //   BM_DragStep             one mouse move of a drag over that page
 //   BM_PhotosOpen/F         index.html until the canvas shows a page of 20
 //                           photos (4000 x 3000 JPEGs of about 3.3 MB, each
-//                           drawn), paired in each iteration with a bare view
+//                           in its window drawn), paired in each iteration
+//                           with a bare view
 //                           showing the same 20 files (counters ours_ms,
-//                           bare_ms, ratio). F: 0 no photos, 1 photos as
+//                           bare_ms, ratio; the growth of the peak resident
+//                           size, ours_peak_mb and bare_peak_mb, and the
+//                           photos in the canvas's window, on_screen, and
+//                           those still waiting for their address, held; the
+//                           engine's memory cache is emptied before each
+//                           side). F: 0 no photos, 1 photos as
 //                           files of the project, 2 photos inline as data:
 //                           addresses (the form before photos were files)
 //   BM_PhotoEdit/K/F        one keystroke in a text element (K 0) or a
@@ -27,6 +33,10 @@
 #include "harness/EditorHarness.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "NoisePhotos.h"
 
@@ -42,6 +52,7 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QWebFrame>
+#include <QWebSettings>
 #include <QWebView>
 
 namespace {
@@ -267,11 +278,41 @@ QString PhotoPrelude(int form) {
       .arg(JsString(rows));
 }
 
-// Every photo of the canvas is drawn (none when the page has none).
+// Every photo in the canvas's window is drawn (none when the page has none;
+// those far from the window wait for their address).
 const QString kPhotosDrawn = QStringLiteral(
     "FakeProgram.stopped > 0 && (function () { var d = LoomsteadEditor.canvas.document(); if (!d) { return false; }"
-    " var i = d.querySelectorAll('img'); for (var k = 0; k < i.length; k++) { if (!i[k].complete || !i[k].naturalWidth)"
-    " { return false; } } return true; })()");
+    " var i = d.querySelectorAll('img'); for (var k = 0; k < i.length; k++) { var r = i[k].getBoundingClientRect();"
+    " if (r.bottom > 0 && r.top < d.defaultView.innerHeight && (!i[k].getAttribute('src') || !i[k].complete ||"
+    " !i[k].naturalWidth || /ls-held/.test(i[k].className))) { return false; } } return true; })()");
+
+// Photos of the canvas that its window shows, wholly or in part.
+const QString kPhotosOnScreen = QStringLiteral(
+    "(function () { var d = LoomsteadEditor.canvas.document(), n = 0; var i = d.querySelectorAll('img');"
+    " for (var k = 0; k < i.length; k++) { var r = i[k].getBoundingClientRect();"
+    " if (r.bottom > 0 && r.top < d.defaultView.innerHeight && r.height > 0) { n++; } } return n; })()");
+
+// The growth of this process's peak resident size since the last reset.
+class PeakMeter {
+ public:
+  PeakMeter() { reset(); }
+  void reset() {
+    m_base = StatusKb("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from the current size
+  }
+  double addedMb() const { return static_cast<double>(StatusKb("VmHWM") - m_base) / 1024.0; }
+
+ private:
+  static long StatusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line))
+      if (line.compare(0, prefix.size(), prefix) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+    return -1;
+  }
+  long m_base = 0;
+};
 
 void BM_PhotosOpen(benchmark::State& state) {
   EditorApp();
@@ -284,10 +325,13 @@ void BM_PhotosOpen(benchmark::State& state) {
                 .arg(src);
   bare.replace(QStringLiteral("layout/data:"), QStringLiteral("data:"));
   bare += QStringLiteral("</body></html>");
-  double ours = 0, anchor = 0;
+  double ours = 0, anchor = 0, oursPeak = 0, barePeak = 0, onScreen = 0, held = 0;
   // Shown means painted: the engine decodes a picture when it paints it.
   QImage shot(1400, 900, QImage::Format_ARGB32);
   for (auto _ : state) {
+    // Neither side finds the other's pictures in the engine's memory cache.
+    QWebSettings::clearMemoryCaches();
+    PeakMeter meter;
     QElapsedTimer t;
     t.start();
     {
@@ -297,7 +341,12 @@ void BM_PhotosOpen(benchmark::State& state) {
       if (!h.start(prelude, &error, 120000, kPhotosDrawn)) state.SkipWithError(error.toUtf8().constData());
       h.view()->render(&shot);
       ours += t.nsecsElapsed() / 1e6;
+      oursPeak += meter.addedMb();
+      onScreen += h.js(kPhotosOnScreen).toDouble();
+      held += h.js("LoomsteadEditor.canvas.document().querySelectorAll('img.ls-held').length").toDouble();
     }
+    QWebSettings::clearMemoryCaches();
+    meter.reset();
     t.restart();
     EditorHarness b;
     b.view()->resize(shot.size());
@@ -308,11 +357,16 @@ void BM_PhotosOpen(benchmark::State& state) {
       state.SkipWithError("the bare view did not show the photos");
     b.view()->render(&shot);
     anchor += t.nsecsElapsed() / 1e6;
+    barePeak += meter.addedMb();
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["ours_ms"] = ours / n;
   state.counters["bare_ms"] = anchor / n;
   state.counters["ratio"] = ours / anchor;
+  state.counters["ours_peak_mb"] = oursPeak / n;
+  state.counters["bare_peak_mb"] = barePeak / n;
+  state.counters["on_screen"] = onScreen / n;
+  state.counters["held"] = held / n;
 }
 BENCHMARK(BM_PhotosOpen)->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
 
