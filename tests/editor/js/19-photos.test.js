@@ -13,10 +13,15 @@
     '</div></div></div><div style="height: 5000px"></div>' +
     '<p><img id="far" src="' + window.TEST_PHOTO + '" alt="far photo"></p>';
   F.configure({ model: Fx.model({ pages: [Fx.page('Index', body)] }) });
-  T.thenMs = 1000;  // the pictures load from their files
   var LE = function () { return window.LoomsteadEditor; };
   function shown(id) {
     return LE().canvas.document().getElementById(id);
+  }
+  // A picture's load has ended, drawn or failed: the sign the later checks
+  // wait for, however long a busy machine takes to read the file.
+  function loaded(id) {
+    var img = shown(id);
+    return img !== null && img.getAttribute('src') !== null && img.complete;
   }
 
   T.test('the page opens with a project photo and one missing from the project', function () {
@@ -35,14 +40,14 @@
     T.eq(shown('far').getAttribute('src'), window.TEST_PHOTO);
     T.deepEq([shown('far').naturalWidth, shown('far').naturalHeight], [40, 30]);
     T.eq(shown('far').className, '', 'no longer held');
-  });
+  }, function () { return loaded('far'); });
   T.then('the canvas shows the photo from its file; the missing one shows as missing', function () {
     var photo = shown('photo');
     T.eq(photo.getAttribute('src'), window.TEST_PHOTO);
     T.ok(photo.src.slice(-('/layout/' + window.TEST_PHOTO).length) === '/layout/' + window.TEST_PHOTO, photo.src);
     T.deepEq([photo.naturalWidth, photo.naturalHeight], [40, 30], 'the photo is drawn');
     T.eq(shown('gone').naturalWidth, 0, 'the missing photo has no picture');
-  });
+  }, function () { return loaded('photo') && loaded('gone'); });
 
   T.test('the export answer refers to the photos by their addresses', function () {
     var m = JSON.parse(F.writeJson(F.model));
