@@ -8,6 +8,7 @@
 //                  jsoncpp: the least an open of the same text can cost
 //   refused        10107 of a project.json above the limit
 // Run: build/bench/OpenMemoryBench [MB ...] (default 8 32 96). Not run in CI.
+#include "BenchReceivers.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/IWebBrowserCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
@@ -36,24 +37,8 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-class BenchFileSystem : public IFileSystem {
- public:
-  explicit BenchFileSystem(DispatcherManager* d) : IFileSystem(d) {}
-  std::string OpenFile(const std::string&) override { return SuccessReply(true); }
-  std::string OpenURL(const std::string&) override { return SuccessReply(true); }
-  std::string PathTo(const std::string& params) override {
-    Json::Value out(Json::objectValue);
-    out["path"] = platform::PathTo(json::GetInt(ParseJson(params), "path_id"));
-    return WriteJson(out);
-  }
-};
-
-// Answers every message with an empty text (the page, the settings store).
-class Silent : public MessageReceiver {
- public:
-  explicit Silent(DispatcherManager* d) : MessageReceiver(d) {}
-  void Receive(int, std::string& payload) override { payload.clear(); }
-};
+using benchreceivers::BenchFileSystem;
+using benchreceivers::Silent;
 
 struct Setup {
   DispatcherManager dispatcher;

@@ -17,6 +17,7 @@
 // The tools are started without a shell (posix_spawn). Counters: ours_ms,
 // tool_ms and "ratio" (ours / tool); project_json_kB is the staged text.
 // Not run in CI.
+#include "BenchReceivers.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/IWebBrowserCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
@@ -83,24 +84,8 @@ const std::vector<std::string>& Photos() {
 
 using noisephotos::Base64;
 
-class BenchFileSystem : public IFileSystem {
- public:
-  explicit BenchFileSystem(DispatcherManager* d) : IFileSystem(d) {}
-  std::string OpenFile(const std::string&) override { return SuccessReply(true); }
-  std::string OpenURL(const std::string&) override { return SuccessReply(true); }
-  std::string PathTo(const std::string& params) override {
-    Json::Value out(Json::objectValue);
-    out["path"] = platform::PathTo(json::GetInt(ParseJson(params), "path_id"));
-    return WriteJson(out);
-  }
-};
-
-// Answers every message with an empty text (the page, the settings store).
-class Silent : public MessageReceiver {
- public:
-  explicit Silent(DispatcherManager* d) : MessageReceiver(d) {}
-  void Receive(int, std::string& payload) override { payload.clear(); }
-};
+using benchreceivers::BenchFileSystem;
+using benchreceivers::Silent;
 
 struct Setup {
   DispatcherManager dispatcher;
