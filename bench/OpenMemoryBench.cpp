@@ -9,6 +9,7 @@
 //   refused        10107 of a project.json above the limit
 // Run: build/bench/OpenMemoryBench [MB ...] (default 8 32 96). Not run in CI.
 #include "BenchReceivers.h"
+#include "PeakMeter.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/IWebBrowserCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
@@ -83,14 +84,6 @@ std::string PhotoPage(size_t bytes) {
   return html + "</div></div>";
 }
 
-long StatusKb(const char* key) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(key) + ":";
-  while (std::getline(status, line))
-    if (line.compare(0, prefix.size(), prefix) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-  return -1;
-}
 
 struct Peak {
   double addedMb = -1;
@@ -101,8 +94,7 @@ struct Peak {
 // One measured step in this process, which is fresh: a forked child would
 // reuse the parent's free heap and hide part of the peak.
 int RunStep(const std::string& step, const std::string& file) {
-  const long before = StatusKb("VmRSS");
-  std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current size
+  const PeakMeter meter;
   const auto start = std::chrono::steady_clock::now();
   bool ok = false;
   if (step == "--open") {
@@ -115,7 +107,7 @@ int RunStep(const std::string& step, const std::string& file) {
     ok = platform::ReadWholeFile(file, text) && ParseJsonStrict(text.data(), text.data() + text.size(), root);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("%f %f %d\n", static_cast<double>(StatusKb("VmHWM") - before) / 1024.0, seconds, ok ? 1 : 0);
+  std::printf("%f %f %d\n", meter.addedMb(), seconds, ok ? 1 : 0);
   return 0;
 }
 

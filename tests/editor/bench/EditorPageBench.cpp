@@ -39,6 +39,7 @@
 #include <string>
 
 #include "NoisePhotos.h"
+#include "PeakMeter.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -292,27 +293,6 @@ const QString kPhotosOnScreen = QStringLiteral(
     " for (var k = 0; k < i.length; k++) { var r = i[k].getBoundingClientRect();"
     " if (r.bottom > 0 && r.top < d.defaultView.innerHeight && r.height > 0) { n++; } } return n; })()");
 
-// The growth of this process's peak resident size since the last reset.
-class PeakMeter {
- public:
-  PeakMeter() { reset(); }
-  void reset() {
-    m_base = StatusKb("VmRSS");
-    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from the current size
-  }
-  double addedMb() const { return static_cast<double>(StatusKb("VmHWM") - m_base) / 1024.0; }
-
- private:
-  static long StatusKb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line))
-      if (line.compare(0, prefix.size(), prefix) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-    return -1;
-  }
-  long m_base = 0;
-};
 
 void BM_PhotosOpen(benchmark::State& state) {
   EditorApp();

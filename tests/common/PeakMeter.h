@@ -1,0 +1,29 @@
+// The growth of a process's peak resident size, read from /proc: what a
+// step of a benchmark added to the memory the process held before it.
+#pragma once
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+// The growth of this process's peak resident size since the last reset.
+class PeakMeter {
+ public:
+  PeakMeter() { reset(); }
+  void reset() {
+    m_base = StatusKb("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from the current size
+  }
+  double addedMb() const { return static_cast<double>(StatusKb("VmHWM") - m_base) / 1024.0; }
+
+ private:
+  static long StatusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line))
+      if (line.compare(0, prefix.size(), prefix) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+    return -1;
+  }
+  long m_base = 0;
+};
