@@ -431,6 +431,17 @@ bool QVaultLib::OnReply(unsigned jobNumber) {
     return false;
   }
 
+  if (replyId == QV_REPLY_CONNECT && (m_state == QVS_SIGNED_IN || m_state == QVS_READY) && !SelectHandler(replyId)) {
+    // Another sign-in of the same account finished first (one whose task
+    // was cancelled, say): this request's task still waits for its answer,
+    // which the user information of the signed-in session gives it.
+    wxLogMessage("Connect reply %u came to a session signed in already.", jobNumber);
+    if (GetUserInfo(taskId) < 0)
+      OnFailedJob(jobNumber, taskId, GetErrorText(QV_ERR_NOT_CONNECTED), true);
+    FinishReply(jobNumber, false, false);
+    return false;
+  }
+
   if (!SelectHandler(replyId)) {
     wxString reason =
         wxString::Format(_("Received a message from the server with id %d, the client has not defined a handler "

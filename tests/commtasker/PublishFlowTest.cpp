@@ -478,6 +478,26 @@ TEST_F(PublishFlowTest, CancelAtAnyMomentNeverHangsNorReportsTwice) {
   EXPECT_EQ(bus.Count(23103), 1) << LastNotification();
 }
 
+// A sign-in whose task was cancelled goes on: its user information signs
+// the session in while the next publish's own connect request waits behind
+// it, and that connect reply then lands on a signed-in session. It once
+// failed the publish ("no handler for this message in state 3").
+TEST_F(PublishFlowTest, ALateSignInOfACancelledPublishLeavesTheNextOneWorking) {
+  bus.Restart();
+  Json::Value rule = Fault("user/info", "delay");
+  rule["seconds"] = 2;
+  ASSERT_TRUE(g_server->AddFault(rule));
+  bus.Clear();
+  StartUpload();
+  ASSERT_TRUE(bus.PumpUntil([] { return g_server->Requests(100000).size() > 0; }));
+  bus.Dispatch(12000, 12107, "");
+  ASSERT_TRUE(Publish());
+  bus.PumpFor(300);
+  EXPECT_EQ(bus.Count(23104), 0) << LastNotification();
+  EXPECT_EQ(bus.Count(23103), 1);
+  EXPECT_EQ(g_server->Requests(100).size(), 2u);
+}
+
 TEST_F(PublishFlowTest, ATaskThatHearsNothingEndsAsFailed) {
   // The session's own watchdog stays long; the task's silence limit is the
   // one tested, and the reply comes well after it.
