@@ -17,6 +17,7 @@
 // where no GStreamer program ever ran.
 // Run it under a display (xvfb-run) or with QT_QPA_PLATFORM=offscreen.
 
+#include "bare/BareView.h"
 #include "Loomstead.h"
 #include "LoomsteadUi.h"
 #include "platform/Paths.h"
@@ -70,19 +71,9 @@ int RunProgram(int argc, char** argv) {
 
 // A bare view on the installed editor page, until it has loaded.
 int RunBare(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QWebView view;
-  bool finished = false;
-  QObject::connect(&view, &QWebView::loadFinished, [&finished](bool) { finished = true; });
-  view.resize(1400, 900);
-  view.show();
-  view.load(QUrl::fromLocalFile(QString::fromStdString(platform::LibraryFolder() + "/editor/index.html")));
-  QElapsedTimer clock;
-  clock.start();
-  while (!finished && clock.elapsed() < kChildLimitMs)
-    app.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-  if (finished) _exit(0);
-  return 3;
+  return bareview::ShowUntilLoaded(argc, argv,
+                                   QString::fromStdString(platform::LibraryFolder() + "/editor/index.html"),
+                                   kChildLimitMs);
 }
 
 // Starts this program in the given role (or, with program, that program
