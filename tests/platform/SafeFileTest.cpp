@@ -206,6 +206,31 @@ TEST(SafeFile, ReadWholeFileReadsEveryByteOfAnySize) {
   EXPECT_TRUE(folder.empty());
 }
 
+// A capped read refuses a file above the cap before taking room for it, and
+// a file whose size the system does not tell once the bytes pass the cap.
+TEST(SafeFile, ReadWholeFileRefusesWhatIsAboveItsCap) {
+  const std::string dir = testenv::MakeTempDir("read-capped");
+  WriteFile(dir + "/f", std::string(100000, 'x'));
+  struct Case {
+    std::string path;
+    size_t cap;
+    bool read;
+  } cases[] = {{dir + "/f", 100000, true}, {dir + "/f", 99999, false}, {dir + "/f", 10, false},
+               {"/proc/self/status", 1 << 20, true}, {"/proc/self/status", 10, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " cap " + std::to_string(c.cap));
+    std::string content = "stale";
+    bool tooLarge = !c.read;
+    EXPECT_EQ(platform::ReadWholeFile(c.path, content, c.cap, &tooLarge), c.read);
+    EXPECT_EQ(tooLarge, !c.read);
+    if (!c.read) EXPECT_TRUE(content.empty());
+  }
+  bool tooLarge = true;
+  std::string missing;
+  EXPECT_FALSE(platform::ReadWholeFile(dir + "/none", missing, 10, &tooLarge));
+  EXPECT_FALSE(tooLarge) << "a file that is not there is not too large";
+}
+
 // The temporary name added 8 bytes: a final name of 248 to 255 bytes could
 // not be written at all ("File name too long"). Every name that fits as the
 // final name is written and replaced, and leaves no temporary file.
