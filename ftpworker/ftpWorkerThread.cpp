@@ -30,6 +30,7 @@
 #include <chrono>
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -129,8 +130,13 @@ void FtpWorkerThread::Join() {
 bool FtpWorkerThread::IsCurrentThread() const { return m_thread.get_id() == std::this_thread::get_id(); }
 
 void FtpWorkerThread::Main() {
-  // The lowest priority: transfers give way to the user interface.
-  setpriority(PRIO_PROCESS, 0, 19);
+  // Below the user interface's thread, so that transfers give way to it.
+  // Not at the bottom of the scale (19): there a worker gets about one
+  // hundredth of a core beside each busy program and a transfer crawls for
+  // minutes on a busy machine. Measured from the process's main thread, as
+  // a worker may be started by another one.
+  const int base = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  setpriority(PRIO_PROCESS, 0, std::min(19, base + kNiceBelowInterface));
   Entry();
   OnExit();
 }

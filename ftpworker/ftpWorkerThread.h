@@ -22,6 +22,8 @@ class ftpWorkerMsg;
 class FtpWorkerThread {
  public:
   typedef void (*EndNotification)(int workerNumber, void* data);
+  // How many nice steps a worker runs below the process's main thread.
+  static constexpr int kNiceBelowInterface = 5;
 
   FtpWorkerThread(ThreadPoolMsg* record, EndNotification onEnd, void* onEndData);
   ~FtpWorkerThread();

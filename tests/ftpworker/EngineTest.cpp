@@ -7,6 +7,7 @@
 #include "TestServers.h"
 
 #include "FtpWorkerEngine.h"
+#include "ftpWorkerThread.h"
 #include "ftpWorkerThreadPool.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,9 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace enginetest;
 
@@ -81,6 +85,22 @@ TEST(Engine, TenJobsRunOneAfterAnotherOnOneWorker) {
     EXPECT_EQ((std::vector<int>{JOB_WAITING, SKIPPED}), recorder.States(n));
   }
   EXPECT_EQ(1u, maxWorkers.load());
+}
+
+// A worker gives way to the interface's thread, yet is not put at the
+// bottom of the scale, where a busy machine leaves a transfer almost no
+// time at all.
+TEST(Engine, AWorkerRunsBelowTheInterfaceButNotAtTheBottom) {
+  auto engine = MakeFastEngine();
+  StateRecorder recorder;
+  std::atomic<int> workerNice{-100};
+  recorder.onNotify = [&](unsigned, int) { workerNice = getpriority(PRIO_PROCESS, 0); };
+  ftpWorkerMsg* job = AddSkippedJob(engine.get(), &recorder);
+  ASSERT_TRUE(recorder.WaitForState(job->jobNumber, SKIPPED));
+  const int interfaceNice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  if (interfaceNice + FtpWorkerThread::kNiceBelowInterface > 19) GTEST_SKIP() << "the suite itself runs near the bottom";
+  EXPECT_EQ(interfaceNice + FtpWorkerThread::kNiceBelowInterface, workerNice.load());
+  EXPECT_LT(workerNice.load(), 19);
 }
 
 TEST(Engine, UnknownJobTypeFails) {

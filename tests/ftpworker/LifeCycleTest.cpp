@@ -158,6 +158,32 @@ class Observer {
   std::string m_trace;
 };
 
+// One thread asks another to act and waits (bounded) until it has.
+class Handoff {
+ public:
+  void Ask() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_asked = true;
+    m_cv.notify_all();
+    m_cv.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return m_done; });
+  }
+  bool WaitAsked() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cv.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return m_asked; });
+  }
+  void Done() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_done = true;
+    m_cv.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_asked = false;
+  bool m_done = false;
+};
+
 class EngineLifeCycle : public ::testing::TestWithParam<Row> {
  protected:
   void SetUp() override {
@@ -193,6 +219,7 @@ class EngineLifeCycle : public ::testing::TestWithParam<Row> {
   }
 
   void TearDown() override {
+    m_retryGate.Done();
     m_engine.reset();
     if (m_gate) m_gate->Close();
   }
@@ -263,6 +290,7 @@ class EngineLifeCycle : public ::testing::TestWithParam<Row> {
   std::unique_ptr<testservers::TcpGate> m_gate;
   std::unique_ptr<FtpWorkerEngine> m_engine;
   Observer m_observer;
+  Handoff m_retryGate;
   std::string m_remoteFolder;
   std::string m_local;
   std::string m_data;
@@ -277,9 +305,14 @@ TEST_P(EngineLifeCycle, EndsWithTheRightBytesAndState) {
 
   switch (row.scenario) {
     case kRefusedThenRetried: {
-      m_observer.onRetry = [&] { ASSERT_TRUE(m_gate->Open()); };
+      // The worker's retry notification waits while this thread opens the
+      // gate: threads started on the worker would run at its low priority.
+      m_observer.onRetry = [&] { m_retryGate.Ask(); };
       m_engine->AddJob(job);
-      ASSERT_TRUE(m_observer.WaitForState(READY));
+      ASSERT_TRUE(m_retryGate.WaitAsked()) << "notified state/bytes: " << m_observer.Trace();
+      ASSERT_TRUE(m_gate->Open());
+      m_retryGate.Done();
+      ASSERT_TRUE(m_observer.WaitForState(READY)) << "notified state/bytes: " << m_observer.Trace();
       ASSERT_TRUE(WaitUntilLetGo(n));
       EXPECT_EQ(2, m_observer.Count(JOB_WAITING));  // queued, then queued again once
       break;
@@ -296,7 +329,7 @@ TEST_P(EngineLifeCycle, EndsWithTheRightBytesAndState) {
       // While paused the target is whole: still the old content.
       EXPECT_TRUE(Target() == old) << Target().size() << " bytes";
       ASSERT_TRUE(m_engine->ResumeJob(n));
-      ASSERT_TRUE(m_observer.WaitForState(READY));
+      ASSERT_TRUE(m_observer.WaitForState(READY)) << "notified state/bytes: " << m_observer.Trace();
       ASSERT_TRUE(WaitUntilLetGo(n));
       break;
     }
