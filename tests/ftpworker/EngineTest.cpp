@@ -427,28 +427,14 @@ class WorkerGate {
  public:
   explicit WorkerGate(ThreadPool::JobStage stage) : m_stage(stage) {}
   void operator()(ThreadPool::JobStage stage, unsigned) {
-    if (stage != m_stage) return;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_used) return;
-    m_used = m_reached = true;
-    m_cv.notify_all();
-    m_cv.wait_for(lock, std::chrono::milliseconds(testwait::kEventWaitMs), [&] { return m_released; });
+    if (stage == m_stage) m_hold.Hold();
   }
-  bool WaitReached() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_cv.wait_for(lock, std::chrono::milliseconds(testwait::kEventWaitMs), [&] { return m_reached; });
-  }
-  void Release() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_released = true;
-    m_cv.notify_all();
-  }
+  bool WaitReached() { return m_hold.WaitReached(); }
+  void Release() { m_hold.Release(); }
 
  private:
   ThreadPool::JobStage m_stage;
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  bool m_used = false, m_reached = false, m_released = false;
+  HoldPoint m_hold;
 };
 
 // Regression: a resume that reached a paused job while its worker was

@@ -75,6 +75,34 @@ class StateRecorder {
   std::map<unsigned, std::vector<int>> m_states;
 };
 
+// A place where a worker stops, once, until the test lets it go: Hold()
+// on the worker, WaitReached() and Release() on the test's thread.
+class HoldPoint {
+ public:
+  void Hold() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_reached) return;
+    m_reached = true;
+    m_cv.notify_all();
+    m_cv.wait_for(lock, std::chrono::milliseconds(testwait::kEventWaitMs), [&] { return m_released; });
+  }
+  bool WaitReached() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cv.wait_for(lock, std::chrono::milliseconds(testwait::kEventWaitMs), [&] { return m_reached; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_released = true;
+    m_cv.notify_all();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  bool m_reached = false;
+  bool m_released = false;
+};
+
 // Pool pacing for tests: short pauses, workers end soon when idle.
 // Runs one command directly on a handle of its own, with the handle flags a
 // worker sets; prepare, when given, sees the command before it runs.

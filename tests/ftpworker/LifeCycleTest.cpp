@@ -93,15 +93,8 @@ class Observer {
   }
   void HoldAtData() { m_hold = true; }
   // True once the worker sits in a progress report with data moved.
-  bool WaitForData() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_cv.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return m_holding; });
-  }
-  void Release() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_released = true;
-    m_cv.notify_all();
-  }
+  bool WaitForData() { return m_dataHold.WaitReached(); }
+  void Release() { m_dataHold.Release(); }
   bool WaitForState(int minState) {
     std::unique_lock<std::mutex> lock(m_mutex);
     return m_cv.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] {
@@ -137,15 +130,11 @@ class Observer {
       for (int s : m_states) waiting += s == JOB_WAITING;
       retry = state == JOB_WAITING && waiting == 2 && onRetry;
       // The worker's own thread is the one that moves data.
-      hold = m_hold && !m_holding && state == JOB_TRANSFERRING && m_job->bytesDone > 0;
-      if (hold) m_holding = true;
+      hold = m_hold && state == JOB_TRANSFERRING && m_job->bytesDone > 0;
       m_cv.notify_all();
     }
     if (retry) onRetry();
-    if (hold) {
-      std::unique_lock<std::mutex> lock(m_mutex);
-      m_cv.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return m_released; });
-    }
+    if (hold) m_dataHold.Hold();  // the first time only
   }
 
   ftpWorkerMsg* m_job = nullptr;
@@ -153,35 +142,8 @@ class Observer {
   std::condition_variable m_cv;
   std::vector<int> m_states;
   bool m_hold = false;
-  bool m_holding = false;
-  bool m_released = false;
+  HoldPoint m_dataHold;
   std::string m_trace;
-};
-
-// One thread asks another to act and waits (bounded) until it has.
-class Handoff {
- public:
-  void Ask() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_asked = true;
-    m_cv.notify_all();
-    m_cv.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return m_done; });
-  }
-  bool WaitAsked() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_cv.wait_for(lock, std::chrono::milliseconds(kWaitMs), [&] { return m_asked; });
-  }
-  void Done() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_done = true;
-    m_cv.notify_all();
-  }
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  bool m_asked = false;
-  bool m_done = false;
 };
 
 class EngineLifeCycle : public ::testing::TestWithParam<Row> {
@@ -219,7 +181,7 @@ class EngineLifeCycle : public ::testing::TestWithParam<Row> {
   }
 
   void TearDown() override {
-    m_retryGate.Done();
+    m_retryGate.Release();
     m_engine.reset();
     if (m_gate) m_gate->Close();
   }
@@ -290,7 +252,7 @@ class EngineLifeCycle : public ::testing::TestWithParam<Row> {
   std::unique_ptr<testservers::TcpGate> m_gate;
   std::unique_ptr<FtpWorkerEngine> m_engine;
   Observer m_observer;
-  Handoff m_retryGate;
+  HoldPoint m_retryGate;
   std::string m_remoteFolder;
   std::string m_local;
   std::string m_data;
@@ -307,11 +269,11 @@ TEST_P(EngineLifeCycle, EndsWithTheRightBytesAndState) {
     case kRefusedThenRetried: {
       // The worker's retry notification waits while this thread opens the
       // gate: threads started on the worker would run at its low priority.
-      m_observer.onRetry = [&] { m_retryGate.Ask(); };
+      m_observer.onRetry = [&] { m_retryGate.Hold(); };
       m_engine->AddJob(job);
-      ASSERT_TRUE(m_retryGate.WaitAsked()) << "notified state/bytes: " << m_observer.Trace();
+      ASSERT_TRUE(m_retryGate.WaitReached()) << "notified state/bytes: " << m_observer.Trace();
       ASSERT_TRUE(m_gate->Open());
-      m_retryGate.Done();
+      m_retryGate.Release();
       ASSERT_TRUE(m_observer.WaitForState(READY)) << "notified state/bytes: " << m_observer.Trace();
       ASSERT_TRUE(WaitUntilLetGo(n));
       EXPECT_EQ(2, m_observer.Count(JOB_WAITING));  // queued, then queued again once
