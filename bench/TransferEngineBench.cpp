@@ -6,6 +6,8 @@
 //  - HttpPut100MB: one 100 MB HTTP PUT job through the engine and one plain
 //    libcurl upload with the same options, paired in each iteration on the
 //    same loopback sink; "ratio" is the engine's throughput over libcurl's.
+//    With an argument of 2 it runs beside two busy threads per core, as on
+//    a machine busy with a build: both sides then share the cores with them.
 //  - Upload100MB: one 100 MB FTP upload through ftpWorkerCmdPut (target
 //    check, temporary name, rename) and through "curl -T"; "ratio" is the
 //    engine's throughput divided by curl's.
@@ -230,7 +232,29 @@ void ReportRates(benchmark::State& state, int runs, double engineSeconds, double
   state.counters["ratio"] = curlSeconds / engineSeconds;
 }
 
+// Threads that keep every core busy while they live.
+class BusyLoops {
+ public:
+  explicit BusyLoops(unsigned perCore) {
+    const unsigned n = perCore * std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i)
+      m_threads.emplace_back([this] {
+        while (!m_stop.load(std::memory_order_relaxed)) {
+        }
+      });
+  }
+  ~BusyLoops() {
+    m_stop = true;
+    for (std::thread& t : m_threads) t.join();
+  }
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::vector<std::thread> m_threads;
+};
+
 void BM_HttpPut100MB(benchmark::State& state) {
+  BusyLoops busy(static_cast<unsigned>(state.range(0)));
   HttpSink sink;
   if (!sink.IsListening()) return state.SkipWithError("HTTP sink did not start");
   const std::string local = MakeSource(TempDir("put"));
@@ -283,7 +307,7 @@ void BM_HttpPut100MB(benchmark::State& state) {
   }
   ReportRates(state, runs, engineSeconds, curlSeconds);
 }
-BENCHMARK(BM_HttpPut100MB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HttpPut100MB)->ArgName("busy_per_core")->Arg(0)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_Upload100MB(benchmark::State& state) {
   std::string dir = TempDir("ftp");

@@ -869,10 +869,7 @@ bool ftpWorkerCmdBase::ProgressUpdateNotifier() {
       job->Notify();
     }
   }
-  if (thread) {
-    if (thread->TestDestroy()) return false;
-    std::this_thread::yield();
-  }
+  if (thread && thread->TestDestroy()) return false;
   return true;
 }
 
