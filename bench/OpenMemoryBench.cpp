@@ -38,32 +38,9 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-using benchreceivers::BenchFileSystem;
-using benchreceivers::Silent;
-
-struct Setup {
-  DispatcherManager dispatcher;
-  BenchFileSystem files{&dispatcher};
-  ProjectController project{&dispatcher};
-  Silent page{&dispatcher};
-  Silent settings{&dispatcher};
-  Setup() {
-    platform::EnsureWorkingFolder();
-    dispatcher.Attach(filesystem::kId, &files);
-    dispatcher.Attach(project::kId, &project);
-    dispatcher.Attach(webbrowser::kId, &page);
-    dispatcher.Attach(20000, &settings);
-    dispatcher.Attach(19000, &settings);
-    std::string params = "{\"gridConfig\":\"\"}";
-    dispatcher.Dispatch(project::kId, project::kNewProjectData, params);
-  }
-  std::string Call(int code, const std::string& path) {
-    Json::Value params(Json::objectValue);
-    params["path"] = path;
-    std::string payload = WriteJson(params);
-    dispatcher.Dispatch(project::kId, code, payload);
-    return payload;
-  }
+// The project receiver among the others, with a new project.
+struct Setup : benchreceivers::ProjectDesk {
+  std::string Call(int code, const std::string& path) { return CallWithPath(code, path); }
 };
 
 // A page with photos of 3.3 MB each (random bytes: photos do not compress)

@@ -30,6 +30,7 @@
 #include "platform/Paths.h"
 
 #include "NoisePhotos.h"
+#include "PictureBytes.h"
 
 #include <QCoreApplication>
 
@@ -82,31 +83,18 @@ const std::vector<std::string>& Photos() {
   return photos;
 }
 
-using noisephotos::Base64;
+using picturetest::Base64;
 
-using benchreceivers::BenchFileSystem;
 using benchreceivers::Silent;
 
-struct Setup {
-  DispatcherManager dispatcher;
-  BenchFileSystem files{&dispatcher};
-  ProjectController project{&dispatcher};
-  Silent page{&dispatcher};
-  Silent settings{&dispatcher};
+struct Setup : benchreceivers::ProjectDesk {
   Silent projectSettings{&dispatcher};
   AppController app{&dispatcher};
   // photos: that many pages show a photo of their own; inlineOld: as the
   // older files held them, data: addresses inside the pages.
   explicit Setup(int pageCount, int photos = 0, bool inlineOld = false) {
-    platform::EnsureWorkingFolder();
-    dispatcher.Attach(filesystem::kId, &files);
-    dispatcher.Attach(project::kId, &project);
-    dispatcher.Attach(webbrowser::kId, &page);
-    dispatcher.Attach(20000, &settings);
     dispatcher.Attach(18000, &projectSettings);
     dispatcher.Attach(11000, &app);
-    std::string params = "{\"gridConfig\":\"\"}";
-    dispatcher.Dispatch(project::kId, project::kNewProjectData, params);
     Json::Value pages(Json::arrayValue);
     for (int i = 0; i < pageCount; ++i) {
       Json::Value p(Json::objectValue);
@@ -129,13 +117,8 @@ struct Setup {
     dispatcher.Dispatch(project::kId, project::kAddProjectImage, payload);
     return json::GetString(ParseJson(payload), "src");
   }
-  bool Call(int code, const std::string& path) {
-    Json::Value params(Json::objectValue);
-    params["path"] = path;
-    std::string payload = WriteJson(params);
-    dispatcher.Dispatch(project::kId, code, payload, true);
-    return !payload.empty();
-  }
+  // Success only: the reply is asked for brief, as the flows ask it.
+  bool Call(int code, const std::string& path) { return !CallWithPath(code, path, true).empty(); }
 };
 
 std::string Documents() {

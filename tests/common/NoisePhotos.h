@@ -38,9 +38,4 @@ inline std::vector<std::string> Make(int count) {
   return out;
 }
 
-inline std::string Base64(const std::string& bytes) {
-  const QByteArray b = QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size())).toBase64();
-  return std::string(b.constData(), static_cast<size_t>(b.size()));
-}
-
 }  // namespace noisephotos

@@ -169,7 +169,7 @@ TEST_F(PublishProgramTest, PublishesAThreePageProjectThenShowsAFailureThenSuccee
   // A photo, stored as the editor stores a chosen picture.
   const std::string photo = picturetest::Jpeg(1200, 800, 200000, 11);
   Json::Value photoParams(Json::objectValue);
-  photoParams["data"] = QByteArray::fromStdString(photo).toBase64().toStdString();
+  photoParams["data"] = picturetest::Base64(photo);
   const std::string photoSrc = json::GetString(ParseJson(BusCall(d, 10000, 10113, photoParams)), "src");
   ASSERT_FALSE(photoSrc.empty());
   Json::Value pages(Json::arrayValue);
