@@ -223,7 +223,9 @@ TEST(SafeFile, ReadWholeFileRefusesWhatIsAboveItsCap) {
     bool tooLarge = !c.read;
     EXPECT_EQ(platform::ReadWholeFile(c.path, content, c.cap, &tooLarge), c.read);
     EXPECT_EQ(tooLarge, !c.read);
-    if (!c.read) EXPECT_TRUE(content.empty());
+    if (!c.read) {
+      EXPECT_TRUE(content.empty());
+    }
   }
   bool tooLarge = true;
   std::string missing;
