@@ -313,7 +313,9 @@ TEST_F(DensityTest, PageManagerShowsEightPages) {
     EXPECT_LE(tree->iconSize().width() + text, row.width()) << item->text(0).toStdString();
     EXPECT_GE(row.height(), QFontMetrics(tree->font()).height());
   }
-  if (screenfit::AvailableArea(dialog).height() >= ScaledLength(800)) EXPECT_GE(whole, 8);
+  if (screenfit::AvailableArea(dialog).height() >= ScaledLength(800)) {
+    EXPECT_GE(whole, 8);
+  }
   dialog->hide();
 }
 
