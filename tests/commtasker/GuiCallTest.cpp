@@ -40,16 +40,11 @@ struct FakeLoop {
     for (auto& fn : now) fn();
     return static_cast<int>(now.size());
   }
-  bool WaitForPosted(int ms) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-      {
-        std::lock_guard<std::mutex> g(lock);
-        if (!queue.empty()) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+  bool WaitForPosted() {
+    return testwait::Until([&] {
+      std::lock_guard<std::mutex> g(lock);
+      return !queue.empty();
+    });
   }
 };
 
@@ -66,7 +61,7 @@ TEST(GuiCall, AWorkerWaitsUntilItsCallRanOnTheGuiThread) {
     result = call.Run([&] { ranOn = std::this_thread::get_id(); });
     returned = true;
   });
-  ASSERT_TRUE(loop.WaitForPosted(testwait::kEventWaitMs));
+  ASSERT_TRUE(loop.WaitForPosted());
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(returned.load());
   EXPECT_EQ(loop.RunPending(), 1);
@@ -87,7 +82,7 @@ TEST(GuiCall, CloseLetsWaitingWorkersGoAndNothingRunsAfterwards) {
   std::atomic<int> ran{0};
   bool result = true;
   std::thread worker([&] { result = call.Run([&] { ++ran; }); });
-  ASSERT_TRUE(loop.WaitForPosted(testwait::kEventWaitMs));
+  ASSERT_TRUE(loop.WaitForPosted());
   call.Close();
   worker.join();
   EXPECT_FALSE(result);
