@@ -71,6 +71,8 @@
     var m = LE.project.merge(text, S.contribution());
     if (m.problem) {
       LE.log.error('model not merged: ' + m.problem);
+    } else {
+      S.handedOver();
     }
     S.answeredRevision = S.revision;
     S.answeredExtraChanges = S.extraChanges;
@@ -209,7 +211,7 @@
           LE.bus.updateLoading();
         }
         var rec = S.pages.get(name);
-        return rec && rec.isEdited() ? rec.currentHtml() : given;
+        return rec && rec.needsHandOver() ? rec.currentHtml() : given;
       }, S.settings, S.elementsCss);
       return reply(answer);
     } finally {

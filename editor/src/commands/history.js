@@ -14,6 +14,7 @@
   function touch(entry, delta) {
     entry.pages.forEach(function (rec) {
       rec.editCount += delta;
+      rec.changeCount += 1;
     });
   }
 

@@ -12,6 +12,8 @@
     this.givenHtml = givenHtml;   // the html as the model gave it
     this.doc = null;              // parsed on first use
     this.editCount = 0;           // applied changes not undone; 0: answer givenHtml
+    this.changeCount = 0;         // every change applied, undone or redone
+    this.handedChangeCount = 0;   // changeCount when the html was last handed over
   }
 
   PageRecord.prototype.tree = function () {
@@ -23,6 +25,13 @@
 
   PageRecord.prototype.isEdited = function () {
     return this.editCount !== 0;
+  };
+
+  // Whether the program may hold other html than the page shows: an edit,
+  // or any change since the last hand-over (an undo after a save brings
+  // the page back to its given html while the program keeps the edit).
+  PageRecord.prototype.needsHandOver = function () {
+    return this.editCount !== 0 || this.changeCount !== this.handedChangeCount;
   };
 
   PageRecord.prototype.currentHtml = function () {
@@ -55,6 +64,7 @@
     extraChanges: 0,      // changes outside the history (wireframe)
     savedExtraChanges: 0,
     answeredExtraChanges: null,
+    handed: null,         // grid, styles and editor data last handed over
     snippets: [],
     PageRecord: PageRecord
   };
@@ -73,6 +83,7 @@
     S.extraChanges = 0;
     S.savedExtraChanges = 0;
     S.answeredExtraChanges = null;
+    S.handed = null;
     S.snippets = [];
   };
 
@@ -113,6 +124,7 @@
       }
     });
     S.loadedEditorData = U.clone(S.editorData);
+    S.handed = null;
     S.wireframe = {
       file: U.str(model, 'wireframe_file', ''),
       csspath: U.str(model, 'wireframe_csspath', ''),
@@ -161,29 +173,47 @@
     return S.revision !== S.answeredRevision || S.extraChanges !== S.answeredExtraChanges;
   };
 
-  // What the page adds to a model it is given (14201, 14223).
+  // What the page adds to a model it is given (14201, 14223): what differs
+  // from the model as loaded, and what changed since the last hand-over
+  // (the program keeps what it was handed, also after the page undid it).
   S.contribution = function () {
     var c = { pages: new Map(), grid: null, gridCss: null, elementsCss: null, editorData: {} };
+    var handed = S.handed;
     S.pages.forEach(function (rec) {
-      if (rec.isEdited()) {
+      if (rec.needsHandOver()) {
         c.pages.set(rec.name, rec.currentHtml());
       }
     });
-    if (S.settings && !LE.grid.sameGrid(S.settings, S.loadedSettings)) {
+    var gridMoved = S.settings && (!LE.grid.sameGrid(S.settings, S.loadedSettings) ||
+      (handed !== null && !LE.grid.sameGrid(S.settings, handed.settings)));
+    if (gridMoved) {
       c.grid = { breakpoints: S.settings.breakpoints, max_columns: S.settings.maxColumns, gutter: S.settings.gutter };
       c.gridCss = LE.gridCss.generate(S.settings);
     } else if (S.settings && c.pages.size && S.model && !U.str(S.model, 'gridCss', '')) {
       c.gridCss = LE.gridCss.generate(S.settings);
     }
-    if (S.elementsCss !== S.loadedElementsCss) {
+    if (S.elementsCss !== S.loadedElementsCss || (handed !== null && S.elementsCss !== handed.elementsCss)) {
       c.elementsCss = S.elementsCss;
     }
     Object.keys(S.editorData).forEach(function (k) {
-      if (!U.sameJson(S.editorData[k], S.loadedEditorData[k])) {
+      if (!U.sameJson(S.editorData[k], S.loadedEditorData[k]) ||
+          (handed !== null && !U.sameJson(S.editorData[k], handed.editorData[k]))) {
         c.editorData[k] = S.editorData[k];
       }
     });
     return c;
+  };
+
+  // The page's state has reached the program (a 14201 answer it merged).
+  S.handedOver = function () {
+    S.pages.forEach(function (rec) {
+      rec.handedChangeCount = rec.changeCount;
+    });
+    S.handed = {
+      settings: S.settings ? U.clone(S.settings) : null,
+      elementsCss: S.elementsCss,
+      editorData: U.clone(S.editorData)
+    };
   };
 
   LE.state = S;

@@ -36,16 +36,61 @@
     T.eq(JSON.parse(F.send(14237)).changes, false);
   });
 
+  // The program's side of a hand-over: 14201 with its model, the answer
+  // stored as the model (10101).
+  function handOver() {
+    var r = F.send(14201, given(), true);
+    F.dispatch(JSON.stringify({ controller: 10000, method: 10101, params: JSON.parse(r) }));
+    return JSON.parse(r);
+  }
+
   T.test('asked without the model, 14201 tells whether a change was not handed over yet', function () {
+    var kept = given();
     T.eq(F.send(14201), '{"changes":false}', 'nothing since the last answer');
     LE().commands.setColumnValue(firstColumn(), 'base', 'span', 2);
     T.eq(F.send(14201), '{"changes":true}', 'an edit');
-    F.send(14201, given(), true);
+    T.ok(handOver().pages[0].html.indexOf('qs-span-2') > 0, 'the edit handed over');
     T.eq(F.send(14201), '{"changes":false}', 'handed over');
     F.send(14217);
     T.eq(F.send(14201), '{"changes":true}', 'an undo after the answer');
-    F.send(14201, given(), true);
+    // The undo reaches the program: its copy of the edit is replaced.
+    T.eq(handOver().pages[0].html, JSON.parse(kept).pages[0].html, 'the undo handed over');
     T.eq(F.send(14201), '{"changes":false}');
+    F.model = JSON.parse(kept);
+  });
+
+  // An undo or a redo after a save (a hand-over and 14238) reaches the next
+  // save: the page that went back to its loaded html, the grid, the styles.
+  T.table('an undo and a redo across a hand-over are handed over', [
+    { name: 'page', edit: function () { LE().commands.setColumnValue(firstColumn(), 'base', 'span', 7); },
+      read: function (m) { return m.pages[0].html.indexOf('qs-span-7') > 0; } },
+    { name: 'grid', edit: function () { LE().commands.addBreakpoint(700); },
+      read: function (m) { return JSON.stringify(m.breakpoints) === '["700"]'; } },
+    { name: 'styles', edit: function () { LE().commands.setStyle('.stored', 'margin', '3px'); },
+      read: function (m) { return m.elementsCss.indexOf('margin: 3px') > 0; } }
+  ], function (row) {
+    var kept = given();
+    row.edit();
+    T.ok(row.read(handOver()), 'the edit handed over');
+    F.send(14238);
+    F.send(14217);
+    T.eq(JSON.parse(F.send(14237)).changes, true, 'the undo is a change to save');
+    var undone = handOver();
+    T.ok(!row.read(undone), 'the undo handed over');
+    T.eq(undone.pages[0].html, JSON.parse(kept).pages[0].html, 'the page as loaded');
+    T.eq(undone.elementsCss, JSON.parse(kept).elementsCss, 'the styles as loaded');
+    T.deepEq(undone.breakpoints, JSON.parse(kept).breakpoints, 'the grid as loaded');
+    F.send(14238);
+    T.eq(JSON.parse(F.send(14237)).changes, false, 'saved');
+    F.send(14218);
+    T.ok(row.read(handOver()), 'the redo handed over');
+    F.send(14238);
+    F.send(14217);
+    undone = handOver();
+    F.send(14238);
+    T.ok(!row.read(undone), 'undone again');
+    T.eq(undone.pages[0].html, JSON.parse(kept).pages[0].html, 'the page as loaded again');
+    F.model = JSON.parse(kept);
   });
 
   T.test('after an edit: only the edited page changes, everything else as given', function () {
