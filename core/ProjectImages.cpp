@@ -2,6 +2,7 @@
 
 #include "Base64.h"
 #include "ImageInfo.h"
+#include "platform/SafeFile.h"
 #include "platform/ScratchFile.h"
 
 #include <boost/filesystem.hpp>
@@ -83,27 +84,33 @@ ProjectImages::ProjectImages(std::string root) : m_root(std::move(root)) {}
 
 bool ProjectImages::IsImageName(const std::string& name) { return NameLengthAt(name, 0) == name.size(); }
 
-bool ProjectImages::Add(const char* bytes, size_t size, std::string& address, std::string& error) const {
+bool ProjectImages::PictureIsAcceptable(const char* bytes, size_t size, std::string& extension, std::string& why) {
   if (size == 0) {
-    error = "That file is empty.";
+    why = "That file is empty.";
     return false;
   }
   if (size > kMaxBytes) {
-    error = "The image is " + Megabytes(size) + "; a project takes images up to " + Megabytes(kMaxBytes) + ".";
+    why = "The image is " + Megabytes(size) + "; a project takes images up to " + Megabytes(kMaxBytes) + ".";
     return false;
   }
   ImageInfo info;
   if (!ImageInfo::Read(bytes, size, info)) {
-    error = ImageInfo::KindOf(bytes, size).empty() ? "That file is not an image."
-                                                   : "The image is damaged: its size cannot be read.";
+    why = ImageInfo::KindOf(bytes, size).empty() ? "That file is not an image."
+                                                 : "The image is damaged: its size cannot be read.";
     return false;
   }
   if (static_cast<uint64_t>(info.width) * info.height > kMaxPixels) {
-    error = "The image is " + std::to_string(info.width) + " x " + std::to_string(info.height) +
-            " pixels; a project takes images up to " + std::to_string(kMaxPixels / 1000000) + " megapixels.";
+    why = "The image is " + std::to_string(info.width) + " x " + std::to_string(info.height) +
+          " pixels; a project takes images up to " + std::to_string(kMaxPixels / 1000000) + " megapixels.";
     return false;
   }
-  return Write(bytes, size, info.extension, address, error);
+  extension = info.extension;
+  return true;
+}
+
+bool ProjectImages::Add(const char* bytes, size_t size, std::string& address, std::string& error) const {
+  std::string extension;
+  return PictureIsAcceptable(bytes, size, extension, error) && Write(bytes, size, extension, address, error);
 }
 
 bool ProjectImages::Write(const char* bytes, size_t size, const std::string& extension, std::string& address,
@@ -115,9 +122,12 @@ bool ProjectImages::Write(const char* bytes, size_t size, const std::string& ext
   }
   const std::string name = hash + "." + extension;
   const std::string path = FolderPath() + "/" + name;
-  boost::system::error_code ec;
-  // The name is the content: a file already there is this picture.
-  const bool stored = fs::is_regular_file(path, ec) && fs::file_size(path, ec) == size && !ec;
+  // A file already there under the name is kept only when it holds these
+  // very bytes: a name must never keep other bytes than it stands for.
+  std::string held;
+  bool tooLarge = false;
+  const bool stored = platform::ReadWholeFile(path, held, size, &tooLarge) &&
+                      held.size() == size && std::memcmp(held.data(), bytes, size) == 0;
   std::string why;
   if (!stored && !(platform::CreateOwnedFolder(FolderPath(), &why) &&
                    platform::WriteOwnedFile(path, std::string(bytes, size), &why))) {
@@ -196,16 +206,51 @@ bool ProjectImages::PlaceInto(const std::string& target, const std::set<std::str
   return true;
 }
 
-void ProjectImages::TakeFrom(const std::string& unpackedRoot) const {
+std::vector<std::string> ProjectImages::TakeFrom(const std::string& unpackedRoot) const {
+  std::vector<std::string> refused;
   const fs::path from(unpackedRoot + "/" + kFolder);
   boost::system::error_code ec;
-  if (!fs::is_directory(from, ec)) return;
-  if (!platform::CreateOwnedFolder(FolderPath())) return;
+  if (!fs::is_directory(from, ec)) return refused;
+  std::string why;
+  if (!platform::CreateOwnedFolder(FolderPath(), &why)) {
+    refused.push_back(std::string(kFolder) + ": " + why);
+    return refused;
+  }
   for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (!IsImageName(name) || !fs::is_regular_file(it->symlink_status(ec))) continue;
+    if (!IsImageName(name)) continue;
+    const auto refuse = [&](const std::string& reason) { refused.push_back(name + ": " + reason); };
+    boost::system::error_code statError;
+    if (!fs::is_regular_file(it->symlink_status(statError))) {
+      refuse("It is not a file.");
+      continue;
+    }
+    std::string bytes;
+    bool tooLarge = false;
+    if (!platform::ReadWholeFile(it->path().string(), bytes, kMaxBytes, &tooLarge)) {
+      refuse(tooLarge ? "The image is more than " + Megabytes(kMaxBytes) + "; a project takes images up to " +
+                                Megabytes(kMaxBytes) + "."
+                          : "It cannot be read.");
+      continue;
+    }
+    std::string extension;
+    if (!PictureIsAcceptable(bytes.data(), bytes.size(), extension, why)) {
+      refuse(why);
+      continue;
+    }
+    const size_t dot = name.rfind('.');
+    if (name.compare(dot + 1, std::string::npos, extension) != 0) {
+      refuse("It is a picture of the kind " + extension + ", not " + name.substr(dot + 1) + ".");
+      continue;
+    }
+    if (Sha256Hex(bytes.data(), bytes.size()) != name.substr(0, dot)) {
+      refuse("Its bytes are not the picture its name stands for.");
+      continue;
+    }
+    // Verified: a file here under the name holds these same bytes.
     const std::string target = FolderPath() + "/" + name;
-    if (fs::exists(target, ec)) continue;
-    if (std::rename(it->path().c_str(), target.c_str()) != 0) platform::CopyOwnedFile(it->path().string(), target);
+    if (std::rename(it->path().c_str(), target.c_str()) != 0 && !platform::WriteOwnedFile(target, bytes, &why))
+      refuse("It cannot be stored: " + why);
   }
+  return refused;
 }

@@ -9,9 +9,12 @@
 // finds them beside the page files), the archive staging folder at a save,
 // and an export. The model carries only the addresses.
 //
-// Pictures come from the user (Add refuses what is no picture or too big to
-// show) and from older project files, whose pages held them inline as
-// data: addresses (TakeOutInline moves them out).
+// Pictures come from the user (Add), from project files (TakeFrom) and from
+// older project files, whose pages held them inline as data: addresses
+// (TakeOutInline moves them out). Wherever a picture comes from, the same
+// limits hold (PictureIsAcceptable); one from a file is taken only when its
+// bytes are the picture its name stands for, so a received project can never
+// put other bytes under the name of a picture the user has.
 //
 // Threads: a plain value, used on the caller's thread.
 #pragma once
@@ -32,6 +35,11 @@ class ProjectImages {
 
   // root: the folder whose "images" folder holds the pictures.
   explicit ProjectImages(std::string root);
+
+  // True when bytes are a picture a project takes: one of the five kinds
+  // with a readable header, not empty, at most kMaxBytes and kMaxPixels.
+  // extension gets its kind; false with the reason for the user.
+  static bool PictureIsAcceptable(const char* bytes, size_t size, std::string& extension, std::string& why);
 
   // Stores a picture the user chose and gives its address; false with a
   // message for the user when it is not a picture, empty, too big, or
@@ -55,8 +63,12 @@ class ProjectImages {
                  std::string& error) const;
 
   // Takes the pictures of an unpacked project (its "images" folder) into
-  // this folder, moving them; entries that are not picture names are left.
-  void TakeFrom(const std::string& unpackedRoot) const;
+  // this folder, moving them. A file is taken only when it is an acceptable
+  // picture of its name's kind whose bytes hash to its name; a file already
+  // here under that name is then the same picture. Answers the files left
+  // out, each as "<name>: <reason>"; entries that are not picture names are
+  // left without a word.
+  std::vector<std::string> TakeFrom(const std::string& unpackedRoot) const;
 
   // True when name has the form of a picture's file name.
   static bool IsImageName(const std::string& name);

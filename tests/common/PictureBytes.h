@@ -3,6 +3,8 @@
 // default, so that a picture does not compress).
 #pragma once
 
+#include <openssl/evp.h>
+
 #include <cstdint>
 #include <random>
 #include <string>
@@ -38,6 +40,21 @@ inline std::string Base64(const std::string& bytes) {
     out += i + 2 < bytes.size() ? kAlphabet[v & 63] : '=';
   }
   return out;
+}
+
+// The file name a project gives a picture: the SHA-256 of its bytes in
+// lowercase hex, a dot, and ext.
+inline std::string PictureName(const std::string& bytes, const std::string& ext) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < length; ++i) {
+    out += kDigits[digest[i] >> 4];
+    out += kDigits[digest[i] & 15];
+  }
+  return out + "." + ext;
 }
 
 // A PNG's signature and IHDR (nothing more is read before a picture is taken).

@@ -156,3 +156,79 @@ TEST(ProjectImages, ReferencedNamesOnlyThePicturesFolder) {
                            "<img src=\"images/" + a.substr(1) + ".png\"><img src=\"images/" + a + ".jpg\">";
   EXPECT_EQ(ProjectImages::Referenced(text), (std::set<std::string>{a + ".jpg", b + ".png"}));
 }
+
+// A received project held files named after a photo the user has, with
+// other bytes: they were taken by their name alone and then saved, exported
+// and shown in place of the user's photo.
+TEST(ProjectImages, AReceivedPictureIsTakenOnlyWhenItIsWhatItsNameSays) {
+  const std::string photo = Jpeg(640, 480, 4000, 11);
+  const std::string photoName = PictureName(photo, "jpg");
+  std::string sameSize = Jpeg(640, 480, 4000, 12);
+  ASSERT_EQ(sameSize.size(), photo.size());
+  const std::string png = Png(20, 20, 100, 13);
+  std::string tooBig = Png(20, 20, 100, 14);
+  tooBig.resize(ProjectImages::kMaxBytes + 1);
+  const std::string tooManyPixels = Png(30000, 30000, 100, 15);
+  struct Case {
+    const char* name;
+    std::string file;  // in the received images folder
+    std::string bytes;
+    std::string reason;  // "" when it is taken
+  };
+  const Case cases[] = {
+      {"the picture its name says", PictureName(png, "png"), png, ""},
+      {"other bytes of the same size", photoName, sameSize, "Its bytes are not the picture its name stands for."},
+      {"other bytes of another size", photoName, Jpeg(640, 480, 100, 16),
+       "Its bytes are not the picture its name stands for."},
+      {"a png named as a jpeg", PictureName(png, "jpg"), png, "It is a picture of the kind png, not jpg."},
+      {"over the size limit", PictureName(tooBig, "png"), tooBig,
+       "The image is more than 50 MB; a project takes images up to 50 MB."},
+      {"over the pixel limit", PictureName(tooManyPixels, "png"), tooManyPixels,
+       "The image is 30000 x 30000 pixels; a project takes images up to 100 megapixels."},
+      {"no picture", PictureName("words", "gif"), "words", "That file is not an image."},
+  };
+  for (const Case& c : cases) {
+    for (bool userHasThePhoto : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (userHasThePhoto ? ", the user's photo there before" : ""));
+      const ProjectImages images(testenv::MakeTempDir("images"));
+      std::string address, error;
+      if (userHasThePhoto) {
+        ASSERT_TRUE(images.Add(photo.data(), photo.size(), address, error)) << error;
+      }
+      const std::string received = testenv::MakeTempDir("received");
+      fs::create_directories(received + "/images");
+      testenv::WriteFile(received + "/images/" + c.file, c.bytes);
+      testenv::WriteFile(received + "/images/notes.txt", "not a picture name, left without a word");
+
+      const std::vector<std::string> refused = images.TakeFrom(received);
+      if (c.reason.empty()) {
+        EXPECT_TRUE(refused.empty()) << refused.front();
+        EXPECT_EQ(testenv::ReadFile(images.FolderPath() + "/" + c.file), c.bytes);
+      } else {
+        EXPECT_EQ(refused, std::vector<std::string>{c.file + ": " + c.reason});
+        EXPECT_EQ(fs::exists(images.FolderPath() + "/" + c.file), userHasThePhoto && c.file == photoName);
+      }
+      EXPECT_FALSE(fs::exists(images.FolderPath() + "/notes.txt"));
+      if (userHasThePhoto) {
+        EXPECT_EQ(Stored(images, address), photo);
+      }
+    }
+  }
+}
+
+// Choosing the photo again kept a file of the same size under its name,
+// whatever its bytes.
+TEST(ProjectImages, AddingAPictureAgainStoresItsOwnBytes) {
+  const ProjectImages images(testenv::MakeTempDir("images"));
+  const std::string photo = Jpeg(640, 480, 4000, 11);
+  const std::string name = PictureName(photo, "jpg");
+  for (const std::string& held : {Jpeg(640, 480, 4000, 12), Jpeg(640, 480, 10, 12), std::string()}) {
+    SCOPED_TRACE(held.size());
+    fs::create_directories(images.FolderPath());
+    testenv::WriteFile(images.FolderPath() + "/" + name, held);
+    std::string address, error;
+    ASSERT_TRUE(images.Add(photo.data(), photo.size(), address, error)) << error;
+    EXPECT_EQ(address, "images/" + name);
+    EXPECT_EQ(Stored(images, address), photo);
+  }
+}
