@@ -105,6 +105,26 @@ std::string ProjectController::TooLargeReply() {
 
 bool ProjectController::IsTooLargeReply(const std::string& reply) { return reply == TooLargeReply(); }
 
+namespace {
+const char kMissingPicturesStart[] = "{\"error\":\"missingPictures\",";
+}  // namespace
+
+std::string ProjectController::MissingPicturesReply(const std::vector<std::string>& addresses) {
+  Json::Value reply(Json::objectValue);
+  reply["error"] = "missingPictures";
+  Json::Value& missing = reply["missing"] = Json::Value(Json::arrayValue);
+  for (const std::string& address : addresses) missing.append(address);
+  return WriteJson(reply);
+}
+
+std::vector<std::string> ProjectController::MissingPictures(const std::string& reply) {
+  std::vector<std::string> out;
+  if (reply.compare(0, sizeof(kMissingPicturesStart) - 1, kMissingPicturesStart) != 0) return out;
+  for (const Json::Value& address : json::GetArray(ParseJson(reply), "missing"))
+    if (address.isString()) out.push_back(address.asString());
+  return out;
+}
+
 ProjectModel ProjectController::CurrentModel() const {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
   return m_current;
@@ -186,7 +206,13 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
     return std::string();
   }
 
-  if (!StageImages(snapshot, folder)) return std::string();
+  std::vector<std::string> missing;
+  if (!StageImages(snapshot, folder, path, missing)) return std::string();
+  // A photo the pages show is never dropped from the file without a word.
+  if (!missing.empty()) {
+    ReportError("SaveProjectData: the pictures " + Joined(missing) + " are missing, nothing saved");
+    return MissingPicturesReply(missing);
+  }
 
   BusCall(Dispatcher(), prefs::kId, prefs::kSetLastGridConfig, GridConfigOf(modelJson));
 
@@ -254,6 +280,7 @@ std::string ProjectController::NewProjectData(const std::string& params) {
   }
 
   ProjectModel model = MakeProjectModel(json::GetString(ParseJson(params), "gridConfig"));
+  if (!ClearImages()) ReportError("NewProjectData: the pictures of the earlier project could not be removed");
   ProjectPage page;
   page.html = starter;
   page.name = "Index";
@@ -304,6 +331,10 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   unzip["zipfile"] = path;
   unzip["path"] = folder;
   unzip["maxFileBytes"] = static_cast<Json::UInt64>(kMaxModelBytes);
+  // A picture above the limit is left out before it is written.
+  Json::Value& leaveOut = unzip["leaveOut"] = Json::Value(Json::objectValue);
+  leaveOut["folder"] = ProjectImages::kFolder;
+  leaveOut["aboveBytes"] = static_cast<Json::UInt64>(ProjectImages::kMaxBytes);
   const Json::Value unzipped = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kUnZipToFolder, unzip));
   if (!json::GetBool(unzipped, "success"))
     return fail("cannot unzip the project file " + path, json::GetBool(unzipped, "tooLarge"));
@@ -320,7 +351,10 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   if (!HasUsablePage(file)) return fail("the project.json of " + path + " holds no page");
 
   ProjectModel model = ModelFromProjectFile(file);
-  TakeInImages(folder, model, path);
+  std::vector<std::string> leftOut;
+  for (const Json::Value& name : json::GetArray(unzipped, "leftOut"))
+    if (name.isString()) leftOut.push_back(name.asString());
+  TakeInImages(folder, leftOut, model, path);
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_saved = model;
@@ -377,15 +411,35 @@ std::string ProjectController::AddProjectImage(const std::string& params) {
   return WriteJson(out);
 }
 
-void ProjectController::TakeInImages(const std::string& unpacked, ProjectModel& model, const std::string& path) {
+bool ProjectController::ClearImages() {
+  const std::string root = ImagesRoot();
+  if (root.empty()) return true;
+  const std::string folder = root + "/" + ProjectImages::kFolder;
+  return Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder)));
+}
+
+void ProjectController::TakeInImages(const std::string& unpacked, const std::vector<std::string>& leftOut,
+                                     ProjectModel& model, const std::string& path) {
   const std::string root = ImagesRoot();
   if (root.empty()) return;
-  const ProjectImages images(root);
-  images.TakeFrom(unpacked);
-  // Older files hold their pictures inline; they leave the model here, once.
+  // Older files hold their pictures inline; they leave the model here, once,
+  // into the unpacked project's pictures, to be checked with the others.
   std::string error;
-  ForEachPageText(model, [&](std::string& text) { images.TakeOutInline(text, &error); });
+  const ProjectImages unpackedImages(unpacked);
+  ForEachPageText(model, [&](std::string& text) { unpackedImages.TakeOutInline(text, &error); });
   if (!error.empty()) ReportError("OpenProjectData: a picture of " + path + " stays inside its page: " + error);
+
+  if (!ClearImages()) ReportError("OpenProjectData: the pictures of the earlier project could not be removed");
+  const ProjectImages images(root);
+  std::vector<std::string> refused;
+  for (const std::string& entry : leftOut)
+    refused.push_back(entry + ": The image is more than " + std::to_string(ProjectImages::kMaxBytes >> 20) +
+                      " MB; a project takes images up to " + std::to_string(ProjectImages::kMaxBytes >> 20) + " MB.");
+  for (const std::string& why : images.TakeFrom(unpacked)) refused.push_back(why);
+  if (!refused.empty())
+    BusCall(Dispatcher(), logger::kId, logger::kLogWarn,
+            MessageText("OpenProjectData: pictures of " + path + " are left out and show as missing: " +
+                        Joined(refused)));
 
   std::vector<std::string> missing;
   boost::system::error_code ec;
@@ -397,7 +451,33 @@ void ProjectController::TakeInImages(const std::string& unpacked, ProjectModel& 
                         "; they show as missing"));
 }
 
-bool ProjectController::StageImages(const ProjectModel& model, const std::string& folder) {
+void ProjectController::TakeImagesFrom(const std::string& projectFile) {
+  const std::string root = ImagesRoot();
+  const std::string folder = WellKnownPath(Dispatcher(), filesystem::kDecompressFolder);
+  if (root.empty() || folder.empty()) return;
+  const auto empty = [&] {
+    return Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder)));
+  };
+  if (!empty() ||
+      !Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kCreateDirectory, PathParams("path", folder))))
+    return;
+  Json::Value unzip(Json::objectValue);
+  unzip["zipfile"] = projectFile;
+  unzip["path"] = folder;
+  Json::Value& leaveOut = unzip["leaveOut"] = Json::Value(Json::objectValue);
+  leaveOut["folder"] = ProjectImages::kFolder;
+  leaveOut["aboveBytes"] = static_cast<Json::UInt64>(ProjectImages::kMaxBytes);
+  if (Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kUnZipToFolder, unzip))) {
+    const std::vector<std::string> refused = ProjectImages(root).TakeFrom(folder);
+    if (!refused.empty())
+      BusCall(Dispatcher(), logger::kId, logger::kLogWarn,
+              MessageText("SaveProjectData: pictures of " + projectFile + " are left out: " + Joined(refused)));
+  }
+  empty();
+}
+
+bool ProjectController::StageImages(const ProjectModel& model, const std::string& folder, const std::string& target,
+                                    std::vector<std::string>& missing) {
   // The staging folder outlives a save: pictures of an earlier project must
   // not ride along into this one.
   const std::string staged = folder + "/" + ProjectImages::kFolder;
@@ -406,17 +486,32 @@ bool ProjectController::StageImages(const ProjectModel& model, const std::string
     return false;
   }
   const std::string root = ImagesRoot();
-  const std::set<std::string> names = ReferencedImages(model);
+  std::set<std::string> names = ReferencedImages(model);
   if (names.empty()) return true;
-  std::vector<std::string> missing;
+  std::vector<std::string> notHere;
   std::string error;
-  if (root.empty() || !ProjectImages(root).PlaceInto(folder, names, missing, error)) {
+  if (root.empty() || !ProjectImages(root).PlaceInto(folder, names, notHere, error)) {
     ReportError("SaveProjectData: cannot stage the pictures: " + error);
     return false;
   }
-  // A picture missing since the open stays named in its page, as it was.
-  if (!missing.empty())
-    BusCall(Dispatcher(), logger::kId, logger::kLogWarn,
-            MessageText("SaveProjectData: the pictures " + Joined(missing) + " are missing and not saved"));
+  if (notHere.empty()) return true;
+  // The working folder is the program's scratch, and cleaners empty it: a
+  // photo gone from it is taken again from the file it was saved in.
+  std::vector<std::string> sources{target};
+  const std::string own = ProjectPath();
+  if (!own.empty() && own != target) sources.push_back(own);
+  boost::system::error_code ec;
+  for (const std::string& source : sources) {
+    if (notHere.empty()) break;
+    if (!boost::filesystem::is_regular_file(source, ec)) continue;
+    TakeImagesFrom(source);
+    names = std::set<std::string>(notHere.begin(), notHere.end());
+    notHere.clear();
+    if (!ProjectImages(root).PlaceInto(folder, names, notHere, error)) {
+      ReportError("SaveProjectData: cannot stage the pictures: " + error);
+      return false;
+    }
+  }
+  for (const std::string& name : notHere) missing.push_back(std::string(ProjectImages::kFolder) + "/" + name);
   return true;
 }

@@ -18,15 +18,16 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class ProjectController : public MessageReceiver {
  public:
   // The largest project.json an open takes. At its peak the open holds about
   // six bytes per byte of model (the text, the parsed JSON, the model, the
   // reply: bench/README.md), so the largest open stays under 800 MB, and a
-  // file above the limit is refused before it is unpacked. Photos still live
-  // inside the pages as base64 text: 20 photos of 3.3 MB make a model of
-  // about 90 MB, which opens.
+  // file above the limit is refused before it is unpacked. Photos are files
+  // beside project.json, so the model of a project with photos is as small
+  // as one without; only files of the older form hold them inline.
   static constexpr unsigned long long kMaxModelBytes = 128ULL << 20;
 
   // The reply of 10107 and 10112 when the project.json is above
@@ -34,6 +35,15 @@ class ProjectController : public MessageReceiver {
   static std::string TooLargeReply();
   // True for that reply; a model reply is never taken apart to tell.
   static bool IsTooLargeReply(const std::string& reply);
+
+  // The reply of 10102 when pictures the pages show are neither in the open
+  // project nor in the file being replaced (nor the project's own file):
+  // {"error": "missingPictures", "missing": [their addresses]}. Nothing is
+  // saved; the old file stays whole.
+  static std::string MissingPicturesReply(const std::vector<std::string>& addresses);
+  // The addresses of that reply; none for any other reply (a model reply is
+  // never parsed to tell).
+  static std::vector<std::string> MissingPictures(const std::string& reply);
 
   explicit ProjectController(DispatcherManager* dispatcher);
   ~ProjectController() override;
@@ -73,12 +83,25 @@ class ProjectController : public MessageReceiver {
   // beside the page files the canvas is based on. Empty without a working
   // folder.
   std::string ImagesRoot();
+  // Each open (and new project) starts from the project's own pictures:
+  // the layout folder keeps none of an earlier project. False when they
+  // cannot be removed.
+  bool ClearImages();
   // Takes the unpacked project's pictures, and the pictures its pages hold
-  // inline, into the layout folder; reports pictures the pages name that the
-  // file lacks (they show as missing).
-  void TakeInImages(const std::string& unpacked, ProjectModel& model, const std::string& path);
-  // Puts the pictures the model's pages name into the staging folder.
-  bool StageImages(const ProjectModel& model, const std::string& folder);
+  // inline, into the layout folder, once the open can no longer fail;
+  // reports the pictures left out (leftOut: entries the unzip did not write)
+  // and those the pages name that the file lacks (they show as missing).
+  void TakeInImages(const std::string& unpacked, const std::vector<std::string>& leftOut, ProjectModel& model,
+                    const std::string& path);
+  // Puts the pictures the model's pages name into the staging folder. One
+  // missing from the layout folder is taken from the file being replaced
+  // (target) or the project's own file where either holds it; missing gets
+  // the addresses of those found nowhere. False when staging failed.
+  bool StageImages(const ProjectModel& model, const std::string& folder, const std::string& target,
+                   std::vector<std::string>& missing);
+  // Takes the pictures of the project file into the layout folder, checked
+  // as at an open.
+  void TakeImagesFrom(const std::string& projectFile);
 
   mutable std::recursive_mutex m_mutex;
   ProjectModel m_current;

@@ -281,12 +281,25 @@ std::string IFileSystem::UnZipToFolder(const std::string& params) {
   ZipArchiver::Limits limits;
   const int64_t maxFileBytes = json::GetInt64(root, "maxFileBytes", -1);
   if (maxFileBytes >= 0) limits.maxFileBytes = static_cast<unsigned long long>(maxFileBytes);
+  // A caller that takes only files up to a size from one folder has the
+  // larger ones left out rather than written ("leaveOut": {"folder",
+  // "aboveBytes"}); the reply names them ("leftOut").
+  const Json::Value& leaveOut = json::Member(root, "leaveOut");
+  const int64_t aboveBytes = json::GetInt64(leaveOut, "aboveBytes", -1);
+  if (json::HasString(leaveOut, "folder") && aboveBytes >= 0) {
+    limits.leaveOutFolder = json::GetString(leaveOut, "folder");
+    limits.leaveOutBytes = static_cast<unsigned long long>(aboveBytes);
+  }
   ZipArchiver archiver(limits);
   const bool unzipped = archiver.Unzip(json::GetString(root, "zipfile"), folder);
-  if (unzipped || !archiver.FileTooLarge()) return SuccessReply(unzipped);
+  if (!unzipped && !archiver.FileTooLarge()) return SuccessReply(false);
   Json::Value reply(Json::objectValue);
-  reply["success"] = false;
-  reply["tooLarge"] = true;
+  reply["success"] = unzipped;
+  if (!unzipped) reply["tooLarge"] = true;
+  if (unzipped && !archiver.LeftOut().empty()) {
+    Json::Value& names = reply["leftOut"] = Json::Value(Json::arrayValue);
+    for (const std::string& name : archiver.LeftOut()) names.append(name);
+  }
   return WriteJson(reply);
 }
 

@@ -4,6 +4,7 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "NewProjectController.h"
+#include "ProjectController.h"
 #include "buscodes/AppControllerCodes.h"
 #include "buscodes/EditorPageCodes.h"
 #include "buscodes/IFileSystemCodes.h"
@@ -54,12 +55,21 @@ std::string ISaveActions::SaveProject(const std::string& params) {
       json::GetString(ParseJson(BusCall(d, filesystem::kId, filesystem::kNormalizeFilePath, in)), "path");
   if (!normalized.empty()) in["path"] = normalized;
 
-  if (BusCallBrief(d, project::kId, project::kSaveProjectData, in).empty()) {
+  const std::string reply = BusCallBrief(d, project::kId, project::kSaveProjectData, in);
+  const std::vector<std::string> missing = ProjectController::MissingPictures(reply);
+  if (reply.empty() || !missing.empty()) {
     // The old file is whole and the project keeps its path; the user is told
     // and the action ends, so that a quit never follows a failed save. A
-    // read-only file is named, and Save As is the way on.
+    // read-only file is named, and Save As is the way on; so are pictures
+    // that could not be found, so that none is dropped without a word.
     const std::string path = json::GetString(in, "path");
-    ShowEditorAlert(d, platform::IsReadOnlyFile(path)
+    std::string names;
+    for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+    ShowEditorAlert(d, !missing.empty()
+                           ? "The project could not be saved: the pictures " + names +
+                                 " that its pages show are no longer in the program's working folder, nor in the "
+                                 "project file. Add them again, or remove them from the pages, and save again."
+                       : platform::IsReadOnlyFile(path)
                            ? "The project could not be saved: the file \"" + path +
                                  "\" is read-only. Use Save As to save the project under another name."
                            : std::string("The project could not be saved."));

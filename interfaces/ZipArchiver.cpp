@@ -280,6 +280,14 @@ bool ZipArchiver::CheckEntries(const std::vector<ZipReader::Entry>& entries, con
       if (i - partStart > NAME_MAX) return Fail("Entry name too long: " + e.name);
       partStart = i + 1;
     }
+    const std::string& leaveOut = m_limits.leaveOutFolder;
+    if (relative.back() != '/' && e.size > m_limits.leaveOutBytes && !leaveOut.empty() &&
+        relative.size() > leaveOut.size() && relative.compare(0, leaveOut.size(), leaveOut) == 0 &&
+        relative[leaveOut.size()] == '/') {
+      m_leftOut.push_back(e.name);
+      paths->emplace_back();
+      continue;
+    }
     if (relative.back() != '/' && e.size > m_limits.maxFileBytes) {
       m_fileTooLarge = true;
       return Fail("The entry " + e.name + " holds more than " + std::to_string(m_limits.maxFileBytes >> 20) +
@@ -296,6 +304,7 @@ bool ZipArchiver::Unzip(const std::string& archivePath, const std::string& folde
   m_error.clear();
   m_written = 0;
   m_fileTooLarge = false;
+  m_leftOut.clear();
   if (archivePath.empty() || folder.empty()) return Fail("Empty archive or folder path");
   ZipReader reader;
   if (!reader.Open(archivePath, m_limits.maxEntries)) return Fail(reader.LastError());

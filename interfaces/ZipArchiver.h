@@ -57,6 +57,12 @@ class ZipArchiver {
     // checked on the declared size before anything is written, and on the
     // bytes really written.
     unsigned long long maxFileBytes = kMaxUnpackedBytes;
+    // Files below this folder (a relative path, as "images") above
+    // leaveOutBytes are left out, not refused: known from the declared size
+    // before anything is written, they are neither written nor counted, and
+    // LeftOut() names them. An entry's data never exceeds its declared size.
+    std::string leaveOutFolder;
+    unsigned long long leaveOutBytes = kMaxUnpackedBytes;
   };
 
   ZipArchiver() = default;
@@ -83,6 +89,9 @@ class ZipArchiver {
 
   // True when the last failed Unzip was refused for a file above maxFileBytes.
   bool FileTooLarge() const { return m_fileTooLarge; }
+
+  // The entries the last Unzip left out (Limits::leaveOutFolder).
+  const std::vector<std::string>& LeftOut() const { return m_leftOut; }
 
   // The entry name turned into a relative path with "/" separators, or an
   // empty text when the name is refused (it would leave the folder, holds a
@@ -115,5 +124,6 @@ class ZipArchiver {
   Limits m_limits;
   unsigned long long m_written = 0;  // bytes extracted by the running Unzip
   bool m_fileTooLarge = false;
+  std::vector<std::string> m_leftOut;
   std::string m_error;
 };

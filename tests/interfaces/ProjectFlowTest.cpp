@@ -521,6 +521,33 @@ TEST_F(ProjectFlowTest, FailedSaveTellsTheUserAndNeverQuits) {
   fs::remove(file);
 }
 
+// A save whose pages show a picture found neither in the working folder nor
+// in the file being replaced wrote the file without it and said nothing.
+TEST_F(ProjectFlowTest, SaveWithAMissingPictureNamesItKeepsTheOldFileAndNeverQuits) {
+  const std::string file = root + "/docs/keep.wvxp";
+  answers.saveAsFile = file;
+  bus.Send(11000, 11100);
+  const std::string old = ReadFile(file);
+  ASSERT_FALSE(old.empty());
+
+  const std::string missing = "images/" + std::string(64, 'd') + ".png";
+  Json::Value pages = ParseJson("[{\"name\":\"Index\"}]");
+  pages[0]["html"] = "<img src=\"" + missing + "\">";
+  pageEdits["pages"] = pages;
+  pageChanges = true;
+  pageUnanswered = true;
+  bus.Send(11000, 11113);
+  pageChanges = false;
+  EXPECT_EQ(mainWindow->quits, 0);
+  EXPECT_EQ(Action(), 11200);
+  EXPECT_EQ(ReadFile(file), old);
+  EXPECT_EQ(alerts->shown,
+            (std::vector<std::string>{"The project could not be saved: the pictures " + missing +
+                                      " that its pages show are no longer in the program's working folder, nor in "
+                                      "the project file. Add them again, or remove them from the pages, and save "
+                                      "again."}));
+}
+
 // A project file the user may not write (mode 0444 in a writable folder):
 // Save is refused with a message naming the file, the file stays as it was
 // (before, the rename replaced it silently), and Save As still saves.

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using pagestest::FileText;
 using pagestest::FileTree;
 using pagestest::MakeArchive;
@@ -88,6 +90,16 @@ class ProjectPhotosTest : public ::testing::Test {
     model["pages"][0]["pages"][0]["html"] = "<html><head></head><body>" + team + "</body></html>";
     model["pages"][1]["html"] = "<html><head></head><body>" + about + "</body></html>";
     BusCall(bus.Dispatcher(), 10000, 10101, model);
+  }
+
+  // A project.json with the pages Home (its child Team).
+  static std::string ProjectFile(const std::string& home, const std::string& team) {
+    Json::Value file(Json::objectValue);
+    file["framework"] = "quernstone";
+    file["pages"] = ParseJson(R"([{"name":"Home","html":"","headerContent":"","pages":[{"name":"Team","html":"","headerContent":""}]}])");
+    file["pages"][0]["html"] = "<html><head></head><body>" + home + "</body></html>";
+    file["pages"][0]["pages"][0]["html"] = "<html><head></head><body>" + team + "</body></html>";
+    return WriteJson(file);
   }
 
   std::map<std::string, std::string> Unzipped(const std::string& archive) {
@@ -198,15 +210,14 @@ TEST_F(ProjectPhotosTest, AnOldProjectWithInlinePhotosOpensFromFilesAndSavesTheN
   EXPECT_EQ(archive.at("project.json").find("data:image/png"), std::string::npos);
 }
 
-TEST_F(ProjectPhotosTest, APhotoMissingFromTheArchiveOpensAsMissing) {
+// A picture missing from the file opens as missing, and the save says so
+// rather than dropping it without a word; the export goes on without it.
+TEST_F(ProjectPhotosTest, APhotoMissingFromTheArchiveOpensAsMissingAndIsNeverSavedWithoutAWord) {
   const std::string missing = "images/" + std::string(64, 'c') + ".jpg";
-  const std::string present = AddPhoto(picturetest::Png(5, 5));
-  SetPages(Img(missing), Img(present), "");
+  const std::string png = picturetest::Png(5, 5);
+  const std::string present = "images/" + picturetest::PictureName(png, "png");
   const std::string file = root + "/partial.wvxp";
-  Send(10102, PathParams(file));
-  EXPECT_NE(Warnings().find(missing.substr(7)), std::string::npos) << Warnings();
-  boost::filesystem::remove_all(layout + "images");
-  bus.Log().Clear();
+  MakeArchive(file, {{"project.json", ProjectFile(Img(missing), Img(present))}, {present, png}});
 
   const Json::Value opened = Send(10107, PathParams(file));
   ASSERT_TRUE(opened.isObject()) << Warnings();
@@ -217,6 +228,117 @@ TEST_F(ProjectPhotosTest, APhotoMissingFromTheArchiveOpensAsMissing) {
   const std::string target = testenv::MakeTempDir("site");
   ASSERT_TRUE(json::GetBool(Send(10108, PathParams(target)), "success")) << Warnings();
   EXPECT_EQ(Photos(FileTree(target)).size(), 1u);
+
+  const std::string before = FileText(file);
+  for (const std::string& path : {file, root + "/other.wvxp"}) {
+    SCOPED_TRACE(path);
+    const std::string reply = BusCall(bus.Dispatcher(), 10000, 10102, PathParams(path));
+    EXPECT_EQ(ProjectController::MissingPictures(reply), std::vector<std::string>{missing}) << reply;
+    EXPECT_EQ(FileText(file), before) << "the old file stays whole";
+    EXPECT_FALSE(boost::filesystem::exists(root + "/other.wvxp"));
+  }
+}
+
+// The working folder is the program's scratch and cleaners empty it: a
+// save then wrote the project without the photos that had left it, and
+// answered success.
+TEST_F(ProjectPhotosTest, APhotoGoneFromTheWorkingFolderIsTakenFromTheFileBeingReplaced) {
+  const std::string jpeg = picturetest::Jpeg(640, 480, 3000, 5);
+  const std::string a = AddPhoto(jpeg);
+  SetPages(Img(a), "", "");
+  const std::string file = root + "/kept.wvxp";
+  ASSERT_EQ(Send(10102, PathParams(file)).isObject(), true) << Warnings();
+  for (const std::string& path : {file, root + "/saved-as.wvxp"}) {
+    SCOPED_TRACE(path);
+    boost::filesystem::remove_all(layout + "images");
+    const Json::Value reply = Send(10102, PathParams(path));
+    ASSERT_TRUE(reply.isObject()) << Warnings();
+    EXPECT_FALSE(json::HasMember(reply, "error")) << WriteJson(reply);
+    EXPECT_EQ(Photos(Unzipped(path)), (std::map<std::string, std::string>{{a.substr(7), jpeg}}));
+    EXPECT_EQ(FileText(layout + a), jpeg) << "the open project has it again";
+  }
+}
+
+// A received project put other bytes under the name of a photo the user
+// has; opened before the user's own project, its bytes were shown, saved,
+// exported and kept when the photo was chosen again.
+TEST_F(ProjectPhotosTest, AReceivedPictureNeverStandsInForTheUsersPhoto) {
+  const std::string photo = picturetest::Jpeg(640, 480, 6000, 21);
+  const std::string photoName = picturetest::PictureName(photo, "jpg");
+  const std::string mine = root + "/mine.wvxp";
+  MakeArchive(mine, {{"project.json", ProjectFile(Img("images/" + photoName), "")}, {"images/" + photoName, photo}});
+  const std::string png = picturetest::Png(30, 30, 500, 22);
+  std::string tooBig = picturetest::Jpeg(640, 480, 0, 23);
+  tooBig.resize(ProjectImages::kMaxBytes + 1);
+  const std::string tooManyPixels = picturetest::Png(30000, 30000, 500, 24);
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"other bytes of the same size", photoName, picturetest::Jpeg(640, 480, 6000, 25)},
+      {"other bytes of another size", photoName, picturetest::Jpeg(640, 480, 60, 26)},
+      {"a png named as a jpeg", picturetest::PictureName(png, "jpg"), png},
+      {"over 50 MB", photoName, tooBig},
+      {"over 100 megapixels", picturetest::PictureName(tooManyPixels, "png"), tooManyPixels},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.name == std::string("other bytes of the same size"), c.bytes.size() == photo.size());
+    const std::string received = root + "/received.wvxp";
+    MakeArchive(received, {{"project.json", ProjectFile(Img("images/" + c.file), "")}, {"images/" + c.file, c.bytes}});
+    bus.Log().Clear();
+    for (int code : {10107, 10112}) {
+      ASSERT_TRUE(Send(code, PathParams(received)).isObject()) << Warnings();
+      EXPECT_NE(Warnings().find(c.file), std::string::npos) << Warnings();
+      EXPECT_FALSE(boost::filesystem::exists(layout + "images/" + c.file)) << "it shows as missing";
+    }
+
+    ASSERT_TRUE(Send(10107, PathParams(mine)).isObject()) << Warnings();
+    EXPECT_EQ(FileText(layout + "images/" + photoName), photo) << "what the canvas shows";
+    const std::string savedAs = root + "/saved-as.wvxp";
+    ASSERT_FALSE(Send(10102, PathParams(mine)).isNull()) << Warnings();
+    ASSERT_FALSE(Send(10102, PathParams(savedAs)).isNull()) << Warnings();
+    const std::map<std::string, std::string> expected{{photoName, photo}};
+    EXPECT_EQ(Photos(Unzipped(mine)), expected);
+    EXPECT_EQ(Photos(Unzipped(savedAs)), expected);
+    const std::string site = testenv::MakeTempDir("site");
+    ASSERT_TRUE(json::GetBool(Send(10108, PathParams(site)), "success")) << Warnings();
+    EXPECT_EQ(Photos(FileTree(site)), expected);
+    EXPECT_EQ(AddPhoto(photo), "images/" + photoName);
+    EXPECT_EQ(FileText(layout + "images/" + photoName), photo);
+  }
+}
+
+// The layout folder kept every picture until the program ended, so a page
+// naming a picture of a project opened before got it into its own save.
+TEST_F(ProjectPhotosTest, APictureOfAnEarlierProjectDoesNotRideAlongIntoTheNextProject) {
+  const std::string photo = picturetest::Jpeg(640, 480, 3000, 31);
+  const std::string address = "images/" + picturetest::PictureName(photo, "jpg");
+  const std::string first = root + "/first.wvxp";
+  MakeArchive(first, {{"project.json", ProjectFile(Img(address), "")}, {address, photo}});
+  const std::string next = root + "/next.wvxp";
+  MakeArchive(next, {{"project.json", ProjectFile("", Img(address))}});
+  Json::Value grid(Json::objectValue);
+  grid["gridConfig"] = "{}";
+  for (const auto& open : std::vector<std::pair<std::string, std::function<void()>>>{
+           {"open", [&] { Send(10107, PathParams(next)); }},
+           {"open as template", [&] { Send(10112, PathParams(next)); }},
+           {"new", [&] {
+              Send(10106, grid);
+              SetPages(Img(address), "", "");
+            }}}) {
+    SCOPED_TRACE(open.first);
+    ASSERT_TRUE(Send(10107, PathParams(first)).isObject()) << Warnings();
+    ASSERT_EQ(FileText(layout + address), photo);
+    open.second();
+    EXPECT_TRUE(Photos(FileTree(layout)).empty());
+    const std::string saved = root + "/saved.wvxp";
+    const std::string reply = BusCall(bus.Dispatcher(), 10000, 10102, PathParams(saved));
+    EXPECT_EQ(ProjectController::MissingPictures(reply), std::vector<std::string>{address}) << reply;
+    EXPECT_FALSE(boost::filesystem::exists(saved));
+  }
 }
 
 TEST_F(ProjectPhotosTest, PhotosOfAnEarlierProjectDoNotRideAlongIntoTheNextSave) {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 
 namespace fs = boost::filesystem;
@@ -846,6 +847,42 @@ TEST_F(ZipArchiverTest, UnpackLimitStopsBombs) {
   EXPECT_LT(fs::file_size(dir + "/bomb.zip"), 16u << 20);
   EXPECT_FALSE(zip.Unzip(dir + "/bomb.zip", dir + "/out"));
   EXPECT_TRUE(Tree(dir + "/out").empty());
+}
+
+// A project of 15 pictures of 127 MiB in a 2 MB archive wrote 2 GB before
+// the open could refuse a single one: files of the capped folder above their
+// cap are left out on their declared size, neither written nor counted.
+TEST_F(ZipArchiverTest, FilesOfACappedFolderAboveTheCapAreLeftOutUnwritten) {
+  ZipArchiver::Limits limits;
+  limits.maxUnpackedBytes = 4 << 20;
+  limits.leaveOutFolder = "images";
+  limits.leaveOutBytes = 512 << 10;
+  std::vector<rawzip::Entry> entries{rawzip::File("project.json", "{}"), rawzip::Zeros("other/big.bin", 1),
+                                     rawzip::Zeros("imagesX/big.bin", 1), rawzip::File("images/small.png", "png")};
+  std::vector<std::string> leftOut;
+  for (int i = 0; i < 15; ++i) {
+    leftOut.push_back("images/" + std::to_string(i) + ".png");
+    entries.push_back(rawzip::Zeros(leftOut.back(), 1));
+  }
+  entries.push_back(rawzip::Zeros("images/deeper/big.png", 1));
+  leftOut.push_back("images/deeper/big.png");
+  rawzip::Write(dir + "/pictures.zip", entries);
+
+  ZipArchiver limited(limits);
+  ASSERT_TRUE(limited.Unzip(dir + "/pictures.zip", dir + "/out")) << limited.LastError();
+  EXPECT_EQ(limited.LeftOut(), leftOut);
+  const auto tree = Tree(dir + "/out");
+  std::set<std::string> written;
+  for (const auto& f : tree) written.insert(f.first);
+  EXPECT_EQ(written, (std::set<std::string>{"project.json", "other/big.bin", "imagesX/big.bin", "images/small.png"}));
+  EXPECT_LE(BytesBelow(dir + "/out"), 3u << 20);
+
+  // Without the cap the same archive is above the unpack limit.
+  ZipArchiver::Limits uncapped;
+  uncapped.maxUnpackedBytes = limits.maxUnpackedBytes;
+  ZipArchiver plain(uncapped);
+  EXPECT_FALSE(plain.Unzip(dir + "/pictures.zip", dir + "/plain"));
+  EXPECT_TRUE(plain.LeftOut().empty());
 }
 
 // What the zip writes must open again: a folder above the unpack limit is
