@@ -18,7 +18,10 @@ class ISettings : public MessageReceiver {
   virtual std::string ShowSettings(const std::string& params);
   // 18103: fills the dialog from the extended model text.
   virtual std::string SetSettingsUI(const std::string& params) = 0;
-  // 18100: answers the whole model text after the dialog's values went in.
+  // 18100: merges the dialog's values (its five members: layout_name,
+  // user_email, slug_id, useFlatModel, frameworkComponents) into the model
+  // and sends those, not the whole model, to the page (14235); answers them,
+  // or "" while the dialog is hidden.
   virtual std::string ApplySettingsToProject(const std::string& params);
   // 18101: the dialog's values, "" while the dialog is hidden.
   virtual std::string GetSettingsUI(const std::string& params) = 0;
