@@ -20,28 +20,45 @@ const std::array<signed char, 256>& Table() {
 
 bool DecodeBase64Exact(const char* begin, const char* end, std::string& out) {
   out.clear();
-  size_t size = static_cast<size_t>(end - begin);
-  if (size % 4 != 0) return false;
-  size_t padding = 0;
-  while (padding < 2 && size > padding && begin[size - 1 - padding] == '=') ++padding;
-  const size_t digits = size - padding;
+  out.reserve(static_cast<size_t>(end - begin) / 4 * 3);
+  Base64Decoder decoder;
+  if (decoder.Feed(begin, end, out) && decoder.Finish()) return true;
+  out.clear();
+  return false;
+}
+
+bool Base64Decoder::IsBase64Char(char c) { return c == '=' || Table()[static_cast<unsigned char>(c)] >= 0; }
+
+const char* Base64Decoder::RunEnd(const char* begin, const char* end) {
   const auto& table = Table();
-  out.resize(size / 4 * 3 - padding);
-  size_t at = 0;
-  unsigned bits = 0;
-  int held = 0;
-  for (size_t i = 0; i < digits; ++i) {
-    const int v = table[static_cast<unsigned char>(begin[i])];
-    if (v < 0) {
-      out.clear();
-      return false;
+  while (begin != end && (table[static_cast<unsigned char>(*begin)] >= 0 || *begin == '=')) ++begin;
+  return begin;
+}
+
+bool Base64Decoder::Feed(const char* begin, const char* end, std::string& out) {
+  if (m_failed) return false;
+  const size_t used = out.size();
+  out.resize(used + static_cast<size_t>(end - begin) / 4 * 3 + 3);
+  char* to = &out[used];
+  const auto& table = Table();
+  for (const char* p = begin; p != end; ++p) {
+    const int v = table[static_cast<unsigned char>(*p)];
+    // Padding only at the end, two at most: nothing but padding after it.
+    if (v < 0 || m_padding > 0) {
+      if (*p != '=' || ++m_padding > 2) {
+        m_failed = true;
+        break;
+      }
+      continue;
     }
-    bits = (bits << 6) | static_cast<unsigned>(v);
-    held += 6;
-    if (held >= 8) {
-      held -= 8;
-      out[at++] = static_cast<char>((bits >> held) & 0xff);
+    m_bits = (m_bits << 6) | static_cast<unsigned>(v);
+    m_held += 6;
+    if (m_held >= 8) {
+      m_held -= 8;
+      *to++ = static_cast<char>((m_bits >> m_held) & 0xff);
     }
   }
-  return true;
+  m_count += static_cast<unsigned long long>(end - begin);
+  out.resize(static_cast<size_t>(to - out.data()));
+  return !m_failed;
 }
