@@ -1,12 +1,12 @@
 #include "ProjectImages.h"
 
-#include "Base64.h"
 #include "ImageInfo.h"
+#include "InlineImageFilter.h"
+#include "Sha256.h"
 #include "platform/SafeFile.h"
 #include "platform/ScratchFile.h"
 
 #include <boost/filesystem.hpp>
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <cstring>
@@ -43,40 +43,9 @@ size_t NameLengthAt(const std::string& text, size_t at) {
   return 0;
 }
 
-std::string Sha256Hex(const char* bytes, size_t size) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (!EVP_Digest(bytes, size, digest, &length, EVP_sha256(), nullptr)) return std::string();
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += kDigits[digest[i] >> 4];
-    out += kDigits[digest[i] & 15];
-  }
-  return out;
-}
+std::string Sha256Hex(const char* bytes, size_t size) { return Sha256::Of(bytes, size); }
 
-std::string Megabytes(size_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
-
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-// True when the data: address at text[at] is the value of a src attribute:
-// src, blanks, "=", blanks, a quote, the address.
-bool InSrcAttribute(const std::string& text, size_t at, char& quote) {
-  if (at < 5) return false;
-  size_t i = at - 1;
-  quote = text[i];
-  if (quote != '"' && quote != '\'') return false;
-  while (i > 0 && IsSpace(text[i - 1])) --i;
-  if (i == 0 || text[i - 1] != '=') return false;
-  --i;
-  while (i > 0 && IsSpace(text[i - 1])) --i;
-  if (i < 4) return false;
-  const char* src = "src";
-  for (size_t k = 0; k < 3; ++k)
-    if ((text[i - 3 + k] | 0x20) != src[k]) return false;
-  return IsSpace(text[i - 4]);
-}
+std::string Megabytes(uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
 
 }  // namespace
 
@@ -84,7 +53,7 @@ ProjectImages::ProjectImages(std::string root) : m_root(std::move(root)) {}
 
 bool ProjectImages::IsImageName(const std::string& name) { return NameLengthAt(name, 0) == name.size(); }
 
-bool ProjectImages::PictureIsAcceptable(const char* bytes, size_t size, std::string& extension, std::string& why) {
+bool ProjectImages::SizeIsAcceptable(uint64_t size, std::string& why) {
   if (size == 0) {
     why = "That file is empty.";
     return false;
@@ -93,6 +62,11 @@ bool ProjectImages::PictureIsAcceptable(const char* bytes, size_t size, std::str
     why = "The image is " + Megabytes(size) + "; a project takes images up to " + Megabytes(kMaxBytes) + ".";
     return false;
   }
+  return true;
+}
+
+bool ProjectImages::PictureIsAcceptable(const char* bytes, size_t size, std::string& extension, std::string& why) {
+  if (!SizeIsAcceptable(size, why)) return false;
   ImageInfo info;
   if (!ImageInfo::Read(bytes, size, info)) {
     why = ImageInfo::KindOf(bytes, size).empty() ? "That file is not an image."
@@ -138,42 +112,16 @@ bool ProjectImages::Write(const char* bytes, size_t size, const std::string& ext
   return true;
 }
 
-size_t ProjectImages::TakeOutInline(std::string& html, std::string* error) const {
-  static const char kPrefix[] = "data:image/";
-  size_t at = html.find(kPrefix);
-  if (at == std::string::npos) return 0;
+size_t ProjectImages::TakeOutInline(std::string& html, std::string* error,
+                                    std::vector<std::string>* leftOut) const {
   std::string out;
-  size_t copied = 0;
-  size_t taken = 0;
-  for (; at != std::string::npos; at = html.find(kPrefix, at + 1)) {
-    char quote = 0;
-    if (at < copied || !InSrcAttribute(html, at, quote)) continue;
-    const size_t end = html.find(quote, at);
-    const size_t comma = html.find(',', at);
-    if (end == std::string::npos || comma == std::string::npos || comma > end) continue;
-    static const char kBase64[] = ";base64";
-    const size_t mark = sizeof(kBase64) - 1;
-    if (comma - at < mark || html.compare(comma - mark, mark, kBase64) != 0) continue;
-    std::string bytes;
-    if (!DecodeBase64Exact(html.data() + comma + 1, html.data() + end, bytes)) continue;
-    const std::string extension = ImageInfo::KindOf(bytes.data(), bytes.size());
-    if (extension.empty()) continue;
-    std::string address, why;
-    // What the project held is kept whatever its size.
-    if (!Write(bytes.data(), bytes.size(), extension, address, why)) {
-      if (error) *error = why;
-      continue;
-    }
-    if (out.empty()) out.reserve(html.size() / 2);
-    out.append(html, copied, at - copied);
-    out += address;
-    copied = end;
-    ++taken;
-  }
-  if (taken == 0) return 0;
-  out.append(html, copied, std::string::npos);
+  InlineImageFilter filter(*this, InlineImageFilter::Text::Html, out);
+  filter.Feed(html.data(), html.size(), true);
+  if (error && !filter.WriteError().empty()) *error = filter.WriteError();
+  if (leftOut) leftOut->insert(leftOut->end(), filter.LeftOut().begin(), filter.LeftOut().end());
+  if (filter.Taken() == 0 && filter.LeftOut().empty()) return 0;
   html.swap(out);
-  return taken;
+  return filter.Taken();
 }
 
 std::set<std::string> ProjectImages::Referenced(const std::string& text) {

@@ -40,18 +40,23 @@ class ProjectImages {
   // with a readable header, not empty, at most kMaxBytes and kMaxPixels.
   // extension gets its kind; false with the reason for the user.
   static bool PictureIsAcceptable(const char* bytes, size_t size, std::string& extension, std::string& why);
+  // The part of that check that needs only the size (an inline picture too
+  // big to be held is judged as it passes).
+  static bool SizeIsAcceptable(uint64_t size, std::string& why);
 
   // Stores a picture the user chose and gives its address; false with a
   // message for the user when it is not a picture, empty, too big, or
   // cannot be written.
   bool Add(const char* bytes, size_t size, std::string& address, std::string& error) const;
 
-  // Replaces every picture held inline in a src attribute of html (a base64
-  // data: address of a PNG, JPEG, GIF, WebP or BMP) with the address of its
-  // file, written here. A data: address that is no such picture, or that
-  // cannot be written, stays as it is: nothing the page held is lost.
-  // Answers how many were taken out.
-  size_t TakeOutInline(std::string& html, std::string* error = nullptr) const;
+  // Replaces every picture held inline in an element's src attribute in
+  // html (a base64 data: address of a PNG, JPEG, GIF, WebP or BMP) with the
+  // address of its file, written here (see InlineImageFilter). A data:
+  // address that is no such picture, or that cannot be written, stays as it
+  // is; a picture beyond the limits is left out (leftOut: "<name>: <reason>")
+  // and its address names it as missing. Answers how many were taken out.
+  size_t TakeOutInline(std::string& html, std::string* error = nullptr,
+                       std::vector<std::string>* leftOut = nullptr) const;
 
   // The file names ("<hash>.<ext>") of every picture address in text.
   static std::set<std::string> Referenced(const std::string& text);

@@ -1,0 +1,85 @@
+// Finds the values of the src attributes of elements in a page's html, as
+// a browser's tokenizer reads the text: only an attribute inside a start
+// tag counts. Text, comments ("<!-- -->", "<!...>", "<?...>"), end tags and
+// the contents of the elements whose text is not markup (script, style,
+// textarea, title, xmp, iframe, noembed, noframes: up to their own end tag)
+// hold no attributes, so text that only looks like one ("&lt;img src=..."
+// in a code sample, a script string, a comment) is never taken for one.
+//
+// Hard parts, and why the html is read character by character: an attribute
+// may be written with or without quotes, with blanks around "=", in any
+// letter case; a "<" opens a tag only before a letter, "/", "!" or "?"; a
+// comment ends at "-->" but also at "<!-->" and "--!>". Character references
+// are not decoded (a data: address holds none). Cases: HtmlSrcScannerTest.
+//
+// Threads: a plain value.
+#pragma once
+
+#include <cstdint>
+
+class HtmlSrcScanner {
+ public:
+  // What one character was for an src value.
+  enum Event : uint8_t {
+    kNone,            // no part of one
+    kValueOpens,      // the opening quote: the value starts after it
+    kValueOpensWith,  // the first character of a value without quotes
+    kValue,           // a character of the value
+    kValueCloses,     // the closing quote, or what ends a value without quotes
+  };
+
+  Event Step(unsigned char c);
+
+  // True inside an src value, where every character but Closes(c) is kValue.
+  bool InSrcValue() const;
+  // True for the character that would end the value being read.
+  bool Closes(unsigned char c) const;
+
+  // For the next text.
+  void Reset() { *this = HtmlSrcScanner(); }
+
+ private:
+  enum class State : uint8_t {
+    Data,
+    TagOpen,
+    EndTagOpen,
+    TagName,
+    BeforeAttributeName,
+    AttributeName,
+    AfterAttributeName,
+    BeforeAttributeValue,
+    QuotedValue,
+    UnquotedValue,
+    AfterQuotedValue,
+    SelfClosing,
+    MarkupOpen,
+    MarkupDash,
+    CommentStart,
+    CommentStartDash,
+    Comment,
+    CommentEndDash,
+    CommentEnd,
+    CommentEndBang,
+    BogusComment,
+    RawText,
+    RawLessThan,
+    RawEndTagName,
+  };
+
+  void StartName(unsigned char c);
+  void EndTag();
+  bool IsSrc() const { return !m_endTag && m_attributeLength == 3 && m_attribute[0] == 's' && m_attribute[1] == 'r' && m_attribute[2] == 'c'; }
+
+  State m_state = State::Data;
+  bool m_endTag = false;
+  char m_quote = 0;
+  // The tag's name in lower case, its first kNameRoom letters.
+  static constexpr int kNameRoom = 9;
+  char m_name[kNameRoom] = {};
+  int m_nameLength = 0;
+  // The attribute's name in lower case: only "src" matters.
+  char m_attribute[3] = {};
+  int m_attributeLength = 0;
+  int m_rawElement = -1;  // the element whose text is read as text
+  int m_matched = 0;      // letters of its end tag matched
+};

@@ -1,0 +1,464 @@
+#include "InlineImageFilter.h"
+
+#include "ImageInfo.h"
+#include "ProjectImages.h"
+#include "platform/SafeFile.h"
+#include "text/JsonRuns.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+const char kPrefix[] = "data:image/";
+constexpr size_t kPrefixLength = sizeof(kPrefix) - 1;
+const char kBase64Mark[] = ";base64";
+constexpr size_t kMarkLength = sizeof(kBase64Mark) - 1;
+// Enough of a picture to tell its kind (WebP's mark is at 8).
+constexpr size_t kKindBytes = 16;
+// Deeper than the JSON reader goes: the text will not open anyway.
+constexpr size_t kMaxDepth = 1100;
+constexpr size_t kLongestKey = 13;  // "headerContent"
+constexpr size_t kBlock = 1 << 20;
+// Stands for every character outside ASCII: none of them means anything in
+// the html's markup.
+constexpr unsigned char kOther = 0x80;
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The character of the JSON escape at p and its length; false when the text
+// ends inside it and more may come. Where the JSON reader ends a text is
+// kept exactly: a backslash takes the character after it, and "\u" its four
+// hexadecimal digits, which are never a quote or a backslash.
+bool Escape(const char* p, const char* end, bool last, unsigned char& c, size_t& length) {
+  if (end - p < 2 || (p[1] == 'u' && end - p < 6 && !last)) {
+    if (!last) return false;
+    c = kOther;
+    length = static_cast<size_t>(end - p);
+    return true;
+  }
+  length = 2;
+  switch (p[1]) {
+    case '"':
+    case '\\':
+    case '/':
+      c = static_cast<unsigned char>(p[1]);
+      return true;
+    case 'b':
+      c = '\b';
+      return true;
+    case 'f':
+      c = '\f';
+      return true;
+    case 'n':
+      c = '\n';
+      return true;
+    case 'r':
+      c = '\r';
+      return true;
+    case 't':
+      c = '\t';
+      return true;
+    case 'u': {
+      c = kOther;
+      if (end - p < 6) return true;
+      int code = 0;
+      for (int i = 2; i < 6; ++i) {
+        const int digit = HexDigit(p[i]);
+        if (digit < 0) return true;
+        code = code * 16 + digit;
+      }
+      length = 6;
+      if (code < 0x80) c = static_cast<unsigned char>(code);
+      return true;
+    }
+    default:
+      c = kOther;
+      return true;
+  }
+}
+
+}  // namespace
+
+InlineImageFilter::InlineImageFilter(const ProjectImages& images, Text text, std::string& out)
+    : m_images(images), m_text(text), m_out(out) {}
+
+InlineImageFilter::~InlineImageFilter() = default;
+
+size_t InlineImageFilter::KeptBytes() const { return m_value == Value::Payload ? m_valueAt : m_out.size(); }
+
+void InlineImageFilter::Flush(const char* upTo) {
+  if (m_value != Value::Dropping) m_out.append(m_copyFrom, static_cast<size_t>(upTo - m_copyFrom));
+  m_copyFrom = upTo;
+}
+
+size_t InlineImageFilter::Feed(const char* data, size_t size, bool last) {
+  const char* p = data;
+  const char* const end = data + size;
+  m_copyFrom = data;
+  if (m_text == Text::Html) {
+    p += FeedHtml(p, end, false, last);
+    if (last) EndOfText(p);
+  }
+  while (m_text == Text::ProjectFile && p < end) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    switch (m_json) {
+      case Json::PageText: {
+        p += FeedHtml(p, end, true, last);
+        // Stopped inside the text: an escape the next piece ends.
+        if (m_json == Json::PageText && p < end) {
+          Flush(p);
+          return static_cast<size_t>(p - data);
+        }
+        break;
+      }
+      case Json::OtherString:
+        p = jsonruns::ReadableRunEnd(p, end);
+        if (p < end) {
+          m_json = *p == '"' ? Json::Between : Json::OtherEscape;
+          ++p;
+        }
+        break;
+      case Json::OtherEscape:
+        m_json = Json::OtherString;
+        ++p;
+        break;
+      case Json::Key: {
+        if (c == '"') {
+          Frame& top = m_stack.back();
+          top.key = m_key == "pages" ? Name::Pages
+                    : m_key == "html" ? Name::Html
+                    : m_key == "headerContent" ? Name::HeaderContent
+                                               : Name::Other;
+          m_json = Json::Between;
+          ++p;
+          break;
+        }
+        unsigned char k = c;
+        size_t length = 1;
+        if (c == '\\' && !Escape(p, end, last, k, length)) {
+          Flush(p);
+          return static_cast<size_t>(p - data);
+        }
+        if (m_key.size() <= kLongestKey) m_key += static_cast<char>(k);
+        p += length;
+        break;
+      }
+      case Json::Slash:
+        m_json = c == '*' ? Json::BlockComment : c == '/' ? Json::LineComment : Json::Between;
+        if (m_json != Json::Between) ++p;
+        break;
+      case Json::LineComment:
+        if (c == '\n' || c == '\r') m_json = Json::Between;
+        ++p;
+        break;
+      case Json::BlockComment:
+        if (c == '*') m_json = Json::BlockCommentStar;
+        ++p;
+        break;
+      case Json::BlockCommentStar:
+        m_json = c == '/' ? Json::Between : c == '*' ? Json::BlockCommentStar : Json::BlockComment;
+        ++p;
+        break;
+      case Json::Lost:
+        p = end;
+        break;
+      case Json::Between:
+      default:
+        Between(c);
+        ++p;
+        break;
+    }
+  }
+  if (last && m_text == Text::ProjectFile && m_json == Json::PageText) EndOfText(p);
+  Flush(p);
+  return static_cast<size_t>(p - data);
+}
+
+void InlineImageFilter::Between(unsigned char c) {
+  switch (c) {
+    case '{':
+    case '[':
+      if (m_stack.size() >= kMaxDepth) {
+        m_json = Json::Lost;
+        return;
+      }
+      m_stack.push_back(Frame{c == '{', c == '{', Name::Other});
+      return;
+    case '}':
+    case ']':
+      if (!m_stack.empty()) m_stack.pop_back();
+      return;
+    case ':':
+      if (!m_stack.empty() && m_stack.back().object) m_stack.back().expectKey = false;
+      return;
+    case ',':
+      if (!m_stack.empty() && m_stack.back().object) {
+        m_stack.back().expectKey = true;
+        m_stack.back().key = Name::Other;
+      }
+      return;
+    case '"':
+      if (!m_stack.empty() && m_stack.back().object && m_stack.back().expectKey) {
+        m_json = Json::Key;
+        m_key.clear();
+      } else if (IsPageText()) {
+        m_json = Json::PageText;
+        m_html.Reset();
+        m_value = Value::None;
+      } else {
+        m_json = Json::OtherString;
+      }
+      return;
+    case '/':
+      m_json = Json::Slash;
+      return;
+    default:
+      return;
+  }
+}
+
+// The html or headerContent of a page or of a child page: the texts the
+// model takes its pages from.
+bool InlineImageFilter::IsPageText() const {
+  const size_t depth = m_stack.size();
+  if (depth != 3 && depth != 5) return false;
+  const Frame& page = m_stack.back();
+  if (!page.object || (page.key != Name::Html && page.key != Name::HeaderContent)) return false;
+  if (!m_stack[0].object || m_stack[0].key != Name::Pages || m_stack[1].object) return false;
+  return depth == 3 || (m_stack[2].object && m_stack[2].key == Name::Pages && !m_stack[3].object);
+}
+
+size_t InlineImageFilter::FeedHtml(const char* p, const char* end, bool json, bool last) {
+  const char* const start = p;
+  while (p < end) {
+    // The bulk of a picture: its base64 holds no quote, backslash, blank
+    // or ">", so the markup around it stays where it is.
+    if (m_value == Value::Payload || m_value == Value::Dropping) {
+      const char* const run = Base64Decoder::RunEnd(p, end);
+      if (run > p) {
+        Decode(p, run, run);
+        p = run;
+        continue;
+      }
+    }
+    const char* const from = p;
+    unsigned char c = static_cast<unsigned char>(*p);
+    bool escaped = false;
+    if (json && c == '"') {
+      EndOfText(p);
+      m_json = Json::Between;
+      return static_cast<size_t>(p + 1 - start);
+    }
+    if (json && c == '\\') {
+      size_t length = 0;
+      if (!Escape(p, end, last, c, length)) return static_cast<size_t>(p - start);
+      p += length;
+      escaped = true;
+    } else {
+      ++p;
+    }
+    HtmlChar(c, from, p, escaped);
+  }
+  return static_cast<size_t>(p - start);
+}
+
+void InlineImageFilter::HtmlChar(unsigned char c, const char* from, const char* to, bool escaped) {
+  switch (m_html.Step(c)) {
+    case HtmlSrcScanner::kValueOpens:
+      OpenValue(OutAt(to));
+      break;
+    case HtmlSrcScanner::kValueOpensWith:
+      OpenValue(OutAt(from));
+      ValueChar(c, from, to, escaped);
+      break;
+    case HtmlSrcScanner::kValue:
+      ValueChar(c, from, to, escaped);
+      break;
+    case HtmlSrcScanner::kValueCloses:
+      CloseValue(from);
+      break;
+    default:
+      break;
+  }
+}
+
+void InlineImageFilter::OpenValue(size_t at) {
+  m_value = Value::Prefix;
+  m_valueAt = at;
+  m_matched = 0;
+}
+
+void InlineImageFilter::ValueChar(unsigned char c, const char* from, const char* to, bool escaped) {
+  switch (m_value) {
+    case Value::Prefix:
+      if (c != static_cast<unsigned char>(kPrefix[m_matched])) {
+        m_value = Value::Stays;
+      } else if (++m_matched == kPrefixLength) {
+        m_value = Value::MediaType;
+        m_window.clear();
+      }
+      return;
+    case Value::MediaType:
+      if (c == ',') {
+        if (m_window != kBase64Mark) {
+          m_value = Value::Stays;
+          return;
+        }
+        m_value = Value::Payload;
+        m_decoder = Base64Decoder();
+        m_bytes.clear();
+        m_kindRead = false;
+        m_kind.clear();
+        return;
+      }
+      m_window += static_cast<char>(c);
+      if (m_window.size() > kMarkLength) m_window.erase(0, 1);
+      return;
+    case Value::Payload:
+    case Value::Dropping: {
+      // An escaped character of the base64 ("\/") goes on as itself: what a
+      // picture's text holds on out is one byte per character.
+      const char plain = static_cast<char>(c);
+      if (escaped && Base64Decoder::IsBase64Char(plain)) {
+        Flush(from);
+        if (m_value == Value::Payload) m_out += plain;
+        m_copyFrom = to;
+      }
+      Decode(&plain, &plain + 1, to);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// Decodes [from, to) of the picture; after: where the text read stands.
+void InlineImageFilter::Decode(const char* from, const char* to, const char* after) {
+  if (m_value == Value::Dropping) {
+    m_decoder.Feed(from, to, m_bytes);
+    m_sum->Add(m_bytes.data(), m_bytes.size());
+    m_size += m_bytes.size();
+    m_bytes.clear();
+    return;
+  }
+  if (!m_decoder.Feed(from, to, m_bytes)) {
+    m_value = Value::Stays;
+    m_bytes.clear();
+    return;
+  }
+  if (!m_kindRead && m_bytes.size() >= kKindBytes) {
+    m_kindRead = true;
+    m_kind = ImageInfo::KindOf(m_bytes.data(), m_bytes.size());
+    if (m_kind.empty()) {
+      m_value = Value::Stays;
+      m_bytes.clear();
+      return;
+    }
+  }
+  if (m_bytes.size() <= ProjectImages::kMaxBytes) return;
+  // Too big to take: its text leaves out now, so that no more than one
+  // picture's worth is ever held.
+  m_sum.reset(new Sha256);
+  m_sum->Add(m_bytes.data(), m_bytes.size());
+  m_size = m_bytes.size();
+  m_bytes.clear();
+  m_bytes.shrink_to_fit();
+  Flush(after);
+  m_out.resize(m_valueAt);
+  m_value = Value::Dropping;
+}
+
+void InlineImageFilter::CloseValue(const char* at) {
+  if (m_value == Value::Dropping) {
+    EndOfText(at);
+    return;
+  }
+  const bool picture = m_value == Value::Payload && m_decoder.Finish();
+  m_value = Value::None;
+  if (picture && !m_kindRead) m_kind = ImageInfo::KindOf(m_bytes.data(), m_bytes.size());
+  std::string address;
+  if (picture && !m_kind.empty()) {
+    std::string extension, why;
+    if (!ProjectImages::PictureIsAcceptable(m_bytes.data(), m_bytes.size(), extension, why)) {
+      address = std::string(ProjectImages::kFolder) + "/" + Sha256::Of(m_bytes.data(), m_bytes.size()) + "." + m_kind;
+      LeaveOut(address, why);
+    } else if (m_images.Add(m_bytes.data(), m_bytes.size(), address, m_writeError)) {
+      ++m_taken;
+    } else {
+      address.clear();
+    }
+  }
+  // The room stays for the next picture.
+  m_bytes.clear();
+  if (address.empty()) return;
+  Flush(at);
+  m_out.resize(m_valueAt);
+  m_out += address;
+}
+
+// The end of a page's text (or of an attribute whose picture is left out).
+void InlineImageFilter::EndOfText(const char* at) {
+  if (m_value == Value::Dropping) {
+    Flush(at);
+    m_value = Value::None;
+    const std::string address = std::string(ProjectImages::kFolder) + "/" + m_sum->Hex() + "." + m_kind;
+    m_out += address;
+    std::string why;
+    ProjectImages::SizeIsAcceptable(m_size, why);
+    LeaveOut(address, why);
+  }
+  m_value = Value::None;
+  m_bytes.clear();
+}
+
+void InlineImageFilter::LeaveOut(const std::string& address, const std::string& reason) {
+  m_leftOut.push_back(address.substr(std::strlen(ProjectImages::kFolder) + 1) + ": " + reason);
+}
+
+bool InlineImageFilter::ReadProjectFile(const std::string& path, const ProjectImages& images, size_t maxKept,
+                                        std::string& text, std::vector<std::string>& leftOut, bool& tooLarge,
+                                        std::string* writeError) {
+  text.clear();
+  tooLarge = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  InlineImageFilter filter(images, Text::ProjectFile, text);
+  std::string buffer(kBlock + 8, '\0');
+  size_t held = 0;  // the start of an escape, from the block before
+  bool ok = true;
+  for (;;) {
+    const long n = platform::ReadFull(fd, &buffer[held], kBlock);
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    const bool last = static_cast<size_t>(n) < kBlock;
+    const size_t have = held + static_cast<size_t>(n);
+    const size_t used = filter.Feed(buffer.data(), have, last);
+    held = have - used;
+    std::memmove(&buffer[0], buffer.data() + used, held);
+    if (filter.KeptBytes() > maxKept) {
+      tooLarge = true;
+      ok = false;
+      break;
+    }
+    if (last) break;
+  }
+  ::close(fd);
+  if (!ok) {
+    text.clear();
+    text.shrink_to_fit();
+    return false;
+  }
+  leftOut = filter.LeftOut();
+  if (writeError) *writeError = filter.WriteError();
+  return true;
+}

@@ -1,0 +1,124 @@
+// Takes the pictures that pages hold inline (base64 data: addresses in the
+// src attributes of their elements: the form of older project files) out of
+// a text as it streams past: each one is decoded and checked as it comes,
+// written as a file of the project, and its address takes its place; the
+// rest of the text is kept as it is, byte for byte. The text is a page's
+// html, or a whole project.json, in which the html and headerContent of each
+// page (and child page) are read and nothing else.
+//
+// One pass, a constant amount of work per byte, and memory for one picture
+// at a time: a project.json of a hundred megabytes of photos opens for
+// little more than reading it. A picture above the limits (ProjectImages::
+// PictureIsAcceptable) is left out: its address names what it would be
+// called (so the page shows it as missing) and LeftOut() gives the reason.
+// A data: address that is no picture of the five kinds, or no base64, stays
+// as it is, and so does one that cannot be written.
+//
+// Threads: a plain value, used on the caller's thread.
+#pragma once
+
+#include "Base64.h"
+#include "HtmlSrcScanner.h"
+#include "Sha256.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ProjectImages;
+
+class InlineImageFilter {
+ public:
+  enum class Text { Html, ProjectFile };
+
+  // The text is kept on out, the pictures written into images.
+  InlineImageFilter(const ProjectImages& images, Text text, std::string& out);
+  ~InlineImageFilter();
+
+  // Takes in the next piece of the text and answers how much of it was used:
+  // all of it but the start of an escape in a JSON text that the next piece
+  // ends (hand that part in again in front of the next piece). last: this
+  // is the end of the text; all of it is used.
+  size_t Feed(const char* data, size_t size, bool last);
+
+  // How much of out is kept for sure (a picture still coming is not).
+  size_t KeptBytes() const;
+
+  // Pictures taken out, and those left out ("images/<name>: <reason>").
+  size_t Taken() const { return m_taken; }
+  const std::vector<std::string>& LeftOut() const { return m_leftOut; }
+  // Why the last picture that stays inline could not be written.
+  const std::string& WriteError() const { return m_writeError; }
+
+  // Reads the project.json at path through a filter, a block at a time,
+  // into text. False when it cannot be read, or (tooLarge) when what is kept
+  // grows beyond maxKept; text is empty then.
+  static bool ReadProjectFile(const std::string& path, const ProjectImages& images, size_t maxKept,
+                              std::string& text, std::vector<std::string>& leftOut, bool& tooLarge,
+                              std::string* writeError = nullptr);
+
+ private:
+  // Where a value of an src attribute is: matching "data:image/", then up
+  // to the comma, then the base64 of a picture, which is left out (its
+  // text dropped from out) once it is above the size limit.
+  enum class Value : uint8_t { None, Prefix, MediaType, Payload, Dropping, Stays };
+  // Where the JSON text is.
+  enum class Json : uint8_t {
+    Between,
+    Slash,
+    LineComment,
+    BlockComment,
+    BlockCommentStar,
+    Key,
+    OtherString,
+    OtherEscape,
+    PageText,
+    Lost,
+  };
+  enum class Name : uint8_t { Other, Pages, Html, HeaderContent };
+  struct Frame {
+    bool object;
+    bool expectKey;
+    Name key;
+  };
+
+  size_t FeedHtml(const char* p, const char* end, bool json, bool last);
+  void Between(unsigned char c);
+  bool IsPageText() const;
+  void HtmlChar(unsigned char c, const char* from, const char* to, bool escaped);
+  void OpenValue(size_t at);
+  void ValueChar(unsigned char c, const char* from, const char* to, bool escaped);
+  void Decode(const char* from, const char* to, const char* after);
+  void CloseValue(const char* at);
+  void EndOfText(const char* at);
+  void Flush(const char* upTo);
+  size_t OutAt(const char* p) const { return m_out.size() + static_cast<size_t>(p - m_copyFrom); }
+  void LeaveOut(const std::string& name, const std::string& reason);
+
+  const ProjectImages& m_images;
+  const Text m_text;
+  std::string& m_out;
+  const char* m_copyFrom = nullptr;  // the text up to here is on out (or dropped)
+
+  Json m_json = Json::Between;
+  std::vector<Frame> m_stack;
+  std::string m_key;
+  HtmlSrcScanner m_html;
+
+  Value m_value = Value::None;
+  size_t m_valueAt = 0;  // where the value starts on out
+  size_t m_matched = 0;
+  std::string m_window;  // the media type's last characters
+  Base64Decoder m_decoder;
+  std::string m_bytes;
+  bool m_kindRead = false;
+  std::string m_kind;
+  uint64_t m_size = 0;  // bytes of a picture left out as it passed
+  std::unique_ptr<Sha256> m_sum;
+
+  size_t m_taken = 0;
+  std::vector<std::string> m_leftOut;
+  std::string m_writeError;
+};
