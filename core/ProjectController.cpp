@@ -5,6 +5,7 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "DispatcherManager.h"
+#include "InlineImageFilter.h"
 #include "ProjectExport.h"
 #include "ProjectImages.h"
 #include "buscodes/EditorPageCodes.h"
@@ -330,7 +331,9 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   Json::Value unzip(Json::objectValue);
   unzip["zipfile"] = path;
   unzip["path"] = folder;
-  unzip["maxFileBytes"] = static_cast<Json::UInt64>(kMaxModelBytes);
+  // No cap of its own on project.json: an older file holds its photos
+  // inline, and what counts is what is kept once they are out (below). The
+  // unzip's own limit on what one archive may unpack holds.
   // A picture above the limit is left out before it is written.
   Json::Value& leaveOut = unzip["leaveOut"] = Json::Value(Json::objectValue);
   leaveOut["folder"] = ProjectImages::kFolder;
@@ -338,11 +341,15 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   const Json::Value unzipped = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kUnZipToFolder, unzip));
   if (!json::GetBool(unzipped, "success"))
     return fail("cannot unzip the project file " + path, json::GetBool(unzipped, "tooLarge"));
-  // Read here, from the folder this receiver just filled: the megabyte text
-  // is parsed once, not escaped into a reply and read back from it.
-  std::string content;
+  // Read here, from the folder this receiver just filled, a block at a time:
+  // the text is parsed once, not escaped into a reply and read back from it,
+  // and pictures held inline are written out beside the unpacked ones as
+  // they pass (they are taken in with those), so only the rest is held.
+  std::string content, writeError;
+  std::vector<std::string> inlineLeftOut;
   bool tooLarge = false;
-  if (!platform::ReadWholeFile(folder + "/" + kProjectFileName, content, kMaxModelBytes, &tooLarge))
+  if (!InlineImageFilter::ReadProjectFile(folder + "/" + kProjectFileName, ProjectImages(folder), kMaxModelBytes,
+                                          content, inlineLeftOut, tooLarge, &writeError))
     return fail(tooLarge ? "the project.json of " + path + " is too large"
                          : "the project file holds no project.json: " + path,
                 tooLarge);
@@ -354,7 +361,9 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   std::vector<std::string> leftOut;
   for (const Json::Value& name : json::GetArray(unzipped, "leftOut"))
     if (name.isString()) leftOut.push_back(name.asString());
-  TakeInImages(folder, leftOut, model, path);
+  if (!writeError.empty())
+    ReportError("OpenProjectData: a picture of " + path + " stays inside its page: " + writeError);
+  TakeInImages(folder, leftOut, inlineLeftOut, model, path);
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_saved = model;
@@ -419,15 +428,10 @@ bool ProjectController::ClearImages() {
 }
 
 void ProjectController::TakeInImages(const std::string& unpacked, const std::vector<std::string>& leftOut,
-                                     ProjectModel& model, const std::string& path) {
+                                     const std::vector<std::string>& inlineLeftOut, ProjectModel& model,
+                                     const std::string& path) {
   const std::string root = ImagesRoot();
   if (root.empty()) return;
-  // Older files hold their pictures inline; they leave the model here, once,
-  // into the unpacked project's pictures, to be checked with the others.
-  std::string error;
-  const ProjectImages unpackedImages(unpacked);
-  ForEachPageText(model, [&](std::string& text) { unpackedImages.TakeOutInline(text, &error); });
-  if (!error.empty()) ReportError("OpenProjectData: a picture of " + path + " stays inside its page: " + error);
 
   if (!ClearImages()) ReportError("OpenProjectData: the pictures of the earlier project could not be removed");
   const ProjectImages images(root);
@@ -435,6 +439,8 @@ void ProjectController::TakeInImages(const std::string& unpacked, const std::vec
   for (const std::string& entry : leftOut)
     refused.push_back(entry + ": The image is more than " + std::to_string(ProjectImages::kMaxBytes >> 20) +
                       " MB; a project takes images up to " + std::to_string(ProjectImages::kMaxBytes >> 20) + " MB.");
+  refused.insert(refused.end(), inlineLeftOut.begin(), inlineLeftOut.end());
+  // With the pictures an older file held inline, written there as it was read.
   for (const std::string& why : images.TakeFrom(unpacked)) refused.push_back(why);
   if (!refused.empty())
     BusCall(Dispatcher(), logger::kId, logger::kLogWarn,

@@ -22,16 +22,18 @@
 
 class ProjectController : public MessageReceiver {
  public:
-  // The largest project.json an open takes. At its peak the open holds about
-  // six bytes per byte of model (the text, the parsed JSON, the model, the
-  // reply: bench/README.md), so the largest open stays under 800 MB, and a
-  // file above the limit is refused before it is unpacked. Photos are files
-  // beside project.json, so the model of a project with photos is as small
-  // as one without; only files of the older form hold them inline.
+  // The largest project.json an open keeps, once the pictures an older file
+  // holds inline are out of it (they are written out as the file is read,
+  // one at a time). At its peak the open holds about six bytes per byte
+  // kept (the text, the parsed JSON, the model, the reply: bench/README.md),
+  // so the largest open stays under 800 MB; a file that keeps more is
+  // refused as soon as it has. Photos are files beside project.json, so the
+  // model of a project with photos is as small as one without.
   static constexpr unsigned long long kMaxModelBytes = 128ULL << 20;
 
-  // The reply of 10107 and 10112 when the project.json is above
-  // kMaxModelBytes: {"error": "tooLarge"}. Any other failure answers "".
+  // The reply of 10107 and 10112 when the project.json keeps more than
+  // kMaxModelBytes, or is above what one archive may unpack:
+  // {"error": "tooLarge"}. Any other failure answers "".
   static std::string TooLargeReply();
   // True for that reply; a model reply is never taken apart to tell.
   static bool IsTooLargeReply(const std::string& reply);
@@ -87,12 +89,14 @@ class ProjectController : public MessageReceiver {
   // the layout folder keeps none of an earlier project. False when they
   // cannot be removed.
   bool ClearImages();
-  // Takes the unpacked project's pictures, and the pictures its pages hold
-  // inline, into the layout folder, once the open can no longer fail;
-  // reports the pictures left out (leftOut: entries the unzip did not write)
-  // and those the pages name that the file lacks (they show as missing).
-  void TakeInImages(const std::string& unpacked, const std::vector<std::string>& leftOut, ProjectModel& model,
-                    const std::string& path);
+  // Takes the unpacked project's pictures, with those its pages held inline
+  // (written beside them as project.json was read), into the layout folder,
+  // once the open can no longer fail; reports the pictures left out
+  // (leftOut: entries the unzip did not write; inlineLeftOut: inline ones
+  // beyond the limits, "<name>: <reason>") and those the pages name that the
+  // file lacks (they show as missing).
+  void TakeInImages(const std::string& unpacked, const std::vector<std::string>& leftOut,
+                    const std::vector<std::string>& inlineLeftOut, ProjectModel& model, const std::string& path);
   // Puts the pictures the model's pages name into the staging folder. One
   // missing from the layout folder is taken from the file being replaced
   // (target) or the project's own file where either holds it; missing gets

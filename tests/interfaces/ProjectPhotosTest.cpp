@@ -9,6 +9,9 @@
 #include "core/BusCall.h"
 #include "core/ProjectController.h"
 #include "core/ProjectImages.h"
+#include "core/Sha256.h"
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -375,4 +378,78 @@ TEST_F(ProjectPhotosTest, WhatIsNoPhotoIsRefusedWithItsReason) {
     EXPECT_FALSE(json::HasMember(reply, "src"));
   }
   EXPECT_TRUE(Photos(FileTree(layout)).empty());
+}
+
+// A project saved before photos became files, with 32 photos of 3.3 MB
+// inline (141 MiB of project.json), was refused as too large: the limit on
+// what an open holds was applied before the photos were taken out.
+TEST_F(ProjectPhotosTest, AnOlderProjectOfThirtyTwoInlinePhotosOpens) {
+  // Photos of repeated noise, each with a comment of its own: 32 files of
+  // their own that zip quickly.
+  const std::string noise = picturetest::Noise(12288, 9);
+  std::string filler;
+  while (filler.size() < (33u << 20) / 10) filler += noise;
+  const std::string base = picturetest::Jpeg(4000, 3000, 0) + filler;
+  const auto photo = [&](int i) {
+    const std::string comment = "photo " + std::to_string(i);
+    return base.substr(0, 2) + std::string("\xff\xfe", 2) + char(0) + char(comment.size() + 2) + comment + base.substr(2);
+  };
+  const std::string source = testenv::MakeTempDir("older");
+  std::set<std::string> names;
+  {
+    std::ofstream out(source + "/project.json", std::ios::binary);
+    out << R"({"framework":"quernstone","pages":[{"name":"Home","headerContent":"","html":"<body><div class=\"qs-row\">)";
+    for (int i = 0; i < 32; ++i) {
+      const std::string bytes = photo(i);
+      names.insert(Sha256::Of(bytes.data(), bytes.size()) + ".jpg");
+      out << R"(<img src=\"data:image/jpeg;base64,)" << Base64(bytes) << R"(\" alt=\"\">)";
+    }
+    out << R"(</div></body>"}]})";
+  }
+  ASSERT_EQ(names.size(), 32u);
+  EXPECT_GT(boost::filesystem::file_size(source + "/project.json"), 140u << 20);
+  const std::string file = root + "/older.wvxp";
+  ASSERT_TRUE(ZipArchiver().Zip(file, source));
+  boost::filesystem::remove_all(source);
+
+  const Json::Value opened = Send(10107, PathParams(file));
+  ASSERT_TRUE(opened.isObject()) << Warnings();
+  const std::string html = json::GetString(opened["pages"][0], "html");
+  EXPECT_LT(html.size(), 8000u);
+  EXPECT_EQ(html.find("data:"), std::string::npos);
+  EXPECT_EQ(ProjectImages::Referenced(html), names);
+  const auto photos = Photos(FileTree(layout));
+  ASSERT_EQ(photos.size(), 32u);
+  for (int i : {0, 31}) {
+    const std::string bytes = photo(i);
+    EXPECT_EQ(photos.at(Sha256::Of(bytes.data(), bytes.size()) + ".jpg"), bytes) << i;
+  }
+  EXPECT_EQ(Warnings(), "");
+}
+
+// Inline pictures beyond the limits of a chosen photo were taken in all the
+// same; they are left out with a warning that names them, and show as
+// missing.
+TEST_F(ProjectPhotosTest, InlinePicturesBeyondTheLimitsAreLeftOutWithAWarning) {
+  const std::string good = picturetest::Jpeg(640, 480, 3000, 5);
+  const std::string huge = picturetest::Png(30000, 30000, 500);
+  const std::string damaged = std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00", 14) + picturetest::Noise(64, 6);
+  Json::Value old(Json::objectValue);
+  old["pages"][0]["name"] = "Home";
+  old["pages"][0]["html"] = Img("data:image/png;base64," + Base64(huge)) + Img("data:image/jpeg;base64," + Base64(good)) +
+                            Img("data:image/jpeg;base64," + Base64(damaged));
+  const std::string file = root + "/older.wvxp";
+  MakeArchive(file, {{"project.json", WriteJson(old)}});
+
+  const Json::Value opened = Send(10107, PathParams(file));
+  ASSERT_TRUE(opened.isObject()) << Warnings();
+  const std::string hugeName = Sha256::Of(huge.data(), huge.size()) + ".png";
+  const std::string damagedName = Sha256::Of(damaged.data(), damaged.size()) + ".jpg";
+  const std::string goodName = Sha256::Of(good.data(), good.size()) + ".jpg";
+  EXPECT_EQ(json::GetString(opened["pages"][0], "html"),
+            Img("images/" + hugeName) + Img("images/" + goodName) + Img("images/" + damagedName));
+  EXPECT_EQ(Photos(FileTree(layout)), (std::map<std::string, std::string>{{goodName, good}}));
+  const std::string warnings = Warnings();
+  EXPECT_NE(warnings.find(hugeName + ": The image is 30000 x 30000 pixels"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find(damagedName + ": The image is damaged"), std::string::npos) << warnings;
 }
