@@ -7,15 +7,24 @@
 //   anchor N MB    reading that project.json whole and parsing it with
 //                  jsoncpp: the least an open of the same text can cost
 //   refused        10107 of a project.json above the limit
+//   inline 32      10107 of an older project whose page holds 32 photos of
+//                  3.3 MB inline (141 MiB of project.json): they are taken
+//                  out as the file is read
+//   files 32       10107 of the same project saved the way it is now, the
+//                  photos as files beside project.json
+//   unzip          the inline project's archive unpacked (ZipArchiver), the
+//                  anchor of both: reading the file once
 // Run: build/bench/OpenMemoryBench [MB ...] (default 8 32 96). Not run in CI.
 #include "BenchReceivers.h"
 #include "PeakMeter.h"
+#include "PictureBytes.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/IWebBrowserCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
 #include "core/DispatcherManager.h"
 #include "core/ProjectController.h"
 #include "interfaces/IFileSystem.h"
+#include "core/Sha256.h"
 #include "interfaces/ZipArchiver.h"
 #include "platform/Paths.h"
 #include "platform/SafeFile.h"
@@ -78,6 +87,11 @@ int RunStep(const std::string& step, const std::string& file) {
     Setup s;
     const std::string reply = s.Call(project::kOpenProjectData, file);
     ok = !reply.empty() && !ProjectController::IsTooLargeReply(reply);
+  } else if (step == "--unzip") {
+    const std::string folder = file + ".unzipped";
+    ok = ZipArchiver().Unzip(file, folder);
+    boost::system::error_code ec;
+    fs::remove_all(folder, ec);
   } else if (step == "--anchor") {
     std::string text;
     Json::Value root;
@@ -169,6 +183,42 @@ int main(int argc, char** argv) {
       Print("refused", static_cast<double>(over) / (1 << 20), InChild("--open", file));
     }
   }
+  // An older project of 32 photos inline, and the same photos as files.
+  {
+    const std::string inlineFolder = std::string(home) + "/inline";
+    const std::string filesFolder = std::string(home) + "/files";
+    fs::create_directories(inlineFolder);
+    fs::create_directories(filesFolder + "/images");
+    {
+      std::ofstream inlineJson(inlineFolder + "/project.json", std::ios::binary);
+      std::ofstream filesJson(filesFolder + "/project.json", std::ios::binary);
+      const char head[] = R"({"framework":"quernstone","pages":[{"name":"Home","headerContent":"","html":"<body>)";
+      inlineJson << head;
+      filesJson << head;
+      for (unsigned i = 0; i < 32; ++i) {
+        const std::string photo = picturetest::Jpeg(4000, 3000, 3300 * 1000, 20 + i);
+        const std::string name = Sha256::Of(photo.data(), photo.size()) + ".jpg";
+        std::ofstream(filesFolder + "/images/" + name, std::ios::binary) << photo;
+        filesJson << R"(<img src=\"images/)" << name << R"(\" alt=\"\">)";
+        inlineJson << R"(<img src=\"data:image/jpeg;base64,)" << picturetest::Base64(photo) << R"(\" alt=\"\">)";
+      }
+      inlineJson << R"(</body>"}]})";
+      filesJson << R"(</body>"}]})";
+    }
+    const double inlineMb = static_cast<double>(fs::file_size(inlineFolder + "/project.json")) / (1 << 20);
+    const std::string inlineFile = std::string(home) + "/Documents/inline32.wvxp";
+    const std::string filesFile = std::string(home) + "/Documents/files32.wvxp";
+    if (ZipArchiver().Zip(inlineFile, inlineFolder) && ZipArchiver().Zip(filesFile, filesFolder)) {
+      fs::remove_all(inlineFolder);
+      fs::remove_all(filesFolder);
+      for (int round = 0; round < 3; ++round) {
+        Print("inline32", inlineMb, InChild("--open", inlineFile));
+        Print("files32", inlineMb, InChild("--open", filesFile));
+        Print("unzip", inlineMb, InChild("--unzip", inlineFile));
+      }
+    }
+  }
+
   boost::system::error_code ec;
   fs::remove_all(home, ec);
   return 0;
