@@ -21,6 +21,20 @@ bool HtmlSrcScanner::Closes(unsigned char c) const {
   return m_state == State::QuotedValue ? c == static_cast<unsigned char>(m_quote) : (IsSpace(c) || c == '>');
 }
 
+unsigned char HtmlSrcScanner::TextStop() const {
+  switch (m_state) {
+    case State::Data:
+    case State::RawText:
+      return '<';
+    case State::Comment:
+      return '-';
+    case State::BogusComment:
+      return '>';
+    default:
+      return 0;
+  }
+}
+
 void HtmlSrcScanner::StartName(unsigned char c) {
   m_nameLength = 0;
   m_attributeLength = 0;

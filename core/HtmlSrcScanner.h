@@ -35,6 +35,11 @@ class HtmlSrcScanner {
   // True for the character that would end the value being read.
   bool Closes(unsigned char c) const;
 
+  // In text, a comment or the contents of a raw-text element: the character
+  // that may change that (every other one is kNone and changes nothing), or
+  // 0 elsewhere.
+  unsigned char TextStop() const;
+
   // For the next text.
   void Reset() { *this = HtmlSrcScanner(); }
 

@@ -249,6 +249,19 @@ size_t InlineImageFilter::FeedHtml(const char* p, const char* end, bool json, bo
         continue;
       }
     }
+    // Text, where only one character means something (and, in JSON, the
+    // end of the string or an escape), is passed over as it stands.
+    if (const unsigned char stop = m_html.TextStop()) {
+      const char* q = p;
+      if (json)
+        while (q < end && static_cast<unsigned char>(*q) != stop && *q != '"' && *q != '\\') ++q;
+      else if (!(q = static_cast<const char*>(std::memchr(p, stop, static_cast<size_t>(end - p)))))
+        q = end;
+      if (q > p) {
+        p = q;
+        continue;
+      }
+    }
     const char* const from = p;
     unsigned char c = static_cast<unsigned char>(*p);
     bool escaped = false;
