@@ -2,10 +2,14 @@
 // whole program: run a script in it, and whether the editor has started.
 #pragma once
 
+#include "EventWait.h"
 #include "Loomstead.h"
 #include "LoomsteadUi.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
 #include <QtWebKitWidgets/QWebFrame>
 #include <QtWebKitWidgets/QWebView>
@@ -23,6 +27,42 @@ inline bool EditorStarted(Loomstead& window) {
                                   "&& LoomsteadEditor.state.currentName !== null && "
                                   "LoomsteadEditor.state.allPagesSent === true)"))
       .toBool();
+}
+
+// A visible top-level widget of a type, or null.
+template <class T>
+T* Shown() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* t = qobject_cast<T*>(w))
+      if (t->isVisible()) return t;
+  return nullptr;
+}
+
+// Runs fn on a visible T until it is gone (a modal dialog's own event loop
+// keeps the caller waiting meanwhile; a dialog may refuse its first accept
+// while it is still reading its folder).
+template <class T, class Fn>
+void WhileShown(Fn fn) {
+  auto* clock = new QElapsedTimer;
+  clock->start();
+  auto* seen = new bool(false);
+  auto* timer = new QTimer;
+  timer->setInterval(50);
+  QObject::connect(timer, &QTimer::timeout, [timer, clock, seen, fn]() {
+    T* t = Shown<T>();
+    if (t) {
+      *seen = true;
+      fn(t);
+      return;
+    }
+    if (*seen || clock->elapsed() > testwait::kEventWaitMs) {
+      timer->stop();
+      timer->deleteLater();
+      delete clock;
+      delete seen;
+    }
+  });
+  timer->start();
 }
 
 }  // namespace programtest

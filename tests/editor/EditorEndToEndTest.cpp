@@ -61,41 +61,8 @@ namespace {
 
 using testenv::ReadFile;
 
-// A visible top-level widget of a type, or null.
-template <class T>
-T* Shown() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* t = qobject_cast<T*>(w))
-      if (t->isVisible()) return t;
-  return nullptr;
-}
-
-// Runs fn on a visible T until it is gone (a modal dialog's own event loop
-// keeps the caller waiting meanwhile; a dialog may refuse its first accept
-// while it is still reading its folder).
-template <class T, class Fn>
-void WhileShown(Fn fn) {
-  auto* clock = new QElapsedTimer;
-  clock->start();
-  auto* seen = new bool(false);
-  auto* timer = new QTimer;
-  timer->setInterval(50);
-  QObject::connect(timer, &QTimer::timeout, [timer, clock, seen, fn]() {
-    T* t = Shown<T>();
-    if (t) {
-      *seen = true;
-      fn(t);
-      return;
-    }
-    if (*seen || clock->elapsed() > testwait::kEventWaitMs) {
-      timer->stop();
-      timer->deleteLater();
-      delete clock;
-      delete seen;
-    }
-  });
-  timer->start();
-}
+using programtest::Shown;
+using programtest::WhileShown;
 
 // Every link, script, image and url() of the exported site that points
 // inside it names a file that exists. Answers the references that do not.

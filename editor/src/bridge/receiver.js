@@ -58,6 +58,19 @@
     T[code] = { safe: safe, run: run, always: !!always };
   }
 
+  // Text typed and not yet taken into the page (an open text edit, a
+  // property field) is taken in before the program learns what the page
+  // holds: what the canvas and the panels show is what is handed over.
+  // While a command is half way or a long operation runs it cannot be taken
+  // in; it then counts as a change, so that nothing is closed over it.
+  function takeTyping() {
+    var v = view();
+    if (v && v.commitTyping && canChange()) {
+      v.commitTyping();
+    }
+    return !!(v && v.holdsTyping && v.holdsTyping());
+  }
+
   // 14201 without params: {"changes": whether the page holds a change its
   // last answer did not carry}; the program sends the model only then.
   // With the model: the model with the page's state merged in.
@@ -65,8 +78,9 @@
     return text === undefined ? reply({ changes: S.started }) : SAFE_MODEL(text);
   };
   on(14201, SAFE_LOAD, function (text) {
+    var typing = takeTyping();
     if (text === undefined) {
-      return reply({ changes: S.hasUnansweredChanges() });
+      return reply({ changes: S.hasUnansweredChanges() || typing });
     }
     var m = LE.project.merge(text, S.contribution());
     if (m.problem) {
@@ -320,7 +334,8 @@
   });
 
   on(14237, function () { return reply({ changes: true }); }, function () {
-    return reply({ changes: S.hasUnsavedChanges() });
+    var typing = takeTyping();
+    return reply({ changes: S.hasUnsavedChanges() || typing });
   }, true);
 
   on(14238, SAFE_NONE, function () {

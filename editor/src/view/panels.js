@@ -13,20 +13,46 @@
 
   var bodies = {};
   var tabs = {};
+  var typedBreakpoint = '';   // the Add breakpoint field's text
 
+  // A field takes its value when the engine says it changed (Enter, or the
+  // focus leaving it) or when the program is about to save or ask what the
+  // page holds (commitTyped): typed text is never left behind unseen.
   function input(type, value, onchange, extra) {
     var attrs = Object.assign({ type: type, value: value === undefined || value === null ? '' : String(value) }, extra || {});
     var el = h('input', attrs);
+    var typed = type !== 'checkbox' && type !== 'file';
     if (type === 'checkbox') {
       el.checked = !!value;
     }
-    el.addEventListener('change', function () {
+    var taken = el.value;
+    var take = function () {
       if (!S.started || S.busy) {
         return;
       }
+      taken = el.value;
       onchange(type === 'checkbox' ? el.checked : el.value, el);
+    };
+    el.addEventListener('change', function () {
+      // Already taken when the program asked.
+      if (typed && el.value === taken) {
+        return;
+      }
+      take();
     });
+    if (typed) {
+      el.lsTyped = function () {
+        return el.value !== taken;
+      };
+      el.lsTake = take;
+    }
     return el;
+  }
+
+  // The panel field the user is typing into, when it holds text not taken.
+  function typedField() {
+    var a = document.activeElement;
+    return a && typeof a.lsTyped === 'function' && a.lsTyped() && bodies[S.panel] && bodies[S.panel].contains(a) ? a : null;
   }
 
   function section(title, children) {
@@ -150,13 +176,19 @@
         } })
       ]));
     });
-    var add = input('number', '', function () {}, { min: 1, placeholder: 'width in px', id: 'ls-add-bp' });
+    // The width waits for its button; it stays in the field when the panel
+    // is drawn again meanwhile (a save, a page event).
+    var add = input('number', typedBreakpoint, function () {}, { min: 1, placeholder: 'width in px', id: 'ls-add-bp' });
+    add.addEventListener('input', function () {
+      typedBreakpoint = add.value;
+    });
     var addRow = h('div', { className: 'ls-row-buttons' }, [add, h('button', { type: 'button', text: 'Add breakpoint', id: 'ls-add-bp-button', onclick: function () {
       var n = G.parseBreakpoint(add.value);
       if (isNaN(n) || !C.addBreakpoint(n)) {
         LE.view.notice('A breakpoint must be a new positive whole number of pixels.');
         return;
       }
+      typedBreakpoint = '';
       LE.view.setEditKey(String(n));
     } })]);
     return section('Grid', rows.concat([h('p', { className: 'ls-note', text: mode }), bpList, addRow]));
@@ -526,6 +558,15 @@
     },
     current: function () {
       return S.panel;
+    },
+    commitTyped: function () {
+      var f = typedField();
+      if (f) {
+        f.lsTake();
+      }
+    },
+    holdsTyped: function () {
+      return typedField() !== null;
     },
     useImageFile: useImageFile
   };

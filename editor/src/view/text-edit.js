@@ -1,5 +1,7 @@
 /* Text edited in place: the selected text element becomes editable in the
- * canvas; Enter or Esc end the edit, which becomes one undo entry. While it
+ * canvas; Enter or Esc end the edit, which becomes one undo entry (the
+ * program's save and its questions take the text typed so far in as an
+ * entry of its own, and the edit goes on). While it
  * runs, the program's Copy, Cut, Paste, Delete and Select All reach the text
  * (the page answers their queries accordingly). */
 (function (LE) {
@@ -35,14 +37,8 @@
     return true;
   }
 
-  function end() {
-    if (!editing) {
-      return false;
-    }
-    var e = editing;
-    editing = null;
-    e.el.removeAttribute('contenteditable');
-    e.el.classList.remove('ls-editing');
+  // The edited text into the page's tree, one undo entry, when it differs.
+  function takeText(e) {
     var rec = LE.commands.pageOf(e.node);
     if (rec && e.el.innerHTML !== e.before) {
       var frag = LE.html.cleanInline(e.el, rec.doc);
@@ -51,7 +47,19 @@
       if (probe.innerHTML !== e.node.innerHTML) {
         LE.commands.replaceContent(e.node, frag, 'Edit text');
       }
+      e.before = e.el.innerHTML;
     }
+  }
+
+  function end() {
+    if (!editing) {
+      return false;
+    }
+    var e = editing;
+    editing = null;
+    e.el.removeAttribute('contenteditable');
+    e.el.classList.remove('ls-editing');
+    takeText(e);
     S.notify('editing', false);
     // The edited copy back to what the tree holds.
     LE.view.render(e.node);
@@ -75,9 +83,22 @@
     }
   }
 
+  // The text typed so far into the tree while the edit goes on (the
+  // program saves, or asks whether there is anything to save).
+  function commit() {
+    if (editing) {
+      takeText(editing);
+    }
+  }
+
   LE.textEdit = {
     start: start,
     end: end,
+    commit: commit,
+    // Typed text the tree does not hold yet.
+    holdsTyping: function () {
+      return editing !== null && editing.el.innerHTML !== editing.before;
+    },
     format: format,
     isEditing: function () {
       return editing !== null;

@@ -49,6 +49,10 @@
     }
   }
 
+  function pageOrder(model) {
+    return JSON.stringify(LE.project.pageList(model).map(function (p) { return [p.name, p.position]; }));
+  }
+
   function renderFormatBar() {
     if (!formatBar) {
       return;
@@ -146,10 +150,16 @@
       LE.drag.attach(doc);
       S.onChange(onState);
       // The page manager reorders pages without a page event; the list is
-      // read again when the editor gets the focus back from it.
+      // read again when the editor gets the focus back from it. The panel is
+      // drawn again only when the list changed: the focus also comes back
+      // from the canvas, on the click into a field, which a redraw would
+      // take away from under the pointer.
       window.addEventListener('focus', function () {
         if (S.started && !S.busy && S.panel === 'layout' && LE.bus.depth() === 0) {
-          LE.pages.follow();
+          var m = LE.bus.getProjectData();
+          if (m && (!S.model || pageOrder(m) !== pageOrder(S.model))) {
+            LE.pages.follow();
+          }
         }
       });
       built = true;
@@ -204,6 +214,15 @@
     },
     endTextEdit: function () {
       return LE.textEdit.end();
+    },
+    // Text typed into a property field or an open text edit, taken into
+    // the page before the program saves or asks what the page holds.
+    commitTyping: function () {
+      LE.panels.commitTyped();
+      LE.textEdit.commit();
+    },
+    holdsTyping: function () {
+      return LE.textEdit.holdsTyping() || LE.panels.holdsTyped();
     },
     notice: function (text) {
       if (!noticeEl) {
