@@ -158,7 +158,8 @@
     F.send(14237);
     save();
     T.ok(LE().textEdit.isEditing(), 'the edit goes on');
-    T.eq(document.getElementById('ls-format').style.display, 'block', 'the format bar is shown');
+    T.ok(getComputedStyle(document.getElementById('ls-format')).display !== 'none' && !address.disabled,
+      'the format bar is shown and on');
     T.eq(address.value, 'https://example.net/', 'the address waits for Link');
     LE().textEdit.end();
   });
