@@ -134,3 +134,95 @@
     });
   };
 })();
+
+/* The replies that hand the project over (14201 with the model, 14225 in
+ * both layouts and as a preview) for a project of n pages after edits of
+ * every kind the page contributes (no undo), held against digests of their
+ * exact text: a change in how a reply is made must not change a byte of
+ * it. Both engines write these pages the same way. */
+(function () {
+  'use strict';
+  if (window.top !== window) {
+    return;
+  }
+  var Fx = window.Fx;
+
+  // Texts that JSON and html write in more than one way: quotes, back
+  // slashes, control characters, the two script line ends, non-ASCII and a
+  // pair of surrogates, character references, editor parts.
+  function pageBody(i) {
+    return '<div class="qs-container"><div class="qs-row"><div class="qs-col qs-span-6" data-ls-id="c' + i + '">' +
+      '<h2>Page ' + i + ' \u2014 caf\u00e9 \u2713 \ud83d\ude00</h2><p class="lead ls-selected">"Quoted", a back\\slash,' +
+      ' a tab\t, a line\nbreak, \u2028\u2029, \u0001 and &amp; &lt;tags&gt; &nbsp;</p></div>' +
+      '<div class="qs-col qs-span-6"><img src="images/p' + i + '.jpg" alt="Photo ' + i + '">' +
+      '<a href="page' + (i + 1) + '.html" title="a &quot;link&quot;">next</a></div></div></div>' +
+      (i % 7 === 0 ? '<script>var s = "<\\/p>" + \'\\n\';</script>' : '') +
+      (i % 5 === 0 ? '<!-- note ' + i + ' -->' : '');
+  }
+
+  Fx.replyProject = function (n) {
+    var pages = [];
+    for (var i = 0; i < n; i++) {
+      var children = i % 10 === 3 ? [{ name: 'Page ' + i + '.1', html: Fx.doc('Page ' + i + '.1', pageBody(1000 + i)),
+        headerContent: '' }] : [];
+      var p = Fx.page('Page ' + i, pageBody(i), children);
+      p.headerContent = i % 4 === 1 ? '<meta name="description" content="Page ' + i + '">' :
+        (i % 4 === 2 ? '<title>Own title ' + i + '</title>' : '');
+      pages.push(p);
+    }
+    return Fx.model({ pages: pages, breakpoints: ['600'], elementsCss: '.lead { color: #333; }',
+      usedFonts: { Arial: 1 }, inheritanceMap: { a: ['b'] } });
+  };
+
+  // Two 32-bit FNV-1a lanes over the UTF-16 units, and the length.
+  function digest(text) {
+    var a = 0x811c9dc5;
+    var b = 0x01000193;
+    for (var i = 0; i < text.length; i++) {
+      var c = text.charCodeAt(i);
+      a = Math.imul(a ^ c, 0x01000193) >>> 0;
+      b = Math.imul(b ^ c, 0x811c9dc5) >>> 0 ^ i;
+    }
+    return text.length + ':' + ('0000000' + (a >>> 0).toString(16)).slice(-8) + ('0000000' + (b >>> 0).toString(16)).slice(-8);
+  }
+  Fx.digest = digest;
+
+  Fx.replySuite = function (n, goldens) {
+    var F = window.FakeProgram;
+    var T = window.T;
+    F.configure({ model: Fx.replyProject(n) });
+    var LE = function () { return window.LoomsteadEditor; };
+    function exportRequest(flat, preview) {
+      var m = JSON.parse(F.writeJson(F.model));
+      m.export_path = '/tmp/out';
+      m.isPreview = preview;
+      if (flat) {
+        m.flat_structure = true;
+      }
+      return m;
+    }
+    T.test('the replies of a ' + n + '-page project hand over the same text, byte for byte', function () {
+      var S = LE().state;
+      var C = LE().commands;
+      T.eq(S.pages.size, n + Math.floor((n + 6) / 10), 'pages held');
+      var got = {};
+      got.unchanged = digest(F.send(14201, F.writeJson(F.model), true));
+      // The current page, a page in the background, a child page, the grid
+      // and the element styles (which also change the editor data).
+      C.setColumnValue(S.currentPage().doc.querySelector('.qs-col'), 'base', 'span', 4);
+      C.setAttribute(S.pages.get('Page 7').tree().querySelector('h2'), 'title', 'edited \u00e9 "7"');
+      var child = S.pages.get('Page 3.1').tree();
+      C.insert(child.querySelector('.qs-col'), null, [child.createElement('hr')]);
+      C.addBreakpoint(480);
+      C.setStyle('.lead', 'font-family', 'Georgia');
+      T.eq(JSON.parse(F.send(14201)).changes, true, 'changes to hand over');
+      got.modular = digest(F.send(14225, exportRequest(false, false)));
+      got.flat = digest(F.send(14225, exportRequest(true, false)));
+      got.preview = digest(F.send(14225, exportRequest(false, true)));
+      got.merged = digest(F.send(14201, F.writeJson(F.model), true));
+      Object.keys(got).forEach(function (k) {
+        T.eq(got[k], goldens[k], k + ' (' + T.engine + ', digests now: ' + JSON.stringify(got) + ')');
+      });
+    });
+  };
+})();

@@ -1,0 +1,39 @@
+/* The replies that hand over a 50-page project keep every byte, and the
+ * merge answers a model text in any form JSON allows with the text
+ * JSON.stringify writes for it. */
+(function () {
+  'use strict';
+  Fx.replySuite(50, {
+    unchanged: '33810:5b338002e1066bf3', modular: '44719:d3174154af24f9af', flat: '45434:fa2b6f269adb19b5',
+    preview: '44981:200a15380c0a3bd2', merged: '40200:535178c202ea3990'
+  });
+
+  var LE = function () { return window.LoomsteadEditor; };
+  var PAGE = { pages: new Map([['Index', '<p>new</p>']]), editorData: {} };
+  var GRID = { pages: new Map(), grid: { breakpoints: [600], max_columns: 12, gutter: 16 }, gridCss: 'g',
+    editorData: { usedFonts: { Serif: ['.a'] } } };
+  T.table('the merge writes a model text as JSON.stringify does', [
+    { name: 'numbers as the program writes them', c: PAGE,
+      given: '{"gutter":16.0,"max_columns":12.0,"pages":[{"headerContent":"","html":"<p>old</p>","name":"Index","pages":[]}],"position":[0],"z":0.10000000000000001}\n',
+      want: '{"gutter":16,"max_columns":12,"pages":[{"headerContent":"","html":"<p>new</p>","name":"Index","pages":[]}],"position":[0],"z":0.1}\n' },
+    { name: 'a page without html gets it last', c: PAGE,
+      given: '{"pages":[{"name":"Index"}]}\n', want: '{"pages":[{"name":"Index","html":"<p>new</p>"}]}\n' },
+    { name: 'members the model lacks come last', c: GRID, given: '{"gutter":16,"pages":[]}\n',
+      want: '{"gutter":16,"pages":[],"breakpoints":["600"],"max_columns":12,"gridCss":"g","usedFonts":{"Serif":[".a"]}}\n' },
+    { name: 'white space between tokens', c: PAGE, given: '{ "pages": [ {"name": "Index", "html": "x"} ] }\n',
+      want: '{"pages":[{"name":"Index","html":"<p>new</p>"}]}\n' },
+    { name: 'a key given twice', c: PAGE, given: '{"pages":[{"name":"Index","html":"a","html":"b"}]}\n',
+      want: '{"pages":[{"name":"Index","html":"<p>new</p>"}]}\n' },
+    { name: 'escapes written otherwise', c: PAGE, given: '{"pages":[{"html":"x","name":"Index"}],"s":"\\u00e9\\/"}\n',
+      want: '{"pages":[{"html":"<p>new</p>","name":"Index"}],"s":"\u00e9/"}\n' },
+    { name: 'index keys go first', c: PAGE, given: '{"o":{"b":1,"2":2},"pages":[{"html":"x","name":"Index"}]}\n',
+      want: '{"o":{"2":2,"b":1},"pages":[{"html":"<p>new</p>","name":"Index"}]}\n' },
+    { name: 'the first page of a name in document order', c: PAGE,
+      given: '{"pages":[{"html":"x","name":"Home","pages":[{"html":"y","name":"Index"}]},{"html":"z","name":"Index"}]}\n',
+      want: '{"pages":[{"html":"x","name":"Home","pages":[{"html":"<p>new</p>","name":"Index"}]},{"html":"z","name":"Index"}]}\n' }
+  ], function (row) {
+    var m = LE().project.merge(row.given, row.c);
+    T.eq(m.text, row.want);
+    T.eq(m.changed, true);
+  });
+})();
