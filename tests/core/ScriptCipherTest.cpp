@@ -38,6 +38,13 @@ TEST(DecodeBase64, ResultIsAsLongAsTheText) {
       {"Zm9vYmFy", std::string("foobar\0\0", 8)},
       {"AP8=", std::string("\0\xFF\0\0", 4)},
       {"!!!!", std::string(4, '\0')},
+      // Anything but whole base64 decodes to zeros only, never to the part
+      // before the fault (nor around it).
+      {"Zm9v!!!!", std::string(8, '\0')},
+      {"Zm9vYmE", std::string(7, '\0')},
+      {"Zm9v YmFy", std::string(9, '\0')},
+      {"Zm9v\nYmFy", std::string(9, '\0')},
+      {"Zm8=Zm8=", std::string(8, '\0')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -43,19 +43,27 @@ class Sftp : public ::testing::Test {
   std::string local;
 };
 
+// Also with a "~" in the password (the server takes the key and ignores
+// it): the home look-up once cut the address at the first "~" of the whole
+// address, the password's, and failed.
 TEST_F(Sftp, TildeResolvesToTheHomeFolder) {
   struct passwd* pw = ::getpwuid(::getuid());
   ASSERT_NE(nullptr, pw);
   std::string home = pw->pw_dir;
   while (home.size() > 1 && home.back() == '/') home.pop_back();
-  FtpCurlInfo info(nullptr);
-  ftpWorkerMsg job(1, nullptr, 0);
-  job.type = FTP_JOB_RDIR;
-  job.protocol = PROTOCOL_SFTP;
-  job.SetRemoteDir(wxString::FromUTF8(server.UrlBase() + "/~/www/"));
-  ftpWorkerCmdBase command(&info);
-  ASSERT_TRUE(command.Init(&job, nullptr, nullptr, "")) << job.message << " " << command.Result();
-  EXPECT_EQ(wxString::FromUTF8(home + "/www/"), command.SftpPath());
+  const std::string withPassword =
+      "sftp://" + server.User() + ":pa~ss@127.0.0.1:" + std::to_string(server.Port());
+  for (const std::string& base : {server.UrlBase(), withPassword}) {
+    SCOPED_TRACE(base);
+    FtpCurlInfo info(nullptr);
+    ftpWorkerMsg job(1, nullptr, 0);
+    job.type = FTP_JOB_RDIR;
+    job.protocol = PROTOCOL_SFTP;
+    job.SetRemoteDir(wxString::FromUTF8(base + "/~/www/"));
+    ftpWorkerCmdBase command(&info);
+    ASSERT_TRUE(command.Init(&job, nullptr, nullptr, "")) << job.message << " " << command.Result();
+    EXPECT_EQ(wxString::FromUTF8(home + "/www/"), command.SftpPath());
+  }
 }
 
 // Only a path that starts with "/~/", or is "/~", means the home folder;

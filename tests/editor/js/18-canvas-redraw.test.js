@@ -86,4 +86,16 @@
     check('A after a change elsewhere');
     T.eq(LE().canvas.document().getElementById('t').getAttribute('title'), 'while away');
   });
+
+  // A moved node that had no parent made the redraw fail: the canvas went
+  // on showing the page without it.
+  T.test('a node without a parent moved into the page is shown where it went', function () {
+    var loose = doc().createElement('hr');
+    loose.id = 'loose';
+    var logs = F.logs.length;
+    LE().commands.move(loose, q('.qs-col'), null);
+    T.ok(LE().canvas.document().querySelector('.qs-col > #loose') !== null, 'shown in the column');
+    check('the move');
+    T.deepEq(F.logs.slice(logs).filter(function (l) { return l.level === 19105; }), [], 'errors logged');
+  });
 })();
