@@ -334,7 +334,7 @@ TEST_F(EditorEndToEnd, AFailedOpenAtTheFirstStartGoesOnWithANewProject) {
     Loomstead window(QStringList{QStringLiteral("loomstead"), QString::fromStdString(bad)});
     DispatcherManager* d = window.dispatcher();
     ASSERT_TRUE(showStarted(window)) << "the editor did not start";
-    ASSERT_TRUE(qttest::WaitFor([&] { return !warnings->isEmpty(); }, 20000)) << "no warning";
+    ASSERT_TRUE(qttest::WaitFor([&] { return !warnings->isEmpty(); })) << "no warning";
     EXPECT_EQ(warnings->front(), QStringLiteral("The project could not be opened."));
     EXPECT_EQ(ReadFile(bad), bytes);
     EXPECT_FALSE(boost::filesystem::exists(platform::WorkingFolder() + "/evil.txt"));
@@ -489,7 +489,7 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
       "(function () { var i = LoomsteadEditor.canvas.document().querySelector('img'); "
       "return i ? i.getAttribute('src') + ' ' + i.naturalWidth + 'x' + i.naturalHeight : ''; })()");
   EXPECT_TRUE(qttest::WaitFor(
-      [&] { return js(window, pictureSize).toString().toStdString() == pictureSrc + " 24x16"; }, 10000))
+      [&] { return js(window, pictureSize).toString().toStdString() == pictureSrc + " 24x16"; }))
       << js(window, pictureSize).toString().toStdString();
   EXPECT_FALSE(changes(d));
   shot(window, "new-user-page-reopened-qtwebkit.png");

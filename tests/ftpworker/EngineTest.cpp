@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -412,7 +413,11 @@ TEST_F(EngineWithServer, PausedDownloadStaysPausedAndIsNotRetried) {
   // HTTP GET makes no progress reports; pause it through the data callback.
   unsigned n = engine->AddJob(job);
   ASSERT_TRUE(recorder.WaitForExactState(n, JOB_RUNNING));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Paused once data moves.
+  ASSERT_TRUE(testwait::Until([&] {
+    const std::vector<std::string> lines = server.LogLines();
+    return std::find(lines.begin(), lines.end(), "DATA /slow") != lines.end();
+  })) << "no data sent";
   ASSERT_TRUE(engine->PauseJob(n));
   ASSERT_TRUE(WaitUntilLetGo(engine.get(), n));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));

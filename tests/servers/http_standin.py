@@ -5,6 +5,7 @@ Listens on 127.0.0.1 only. Every request and every new connection is written
 to the log file, one line each:
     CONN
     <METHOD> <path> <body-length> <authorization scheme or ->
+    DATA <path>          (/slow: its first KiB has gone out)
 
 Routes (anything else: 404):
     POST /echo               reply = the request body (text/plain)
@@ -87,9 +88,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(1024 * 2400))
         self.end_headers()
         try:
-            for _ in range(2400):
+            for i in range(2400):
                 self.wfile.write(b"x" * 1024)
                 self.wfile.flush()
+                if i == 0:
+                    log(self.server.args, "DATA %s" % self.path)
                 time.sleep(0.05)
         except OSError:
             pass
