@@ -5,10 +5,13 @@
 //   BM_EditorReady/N        index.html to 14105 for N pages of about 20 kB
 //   BM_ExportPages/L/N      the 14225 reply for N such pages (L: 0 modular,
 //                           1 flat); linear growth takes 4 times as long
-//                           for 200 pages as for 50
+//                           for 200 pages as for 50, 16 times for 800
 //   BM_MergeReply/N         the 14201 reply for N pages, one edited
 //   BM_IdleReply/C/N        the reply after the page sat idle for a second
 //                           (C: 0 14201, 1 14225 modular), N pages
+//   These three count the process's minor page faults per timed reply
+//   beside its time (minor_faults): memory the reply touches that the
+//   process did not hold yet.
 //   BM_NineQueries          the state queries of one shortcut
 //   BM_SpanChange           a span change and its undo on a page of 500 elements
 //   BM_DragStep             one mouse move of a drag over that page
@@ -37,6 +40,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include <sys/resource.h>
 
 #include "NoisePhotos.h"
 #include "PeakMeter.h"
@@ -106,9 +111,19 @@ struct Started {
   explicit Started(const QString& prelude) {
     EditorApp();
     QString error;
-    ok = h.start(prelude, &error, 60000);
+    ok = h.start(prelude, &error, 180000);
   }
 };
+
+long MinorFaults() {
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+void ReportFaults(benchmark::State& state, long faults) {
+  state.counters["minor_faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+}
 
 // The replies are timed from the program's side: the envelope text is
 // written once before the loop (the program writes it in C++, not the fake
@@ -150,7 +165,9 @@ void TimeReplies(benchmark::State& state, const Started& s, const QString& envel
     return;
   }
   for (int i = 0; i < kUntimedReplies; ++i) s.h.sendToPage(envelope);
+  const long faults = MinorFaults();
   for (auto _ : state) benchmark::DoNotOptimize(s.h.sendToPage(envelope).size());
+  ReportFaults(state, MinorFaults() - faults);
 }
 
 void BM_ExportPages(benchmark::State& state) {
@@ -161,8 +178,10 @@ BENCHMARK(BM_ExportPages)
     ->Args({0, 50})
     ->Args({0, 100})
     ->Args({0, 200})
+    ->Args({0, 800})
     ->Args({1, 50})
     ->Args({1, 200})
+    ->Args({1, 800})
     ->Iterations(kTimedReplies)
     ->Unit(benchmark::kMillisecond);
 
@@ -170,7 +189,7 @@ void BM_MergeReply(benchmark::State& state) {
   Started s(Prelude(static_cast<int>(state.range(0)), false));
   TimeReplies(state, s, MergeEnvelope(s.h));
 }
-BENCHMARK(BM_MergeReply)->Arg(50)->Arg(100)->Arg(200)->Iterations(kTimedReplies)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeReply)->Arg(50)->Arg(100)->Arg(200)->Arg(800)->Iterations(kTimedReplies)->Unit(benchmark::kMillisecond);
 
 void Idle(int ms) {
   QEventLoop loop;
@@ -185,18 +204,24 @@ void BM_IdleReply(benchmark::State& state) {
     return;
   }
   const QString envelope = state.range(0) ? ExportEnvelope(s.h, false) : MergeEnvelope(s.h);
+  long faults = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Idle(1000);
+    const long before = MinorFaults();
     state.ResumeTiming();
     benchmark::DoNotOptimize(s.h.sendToPage(envelope).size());
+    faults += MinorFaults() - before;
   }
+  ReportFaults(state, faults);
 }
 BENCHMARK(BM_IdleReply)
     ->Args({0, 50})
     ->Args({0, 200})
+    ->Args({0, 800})
     ->Args({1, 50})
     ->Args({1, 200})
+    ->Args({1, 800})
     ->Iterations(kTimedReplies)
     ->Unit(benchmark::kMillisecond);
 
