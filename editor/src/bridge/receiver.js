@@ -214,7 +214,8 @@
   });
 
   on(14225, SAFE_EXPORT, function (text) {
-    var req = objectParams(text);
+    // Each page's given html is read from the request when its turn comes.
+    var req = LE.project.readLazily(text) || objectParams(text);
     lastExportFlat = LE.exporter.isFlat(req);
     var count = 0;
     S.busy += 1;
