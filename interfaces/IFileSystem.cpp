@@ -244,13 +244,14 @@ std::string IFileSystem::GetFileContents(const std::string& params) {
   boost::system::error_code ec;
   if (path.empty() || !fs::exists(path, ec)) return reply(false, std::string());
   if (fs::is_directory(path, ec)) return reply(true, std::string());
-  // A caller may cap what it takes whole ("maxBytes"): the size is checked
-  // before a byte is read.
+  // A caller may cap what it takes whole ("maxBytes"): a told size is
+  // checked before a byte is read, and no more than one byte past the cap
+  // is read from what tells none.
   const int64_t maxBytes = json::GetInt64(root, "maxBytes", -1);
-  if (maxBytes >= 0 && fs::file_size(path, ec) > static_cast<uintmax_t>(maxBytes) && !ec)
-    return reply(false, std::string(), true);
   std::string content;
-  if (!platform::ReadWholeFile(path, content)) return reply(false, std::string());
+  bool tooLarge = false;
+  if (!platform::ReadWholeFile(path, content, maxBytes >= 0 ? static_cast<size_t>(maxBytes) : SIZE_MAX, &tooLarge))
+    return reply(false, std::string(), tooLarge);
   return reply(true, content);
 }
 

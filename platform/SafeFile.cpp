@@ -265,7 +265,8 @@ bool ReadWholeFile(const std::string& path, std::string& content, size_t maxByte
   // One read into room of the file's size (a project.json is a megabyte),
   // then on in blocks for whatever the size did not tell. The size is checked
   // before the room is taken and again as the bytes come: a file that grows
-  // while it is read is cut off at the cap all the same.
+  // while it is read, or one whose size the system does not tell (a pipe,
+  // a file of /proc), is cut off one byte past the cap.
   struct stat st;
   const bool sized = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (sized && static_cast<uint64_t>(st.st_size) > maxBytes) return refuse(true);
@@ -273,6 +274,7 @@ bool ReadWholeFile(const std::string& path, std::string& content, size_t maxByte
   room = std::max<size_t>(room, 1 << 16);
   for (;;) {
     const size_t used = content.size();
+    if (maxBytes != SIZE_MAX) room = std::min(room, maxBytes + 1 - used);
     content.resize(used + room);
     const long n = ReadFull(fd, &content[used], room);
     if (n < 0) return refuse(false);

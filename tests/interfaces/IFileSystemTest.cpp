@@ -12,8 +12,15 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = boost::filesystem;
 
@@ -403,6 +410,45 @@ TEST_F(IFileSystemTest, CapsOnWholeFilesAreKeptAndToldApart) {
     EXPECT_EQ(json::GetBool(content, "tooLarge"), !c.fits);
     EXPECT_EQ(json::GetString(content, "content").size(), c.fits ? 100u : 0u);
   }
+}
+
+// The cap held only where the system told the file's size: /proc/self/maps
+// with a cap of 100 answered its 12 KB, a pipe fed 5 MB with a cap of 1000
+// answered all of it. The read stops one byte past the cap.
+TEST_F(IFileSystemTest, CapsHoldWhereTheSizeIsNotTold) {
+  const std::string fifo = dir + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    int cap;
+  } cases[] = {{"/proc/self/maps", 100}, {"/proc/self/status", 10}, {fifo, 1000}};
+  // The reader goes away after the cap: the writer's last writes fail.
+  struct sigaction ignore = {}, before = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &before);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::thread feed;
+    if (c.path == fifo) feed = std::thread([&] {
+        // Waits a minute at most for the reader to open the pipe.
+        int fd = -1;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (fd < 0) return;
+        ::fcntl(fd, F_SETFL, 0);
+        const std::string block(1000000, 'f');
+        for (int i = 0; i < 5; ++i)
+          if (::write(fd, block.data(), block.size()) < 0) break;
+        ::close(fd);
+      });
+    const Json::Value content = reply(13110, Obj({{"path", c.path}, {"maxBytes", c.cap}}));
+    if (feed.joinable()) feed.join();
+    EXPECT_FALSE(json::GetBool(content, "sucess"));
+    EXPECT_TRUE(json::GetBool(content, "tooLarge"));
+    EXPECT_EQ(json::GetString(content, "content").size(), 0u);
+  }
+  ::sigaction(SIGPIPE, &before, nullptr);
 }
 
 }  // namespace

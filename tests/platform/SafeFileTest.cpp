@@ -233,6 +233,23 @@ TEST(SafeFile, ReadWholeFileRefusesWhatIsAboveItsCap) {
   EXPECT_FALSE(tooLarge) << "a file that is not there is not too large";
 }
 
+// What a capped read takes from a pipe stops one byte past the cap: the rest
+// stays in the pipe, unread.
+TEST(SafeFile, ReadWholeFileTakesAtMostOneBytePastItsCap) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string fed(5000, 'p');
+  ASSERT_EQ(::write(ends[1], fed.data(), fed.size()), static_cast<ssize_t>(fed.size()));
+  ::close(ends[1]);
+  std::string content;
+  bool tooLarge = false;
+  EXPECT_FALSE(platform::ReadWholeFile("/proc/self/fd/" + std::to_string(ends[0]), content, 1000, &tooLarge));
+  EXPECT_TRUE(tooLarge);
+  char rest[8192];
+  EXPECT_EQ(::read(ends[0], rest, sizeof(rest)), 5000 - 1001);
+  ::close(ends[0]);
+}
+
 // The temporary name added 8 bytes: a final name of 248 to 255 bytes could
 // not be written at all ("File name too long"). Every name that fits as the
 // final name is written and replaced, and leaves no temporary file.
