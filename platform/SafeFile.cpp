@@ -186,12 +186,18 @@ bool SafeWriteFile(const std::string& path, const std::string& data, std::string
 }
 
 bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error, int mode) {
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     SetError(error, ErrnoText("Cannot read", source, errno));
     return false;
   }
-  const bool ok = SafeReplaceFile(
+  const bool ok = SafeCopyFrom(in, source, target, error, mode);
+  ::close(in);
+  return ok;
+}
+
+bool SafeCopyFrom(int in, const std::string& source, const std::string& target, std::string* error, int mode) {
+  return SafeReplaceFile(
       target,
       [&](const std::string& temp, std::string* err) {
         int out = ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -221,8 +227,6 @@ bool SafeCopyFile(const std::string& source, const std::string& target, std::str
         return true;
       },
       error, mode);
-  ::close(in);
-  return ok;
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {

@@ -54,4 +54,9 @@ bool ReadWholeFile(const std::string& path, std::string& content, size_t maxByte
 bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error = nullptr,
                   int mode = kKeepOrDefaultMode);
 
+// Replaces target with what is left to read of the open file in (source
+// names it in errors); in stays open.
+bool SafeCopyFrom(int in, const std::string& source, const std::string& target, std::string* error = nullptr,
+                  int mode = kKeepOrDefaultMode);
+
 }  // namespace platform

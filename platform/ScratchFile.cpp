@@ -90,6 +90,78 @@ bool Finish(int fd, bool written, const std::string& path, std::string* error) {
   return true;
 }
 
+// Opens the folder of a path inside the working folder, one real folder at a
+// time, and gives the file's name in it; -1 when path is not inside (or is
+// the working folder itself) or a folder on the way is not a real one.
+int OpenScratchParent(const std::string& path, std::string* name, std::string* error) {
+  std::vector<std::string> parts;
+  if (!PartsBelowWorkingFolder(path, &parts) || parts.empty()) return -1;
+  *name = parts.back();
+  return OpenScratchFolder(parts, parts.size() - 1, false, error);
+}
+
+// Opens source for a copy. The program makes no symbolic links in the
+// working folder, so one there was planted and leads outside: inside it the
+// file is reached along its checked path, one real folder at a time, and
+// must not be a link itself. Only a regular file is copied (a pipe would
+// block the copy for ever).
+int OpenCopySource(const std::string& source, std::string* error) {
+  std::vector<std::string> parts;
+  int fd = -1;
+  if (PartsBelowWorkingFolder(source, &parts)) {
+    std::string name;
+    const int folder = OpenScratchParent(source, &name, error);
+    if (folder < 0) {
+      if (parts.empty()) SetError(error, "Refusing to copy \"" + source + "\": it is the working folder");
+      return -1;
+    }
+    fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int err = errno;
+    ::close(folder);
+    errno = err;
+  } else {
+    fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    SetError(error, errno == ELOOP ? "Refusing to copy \"" + source + "\": it is a link"
+                                   : ErrnoText("Cannot read", source, errno));
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    SetError(error, "Refusing to copy \"" + source + "\": not a regular file");
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, 0);
+  return fd;
+}
+
+// Copies what is left to read of the open file in to target, written as
+// scratch.
+bool CopyIntoScratch(int in, const std::string& source, const std::string& target, std::string* error) {
+  const int out = CreateScratchFile(target, error);
+  if (out < 0) return false;
+  std::vector<char> buffer(1 << 16);
+  bool written = true;
+  for (;;) {
+    const long n = ReadFull(in, buffer.data(), buffer.size());
+    if (n < 0) {
+      const int err = errno;
+      ::close(out);
+      RemoveScratchFile(target);
+      SetError(error, ErrnoText("Cannot read", source, err));
+      return false;
+    }
+    if (n == 0) break;
+    if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) {
+      written = false;
+      break;
+    }
+  }
+  return Finish(out, written, target, error);
+}
+
 }  // namespace
 
 std::string CheckedScratchPath(const std::string& path) {
@@ -182,36 +254,11 @@ bool WriteScratchFile(const std::string& path, const std::string& data, std::str
 }
 
 bool CopyScratchFile(const std::string& source, const std::string& target, std::string* error) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    SetError(error, ErrnoText("Cannot read", source, errno));
-    return false;
-  }
-  const int out = CreateScratchFile(target, error);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
-  std::vector<char> buffer(1 << 16);
-  bool written = true;
-  for (;;) {
-    const long n = ReadFull(in, buffer.data(), buffer.size());
-    if (n < 0) {
-      const int err = errno;
-      ::close(in);
-      ::close(out);
-      RemoveScratchFile(target);
-      SetError(error, ErrnoText("Cannot read", source, err));
-      return false;
-    }
-    if (n == 0) break;
-    if (!WriteAll(out, buffer.data(), static_cast<size_t>(n))) {
-      written = false;
-      break;
-    }
-  }
+  const int in = OpenCopySource(source, error);
+  if (in < 0) return false;
+  const bool copied = CopyIntoScratch(in, source, target, error);
   ::close(in);
-  return Finish(out, written, target, error);
+  return copied;
 }
 
 bool WriteOwnedFile(const std::string& path, const std::string& data, std::string* error) {
@@ -219,7 +266,12 @@ bool WriteOwnedFile(const std::string& path, const std::string& data, std::strin
 }
 
 bool CopyOwnedFile(const std::string& source, const std::string& target, std::string* error) {
-  return IsScratchPath(target) ? CopyScratchFile(source, target, error) : SafeCopyFile(source, target, error);
+  const int in = OpenCopySource(source, error);
+  if (in < 0) return false;
+  const bool copied =
+      IsScratchPath(target) ? CopyIntoScratch(in, source, target, error) : SafeCopyFrom(in, source, target, error);
+  ::close(in);
+  return copied;
 }
 
 bool CreateOwnedFolder(const std::string& folder, std::string* error) {
@@ -233,10 +285,32 @@ bool CreateOwnedFolder(const std::string& folder, std::string* error) {
 }
 
 bool LinkOrCopyOwnedFile(const std::string& source, const std::string& target, std::string* error) {
-  if (IsScratchPath(target) && HasNoLinkedScratchFolder(target)) {
-    if (::unlink(target.c_str()) == 0 || errno == ENOENT) {
-      if (::link(source.c_str(), target.c_str()) == 0) return true;
+  // Both names are taken as the checks read them, each folder reached one
+  // real folder at a time: "<working folder>/lnk/../x" is the working
+  // folder's x, never the x beside where lnk leads.
+  std::string name;
+  const int folder = OpenScratchParent(target, &name, nullptr);
+  if (folder >= 0) {
+    std::string sourceName = source;
+    int sourceFolder = AT_FDCWD;
+    if (IsScratchPath(source)) sourceFolder = OpenScratchParent(source, &sourceName, nullptr);
+    // Only a regular file gets a second name: link() would name a planted
+    // link itself, which every later copy follows.
+    const auto isPlainFile = [](int at, const std::string& file) {
+      struct stat st;
+      return ::fstatat(at, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    };
+    bool linked = false;
+    if (sourceFolder != -1 && isPlainFile(sourceFolder, sourceName) &&
+        (::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT) &&
+        ::linkat(sourceFolder, sourceName.c_str(), folder, name.c_str(), 0) == 0) {
+      // What was linked may have been swapped for a link meanwhile.
+      linked = isPlainFile(folder, name);
+      if (!linked) ::unlinkat(folder, name.c_str(), 0);
     }
+    if (sourceFolder >= 0) ::close(sourceFolder);
+    ::close(folder);
+    if (linked) return true;
   }
   return CopyOwnedFile(source, target, error);
 }

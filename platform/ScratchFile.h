@@ -45,13 +45,16 @@ bool CreateScratchFolder(const std::string& folder, std::string* error = nullptr
 // Writes data (raw bytes) as the whole file at path.
 bool WriteScratchFile(const std::string& path, const std::string& data, std::string* error = nullptr);
 
-// Copies source to target.
+// Copies source to target. Only a regular file is copied, and in the
+// working folder (where the program makes no symbolic links) not a link nor
+// one reached through a linked folder: one there leads outside.
 bool CopyScratchFile(const std::string& source, const std::string& target, std::string* error = nullptr);
 
 // The one choice between the two kinds of file, for the file-system receiver
 // and the project's pictures: a path inside the working folder is scratch
 // and written plainly, any other may be a file the user keeps and is
 // replaced through SafeFile.h.
+// A copy takes only a regular file, as CopyScratchFile does.
 bool WriteOwnedFile(const std::string& path, const std::string& data, std::string* error = nullptr);
 bool CopyOwnedFile(const std::string& source, const std::string& target, std::string* error = nullptr);
 // Creates folder and its missing parents (true when it exists already).
@@ -60,7 +63,9 @@ bool CreateOwnedFolder(const std::string& folder, std::string* error = nullptr);
 // A second name for source at target when target is scratch (a hard link:
 // instant, and no second copy of a large picture on the disk); a copy where
 // no link can be made. The file must never be written through either name:
-// scratch writes unlink first, so a link is never written through.
+// scratch writes unlink first, so a link is never written through. Both
+// paths are acted on as the checks read them (CheckedScratchPath), and only
+// a regular file gets a second name.
 bool LinkOrCopyOwnedFile(const std::string& source, const std::string& target, std::string* error = nullptr);
 
 }  // namespace platform

@@ -6,7 +6,9 @@
 #include "core/ProjectExport.h"
 #include "PagesTestSupport.h"
 #include "TestEnv.h"
+#include "platform/Paths.h"
 
+#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -325,6 +327,59 @@ TEST_F(ProjectExportTest, UnwritableTargetFails) {
     EXPECT_EQ("{\"success\":false}\n", Export(locked + "/site"));
     chmod(locked.c_str(), 0755);
   }
+}
+
+// A link planted in the images folder of the working folder (where the
+// program makes none) took the file it leads to into the export. Pictures
+// are copied only as the regular files they are: the export refuses a link,
+// or a linked images folder, and no byte from outside reaches the site.
+TEST_F(ProjectExportTest, ALinkInTheImagesFolderIsNotFollowed) {
+  namespace fs = boost::filesystem;
+  files.working = platform::WorkingFolder();
+  layout = files.working + "/editor/layout/";
+  const std::string outside = testenv::MakeTempDir("outside");
+  const std::string photo = std::string(64, 'a') + ".png";
+  const std::string linked = std::string(64, 'b') + ".png";
+  PutFile(outside + "/secret.png", "SECRET");
+  PutFile(outside + "/folder/" + photo, "SECRET");
+  const struct {
+    const char* label;
+    std::string name;
+    bool linkedFolder;
+    bool exported;
+  } cases[] = {{"a photo", photo, false, true},
+               {"a link to a file outside", linked, false, false},
+               {"a photo in a linked folder", photo, true, false}};
+  for (bool flat : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(flat ? "flat, " : "modular, ") + c.label);
+      fs::remove_all(files.working + "/editor");
+      PutFile(layout + "js/editor-runtime.js", "// js");
+      PutFile(layout + "styles/fonts/a.woff", "WOFF");
+      PutFile(layout + "framework/quernstone/css/essentials.css", ".q{}");
+      PutFile(layout + "framework/quernstone/js/q.js", "q()");
+      if (c.linkedFolder) {
+        fs::create_directory_symlink(outside + "/folder", layout + "images");
+      } else {
+        PutFile(layout + "images/" + photo, "PHOTO");
+        fs::create_symlink(outside + "/secret.png", layout + "images/" + linked);
+      }
+      UseFlat(flat);
+      Json::Value model(Json::objectValue);
+      model["pages"] = Json::Value(Json::arrayValue);
+      model["pages"].append(
+          Page("Index", "<html><head></head><body><img src=\"images/" + c.name + "\"></body></html>", ""));
+      BusCall(bus.Dispatcher(), 10000, 10101, model);
+      const std::string target = testenv::MakeTempDir("site") + "/site";
+      EXPECT_EQ(Export(target), c.exported ? "{\"success\":true}\n" : "{\"success\":false}\n") << LastError();
+      for (const auto& f : FileTree(target)) EXPECT_EQ(f.second.find("SECRET"), std::string::npos) << f.first;
+      if (c.exported) {
+        EXPECT_EQ(FileText(target + "/images/" + photo), "PHOTO");
+      }
+      EXPECT_EQ(FileText(outside + "/secret.png"), "SECRET");
+    }
+  }
+  fs::remove_all(files.working + "/editor");
 }
 
 TEST(ProjectExportPathTest, StrictlyInside) {

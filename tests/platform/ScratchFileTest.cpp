@@ -185,8 +185,8 @@ TEST(ScratchFile, AFailedWriteRemovesOnlyWhatItMade) {
   fs::create_directories(outside + "/inner");
   Write(outside + "/victim", "keep");
   ASSERT_EQ(::symlink((outside + "/inner").c_str(), (work + "/lnk").c_str()), 0);
-  // A folder as the source: it opens, and its first read fails.
-  const std::string unreadable = testenv::MakeTempDir("folder");
+  // A source that opens as a regular file, and whose first read fails.
+  const std::string unreadable = "/proc/self/mem";
   for (const std::string& target : {work + "/lnk/../victim", work + "/lnk/./../victim"}) {
     SCOPED_TRACE(target);
     std::string error;
@@ -224,4 +224,68 @@ TEST(ScratchFile, LinkOrCopyGivesASecondNameInTheWorkingFolderAndACopyElsewhere)
   EXPECT_TRUE(platform::LinkOrCopyOwnedFile(source, copied));
   EXPECT_NE(inode(copied), inode(source));
   EXPECT_EQ(ReadFile(copied), data);
+}
+
+// The program makes no symbolic links in the working folder, so one there
+// leads outside. The second name went to "<working folder>/lnk/../victim" as
+// the kernel reads it (lnk a link to /X/inner): /X/victim was unlinked and
+// linked to the photo; and a planted link to a file outside was copied, or
+// linked as a link, into the staging and the export. Both act on the checked
+// path now, and copy or link only regular files that are not links.
+TEST(ScratchFile, CopiesAndSecondNamesNeverGoThroughALink) {
+  namespace fs = boost::filesystem;
+  ASSERT_TRUE(platform::EnsureWorkingFolder());
+  const std::string work = platform::WorkingFolder();
+  const std::string outside = testenv::MakeTempDir("outside");
+  const std::string elsewhere = testenv::MakeTempDir("elsewhere");
+  fs::create_directories(outside + "/inner");
+  Write(outside + "/secret", "outside");
+  Write(outside + "/victim", "keep");
+  ASSERT_TRUE(platform::CreateScratchFolder(work + "/pics"));
+  ASSERT_TRUE(platform::WriteScratchFile(work + "/pics/photo.bin", "ours"));
+  ASSERT_EQ(::symlink((outside + "/secret").c_str(), (work + "/pics/linked.bin").c_str()), 0);
+  ASSERT_EQ(::symlink((outside + "/inner").c_str(), (work + "/lnk").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.c_str(), (work + "/lnkdir").c_str()), 0);
+  // The user's own link outside the working folder is still followed.
+  ASSERT_EQ(::symlink((outside + "/secret").c_str(), (elsewhere + "/users-link").c_str()), 0);
+
+  enum Op { Link, Copy };
+  struct Case {
+    Op op;
+    std::string source, target;
+    bool done;
+    std::string made;  // where the file lands when done; its content is "ours" or the outside bytes
+    std::string content;
+  } cases[] = {
+      {Link, work + "/pics/photo.bin", work + "/lnk/../victim", true, work + "/victim", "ours"},
+      {Link, work + "/pics/photo.bin", work + "/lnk/./../victim2", true, work + "/victim2", "ours"},
+      {Link, work + "/pics/linked.bin", work + "/out/a.bin", false, work + "/out/a.bin", ""},
+      {Link, work + "/lnkdir/secret", work + "/out/b.bin", false, work + "/out/b.bin", ""},
+      {Link, work + "/lnk/../pics/photo.bin", work + "/out/c.bin", true, work + "/out/c.bin", "ours"},
+      {Copy, work + "/pics/linked.bin", elsewhere + "/d.bin", false, elsewhere + "/d.bin", ""},
+      {Copy, work + "/pics/linked.bin", work + "/out/e.bin", false, work + "/out/e.bin", ""},
+      {Copy, work + "/lnkdir/secret", elsewhere + "/f.bin", false, elsewhere + "/f.bin", ""},
+      {Copy, work + "/pics/photo.bin", work + "/lnk/../g.bin", true, work + "/g.bin", "ours"},
+      {Copy, elsewhere + "/users-link", elsewhere + "/h.bin", true, elsewhere + "/h.bin", "outside"},
+  };
+  ASSERT_TRUE(platform::CreateScratchFolder(work + "/out"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.op == Link ? "link " : "copy ") + c.source + " -> " + c.target);
+    std::string error;
+    const bool done = c.op == Link ? platform::LinkOrCopyOwnedFile(c.source, c.target, &error)
+                                   : platform::CopyOwnedFile(c.source, c.target, &error);
+    EXPECT_EQ(done, c.done) << error;
+    if (!c.done) {
+      EXPECT_FALSE(error.empty());
+    }
+    EXPECT_EQ(fs::exists(fs::symlink_status(c.made)), c.done);
+    if (c.done) {
+      EXPECT_FALSE(fs::is_symlink(c.made));
+      EXPECT_EQ(ReadFile(c.made), c.content);
+    }
+    EXPECT_EQ(ReadFile(outside + "/victim"), "keep");
+    EXPECT_EQ(ReadFile(outside + "/secret"), "outside");
+    EXPECT_FALSE(fs::exists(outside + "/inner/victim"));
+  }
+  for (const char* link : {"/pics/linked.bin", "/lnk", "/lnkdir"}) ::unlink((work + link).c_str());
 }
