@@ -6,8 +6,8 @@
 
 namespace {
 
-// File names have at most 255 bytes; the stem leaves room for ".html".
-constexpr size_t kMaxStemBytes = 250;
+// File names have at most 255 bytes.
+constexpr size_t kMaxNameBytes = 255;
 // A stem cut short ends in "-" and 16 hex digits of a hash of the whole
 // stem, so names that differ only past the cut keep apart.
 constexpr size_t kHashTextBytes = 17;
@@ -21,17 +21,18 @@ uint64_t Fnv1a(const std::string& text) {
   return hash;
 }
 
-std::string CutToFit(const std::string& stem) {
-  if (stem.size() <= kMaxStemBytes) return stem;
-  size_t keep = kMaxStemBytes - kHashTextBytes;
+}  // namespace
+
+std::string FitFileStem(const std::string& stem, size_t suffixBytes) {
+  const size_t maxStemBytes = kMaxNameBytes - suffixBytes;
+  if (stem.size() <= maxStemBytes) return stem;
+  size_t keep = maxStemBytes - kHashTextBytes;
   // Never in the middle of a UTF-8 character.
   while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xc0) == 0x80) --keep;
   char hash[kHashTextBytes + 1];
   std::snprintf(hash, sizeof(hash), "-%016llx", static_cast<unsigned long long>(Fnv1a(stem)));
   return stem.substr(0, keep) + hash;
 }
-
-}  // namespace
 
 std::string PageFileStem(const std::string& pageName) {
   static const char kForbidden[] = "\\/:*?\"<>|";
@@ -44,7 +45,7 @@ std::string PageFileStem(const std::string& pageName) {
     out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
   if (out.empty()) out = "page";
-  return CutToFit(out);
+  return FitFileStem(out, sizeof(".html") - 1);
 }
 
 std::string PageFileName(const std::string& pageName) { return PageFileStem(pageName) + ".html"; }

@@ -12,6 +12,7 @@
 // that two long names stay two files.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The cleaned name in ASCII lower case, without extension ("About Us" gives
@@ -20,6 +21,12 @@ std::string PageFileStem(const std::string& pageName);
 
 // PageFileStem(pageName) + ".html".
 std::string PageFileName(const std::string& pageName);
+
+// stem as it stands when stem and a suffix of suffixBytes fit in a file name
+// (255 bytes); else cut short at a UTF-8 character boundary and ended in the
+// hash of the whole stem, so that it fits. The one cut for every name the
+// program makes from a text (page files, the export's site folder).
+std::string FitFileStem(const std::string& stem, size_t suffixBytes);
 
 // True when the two names give the same file, so they cannot both be used
 // ("Home" and "home").

@@ -1,6 +1,7 @@
 #include "SiteName.h"
 
 #include "BusCall.h"
+#include "PageFileName.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "buscodes/IFileSystemCodes.h"
@@ -37,4 +38,9 @@ std::string SiteName(DispatcherManager* dispatcher, const Json::Value& model) {
       dispatcher,
       json::GetString(ParseJson(BusCall(dispatcher, project::kId, project::kGetProjectName)), "projectName"));
   return IsUsableSiteName(projectName) ? projectName : std::string();
+}
+
+std::string ExportFolderName(const std::string& siteName) {
+  static const char kSuffix[] = "_exported";
+  return FitFileStem(siteName, sizeof(kSuffix) - 1) + kSuffix;
 }

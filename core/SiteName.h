@@ -14,3 +14,8 @@ class DispatcherManager;
 // would name the folder the site goes into, or its parent) and without
 // control characters (a NUL would cut the path short).
 std::string SiteName(DispatcherManager* dispatcher, const Json::Value& model);
+
+// The export's site folder: siteName + "_exported", the name cut to fit a
+// file name as page file names are (a name of 247 bytes or more made a
+// folder no system can create). The publish staging keeps the whole name.
+std::string ExportFolderName(const std::string& siteName);

@@ -30,7 +30,7 @@ std::string IExport::TargetFolder(const std::string& params) {
     ReportError("ExportProjectData: neither the layout name nor the project name can name a folder");
     return std::string();
   }
-  return json::GetString(request, "path") + "/" + name + "_exported";
+  return json::GetString(request, "path") + "/" + ExportFolderName(name);
 }
 
 std::string IExport::ExportProjectData(const std::string& params) {

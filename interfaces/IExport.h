@@ -1,6 +1,6 @@
 // Receiver 24000: exporting the project into a folder the user chose. The
-// site goes into that folder + "/" + the site name (core/SiteName.h) +
-// "_exported"; the export dialog (the shell's Export) chooses the folder and
+// site goes into that folder + "/" + the site name + "_exported", cut to fit
+// a file name (ExportFolderName, core/SiteName.h); the export dialog (the shell's Export) chooses the folder and
 // shows the result, and the export help explains what to upload.
 //
 // Threads: GUI thread.

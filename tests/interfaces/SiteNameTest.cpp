@@ -11,6 +11,8 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace fs = boost::filesystem;
 using projecttest::TestBus;
 
@@ -80,9 +82,10 @@ class SiteNameTest : public ::testing::Test {
         reply = WriteJson(name);
       } else if (code == 10108) {
         const std::string folder = json::GetString(ParseJson(params), "path");
-        fs::create_directories(folder);
-        if (exportWritesPages) testenv::WriteFile(folder + "/home.html", "<html>home</html>");
-        reply = "{\"success\":true}\n";
+        boost::system::error_code ec;
+        fs::create_directories(folder, ec);
+        if (!ec && exportWritesPages) testenv::WriteFile(folder + "/home.html", "<html>home</html>");
+        reply = ec ? "{\"success\":false}\n" : "{\"success\":true}\n";
       } else {
         return false;
       }
@@ -170,6 +173,63 @@ TEST_F(SiteNameTest, ExportAndPublishTakeTheSameNameAndStayInTheirFolder) {
     if (fs::is_directory(dir + "/work/upload"))
       for (fs::directory_iterator it(dir + "/work/upload"), end; it != end; ++it) besideRoot += it->path() != root;
     EXPECT_EQ(besideRoot, 0u);
+  }
+}
+
+// A site name of 247 to 255 bytes, or a long project name without a layout
+// name, made "<name>_exported" longer than a file name may be: "The project
+// could not be exported.", while the publish of the same project worked.
+// The export folder's name is cut to fit, never inside a character, and two
+// names that differ only past the cut keep two folders.
+TEST_F(SiteNameTest, ALongSiteNameIsCutToFitTheExportFolder) {
+  std::string accents = "xy";
+  for (int i = 0; i < 126; ++i) accents += "\xc3\xa9";  // é: the cut falls inside one
+  const struct {
+    std::string layoutName;
+    std::string projectName;
+  } cases[] = {
+      {std::string(246, 'a'), "Site"},  // "_exported" still fits
+      {std::string(247, 'a'), "Site"},
+      {std::string(255, 'b'), "Site"},
+      {"", std::string(250, 'p')},
+      {accents, "Site"},
+      {std::string(250, 'a') + "1", "Site"},
+      {std::string(250, 'a') + "2", "Site"},
+  };
+  const std::string out = dir + "/out";
+  std::set<std::string> folders;
+  for (const auto& c : cases) {
+    const std::string site = c.layoutName.empty() ? c.projectName : c.layoutName;
+    SCOPED_TRACE(std::to_string(site.size()) + " bytes: " + site.substr(0, 3) + "...");
+    model["layout_name"] = c.layoutName;
+    projectName = c.projectName;
+    fs::remove_all(dir + "/work");
+    bus.Log().Clear();
+    exporter.shown.clear();
+
+    bus.Send(24000, 24100, WriteJson(ParseJson("{\"path\":\"" + out + "\"}")));
+    EXPECT_EQ(bus.Log().Count(17100), 0) << json::GetString(ParseJson(bus.Log().Last(17100)), "message");
+    ASSERT_EQ(exporter.shown.size(), 1u);
+    const std::string target = exporter.shown[0];
+    ASSERT_EQ(target.compare(0, out.size() + 1, out + "/"), 0);
+    const std::string folder = target.substr(out.size() + 1);
+    EXPECT_LE(folder.size(), 255u);
+    ASSERT_GT(folder.size(), 9u);
+    EXPECT_EQ(folder.substr(folder.size() - 9), "_exported");
+    if (site.size() + 9 <= 255) {
+      EXPECT_EQ(folder, site + "_exported");
+    } else {
+      // The kept part is the name's start and ends on a character boundary.
+      const size_t kept = folder.size() - 9 - 17;
+      EXPECT_EQ(folder.compare(0, kept, site, 0, kept), 0);
+      EXPECT_NE(static_cast<unsigned char>(site[kept]) & 0xc0, 0x80);
+    }
+    EXPECT_TRUE(fs::exists(target + "/home.html"));
+    EXPECT_TRUE(folders.insert(folder).second) << "two sites in one folder";
+
+    // The publish stages under the whole name, as before.
+    bus.Send(23000, 23100);
+    EXPECT_TRUE(fs::exists(dir + "/work/upload/layouts/" + site + "/home.html"));
   }
 }
 
