@@ -5,6 +5,7 @@
 #include "text/JsonText.h"
 #include "NewProjectController.h"
 #include "ProjectController.h"
+#include "ProjectExport.h"
 #include "buscodes/AppControllerCodes.h"
 #include "buscodes/EditorPageCodes.h"
 #include "buscodes/IFileSystemCodes.h"
@@ -12,6 +13,8 @@
 #include "buscodes/PreferencesControllerCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
 #include "platform/SafeFile.h"
+
+#include <boost/filesystem/operations.hpp>
 
 ISaveActions::ISaveActions(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
   Register(saveactions::kDoSave, &ISaveActions::DoSave);
@@ -27,6 +30,20 @@ ISaveActions::ISaveActions(DispatcherManager* dispatcher) : MessageReceiver(disp
 }
 
 ISaveActions::~ISaveActions() = default;
+
+bool ISaveActions::IsInWorkingFolder(const std::string& path) {
+  // The working folder is the program's own: its staging folder is what a
+  // save zips (the save's temporary file would go into the archive), its
+  // extraction folder is emptied at every open, and all of it at every start.
+  // ".." and links are read as the system reads them.
+  const std::string working = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder);
+  if (working.empty()) return false;
+  if (ProjectExport::IsStrictlyInside(working, path)) return true;
+  boost::system::error_code pathError, workingError;
+  const boost::filesystem::path real = boost::filesystem::weakly_canonical(path, pathError);
+  const boost::filesystem::path realWorking = boost::filesystem::weakly_canonical(working, workingError);
+  return !pathError && !workingError && ProjectExport::IsStrictlyInside(realWorking.string(), real.string());
+}
 
 std::string ISaveActions::DoSave(const std::string&) {
   const std::string state = BusCall(Dispatcher(), project::kId, project::kGetProjectSavedState);
@@ -55,6 +72,16 @@ std::string ISaveActions::SaveProject(const std::string& params) {
       json::GetString(ParseJson(BusCall(d, filesystem::kId, filesystem::kNormalizeFilePath, in)), "path");
   if (!normalized.empty()) in["path"] = normalized;
 
+  const std::string path = json::GetString(in, "path");
+  if (IsInWorkingFolder(path)) {
+    // Nothing is written: the project keeps its file.
+    ShowEditorAlert(d, "The project could not be saved: \"" + path +
+                           "\" is inside the program's working folder, which is emptied at every start. Use Save "
+                           "As to save the project in another folder.");
+    BusCall(d, app::kId, app::kClearCurrentAction);
+    return std::string();
+  }
+
   const std::string reply = BusCallBrief(d, project::kId, project::kSaveProjectData, in);
   const std::vector<std::string> missing = ProjectController::MissingPictures(reply);
   if (reply.empty() || !missing.empty()) {
@@ -62,7 +89,6 @@ std::string ISaveActions::SaveProject(const std::string& params) {
     // and the action ends, so that a quit never follows a failed save. A
     // read-only file is named, and Save As is the way on; so are pictures
     // that could not be found, so that none is dropped without a word.
-    const std::string path = json::GetString(in, "path");
     std::string names;
     for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
     ShowEditorAlert(d, !missing.empty()

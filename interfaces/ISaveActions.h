@@ -26,6 +26,11 @@ class ISaveActions : public MessageReceiver {
   virtual std::string RevertToSaved(const std::string& params);                     // 26109
 
   // 26102: saves to "path" (the extension made ".wvxp"). A failed save tells
-  // the user, ends the current action and adds no recent entry.
+  // the user, ends the current action and adds no recent entry; a target in
+  // the program's working folder is refused the same way before anything is
+  // written.
   std::string SaveProject(const std::string& params);
+
+ private:
+  bool IsInWorkingFolder(const std::string& path);
 };

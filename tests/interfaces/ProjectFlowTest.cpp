@@ -548,6 +548,51 @@ TEST_F(ProjectFlowTest, SaveWithAMissingPictureNamesItKeepsTheOldFileAndNeverQui
                                       "again."}));
 }
 
+// The working folder is the program's own. A project saved into its staging
+// folder took the save's own temporary file into the next archive; one in its
+// extraction folder was gone at the next open, and anywhere in it at the next
+// start. Such a target is refused with a message, also when a link or ".."
+// leads there, and the project keeps its file.
+TEST_F(ProjectFlowTest, ASaveIntoTheWorkingFolderIsRefused) {
+  const std::string file = root + "/docs/keep.wvxp";
+  answers.saveAsFile = file;
+  Edit("Kept");
+  bus.Send(11000, 11100);
+  ASSERT_EQ(SavedPath(), file);
+  const std::string old = ReadFile(file);
+  const std::string work = root + "/work";
+  fs::create_directories(work + "/compress_folder");
+  fs::create_directories(work + "/decompress_folder");
+  fs::create_directory_symlink(work, root + "/docs/cache");
+  const std::string targets[] = {
+      work + "/compress_folder/x.wvxp",  work + "/decompress_folder/x.wvxp",
+      work + "/x.wvxp",                  root + "/docs/../work/compress_folder/x.wvxp",
+      root + "/docs/cache/x.wvxp",       root + "/docs/cache/compress_folder/x.wvxp",
+  };
+  for (const std::string& target : targets) {
+    SCOPED_TRACE(target);
+    alerts->shown.clear();
+    Edit("Elsewhere");
+    answers.saveAsFile = target;
+    bus.Send(11000, 11101);
+    EXPECT_EQ(alerts->shown, (std::vector<std::string>{
+                                 "The project could not be saved: \"" + target +
+                                 "\" is inside the program's working folder, which is emptied at every start. Use "
+                                 "Save As to save the project in another folder."}));
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(SavedPath(), file);
+    EXPECT_EQ(mainWindow->title, "Loomstead Pro - keep.wvxp");
+    EXPECT_EQ(Action(), 11200);
+  }
+  EXPECT_EQ(ReadFile(file), old);
+  // Beside the link, outside the working folder, the save is done.
+  alerts->shown.clear();
+  answers.saveAsFile = root + "/docs/cached.wvxp";
+  bus.Send(11000, 11101);
+  EXPECT_TRUE(alerts->shown.empty());
+  EXPECT_EQ(SavedPath(), root + "/docs/cached.wvxp");
+}
+
 // A project file the user may not write (mode 0444 in a writable folder):
 // Save is refused with a message naming the file, the file stays as it was
 // (before, the rename replaced it silently), and Save As still saves.
