@@ -789,8 +789,9 @@ TEST_F(ProjectFlowTest, OpenFailuresKeepTheProject) {
 
 // A 2 MB project whose project.json inflated to 2 GB passed the unpack
 // limit: the open wrote it out, read it whole and copied it on while the
-// window froze. The model has a limit of its own: a project.json above it
-// is refused on its declared size before anything is written, the user is
+// window froze. The model has a limit of its own: a project.json that keeps
+// more than it once its inline pictures are out is refused as it is read
+// (one above what an archive may unpack, on its declared size), the user is
 // told why, and what an open wrote before it failed is removed again.
 TEST_F(ProjectFlowTest, AModelAboveTheLimitIsRefusedAsTooLarge) {
   const std::string good = root + "/docs/good.wvxp";

@@ -413,7 +413,7 @@ TEST_F(ProjectPhotosTest, AnOlderProjectOfThirtyTwoInlinePhotosOpens) {
   boost::filesystem::remove_all(source);
 
   const Json::Value opened = Send(10107, PathParams(file));
-  ASSERT_TRUE(opened.isObject()) << Warnings();
+  ASSERT_TRUE(json::HasMember(opened, "pages")) << WriteJson(opened) << Warnings();
   const std::string html = json::GetString(opened["pages"][0], "html");
   EXPECT_LT(html.size(), 8000u);
   EXPECT_EQ(html.find("data:"), std::string::npos);
