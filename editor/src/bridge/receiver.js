@@ -214,8 +214,7 @@
   });
 
   on(14225, SAFE_EXPORT, function (text) {
-    // Each page's given html is read from the request when its turn comes.
-    var req = LE.project.readLazily(text) || objectParams(text);
+    var req = objectParams(text);
     lastExportFlat = LE.exporter.isFlat(req);
     var count = 0;
     S.busy += 1;
