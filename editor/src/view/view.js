@@ -53,11 +53,18 @@
     return JSON.stringify(LE.project.pageList(model).map(function (p) { return [p.name, p.position]; }));
   }
 
+  // The format bar always holds its place beside the breakpoints: were it
+  // shown only during a text edit, the canvas would move down under the
+  // pointer as the edit starts and back as it ends. Outside an edit its
+  // controls are off.
   function renderFormatBar() {
     if (!formatBar) {
       return;
     }
-    formatBar.style.display = LE.textEdit.isEditing() ? 'block' : 'none';
+    var off = !LE.textEdit.isEditing();
+    Array.prototype.forEach.call(formatBar.querySelectorAll('button, input'), function (control) {
+      control.disabled = off;
+    });
   }
 
   function onState(what, detail) {
@@ -126,7 +133,7 @@
         waiting.style.display = 'none';
       }
       bar = h('div', { id: 'ls-bpbar' });
-      formatBar = h('div', { id: 'ls-format', style: 'display: none' }, [
+      formatBar = h('div', { id: 'ls-format' }, [
         h('button', { type: 'button', text: 'Bold', onmousedown: function (ev) { ev.preventDefault(); LE.textEdit.format('bold'); } }),
         h('button', { type: 'button', text: 'Italic', onmousedown: function (ev) { ev.preventDefault(); LE.textEdit.format('italic'); } }),
         h('input', { type: 'text', id: 'ls-link-address', placeholder: 'https://', title: 'Address for Link' }),
@@ -141,6 +148,7 @@
         h('div', { id: 'ls-main' }, [side, stage])
       ]);
       doc.body.appendChild(app);
+      renderFormatBar();
       LE.panels.build(side);
       LE.canvas.create(stage);
       // Notices lie over the canvas, so that nothing in the panels moves

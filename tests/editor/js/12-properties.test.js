@@ -181,7 +181,7 @@
   T.test('text editing: bold and italic from the format bar', function () {
     LE().selection.set(q('p.card'));
     F.send(14208);
-    T.eq(document.getElementById('ls-format').style.display, 'block');
+    T.eq(document.querySelector('#ls-format button').disabled, false, 'the format bar is on');
     var el = LE().textEdit.element();
     var d = el.ownerDocument;
     var r = d.createRange();

@@ -267,6 +267,49 @@
     });
   });
 
+  // Starting a text edit once showed the format bar above the canvas and
+  // moved the page down under the pointer, and back up when the edit ended.
+  // The bar keeps its place, on in an edit and off outside one, in a wide
+  // window and in the narrowest the program allows.
+  T.table('the canvas stays still as a text edit starts and ends', [
+    { name: 'wide', width: '' },
+    { name: 'narrowest window', width: '790px' }
+  ], function (row) {
+    var app = document.getElementById('ls-app');
+    app.style.width = row.width;
+    var p = doc().querySelector('#second p');
+    LE().selection.set(p);
+    var frame = document.getElementById('ls-canvas');
+    var bar = document.getElementById('ls-format');
+    var controls = bar.querySelectorAll('button, input');
+    function where() {
+      var f = frame.getBoundingClientRect();
+      var e = LE().canvas.canvasOf(p).getBoundingClientRect();
+      return [f.left, f.top, f.width, f.height, e.left, e.top];
+    }
+    function on() {
+      return Array.prototype.filter.call(controls, function (c) { return !c.disabled; }).length;
+    }
+    var before = where();
+    var offBefore = on() === 0;
+    F.send(14208);
+    T.ok(LE().textEdit.isEditing(), 'the edit started');
+    T.deepEq(where(), before, 'as the edit starts');
+    T.ok(offBefore, 'the format bar was off outside the edit');
+    T.eq(on(), controls.length, 'the format bar is on in the edit');
+    var shown = bar.getBoundingClientRect();
+    var room = app.getBoundingClientRect();
+    T.ok(shown.height > 0 && shown.left >= room.left && shown.right <= room.right + 0.5 &&
+      shown.bottom <= frame.getBoundingClientRect().top + 0.5, 'the bar is whole above the canvas: ' + JSON.stringify(
+      [shown.left, shown.right, shown.bottom, room.right]));
+    LE().textEdit.end();
+    T.ok(!LE().textEdit.isEditing(), 'the edit ended');
+    T.deepEq(where(), before, 'as the edit ends');
+    T.eq(on(), 0, 'the format bar is off again');
+    LE().selection.clear();
+    app.style.width = '';
+  });
+
   // After the window shrank the outline stayed where the element had been
   // until the next click. The frame narrows with the window and its window
   // gets the engine's resize event.
