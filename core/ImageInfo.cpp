@@ -10,11 +10,13 @@ struct Kind {
   size_t at;
   const char* magic;
   size_t magicSize;
+  const char* otherExtension;  // another name files of the kind go by, or null
 };
 
 const Kind kKinds[] = {
-    {"png", 0, "\x89PNG\r\n\x1a\n", 8}, {"jpg", 0, "\xff\xd8\xff", 3}, {"gif", 0, "GIF8", 4},
-    {"webp", 8, "WEBP", 4},            {"bmp", 0, "BM", 2},
+    {"png", 0, "\x89PNG\r\n\x1a\n", 8, nullptr}, {"jpg", 0, "\xff\xd8\xff", 3, "jpeg"},
+    {"gif", 0, "GIF8", 4, nullptr},            {"webp", 8, "WEBP", 4, nullptr},
+    {"bmp", 0, "BM", 2, nullptr},
 };
 
 class Bytes {
@@ -145,4 +147,13 @@ bool ImageInfo::Read(const char* bytes, size_t size, ImageInfo& info) {
   info.width = w;
   info.height = h;
   return true;
+}
+
+std::vector<std::string> ImageInfo::NamePatterns() {
+  std::vector<std::string> patterns;
+  for (const Kind& k : kKinds) {
+    patterns.push_back(std::string("*.") + k.extension);
+    if (k.otherExtension) patterns.push_back(std::string("*.") + k.otherExtension);
+  }
+  return patterns;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct ImageInfo {
   std::string extension;  // "png", "jpg", "gif", "webp", "bmp"
@@ -24,4 +25,8 @@ struct ImageInfo {
   // Fills info from the header; false when the bytes are not one of the
   // kinds or their size cannot be read.
   static bool Read(const char* bytes, size_t size, ImageInfo& info);
+
+  // The names files of the kinds go by, as a file dialog's filter takes
+  // them: "*.png", "*.jpg", "*.jpeg", ...
+  static std::vector<std::string> NamePatterns();
 };

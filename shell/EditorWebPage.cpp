@@ -1,9 +1,15 @@
 #include "EditorWebPage.h"
 
 #include "FileDialog.h"
+#include "ImageInfo.h"
 #include "MyWebViewDelegate.h"
+#include "platform/Paths.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QNetworkRequest>
+#include <QStandardPaths>
+#include <QStringList>
 #include <QtWebKitWidgets/QWebFrame>
 
 EditorWebPage::EditorWebPage(MyWebViewDelegate* bridge, std::function<void(const QUrl&)> openExternal, QObject* parent)
@@ -16,8 +22,33 @@ bool EditorWebPage::isAllowedMainFrameUrl(const QUrl& url) const {
   return m_bridge && m_bridge->isEditorDocument(url);
 }
 
-QString EditorWebPage::chooseFile(QWebFrame*, const QString& suggestedFile) {
-  return FileDialog::OpenFile(m_bridge ? m_bridge->dispatcher() : nullptr, view(), QString(), suggestedFile, QString());
+namespace {
+
+// "Pictures (*.png *.jpg ...)", then all files: the content decides what a
+// file is, so a picture with an odd name can still be chosen.
+QString PictureFilters() {
+  QStringList patterns;
+  for (const std::string& pattern : ImageInfo::NamePatterns()) patterns << QString::fromStdString(pattern);
+  return QStringLiteral("Pictures (%1);;All Files (*)").arg(patterns.join(QLatin1Char(' ')));
+}
+
+QString FirstPictureFolder() {
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+  const QString documents = QString::fromStdString(platform::XdgDocumentsFolder());
+  if (QFileInfo(documents).isDir()) return documents;
+  return QDir::homePath();
+}
+
+}  // namespace
+
+QString EditorWebPage::chooseFile(QWebFrame*, const QString&) {
+  const QString start =
+      !m_pictureFolder.isEmpty() && QFileInfo(m_pictureFolder).isDir() ? m_pictureFolder : FirstPictureFolder();
+  const QString chosen =
+      FileDialog::OpenFile(m_bridge ? m_bridge->dispatcher() : nullptr, view(), QString(), start, PictureFilters());
+  if (!chosen.isEmpty()) m_pictureFolder = QFileInfo(chosen).absolutePath();
+  return chosen;
 }
 
 bool EditorWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type) {

@@ -25,7 +25,9 @@ class EditorWebPage : public QWebPage {
   bool isAllowedMainFrameUrl(const QUrl& url) const;
 
   // A file field of the editor (the image field): the program's file
-  // dialog, sized for the screen.
+  // dialog, sized for the screen, listing the picture kinds a project takes
+  // (all files on request). It opens where the user last chose a picture,
+  // else in the pictures folder, else in the documents folder.
   QString chooseFile(QWebFrame* frame, const QString& suggestedFile) override;
 
  protected:
@@ -35,4 +37,5 @@ class EditorWebPage : public QWebPage {
  private:
   MyWebViewDelegate* m_bridge;
   std::function<void(const QUrl&)> m_openExternal;
+  QString m_pictureFolder;  // where the last picture was chosen
 };

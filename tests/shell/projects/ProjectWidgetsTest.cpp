@@ -7,6 +7,7 @@
 #include "AlertsDelegate.h"
 #include "CustomLengthDelegate.h"
 #include "CustomMessageBox.h"
+#include "EditorWebPage.h"
 #include "EventWait.h"
 #include "FileSystem.h"
 #include "TestEnv.h"
@@ -17,16 +18,19 @@
 #include "QtTestApp.h"
 #include "SaveActions.h"
 #include "SaveActionsDelegate.h"
+#include "platform/Paths.h"
 #include "text/JsonAccess.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDataStream>
+#include <QDir>
 #include <QMimeData>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -34,6 +38,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -465,6 +470,77 @@ TEST_F(ShellFlowTest, OpenDialogOpensTheChosenFileOrEndsTheAction) {
       EXPECT_EQ(bus.Log().Last(28103), "{\"path\":\"" + dir + "/site.wvxp\"}\n");
     }
   }
+}
+
+// The names a file dialog lists in the folder it shows, once it has read
+// at least atLeast of them.
+QStringList ListedNames(QFileDialog* dialog, int atLeast) {
+  auto* model = dialog->findChild<QFileSystemModel*>();
+  if (!model) return {};
+  const QModelIndex root = model->index(dialog->directory().absolutePath());
+  qttest::WaitFor([&] { return model->rowCount(root) >= atLeast; });
+  QStringList names;
+  for (int i = 0; i < model->rowCount(root); ++i) names << model->index(i, 0, root).data().toString();
+  names.sort();
+  return names;
+}
+
+// The editor's image field once opened its dialog in the working folder
+// with nothing but "All Files (*)". It lists the picture kinds a project
+// takes (a camera's upper-case names too), everything on request, and opens
+// in the pictures folder (the documents folder while there is none), later
+// where the user chose the last picture.
+TEST_F(ShellFlowTest, ImageDialogListsPicturesWhereTheUserKeepsThem) {
+  const QString documents = QString::fromStdString(platform::XdgDocumentsFolder());
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  ASSERT_FALSE(pictures.isEmpty());
+  QDir(pictures).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(documents));
+  EditorWebPage page(nullptr, {}, nullptr);
+  const auto open = [&page](std::function<void(QFileDialog*)> act) {
+    RunModalSteps({{IsFileDialog, [act](QWidget* w) { act(static_cast<QFileDialog*>(w)); }}});
+    return page.chooseFile(page.mainFrame(), QString());
+  };
+
+  QString shownIn;
+  EXPECT_EQ(open([&](QFileDialog* dialog) {
+              shownIn = dialog->directory().absolutePath();
+              dialog->reject();
+            }),
+            QString());
+  EXPECT_EQ(shownIn, documents);
+
+  ASSERT_TRUE(QDir().mkpath(pictures + "/holiday"));
+  for (const char* name : {"IMG_0001.JPG", "photo.jpeg", "scan.webp", "notes.txt", "holiday/beach.png"})
+    std::ofstream((pictures + "/" + name).toStdString()) << "bytes";
+  QStringList filters;
+  QStringList listed;
+  QStringList listedAll;
+  const QString chosen = open([&](QFileDialog* dialog) {
+    shownIn = dialog->directory().absolutePath();
+    filters = dialog->nameFilters();
+    listed = ListedNames(dialog, 4);
+    dialog->selectNameFilter(filters.value(1));
+    listedAll = ListedNames(dialog, 5);
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit) {
+      ADD_FAILURE() << "the dialog has no file name field";
+      return dialog->reject();
+    }
+    edit->setText(pictures + "/holiday/beach.png");
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+  });
+  EXPECT_EQ(shownIn, pictures);
+  EXPECT_EQ(filters, (QStringList{"Pictures (*.png *.jpg *.jpeg *.gif *.webp *.bmp)", "All Files (*)"}));
+  EXPECT_EQ(listed, (QStringList{"IMG_0001.JPG", "holiday", "photo.jpeg", "scan.webp"}));
+  EXPECT_EQ(listedAll, (QStringList{"IMG_0001.JPG", "holiday", "notes.txt", "photo.jpeg", "scan.webp"}));
+  EXPECT_EQ(chosen, pictures + "/holiday/beach.png");
+
+  open([&](QFileDialog* dialog) {
+    shownIn = dialog->directory().absolutePath();
+    dialog->reject();
+  });
+  EXPECT_EQ(shownIn, pictures + "/holiday");
 }
 
 TEST_F(ShellFlowTest, AlertHonoursDontShowAgainAndHelp) {
