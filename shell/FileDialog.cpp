@@ -8,8 +8,6 @@
 
 #include <QFileDialog>
 
-#include <cmath>
-
 namespace {
 
 // The remembered size in 96-DPI pixels; the designed one when none was
@@ -29,11 +27,11 @@ QSize RememberedSize(DispatcherManager* dispatcher) {
 }
 
 void Remember(DispatcherManager* dispatcher, const QFileDialog& dialog) {
-  const double scale = screenfit::Scale(&dialog);
+  const QSize kept = screenfit::Unscaled(&dialog, dialog.size());
   Json::Value params(Json::objectValue);
   params["winId"] = FileDialog::kWindowId;
-  params["width"] = static_cast<int>(std::lround(dialog.width() / scale));
-  params["height"] = static_cast<int>(std::lround(dialog.height() / scale));
+  params["width"] = kept.width();
+  params["height"] = kept.height();
   BusCall(dispatcher, prefs::kId, prefs::kSetWindowInfo, params);
 }
 

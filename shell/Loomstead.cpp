@@ -507,6 +507,15 @@ void Loomstead::restoreWindowGeometry() {
   saved.left = json::GetInt(reply, "leftPos", windowgeometry::kNotStored);
   saved.width = json::GetInt(reply, "width", windowgeometry::kNotStored);
   saved.height = json::GetInt(reply, "height", windowgeometry::kNotStored);
+  // The size is kept in 96-DPI pixels, as the file dialogs' is: a window
+  // left at a size on one screen opens at the same size for the eye on a
+  // denser one. The corner is a place on the desktop and stays as it is.
+  if (saved.width != windowgeometry::kNotStored && saved.height != windowgeometry::kNotStored && saved.width > 0 &&
+      saved.height > 0) {
+    const QSize size = screenfit::Scaled(this, QSize(saved.width, saved.height));
+    saved.width = size.width();
+    saved.height = size.height();
+  }
 
   QList<QRect> screens;
   for (const QScreen* screen : QGuiApplication::screens()) screens << screen->geometry();
@@ -523,11 +532,12 @@ void Loomstead::restoreWindowGeometry() {
 
 void Loomstead::saveWindowGeometry() {
   const QRect g = m_closingGeometry.isValid() ? m_closingGeometry : geometry();
+  const QSize kept = screenfit::Unscaled(this, g.size());
   Json::Value params(Json::objectValue);
   params["winId"] = 0;
   params["topPos"] = g.y();
   params["leftPos"] = g.x();
-  params["width"] = g.width();
-  params["height"] = g.height();
+  params["width"] = kept.width();
+  params["height"] = kept.height();
   BusCall(m_dispatcher, prefs::kId, prefs::kSetWindowInfo, params);
 }

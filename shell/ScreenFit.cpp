@@ -41,6 +41,12 @@ QSize Scaled(const QWidget* widget, const QSize& size) {
   return QSize(Scaled(widget, size.width()), Scaled(widget, size.height()));
 }
 
+QSize Unscaled(const QWidget* widget, const QSize& size) {
+  const double scale = Scale(widget);
+  return QSize(static_cast<int>(std::lround(size.width() / scale)),
+               static_cast<int>(std::lround(size.height() / scale)));
+}
+
 QRect AvailableArea(const QWidget* widget) {
   const QScreen* screen = ScreenOf(widget);
   return screen ? screen->availableGeometry() : QRect();

@@ -37,6 +37,11 @@ double Scale(const QWidget* widget);
 int Scaled(const QWidget* widget, int length);
 QSize Scaled(const QWidget* widget, const QSize& size);
 
+// The other way: a size shown at the density of the widget's window, in
+// 96-DPI pixels. Sizes the program keeps are kept so, and come back with
+// Scaled() on whatever screen the program opens next.
+QSize Unscaled(const QWidget* widget, const QSize& size);
+
 // The available area (without panels) of the screen the widget's window is
 // on; before its first showing, that of its parent's window.
 QRect AvailableArea(const QWidget* widget);

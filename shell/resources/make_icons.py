@@ -173,6 +173,19 @@ def book(x, y):
     return CLEAR
 
 
+def page_upright(x, y):
+    """A page with a folded corner filling a 9 x 12 grid: the page manager
+    draws it at that size beside a page's name, so the page itself is as
+    tall as the text."""
+    if x - 6 > y:
+        return CLEAR
+    if x - 6 > y - 1 or x < 1 or x > 8 or y < 1 or y > 11:
+        return (110, 120, 135, 255)
+    if 2 <= x <= 7 and int(y) in (4, 6, 8):
+        return (150, 160, 175, 255)
+    return (252, 252, 252, 255)
+
+
 ICONS = [
     ("images/disk_win_32.png", disk, 32),
     ("images/page_win_32.png", page, 32),
@@ -186,9 +199,12 @@ ICONS = [
     ("images/play-video-win-62.png", play, 62),
     ("images/pages-win-62.png", pages, 62),
     ("core/screen_32.png", screen, 32),
-    ("core/iconpage.png", page, 16),
+    ("core/iconpage.png", page_upright, 9, 12),
 ]
 
 if __name__ == "__main__":
-    for name, draw, size in ICONS:
-        write_both(name, size, scaled(draw, size))
+    for name, draw, *size in ICONS:
+        if len(size) == 2:  # drawn on its own grid
+            write_both(name, size[0], draw, size[1])
+        else:
+            write_both(name, size[0], scaled(draw, size[0]))

@@ -248,20 +248,25 @@ TEST_F(LoomsteadTest, WindowGeometryOutlivesARestart) {
     }
     Loomstead next(QStringList{QStringLiteral("loomstead")});
     const Json::Value stored = StoredGeometry(next);
+    // The corner as it was, the size in 96-DPI pixels.
+    const double scale = next.logicalDpiX() / 96.0;
     EXPECT_EQ(json::GetInt(stored, "leftPos"), shown.x());
     EXPECT_EQ(json::GetInt(stored, "topPos"), shown.y());
-    EXPECT_EQ(json::GetInt(stored, "width"), shown.width());
-    EXPECT_EQ(json::GetInt(stored, "height"), shown.height());
+    EXPECT_EQ(json::GetInt(stored, "width"), qRound(shown.width() / scale));
+    EXPECT_EQ(json::GetInt(stored, "height"), qRound(shown.height() / scale));
     next.show();
     qttest::ProcessEvents(50);
     EXPECT_EQ(next.isMaximized(), maximised);
     if (maximised) {
       // The default size, at the screen's density and within the screen.
-      const QSize defaultSize = QSize(qRound(1175 * next.logicalDpiX() / 96.0), qRound(725 * next.logicalDpiX() / 96.0))
-                                    .boundedTo(available.size());
+      const QSize defaultSize = QSize(qRound(1175 * scale), qRound(725 * scale)).boundedTo(available.size());
       EXPECT_EQ(next.normalGeometry(), QRect(QPoint(shown.x() + 10, shown.y() + 10), defaultSize));
     } else {
-      EXPECT_EQ(next.geometry(), shown);
+      // Where the density is not a whole multiple, the size may come back a
+      // pixel larger or smaller.
+      EXPECT_EQ(next.geometry().topLeft(), shown.topLeft());
+      EXPECT_NEAR(next.geometry().width(), shown.width(), 1);
+      EXPECT_NEAR(next.geometry().height(), shown.height(), 1);
     }
   }
 }

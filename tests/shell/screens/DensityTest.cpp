@@ -6,6 +6,7 @@
 #include "ShellFixture.h"
 
 #include "BusCall.h"
+#include "DispatcherManager.h"
 #include "EditorWebPage.h"
 #include "ExportDelegate.h"
 #include "FileDialog.h"
@@ -13,6 +14,7 @@
 #include "Loomstead.h"
 #include "MultipageDelegate.h"
 #include "PagesTreeWidget.h"
+#include "PreferencesController.h"
 #include "ScreenFit.h"
 #include "SettingsDelegate.h"
 #include "SplashDelegate.h"
@@ -23,11 +25,14 @@
 #include "buscodes/ISaveActionsCodes.h"
 #include "buscodes/IWireframeChooserCodes.h"
 #include "buscodes/PreferencesControllerCodes.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -317,6 +322,75 @@ TEST_F(DensityTest, PageManagerShowsEightPages) {
     EXPECT_GE(whole, 8);
   }
   dialog->hide();
+}
+
+// Beside a 32-pixel line of text at 192 DPI the page manager drew a page
+// some 10 pixels wide: the picture filled a square inside the icon's upright
+// box. The page drawn is now nearly as tall as a line of the tree's text.
+TEST_F(DensityTest, PageManagerIconsAreInProportionToTheirText) {
+  auto* pages = window->findChild<MultipageDelegate*>();
+  ASSERT_NE(pages, nullptr);
+  pages->addPageItem("Index", {0});
+  QTreeWidget* tree = pages->form()->pagesTreeWidget;
+  const QImage drawn = tree->topLevelItem(0)->icon(0).pixmap(tree->iconSize()).toImage();
+  QRect page;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x)
+      if (qAlpha(drawn.pixel(x, y)) > 0) page |= QRect(x, y, 1, 1);
+  const int line = QFontMetrics(tree->font()).height();
+  EXPECT_GE(3 * page.height(), 2 * line) << "a page " << page.width() << "x" << page.height() << " beside a line of "
+                                         << line;
+  EXPECT_LE(page.height(), line);
+  EXPECT_GE(4 * page.width(), 2 * page.height()) << "a page " << page.width() << "x" << page.height();
+}
+
+// The main window's size as the settings store keeps it, read or written
+// with the window closed.
+Json::Value KeptWindow(const Json::Value* write = nullptr) {
+  DispatcherManager bus;
+  PreferencesController prefs(&bus);
+  bus.Attach(prefs::kId, &prefs);
+  BusCall(&bus, prefs::kId, prefs::kInitSettings);
+  if (write) BusCall(&bus, prefs::kId, prefs::kSetWindowInfo, *write);
+  const Json::Value kept = ParseJson(BusCall(&bus, prefs::kId, prefs::kGetWindowInfo, std::string("{\"winId\":0}")));
+  bus.Detach(prefs::kId);
+  return kept;
+}
+
+// A window left at 1600 x 981 on a 96-DPI screen opened at those pixels on
+// a 2560 x 1600 screen of 192 DPI, half as large to the eye (the Elements
+// panel scrolled). The size is kept in 96-DPI pixels, as the file dialogs'
+// is, and opens in proportion to the density: as it is where it fits the
+// screen, maximised where it (nearly) fills it; at close it is kept as it
+// came.
+TEST_F(DensityTest, AKeptWindowSizeOpensInProportionToTheDensity) {
+  window.reset();  // it keeps its own geometry as it goes
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const QSize kept : {QSize(1000, 600), QSize(1600, 981)}) {
+    SCOPED_TRACE(std::to_string(kept.width()) + "x" + std::to_string(kept.height()));
+    Json::Value record(Json::objectValue);
+    record["winId"] = 0;
+    record["leftPos"] = area.left() + 20;
+    record["topPos"] = area.top() + 20;
+    record["width"] = kept.width();
+    record["height"] = kept.height();
+    KeptWindow(&record);
+    const QSize shown = ScaledSize(kept);
+    const bool fits = area.width() - shown.width() >= 100 && shown.width() + 20 <= area.width() &&
+                      shown.height() + 20 <= area.height();
+    {
+      Loomstead reopened(QStringList{QStringLiteral("loomstead")});
+      EXPECT_EQ(reopened.isMaximized(), !fits);
+      if (fits) {
+        EXPECT_EQ(reopened.geometry(), QRect(QPoint(area.left() + 20, area.top() + 20), shown));
+      }
+    }
+    if (fits) {
+      const Json::Value again = KeptWindow();
+      EXPECT_EQ(json::GetInt(again, "width"), kept.width());
+      EXPECT_EQ(json::GetInt(again, "height"), kept.height());
+    }
+  }
 }
 
 // On a 1600 pixel wide screen the page name and both arrows stay on the
