@@ -1,6 +1,7 @@
 #include "SaveActionsDelegate.h"
 
 #include "BusCall.h"
+#include "ScreenFit.h"
 #include "buscodes/AppControllerCodes.h"
 #include "buscodes/ISaveActionsCodes.h"
 #include "buscodes/PreferencesControllerCodes.h"
@@ -34,20 +35,23 @@ SaveActionsDelegate::~SaveActionsDelegate() = default;
 
 void SaveActionsDelegate::buildForm() {
   if (objectName().isEmpty()) setObjectName(QStringLiteral("DialogSaveAuto"));
-  resize(339, 99);
+  // Laid out for 96 DPI, like every size of the program: at 192 the text
+  // once ran to the right edge and the picture was half its size.
+  resize(screenfit::Scaled(this, QSize(339, 99)));
   setWindowTitle(QStringLiteral("Save"));
 
   auto* outer = new QVBoxLayout(this);
   outer->setObjectName(QStringLiteral("verticalLayout"));
   int top = 0, bottom = 0, left = 0, right = 0;
   outer->getContentsMargins(&left, &top, &right, &bottom);
-  outer->setContentsMargins(9, top, 9, bottom);
+  outer->setContentsMargins(screenfit::Scaled(this, 9), top, screenfit::Scaled(this, 9), bottom);
 
   auto* firstRow = new QHBoxLayout();
   firstRow->setObjectName(QStringLiteral("horizontalLayout"));
   auto* icon = new QLabel(this);
   icon->setObjectName(QStringLiteral("label"));
-  icon->setPixmap(QPixmap(QStringLiteral(":/tools/images/disk_win_32.png")));
+  icon->setPixmap(screenfit::Icon(QStringLiteral(":/tools/images/disk_win_32.png"))
+                      .pixmap(screenfit::Scaled(this, QSize(32, 32))));
   icon->setScaledContents(false);
   icon->setAlignment(Qt::AlignCenter);
   icon->setMargin(0);

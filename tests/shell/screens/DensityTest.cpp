@@ -15,6 +15,7 @@
 #include "MultipageDelegate.h"
 #include "PagesTreeWidget.h"
 #include "PreferencesController.h"
+#include "SaveActionsDelegate.h"
 #include "ScreenFit.h"
 #include "SettingsDelegate.h"
 #include "SplashDelegate.h"
@@ -248,6 +249,28 @@ TEST_F(DensityTest, ExportResultShowsTheFolderWhole) {
   });
   dialog->showExportResult(folder.toStdString());
   EXPECT_EQ(check.checked(), 1);
+}
+
+// The save-first question of an export or a publish: at 192 DPI its text
+// ran to the dialog's right edge beside a picture half its size.
+TEST_F(DensityTest, SaveFirstBoxKeepsItsTextInsideWithRoom) {
+  auto* dialog = window->findChild<SaveActionsDelegate*>();
+  ASSERT_NE(dialog, nullptr);
+  ShowAndWait(dialog);
+  auto* picture = dialog->findChild<QLabel*>(QStringLiteral("label"));
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->pixmap(Qt::ReturnByValue).size(), ScaledSize(QSize(32, 32)));
+  for (const char* name : {"label_2", "label_3"}) {
+    SCOPED_TRACE(name);
+    auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+    ASSERT_NE(label, nullptr);
+    ExpectWhole(label, label->text());
+    const int textRight = label->mapTo(dialog, QPoint(0, 0)).x() +
+                          QFontMetrics(label->font()).horizontalAdvance(label->text());
+    EXPECT_GE(dialog->width() - textRight, ScaledLength(9)) << "the text ends at " << textRight << " of "
+                                                            << dialog->width();
+  }
+  dialog->hide();
 }
 
 // Every entry of the wireframe chooser gets the room its picture and name
