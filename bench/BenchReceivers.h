@@ -1,12 +1,15 @@
 // Receivers the project benchmarks attach in place of the program's: the
-// real file-system receiver without the desktop, and a silent stand-in for
-// the page and the settings store; and the project receiver among them.
+// real file-system receiver without the desktop, a silent stand-in for the
+// page and the settings store, the program's logger; and the project
+// receiver among them.
 #pragma once
 
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/IWebBrowserCodes.h"
+#include "buscodes/LoggerControllerCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
 #include "core/DispatcherManager.h"
+#include "core/LoggerController.h"
 #include "core/MessageReceiver.h"
 #include "core/ProjectController.h"
 #include "interfaces/IFileSystem.h"
@@ -14,7 +17,10 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 
+#include <memory>
 #include <string>
+
+#include <wx/init.h>
 
 namespace benchreceivers {
 
@@ -40,23 +46,36 @@ class Silent : public MessageReceiver {
 };
 
 // The project receiver with the real file system, a silent page and silent
-// settings stores, holding a new project.
+// settings stores, holding a new project. The bus is set up as the
+// program's: wx started first, the logger made after the settings store and
+// left at the level a store with nothing stored gives (the program's
+// default), so that the dispatcher builds no trace line of any payload.
 struct ProjectDesk {
+  wxInitializer wx;
   DispatcherManager dispatcher;
   BenchFileSystem files{&dispatcher};
   ProjectController project{&dispatcher};
   Silent page{&dispatcher};
   Silent settings{&dispatcher};
+  std::unique_ptr<LoggerController> logger;
   ProjectDesk() {
     platform::EnsureWorkingFolder();
     dispatcher.Attach(filesystem::kId, &files);
+    dispatcher.Attach(20000, &settings);
+    logger.reset(new LoggerController(&dispatcher));
+    dispatcher.Attach(logger::kId, logger.get());
     dispatcher.Attach(project::kId, &project);
     dispatcher.Attach(webbrowser::kId, &page);
-    dispatcher.Attach(20000, &settings);
-    dispatcher.Attach(19000, &settings);
     std::string params = "{\"gridConfig\":\"\"}";
     dispatcher.Dispatch(project::kId, project::kNewProjectData, params);
   }
+  // The logger goes first, as in the program; nothing reaches it after.
+  ~ProjectDesk() {
+    dispatcher.Detach(logger::kId);
+    logger.reset();
+  }
+  ProjectDesk(const ProjectDesk&) = delete;
+  ProjectDesk& operator=(const ProjectDesk&) = delete;
   // A project message naming a path, as the flows send it; its reply.
   std::string CallWithPath(int code, const std::string& path, bool brief = false) {
     Json::Value params(Json::objectValue);

@@ -14,8 +14,10 @@
 // N: pages; P: photos in the project (0 or 20 JPEGs of 4000 x 3000 noise,
 // about 3.3 MB each, one per page); O: 1 for a file of the older form, whose
 // pages hold the photos inline as data: addresses (each open takes them out).
-// The tools are started without a shell (posix_spawn). Counters: ours_ms,
-// tool_ms and "ratio" (ours / tool); project_json_kB is the staged text.
+// The tools are started without a shell (posix_spawn). The bus is the
+// program's at its default log level: no dispatch is traced. Counters:
+// ours_ms, tool_ms and "ratio" (ours / tool); project_json_kB is the staged
+// text. Each case's label says what it pairs.
 // Not run in CI.
 #include "BenchReceivers.h"
 #include "buscodes/IFileSystemCodes.h"
@@ -153,6 +155,15 @@ bool Run(const std::vector<std::string>& argv, const std::string& folder) {
 
 bool HaveTools() { return access("/usr/bin/zip", X_OK) == 0 && access("/usr/bin/unzip", X_OK) == 0; }
 
+// The program builds no trace line of a dispatch at its default log level;
+// neither may the bench's bus, or each save and open pays for a redacted copy
+// of every payload.
+bool BusAsTheProgramHasIt(benchmark::State& state, const Setup& s) {
+  if (!s.dispatcher.IsTracing()) return true;
+  state.SkipWithError("the bus traces every dispatch, which the program's does not");
+  return false;
+}
+
 void Report(benchmark::State& state, double ours, double tool) {
   const double n = static_cast<double>(state.iterations());
   state.counters["ours_ms"] = ours * 1000 / n;
@@ -164,7 +175,9 @@ void Report(benchmark::State& state, double ours, double tool) {
 
 void BM_SaveAgainstZip(benchmark::State& state) {
   if (!HaveTools()) return state.SkipWithError("zip not installed");
+  state.SetLabel("save (10102) vs zip -q -r of the staged folder, each iteration");
   Setup s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  if (!BusAsTheProgramHasIt(state, s)) return;
   const std::string ourFile = Documents() + "/bench.wvxp";
   const std::string toolFile = Documents() + "/tool.zip";
   double ours = 0, tool = 0;
@@ -191,7 +204,10 @@ BENCHMARK(BM_SaveAgainstZip)
 
 void OpenAgainstUnzip(benchmark::State& state, bool layout) {
   if (!HaveTools()) return state.SkipWithError("unzip not installed");
+  state.SetLabel(layout ? "open (10107) and page files (11112) vs unzip -q -o of the archive, each iteration"
+                        : "open (10107) vs unzip -q -o of the archive, each iteration");
   Setup s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0);
+  if (!BusAsTheProgramHasIt(state, s)) return;
   const std::string file = Documents() + "/bench.wvxp";
   if (!s.Call(project::kSaveProjectData, file)) return state.SkipWithError("save failed");
   const std::string toolFolder = platform::WorkingFolder() + "/tool_unzip";
@@ -234,7 +250,9 @@ BENCHMARK(BM_OpenLayoutAgainstUnzip)
     ->Unit(benchmark::kMillisecond);
 
 void BM_AddPhotoAgainstCopy(benchmark::State& state) {
+  state.SetLabel("storing a chosen photo (10113, its base64) vs cp of its file, each iteration");
   Setup s(1);
+  if (!BusAsTheProgramHasIt(state, s)) return;
   const std::string& photo = Photos()[kPhotos];
   const std::string source = Documents() + "/photo.jpg";
   const std::string copy = Documents() + "/copy.jpg";
