@@ -1,92 +1,74 @@
-// Cold start of the program against a bare web view on the same editor page;
-// reported, not asserted, not run by the tests.
-//   BM_ColdStart   each iteration starts this program twice as a new process
-//                  on a fresh home: once as the program (the main window as
-//                  main() builds it, until the editor page has started) and
-//                  once as a bare QWebView loading the installed editor page
-//                  (until its load finished). Counters: program_ms, bare_ms
-//                  and "ratio" (program / bare).
-//   BM_ColdStartSeparateBare
-//                  the same, with the bare view as its own small program
-//                  (bench/bare, linking Qt only): this binary links all of
-//                  the program's libraries, which a bare start would load.
-// With LOOMSTEAD_BENCH_GST_REGISTRY=1 both roles share one GStreamer
-// registry file made by the first start: QtWebKit starts GStreamer when a
-// page's script first runs (the bare page runs none), and on a fresh home
-// GStreamer scans its plug-ins first (about 130 ms here), as on a machine
-// where no GStreamer program ever ran.
+// Cold start of the program against QtWebKit programs that show the same
+// editor page; reported, not asserted, not run by the tests. Each start is a
+// new process on a fresh home; the two sides of a pair run one after the
+// other, in turns first.
+//   BM_ColdStart   the program as a user starts it (its own main(): the
+//                  single-instance application, the main window, a new
+//                  project), until the editor has shown its current page
+//                  and stopped the spinner (14105); paired with
+//                  bench/EditorAnchor, a program linking Qt only that shows
+//                  the installed editor page with its scripts and the page
+//                  tests' fake program in place of the program, until the
+//                  same 14105
+//   BM_ColdStartBareView
+//                  the same program start, paired with bench/BareWebView:
+//                  the installed editor page in a bare view, until its load
+//                  finished; it runs no script (so neither the editor's start
+//                  nor the media framework the engine starts with a page's
+//                  first script)
+// Counters: medians of program_ms and anchor_ms, the median of the pairs'
+// ratios (program / anchor), and the load average (1 minute) before and
+// after the run. The label says what is paired.
+// With LOOMSTEAD_BENCH_GST_REGISTRY=1 every start shares one GStreamer
+// registry file made by the first: QtWebKit starts GStreamer when a page's
+// script first runs, and on a fresh home GStreamer scans its plug-ins first
+// (about 130 ms here), as on a machine where no GStreamer program ever ran.
 // Run it under a display (xvfb-run) or with QT_QPA_PLATFORM=offscreen.
-
-#include "bare/BareView.h"
-#include "Loomstead.h"
-#include "LoomsteadUi.h"
-#include "platform/Paths.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QTextCodec>
-#include <QThread>
-#include <QUrl>
-#include <QtWebKitWidgets/QWebFrame>
-#include <QtWebKitWidgets/QWebView>
-
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-std::string g_self;
+namespace fs = boost::filesystem;
 
-constexpr int kChildLimitMs = 60000;
+// The library folder the program reads (main() sets it when unset).
+std::string Library() { return std::getenv("LOOMSTEAD_LIBRARY_DIR"); }
 
-// The program as main() starts it, until the page reports that it started.
-int RunProgram(int argc, char** argv) {
-  QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
-  QApplication app(argc, argv);
-  if (!platform::EnsureWorkingFolder()) return 2;
-  Loomstead window(QStringList{QStringLiteral("loomstead")});
-  window.show();
-  QWebFrame* frame = window.ui()->_webView->page()->mainFrame();
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < kChildLimitMs) {
-    app.processEvents(QEventLoop::AllEvents, 1);
-    if (frame
-            ->evaluateJavaScript(
-                QStringLiteral("!!(window.LoomsteadEditor && LoomsteadEditor.state && LoomsteadEditor.state.started)"))
-            .toBool())
-      _exit(0);  // the start is measured, not the shutdown
-    QThread::usleep(500);
-  }
-  return 3;
+// The program's start, or an anchor's, as an argument list.
+std::vector<std::string> ProgramStart() { return {LOOMSTEAD_UNTIL_STARTED}; }
+
+std::vector<std::string> EditorAnchorStart() {
+  std::vector<std::string> argv = {LOOMSTEAD_EDITOR_ANCHOR, Library() + "/editor/index.html", LOOMSTEAD_FAKE_PROGRAM_DIR};
+  for (const char* b : {"s3", "s4", "s1", "s5", "s2"})
+    argv.push_back(std::string(LOOMSTEAD_EDITOR_BUNDLE_DIR) + "/editor-" + b + ".js");
+  return argv;
 }
 
-// A bare view on the installed editor page, until it has loaded.
-int RunBare(int argc, char** argv) {
-  return bareview::ShowUntilLoaded(argc, argv,
-                                   QString::fromStdString(platform::LibraryFolder() + "/editor/index.html"),
-                                   kChildLimitMs);
-}
+std::vector<std::string> BareViewStart() { return {LOOMSTEAD_BARE_WEBVIEW, Library() + "/editor/index.html"}; }
 
-// Starts this program in the given role (or, with program, that program
-// with the editor page as its argument) on a fresh home; seconds to its exit,
-// or a negative value when it failed.
-double TimeChild(const char* role, const char* program = nullptr) {
-  namespace fs = boost::filesystem;
+// Starts argv on a fresh home; seconds to its exit, or a negative value when
+// it failed.
+double TimeStart(const std::vector<std::string>& argv) {
   const fs::path home = fs::temp_directory_path() / fs::unique_path("lp-start-%%%%%%");
   // The runtime folder as a session manager makes it: the user's alone
   // (Qt warns on every start otherwise).
   const fs::path runtime = home / "run";
   fs::create_directories(runtime);
   fs::permissions(runtime, fs::owner_all);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -99,12 +81,7 @@ double TimeChild(const char* role, const char* program = nullptr) {
       if (std::strcmp(shared, "1") == 0)
         setenv("GST_REGISTRY", (fs::temp_directory_path() / "lp-start-gst-registry.bin").c_str(), 1);
     }
-    if (program) {
-      const std::string page = platform::LibraryFolder() + "/editor/index.html";
-      execl(program, program, page.c_str(), static_cast<char*>(nullptr));
-    } else {
-      execl(g_self.c_str(), g_self.c_str(), role, static_cast<char*>(nullptr));
-    }
+    execv(args[0], args.data());
     _exit(127);
   }
   int status = 0;
@@ -115,41 +92,55 @@ double TimeChild(const char* role, const char* program = nullptr) {
   return ok ? seconds : -1;
 }
 
-void ColdStart(benchmark::State& state, const char* bareProgram) {
-  double program = 0, bare = 0;
-  for (auto _ : state) {
-    const double p = TimeChild("--program");
-    const double b = TimeChild("--bare", bareProgram);
-    if (p < 0 || b < 0) {
-      state.SkipWithError(p < 0 ? "the program did not start" : "the bare view did not load");
-      return;
-    }
-    state.SetIterationTime(p);
-    program += p;
-    bare += b;
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["program_ms"] = program * 1000 / n;
-  state.counters["bare_ms"] = bare * 1000 / n;
-  state.counters["ratio"] = program / bare;
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
 }
 
-void BM_ColdStart(benchmark::State& state) { ColdStart(state, nullptr); }
-void BM_ColdStartSeparateBare(benchmark::State& state) { ColdStart(state, LOOMSTEAD_BARE_WEBVIEW); }
-BENCHMARK(BM_ColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
-BENCHMARK(BM_ColdStartSeparateBare)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(12);
+double LoadAverage() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+void ColdStart(benchmark::State& state, const std::vector<std::string>& anchor, const char* pairs) {
+  state.SetLabel(pairs);
+  const double loadBefore = LoadAverage();
+  std::vector<double> program, anchorTimes, ratios;
+  for (auto _ : state) {
+    const bool programFirst = program.size() % 2 == 0;
+    const double a1 = programFirst ? TimeStart(ProgramStart()) : TimeStart(anchor);
+    const double a2 = programFirst ? TimeStart(anchor) : TimeStart(ProgramStart());
+    const double p = programFirst ? a1 : a2;
+    const double b = programFirst ? a2 : a1;
+    if (p < 0 || b < 0) return state.SkipWithError(p < 0 ? "the program did not start" : "the anchor did not start");
+    state.SetIterationTime(p);
+    program.push_back(p);
+    anchorTimes.push_back(b);
+    ratios.push_back(p / b);
+  }
+  state.counters["program_ms"] = Median(program) * 1000;
+  state.counters["anchor_ms"] = Median(anchorTimes) * 1000;
+  state.counters["ratio"] = Median(ratios);
+  state.counters["load_before"] = loadBefore;
+  state.counters["load_after"] = LoadAverage();
+}
+
+void BM_ColdStart(benchmark::State& state) {
+  ColdStart(state, EditorAnchorStart(),
+            "program to 14105 vs Qt-only QtWebKit program: installed editor page, its scripts, fake program, to 14105");
+}
+void BM_ColdStartBareView(benchmark::State& state) {
+  ColdStart(state, BareViewStart(), "program to 14105 vs Qt-only bare QWebView of the editor page (no script) to load");
+}
+BENCHMARK(BM_ColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_ColdStartBareView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_FONT_DPI")) setenv("QT_FONT_DPI", "96", 1);
   if (!std::getenv("LOOMSTEAD_LIBRARY_DIR")) setenv("LOOMSTEAD_LIBRARY_DIR", LOOMSTEAD_BENCH_LIBRARY_DIR, 1);
-  if (argc == 2 && std::strcmp(argv[1], "--program") == 0) return RunProgram(argc, argv);
-  if (argc == 2 && std::strcmp(argv[1], "--bare") == 0) return RunBare(argc, argv);
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-  if (n <= 0) return 1;
-  g_self.assign(self, static_cast<size_t>(n));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;
