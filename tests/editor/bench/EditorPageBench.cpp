@@ -30,16 +30,21 @@
 //                           addresses (the form before photos were files)
 //   BM_PhotoEdit/K/F        one keystroke in a text element (K 0) or a
 //                           column width change and its undo (K 1) on a page
-//                           that shows those photos (F as above)
+//                           that shows those photos (F 1 or 2 as above),
+//                           paired in each iteration with the same edit on
+//                           the same page without photos, open beside it
+//                           (medians: ours_ms, none_ms and the pairs' ratio)
 
 #include "EditorQt.h"
 #include "harness/EditorHarness.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -375,40 +380,81 @@ void BM_PhotosOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_PhotosOpen)->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void BM_PhotoEdit(benchmark::State& state) {
-  EditorApp();
-  const int form = static_cast<int>(state.range(1));
+// One edit on a page, the view as the user left it.
+struct EditPage {
   EditorHarness h;
   QString error;
-  if (!h.start(PhotoPrelude(form), &error, 120000, kPhotosDrawn))
-    return state.SkipWithError(error.toUtf8().constData());
-  h.view()->resize(1400, 900);
-  if (state.range(0) == 0) {
-    h.js(QStringLiteral("LoomsteadEditor.textEdit.start(LoomsteadEditor.state.currentPage().doc.getElementById('text'))"));
+  bool ok;
+  EditPage(int form, int kind) {
+    ok = h.start(PhotoPrelude(form), &error, 120000, kPhotosDrawn);
+    h.view()->resize(1400, 900);
+    if (kind == 0)
+      h.js(QStringLiteral(
+          "LoomsteadEditor.textEdit.start(LoomsteadEditor.state.currentPage().doc.getElementById('text'))"));
+    else
+      h.js(QStringLiteral("window.__col = LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col');"));
+  }
+  int typed() const {
+    return h.js(QStringLiteral("LoomsteadEditor.state.currentPage().doc.getElementById('text').textContent.length"))
+        .toInt();
+  }
+  // The edit, until the canvas has laid it out; milliseconds.
+  double edit(int kind) {
     h.view()->setFocus();
-    for (auto _ : state) {
+    QElapsedTimer t;
+    t.start();
+    if (kind == 0) {
       QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
       QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
       QApplication::sendEvent(h.view(), &press);
       QApplication::sendEvent(h.view(), &release);
       h.js(QStringLiteral("LoomsteadEditor.canvas.document().body.offsetHeight"));
-    }
-  } else {
-    h.js(QStringLiteral("window.__col = LoomsteadEditor.state.currentPage().doc.querySelector('.qs-col');"));
-    for (auto _ : state)
+    } else {
       h.js(QStringLiteral(
           "LoomsteadEditor.commands.setColumnValue(window.__col, 'base', 'span', 4); LoomsteadEditor.history.undo();"
           "LoomsteadEditor.canvas.document().body.offsetHeight;"));
+    }
+    return t.nsecsElapsed() / 1e6;
   }
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
 }
-BENCHMARK(BM_PhotoEdit)
-    ->Args({0, 0})
-    ->Args({0, 1})
-    ->Args({0, 2})
-    ->Args({1, 0})
-    ->Args({1, 1})
-    ->Args({1, 2})
-    ->Unit(benchmark::kMillisecond);
+
+void BM_PhotoEdit(benchmark::State& state) {
+  EditorApp();
+  const int kind = static_cast<int>(state.range(0));
+  const int form = static_cast<int>(state.range(1));
+  state.SetLabel(kind == 0 ? "keystroke: page with 20 photos vs the same page without, each iteration"
+                           : "column change and undo: page with 20 photos vs the same page without, each iteration");
+  EditPage photos(form, kind), none(0, kind);
+  if (!photos.ok || !none.ok)
+    return state.SkipWithError((photos.ok ? none.error : photos.error).toUtf8().constData());
+  const int typedBefore[2] = {kind == 0 ? photos.typed() : 0, kind == 0 ? none.typed() : 0};
+  std::vector<double> ours, anchor, ratios;
+  for (auto _ : state) {
+    // In turns first, so neither side always finds the other's leftovers.
+    const bool photosFirst = ours.size() % 2 == 0;
+    const double first = photosFirst ? photos.edit(kind) : none.edit(kind);
+    const double second = photosFirst ? none.edit(kind) : photos.edit(kind);
+    const double p = photosFirst ? first : second;
+    const double n = photosFirst ? second : first;
+    state.SetIterationTime(p / 1000);
+    ours.push_back(p);
+    anchor.push_back(n);
+    ratios.push_back(p / n);
+  }
+  // The same work on both sides: every keystroke reached both pages.
+  if (kind == 0 && photos.typed() - typedBefore[0] != none.typed() - typedBefore[1])
+    return state.SkipWithError("the keystrokes did not reach both pages alike");
+  state.counters["ours_ms"] = Median(ours);
+  state.counters["none_ms"] = Median(anchor);
+  state.counters["ratio"] = Median(ratios);
+}
+BENCHMARK(BM_PhotoEdit)->Args({0, 1})->Args({0, 2})->Args({1, 1})->Args({1, 2})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
