@@ -1,16 +1,25 @@
 // The transfer engine against curl on the same loopback sinks:
+// Each case names what it pairs in its label.
 //  - EngineJobOverhead: small HTTP GET jobs through the whole engine (queue,
 //    worker, command set-up, notifications) with the pool's pauses set to 0;
 //    the time per job minus one plain libcurl request on a kept connection
 //    to the same sink is the engine's own overhead ("overhead_us").
 //  - HttpPut100MB: one 100 MB HTTP PUT job through the engine and one plain
 //    libcurl upload with the same options, paired in each iteration on the
-//    same loopback sink; "ratio" is the engine's throughput over libcurl's.
-//    With an argument of 2 it runs beside two busy threads per core, as on
-//    a machine busy with a build: both sides then share the cores with them.
+//    same loopback sink; medians of the rates, and "ratio", the median of
+//    the pairs' engine throughput over libcurl's. With an argument of 2 it
+//    runs beside two busy threads per core, as on a machine busy with a
+//    build: both sides then share the cores with them.
+//  - StopDuring100MB: the time from a kill (0: the job's forced removal) or a
+//    pause (1) to the job's end (its command returns on the worker), on a
+//    100 MB HTTP PUT that the sink reads at 50 MB/s, given once 10 MB have
+//    arrived, beside two busy threads per core; paired in each iteration
+//    with a plain libcurl upload of the same file stopped by its read and
+//    progress callbacks at the same point (to curl_easy_perform's return).
+//    Medians of engine_ms and curl_ms, and of the pairs' ratio.
 //  - Upload100MB: one 100 MB FTP upload through ftpWorkerCmdPut (target
 //    check, temporary name, rename) and through "curl -T"; "ratio" is the
-//    engine's throughput divided by curl's.
+//    median of the pairs' engine throughput over curl's.
 // The HTTP sink is in this file: it answers every request in one send, so
 // neither side waits out a delayed acknowledgement (a reply written as
 // headers, then body, costs about 40 ms on loopback).
@@ -65,10 +74,11 @@ struct Done {
 
 // A loopback HTTP/1.1 sink: reads each request (answering "Expect:
 // 100-continue"), throws the body away and answers "ok" in one send. One
-// connection at a time, kept alive.
+// connection at a time, kept alive. With a rate it reads bodies no faster
+// than that many bytes a second.
 class HttpSink {
  public:
-  HttpSink() {
+  explicit HttpSink(long long bytesPerSecond = 0) : m_rate(bytesPerSecond) {
     m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -86,6 +96,18 @@ class HttpSink {
   }
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
   bool IsListening() const { return m_port != 0; }
+  // Forgets the body read last: only a connection accepted from now on
+  // counts (a stopped upload's connection may still be read out).
+  void ResetBody() {
+    std::lock_guard<std::mutex> lock(m_bodyMutex);
+    m_body = 0;
+    ++m_generation;
+  }
+  // Waits until the body being read has reached bytes.
+  bool WaitForBody(long long bytes, int seconds) {
+    std::unique_lock<std::mutex> lock(m_bodyMutex);
+    return m_bodyCv.wait_for(lock, std::chrono::seconds(seconds), [&] { return m_body >= bytes; });
+  }
 
  private:
   // Waits for fd to be readable while the sink runs.
@@ -103,6 +125,10 @@ class HttpSink {
       if (!WaitReadable(m_listen)) continue;
       const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
       if (fd < 0) continue;
+      {
+        std::lock_guard<std::mutex> lock(m_bodyMutex);
+        m_connection = m_generation;
+      }
       Connection(fd);
       close(fd);
     }
@@ -130,19 +156,38 @@ class HttpSink {
       }
       long long left = length - static_cast<long long>(head.size() - end - 4);
       head.erase(0, end + 4 + static_cast<size_t>(std::min<long long>(length, head.size() - end - 4)));
+      SetBody(length - left);
+      const size_t chunk = m_rate ? 64 * 1024 : buf.size();
+      const auto bodyStart = std::chrono::steady_clock::now();
       while (left > 0) {
         if (!WaitReadable(fd)) return;
-        const ssize_t n = recv(fd, buf.data(), static_cast<size_t>(std::min<long long>(left, buf.size())), 0);
+        const ssize_t n = recv(fd, buf.data(), static_cast<size_t>(std::min<long long>(left, chunk)), 0);
         if (n <= 0) return;
         left -= n;
+        SetBody(length - left);
+        if (m_rate)
+          std::this_thread::sleep_until(bodyStart + std::chrono::microseconds((length - left) * 1000000 / m_rate));
       }
       static const char kReply[] = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok";
       if (send(fd, kReply, sizeof(kReply) - 1, MSG_NOSIGNAL) < 0) return;
     }
   }
 
+  void SetBody(long long bytes) {
+    std::lock_guard<std::mutex> lock(m_bodyMutex);
+    if (m_connection != m_generation) return;
+    m_body = bytes;
+    m_bodyCv.notify_all();
+  }
+
   int m_listen = -1;
   int m_port = 0;
+  const long long m_rate;
+  std::mutex m_bodyMutex;
+  std::condition_variable m_bodyCv;
+  long long m_body = 0;
+  unsigned m_generation = 0;  // of the last ResetBody
+  unsigned m_connection = 0;  // the generation the connection was accepted in
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
 };
@@ -158,8 +203,6 @@ void SetBenchTiming(FtpWorkerEngine& engine) {
 
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-int QuietProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return 0; }
-
 // Waits for a job of the engine to end.
 bool WaitForJob(Done& done, ftpWorkerMsg* job, int seconds) {
   std::unique_lock<std::mutex> lock(done.mutex);
@@ -167,6 +210,7 @@ bool WaitForJob(Done& done, ftpWorkerMsg* job, int seconds) {
 }
 
 void BM_EngineJobOverhead(benchmark::State& state) {
+  state.SetLabel("small HTTP GET jobs through the engine vs plain libcurl requests on a kept connection, same sink");
   HttpSink server;
   if (!server.IsListening()) {
     state.SkipWithError("HTTP sink did not start");
@@ -219,17 +263,76 @@ std::string MakeSource(const std::string& dir) {
   return local;
 }
 
-size_t ReadFromFile(char* buffer, size_t size, size_t count, void* file) {
-  return fread(buffer, size, count, static_cast<FILE*>(file));
+// Where a stopped upload is stopped: once the sink has this much of it.
+constexpr long long kStopAfterBytes = 10LL << 20;
+
+struct PlainSource {
+  FILE* file;
+  const std::atomic<bool>* stop;
+};
+
+// The command's read callback also ends a stopped transfer.
+size_t ReadFromFile(char* buffer, size_t size, size_t count, void* source) {
+  auto* s = static_cast<PlainSource*>(source);
+  if (s->stop && s->stop->load()) return CURL_READFUNC_ABORT;
+  return fread(buffer, size, count, s->file);
 }
 
-// The rates of the engine and of curl over runs uploads of 100 MB each,
-// and curl's time over the engine's.
-void ReportRates(benchmark::State& state, int runs, double engineSeconds, double curlSeconds) {
-  if (!runs) return;
-  state.counters["engine_MBps"] = 100.0 * runs / engineSeconds;
-  state.counters["curl_MBps"] = 100.0 * runs / curlSeconds;
-  state.counters["ratio"] = curlSeconds / engineSeconds;
+int StoppingProgress(void* source, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* s = static_cast<PlainSource*>(source);
+  return s->stop && s->stop->load() ? 1 : 0;
+}
+
+// The engine's 100 MB HTTP PUT done with plain libcurl and the options the
+// command sets; with stop, its callbacks end it once stop is set.
+CURLcode PlainUpload(const std::string& local, const std::string& url, const std::atomic<bool>* stop) {
+  PlainSource source{fopen(local.c_str(), "rb"), stop};
+  if (!source.file) return CURLE_READ_ERROR;
+  CURL* h = curl_easy_init();
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(h, CURLOPT_READFUNCTION, &ReadFromFile);
+  curl_easy_setopt(h, CURLOPT_READDATA, &source);
+  curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(100) << 20);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  // Progress on, as the command has it, into a callback: without one
+  // libcurl prints its meter on every upload.
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &StoppingProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &source);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Discard);
+  const CURLcode rc = curl_easy_perform(h);
+  curl_easy_cleanup(h);
+  fclose(source.file);
+  return rc;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+double LoadAverage() {
+  double load[1] = {0};
+  return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
+// Seconds of each upload of 100 MB by the engine and by curl, paired by
+// index: the median rates, the median of the pairs' ratio (curl's time over
+// the engine's), and the load.
+void ReportRates(benchmark::State& state, const std::vector<double>& engine, const std::vector<double>& curl,
+                 double loadBefore) {
+  if (engine.empty()) return;
+  std::vector<double> ratios;
+  for (size_t i = 0; i < engine.size(); ++i) ratios.push_back(curl[i] / engine[i]);
+  state.counters["engine_MBps"] = 100.0 / Median(engine);
+  state.counters["curl_MBps"] = 100.0 / Median(curl);
+  state.counters["ratio"] = Median(ratios);
+  state.counters["load_before"] = loadBefore;
+  state.counters["load_after"] = LoadAverage();
 }
 
 // Threads that keep every core busy while they live.
@@ -254,6 +357,8 @@ class BusyLoops {
 };
 
 void BM_HttpPut100MB(benchmark::State& state) {
+  state.SetLabel("100 MB HTTP PUT job through the engine vs plain libcurl, same options and sink, each iteration");
+  const double loadBefore = LoadAverage();
   BusyLoops busy(static_cast<unsigned>(state.range(0)));
   HttpSink sink;
   if (!sink.IsListening()) return state.SkipWithError("HTTP sink did not start");
@@ -261,8 +366,7 @@ void BM_HttpPut100MB(benchmark::State& state) {
   FtpWorkerEngine engine;
   SetBenchTiming(engine);
   Done done;
-  double engineSeconds = 0, curlSeconds = 0;
-  int runs = 0;
+  std::vector<double> engineSeconds, curlSeconds;
   for (auto _ : state) {
     ftpWorkerMsg* job = new ftpWorkerMsg(engine.NextJobNumber(), nullptr, 0);
     job->type = FTP_JOB_PUT;
@@ -276,40 +380,143 @@ void BM_HttpPut100MB(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     const unsigned n = engine.AddJob(job);
     const bool ended = WaitForJob(done, job, 120);
-    engineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    engineSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     const bool ok = ended && job->GetState() == READY;
     engine.RemoveJob(n);
     if (!ok) return state.SkipWithError("engine upload failed");
 
     // The same upload with plain libcurl and the options the command sets.
-    FILE* in = fopen(local.c_str(), "rb");
-    CURL* h = curl_easy_init();
-    curl_easy_setopt(h, CURLOPT_URL, sink.Url("/put/curl.bin").c_str());
-    curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(h, CURLOPT_READFUNCTION, &ReadFromFile);
-    curl_easy_setopt(h, CURLOPT_READDATA, in);
-    curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(100) << 20);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    // Progress on, as the command has it, into a callback: without one
-    // libcurl prints its meter on every upload.
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &QuietProgress);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Discard);
     start = std::chrono::steady_clock::now();
-    const CURLcode rc = curl_easy_perform(h);
-    curlSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    curl_easy_cleanup(h);
-    fclose(in);
+    const CURLcode rc = PlainUpload(local, sink.Url("/put/curl.bin"), nullptr);
+    curlSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (rc != CURLE_OK) return state.SkipWithError("libcurl upload failed");
-    ++runs;
   }
-  ReportRates(state, runs, engineSeconds, curlSeconds);
+  ReportRates(state, engineSeconds, curlSeconds, loadBefore);
 }
-BENCHMARK(BM_HttpPut100MB)->ArgName("busy_per_core")->Arg(0)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_HttpPut100MB)
+    ->ArgName("busy_per_core")
+    ->Arg(0)
+    ->Arg(2)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(21);
+
+// The engine's job on a paced sink, stopped once 10 MB have arrived; the
+// seconds from the stop to the end of the job's command, or -1.
+double StopEngineJob(FtpWorkerEngine& engine, HttpSink& sink, const std::string& local, bool pause) {
+  std::mutex mutex;
+  std::condition_variable cv;
+  unsigned number = 0;
+  bool ended = false;
+  std::chrono::steady_clock::time_point end;
+  engine.GetPool()->SetJobHook([&](ThreadPool::JobStage stage, unsigned n) {
+    if (stage != ThreadPool::JobRunEnded) return;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (n != number) return;
+    end = std::chrono::steady_clock::now();
+    ended = true;
+    cv.notify_all();
+  });
+  ftpWorkerMsg* job = new ftpWorkerMsg(engine.NextJobNumber(), nullptr, 0);
+  job->type = FTP_JOB_PUT;
+  job->protocol = PROTOCOL_HTTP;
+  job->serverId = 1;
+  job->remoteUrl = wxString::FromUTF8(sink.Url("/put/"));
+  job->remoteName = "engine.bin";
+  job->localPath = wxString::FromUTF8(local);
+  // An owner that hears the job, as every job of the program has (a job
+  // nobody hears is taken out of the engine's map when it starts).
+  Done done;
+  job->callback = &Done::Callback;
+  job->userData = &done;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    number = job->jobNumber;
+  }
+  sink.ResetBody();
+  const unsigned n = engine.AddJob(job);
+  double seconds = -1;
+  if (sink.WaitForBody(kStopAfterBytes, 60)) {
+    const auto start = std::chrono::steady_clock::now();
+    // The kill as the owner of a job gives it: removed, forced (it stops
+    // and notifies no one); or the user's pause.
+    if (pause)
+      engine.PauseJob(n);
+    else
+      engine.RemoveJob(n, false, true);
+    std::unique_lock<std::mutex> lock(mutex);
+    if (cv.wait_for(lock, std::chrono::seconds(60), [&] { return ended; }))
+      seconds = std::chrono::duration<double>(end - start).count();
+  }
+  // Let the worker go before the hook's locals do.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (engine.GetPool()->IsJobRunning(n) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  engine.GetPool()->SetJobHook(nullptr);
+  if (pause) engine.RemoveJob(n, false, true);
+  return seconds;
+}
+
+// The same upload with plain libcurl on the paced sink, stopped by its
+// callbacks once 10 MB have arrived; the seconds from the stop to
+// curl_easy_perform's return, or -1.
+double StopPlainUpload(HttpSink& sink, const std::string& local) {
+  std::atomic<bool> stop{false};
+  std::chrono::steady_clock::time_point end;
+  CURLcode rc = CURLE_OK;
+  sink.ResetBody();
+  std::thread upload([&] {
+    rc = PlainUpload(local, sink.Url("/put/curl.bin"), &stop);
+    end = std::chrono::steady_clock::now();
+  });
+  double seconds = -1;
+  const bool reached = sink.WaitForBody(kStopAfterBytes, 60);
+  const auto start = std::chrono::steady_clock::now();
+  stop = true;
+  upload.join();
+  if (reached && rc == CURLE_ABORTED_BY_CALLBACK) seconds = std::chrono::duration<double>(end - start).count();
+  return seconds;
+}
+
+void BM_StopDuring100MB(benchmark::State& state) {
+  const bool pause = state.range(0) == 1;
+  state.SetLabel(pause ? "pause to the job's end, engine vs plain libcurl stopped by its callbacks, each iteration"
+                       : "kill to the job's end, engine vs plain libcurl stopped by its callbacks, each iteration");
+  const double loadBefore = LoadAverage();
+  BusyLoops busy(static_cast<unsigned>(state.range(1)));
+  HttpSink sink(50LL << 20);
+  if (!sink.IsListening()) return state.SkipWithError("HTTP sink did not start");
+  const std::string local = MakeSource(TempDir("stop"));
+  FtpWorkerEngine engine;
+  SetBenchTiming(engine);
+  std::vector<double> engineMs, curlMs, ratios;
+  for (auto _ : state) {
+    const double e = StopEngineJob(engine, sink, local, pause);
+    const double c = StopPlainUpload(sink, local);
+    if (e < 0) return state.SkipWithError("the engine's job did not stop");
+    if (c < 0) return state.SkipWithError("the libcurl upload did not stop");
+    state.SetIterationTime(e);
+    engineMs.push_back(e * 1000);
+    curlMs.push_back(c * 1000);
+    ratios.push_back(e / c);
+  }
+  state.counters["engine_ms"] = Median(engineMs);
+  state.counters["curl_ms"] = Median(curlMs);
+  state.counters["ratio"] = Median(ratios);
+  state.counters["load_before"] = loadBefore;
+  state.counters["load_after"] = LoadAverage();
+}
+BENCHMARK(BM_StopDuring100MB)
+    ->ArgNames({"pause", "busy_per_core"})
+    ->Args({0, 2})
+    ->Args({1, 2})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(11);
 
 void BM_Upload100MB(benchmark::State& state) {
+  state.SetLabel("100 MB FTP upload through the PUT command vs curl -T, same server, each iteration");
+  const double loadBefore = LoadAverage();
   std::string dir = TempDir("ftp");
   testservers::FtpServer server;
   if (!server.Start(dir, false)) {
@@ -317,8 +524,7 @@ void BM_Upload100MB(benchmark::State& state) {
     return;
   }
   std::string local = MakeSource(dir);
-  double engineSeconds = 0, curlSeconds = 0;
-  int runs = 0;
+  std::vector<double> engineSeconds, curlSeconds;
   for (auto _ : state) {
     ftpWorkerMsg job(1, nullptr, FTP_OPT_PASSIVE | FTP_OPT_TEMP_NAME);
     job.type = FTP_JOB_PUT;
@@ -333,7 +539,7 @@ void BM_Upload100MB(benchmark::State& state) {
       ftpWorkerCmdPut put(&info);
       put.Run(&job, nullptr, nullptr, "");
     }
-    engineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    engineSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (job.GetState() != READY) {
       state.SkipWithError("engine upload failed");
       return;
@@ -341,14 +547,13 @@ void BM_Upload100MB(benchmark::State& state) {
     start = std::chrono::steady_clock::now();
     int rc = testservers::RunProgram(
         {"/usr/bin/curl", "-s", "--ftp-pasv", "-T", local, server.UrlWithLogin() + "curl.bin"}, 120000);
-    curlSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    curlSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (rc != 0) {
       state.SkipWithError("curl upload failed");
       return;
     }
-    ++runs;
   }
-  ReportRates(state, runs, engineSeconds, curlSeconds);
+  ReportRates(state, engineSeconds, curlSeconds, loadBefore);
 }
 BENCHMARK(BM_Upload100MB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
