@@ -1,7 +1,9 @@
 // Runs the editor page's test files in QtWebKit, the engine of the program.
 // Each test file runs in a fresh view (see harness/EditorHarness.h): the
 // fake program, the fixtures and the test file, the five bundles in the
-// program's order, 14106, then the file's tests and its screenshots.
+// program's order, 14106, then the file's tests and its screenshots. Each
+// file finds window.TEST_HANG, the address of a loopback server that accepts
+// connections and never answers, started and stopped with its view.
 
 #include "EditorQt.h"
 #include "EventWait.h"
@@ -11,11 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QHostAddress>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QTcpServer>
 #include <QWebFrame>
 #include <QWebView>
 
@@ -37,10 +41,16 @@ class EditorPageWebKit : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EditorPageWebKit, TestFilePasses) {
   EditorApp();
+  // Connections it accepts wait in its queue, never read nor answered,
+  // until it is destroyed after the view.
+  QTcpServer hanging;
+  ASSERT_TRUE(hanging.listen(QHostAddress::LocalHost, 0));
   EditorHarness h;
   const QString testFile = QStringLiteral(EDITOR_TEST_JS_DIR) + QLatin1Char('/') + QString::fromStdString(GetParam());
+  const QString prelude = QStringLiteral("window.TEST_HANG = 'http://127.0.0.1:%1/';\n").arg(hanging.serverPort()) +
+                          EditorHarness::readText(testFile);
   QString error;
-  ASSERT_TRUE(h.start(EditorHarness::readText(testFile), &error)) << error.toStdString();
+  ASSERT_TRUE(h.start(prelude, &error)) << error.toStdString();
 
   h.waitFor(QStringLiteral("T.settled()"), testwait::kEventWaitMs);
   h.waitFor(QStringLiteral("false"), h.js(QStringLiteral("T.settleMs")).toInt());

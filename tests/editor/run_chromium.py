@@ -7,7 +7,9 @@ program publishes nativeApp), loads the built editor's index.html, evaluates
 the five plain bundles in the program's order (S3, S4, S1, S5, S2), plays the
 program's 14106, waits for the page to finish starting, runs the tests and
 collects their results. Chromium is driven over --remote-debugging-pipe with
-the Python standard library only. Exit code 77 means Chromium is missing."""
+the Python standard library only. Exit code 77 means Chromium is missing.
+Every file finds window.TEST_HANG, the address of a loopback server that
+accepts connections and never answers, started and stopped by this run."""
 import argparse
 import base64
 import glob
@@ -15,9 +17,11 @@ import hashlib
 import json
 import os
 import shutil
+import socket
 import struct
 import sys
 import tempfile
+import threading
 import time
 import zlib
 
@@ -41,12 +45,45 @@ def wait_until(chrome, session, expression):
         time.sleep(0.05)
 
 
+class HangingServer:
+    """Accepts connections on 127.0.0.1 and never answers them; close()
+    stops it and drops every connection it holds."""
+
+    def __init__(self):
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.sock.bind(('127.0.0.1', 0))
+        self.sock.listen(16)
+        self.sock.settimeout(0.2)
+        self.port = self.sock.getsockname()[1]
+        self.held = []
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self._accept, daemon=True)
+        self.thread.start()
+
+    def _accept(self):
+        while not self.stopping.is_set():
+            try:
+                self.held.append(self.sock.accept()[0])
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+
+    def close(self):
+        self.stopping.set()
+        self.thread.join(5)
+        self.sock.close()
+        for c in self.held:
+            c.close()
+
+
 def run_file(chrome, args, test_file, artifacts):
     target, session = chrome.open_tab(1400)
     try:
         prelude = '\n;\n'.join(read(os.path.join(args.harness, f)) for f in ('fixtures.js', 'fake-program.js', 'testlib.js'))
         prelude += '\n;\nwindow.TEST_BUNDLE_DIR = %s;\n' % json.dumps('file://' + os.path.abspath(args.bundles))
         prelude += 'window.TEST_PHOTO = %s;\n' % json.dumps(args.photo)
+        prelude += 'window.TEST_HANG = %s;\n' % json.dumps('http://127.0.0.1:%d/' % args.hanging.port)
         prelude += read(test_file)
         # The prelude runs in every frame; the canvas frame must not get it.
         prelude = 'if (window.top === window) {\n' + prelude + '\n}\n'
@@ -135,6 +172,7 @@ def main():
     profile = tempfile.mkdtemp(prefix='editor-chromium-')
     args.editor, args.photo = copy_editor(args.editor, profile)
     chrome = Chrome(exe, profile)
+    args.hanging = HangingServer()
     total = 0
     failures = 0
     try:
@@ -155,6 +193,7 @@ def main():
             print('%s: %d of %d passed (%s)' % (name, r['passed'], r['count'], r['engine']))
     finally:
         chrome.close()
+        args.hanging.close()
         shutil.rmtree(profile, ignore_errors=True)
     print('%d tests, %d failures; screenshots in %s' % (total, failures, artifacts))
     return 1 if failures else 0

@@ -61,7 +61,8 @@
   // Tree pictures the canvas has given their address: a new copy of one
   // shows it at once.
   var fetched = new WeakSet();
-  var loading = null;    // the picture last given its address
+  var loading = [];      // pictures given their address, still loading
+  var turn = 0;          // the timer of showNear's next turn
 
   function cdoc() {
     return frame && frame.contentDocument;
@@ -171,57 +172,80 @@
 
   // How far from the window, in window heights, a picture counts as near.
   var NEAR = 1;
+  // How many pictures load at once, and how long one may load before it no
+  // longer counts among them (it goes on loading): a picture whose server
+  // never answers holds no other back.
+  var AT_ONCE = 3;
+  var SLOW_MS = 2000;
 
-  // Gives the held pictures near the window their addresses.
+  // How far a picture's box lies from the window, in pixels; 0 when the
+  // window shows some of it.
+  function distance(r, h) {
+    if (r.bottom <= 0) {
+      return -r.bottom;
+    }
+    return r.top >= h ? r.top - h : 0;
+  }
+
+  // The held picture nearest the window, or null when none is near: the
+  // window's own first, from its top down and from the left, then those
+  // further away. A picture without a box (not laid out, hidden) is near
+  // nothing yet.
+  function nearest(d, h) {
+    var held = d.body.getElementsByClassName('ls-held');
+    var best = null;
+    var key = null;
+    for (var k = 0; k < held.length; k++) {
+      var el = held[k];
+      var r = el.__lsHeld && el.__lsNode ? el.getBoundingClientRect() : null;
+      if (r && r.height && r.bottom >= -NEAR * h && r.top <= (1 + NEAR) * h) {
+        var dist = distance(r, h);
+        if (!best || dist < key[0] || (dist === key[0] && (r.top < key[1] || (r.top === key[1] && r.left < key[2])))) {
+          best = el;
+          key = [dist, r.top, r.left];
+        }
+      }
+    }
+    return best;
+  }
+
+  // Gives the held pictures near the window their addresses, the nearest
+  // first, one a turn: between two, the engine draws what came in and a
+  // click waiting is answered. A hidden canvas is near nothing.
   function showNear() {
     var d = cdoc();
     if (!d || !d.body) {
       return;
     }
-    var held = d.body.getElementsByClassName('ls-held');
-    if (!held.length) {
-      return;
-    }
-    // A hidden canvas, or a picture without a box (not laid out, hidden),
-    // is near nothing yet.
+    var now = Date.now();
+    loading = loading.filter(function (el) {
+      return el.ownerDocument === d && !el.complete && now - el.__lsSince < SLOW_MS && d.body.contains(el);
+    });
     var h = d.defaultView.innerHeight;
-    if (!h) {
+    if (turn || loading.length >= AT_ONCE || !h) {
       return;
     }
-    // One at a time, in the page's order, each once the one before has
-    // loaded and taken its room, so that what is near is measured on the
-    // page as it will be.
-    if (loading && loading.ownerDocument === d && d.body.contains(loading) && !loading.complete) {
-      return;
-    }
-    loading = null;
-    var next = null;
-    for (var k = 0; k < held.length && !next; k++) {
-      var r = held[k].getBoundingClientRect();
-      if (held[k].__lsHeld && held[k].__lsNode && r.height && r.bottom >= -NEAR * h && r.top <= (1 + NEAR) * h) {
-        next = held[k];
-      }
-    }
+    var next = nearest(d, h);
     if (!next) {
       return;
     }
-    // Copied again, in the tree's order.
     fetched.add(next.__lsNode);
     copyAttributes(next.__lsNode, next);
-    if (next.hasAttribute('src')) {
-      loading = next;
-    } else {
-      showNear();
+    if (next.hasAttribute('src') && !next.complete) {
+      next.__lsSince = now;
+      loading.push(next);
+      // Its place is free after the bound, loaded or not.
+      setTimeout(showNear, SLOW_MS);
     }
+    turn = setTimeout(function () {
+      turn = 0;
+      showNear();
+    }, 0);
   }
 
-  // A picture that loaded or failed has taken its room; a style sheet that
-  // came in may have moved the page.
-  function onLoaded(ev) {
-    var t = ev.target;
-    if (t === loading) {
-      loading = null;
-    }
+  // A picture that loaded or failed has taken its room and freed its place;
+  // a style sheet that came in may have moved the page.
+  function onLoaded() {
     showNear();
   }
 
