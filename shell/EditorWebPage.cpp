@@ -10,11 +10,23 @@
 #include <QNetworkRequest>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QtWebKit/QWebSettings>
 #include <QtWebKitWidgets/QWebFrame>
 
 EditorWebPage::EditorWebPage(MyWebViewDelegate* bridge, std::function<void(const QUrl&)> openExternal, QObject* parent)
     : QWebPage(parent), m_bridge(bridge), m_openExternal(std::move(openExternal)) {
   setLinkDelegationPolicy(QWebPage::DontDelegateLinks);
+  sizeEngineCache();
+}
+
+void EditorWebPage::sizeEngineCache() {
+  // The engine decodes a picture when it paints it; at its default size
+  // the cache threw the decoded photos away again whenever a load ended, so
+  // while a page's photos came in every paint decoded every photo in the
+  // window anew, longer with each photo, and clicks waited seconds. A
+  // 4000 x 3000 photo decodes to 48 MB.
+  constexpr int kMiB = 1024 * 1024;
+  QWebSettings::setObjectCacheCapacities(0, 8 * kMiB, 512 * kMiB);
 }
 
 bool EditorWebPage::isAllowedMainFrameUrl(const QUrl& url) const {

@@ -20,6 +20,11 @@ class EditorWebPage : public QWebPage {
   // openExternal receives the address of a followed link.
   EditorWebPage(MyWebViewDelegate* bridge, std::function<void(const QUrl&)> openExternal, QObject* parent);
 
+  // Sizes the engine's memory cache (one for the process) so that it keeps
+  // the decoded photos of the canvas's window from one paint to the next;
+  // every editor page calls it.
+  static void sizeEngineCache();
+
   // True when the main frame may go to url: the editor document, or an
   // empty page (the view's start and the missing-editor notice).
   bool isAllowedMainFrameUrl(const QUrl& url) const;

@@ -1,5 +1,7 @@
 #include "EditorHarness.h"
 
+#include "EditorWebPage.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -146,6 +148,7 @@ struct EditorHarness::Private {
 };
 
 EditorHarness::EditorHarness(QSize size) : d(new Private) {
+  EditorWebPage::sizeEngineCache();
   d->view.resize(size);
   d->page = new RecordingPage(&d->view);
   d->view.setPage(d->page);
