@@ -34,6 +34,16 @@
 //                           paired in each iteration with the same edit on
 //                           the same page without photos, open beside it
 //                           (medians: ours_ms, none_ms and the pairs' ratio)
+//   BM_PhotosInWindow       from a click on Next until every photo in the
+//                           canvas's window is drawn, on a page of 17 photos
+//                           in three columns (the first with a nested row),
+//                           paired in each iteration with a bare view of the
+//                           canvas's size showing the same 17 files in the
+//                           same columns (ours_ms, bare_ms, ratio; the
+//                           longest the interface's thread went without
+//                           answering meanwhile, ours_stall_ms and
+//                           bare_stall_ms; the photos in each window,
+//                           on_screen and bare_on_screen)
 
 #include "EditorQt.h"
 #include "harness/EditorHarness.h"
@@ -455,6 +465,121 @@ void BM_PhotoEdit(benchmark::State& state) {
   state.counters["ratio"] = Median(ratios);
 }
 BENCHMARK(BM_PhotoEdit)->Args({0, 1})->Args({0, 2})->Args({1, 1})->Args({1, 2})->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The longest time the interface's thread went without answering since it
+// was made: a timer due every 5 ms notes the longest gap between two of its
+// turns (a click waits as long).
+class StallMeter {
+ public:
+  StallMeter() {
+    m_timer.setInterval(5);
+    QObject::connect(&m_timer, &QTimer::timeout, [this]() {
+      const double now = m_clock.nsecsElapsed() / 1e6;
+      m_longest = std::max(m_longest, now - m_last);
+      m_last = now;
+    });
+    m_clock.start();
+    m_timer.start();
+  }
+  double longestMs() const { return std::max(m_longest, m_clock.nsecsElapsed() / 1e6 - m_last); }
+
+ private:
+  QTimer m_timer;
+  QElapsedTimer m_clock;
+  double m_last = 0;
+  double m_longest = 0;
+};
+
+// The 17-photo page's columns: the first with five photos and a nested row
+// of two columns of two, the second and the third with four each. column
+// and nested wrap the photos of one column; photo wraps one address.
+QString SeventeenPhotos(const QStringList& src, const QString& columns, const QString& column, const QString& row,
+                        const QString& nested, const QString& photo) {
+  QString c1, c2, c3, n1, n2;
+  for (int i = 0; i < 5; ++i) c1 += photo.arg(src[i]);
+  for (int i = 5; i < 7; ++i) n1 += photo.arg(src[i]);
+  for (int i = 7; i < 9; ++i) n2 += photo.arg(src[i]);
+  for (int i = 9; i < 13; ++i) c2 += photo.arg(src[i]);
+  for (int i = 13; i < 17; ++i) c3 += photo.arg(src[i]);
+  c1 += row.arg(nested.arg(n1) + nested.arg(n2));
+  return columns.arg(column.arg(c1) + column.arg(c2) + column.arg(c3));
+}
+
+void BM_PhotosInWindow(benchmark::State& state) {
+  EditorApp();
+  const QStringList src = PhotoSources(false);
+  const QString page = SeventeenPhotos(
+      src, QStringLiteral("<div class=\"qs-container\"><div class=\"qs-row\">%1</div></div>"),
+      QStringLiteral("<div class=\"qs-col qs-span-4\">%1</div>"), QStringLiteral("<div class=\"qs-row\">%1</div>"),
+      QStringLiteral("<div class=\"qs-col qs-span-6\">%1</div>"),
+      QStringLiteral("<img src=\"%1\" alt=\"\" style=\"width:100%\">"));
+  const QString prelude =
+      QStringLiteral("FakeProgram.configure({ model: Fx.model({ pages: [Fx.page('Index', '<p>Start</p>'), "
+                     "Fx.page('Photos', %1)] }) });")
+          .arg(JsString(page));
+  const QString bare = QStringLiteral("<html><body style=\"margin:0\">") +
+                       SeventeenPhotos(src, QStringLiteral("<div style=\"display:flex\">%1</div>"),
+                                       QStringLiteral("<div style=\"width:33.33%\">%1</div>"),
+                                       QStringLiteral("<div style=\"display:flex\">%1</div>"),
+                                       QStringLiteral("<div style=\"width:50%\">%1</div>"),
+                                       QStringLiteral("<img src=\"layout/%1\" style=\"width:100%;display:block\">")) +
+                       QStringLiteral("</body></html>");
+  const QString onPhotos = QStringLiteral("LoomsteadEditor.state.currentName === 'Photos' && ") + kPhotosDrawn;
+  double ours = 0, anchor = 0, oursStall = 0, bareStall = 0, onScreen = 0, bareOnScreen = 0;
+  for (auto _ : state) {
+    QSize window;
+    {
+      EditorHarness h;
+      h.view()->resize(1400, 900);
+      h.view()->show();
+      QString error;
+      if (!h.start(prelude, &error, 120000)) return state.SkipWithError(error.toUtf8().constData());
+      h.js(QStringLiteral("FakeProgram.send(14240, { panelName: 'layout' })"));
+      window = QSize(h.js(QStringLiteral("LoomsteadEditor.canvas.frame().clientWidth")).toInt(),
+                     h.js(QStringLiteral("LoomsteadEditor.canvas.frame().clientHeight")).toInt());
+      QWebSettings::clearMemoryCaches();
+      QImage shot(h.view()->size(), QImage::Format_ARGB32);
+      QElapsedTimer t;
+      t.start();
+      StallMeter stall;
+      h.js(QStringLiteral("document.getElementById('ls-next-page').click()"));
+      if (!h.waitFor(onPhotos, 120000)) return state.SkipWithError("the canvas did not show the photos");
+      h.view()->render(&shot);
+      ours += t.nsecsElapsed() / 1e6;
+      oursStall += stall.longestMs();
+      onScreen += h.js(kPhotosOnScreen).toDouble();
+    }
+    QWebSettings::clearMemoryCaches();
+    QElapsedTimer t;
+    t.start();
+    StallMeter stall;
+    EditorHarness b;
+    b.view()->resize(window);
+    b.view()->show();
+    if (!b.loadOnly(bare, nullptr) ||
+        !b.waitFor(QStringLiteral("Array.prototype.every.call(document.images, function (i) { return i.complete && "
+                                  "i.naturalWidth > 0; })"),
+                   120000))
+      return state.SkipWithError("the bare view did not show the photos");
+    QImage shot(b.view()->size(), QImage::Format_ARGB32);
+    b.view()->render(&shot);
+    anchor += t.nsecsElapsed() / 1e6;
+    bareStall += stall.longestMs();
+    bareOnScreen += b.js(QStringLiteral("Array.prototype.filter.call(document.images, function (i) { var r = "
+                                        "i.getBoundingClientRect(); return r.bottom > 0 && r.top < innerHeight; "
+                                        "}).length"))
+                        .toDouble();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = ours / n;
+  state.counters["bare_ms"] = anchor / n;
+  state.counters["ratio"] = ours / anchor;
+  state.counters["ours_stall_ms"] = oursStall / n;
+  state.counters["bare_stall_ms"] = bareStall / n;
+  state.counters["on_screen"] = onScreen / n;
+  state.counters["bare_on_screen"] = bareOnScreen / n;
+}
+BENCHMARK(BM_PhotosInWindow)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
