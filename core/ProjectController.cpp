@@ -126,6 +126,18 @@ std::vector<std::string> ProjectController::MissingPictures(const std::string& r
   return out;
 }
 
+namespace {
+const char kLeftOutPicturesStart[] = "{\"leftOutPictures\":";
+}  // namespace
+
+std::vector<ProjectController::LeftOutPicture> ProjectController::LeftOutPictures(const std::string& reply) {
+  std::vector<LeftOutPicture> out;
+  if (reply.compare(0, sizeof(kLeftOutPicturesStart) - 1, kLeftOutPicturesStart) != 0) return out;
+  for (const Json::Value& picture : json::GetArray(ParseJson(reply), "leftOutPictures"))
+    out.push_back({json::GetString(picture, "address"), json::GetString(picture, "why")});
+  return out;
+}
+
 ProjectModel ProjectController::CurrentModel() const {
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
   return m_current;
@@ -363,7 +375,7 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     if (name.isString()) leftOut.push_back(name.asString());
   if (!writeError.empty())
     ReportError("OpenProjectData: a picture of " + path + " stays inside its page: " + writeError);
-  TakeInImages(folder, leftOut, inlineLeftOut, model, path);
+  const std::vector<LeftOutPicture> leftOutPictures = TakeInImages(folder, leftOut, inlineLeftOut, model, path);
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_saved = model;
@@ -372,6 +384,16 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     m_path = asTemplate ? std::string() : path;
     Touched();
     MarkSaved(m_generation);
+  }
+  if (!leftOutPictures.empty() && DispatcherManager::BriefReplyAsked()) {
+    Json::Value reply(Json::objectValue);
+    Json::Value& pictures = reply["leftOutPictures"] = Json::Value(Json::arrayValue);
+    for (const LeftOutPicture& picture : leftOutPictures) {
+      Json::Value& entry = pictures.append(Json::Value(Json::objectValue));
+      entry["address"] = picture.address;
+      entry["why"] = picture.why;
+    }
+    return WriteJson(reply);
   }
   return CurrentModelReply();
 }
@@ -427,21 +449,35 @@ bool ProjectController::ClearImages() {
   return Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder)));
 }
 
-void ProjectController::TakeInImages(const std::string& unpacked, const std::vector<std::string>& leftOut,
-                                     const std::vector<std::string>& inlineLeftOut, ProjectModel& model,
-                                     const std::string& path) {
+std::vector<ProjectController::LeftOutPicture> ProjectController::TakeInImages(
+    const std::string& unpacked, const std::vector<std::string>& leftOut, const std::vector<std::string>& inlineLeftOut,
+    ProjectModel& model, const std::string& path) {
+  std::vector<LeftOutPicture> out;
   const std::string root = ImagesRoot();
-  if (root.empty()) return;
+  if (root.empty()) return out;
 
   if (!ClearImages()) ReportError("OpenProjectData: the pictures of the earlier project could not be removed");
   const ProjectImages images(root);
-  std::vector<std::string> refused;
-  for (const std::string& entry : leftOut)
-    refused.push_back(entry + ": The image is more than " + std::to_string(ProjectImages::kMaxBytes >> 20) +
-                      " MB; a project takes images up to " + std::to_string(ProjectImages::kMaxBytes >> 20) + " MB.");
-  refused.insert(refused.end(), inlineLeftOut.begin(), inlineLeftOut.end());
+  const std::string folder = std::string(ProjectImages::kFolder) + "/";
+  for (const std::string& entry : leftOut) {
+    // The entry's own name; archives may separate folders with backslashes.
+    const std::string name = entry.substr(entry.find_last_of("/\\") + 1);
+    out.push_back({folder + name, "The image is more than " + std::to_string(ProjectImages::kMaxBytes >> 20) +
+                                      " MB; a project takes images up to " +
+                                      std::to_string(ProjectImages::kMaxBytes >> 20) + " MB."});
+  }
   // With the pictures an older file held inline, written there as it was read.
+  std::vector<std::string> refused = inlineLeftOut;
   for (const std::string& why : images.TakeFrom(unpacked)) refused.push_back(why);
+  for (const std::string& why : refused) {
+    // "<name>: <reason>", or the folder itself with its reason.
+    const size_t colon = why.find(": ");
+    const std::string name = why.substr(0, colon);
+    out.push_back({name == ProjectImages::kFolder ? name : folder + name,
+                   colon == std::string::npos ? std::string() : why.substr(colon + 2)});
+  }
+  refused.clear();
+  for (const LeftOutPicture& picture : out) refused.push_back(picture.address + ": " + picture.why);
   if (!refused.empty())
     BusCall(Dispatcher(), logger::kId, logger::kLogWarn,
             MessageText("OpenProjectData: pictures of " + path + " are left out and show as missing: " +
@@ -455,6 +491,12 @@ void ProjectController::TakeInImages(const std::string& unpacked, const std::vec
     BusCall(Dispatcher(), logger::kId, logger::kLogWarn,
             MessageText("OpenProjectData: " + path + " lacks the pictures " + Joined(missing) +
                         "; they show as missing"));
+  // A refused picture the pages name is named once, with its reason.
+  std::set<std::string> named;
+  for (const LeftOutPicture& picture : out) named.insert(picture.address);
+  for (const std::string& name : missing)
+    if (!named.count(folder + name)) out.push_back({folder + name, "The project file does not hold it."});
+  return out;
 }
 
 void ProjectController::TakeImagesFrom(const std::string& projectFile) {

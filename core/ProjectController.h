@@ -47,6 +47,20 @@ class ProjectController : public MessageReceiver {
   // never parsed to tell).
   static std::vector<std::string> MissingPictures(const std::string& reply);
 
+  // A picture an open left out: refused by the picture checks (too big, too
+  // many pixels, not a picture, not of its extension's kind, not the bytes
+  // its name stands for), or named by the pages and missing from the file.
+  // The pages show it as missing.
+  struct LeftOutPicture {
+    std::string address;  // "images/<name>"
+    std::string why;      // for the user
+  };
+  // The brief reply of 10107 and 10112 (DispatcherManager::BriefReplyAsked)
+  // names them, so that the open flow can tell the user:
+  // {"leftOutPictures": [{"address", "why"}]}; "{}" when none was left out.
+  // The model reply is the model JSON alone.
+  static std::vector<LeftOutPicture> LeftOutPictures(const std::string& reply);
+
   explicit ProjectController(DispatcherManager* dispatcher);
   ~ProjectController() override;
 
@@ -94,9 +108,10 @@ class ProjectController : public MessageReceiver {
   // once the open can no longer fail; reports the pictures left out
   // (leftOut: entries the unzip did not write; inlineLeftOut: inline ones
   // beyond the limits, "<name>: <reason>") and those the pages name that the
-  // file lacks (they show as missing).
-  void TakeInImages(const std::string& unpacked, const std::vector<std::string>& leftOut,
-                    const std::vector<std::string>& inlineLeftOut, ProjectModel& model, const std::string& path);
+  // file lacks (they show as missing) to the logger, and answers them.
+  std::vector<LeftOutPicture> TakeInImages(const std::string& unpacked, const std::vector<std::string>& leftOut,
+                                           const std::vector<std::string>& inlineLeftOut, ProjectModel& model,
+                                           const std::string& path);
   // Puts the pictures the model's pages name into the staging folder. One
   // missing from the layout folder is taken from the file being replaced
   // (target) or the project's own file where either holds it; missing gets

@@ -5,6 +5,7 @@
 #include "text/JsonText.h"
 #include "NewProjectController.h"
 #include "ProjectController.h"
+#include "ProjectImages.h"
 #include "buscodes/AppControllerCodes.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/IMainWindowCodes.h"
@@ -22,15 +23,57 @@ Json::Value PathParams(const std::string& path) {
   return p;
 }
 
-// The open's reply is the model JSON (or "{}" to a brief caller), "" when the
-// file could not be opened,
-// or {"error": "tooLarge"} for a project.json above the model limit. Empty
+// The open's reply is the model JSON (or "{}" to a brief caller, or the
+// pictures it left out), "" when the file could not be opened, or
+// {"error": "tooLarge"} for a project.json above the model limit. Empty
 // when opened; else the text that tells the user why not.
 std::string OpenFailure(const std::string& reply, const std::string& what) {
   if (reply.empty()) return what + " could not be opened.";
   if (ProjectController::IsTooLargeReply(reply))
     return what + " could not be opened because it is too large.";
   return std::string();
+}
+
+// A picture's file name is 64 hexadecimal digits and its extension: the
+// first twelve digits tell it apart well enough to be read in a box.
+std::string ShortPictureName(const std::string& address) {
+  static const size_t kShown = 12;
+  static const size_t kLongest = 48;
+  const size_t slash = address.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : address.substr(0, slash + 1);
+  const std::string name = address.substr(folder.size());
+  if (ProjectImages::IsImageName(name)) {
+    const size_t dot = name.rfind('.');
+    return folder + name.substr(0, kShown) + "\u2026" + name.substr(dot);
+  }
+  // Any other entry name comes from the file: cut where it would not fit.
+  if (address.size() <= kLongest) return address;
+  size_t cut = kLongest;
+  while (cut > 0 && (static_cast<unsigned char>(address[cut]) & 0xC0) == 0x80) --cut;
+  return address.substr(0, cut) + "\u2026";
+}
+
+// What the user is told after an open that left pictures out: how many, a
+// few of them by name with the reason, and how many more.
+std::string LeftOutPicturesText(const std::vector<ProjectController::LeftOutPicture>& pictures) {
+  // A handful of lines: a project may name hundreds.
+  static const size_t kNamed = 5;
+  const size_t count = pictures.size();
+  std::string text = count == 1
+                         ? std::string("A picture of this project was left out and shows as missing:")
+                         : std::to_string(count) + " pictures of this project were left out and show as missing:";
+  text += "\n";
+  for (size_t i = 0; i < count && i < kNamed; ++i)
+    text += "\n\u2022 " + ShortPictureName(pictures[i].address) + ": " + pictures[i].why;
+  if (count > kNamed) text += "\nand " + std::to_string(count - kNamed) + " more.";
+  return text;
+}
+
+// Once per open, after the project is in place: the pictures the open
+// left out, which the pages show as missing.
+void ShowLeftOutPictures(DispatcherManager* d, const std::string& opened) {
+  const std::vector<ProjectController::LeftOutPicture> pictures = ProjectController::LeftOutPictures(opened);
+  if (!pictures.empty()) ShowEditorAlert(d, LeftOutPicturesText(pictures));
 }
 
 void SelectProjectWireframe(DispatcherManager* d) {
@@ -99,8 +142,8 @@ std::string IOpenProject::OpenProjectApply(const std::string& params) {
     BusCall(d, app::kId, app::kClearCurrentAction);
     return std::string();
   }
-  const std::string failure =
-      OpenFailure(BusCallBrief(d, project::kId, project::kOpenProjectData, params), "The project");
+  const std::string opened = BusCallBrief(d, project::kId, project::kOpenProjectData, params);
+  const std::string failure = OpenFailure(opened, "The project");
   if (!failure.empty()) {
     // The current project stays as it was, with its path.
     ShowEditorAlert(d, failure);
@@ -110,6 +153,7 @@ std::string IOpenProject::OpenProjectApply(const std::string& params) {
   // The page builds the project with its wireframe's files in place.
   BusCall(d, app::kId, app::kBuildEditorLayout, RestoreProjectWireframe(d));
   ShowProjectFile(d, in);
+  ShowLeftOutPictures(d, opened);
   BusCall(d, app::kId, app::kClearCurrentAction);
   SelectProjectWireframe(d);
   return std::string();
@@ -155,5 +199,6 @@ std::string IOpenProject::OpenQuickStartTemplate(const std::string&) {
   }
   BusCall(d, app::kId, app::kBuildEditorLayout, RestoreProjectWireframe(d));
   SelectProjectWireframe(d);
+  ShowLeftOutPictures(d, opened);
   return std::string();
 }

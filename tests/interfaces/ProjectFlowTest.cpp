@@ -17,6 +17,7 @@
 #include "interfaces/IOpenProject.h"
 #include "interfaces/ISaveActions.h"
 #include "interfaces/ZipArchiver.h"
+#include "PictureBytes.h"
 #include "RawZip.h"
 
 #include <boost/filesystem.hpp>
@@ -591,6 +592,97 @@ TEST_F(ProjectFlowTest, ASaveIntoTheWorkingFolderIsRefused) {
   bus.Send(11000, 11101);
   EXPECT_TRUE(alerts->shown.empty());
   EXPECT_EQ(SavedPath(), root + "/docs/cached.wvxp");
+}
+
+// An open that left pictures out (refused, or missing from the file) told
+// only the log, which writes nothing at the usual level: the user saw
+// missing photos without a word. Every way of opening shows one box.
+TEST_F(ProjectFlowTest, PicturesAnOpenLeavesOutAreNamedInOneBox) {
+  const std::string png = picturetest::Png(30, 30, 500, 41);
+  const std::string posing = picturetest::PictureName(png, "jpg");  // a png named as a jpeg
+  const std::string clean = picturetest::PictureName(png, "png");
+  const auto archive = [&](const std::string& file, const std::string& name) {
+    const std::string folder = testenv::MakeTempDir("received");
+    fs::create_directories(folder + "/images");
+    std::ofstream(folder + "/project.json")
+        << R"({"layout_name":"Received","pages":[{"name":"Home","html":"<img src=\"images/)" << name << R"(\">"}]})";
+    std::ofstream(folder + "/images/" + name, std::ios::binary) << png;
+    ASSERT_TRUE(ZipArchiver().Zip(file, folder)) << file;
+  };
+  const std::string hostile = root + "/docs/received.wvxp";
+  const std::string fine = root + "/docs/fine.wvxp";
+  archive(hostile, posing);
+  archive(fine, clean);
+  fs::create_directories(root + "/library/templates");
+  const std::string expected = "A picture of this project was left out and shows as missing:\n\n\u2022 images/" +
+                               posing.substr(0, 12) + "\u2026.jpg: It is a picture of the kind png, not jpg.";
+
+  struct Case {
+    const char* how;
+    std::function<void(const std::string& file)> open;
+  } cases[] = {
+      {"File > Open",
+       [&](const std::string& file) {
+         answers.openFile = file;
+         bus.Send(11000, 11104);
+       }},
+      {"Open Recent",
+       [&](const std::string& file) {
+         Json::Value entry = Path(file);
+         entry["filename"] = fs::path(file).filename().string();
+         bus.Send(20000, 20103, WriteJson(entry));
+         bus.Send(11000, 11105, "{\"id\":" + std::to_string(prefs.recent.front().id) + "}");
+       }},
+      {"handed over", [&](const std::string& file) { bus.Send(11000, 11115, WriteJson(Path(file))); }},
+      {"quick-start template",
+       [&](const std::string& file) {
+         fs::copy_file(file, root + "/library/templates/wvx-quickstarter.wvxp", fs::copy_options::overwrite_existing);
+         bus.Send(28000, 28107);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    for (const std::string& file : {hostile, fine}) {
+      SCOPED_TRACE(file);
+      bus.Send(27000, 27101);
+      alerts->shown.clear();
+      c.open(file);
+      EXPECT_EQ(Model()["layout_name"].asString(), "Received");
+      EXPECT_EQ(Action(), 11200);
+      if (file == hostile) {
+        EXPECT_EQ(alerts->shown, std::vector<std::string>{expected});
+      } else {
+        EXPECT_TRUE(alerts->shown.empty()) << alerts->shown.front();
+      }
+    }
+  }
+}
+
+// A project may name hundreds of pictures: the box names a handful, with the
+// reason of each, and counts the rest.
+TEST_F(ProjectFlowTest, TheBoxOfLeftOutPicturesNamesAFewAndCountsTheRest) {
+  const std::string png = picturetest::Png(30, 30, 500, 42);
+  const std::string other = picturetest::Png(30, 30, 500, 43);
+  const std::string named = picturetest::PictureName(png, "png");  // holding the other bytes
+  std::string html = "<img src=\"images/" + named + "\">";
+  for (char c = 'a'; c <= 'f'; ++c) html += "<img src=\"images/" + std::string(64, c) + ".png\">";
+  const std::string folder = testenv::MakeTempDir("many");
+  fs::create_directories(folder + "/images");
+  Json::Value file(Json::objectValue);
+  file["pages"] = ParseJson(R"([{"name":"Home"}])");
+  file["pages"][0]["html"] = html;
+  std::ofstream(folder + "/project.json") << WriteJson(file);
+  std::ofstream(folder + "/images/" + named, std::ios::binary) << other;
+  const std::string path = root + "/docs/many.wvxp";
+  ASSERT_TRUE(ZipArchiver().Zip(path, folder));
+
+  bus.Send(11000, 11115, WriteJson(Path(path)));
+  std::string expected = "7 pictures of this project were left out and show as missing:\n\n\u2022 images/" +
+                         named.substr(0, 12) + "\u2026.png: Its bytes are not the picture its name stands for.";
+  for (const char* letters : {"aaaaaaaaaaaa", "bbbbbbbbbbbb", "cccccccccccc", "dddddddddddd"})
+    expected += "\n\u2022 images/" + std::string(letters) + "\u2026.png: The project file does not hold it.";
+  expected += "\nand 2 more.";
+  EXPECT_EQ(alerts->shown, std::vector<std::string>{expected});
 }
 
 // A project file the user may not write (mode 0444 in a writable folder):

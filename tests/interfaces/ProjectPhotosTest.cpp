@@ -296,7 +296,14 @@ TEST_F(ProjectPhotosTest, AReceivedPictureNeverStandsInForTheUsersPhoto) {
       ASSERT_TRUE(Send(code, PathParams(received)).isObject()) << Warnings();
       EXPECT_NE(Warnings().find(c.file), std::string::npos) << Warnings();
       EXPECT_FALSE(boost::filesystem::exists(layout + "images/" + c.file)) << "it shows as missing";
+      // The open flow's reply names it with its reason, for the user.
+      const auto leftOut =
+          ProjectController::LeftOutPictures(BusCallBrief(bus.Dispatcher(), 10000, code, PathParams(received)));
+      ASSERT_EQ(leftOut.size(), 1u);
+      EXPECT_EQ(leftOut[0].address, "images/" + c.file);
+      EXPECT_FALSE(leftOut[0].why.empty());
     }
+    EXPECT_EQ(BusCallBrief(bus.Dispatcher(), 10000, 10107, PathParams(mine)), "{}\n") << "nothing left out";
 
     ASSERT_TRUE(Send(10107, PathParams(mine)).isObject()) << Warnings();
     EXPECT_EQ(FileText(layout + "images/" + photoName), photo) << "what the canvas shows";

@@ -8,13 +8,18 @@
 #include "BusCall.h"
 #include "CustomMessageBox.h"
 #include "Loomstead.h"
+#include "PictureBytes.h"
+#include "TestEnv.h"
 #include "buscodes/IAlertsCodes.h"
+#include "buscodes/IOpenProjectCodes.h"
 #include "buscodes/ISaveActionsCodes.h"
+#include "interfaces/ZipArchiver.h"
 #include "text/JsonText.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDir>
 #include <QDialog>
 #include <QFile>
 #include <QMessageBox>
@@ -26,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -209,6 +215,72 @@ TEST_F(DialogsFitTheScreenTest, EveryMessageBoxFits) {
     m_boxExpected = false;
     EXPECT_TRUE(checked);
   }
+}
+
+// An open that leaves pictures out says so in one box once the project is
+// in place, and an open that leaves none out shows none. The box here is the
+// longest there is: eight pictures refused for the longest reason, five
+// named and the rest counted.
+TEST_F(DialogsFitTheScreenTest, TheBoxOfPicturesLeftOutOfAnOpenFits) {
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  ShowAndWait(&window);
+  const std::string dir = testenv::MakeTempDir("pictures");
+  const auto project = [&dir](const std::string& name, unsigned pictures) {
+    const std::string folder = dir + "/" + name;
+    QDir().mkpath(QString::fromStdString(folder + "/images"));
+    std::string html;
+    for (unsigned seed = 1; seed <= pictures; ++seed) {
+      const std::string png = picturetest::Png(30000, 30000, 100, seed);
+      const std::string file = picturetest::PictureName(png, "png");
+      std::ofstream(folder + "/images/" + file, std::ios::binary) << png;
+      html += "<img src=\"images/" + file + "\">";
+    }
+    Json::Value model(Json::objectValue);
+    model["pages"] = Json::Value(Json::arrayValue);
+    model["pages"][0]["name"] = "Home";
+    model["pages"][0]["html"] = "<body>" + html + "</body>";
+    std::ofstream(folder + "/project.json") << WriteJson(model);
+    const std::string path = folder + ".wvxp";
+    EXPECT_TRUE(ZipArchiver().Zip(path, folder)) << path;
+    Json::Value params(Json::objectValue);
+    params["path"] = path;
+    return params;
+  };
+  const Json::Value hostile = project("received", 8);
+  const Json::Value clean = project("clean", 0);
+
+  std::vector<QString> boxes;
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, &boxes] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    // Get Started, opened by the start-up, is not the box to check.
+    if (modal && !box) modal->hide();
+    if (!box || !box->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    EXPECT_TRUE(qttest::WaitFor([box] { return Exposed(box); })) << "box never shown";
+    qttest::ProcessEvents(30);
+    EXPECT_GT(ExpectFits(box), 0);
+    boxes.push_back(box->text());
+    box->accept();
+  });
+  timer->start();
+  m_boxExpected = true;
+  BusCall(window.dispatcher(), openproject::kId, openproject::kOpenProjectApply, hostile);
+  m_boxExpected = false;
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("8 pictures of this project were left out")))
+      << boxes[0].toStdString();
+  EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("\nand 3 more."))) << boxes[0].toStdString();
+  EXPECT_EQ(boxes[0].count(QStringLiteral("megapixels")), 5) << boxes[0].toStdString();
+  EXPECT_TRUE(window.windowTitle().contains(QStringLiteral("received.wvxp"))) << window.windowTitle().toStdString();
+
+  // The watchdog fails any box here.
+  BusCall(window.dispatcher(), openproject::kId, openproject::kOpenProjectApply, clean);
+  qttest::ProcessEvents(600);
+  EXPECT_TRUE(window.windowTitle().contains(QStringLiteral("clean.wvxp"))) << window.windowTitle().toStdString();
 }
 
 }  // namespace
