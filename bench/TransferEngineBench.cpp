@@ -31,6 +31,8 @@
 #include "ftpWorkerThreadPool.h"
 #include "TestServers.h"
 
+#include "BenchFigures.h"
+
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <wx/init.h>
@@ -307,17 +309,6 @@ CURLcode PlainUpload(const std::string& local, const std::string& url, const std
   curl_easy_cleanup(h);
   fclose(source.file);
   return rc;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
-
-double LoadAverage() {
-  double load[1] = {0};
-  return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 // Seconds of each upload of 100 MB by the engine and by curl, paired by

@@ -48,6 +48,8 @@
 #include "EditorQt.h"
 #include "harness/EditorHarness.h"
 
+#include "BenchFigures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -427,12 +429,6 @@ struct EditPage {
     return t.nsecsElapsed() / 1e6;
   }
 };
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
 
 void BM_PhotoEdit(benchmark::State& state) {
   EditorApp();

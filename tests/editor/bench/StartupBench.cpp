@@ -25,6 +25,8 @@
 // (about 130 ms here), as on a machine where no GStreamer program ever ran.
 // Run it under a display (xvfb-run) or with QT_QPA_PLATFORM=offscreen.
 
+#include "BenchFigures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <boost/filesystem.hpp>
@@ -90,17 +92,6 @@ double TimeStart(const std::vector<std::string>& argv) {
   boost::system::error_code ec;
   fs::remove_all(home, ec);
   return ok ? seconds : -1;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
-}
-
-double LoadAverage() {
-  double load[1] = {0};
-  return getloadavg(load, 1) == 1 ? load[0] : -1;
 }
 
 void ColdStart(benchmark::State& state, const std::vector<std::string>& anchor, const char* pairs) {
