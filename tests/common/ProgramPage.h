@@ -2,7 +2,10 @@
 // whole program: run a script in it, and whether the editor has started.
 #pragma once
 
+#include "BusCall.h"
+#include "DispatcherManager.h"
 #include "EventWait.h"
+#include "TestEnv.h"
 #include "Loomstead.h"
 #include "LoomsteadUi.h"
 
@@ -11,10 +14,23 @@
 #include <QString>
 #include <QTimer>
 #include <QVariant>
+#include <json/json.h>
 #include <QtWebKitWidgets/QWebFrame>
 #include <QtWebKitWidgets/QWebView>
 
+#include <string>
+
 namespace programtest {
+
+// The project.json inside a project file, through the program's unzip.
+inline std::string ProjectJsonIn(DispatcherManager* d, const std::string& file) {
+  const std::string dir = testenv::MakeTempDir("unzip");
+  Json::Value p(Json::objectValue);
+  p["zipfile"] = file;
+  p["path"] = dir;
+  BusCall(d, 13000, 13112, p);
+  return testenv::ReadFile(dir + "/project.json");
+}
 
 inline QVariant RunInPage(Loomstead& window, const QString& script) {
   return window.ui()->_webView->page()->mainFrame()->evaluateJavaScript(script);

@@ -98,14 +98,8 @@ class EditorEndToEnd : public ::testing::Test {
     w.show();
     return qttest::WaitFor([&] { return pageStarted(w); });
   }
-  // The project.json inside a project file, through the program's unzip.
   std::string projectJson(DispatcherManager* d, const std::string& file) {
-    const std::string dir = testenv::MakeTempDir("unzip");
-    Json::Value p(Json::objectValue);
-    p["zipfile"] = file;
-    p["path"] = dir;
-    BusCall(d, 13000, 13112, p);
-    return ReadFile(dir + "/project.json");
+    return programtest::ProjectJsonIn(d, file);
   }
   std::string save(DispatcherManager* d, const std::string& name) {
     BusCall(d, 11000, 11111, std::string());

@@ -67,14 +67,8 @@ class EditorTypingEndToEnd : public ::testing::Test {
   bool changes(DispatcherManager* d) {
     return json::GetBool(ParseJson(BusCall(d, 10000, 10103, std::string())), "changes");
   }
-  // The project.json inside a project file, through the program's unzip.
   std::string projectJson(DispatcherManager* d, const std::string& file) {
-    const std::string dir = testenv::MakeTempDir("unzip");
-    Json::Value p(Json::objectValue);
-    p["zipfile"] = file;
-    p["path"] = dir;
-    BusCall(d, 13000, 13112, p);
-    return ReadFile(dir + "/project.json");
+    return programtest::ProjectJsonIn(d, file);
   }
   // The first page's html in a project file.
   std::string savedPage(DispatcherManager* d, const std::string& file) {
