@@ -347,6 +347,18 @@ class BusyLoops {
   std::vector<std::thread> m_threads;
 };
 
+// The engine's HTTP upload of the local file to the sink, as "engine.bin".
+ftpWorkerMsg* NewSinkPut(FtpWorkerEngine& engine, HttpSink& sink, const std::string& local) {
+  ftpWorkerMsg* job = new ftpWorkerMsg(engine.NextJobNumber(), nullptr, 0);
+  job->type = FTP_JOB_PUT;
+  job->protocol = PROTOCOL_HTTP;
+  job->serverId = 1;
+  job->remoteUrl = wxString::FromUTF8(sink.Url("/put/"));
+  job->remoteName = "engine.bin";
+  job->localPath = wxString::FromUTF8(local);
+  return job;
+}
+
 void BM_HttpPut100MB(benchmark::State& state) {
   state.SetLabel("100 MB HTTP PUT job through the engine vs plain libcurl, same options and sink, each iteration");
   const double loadBefore = LoadAverage();
@@ -359,13 +371,7 @@ void BM_HttpPut100MB(benchmark::State& state) {
   Done done;
   std::vector<double> engineSeconds, curlSeconds;
   for (auto _ : state) {
-    ftpWorkerMsg* job = new ftpWorkerMsg(engine.NextJobNumber(), nullptr, 0);
-    job->type = FTP_JOB_PUT;
-    job->protocol = PROTOCOL_HTTP;
-    job->serverId = 1;
-    job->remoteUrl = wxString::FromUTF8(sink.Url("/put/"));
-    job->remoteName = "engine.bin";
-    job->localPath = wxString::FromUTF8(local);
+    ftpWorkerMsg* job = NewSinkPut(engine, sink, local);
     job->callback = &Done::Callback;
     job->userData = &done;
     auto start = std::chrono::steady_clock::now();
@@ -408,13 +414,7 @@ double StopEngineJob(FtpWorkerEngine& engine, HttpSink& sink, const std::string&
     ended = true;
     cv.notify_all();
   });
-  ftpWorkerMsg* job = new ftpWorkerMsg(engine.NextJobNumber(), nullptr, 0);
-  job->type = FTP_JOB_PUT;
-  job->protocol = PROTOCOL_HTTP;
-  job->serverId = 1;
-  job->remoteUrl = wxString::FromUTF8(sink.Url("/put/"));
-  job->remoteName = "engine.bin";
-  job->localPath = wxString::FromUTF8(local);
+  ftpWorkerMsg* job = NewSinkPut(engine, sink, local);
   // An owner that hears the job, as every job of the program has (a job
   // nobody hears is taken out of the engine's map when it starts).
   Done done;

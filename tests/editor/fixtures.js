@@ -187,20 +187,24 @@
   }
   Fx.digest = digest;
 
+  // An export request as the program sends it: the fake program's model
+  // with the export's own members.
+  Fx.exportRequest = function (flat, preview) {
+    var F = window.FakeProgram;
+    var m = JSON.parse(F.writeJson(F.model));
+    m.export_path = '/tmp/out';
+    m.isPreview = preview;
+    if (flat) {
+      m.flat_structure = true;
+    }
+    return m;
+  };
+
   Fx.replySuite = function (n, goldens) {
     var F = window.FakeProgram;
     var T = window.T;
     F.configure({ model: Fx.replyProject(n) });
     var LE = function () { return window.LoomsteadEditor; };
-    function exportRequest(flat, preview) {
-      var m = JSON.parse(F.writeJson(F.model));
-      m.export_path = '/tmp/out';
-      m.isPreview = preview;
-      if (flat) {
-        m.flat_structure = true;
-      }
-      return m;
-    }
     T.test('the replies of a ' + n + '-page project hand over the same text, byte for byte', function () {
       var S = LE().state;
       var C = LE().commands;
@@ -216,9 +220,9 @@
       C.addBreakpoint(480);
       C.setStyle('.lead', 'font-family', 'Georgia');
       T.eq(JSON.parse(F.send(14201)).changes, true, 'changes to hand over');
-      got.modular = digest(F.send(14225, exportRequest(false, false)));
-      got.flat = digest(F.send(14225, exportRequest(true, false)));
-      got.preview = digest(F.send(14225, exportRequest(false, true)));
+      got.modular = digest(F.send(14225, Fx.exportRequest(false, false)));
+      got.flat = digest(F.send(14225, Fx.exportRequest(true, false)));
+      got.preview = digest(F.send(14225, Fx.exportRequest(false, true)));
       got.merged = digest(F.send(14201, F.writeJson(F.model), true));
       Object.keys(got).forEach(function (k) {
         T.eq(got[k], goldens[k], k + ' (' + T.engine + ', digests now: ' + JSON.stringify(got) + ')');

@@ -22,15 +22,7 @@
     files: files
   });
   var LE = function () { return window.LoomsteadEditor; };
-  function request(flat, preview) {
-    var m = JSON.parse(F.writeJson(F.model));
-    m.export_path = '/tmp/out';
-    m.isPreview = preview;
-    if (flat) {
-      m.flat_structure = true;
-    }
-    return m;
-  }
+  var request = Fx.exportRequest;
 
   var EXPECTED = {
     modular: '<!DOCTYPE html>\n<html><head><meta charset="utf-8"><link rel="stylesheet" href="styles/framework/quernstone.css">' +
