@@ -107,6 +107,20 @@ std::string ProjectController::TooLargeReply() {
 bool ProjectController::IsTooLargeReply(const std::string& reply) { return reply == TooLargeReply(); }
 
 namespace {
+// The unzip of a project file into folder; a picture above the limit is left
+// out before it is written.
+Json::Value ProjectUnzip(const std::string& zipfile, const std::string& folder) {
+  Json::Value unzip(Json::objectValue);
+  unzip["zipfile"] = zipfile;
+  unzip["path"] = folder;
+  Json::Value& leaveOut = unzip["leaveOut"] = Json::Value(Json::objectValue);
+  leaveOut["folder"] = ProjectImages::kFolder;
+  leaveOut["aboveBytes"] = static_cast<Json::UInt64>(ProjectImages::kMaxBytes);
+  return unzip;
+}
+}  // namespace
+
+namespace {
 const char kMissingPicturesStart[] = "{\"error\":\"missingPictures\",";
 }  // namespace
 
@@ -340,17 +354,11 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   };
   if (!Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kCreateDirectory, PathParams("path", folder))))
     return fail("cannot create the extraction folder " + folder);
-  Json::Value unzip(Json::objectValue);
-  unzip["zipfile"] = path;
-  unzip["path"] = folder;
   // No cap of its own on project.json: an older file holds its photos
   // inline, and what counts is what is kept once they are out (below). The
   // unzip's own limit on what one archive may unpack holds.
-  // A picture above the limit is left out before it is written.
-  Json::Value& leaveOut = unzip["leaveOut"] = Json::Value(Json::objectValue);
-  leaveOut["folder"] = ProjectImages::kFolder;
-  leaveOut["aboveBytes"] = static_cast<Json::UInt64>(ProjectImages::kMaxBytes);
-  const Json::Value unzipped = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kUnZipToFolder, unzip));
+  const Json::Value unzipped =
+      ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kUnZipToFolder, ProjectUnzip(path, folder)));
   if (!json::GetBool(unzipped, "success"))
     return fail("cannot unzip the project file " + path, json::GetBool(unzipped, "tooLarge"));
   // Read here, from the folder this receiver just filled, a block at a time:
@@ -462,9 +470,7 @@ std::vector<ProjectController::LeftOutPicture> ProjectController::TakeInImages(
   for (const std::string& entry : leftOut) {
     // The entry's own name; archives may separate folders with backslashes.
     const std::string name = entry.substr(entry.find_last_of("/\\") + 1);
-    out.push_back({folder + name, "The image is more than " + std::to_string(ProjectImages::kMaxBytes >> 20) +
-                                      " MB; a project takes images up to " +
-                                      std::to_string(ProjectImages::kMaxBytes >> 20) + " MB."});
+    out.push_back({folder + name, ProjectImages::TooLargeText()});
   }
   // With the pictures an older file held inline, written there as it was read.
   std::vector<std::string> refused = inlineLeftOut;
@@ -509,12 +515,7 @@ void ProjectController::TakeImagesFrom(const std::string& projectFile) {
   if (!empty() ||
       !Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kCreateDirectory, PathParams("path", folder))))
     return;
-  Json::Value unzip(Json::objectValue);
-  unzip["zipfile"] = projectFile;
-  unzip["path"] = folder;
-  Json::Value& leaveOut = unzip["leaveOut"] = Json::Value(Json::objectValue);
-  leaveOut["folder"] = ProjectImages::kFolder;
-  leaveOut["aboveBytes"] = static_cast<Json::UInt64>(ProjectImages::kMaxBytes);
+  const Json::Value unzip = ProjectUnzip(projectFile, folder);
   if (Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kUnZipToFolder, unzip))) {
     const std::vector<std::string> refused = ProjectImages(root).TakeFrom(folder);
     if (!refused.empty())

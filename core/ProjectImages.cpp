@@ -65,6 +65,11 @@ bool ProjectImages::SizeIsAcceptable(uint64_t size, std::string& why) {
   return true;
 }
 
+std::string ProjectImages::TooLargeText() {
+  return "The image is more than " + Megabytes(kMaxBytes) + "; a project takes images up to " + Megabytes(kMaxBytes) +
+         ".";
+}
+
 bool ProjectImages::PictureIsAcceptable(const char* bytes, size_t size, std::string& extension, std::string& why) {
   if (!SizeIsAcceptable(size, why)) return false;
   ImageInfo info;
@@ -176,9 +181,7 @@ std::vector<std::string> ProjectImages::TakeFrom(const std::string& unpackedRoot
     std::string bytes;
     bool tooLarge = false;
     if (!platform::ReadWholeFile(it->path().string(), bytes, kMaxBytes, &tooLarge)) {
-      refuse(tooLarge ? "The image is more than " + Megabytes(kMaxBytes) + "; a project takes images up to " +
-                                Megabytes(kMaxBytes) + "."
-                          : "It cannot be read.");
+      refuse(tooLarge ? TooLargeText() : "It cannot be read.");
       continue;
     }
     std::string extension;

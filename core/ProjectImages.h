@@ -43,6 +43,9 @@ class ProjectImages {
   // The part of that check that needs only the size (an inline picture too
   // big to be held is judged as it passes).
   static bool SizeIsAcceptable(uint64_t size, std::string& why);
+  // The reason for the user when a picture is above kMaxBytes and its
+  // exact size was not read.
+  static std::string TooLargeText();
 
   // Stores a picture the user chose and gives its address; false with a
   // message for the user when it is not a picture, empty, too big, or
