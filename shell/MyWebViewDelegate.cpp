@@ -117,9 +117,11 @@ QString MyWebViewDelegate::messageDispatch_(const QString& text) {
 }
 
 QString MyWebViewDelegate::takePageMessage_() {
-  QString text;
-  text.swap(m_pageMessage);
-  return isEditorDocument() ? text : QString();
+  return isEditorDocument() ? m_pageMessage.takePart() : QString();
+}
+
+void MyWebViewDelegate::takeReplyPart_(const QString& part, int replyLength) {
+  if (isEditorDocument()) m_pageMessage.addReplyPart(part, replyLength);
 }
 
 void MyWebViewDelegate::isReady(bool) {

@@ -2,8 +2,9 @@
 // page as "nativeApp". The page calls messageDispatch_ with an envelope
 // {"controller", "method", "params"} and gets the handler's result text back
 // synchronously. A message from the program to the page is held here and
-// read by the page's receiver call through takePageMessage_, so that a large
-// text is never parsed as script source. After each load the bridge adds the
+// read by the page's receiver call through takePageMessage_, a part at a
+// time (PageMessage), so that a large text is never parsed as script
+// source. After each load the bridge adds the
 // editor's enciphered scripts to the page; it also draws the loading spinner.
 //
 // The bridge serves only the editor's own document (the file the web-browser
@@ -13,6 +14,7 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include "PageMessage.h"
 #include "Spinner.h"
 
 #include <QElapsedTimer>
@@ -63,13 +65,13 @@ class MyWebViewDelegate : public QObject {
   // Folder of the enciphered scripts and their key file.
   static std::string ScriptFolder();
 
-  // The message the page's next receiver call reads; empty again once read
-  // (or given up by the sender, when the page did not read it).
-  void setPageMessage(const QString& text) { m_pageMessage = text; }
+  // The message the page's next receiver call reads, and its reply.
+  PageMessage& pageMessage() { return m_pageMessage; }
 
  public slots:
   QString messageDispatch_(const QString& text);
   QString takePageMessage_();
+  void takeReplyPart_(const QString& part, int replyLength);
   void isReady(bool ok);
   void updateLoading();
 
@@ -88,5 +90,5 @@ class MyWebViewDelegate : public QObject {
   // neither draws nor lets events run.
   QElapsedTimer m_sinceFrame;
   QUrl m_editorUrl;
-  QString m_pageMessage;
+  PageMessage m_pageMessage;
 };

@@ -5,6 +5,7 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "MyWebViewDelegate.h"
+#include "PageMessage.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/LoggerControllerCodes.h"
 
@@ -75,23 +76,9 @@ std::string WebBrowser::SendMessage(const std::string& params) {
   // The text as received, line feed and all, handed over through the
   // bridge: as a literal in the script, a message of some megabytes cost
   // the script engine's parser more than the page's whole answer.
-  m_bridge->setPageMessage(QString::fromUtf8(params.data(), static_cast<int>(params.size())));
-  const QVariant reply =
-      m_page->mainFrame()->evaluateJavaScript(QStringLiteral("messageReceiver(nativeApp.takePageMessage_())"));
-  m_bridge->setPageMessage(QString());
-  switch (reply.type()) {
-    case QVariant::String:
-    case QVariant::Bool:
-    case QVariant::Int:
-    case QVariant::UInt:
-    case QVariant::LongLong:
-    case QVariant::ULongLong:
-    case QVariant::Double:
-      return reply.toString().toUtf8().toStdString();
-    default:
-      // No value, or a script object or array.
-      return std::string();
-  }
+  m_bridge->pageMessage().hold(params);
+  const QVariant reply = m_page->mainFrame()->evaluateJavaScript(PageMessage::ReceiverCall());
+  return m_bridge->pageMessage().takeReply(reply);
 }
 
 std::string WebBrowser::LoadEditor(const std::string&) {

@@ -10,6 +10,7 @@
 #include "EditorWebPage.h"
 #include "FileSystem.h"
 #include "MyWebViewDelegate.h"
+#include "PageMessage.h"
 #include "WebBrowser.h"
 #include "platform/DesktopOpen.h"
 #include "platform/Paths.h"
@@ -235,6 +236,28 @@ TEST_F(WebBridgeTest, MessagesCrossTheBridgeOnceAndNestedOnesKeepTheirOwnText) {
   // A page without a receiver answers nothing and keeps nothing.
   eval("delete window.messageReceiver; messageReceiver = undefined;");
   EXPECT_EQ(BusCall(&bus, 14000, 14100, outer), "");
+  EXPECT_EQ(eval("nativeApp.takePageMessage_()").toString(), QString());
+}
+
+// A long message and its reply cross in parts: no character is cut in two,
+// in UTF-8 on the way in or in UTF-16 on the way back, wherever it falls.
+TEST_F(WebBridgeTest, LongMessagesCrossInPartsWithEveryCharacterWhole) {
+  loadEditor();
+  const std::string head = "{\"method\":14201,\"params\":\"";
+  const std::string characters[] = {"\xc3\xa9", "\xe6\x97\xa5", "\xf0\x9f\x98\x80"};
+  for (const std::string& character : characters) {
+    for (size_t before = 0; before <= character.size(); ++before) {
+      // The character starts `before` bytes ahead of the first cut; ASCII
+      // ahead of it, so that its bytes and its UTF-16 units fall alike.
+      std::string text = head;
+      text.append(PageMessage::kPartLength - head.size() - before, 'a');
+      text += character;
+      text.append(PageMessage::kPartLength + 5, 'b');
+      text += character + "\"}\n";
+      SCOPED_TRACE(character + " " + std::to_string(before));
+      EXPECT_EQ(BusCall(&bus, 14000, 14100, text), text);
+    }
+  }
   EXPECT_EQ(eval("nativeApp.takePageMessage_()").toString(), QString());
 }
 

@@ -117,7 +117,7 @@
     if (!changed) {
       return { text: givenText, changed: false };
     }
-    return { text: JSON.stringify(model) + '\n', changed: true };
+    return { text: U.jsonText(model, '\n'), changed: true };
   }
 
   LE.project = {

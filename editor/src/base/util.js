@@ -57,6 +57,41 @@
     return JSON.stringify(a) === JSON.stringify(b);
   }
 
+  // JSON.stringify(v) followed by tail, the same text written member by
+  // member and joined once. A model of hundreds of pages written in one
+  // piece made the engine grow one buffer by copying it again and again,
+  // each time into memory it had to fault in afresh.
+  function jsonText(v, tail) {
+    if (!isObject(v) || Object.getPrototypeOf(v) !== Object.prototype) {
+      return JSON.stringify(v) + (tail || '');
+    }
+    var parts = ['{'];
+    Object.keys(v).forEach(function (k) {
+      var value = v[k];
+      var text;
+      if (Array.isArray(value)) {
+        text = value.length ? null : '[]';
+      } else {
+        text = JSON.stringify(value);
+        if (text === undefined) {
+          return;
+        }
+      }
+      parts.push(parts.length > 1 ? ',' : '', JSON.stringify(k), ':');
+      if (text !== null) {
+        parts.push(text);
+        return;
+      }
+      for (var i = 0; i < value.length; i++) {
+        var written = JSON.stringify(value[i]);
+        parts.push(i ? ',' : '[', written === undefined ? 'null' : written);
+      }
+      parts.push(']');
+    });
+    parts.push('}', tail || '');
+    return parts.join('');
+  }
+
   // Compact JSON with members in ascending key order, as the program writes it.
   function sortedJson(v) {
     if (Array.isArray(v)) {
@@ -108,7 +143,7 @@
 
   LE.util = {
     isObject: isObject, has: has, str: str, num: num, bool: bool, arr: arr,
-    parseObject: parseObject, clone: clone, sameJson: sameJson, sortedJson: sortedJson,
+    parseObject: parseObject, clone: clone, sameJson: sameJson, jsonText: jsonText, sortedJson: sortedJson,
     escapeHtml: escapeHtml, basename: basename, dirname: dirname, fmt: fmt, uniq: uniq
   };
 })(window.LoomsteadEditor);

@@ -227,7 +227,7 @@
         var rec = S.pages.get(name);
         return rec && rec.needsHandOver() ? rec.currentHtml() : given;
       }, S.settings, S.elementsCss);
-      return reply(answer);
+      return U.jsonText(answer);
     } finally {
       S.busy -= 1;
     }

@@ -9,9 +9,10 @@
 //   BM_MergeReply/N         the 14201 reply for N pages, one edited
 //   BM_IdleReply/C/N        the reply after the page sat idle for a second
 //                           (C: 0 14201, 1 14225 modular), N pages
-//   These three count the process's minor page faults per timed reply
-//   beside its time (minor_faults): memory the reply touches that the
-//   process did not hold yet.
+//   These three time 15 replies each, from the program's side of the
+//   bridge, and report their median (median_ms) beside the mean, and the
+//   process's minor page faults per reply (minor_faults): memory the reply
+//   touches that the process did not hold yet.
 //   BM_NineQueries          the state queries of one shortcut
 //   BM_SpanChange           a span change and its undo on a page of 500 elements
 //   BM_DragStep             one mouse move of a drag over that page
@@ -143,9 +144,9 @@ void ReportFaults(benchmark::State& state, long faults) {
 }
 
 // The replies are timed from the program's side: the envelope text is
-// written once before the loop (the program writes it in C++, not the fake
-// program's script), then each round hands it to the page the way
-// SendMessage does and takes the reply back as a text.
+// written once before the loop in UTF-8 (the program writes it in C++, not
+// the fake program's script), then each round hands it to the page the way
+// SendMessage does and takes the reply back as UTF-8 text.
 //
 // Every case times the same number of replies, after the same number of
 // untimed ones. A reply that finds no memory left over from the one before
@@ -157,34 +158,55 @@ void ReportFaults(benchmark::State& state, long faults) {
 // growth look worse than it is. BM_IdleReply times them on their own, as a
 // save or an export now and then meets them.
 constexpr int kUntimedReplies = 3;
-constexpr int kTimedReplies = 5;
+constexpr int kTimedReplies = 15;
 
-QString ExportEnvelope(const EditorHarness& h, bool flat) {
-  return h
+std::string Utf8(const QVariant& text) { return text.toString().toUtf8().toStdString(); }
+
+std::string ExportEnvelope(const EditorHarness& h, bool flat) {
+  return Utf8(h
       .js(QStringLiteral("FakeProgram.envelope(14225, (function () { var m = "
                          "JSON.parse(FakeProgram.writeJson(FakeProgram.model));"
                          " m.export_path = '/x'; m.isPreview = false; %1 return m; })())")
-              .arg(flat ? QStringLiteral("m.flat_structure = true;") : QString()))
-      .toString();
+              .arg(flat ? QStringLiteral("m.flat_structure = true;") : QString())));
 }
 
-QString MergeEnvelope(const EditorHarness& h) {
-  return h
+std::string MergeEnvelope(const EditorHarness& h) {
+  return Utf8(h
       .js(QStringLiteral("LoomsteadEditor.commands.setColumnValue(LoomsteadEditor.state.currentPage().doc."
                          "querySelector('.qs-col'), 'base', 'span', 4);"
-                         "FakeProgram.envelope(14201, FakeProgram.writeJson(FakeProgram.model), true)"))
-      .toString();
+                         "FakeProgram.envelope(14201, FakeProgram.writeJson(FakeProgram.model), true)")));
 }
 
-void TimeReplies(benchmark::State& state, const Started& s, const QString& envelope) {
+// One reply to envelope; its milliseconds (the iteration's time) and the
+// minor faults it took go into the lists.
+void TimeOne(benchmark::State& state, const Started& s, const std::string& envelope, std::vector<double>& ms,
+             long& faults) {
+  const long before = MinorFaults();
+  QElapsedTimer t;
+  t.start();
+  benchmark::DoNotOptimize(s.h.sendUtf8ToPage(envelope).size());
+  const double taken = t.nsecsElapsed() / 1e6;
+  faults += MinorFaults() - before;
+  ms.push_back(taken);
+  state.SetIterationTime(taken / 1000);
+}
+
+// The median reply beside the mean, and the faults per reply.
+void ReportReplies(benchmark::State& state, const std::vector<double>& ms, long faults) {
+  state.counters["median_ms"] = Median(ms);
+  ReportFaults(state, faults);
+}
+
+void TimeReplies(benchmark::State& state, const Started& s, const std::string& envelope) {
   if (!s.ok) {
     state.SkipWithError("the page did not start");
     return;
   }
-  for (int i = 0; i < kUntimedReplies; ++i) s.h.sendToPage(envelope);
-  const long faults = MinorFaults();
-  for (auto _ : state) benchmark::DoNotOptimize(s.h.sendToPage(envelope).size());
-  ReportFaults(state, MinorFaults() - faults);
+  for (int i = 0; i < kUntimedReplies; ++i) s.h.sendUtf8ToPage(envelope);
+  std::vector<double> ms;
+  long faults = 0;
+  for (auto _ : state) TimeOne(state, s, envelope, ms, faults);
+  ReportReplies(state, ms, faults);
 }
 
 void BM_ExportPages(benchmark::State& state) {
@@ -200,13 +222,21 @@ BENCHMARK(BM_ExportPages)
     ->Args({1, 200})
     ->Args({1, 800})
     ->Iterations(kTimedReplies)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_MergeReply(benchmark::State& state) {
   Started s(Prelude(static_cast<int>(state.range(0)), false));
   TimeReplies(state, s, MergeEnvelope(s.h));
 }
-BENCHMARK(BM_MergeReply)->Arg(50)->Arg(100)->Arg(200)->Arg(800)->Iterations(kTimedReplies)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeReply)
+    ->Arg(50)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(800)
+    ->Iterations(kTimedReplies)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void Idle(int ms) {
   QEventLoop loop;
@@ -220,17 +250,14 @@ void BM_IdleReply(benchmark::State& state) {
     state.SkipWithError("the page did not start");
     return;
   }
-  const QString envelope = state.range(0) ? ExportEnvelope(s.h, false) : MergeEnvelope(s.h);
+  const std::string envelope = state.range(0) ? ExportEnvelope(s.h, false) : MergeEnvelope(s.h);
+  std::vector<double> ms;
   long faults = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     Idle(1000);
-    const long before = MinorFaults();
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(s.h.sendToPage(envelope).size());
-    faults += MinorFaults() - before;
+    TimeOne(state, s, envelope, ms, faults);
   }
-  ReportFaults(state, faults);
+  ReportReplies(state, ms, faults);
 }
 BENCHMARK(BM_IdleReply)
     ->Args({0, 50})
@@ -240,6 +267,7 @@ BENCHMARK(BM_IdleReply)
     ->Args({1, 200})
     ->Args({1, 800})
     ->Iterations(kTimedReplies)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_NineQueries(benchmark::State& state) {

@@ -1,6 +1,7 @@
 #include "EditorHarness.h"
 
 #include "EditorWebPage.h"
+#include "PageMessage.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -89,11 +90,13 @@ class HarnessBridge : public QObject {
   explicit HarnessBridge(QWebFrame* frame) : m_frame(frame) {}
 
   // SendMessage 14100 as the program does it.
+  std::string sendToPage(const std::string& text) {
+    m_pageMessage.hold(text);
+    return m_pageMessage.takeReply(m_frame->evaluateJavaScript(PageMessage::ReceiverCall()));
+  }
   QString sendToPage(const QString& text) {
-    m_pageMessage = text;
-    const QVariant r = m_frame->evaluateJavaScript(QStringLiteral("messageReceiver(nativeApp.takePageMessage_())"));
-    m_pageMessage.clear();
-    return r.type() == QVariant::String ? r.toString() : QString();
+    const std::string reply = sendToPage(text.toUtf8().toStdString());
+    return QString::fromUtf8(reply.data(), static_cast<int>(reply.size()));
   }
 
  public slots:
@@ -105,11 +108,8 @@ class HarnessBridge : public QObject {
     m_programMessage.clear();
     return reply;
   }
-  QString takePageMessage_() {
-    QString t;
-    t.swap(m_pageMessage);
-    return t;
-  }
+  QString takePageMessage_() { return m_pageMessage.takePart(); }
+  void takeReplyPart_(const QString& part, int replyLength) { m_pageMessage.addReplyPart(part, replyLength); }
 
  public:
   // The fake program's side of messageDispatch_ (through nativeAppTest).
@@ -121,7 +121,7 @@ class HarnessBridge : public QObject {
 
  private:
   QWebFrame* m_frame;
-  QString m_pageMessage;
+  PageMessage m_pageMessage;
   QString m_programMessage;
 };
 
@@ -184,6 +184,7 @@ QWebFrame* EditorHarness::frame() const { return d->page->mainFrame(); }
 QVariant EditorHarness::js(const QString& script) const { return frame()->evaluateJavaScript(script); }
 
 QString EditorHarness::sendToPage(const QString& text) const { return d->bridge->sendToPage(text); }
+std::string EditorHarness::sendUtf8ToPage(const std::string& text) const { return d->bridge->sendToPage(text); }
 
 QStringList EditorHarness::scriptErrors() const { return d->page->errors; }
 

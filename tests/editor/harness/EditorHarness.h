@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <string>
 
 class QWebView;
 class QWebFrame;
@@ -35,6 +36,8 @@ class EditorHarness {
   // SendMessage 14100 from the program's side: the page's reply, or an
   // empty text when it gave none.
   QString sendToPage(const QString& text) const;
+  // The same with the texts in UTF-8, as the program holds them.
+  std::string sendUtf8ToPage(const std::string& text) const;
   bool waitFor(const QString& expression, int ms) const;
   QStringList scriptErrors() const;
   QWebView* view() const;

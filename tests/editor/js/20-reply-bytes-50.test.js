@@ -36,4 +36,31 @@
     T.eq(m.text, row.want);
     T.eq(m.changed, true);
   });
+
+  // The answer is written member by member; this engine's JSON.stringify
+  // of the whole model is the measure.
+  T.table('the merge writes the text this engine\'s JSON.stringify writes', [
+    { name: 'index keys at the top', given: '{"b":1,"pages":[{"html":"x","name":"Index"}],"7":[],"01":2}' },
+    { name: '"__proto__" as a member', given: '{"__proto__":{"a":[1]},"pages":[{"html":"x","name":"Index"}]}' },
+    { name: 'arrays of every kind', given: '{"a":[null,[1,[2]],{"x":[]},"s",true,-0,1e400],"e":[],"pages":[{"html":"x","name":"Index"},7,null]}' },
+    { name: 'surrogates alone and in pairs', given: '{"pages":[{"html":"x","name":"Index"},{"html":"\\ud800\\udc00\\udfff","name":"P"}],"s":"\\ud83d"}' },
+    { name: 'no pages array', given: '{"pages":{"html":"x","name":"Index"},"z":[1]}', c: GRID }
+  ], function (row) {
+    var c = row.c || PAGE;
+    var model = JSON.parse(row.given);
+    (Array.isArray(model.pages) ? model.pages : []).forEach(function (p) {
+      if (p && p.name === 'Index') {
+        p.html = '<p>new</p>';
+      }
+    });
+    if (c === GRID) {
+      model.breakpoints = ['600'];
+      model.max_columns = 12;
+      model.gutter = 16;
+      model.gridCss = 'g';
+      model.usedFonts = { Serif: ['.a'] };
+    }
+    var m = LE().project.merge(row.given, c);
+    T.eq(m.text, c === GRID || Array.isArray(model.pages) ? JSON.stringify(model) + '\n' : row.given);
+  });
 })();

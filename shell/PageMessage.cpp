@@ -1,0 +1,81 @@
+#include "PageMessage.h"
+
+#include <algorithm>
+
+const QString& PageMessage::ReceiverCall() {
+  static const QString script = QStringLiteral(
+                                    "(function (reply) {"
+                                    "  if (typeof reply !== 'string') { return reply; }"
+                                    "  var at = 0;"
+                                    "  while (reply.length - at > %1) {"
+                                    "    var end = at + %1;"
+                                    "    var last = reply.charCodeAt(end - 1);"
+                                    "    if (last >= 0xd800 && last <= 0xdbff) { end -= 1; }"
+                                    "    nativeApp.takeReplyPart_(reply.substring(at, end), reply.length);"
+                                    "    at = end;"
+                                    "  }"
+                                    "  return at ? reply.substring(at) : reply;"
+                                    "})(messageReceiver((function () {"
+                                    "  var parts = [], part;"
+                                    "  while ((part = nativeApp.takePageMessage_())) { parts.push(part); }"
+                                    "  return parts.join('');"
+                                    "})()))")
+                                    .arg(kPartLength);
+  return script;
+}
+
+void PageMessage::hold(const std::string& text) {
+  m_message = &text;
+  m_read = 0;
+  m_reply.clear();
+}
+
+QString PageMessage::takePart() {
+  if (!m_message || m_read >= m_message->size()) {
+    m_message = nullptr;
+    return QString();
+  }
+  const std::string& text = *m_message;
+  const auto continues = [&text](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+  size_t end = std::min(text.size(), m_read + static_cast<size_t>(kPartLength));
+  if (end < text.size()) {
+    // Back to the first byte of the character the cut would split. A longer
+    // run of continuation bytes is no character, and is cut where it falls.
+    size_t cut = end;
+    for (int i = 0; i < 3 && cut > m_read + 1 && continues(cut); ++i) --cut;
+    if (!continues(cut)) end = cut;
+  }
+  const QString part = QString::fromUtf8(text.data() + m_read, static_cast<int>(end - m_read));
+  m_read = end;
+  return part;
+}
+
+void PageMessage::addReplyPart(const QString& part, int replyLength) {
+  // Room for the whole reply at once: grown by doubling, the text of a
+  // large project would outgrow what the C library keeps for reuse.
+  if (m_reply.empty() && replyLength > 0) m_reply.reserve(static_cast<size_t>(replyLength) * 9 / 8);
+  const QByteArray utf8 = part.toUtf8();
+  m_reply.append(utf8.constData(), static_cast<size_t>(utf8.size()));
+}
+
+std::string PageMessage::takeReply(const QVariant& value) {
+  m_message = nullptr;
+  std::string reply;
+  reply.swap(m_reply);
+  switch (value.type()) {
+    case QVariant::String:
+    case QVariant::Bool:
+    case QVariant::Int:
+    case QVariant::UInt:
+    case QVariant::LongLong:
+    case QVariant::ULongLong:
+    case QVariant::Double: {
+      const QByteArray utf8 = value.toString().toUtf8();
+      reply.append(utf8.constData(), static_cast<size_t>(utf8.size()));
+      return reply;
+    }
+    default:
+      // No value, or a script object or array.
+      return std::string();
+  }
+}

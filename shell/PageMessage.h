@@ -1,0 +1,47 @@
+// A message to the editor page and the page's reply, as they cross the
+// bridge: in parts of at most a megabyte each. A project of some hundred
+// pages makes a model text of tens of megabytes; one such text in one piece
+// is memory the C library maps afresh for each message and gives back after
+// it, so every save paid the page faults of the whole text again. A part at
+// a time, the same memory serves every message.
+//
+// The page's receiver call (ReceiverCall) reads the message through
+// nativeApp.takePageMessage_, one part per call, and hands a long text
+// reply back through nativeApp.takeReplyPart_, its last part as the call's
+// value.
+//
+// Threads: GUI thread only (the parts go through the page's script engine).
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <string>
+
+class PageMessage {
+ public:
+  // The longest part: bytes of a message, UTF-16 units of a reply.
+  static constexpr int kPartLength = 1 << 20;
+
+  // The script that hands the held message to the page's receiver and
+  // evaluates to its reply (or the reply's last part).
+  static const QString& ReceiverCall();
+
+  // Holds text (UTF-8) for the page's next receiver call; text must live
+  // until takeReply.
+  void hold(const std::string& text);
+  // The held message's next part, cut between two characters; empty once
+  // all of it was read, and the message is then forgotten.
+  QString takePart();
+  // One part of a text reply of replyLength UTF-16 units.
+  void addReplyPart(const QString& part, int replyLength);
+  // The receiver's reply as UTF-8: the parts handed back and the call's
+  // value; a number or a truth value as text; nothing for no value, a
+  // script object or array. Forgets the message and the parts.
+  std::string takeReply(const QVariant& value);
+
+ private:
+  const std::string* m_message = nullptr;
+  size_t m_read = 0;
+  std::string m_reply;
+};
