@@ -136,8 +136,6 @@ void MyWebViewDelegate::isReady(bool) {
 }
 
 void MyWebViewDelegate::addEditorScripts() {
-  QWebFrame* frame = m_webView->page()->mainFrame();
-  frame->evaluateJavaScript(PageMessage::ReceiverHelper());
   const std::string folder = ScriptFolder();
   std::vector<ScriptKey> keys;
   std::string error;
@@ -145,6 +143,7 @@ void MyWebViewDelegate::addEditorScripts() {
     reportError("The editor scripts cannot be read: " + error);
     return;
   }
+  QWebFrame* frame = m_webView->page()->mainFrame();
   // The key file lists the scripts in the order they must run.
   for (const ScriptKey& key : keys) {
     std::string plain;

@@ -2,32 +2,25 @@
 
 #include <algorithm>
 
-const QString& PageMessage::ReceiverHelper() {
-  static const QString script = QStringLiteral(
-                                    "(function () {"
-                                    "  if (window.nativeAppReceive_) { return; }"
-                                    "  Object.defineProperty(window, 'nativeAppReceive_', { value: function () {"
-                                    "    var parts = [], part;"
-                                    "    while ((part = nativeApp.takePageMessage_())) { parts.push(part); }"
-                                    "    var reply = messageReceiver(parts.join(''));"
-                                    "    if (typeof reply !== 'string') { return reply; }"
-                                    "    var at = 0;"
-                                    "    while (reply.length - at > %1) {"
-                                    "      var end = at + %1;"
-                                    "      var last = reply.charCodeAt(end - 1);"
-                                    "      if (last >= 0xd800 && last <= 0xdbff) { end -= 1; }"
-                                    "      nativeApp.takeReplyPart_(reply.substring(at, end), reply.length);"
-                                    "      at = end;"
-                                    "    }"
-                                    "    return at ? reply.substring(at) : reply;"
-                                    "  } });"
-                                    "})();")
-                                    .arg(kPartLength);
-  return script;
-}
-
 const QString& PageMessage::ReceiverCall() {
-  static const QString script = QStringLiteral("nativeAppReceive_()");
+  static const QString script = QStringLiteral(
+                                    "(function (reply) {"
+                                    "  if (typeof reply !== 'string') { return reply; }"
+                                    "  var at = 0;"
+                                    "  while (reply.length - at > %1) {"
+                                    "    var end = at + %1;"
+                                    "    var last = reply.charCodeAt(end - 1);"
+                                    "    if (last >= 0xd800 && last <= 0xdbff) { end -= 1; }"
+                                    "    nativeApp.takeReplyPart_(reply.substring(at, end), reply.length);"
+                                    "    at = end;"
+                                    "  }"
+                                    "  return at ? reply.substring(at) : reply;"
+                                    "})(messageReceiver((function () {"
+                                    "  var parts = [], part;"
+                                    "  while ((part = nativeApp.takePageMessage_())) { parts.push(part); }"
+                                    "  return parts.join('');"
+                                    "})()))")
+                                    .arg(kPartLength);
   return script;
 }
 

@@ -5,7 +5,7 @@
 // it, so every save paid the page faults of the whole text again. A part at
 // a time, the same memory serves every message.
 //
-// The page's receiver call (ReceiverHelper) reads the message through
+// The page's receiver call (ReceiverCall) reads the message through
 // nativeApp.takePageMessage_, one part per call, and hands a long text
 // reply back through nativeApp.takeReplyPart_, its last part as the call's
 // value.
@@ -23,10 +23,6 @@ class PageMessage {
   // The longest part: bytes of a message, UTF-16 units of a reply.
   static constexpr int kPartLength = 1 << 20;
 
-  // Defines the page's receiver call once in a document, before its own
-  // scripts run. Evaluated for every message, a script of this length cost
-  // its parse each time, more than the call itself.
-  static const QString& ReceiverHelper();
   // The script that hands the held message to the page's receiver and
   // evaluates to its reply (or the reply's last part).
   static const QString& ReceiverCall();

@@ -227,9 +227,7 @@ bool EditorHarness::start(const QString& prelude, QString* error, int timeoutMs,
   js(QStringLiteral("window.TEST_BUNDLE_DIR = '%1';").arg(QUrl::fromLocalFile(bundleDir()).toString()));
   js(QStringLiteral("window.TEST_PHOTO = '%1';").arg(Copy().photo));
   js(prelude);
-  // The page bridge's isReady: its receiver call, the five bundles in load
-  // order, then 14106.
-  js(PageMessage::ReceiverHelper());
+  // The page bridge's isReady: the five bundles in load order, then 14106.
   for (const char* b : {"s3", "s4", "s1", "s5", "s2"}) {
     const QString text = readText(bundleDir() + QStringLiteral("/editor-%1.js").arg(QLatin1String(b)));
     if (text.isEmpty()) {
