@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
-const QString& PageMessage::ReceiverCall() {
+const QString& PageMessage::receiverCall() const {
+  // A message of one part is read in one call and its reply taken whole,
+  // by a short script: evaluated for every message, the long one cost its
+  // parse each time, more than the call itself.
+  static const QString whole = QStringLiteral("messageReceiver(nativeApp.takePageMessage_())");
   static const QString script = QStringLiteral(
                                     "(function (reply) {"
                                     "  if (typeof reply !== 'string') { return reply; }"
@@ -21,7 +25,7 @@ const QString& PageMessage::ReceiverCall() {
                                     "  return parts.join('');"
                                     "})()))")
                                     .arg(kPartLength);
-  return script;
+  return m_message && m_message->size() > static_cast<size_t>(kPartLength) ? script : whole;
 }
 
 void PageMessage::hold(const std::string& text) {

@@ -5,10 +5,10 @@
 // it, so every save paid the page faults of the whole text again. A part at
 // a time, the same memory serves every message.
 //
-// The page's receiver call (ReceiverCall) reads the message through
-// nativeApp.takePageMessage_, one part per call, and hands a long text
-// reply back through nativeApp.takeReplyPart_, its last part as the call's
-// value.
+// For a message of more than one part, the page's receiver call
+// (receiverCall) reads it through nativeApp.takePageMessage_, one part per
+// call, and hands a long text reply back through nativeApp.takeReplyPart_,
+// its last part as the call's value.
 //
 // Threads: GUI thread only (the parts go through the page's script engine).
 #pragma once
@@ -23,13 +23,12 @@ class PageMessage {
   // The longest part: bytes of a message, UTF-16 units of a reply.
   static constexpr int kPartLength = 1 << 20;
 
-  // The script that hands the held message to the page's receiver and
-  // evaluates to its reply (or the reply's last part).
-  static const QString& ReceiverCall();
-
   // Holds text (UTF-8) for the page's next receiver call; text must live
   // until takeReply.
   void hold(const std::string& text);
+  // The script that hands the held message to the page's receiver and
+  // evaluates to its reply (or the reply's last part).
+  const QString& receiverCall() const;
   // The held message's next part, cut between two characters; empty once
   // all of it was read, and the message is then forgotten.
   QString takePart();

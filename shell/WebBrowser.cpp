@@ -77,7 +77,7 @@ std::string WebBrowser::SendMessage(const std::string& params) {
   // bridge: as a literal in the script, a message of some megabytes cost
   // the script engine's parser more than the page's whole answer.
   m_bridge->pageMessage().hold(params);
-  const QVariant reply = m_page->mainFrame()->evaluateJavaScript(PageMessage::ReceiverCall());
+  const QVariant reply = m_page->mainFrame()->evaluateJavaScript(m_bridge->pageMessage().receiverCall());
   return m_bridge->pageMessage().takeReply(reply);
 }
 

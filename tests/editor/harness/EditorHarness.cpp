@@ -92,7 +92,7 @@ class HarnessBridge : public QObject {
   // SendMessage 14100 as the program does it.
   std::string sendToPage(const std::string& text) {
     m_pageMessage.hold(text);
-    return m_pageMessage.takeReply(m_frame->evaluateJavaScript(PageMessage::ReceiverCall()));
+    return m_pageMessage.takeReply(m_frame->evaluateJavaScript(m_pageMessage.receiverCall()));
   }
   QString sendToPage(const QString& text) {
     const std::string reply = sendToPage(text.toUtf8().toStdString());
