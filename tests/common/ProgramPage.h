@@ -10,6 +10,10 @@
 #include "LoomsteadUi.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
@@ -79,6 +83,18 @@ void WhileShown(Fn fn) {
     }
   });
   timer->start();
+}
+
+// Answers the next file dialog as a user does: the path typed into its
+// name field, then its button (Open or Save).
+inline void ChooseInFileDialog(const QString& path, QDialogButtonBox::StandardButton button) {
+  WhileShown<QFileDialog>([path, button](QFileDialog* dialog) {
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (!field || !buttons) return;
+    field->setText(path);
+    if (QPushButton* ok = buttons->button(button)) ok->click();
+  });
 }
 
 }  // namespace programtest

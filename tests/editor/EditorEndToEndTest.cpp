@@ -62,6 +62,7 @@ namespace {
 using testenv::ReadFile;
 
 using programtest::Shown;
+using programtest::ChooseInFileDialog;
 using programtest::WhileShown;
 
 // Every link, script, image and url() of the exported site that points
@@ -391,14 +392,7 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
   }
   js(window, QStringLiteral("LoomsteadEditor.view.showPanel('properties')"));
   const QString picture = QString::fromStdString(pictureFile);
-  WhileShown<QFileDialog>([picture](QFileDialog* dialog) {
-    // As a user does: the name typed into the dialog's field, then Open.
-    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    if (!name || !buttons) return;
-    name->setText(picture);
-    if (QPushButton* ok = buttons->button(QDialogButtonBox::Open)) ok->click();
-  });
+  ChooseInFileDialog(picture, QDialogButtonBox::Open);
   click(window, pointOf(window, QStringLiteral("input[data-attr=\\'file\\']"), false, 0.2, 0.5));
   ASSERT_TRUE(qttest::WaitFor(
       [&] {
@@ -655,13 +649,7 @@ TEST_F(EditorEndToEnd, ReopensAWireframedProjectAfterARestart) {
   ASSERT_TRUE(showStarted(window)) << "the editor did not start again";
   EXPECT_FALSE(fs::exists(themeFolder + "/dark.css")) << "the start did not empty the working folder";
   const QString name = QString::fromStdString(file);
-  WhileShown<QFileDialog>([name](QFileDialog* dialog) {
-    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    if (!field || !buttons) return;
-    field->setText(name);
-    if (QPushButton* ok = buttons->button(QDialogButtonBox::Open)) ok->click();
-  });
+  ChooseInFileDialog(name, QDialogButtonBox::Open);
   auto reopened = freshStart(window);
   window.ui()->actionOpen->trigger();
   ASSERT_TRUE(qttest::WaitFor(reopened)) << "the project was not opened";

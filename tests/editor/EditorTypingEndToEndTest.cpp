@@ -39,6 +39,7 @@
 
 namespace {
 
+using programtest::ChooseInFileDialog;
 using programtest::WhileShown;
 using testenv::ReadFile;
 
@@ -144,14 +145,7 @@ TEST_F(EditorTypingEndToEnd, TypingInAnOpenEditIsSavedByEveryWayOfSaving) {
   const Way ways[] = {
       {"Save As", QStringLiteral(" first"),
        [&] {
-         const QString name = QString::fromStdString(file);
-         WhileShown<QFileDialog>([name](QFileDialog* dialog) {
-           auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-           auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-           if (!field || !buttons) return;
-           field->setText(name);
-           if (QPushButton* ok = buttons->button(QDialogButtonBox::Save)) ok->click();
-         });
+         ChooseInFileDialog(QString::fromStdString(file), QDialogButtonBox::Save);
          window.ui()->actionSave_As->trigger();
          return file;
        }},

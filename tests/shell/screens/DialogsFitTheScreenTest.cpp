@@ -81,6 +81,27 @@ int ExpectFits(QWidget* dialog) {
 // True once the X server has mapped the widget's window.
 bool Exposed(QWidget* widget) { return widget->windowHandle() && widget->windowHandle()->isExposed(); }
 
+// Looks every 20 ms for the next message box to be shown (Get Started,
+// opened by the start-up, is not one and is hidden on the way); once it is
+// on the screen, checks that it fits and hands it to answer.
+void CheckTheNextBox(const std::function<void(QMessageBox*)>& answer) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (modal && !box) modal->hide();
+    if (!box || !box->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    EXPECT_TRUE(qttest::WaitFor([box] { return Exposed(box); })) << "box never shown";
+    qttest::ProcessEvents(30);
+    EXPECT_GT(ExpectFits(box), 0);
+    answer(box);
+  });
+  timer->start();
+}
+
 // Shows widget and waits until the X server has mapped it: on a loaded
 // machine the window manager-less server can take a while.
 void ShowAndWait(QWidget* widget) {
@@ -189,19 +210,7 @@ TEST_F(DialogsFitTheScreenTest, EveryMessageBoxFits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     bool checked = false;
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, &checked] {
-      QWidget* modal = QApplication::activeModalWidget();
-      auto* box = qobject_cast<QMessageBox*>(modal);
-      // Get Started, opened by the start-up, is not the box to check.
-      if (modal && !box) modal->hide();
-      if (!box || !box->isVisible()) return;
-      timer->stop();
-      timer->deleteLater();
-      EXPECT_TRUE(qttest::WaitFor([box] { return Exposed(box); })) << "box never shown";
-      qttest::ProcessEvents(30);
-      EXPECT_GT(ExpectFits(box), 0);
+    CheckTheNextBox([&checked](QMessageBox* box) {
       checked = true;
       // Cancel where there is one, so no save starts.
       if (QAbstractButton* cancel = box->button(QMessageBox::Cancel))
@@ -209,7 +218,6 @@ TEST_F(DialogsFitTheScreenTest, EveryMessageBoxFits) {
       else
         box->reject();
     });
-    timer->start();
     m_boxExpected = true;
     c.open();
     m_boxExpected = false;
@@ -250,23 +258,10 @@ TEST_F(DialogsFitTheScreenTest, TheBoxOfPicturesLeftOutOfAnOpenFits) {
   const Json::Value clean = project("clean", 0);
 
   std::vector<QString> boxes;
-  auto* timer = new QTimer;
-  timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, &boxes] {
-    QWidget* modal = QApplication::activeModalWidget();
-    auto* box = qobject_cast<QMessageBox*>(modal);
-    // Get Started, opened by the start-up, is not the box to check.
-    if (modal && !box) modal->hide();
-    if (!box || !box->isVisible()) return;
-    timer->stop();
-    timer->deleteLater();
-    EXPECT_TRUE(qttest::WaitFor([box] { return Exposed(box); })) << "box never shown";
-    qttest::ProcessEvents(30);
-    EXPECT_GT(ExpectFits(box), 0);
+  CheckTheNextBox([&boxes](QMessageBox* box) {
     boxes.push_back(box->text());
     box->accept();
   });
-  timer->start();
   m_boxExpected = true;
   BusCall(window.dispatcher(), openproject::kId, openproject::kOpenProjectApply, hostile);
   m_boxExpected = false;
