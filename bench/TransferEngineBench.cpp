@@ -1,9 +1,12 @@
 // The transfer engine against curl on the same loopback sinks:
-// Each case names what it pairs in its label.
+// Each case names what it pairs in its label. The two sides of a pair run
+// in turn, the engine first in even pairs and the anchor first in odd ones,
+// and ratios are medians of the pairs' ratios.
 //  - EngineJobOverhead: small HTTP GET jobs through the whole engine (queue,
 //    worker, command set-up, notifications) with the pool's pauses set to 0;
 //    the time per job minus one plain libcurl request on a kept connection
-//    to the same sink is the engine's own overhead ("overhead_us").
+//    to a twin sink, paired job by job, is the engine's own overhead
+//    ("overhead_us", the median of the pairs' differences).
 //  - HttpPut100MB: one 100 MB HTTP PUT job through the engine and one plain
 //    libcurl upload with the same options, paired in each iteration on the
 //    same loopback sink; medians of the rates, and "ratio", the median of
@@ -212,9 +215,11 @@ bool WaitForJob(Done& done, ftpWorkerMsg* job, int seconds) {
 }
 
 void BM_EngineJobOverhead(benchmark::State& state) {
-  state.SetLabel("small HTTP GET jobs through the engine vs plain libcurl requests on a kept connection, same sink");
-  HttpSink server;
-  if (!server.IsListening()) {
+  state.SetLabel("small HTTP GET jobs through the engine vs plain libcurl requests on a kept connection, twin sinks, in turn");
+  // A sink each: a sink serves one connection at a time, and the plain
+  // side keeps its own open.
+  HttpSink server, plainServer;
+  if (!server.IsListening() || !plainServer.IsListening()) {
     state.SkipWithError("HTTP sink did not start");
     return;
   }
@@ -222,37 +227,47 @@ void BM_EngineJobOverhead(benchmark::State& state) {
 
   // Reference: one request on a kept libcurl connection.
   CURL* h = curl_easy_init();
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_URL, plainServer.Url("/hello.txt").c_str());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Discard);
-  const int kPlain = 200;
-  auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kPlain; ++i) curl_easy_perform(h);
-  double plainUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kPlain;
-  curl_easy_cleanup(h);
 
   FtpWorkerEngine engine;
   SetBenchTiming(engine);
   Done done;
-  auto engineStart = std::chrono::steady_clock::now();
+  std::vector<double> jobUs, plainUs;
+  size_t pair = 0;
   for (auto _ : state) {
-    ftpWorkerMsg* job = new ftpWorkerMsg(engine.NextJobNumber(), nullptr, 0);
-    job->type = FTP_JOB_HTTPGET;
-    job->protocol = PROTOCOL_HTTP;
-    job->serverId = 1;
-    job->remoteUrl = wxString::FromUTF8(url);
-    job->callback = &Done::Callback;
-    job->userData = &done;
-    unsigned n = engine.AddJob(job);
-    WaitForJob(done, job, 10);
-    engine.RemoveJob(n);
+    auto engineJob = [&] {
+      const auto start = std::chrono::steady_clock::now();
+      ftpWorkerMsg* job = new ftpWorkerMsg(engine.NextJobNumber(), nullptr, 0);
+      job->type = FTP_JOB_HTTPGET;
+      job->protocol = PROTOCOL_HTTP;
+      job->serverId = 1;
+      job->remoteUrl = wxString::FromUTF8(url);
+      job->callback = &Done::Callback;
+      job->userData = &done;
+      unsigned n = engine.AddJob(job);
+      WaitForJob(done, job, 10);
+      engine.RemoveJob(n);
+      jobUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+      return true;
+    };
+    auto plainRequest = [&] {
+      const auto start = std::chrono::steady_clock::now();
+      curl_easy_perform(h);
+      plainUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+      return true;
+    };
+    RunPairInTurn(pair++, engineJob, plainRequest);
+    state.SetIterationTime(jobUs.back() / 1e6);
   }
-  double jobUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - engineStart).count() /
-                 static_cast<double>(state.iterations());
-  state.counters["plain_curl_us"] = plainUs;
-  state.counters["job_us"] = jobUs;
-  state.counters["overhead_us"] = jobUs - plainUs;
+  curl_easy_cleanup(h);
+  std::vector<double> overhead;
+  for (size_t i = 0; i < jobUs.size(); ++i) overhead.push_back(jobUs[i] - plainUs[i]);
+  state.counters["plain_curl_us"] = Median(plainUs);
+  state.counters["job_us"] = Median(jobUs);
+  state.counters["overhead_us"] = Median(overhead);
 }
-BENCHMARK(BM_EngineJobOverhead)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_EngineJobOverhead)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 std::string MakeSource(const std::string& dir) {
   const std::string local = dir + "/source.bin";
@@ -317,11 +332,9 @@ CURLcode PlainUpload(const std::string& local, const std::string& url, const std
 void ReportRates(benchmark::State& state, const std::vector<double>& engine, const std::vector<double>& curl,
                  double loadBefore) {
   if (engine.empty()) return;
-  std::vector<double> ratios;
-  for (size_t i = 0; i < engine.size(); ++i) ratios.push_back(curl[i] / engine[i]);
   state.counters["engine_MBps"] = 100.0 / Median(engine);
   state.counters["curl_MBps"] = 100.0 / Median(curl);
-  state.counters["ratio"] = Median(ratios);
+  state.counters["ratio"] = MedianRatio(curl, engine);
   state.counters["load_before"] = loadBefore;
   state.counters["load_after"] = LoadAverage();
 }
@@ -370,23 +383,30 @@ void BM_HttpPut100MB(benchmark::State& state) {
   SetBenchTiming(engine);
   Done done;
   std::vector<double> engineSeconds, curlSeconds;
+  size_t pair = 0;
   for (auto _ : state) {
-    ftpWorkerMsg* job = NewSinkPut(engine, sink, local);
-    job->callback = &Done::Callback;
-    job->userData = &done;
-    auto start = std::chrono::steady_clock::now();
-    const unsigned n = engine.AddJob(job);
-    const bool ended = WaitForJob(done, job, 120);
-    engineSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    const bool ok = ended && job->GetState() == READY;
-    engine.RemoveJob(n);
-    if (!ok) return state.SkipWithError("engine upload failed");
-
+    bool engineOk = true;
+    auto engineUpload = [&] {
+      ftpWorkerMsg* job = NewSinkPut(engine, sink, local);
+      job->callback = &Done::Callback;
+      job->userData = &done;
+      const auto start = std::chrono::steady_clock::now();
+      const unsigned n = engine.AddJob(job);
+      const bool ended = WaitForJob(done, job, 120);
+      engineSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      engineOk = ended && job->GetState() == READY;
+      engine.RemoveJob(n);
+      return engineOk;
+    };
     // The same upload with plain libcurl and the options the command sets.
-    start = std::chrono::steady_clock::now();
-    const CURLcode rc = PlainUpload(local, sink.Url("/put/curl.bin"), nullptr);
-    curlSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (rc != CURLE_OK) return state.SkipWithError("libcurl upload failed");
+    auto plainUpload = [&] {
+      const auto start = std::chrono::steady_clock::now();
+      const CURLcode rc = PlainUpload(local, sink.Url("/put/curl.bin"), nullptr);
+      curlSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      return rc == CURLE_OK;
+    };
+    if (!RunPairInTurn(pair++, engineUpload, plainUpload))
+      return state.SkipWithError(engineOk ? "libcurl upload failed" : "engine upload failed");
   }
   ReportRates(state, engineSeconds, curlSeconds, loadBefore);
 }
@@ -480,20 +500,22 @@ void BM_StopDuring100MB(benchmark::State& state) {
   const std::string local = MakeSource(TempDir("stop"));
   FtpWorkerEngine engine;
   SetBenchTiming(engine);
-  std::vector<double> engineMs, curlMs, ratios;
+  std::vector<double> engineMs, curlMs;
+  size_t pair = 0;
   for (auto _ : state) {
-    const double e = StopEngineJob(engine, sink, local, pause);
-    const double c = StopPlainUpload(sink, local);
+    double e = -1, c = -1;
+    RunPairInTurn(
+        pair++, [&] { return (e = StopEngineJob(engine, sink, local, pause)) >= 0; },
+        [&] { return (c = StopPlainUpload(sink, local)) >= 0; });
     if (e < 0) return state.SkipWithError("the engine's job did not stop");
     if (c < 0) return state.SkipWithError("the libcurl upload did not stop");
     state.SetIterationTime(e);
     engineMs.push_back(e * 1000);
     curlMs.push_back(c * 1000);
-    ratios.push_back(e / c);
   }
   state.counters["engine_ms"] = Median(engineMs);
   state.counters["curl_ms"] = Median(curlMs);
-  state.counters["ratio"] = Median(ratios);
+  state.counters["ratio"] = MedianRatio(engineMs, curlMs);
   state.counters["load_before"] = loadBefore;
   state.counters["load_after"] = LoadAverage();
 }
@@ -516,37 +538,41 @@ void BM_Upload100MB(benchmark::State& state) {
   }
   std::string local = MakeSource(dir);
   std::vector<double> engineSeconds, curlSeconds;
+  size_t pair = 0;
   for (auto _ : state) {
-    ftpWorkerMsg job(1, nullptr, FTP_OPT_PASSIVE | FTP_OPT_TEMP_NAME);
-    job.type = FTP_JOB_PUT;
-    job.protocol = PROTOCOL_FTP;
-    job.SetRemoteDir(wxString::FromUTF8(server.UrlWithLogin()));
-    job.remoteName = "engine.bin";
-    job.localPath = wxString::FromUTF8(local);
-    FtpCurlInfo info(nullptr);
-    info.SetUseTempName(true);
-    auto start = std::chrono::steady_clock::now();
-    {
-      ftpWorkerCmdPut put(&info);
-      put.Run(&job, nullptr, nullptr, "");
-    }
-    engineSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (job.GetState() != READY) {
-      state.SkipWithError("engine upload failed");
-      return;
-    }
-    start = std::chrono::steady_clock::now();
-    int rc = testservers::RunProgram(
-        {"/usr/bin/curl", "-s", "--ftp-pasv", "-T", local, server.UrlWithLogin() + "curl.bin"}, 120000);
-    curlSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (rc != 0) {
-      state.SkipWithError("curl upload failed");
+    bool engineOk = true;
+    auto engineUpload = [&] {
+      ftpWorkerMsg job(1, nullptr, FTP_OPT_PASSIVE | FTP_OPT_TEMP_NAME);
+      job.type = FTP_JOB_PUT;
+      job.protocol = PROTOCOL_FTP;
+      job.SetRemoteDir(wxString::FromUTF8(server.UrlWithLogin()));
+      job.remoteName = "engine.bin";
+      job.localPath = wxString::FromUTF8(local);
+      FtpCurlInfo info(nullptr);
+      info.SetUseTempName(true);
+      const auto start = std::chrono::steady_clock::now();
+      {
+        ftpWorkerCmdPut put(&info);
+        put.Run(&job, nullptr, nullptr, "");
+      }
+      engineSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      return engineOk = job.GetState() == READY;
+    };
+    auto curlUpload = [&] {
+      const auto start = std::chrono::steady_clock::now();
+      const int rc = testservers::RunProgram(
+          {"/usr/bin/curl", "-s", "--ftp-pasv", "-T", local, server.UrlWithLogin() + "curl.bin"}, 120000);
+      curlSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      return rc == 0;
+    };
+    if (!RunPairInTurn(pair++, engineUpload, curlUpload)) {
+      state.SkipWithError(engineOk ? "curl upload failed" : "engine upload failed");
       return;
     }
   }
   ReportRates(state, engineSeconds, curlSeconds, loadBefore);
 }
-BENCHMARK(BM_Upload100MB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Upload100MB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 
