@@ -7,7 +7,10 @@
 // is judged twice: by the program (ProjectImages::PictureIsAcceptable, the
 // size from ImageInfo) and by Qt (QImageReader decodes it). Printed: the
 // count per kind of pictures both take at the same size, both refuse, and a
-// table of every file where they differ, with the program's reason.
+// table of every file where they differ, with the program's reason. A bare
+// machine holds mostly icons; desktop-base and gnome-backgrounds add camera-
+// sized JPEG, PNG and WebP wallpapers, and qt5-image-formats-plugins gives
+// Qt its WebP reader.
 //
 //   GifBlocksAgainstMemchr/MB   ImageInfo::Read of a GIF of one-byte
 //                               comment blocks ending in a frame  vs  memchr
