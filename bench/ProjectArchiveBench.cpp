@@ -31,6 +31,7 @@
 #include "interfaces/IFileSystem.h"
 #include "platform/Paths.h"
 
+#include "BenchFigures.h"
 #include "NoisePhotos.h"
 #include "PictureBytes.h"
 
@@ -249,8 +250,9 @@ BENCHMARK(BM_OpenLayoutAgainstUnzip)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// 21 pairs in one run, the order alternating; the median of the pair ratios.
 void BM_AddPhotoAgainstCopy(benchmark::State& state) {
-  state.SetLabel("storing a chosen photo (10113, its base64) vs cp of its file, each iteration");
+  state.SetLabel("storing a chosen photo (10113, its base64) vs cp of its file, 21 pairs alternating");
   Setup s(1);
   if (!BusAsTheProgramHasIt(state, s)) return;
   const std::string& photo = Photos()[kPhotos];
@@ -262,26 +264,44 @@ void BM_AddPhotoAgainstCopy(benchmark::State& state) {
   }
   // What the bridge hands the receiver: the params text of the page's message.
   const std::string params = "{\"data\":\"" + Base64(photo) + "\"}";
-  double ours = 0, tool = 0;
+  const double loadBefore = LoadAverage();
+  std::vector<double> ours, tool, ratios;
   for (auto _ : state) {
-    // A photo not stored yet, each time.
-    fs::remove_all(platform::WorkingFolder() + "/editor/layout/images");
-    std::string payload = params;
-    const double t = Seconds([&] { s.dispatcher.Dispatch(project::kId, project::kAddProjectImage, payload); });
-    if (json::GetString(ParseJson(payload), "src").empty()) state.SkipWithError("the photo was not stored");
-    state.SetIterationTime(t);
-    ours += t;
-    fs::remove(copy);
-    tool += Seconds([&] {
-      if (!Run({"/bin/cp", source, copy}, Documents())) state.SkipWithError("cp failed");
-    });
+    for (int pair = 0; pair < 21; ++pair) {
+      double a = 0, b = 0;
+      auto store = [&] {
+        // A photo not stored yet, each time.
+        fs::remove_all(platform::WorkingFolder() + "/editor/layout/images");
+        std::string payload = params;
+        a = Seconds([&] { s.dispatcher.Dispatch(project::kId, project::kAddProjectImage, payload); });
+        if (json::GetString(ParseJson(payload), "src").empty()) state.SkipWithError("the photo was not stored");
+      };
+      auto cp = [&] {
+        fs::remove(copy);
+        b = Seconds([&] {
+          if (!Run({"/bin/cp", source, copy}, Documents())) state.SkipWithError("cp failed");
+        });
+      };
+      if (pair % 2) {
+        cp();
+        store();
+      } else {
+        store();
+        cp();
+      }
+      ours.push_back(a);
+      tool.push_back(b);
+      ratios.push_back(a / b);
+    }
+    state.SetIterationTime(Median(ours));
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours * 1000 / n;
-  state.counters["tool_ms"] = tool * 1000 / n;
-  state.counters["ratio"] = ours / tool;
+  state.counters["ours_ms"] = Median(ours) * 1000;
+  state.counters["tool_ms"] = Median(tool) * 1000;
+  state.counters["ratio"] = Median(ratios);
+  state.counters["load_before"] = loadBefore;
+  state.counters["load_after"] = LoadAverage();
 }
-BENCHMARK(BM_AddPhotoAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddPhotoAgainstCopy)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "ImageInfo.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -54,10 +55,46 @@ bool PngSize(const Bytes& b, uint32_t& w, uint32_t& h) {
   return true;
 }
 
+// The bytes after a colour table's flags byte: 3 per entry, 2 << (flags & 7)
+// entries, when the table flag is set.
+size_t ColourTableSize(unsigned flags) { return (flags & 0x80) ? 3u << ((flags & 7) + 1) : 0; }
+
+// Past a run of data sub-blocks (a length byte, then that many bytes) and
+// the empty one that ends it.
+size_t SkipSubBlocks(const Bytes& b, size_t at) {
+  while (b.Has(at, 1)) {
+    const size_t length = b.At(at++);
+    if (length == 0) break;
+    at += length;
+  }
+  return at;
+}
+
+// The screen, grown to hold every frame: a decoder draws a frame that
+// reaches past the screen, so a screen of 1 x 1 says nothing of the memory
+// a GIF takes. Blocks are walked up to the trailer, or to a byte that starts
+// no block, or to the end of the bytes, where decoders stop as well; each
+// step moves forward, so a file of millions of blocks is read once.
 bool GifSize(const Bytes& b, uint32_t& w, uint32_t& h) {
   if (!b.Has(6, 4)) return false;
   w = b.Le16(6);
   h = b.Le16(8);
+  if (!b.Has(10, 1)) return true;
+  size_t at = 13 + ColourTableSize(b.At(10));
+  while (b.Has(at, 1)) {
+    const unsigned block = b.At(at);
+    if (block == 0x21) {  // an extension: its label, then sub-blocks
+      at = SkipSubBlocks(b, at + 2);
+    } else if (block == 0x2c) {  // a frame: where it stands and its size
+      if (!b.Has(at + 1, 9)) break;
+      w = std::max(w, b.Le16(at + 1) + b.Le16(at + 5));
+      h = std::max(h, b.Le16(at + 3) + b.Le16(at + 7));
+      at += 10 + ColourTableSize(b.At(at + 9));
+      at = SkipSubBlocks(b, at + 1);  // after the code size byte
+    } else {
+      break;  // the trailer, or bytes that start no block
+    }
+  }
   return true;
 }
 
@@ -100,16 +137,21 @@ bool WebpSize(const Bytes& b, uint32_t& w, uint32_t& h) {
 }
 
 // Walks the segments up to the first frame header (SOF0-SOF15 without the
-// table markers C4, C8 and CC), which holds the size.
+// table markers C4, C8 and CC), which holds the size; a thumbnail inside an
+// EXIF segment is skipped with its segment. Bytes between a segment and the
+// next marker are stray: libjpeg warns of "extraneous bytes" and reads on,
+// and so do browsers, so they are passed over the same way (any byte up to
+// an 0xFF, and 0xFF 0x00, which is no marker).
 bool JpegSize(const Bytes& b, uint32_t& w, uint32_t& h) {
   size_t at = 2;
   for (;;) {
-    if (!b.Has(at, 1) || b.At(at) != 0xff) return false;
+    while (b.Has(at, 1) && b.At(at) != 0xff) ++at;  // stray bytes
     while (b.Has(at, 1) && b.At(at) == 0xff) ++at;  // fill bytes
     if (!b.Has(at, 1)) return false;
     const unsigned marker = b.At(at++);
-    if (marker == 0xd9 || marker == 0xda) return false;        // end, or scan data before any frame
-    if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;  // no length
+    if (marker == 0x00) continue;                                            // a stray 0xFF
+    if (marker == 0xd8 || marker == 0xd9 || marker == 0xda) return false;  // no frame before the image data
+    if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;    // no length
     if (!b.Has(at, 2)) return false;
     const size_t length = b.Be16(at);
     if (length < 2) return false;

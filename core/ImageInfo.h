@@ -1,12 +1,20 @@
-// What a picture file is, read from its first bytes: its kind (PNG, JPEG,
-// GIF, WebP, BMP, the kinds a page may hold) and its size in pixels. The
-// content decides, never a file name or a type the engine guessed. The size
-// is read from the header alone, so a file is judged before anything decodes
-// it: a small PNG can declare 30,000 x 30,000 pixels.
+// What a picture file is, read from its headers: its kind (PNG, JPEG, GIF,
+// WebP, BMP, the kinds a page may hold) and its size in pixels. The content
+// decides, never a file name or a type the engine guessed. The size is read
+// without decoding anything, so a file is judged before anything decodes it:
+// a small PNG can declare 30,000 x 30,000 pixels.
+//
+// The size is what a decoder makes room for, not what a header says first:
+// the canvas of an animated PNG or WebP, the frame header of a JPEG (not a
+// thumbnail in its EXIF segment, and after any stray bytes a decoder passes
+// over), the height of a BMP stored either way up, and a GIF's screen grown
+// to hold each of its frames (a 1 x 1 screen may carry a frame of 20,000 x
+// 20,000, which the web engine draws).
 //
 // Headers are outside input: every offset is checked against the bytes
-// there are, and a header that breaks off or gives a size of 0 reads as no
-// image.
+// there are, every step moves forward (a GIF of millions of blocks is read
+// once, holding nothing), and a header that breaks off before its size or
+// gives a size of 0 reads as no image.
 #pragma once
 
 #include <cstdint>

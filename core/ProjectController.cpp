@@ -426,17 +426,41 @@ std::string ProjectController::ImagesRoot() {
   return working.empty() ? std::string() : working + "/editor/layout";
 }
 
+namespace {
+// The page sends {"data":"<base64>"}: in a text of that one form the value
+// is decoded where it stands. Parsing it first would cost several times the
+// decoding, hashing and writing together (the reader copies it a character
+// at a time); any other spelling is parsed.
+bool PlainDataValue(const std::string& params, const char*& begin, const char*& end) {
+  static const char kStart[] = "{\"data\":\"";
+  const size_t start = sizeof kStart - 1;
+  if (params.compare(0, start, kStart) != 0) return false;
+  const size_t close = params.find('"', start);
+  if (close == std::string::npos || params.find('\\', start) < close) return false;
+  if (params.find_first_not_of(" \t\r\n", close + 2) != std::string::npos || params.compare(close + 1, 1, "}") != 0)
+    return false;
+  begin = params.data() + start;
+  end = params.data() + close;
+  return true;
+}
+}  // namespace
+
 std::string ProjectController::AddProjectImage(const std::string& params) {
   Json::Value out(Json::objectValue);
-  const Json::Value in = ParseJson(params);
-  // The picture is megabytes of text: decoded where the parsed params hold it.
   const char* begin = nullptr;
   const char* end = nullptr;
+  Json::Value in;
+  bool isText = PlainDataValue(params, begin, end);
+  if (!isText) {
+    // The picture is megabytes of text: decoded where the parsed params hold it.
+    in = ParseJson(params);
+    const Json::Value& data = json::Member(in, "data");
+    isText = data.isString();
+    // An empty text may hold no buffer at all.
+    if (!isText || !data.getString(&begin, &end)) begin = end = nullptr;
+  }
   std::string bytes;
-  const Json::Value& data = json::Member(in, "data");
-  // An empty text may hold no buffer at all.
-  if (!data.isString() || !data.getString(&begin, &end)) begin = end = nullptr;
-  if (!data.isString() || !DecodeBase64Exact(begin, end, bytes)) {
+  if (!isText || !DecodeBase64Exact(begin, end, bytes)) {
     out["error"] = "The image could not be read.";
     return WriteJson(out);
   }

@@ -460,3 +460,77 @@ TEST_F(ProjectPhotosTest, InlinePicturesBeyondTheLimitsAreLeftOutWithAWarning) {
   EXPECT_NE(warnings.find(hugeName + ": The image is 30000 x 30000 pixels"), std::string::npos) << warnings;
   EXPECT_NE(warnings.find(damagedName + ": The image is damaged"), std::string::npos) << warnings;
 }
+
+// A JPEG with stray bytes before a marker (libjpeg warns of "extraneous
+// bytes" and decodes it, as browsers do) was called damaged: refused when
+// chosen, and kept nowhere when an older file held it inline or in images/.
+TEST_F(ProjectPhotosTest, AJpegWithStrayBytesBeforeAMarkerIsTakenAndKeptEveryWay) {
+  std::string stray = picturetest::Jpeg(640, 480, 3000, 9);
+  stray.insert(stray.find("\xff\xc0"), "\x12\x34" + picturetest::JpegSegment(0xdb, std::string(65, '\x01')));
+  const std::string name = picturetest::PictureName(stray, "jpg");
+  const std::string address = "images/" + name;
+  const std::map<std::string, std::string> expected = {{name, stray}};
+  struct Case {
+    const char* name;
+    std::function<void()> bringIn;
+  };
+  const Case cases[] = {
+      {"chosen (10113)", [&] { SetPages(Img(AddPhoto(stray)), "", ""); }},
+      {"inline in an older file",
+       [&] {
+         MakeArchive(root + "/inline.wvxp",
+                     {{"project.json", ProjectFile(Img("data:image/jpeg;base64," + Base64(stray)), "")}});
+         ASSERT_TRUE(Send(10107, PathParams(root + "/inline.wvxp")).isObject()) << Warnings();
+       }},
+      {"in images/ of a file",
+       [&] {
+         MakeArchive(root + "/archived.wvxp", {{"project.json", ProjectFile(Img(address), "")}, {address, stray}});
+         ASSERT_TRUE(Send(10107, PathParams(root + "/archived.wvxp")).isObject()) << Warnings();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boost::filesystem::remove_all(layout + "images");
+    c.bringIn();
+    EXPECT_EQ(Warnings().find(name), std::string::npos) << Warnings();
+    EXPECT_NE(json::GetString(Model()["pages"][0], "html").find(Img(address)), std::string::npos);
+    EXPECT_EQ(Photos(FileTree(layout)), expected);
+    const std::string saved = root + "/saved.wvxp";
+    const Json::Value reply = Send(10102, PathParams(saved));
+    EXPECT_FALSE(json::HasMember(reply, "error")) << WriteJson(reply);
+    const auto archive = Unzipped(saved);
+    EXPECT_EQ(Photos(archive), expected);
+    EXPECT_NE(archive.at("project.json").find(address), std::string::npos);
+  }
+}
+
+// The page's own spelling, {"data":"..."}, is read where it stands; every
+// other spelling of the same message stores the same photo, and a message
+// cut short stores nothing.
+TEST_F(ProjectPhotosTest, AChosenPhotoIsReadFromAnySpellingOfItsMessage) {
+  const std::string png = picturetest::Png(64, 48, 3000, 11);
+  const std::string address = "images/" + picturetest::PictureName(png, "png");
+  std::string escaped = Base64(png);
+  for (size_t at = escaped.find('/'); at != std::string::npos; at = escaped.find('/', at + 2)) escaped.insert(at, "\\");
+  ASSERT_NE(escaped.find("\\/"), std::string::npos) << "the noise holds a slash";
+  struct Case {
+    const char* name;
+    std::string params;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"as the page writes it", "{\"data\":\"" + Base64(png) + "\"}", true},
+      {"with a line feed", "{\"data\":\"" + Base64(png) + "\"}\n", true},
+      {"with spaces", "{ \"data\" : \"" + Base64(png) + "\" }", true},
+      {"with its slashes escaped", "{\"data\":\"" + escaped + "\"}", true},
+      {"with another member after it", "{\"data\":\"" + Base64(png) + "\",\"name\":\"a.png\"}", true},
+      {"cut", "{\"data\":\"" + Base64(png), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boost::filesystem::remove_all(layout + "images");
+    const Json::Value reply = ParseJson(BusCall(bus.Dispatcher(), 10000, 10113, c.params));
+    EXPECT_EQ(json::GetString(reply, "src"), c.stored ? address : "") << WriteJson(reply);
+    EXPECT_EQ(Photos(FileTree(layout)).size(), c.stored ? 1u : 0u);
+  }
+}
