@@ -45,6 +45,9 @@
         return el.value !== taken;
       };
       el.lsTake = take;
+      el.addEventListener('input', function () {
+        S.notify('typing');
+      });
     }
     return el;
   }
@@ -179,6 +182,9 @@
     // The width waits for its button; it stays in the field when the panel
     // is drawn again meanwhile (a save, a page event).
     var add = input('number', typedBreakpoint, function () {}, { min: 1, placeholder: 'width in px', id: 'ls-add-bp' });
+    // A width waiting for its button is nothing to save.
+    delete add.lsTyped;
+    delete add.lsTake;
     add.addEventListener('input', function () {
       typedBreakpoint = add.value;
     });
