@@ -12,5 +12,6 @@ constexpr int kEndCheckUnsavedChanges = 22103;
 constexpr int kNoOperation = 22104;
 constexpr int kSetPageNameLabel = 22105;
 constexpr int kEnablePagesMenu = 22106;
+constexpr int kShowProjectChanges = 22107;
 
 }  // namespace mainwindow

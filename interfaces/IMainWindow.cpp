@@ -15,6 +15,7 @@ IMainWindow::IMainWindow(DispatcherManager* dispatcher) : MessageReceiver(dispat
   Register(mainwindow::kNoOperation, &IMainWindow::NoOperation);
   Register(mainwindow::kSetPageNameLabel, &IMainWindow::SetPageNameLabel);
   Register(mainwindow::kEnablePagesMenu, &IMainWindow::EnablePagesMenu);
+  Register(mainwindow::kShowProjectChanges, &IMainWindow::ShowProjectChanges);
 }
 
 IMainWindow::~IMainWindow() = default;

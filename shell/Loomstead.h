@@ -174,6 +174,13 @@ class Loomstead : public QMainWindow {
   void stopLoading();
   void refreshSelectMenu();
   void selectParent();
+  // The page's word on whether it holds anything to save, each time that
+  // flips: Save, its tool-bar button and Revert follow at once.
+  void showPageChanges(bool changes);
+  // Save, its tool-bar button and Revert after something may have changed
+  // the project (a command, the page's word). Asks nothing of the page
+  // while it holds changes, so nothing typed is taken in.
+  void refreshSaveState();
   // The pages bar.
   void showPageName(const QString& name);
   void setPageNavigationEnabled(bool enabled);
@@ -210,10 +217,14 @@ class Loomstead : public QMainWindow {
   void openUrl(const char* url);
   void showSocializePage(const char* request);
   void logError(const std::string& text);
+  void showSaveState(bool changes);
 
   Ui::LoomsteadClass* m_ui;
   QString m_startFile;
   bool m_actionBoxShown = false;
+  // What the page last said of its changes; false until the page of the
+  // document being shown has said it.
+  bool m_pageChanges = false;
   // Set while a Delete key is on its way to the page's own text editing.
   bool m_forwardingDelete = false;
   QPoint m_contextMenuPos;

@@ -219,7 +219,14 @@ void Loomstead::connectCommands() {
       {ui->actionFeature_Request, &Loomstead::featureRequest},
       {ui->actionHuman_Support, &Loomstead::humanSupport},
   };
-  for (const Link& link : links) connect(link.action, &QAction::triggered, this, link.slot);
+  for (const Link& link : links) {
+    connect(link.action, &QAction::triggered, this, link.slot);
+    // Whatever the command changed (an undo from the Edit menu, a page
+    // added, the project settings), Save shows it before the next key.
+    connect(link.action, &QAction::triggered, this, &Loomstead::refreshSaveState);
+  }
+  // A new document says its changes once it has started.
+  connect(ui->_webView, &QWebView::loadStarted, this, [this] { m_pageChanges = false; });
 
   connect(ui->menuFile, &QMenu::aboutToShow, this, &Loomstead::validateMenuFileItems);
   connect(ui->menuEdit, &QMenu::aboutToShow, this, &Loomstead::validateMenuEditItems);
@@ -330,6 +337,8 @@ void Loomstead::validateMenuFileItems() {
     if (action == m_ui->actionSave) {
       action->setEnabled(
           json::GetBool(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectChanges)), "changes"));
+      // The tool bar's Save is the same command.
+      m_ui->actionSaveTool->setEnabled(action->isEnabled());
     } else if (action == m_ui->actionRevert_to_Saved_File) {
       const bool saved =
           json::GetBool(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectSavedState)), "saved");
@@ -338,6 +347,33 @@ void Loomstead::validateMenuFileItems() {
       action->setEnabled(saved && changes);
     }
   }
+}
+
+void Loomstead::showPageChanges(bool changes) {
+  m_pageChanges = changes;
+  if (changes) {
+    showSaveState(true);
+  } else {
+    // The project may still differ from its file (settings, pages); asked
+    // once the page's call is over.
+    QTimer::singleShot(0, this, &Loomstead::refreshSaveState);
+  }
+}
+
+void Loomstead::refreshSaveState() {
+  if (m_pageChanges) {
+    showSaveState(true);
+    return;
+  }
+  showSaveState(json::GetBool(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectChanges)), "changes"));
+}
+
+void Loomstead::showSaveState(bool changes) {
+  m_ui->actionSave->setEnabled(changes);
+  m_ui->actionSaveTool->setEnabled(changes);
+  const bool saved =
+      changes && json::GetBool(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectSavedState)), "saved");
+  m_ui->actionRevert_to_Saved_File->setEnabled(saved);
 }
 
 void Loomstead::validateMenuEditItems() {

@@ -39,6 +39,12 @@ std::string MainWindow::EnablePagesMenu(const std::string& params) {
   return std::string();
 }
 
+std::string MainWindow::ShowProjectChanges(const std::string& params) {
+  const bool changes = json::GetBool(ParseJson(params), "changes");
+  if (m_window) QMetaObject::invokeMethod(m_window, "showPageChanges", Q_ARG(bool, changes));
+  return std::string();
+}
+
 void MainWindow::AddRecentProjectItem(int id, const std::string& fileName) {
   if (!m_recentMenu) return;
   QAction* action = m_recentMenu->addAction(QString::fromStdString(fileName));

@@ -1,5 +1,5 @@
 // Receiver 22000, widget side: the main window's recent-projects menu, title,
-// quitting and pages bar.
+// quitting, pages bar and the Save commands' state.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -21,6 +21,7 @@ class MainWindow : public IMainWindow {
   std::string NoOperation(const std::string& params) override;
   std::string SetPageNameLabel(const std::string& params) override;
   std::string EnablePagesMenu(const std::string& params) override;
+  std::string ShowProjectChanges(const std::string& params) override;
   void AddRecentProjectItem(int id, const std::string& fileName) override;
   void ClearRecentProjectItems() override;
   void SetWindowTitleText(const std::string& text) override;

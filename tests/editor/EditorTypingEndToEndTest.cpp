@@ -2,9 +2,11 @@
 // real receivers and dialogs): text typed into an open text edit reaches
 // the project file by every way of saving and the export, keeps Save
 // enabled and makes Exit ask; an undo or a redo after a save reaches the
-// next save. Typing once stayed on the canvas: Save wrote the file without
-// it, Save was disabled and Exit quit without asking; an undo after a save
-// never reached the file.
+// next save; Save, its tool-bar button and Ctrl+S follow every way of
+// changing the project; a typed field taken in as a menu opens leaves the
+// menu to its command. Typing once stayed on the canvas: Save wrote the
+// file without it, Save was disabled and Exit quit without asking; an undo
+// after a save never reached the file.
 
 #include "tests/common/ProgramPage.h"
 #include "tests/common/QtWait.h"
@@ -17,6 +19,7 @@
 #include "ExportDelegate.h"
 #include "GetStartedDelegate.h"
 #include "SaveActionsDelegate.h"
+#include "SettingsDelegate.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 
@@ -25,10 +28,12 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QtWebKitWidgets/QWebView>
 
 #include <gtest/gtest.h>
@@ -276,6 +281,152 @@ TEST_F(EditorTypingEndToEnd, AnUndoAndARedoAfterASaveReachTheFile) {
   ASSERT_TRUE(reopen()) << "the project did not open again";
   EXPECT_EQ(canvasParagraph(window), kParagraph + edit);
   EXPECT_FALSE(changes(d));
+}
+
+// Save in the File menu, its tool-bar button and Ctrl+S after each way of
+// changing the project, with no menu opened in between: the three follow
+// the project, and Ctrl+S writes the change wherever the keyboard is. A
+// change made from the menu bar once left Save disabled, so Ctrl+S did
+// nothing, and the tool bar's Save stayed enabled over an unchanged file.
+TEST_F(EditorTypingEndToEnd, SaveFollowsEveryWayOfChangingTheProject) {
+  EditorApp();
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  DispatcherManager* d = window.dispatcher();
+  Ui::LoomsteadClass* ui = window.ui();
+  ASSERT_TRUE(start(window)) << "the editor did not start";
+  const std::string file = testenv::MakeTempDir("state") + "/state.wvxp";
+  saveTo(d, file);
+  // As a user who opened the File menu and closed it.
+  ui->menuFile->aboutToShow();
+  ASSERT_FALSE(ui->actionSave->isEnabled()) << "nothing to save";
+  EXPECT_FALSE(ui->actionSaveTool->isEnabled()) << "the tool bar's Save over an unchanged file";
+
+  auto keyInView = [&](int key, Qt::KeyboardModifiers mods) {
+    view(window)->setFocus();
+    QTest::keyClick(view(window), static_cast<Qt::Key>(key), mods);
+  };
+  // An Edit entry as the menu offers it.
+  auto fromMenu = [&](QAction* action) {
+    ui->menuEdit->aboutToShow();
+    action->trigger();
+  };
+  struct Way {
+    const char* name;
+    std::function<bool()> change;
+    bool keyboardInView;
+  };
+  const Way ways[] = {
+      {"typing", [&] { return type(window, QStringLiteral(" typed")); }, true},
+      {"Undo from the keyboard",
+       [&] {
+         keyInView(Qt::Key_Escape, Qt::NoModifier);  // the edit ends
+         keyInView(Qt::Key_Z, Qt::ControlModifier);
+         return canvasParagraph(window) == kParagraph;
+       },
+       true},
+      {"Redo from the keyboard",
+       [&] {
+         keyInView(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+         return canvasParagraph(window) == kParagraph + " typed";
+       },
+       true},
+      {"Edit > Undo",
+       [&] {
+         fromMenu(ui->actionUndo);
+         return canvasParagraph(window) == kParagraph;
+       },
+       false},
+      {"Edit > Redo",
+       [&] {
+         fromMenu(ui->actionRedo);
+         return canvasParagraph(window) == kParagraph + " typed";
+       },
+       false},
+      {"Pages > Duplicate Page",
+       [&] {
+         ui->actionDuplicate_Page->trigger();
+         return true;
+       },
+       false},
+      {"the tool bar's Settings",
+       [&] {
+         WhileShown<SettingsDelegate>([](SettingsDelegate* settings) {
+           settings->form()->layoutNameField->setText(QStringLiteral("Renamed"));
+           settings->form()->okPushButton->click();
+         });
+         ui->actionSettingsTool->trigger();
+         return true;
+       },
+       false},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    const std::string before = projectJson(d, file);
+    ASSERT_TRUE(way.change()) << "the change did not happen: " << editState(window);
+    EXPECT_TRUE(qttest::WaitFor([&] { return ui->actionSave->isEnabled(); })) << "File > Save disabled";
+    EXPECT_TRUE(ui->actionSaveTool->isEnabled()) << "the tool bar's Save disabled";
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    if (way.keyboardInView) {
+      keyInView(Qt::Key_S, Qt::ControlModifier);
+    } else {
+      // After the menu bar or a dialog the keyboard is not in the view.
+      if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+      QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    }
+    EXPECT_NE(projectJson(d, file), before) << "Ctrl+S did not write the change";
+    EXPECT_TRUE(qttest::WaitFor([&] { return !ui->actionSave->isEnabled() && !ui->actionSaveTool->isEnabled(); }))
+        << "Save still offered after the save";
+  }
+}
+
+// A gutter typed and not taken in (no Enter), then File > Save from the
+// menu bar with the mouse: the menu opens with no box in its way, Save
+// writes the gutter, and the page says what the change means in its own
+// notice. The gutter's warning once came as a modal box while the menu
+// opened, and the click on the menu's entry was lost.
+TEST_F(EditorTypingEndToEnd, ATypedGutterLeavesTheFileMenuToItsCommand) {
+  EditorApp();
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  DispatcherManager* d = window.dispatcher();
+  Ui::LoomsteadClass* ui = window.ui();
+  ASSERT_TRUE(start(window)) << "the editor did not start";
+  const std::string file = testenv::MakeTempDir("gutter") + "/gutter.wvxp";
+  saveTo(d, file);
+
+  js(window, QStringLiteral("document.querySelector('.ls-tab[data-panel=\"layout\"]').click();"
+                            "var g = document.getElementById('ls-gutter'); g.focus(); g.value = '';"));
+  view(window)->setFocus();
+  QTest::keyClicks(view(window), QStringLiteral("31"));
+  ASSERT_EQ(js(window, QStringLiteral("document.getElementById('ls-gutter').value")).toString(), QStringLiteral("31"));
+
+  // Every box that shows is answered as a user does and noted.
+  QStringList boxes;
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&boxes] {
+    if (CustomMessageBox* box = programtest::Shown<CustomMessageBox>()) {
+      boxes << box->text();
+      box->accept();
+    }
+  });
+  watch.start();
+  QTest::mouseClick(ui->menuBar, Qt::LeftButton, Qt::NoModifier,
+                    ui->menuBar->actionGeometry(ui->menuFile->menuAction()).center());
+  ASSERT_TRUE(qttest::WaitFor([&] { return ui->menuFile->isVisible(); })) << "the File menu did not open";
+  EXPECT_TRUE(boxes.isEmpty()) << "a box came in the menu's way: " << boxes.join(QStringLiteral(" | ")).toStdString();
+  ASSERT_TRUE(ui->actionSave->isEnabled()) << "the typed gutter is a change to save";
+  QTest::mouseClick(ui->menuFile, Qt::LeftButton, Qt::NoModifier,
+                    ui->menuFile->actionGeometry(ui->actionSave).center());
+
+  EXPECT_TRUE(qttest::WaitFor([&] { return json::GetInt(ParseJson(projectJson(d, file)), "gutter") == 31; }))
+      << "Save did not run: " << projectJson(d, file);
+  EXPECT_TRUE(js(window, QStringLiteral("document.getElementById('ls-notice').textContent"))
+                  .toString()
+                  .startsWith(QStringLiteral("The gutter changed")))
+      << "the page did not say what the gutter change means";
+  EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QStringLiteral(" | ")).toStdString();
 }
 
 }  // namespace

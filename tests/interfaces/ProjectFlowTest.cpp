@@ -162,6 +162,7 @@ class RecordingMainWindow : public IMainWindow {
   std::string NoOperation(const std::string&) override { return "{}"; }
   std::string SetPageNameLabel(const std::string&) override { return ""; }
   std::string EnablePagesMenu(const std::string&) override { return ""; }
+  std::string ShowProjectChanges(const std::string&) override { return ""; }
   void AddRecentProjectItem(int id, const std::string& name) override { recent.push_back(name); }
   void ClearRecentProjectItems() override { recent.clear(); }
   void SetWindowTitleText(const std::string& text) override { title = text; }

@@ -182,7 +182,12 @@ TEST_F(MainWindowCommandsTest, EachCommandSendsItsMessages) {
     action->setEnabled(true);
     take();
     action->trigger();
-    EXPECT_EQ(take(), c.sent);
+    std::vector<std::string> sent = take();
+    // Whatever the command changed, Save's state follows it at once.
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), "10000:10103 ");
+    sent.pop_back();
+    EXPECT_EQ(sent, c.sent);
   }
 
   // The pages bar's buttons.
@@ -201,20 +206,60 @@ TEST_F(MainWindowCommandsTest, EditCommandsRefreshTheMenusAfterwards) {
   take();
   ui()->actionDuplicate->trigger();
   std::vector<std::string> sent = take();
-  ASSERT_EQ(sent.size(), 10u);  // the command, then the nine Edit queries
+  // The command, the nine Edit queries, then Save's state.
+  ASSERT_EQ(sent.size(), 11u);
   EXPECT_EQ(sent[0], Page(14207));
   EXPECT_EQ(sent[1], Page(14219));
+  EXPECT_EQ(sent[10], "10000:10103 ");
 
   ui()->actionUndo->setEnabled(true);
   ui()->actionUndo->trigger();
   sent = take();
-  // The command, nine Edit queries, then the Select list and the two
-  // Actions queries.
-  ASSERT_EQ(sent.size(), 13u);
+  // The command, nine Edit queries, the Select list and the two Actions
+  // queries, then Save's state.
+  ASSERT_EQ(sent.size(), 14u);
   EXPECT_EQ(sent[0], Page(14217));
   EXPECT_EQ(sent[10], Page(14241));
   EXPECT_EQ(sent[11], Page(14215));
   EXPECT_EQ(sent[12], Page(14216));
+  EXPECT_EQ(sent[13], "10000:10103 ");
+}
+
+// The page says each time whether it holds anything to save: Save, its
+// tool-bar button and Revert follow at once. While it holds changes nothing
+// asks it (an ask would take typing in); without, the project may still
+// differ from its file and is asked.
+TEST_F(MainWindowCommandsTest, SaveFollowsThePagesWord) {
+  build();
+  startUp();
+  peers[10000]->replies[10103] = R"({"changes":false})";
+  peers[10000]->replies[10104] = R"({"saved":true})";
+  auto shown = [this] {
+    return std::vector<bool>{ui()->actionSave->isEnabled(), ui()->actionSaveTool->isEnabled(),
+                             ui()->actionRevert_to_Saved_File->isEnabled()};
+  };
+  take();
+  ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "showPageChanges", Q_ARG(bool, true)));
+  EXPECT_EQ(shown(), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(take(), std::vector<std::string>{"10000:10104 "});
+  // A command meanwhile asks nothing of the page's changes either.
+  ui()->actionPreview_Mode->trigger();
+  EXPECT_EQ(take(), (std::vector<std::string>{Page(14228), "10000:10104 "}));
+  EXPECT_EQ(shown(), (std::vector<bool>{true, true, true}));
+
+  ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "showPageChanges", Q_ARG(bool, false)));
+  EXPECT_TRUE(qttest::WaitFor([&] { return !ui()->actionSave->isEnabled(); }));
+  EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(take(), std::vector<std::string>{"10000:10103 "});
+
+  // The project differs from its file (its settings changed): Save stays.
+  peers[10000]->replies[10103] = R"({"changes":true})";
+  ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "showPageChanges", Q_ARG(bool, true)));
+  take();
+  ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "showPageChanges", Q_ARG(bool, false)));
+  EXPECT_TRUE(qttest::WaitFor([&] { return log.size() >= 2u; }));
+  EXPECT_EQ(take(), (std::vector<std::string>{"10000:10103 ", "10000:10104 "}));
+  EXPECT_EQ(shown(), (std::vector<bool>{true, true, true}));
 }
 
 TEST_F(MainWindowCommandsTest, MenusTakeTheirStatesFromThePage) {

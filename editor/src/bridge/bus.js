@@ -22,6 +22,7 @@
     [19000, 19104, 'LogWarn'],
     [19000, 19105, 'LogError'],
     [19000, 19106, 'LogFatal'],
+    [22000, 22107, 'ShowProjectChanges'],
     [29000, 29101, 'ShowWireframeChooser'],
     [32000, 32101, 'LoadAllPages'],
     [32000, 32106, 'OpenPage'],
@@ -32,6 +33,7 @@
 
   var depth = 0;
   var sent = 0;
+  var noticesOnly = 0;
 
   function bridge() {
     var app = window.nativeApp;
@@ -121,7 +123,28 @@
     // The five silenceable editor alerts; the program's dialog asks the
     // user's "don't show again" setting itself.
     alert: function (code, message) {
+      if (noticesOnly > 0 && LE.view && LE.view.notice) {
+        LE.view.notice(message);
+        return;
+      }
       call(17000, 17100, { message: message, okButton: 'OK', dontShowCode: code });
+    },
+    // Runs fn with the alerts shown as the page's own notices: typing the
+    // program takes in before a command (a menu opening, a save) must not
+    // put a modal box in that command's way, where the click on the menu's
+    // entry would be lost.
+    asNotices: function (fn) {
+      noticesOnly += 1;
+      try {
+        return fn();
+      } finally {
+        noticesOnly -= 1;
+      }
+    },
+    // Whether the page holds anything to save, each time that flips: the
+    // program's Save commands follow it.
+    showChanges: function (changes) {
+      call(22000, 22107, { changes: !!changes });
     },
     showWireframeChooser: function () {
       call(29000, 29101);

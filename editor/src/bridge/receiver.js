@@ -66,10 +66,35 @@
   function takeTyping() {
     var v = view();
     if (v && v.commitTyping && canChange()) {
-      v.commitTyping();
+      LE.bus.asNotices(function () {
+        v.commitTyping();
+      });
     }
     return !!(v && v.holdsTyping && v.holdsTyping());
   }
+
+  // The program's Save, its tool-bar button and Revert follow what the page
+  // holds: it is told each time that flips (an edit, an undo or a redo,
+  // typing begun or taken back, a save written), never asked, so that
+  // asking takes nothing typed in and no command waits for a menu to learn
+  // it.
+  var toldChanges = null;
+  function tellChanges() {
+    if (!S.started) {
+      return;
+    }
+    var v = view();
+    var changes = S.hasUnsavedChanges() || !!(v && v.holdsTyping && v.holdsTyping());
+    if (changes !== toldChanges) {
+      toldChanges = changes;
+      try {
+        LE.bus.showChanges(changes);
+      } catch (e) {
+        LE.log.error('the program was not told of the changes: ' + e.message);
+      }
+    }
+  }
+  S.onChange(tellChanges);
 
   // 14201 without params: {"changes": whether the page holds a change its
   // last answer did not carry}; the program sends the model only then.
@@ -406,6 +431,7 @@
         return BEFORE_START[env.method]();
       }
       var r = entry.run(params);
+      tellChanges();
       return typeof r === 'string' ? r : '';
     } catch (e) {
       try {

@@ -45,6 +45,9 @@
         return el.value !== taken;
       };
       el.lsTake = take;
+      el.addEventListener('input', function () {
+        S.notify('typing');
+      });
     }
     return el;
   }
@@ -179,6 +182,9 @@
     // The width waits for its button; it stays in the field when the panel
     // is drawn again meanwhile (a save, a page event).
     var add = input('number', typedBreakpoint, function () {}, { min: 1, placeholder: 'width in px', id: 'ls-add-bp' });
+    // A width waiting for its button is nothing to save.
+    delete add.lsTyped;
+    delete add.lsTake;
     add.addEventListener('input', function () {
       typedBreakpoint = add.value;
     });
@@ -257,6 +263,21 @@
     }
     var c = Array.prototype.find.call(node.classList, function (x) { return !G.isStructureClass(x) && x.indexOf('ls-') !== 0; });
     return c && /^-?[A-Za-z_][A-Za-z0-9_-]*$/.test(c) ? '.' + c : null;
+  }
+
+  // Why a name typed into the Classes field cannot be one of the element's
+  // classes, or null when it can.
+  function classRefusal(name) {
+    if (!/^-?[A-Za-z_][A-Za-z0-9_-]*$/.test(name)) {
+      return 'class names hold letters, digits, "-" and "_" and begin with a letter or "_"';
+    }
+    if (name.indexOf('ls-') === 0) {
+      return 'names starting with "ls-" are the editor\'s own';
+    }
+    if (G.isStructureClass(name)) {
+      return 'grid classes are set by the grid fields';
+    }
+    return null;
   }
 
   // A style needs a selector: without id or class the element gets an id
@@ -498,14 +519,27 @@
     var userClasses = Array.prototype.filter.call(node.classList, function (c) { return !G.isStructureClass(c); }).join(' ');
     var classes = input('text', userClasses, function (val) {
       var names = val.split(/\s+/).filter(function (c) { return c; });
-      if (names.some(function (c) { return !/^-?[A-Za-z_][A-Za-z0-9_-]*$/.test(c) || c.indexOf('ls-') === 0 || G.isStructureClass(c); })) {
-        LE.view.notice('Class names hold letters, digits, "-" and "_"; grid classes are set by the grid fields.');
-        LE.view.renderPanels();
-        return;
-      }
+      var kept = [];
+      var left = [];
+      names.forEach(function (c) {
+        var why = classRefusal(c);
+        if (why) {
+          left.push('"' + c + '": ' + why);
+        } else {
+          kept.push(c);
+        }
+      });
       var grid = Array.prototype.filter.call(node.classList, function (c) { return G.isStructureClass(c); });
-      var text = grid.concat(names).join(' ');
-      C.setAttribute(node, 'class', text === '' ? null : text, 'Change classes');
+      var text = grid.concat(kept).join(' ');
+      // Nothing typed could be taken: the element keeps the classes it has.
+      if ((kept.length || !left.length) && text !== (node.getAttribute('class') || '')) {
+        C.setAttribute(node, 'class', text === '' ? null : text, 'Change classes');
+      }
+      if (left.length) {
+        // The field shows what was taken; the notice says why the rest was not.
+        LE.view.notice('Left out ' + left.join('; ') + '.');
+        LE.view.renderPanels();
+      }
     }, { list: listId, 'data-attr': 'class' });
     var attrs = [LE.dom.field('Classes', classes), datalist, attrField(node, 'id', 'Id'), attrField(node, 'title', 'Title')];
     var tag = node.tagName.toUpperCase();

@@ -10,6 +10,11 @@
 
   var editing = null; // {node, el, before}
 
+  // Each key typed: the program's Save follows typing not yet taken in.
+  function typed() {
+    S.notify('typing');
+  }
+
   function start(node) {
     if (editing || !LE.grid.isTextElement(node)) {
       return false;
@@ -21,6 +26,7 @@
     editing = { node: node, el: el, before: el.innerHTML };
     el.setAttribute('contenteditable', 'true');
     el.classList.add('ls-editing');
+    el.addEventListener('input', typed);
     try {
       el.focus();
       var d = el.ownerDocument;
@@ -59,6 +65,7 @@
     editing = null;
     e.el.removeAttribute('contenteditable');
     e.el.classList.remove('ls-editing');
+    e.el.removeEventListener('input', typed);
     takeText(e);
     S.notify('editing', false);
     // The edited copy back to what the tree holds.

@@ -68,6 +68,38 @@
     T.eq(q('.qs-col').getAttribute('class'), 'qs-col qs-span-3 qs-600-span-12 qs-600-hide card wide', 'grid classes refused');
   });
 
+  // What was typed into the Classes field, the classes the element then has,
+  // and the notice: a name left out is named with its own reason, and the
+  // valid names are kept. "ls-mine good" once lost "good" and blamed the
+  // characters.
+  T.table('the Classes field keeps the valid names and says why it left others out', [
+    { name: 'reserved prefix', typed: 'ls-mine good', classes: 'good',
+      notice: 'Left out "ls-mine": names starting with "ls-" are the editor\'s own.' },
+    { name: 'grid class', typed: 'qs-span-1 wide', classes: 'wide',
+      notice: 'Left out "qs-span-1": grid classes are set by the grid fields.' },
+    { name: 'characters', typed: 'bad"name card x', classes: 'card x',
+      notice: 'Left out "bad\"name": class names hold letters, digits, "-" and "_" and begin with a letter or "_".' },
+    { name: 'every reason at once, nothing valid', typed: '9lives ls-x qs-span-2', classes: 'card',
+      notice: 'Left out "9lives": class names hold letters, digits, "-" and "_" and begin with a letter or "_"; ' +
+        '"ls-x": names starting with "ls-" are the editor\'s own; "qs-span-2": grid classes are set by the grid fields.' },
+    { name: 'valid names only', typed: ' card  wide ', classes: 'card wide', notice: null }
+  ], function (row) {
+    var p = q('p.card');
+    LE().selection.set(p);
+    var notice = document.getElementById('ls-notice');
+    notice.style.display = 'none';
+    field('data-attr="class"', row.typed);
+    T.eq(p.getAttribute('class'), row.classes, 'the classes');
+    T.eq(field('data-attr="class"').value, row.classes, 'the field shows what was taken');
+    if (row.notice === null) {
+      T.eq(notice.style.display, 'none', 'no notice');
+    } else {
+      T.eq(notice.style.display, 'block', 'the user is told');
+      T.eq(notice.textContent, row.notice);
+    }
+    field('data-attr="class"', 'card');
+  });
+
   T.test('element styles become rules in elementsCss; an element without a selector gets an id', function () {
     LE().selection.set(q('.qs-row'));
     field('data-style="color"', '#336699');
