@@ -607,8 +607,11 @@ TEST_F(ProjectFlowTest, EveryOpenedProjectSavesWithEveryPictureItHeld) {
     const std::string path = root + "/docs/older" + std::to_string(n) + ".wvxp";
     ASSERT_TRUE(ZipArchiver().Zip(path, folder));
 
+    // Each row on its own: what an earlier row left unsaved is discarded.
+    answers.saveChanges = "discard";
     answers.openFile = path;
     bus.Send(11000, 11104);
+    answers.saveChanges = "save";
     ASSERT_EQ(SavedPath(), path);
     alerts->shown.clear();
     saveActions->asked.clear();
