@@ -92,7 +92,7 @@ void BM_TakeOutOfProjectFile(benchmark::State& state) {
   const ProjectImages images(folder.path);
   for (auto _ : state) {
     std::string out;
-    std::vector<std::string> leftOut;
+    std::vector<ProjectImages::LeftOut> leftOut;
     bool tooLarge = false;
     if (!InlineImageFilter::ReadProjectFile(file, images, json.size(), out, leftOut, tooLarge))
       state.SkipWithError("not read");

@@ -15,5 +15,6 @@ constexpr int kEnsureProjectSaved = 26106;
 constexpr int kShowSaveBeforeContinueDialog = 26107;
 constexpr int kShowRevertDialog = 26108;
 constexpr int kRevertToSaved = 26109;
+constexpr int kShowMissingPicturesDialog = 26110;
 
 }  // namespace saveactions

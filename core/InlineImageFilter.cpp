@@ -95,7 +95,7 @@ InlineImageFilter::~InlineImageFilter() = default;
 size_t InlineImageFilter::KeptBytes() const { return m_value == Value::Payload ? m_valueAt : m_out.size(); }
 
 void InlineImageFilter::Flush(const char* upTo) {
-  if (m_value != Value::Dropping) m_out.append(m_copyFrom, static_cast<size_t>(upTo - m_copyFrom));
+  m_out.append(m_copyFrom, static_cast<size_t>(upTo - m_copyFrom));
   m_copyFrom = upTo;
 }
 
@@ -241,10 +241,10 @@ size_t InlineImageFilter::FeedHtml(const char* p, const char* end, bool json, bo
   while (p < end) {
     // The bulk of a picture: its base64 holds no quote, backslash, blank
     // or ">", so the markup around it stays where it is.
-    if (m_value == Value::Payload || m_value == Value::Dropping) {
+    if (m_value == Value::Payload || m_value == Value::TooLarge) {
       const char* const run = Base64Decoder::RunEnd(p, end);
       if (run > p) {
-        Decode(p, run, run);
+        Decode(p, run);
         p = run;
         continue;
       }
@@ -336,16 +336,16 @@ void InlineImageFilter::ValueChar(unsigned char c, const char* from, const char*
       if (m_window.size() > kMarkLength) m_window.erase(0, 1);
       return;
     case Value::Payload:
-    case Value::Dropping: {
+    case Value::TooLarge: {
       // An escaped character of the base64 ("\/") goes on as itself: what a
       // picture's text holds on out is one byte per character.
       const char plain = static_cast<char>(c);
       if (escaped && Base64Decoder::IsBase64Char(plain)) {
         Flush(from);
-        if (m_value == Value::Payload) m_out += plain;
+        m_out += plain;
         m_copyFrom = to;
       }
-      Decode(&plain, &plain + 1, to);
+      Decode(&plain, &plain + 1);
       return;
     }
     default:
@@ -353,9 +353,9 @@ void InlineImageFilter::ValueChar(unsigned char c, const char* from, const char*
   }
 }
 
-// Decodes [from, to) of the picture; after: where the text read stands.
-void InlineImageFilter::Decode(const char* from, const char* to, const char* after) {
-  if (m_value == Value::Dropping) {
+// Decodes [from, to) of the picture.
+void InlineImageFilter::Decode(const char* from, const char* to) {
+  if (m_value == Value::TooLarge) {
     m_decoder.Feed(from, to, m_bytes);
     m_sum->Add(m_bytes.data(), m_bytes.size());
     m_size += m_bytes.size();
@@ -377,20 +377,18 @@ void InlineImageFilter::Decode(const char* from, const char* to, const char* aft
     }
   }
   if (m_bytes.size() <= ProjectImages::kMaxBytes) return;
-  // Too big to take: its text leaves out now, so that no more than one
-  // picture's worth is ever held.
+  // Too big to take: its text stays in the page as it is, and its bytes are
+  // no longer held, so that no more than one picture's worth ever is.
   m_sum.reset(new Sha256);
   m_sum->Add(m_bytes.data(), m_bytes.size());
   m_size = m_bytes.size();
   m_bytes.clear();
   m_bytes.shrink_to_fit();
-  Flush(after);
-  m_out.resize(m_valueAt);
-  m_value = Value::Dropping;
+  m_value = Value::TooLarge;
 }
 
 void InlineImageFilter::CloseValue(const char* at) {
-  if (m_value == Value::Dropping) {
+  if (m_value == Value::TooLarge) {
     EndOfText(at);
     return;
   }
@@ -401,8 +399,8 @@ void InlineImageFilter::CloseValue(const char* at) {
   if (picture && !m_kind.empty()) {
     std::string extension, why;
     if (!ProjectImages::PictureIsAcceptable(m_bytes.data(), m_bytes.size(), extension, why)) {
-      address = std::string(ProjectImages::kFolder) + "/" + Sha256::Of(m_bytes.data(), m_bytes.size()) + "." + m_kind;
-      LeaveOut(address, why);
+      // The page keeps it as it came.
+      LeaveOut(ProjectImages::Address(Sha256::Of(m_bytes.data(), m_bytes.size()) + "." + m_kind), why);
     } else if (m_images.Add(m_bytes.data(), m_bytes.size(), address, m_writeError)) {
       ++m_taken;
     } else {
@@ -417,27 +415,25 @@ void InlineImageFilter::CloseValue(const char* at) {
   m_out += address;
 }
 
-// The end of a page's text (or of an attribute whose picture is left out).
-void InlineImageFilter::EndOfText(const char* at) {
-  if (m_value == Value::Dropping) {
-    Flush(at);
-    m_value = Value::None;
-    const std::string address = std::string(ProjectImages::kFolder) + "/" + m_sum->Hex() + "." + m_kind;
-    m_out += address;
+// The end of a page's text (or of an attribute whose picture is too large
+// to take: it stays as it is).
+void InlineImageFilter::EndOfText(const char*) {
+  if (m_value == Value::TooLarge) {
     std::string why;
     ProjectImages::SizeIsAcceptable(m_size, why);
-    LeaveOut(address, why);
+    LeaveOut(ProjectImages::Address(m_sum->Hex() + "." + m_kind), why);
   }
   m_value = Value::None;
   m_bytes.clear();
 }
 
 void InlineImageFilter::LeaveOut(const std::string& address, const std::string& reason) {
-  m_leftOut.push_back(address.substr(std::strlen(ProjectImages::kFolder) + 1) + ": " + reason);
+  m_leftOut.push_back({address, reason});
 }
 
 bool InlineImageFilter::ReadProjectFile(const std::string& path, const ProjectImages& images, size_t maxKept,
-                                        std::string& text, std::vector<std::string>& leftOut, bool& tooLarge,
+                                        std::string& text, std::vector<ProjectImages::LeftOut>& leftOut,
+                                        bool& tooLarge,
                                         std::string* writeError) {
   text.clear();
   tooLarge = false;

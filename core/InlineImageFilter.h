@@ -9,16 +9,18 @@
 // One pass, a constant amount of work per byte, and memory for one picture
 // at a time: a project.json of a hundred megabytes of photos opens for
 // little more than reading it. A picture above the limits (ProjectImages::
-// PictureIsAcceptable) is left out: its address names what it would be
-// called (so the page shows it as missing) and LeftOut() gives the reason.
-// A data: address that is no picture of the five kinds, or no base64, stays
-// as it is, and so does one that cannot be written.
+// PictureIsAcceptable) is not taken out: its data: address stays in the
+// page as it came, byte for byte (the user's own content is never lost to a
+// limit), and LeftOut() names it with the reason. A data: address that is
+// no picture of the five kinds, or no base64, stays as it is, and so does
+// one that cannot be written.
 //
 // Threads: a plain value, used on the caller's thread.
 #pragma once
 
 #include "Base64.h"
 #include "HtmlSrcScanner.h"
+#include "ProjectImages.h"
 #include "Sha256.h"
 
 #include <cstddef>
@@ -26,8 +28,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class ProjectImages;
 
 class InlineImageFilter {
  public:
@@ -46,9 +46,10 @@ class InlineImageFilter {
   // How much of out is kept for sure (a picture still coming is not).
   size_t KeptBytes() const;
 
-  // Pictures taken out, and those left out ("images/<name>: <reason>").
+  // Pictures taken out, and those that stay inline for a limit (named by
+  // the address they would have had).
   size_t Taken() const { return m_taken; }
-  const std::vector<std::string>& LeftOut() const { return m_leftOut; }
+  const std::vector<ProjectImages::LeftOut>& LeftOut() const { return m_leftOut; }
   // Why the last picture that stays inline could not be written.
   const std::string& WriteError() const { return m_writeError; }
 
@@ -56,14 +57,14 @@ class InlineImageFilter {
   // into text. False when it cannot be read, or (tooLarge) when what is kept
   // grows beyond maxKept; text is empty then.
   static bool ReadProjectFile(const std::string& path, const ProjectImages& images, size_t maxKept,
-                              std::string& text, std::vector<std::string>& leftOut, bool& tooLarge,
+                              std::string& text, std::vector<ProjectImages::LeftOut>& leftOut, bool& tooLarge,
                               std::string* writeError = nullptr);
 
  private:
   // Where a value of an src attribute is: matching "data:image/", then up
-  // to the comma, then the base64 of a picture, which is left out (its
-  // text dropped from out) once it is above the size limit.
-  enum class Value : uint8_t { None, Prefix, MediaType, Payload, Dropping, Stays };
+  // to the comma, then the base64 of a picture; once that is above the size
+  // limit it stays as it is and is only counted and hashed (TooLarge).
+  enum class Value : uint8_t { None, Prefix, MediaType, Payload, TooLarge, Stays };
   // Where the JSON text is.
   enum class Json : uint8_t {
     Between,
@@ -90,7 +91,7 @@ class InlineImageFilter {
   void HtmlChar(unsigned char c, const char* from, const char* to, bool escaped);
   void OpenValue(size_t at);
   void ValueChar(unsigned char c, const char* from, const char* to, bool escaped);
-  void Decode(const char* from, const char* to, const char* after);
+  void Decode(const char* from, const char* to);
   void CloseValue(const char* at);
   void EndOfText(const char* at);
   void Flush(const char* upTo);
@@ -100,7 +101,7 @@ class InlineImageFilter {
   const ProjectImages& m_images;
   const Text m_text;
   std::string& m_out;
-  const char* m_copyFrom = nullptr;  // the text up to here is on out (or dropped)
+  const char* m_copyFrom = nullptr;  // the text up to here is on out
 
   Json m_json = Json::Between;
   std::vector<Frame> m_stack;
@@ -115,10 +116,10 @@ class InlineImageFilter {
   std::string m_bytes;
   bool m_kindRead = false;
   std::string m_kind;
-  uint64_t m_size = 0;  // bytes of a picture left out as it passed
+  uint64_t m_size = 0;  // bytes of a picture too large to take, as it passed
   std::unique_ptr<Sha256> m_sum;
 
   size_t m_taken = 0;
-  std::vector<std::string> m_leftOut;
+  std::vector<ProjectImages::LeftOut> m_leftOut;
   std::string m_writeError;
 };

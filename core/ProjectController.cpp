@@ -18,6 +18,8 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
@@ -58,19 +60,44 @@ void ForEachPageText(Model& model, F f) {
   }
 }
 
-std::set<std::string> ReferencedImages(const ProjectModel& model) {
-  std::set<std::string> names;
+// The addresses of the project's pictures that the pages show.
+std::set<std::string> ShownImages(const ProjectModel& model) {
+  std::set<std::string> addresses;
   ForEachPageText(model, [&](const std::string& text) {
-    const std::set<std::string> found = ProjectImages::Referenced(text);
-    names.insert(found.begin(), found.end());
+    const std::set<std::string> found = ProjectImages::Shown(text);
+    addresses.insert(found.begin(), found.end());
   });
-  return names;
+  return addresses;
+}
+
+// The file name of a picture's address, empty when it has not the form of
+// one this program gives a picture.
+std::string PictureName(const std::string& address) {
+  const std::string name = address.substr(std::min(address.size(), std::strlen(ProjectImages::kFolder) + 1));
+  return ProjectImages::IsImageName(name) ? name : std::string();
 }
 
 std::string Joined(const std::vector<std::string>& names) {
   std::string out;
   for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
   return out;
+}
+
+std::string Joined(const std::vector<ProjectImages::LeftOut>& pictures) {
+  std::vector<std::string> lines;
+  for (const ProjectImages::LeftOut& picture : pictures) lines.push_back(picture.address + ": " + picture.why);
+  return Joined(lines);
+}
+
+// The pictures in a folder of pictures.
+std::set<std::string> PicturesIn(const std::string& folder) {
+  std::set<std::string> names;
+  boost::system::error_code ec;
+  for (boost::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (ProjectImages::IsImageName(name)) names.insert(name);
+  }
+  return names;
 }
 
 }  // namespace
@@ -233,8 +260,12 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
     return std::string();
   }
 
-  std::vector<std::string> missing;
-  if (!StageImages(snapshot, folder, path, missing)) return std::string();
+  // The user chose to save without these.
+  std::set<std::string> without;
+  for (const Json::Value& address : json::GetArray(in, "withoutPictures"))
+    if (address.isString()) without.insert(address.asString());
+  std::vector<std::string> missing, carried;
+  if (!StageImages(snapshot, folder, path, without, missing, carried)) return std::string();
   // A photo the pages show is never dropped from the file without a word.
   if (!missing.empty()) {
     ReportError("SaveProjectData: the pictures " + Joined(missing) + " are missing, nothing saved");
@@ -246,9 +277,26 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
   Json::Value zip(Json::objectValue);
   zip["zipfile"] = path;
   zip["path"] = folder;
-  if (!Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kZipFolder, zip))) {
+  std::string keptFrom;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    keptFrom = m_keptFrom;
+  }
+  if (!carried.empty()) {
+    Json::Value& carry = zip["carry"] = Json::Value(Json::objectValue);
+    carry["from"] = keptFrom;
+    Json::Value& paths = carry["paths"] = Json::Value(Json::arrayValue);
+    for (const std::string& address : carried) paths.append(address);
+  }
+  const Json::Value zipped = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kZipFolder, zip));
+  if (!json::GetBool(zipped, "success")) {
     ReportError("SaveProjectData: cannot write the project file " + path);
     return std::string();
+  }
+  std::set<std::string> kept(carried.begin(), carried.end());
+  for (const Json::Value& address : json::GetArray(zipped, "notCarried")) {
+    ReportError("SaveProjectData: " + keptFrom + " no longer holds " + address.asString() + "; saved without it");
+    kept.erase(address.asString());
   }
 
   {
@@ -256,6 +304,11 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
     m_path = path;
     m_saved = std::move(snapshot);
     MarkSaved(generation);
+    // The new file holds the pictures kept as they came; those saved
+    // without no longer ask.
+    m_kept.swap(kept);
+    m_keptFrom = path;
+    for (const std::string& address : without) m_pictures.erase(PictureName(address));
   }
   SendToPage(Dispatcher(), pagemethod::kProjectWritten);
   if (DispatcherManager::BriefReplyAsked()) reply = kBriefReply;
@@ -320,6 +373,9 @@ std::string ProjectController::NewProjectData(const std::string& params) {
     m_current = model;
     m_saved = std::move(model);
     m_path.clear();
+    m_pictures.clear();
+    m_kept.clear();
+    m_keptFrom.clear();
     Touched();
     MarkSaved(m_generation);
   }
@@ -366,7 +422,7 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   // and pictures held inline are written out beside the unpacked ones as
   // they pass (they are taken in with those), so only the rest is held.
   std::string content, writeError;
-  std::vector<std::string> inlineLeftOut;
+  std::vector<LeftOutPicture> inlineLeftOut;
   bool tooLarge = false;
   if (!InlineImageFilter::ReadProjectFile(folder + "/" + kProjectFileName, ProjectImages(folder), kMaxModelBytes,
                                           content, inlineLeftOut, tooLarge, &writeError))
@@ -383,13 +439,18 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     if (name.isString()) leftOut.push_back(name.asString());
   if (!writeError.empty())
     ReportError("OpenProjectData: a picture of " + path + " stays inside its page: " + writeError);
-  const std::vector<LeftOutPicture> leftOutPictures = TakeInImages(folder, leftOut, inlineLeftOut, model, path);
+  std::set<std::string> kept, taken;
+  const std::vector<LeftOutPicture> leftOutPictures =
+      TakeInImages(folder, leftOut, inlineLeftOut, model, path, kept, taken);
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_saved = model;
     m_current = std::move(model);
     // A template opens as a new, never saved project.
     m_path = asTemplate ? std::string() : path;
+    m_pictures.swap(taken);
+    m_kept.swap(kept);
+    m_keptFrom = path;
     Touched();
     MarkSaved(m_generation);
   }
@@ -470,6 +531,10 @@ std::string ProjectController::AddProjectImage(const std::string& params) {
     out["error"] = root.empty() ? "The image could not be stored: no working folder." : error;
     return WriteJson(out);
   }
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_pictures.insert(PictureName(address));
+  }
   out["src"] = address;
   return WriteJson(out);
 }
@@ -482,50 +547,53 @@ bool ProjectController::ClearImages() {
 }
 
 std::vector<ProjectController::LeftOutPicture> ProjectController::TakeInImages(
-    const std::string& unpacked, const std::vector<std::string>& leftOut, const std::vector<std::string>& inlineLeftOut,
-    ProjectModel& model, const std::string& path) {
+    const std::string& unpacked, const std::vector<std::string>& leftOut,
+    const std::vector<LeftOutPicture>& inlineLeftOut, const ProjectModel& model, const std::string& path,
+    std::set<std::string>& kept, std::set<std::string>& taken) {
   std::vector<LeftOutPicture> out;
   const std::string root = ImagesRoot();
   if (root.empty()) return out;
 
   if (!ClearImages()) ReportError("OpenProjectData: the pictures of the earlier project could not be removed");
   const ProjectImages images(root);
-  const std::string folder = std::string(ProjectImages::kFolder) + "/";
+  // The archive's pictures that are not taken in; the file keeps them.
+  std::vector<LeftOutPicture> refused;
   for (const std::string& entry : leftOut) {
     // The entry's own name; archives may separate folders with backslashes.
-    const std::string name = entry.substr(entry.find_last_of("/\\") + 1);
-    out.push_back({folder + name, ProjectImages::TooLargeText()});
+    refused.push_back({ProjectImages::Address(entry.substr(entry.find_last_of("/\\") + 1)),
+                       ProjectImages::TooLargeText()});
   }
   // With the pictures an older file held inline, written there as it was read.
-  std::vector<std::string> refused = inlineLeftOut;
-  for (const std::string& why : images.TakeFrom(unpacked)) refused.push_back(why);
-  for (const std::string& why : refused) {
-    // "<name>: <reason>", or the folder itself with its reason.
-    const size_t colon = why.find(": ");
-    const std::string name = why.substr(0, colon);
-    out.push_back({name == ProjectImages::kFolder ? name : folder + name,
-                   colon == std::string::npos ? std::string() : why.substr(colon + 2)});
-  }
-  refused.clear();
-  for (const LeftOutPicture& picture : out) refused.push_back(picture.address + ": " + picture.why);
-  if (!refused.empty())
+  for (LeftOutPicture& picture : images.TakeFrom(unpacked)) refused.push_back(std::move(picture));
+  std::vector<LeftOutPicture> logged = refused;
+  logged.insert(logged.end(), inlineLeftOut.begin(), inlineLeftOut.end());
+  if (!logged.empty())
     BusCall(Dispatcher(), logger::kId, logger::kLogWarn,
-            MessageText("OpenProjectData: pictures of " + path + " are left out and show as missing: " +
-                        Joined(refused)));
+            MessageText("OpenProjectData: pictures of " + path +
+                        " are not taken in and stay in the project as they came: " + Joined(logged)));
+
+  const std::set<std::string> shown = ShownImages(model);
+  for (const LeftOutPicture& picture : refused) {
+    if (picture.address == ProjectImages::kFolder) {
+      out.push_back(picture);
+      continue;
+    }
+    kept.insert(picture.address);
+    // One the pages do not show is no loss the user could see.
+    if (shown.count(picture.address)) out.push_back(picture);
+  }
+  taken = PicturesIn(images.FolderPath());
 
   std::vector<std::string> missing;
-  boost::system::error_code ec;
-  for (const std::string& name : ReferencedImages(model))
-    if (!boost::filesystem::is_regular_file(images.FolderPath() + "/" + name, ec)) missing.push_back(name);
+  for (const std::string& address : shown) {
+    const std::string name = PictureName(address);
+    if (!name.empty() && !taken.count(name) && !kept.count(address)) missing.push_back(address);
+  }
   if (!missing.empty())
     BusCall(Dispatcher(), logger::kId, logger::kLogWarn,
             MessageText("OpenProjectData: " + path + " lacks the pictures " + Joined(missing) +
                         "; they show as missing"));
-  // A refused picture the pages name is named once, with its reason.
-  std::set<std::string> named;
-  for (const LeftOutPicture& picture : out) named.insert(picture.address);
-  for (const std::string& name : missing)
-    if (!named.count(folder + name)) out.push_back({folder + name, "The project file does not hold it."});
+  for (const std::string& address : missing) out.push_back({address, "The project file does not hold it."});
   return out;
 }
 
@@ -541,16 +609,17 @@ void ProjectController::TakeImagesFrom(const std::string& projectFile) {
     return;
   const Json::Value unzip = ProjectUnzip(projectFile, folder);
   if (Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kUnZipToFolder, unzip))) {
-    const std::vector<std::string> refused = ProjectImages(root).TakeFrom(folder);
+    const std::vector<LeftOutPicture> refused = ProjectImages(root).TakeFrom(folder);
     if (!refused.empty())
       BusCall(Dispatcher(), logger::kId, logger::kLogWarn,
-              MessageText("SaveProjectData: pictures of " + projectFile + " are left out: " + Joined(refused)));
+              MessageText("SaveProjectData: pictures of " + projectFile + " are not taken in: " + Joined(refused)));
   }
   empty();
 }
 
 bool ProjectController::StageImages(const ProjectModel& model, const std::string& folder, const std::string& target,
-                                    std::vector<std::string>& missing) {
+                                    const std::set<std::string>& without, std::vector<std::string>& missing,
+                                    std::vector<std::string>& carried) {
   // The staging folder outlives a save: pictures of an earlier project must
   // not ride along into this one.
   const std::string staged = folder + "/" + ProjectImages::kFolder;
@@ -558,15 +627,33 @@ bool ProjectController::StageImages(const ProjectModel& model, const std::string
     ReportError("SaveProjectData: cannot empty " + staged);
     return false;
   }
-  const std::string root = ImagesRoot();
-  std::set<std::string> names = ReferencedImages(model);
+  std::set<std::string> kept, pictures;
+  std::string keptFrom;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    kept = m_kept;
+    pictures = m_pictures;
+    keptFrom = m_keptFrom;
+  }
+  const std::set<std::string> shown = ShownImages(model);
+  std::set<std::string> names;
+  for (const std::string& address : shown) {
+    // Kept as it came, it is carried from the project's file; a picture of
+    // the working folder under the same name wins at the zip.
+    if (kept.count(address) && !keptFrom.empty()) carried.push_back(address);
+    const std::string name = PictureName(address);
+    if (!name.empty()) names.insert(name);
+  }
   if (names.empty()) return true;
+  const std::string root = ImagesRoot();
   std::vector<std::string> notHere;
   std::string error;
   if (root.empty() || !ProjectImages(root).PlaceInto(folder, names, notHere, error)) {
     ReportError("SaveProjectData: cannot stage the pictures: " + error);
     return false;
   }
+  const auto isCarried = [&](const std::string& name) { return kept.count(ProjectImages::Address(name)) != 0; };
+  notHere.erase(std::remove_if(notHere.begin(), notHere.end(), isCarried), notHere.end());
   if (notHere.empty()) return true;
   // The working folder is the program's scratch, and cleaners empty it: a
   // photo gone from it is taken again from the file it was saved in.
@@ -585,6 +672,19 @@ bool ProjectController::StageImages(const ProjectModel& model, const std::string
       return false;
     }
   }
-  for (const std::string& name : notHere) missing.push_back(std::string(ProjectImages::kFolder) + "/" + name);
+  // Only a picture the project held asks; one it never held (named by the
+  // pages, missing since the open) stays as the pages name it.
+  std::vector<std::string> neverHeld;
+  for (const std::string& name : notHere) {
+    const std::string address = ProjectImages::Address(name);
+    if (pictures.count(name) && !without.count(address))
+      missing.push_back(address);
+    else
+      neverHeld.push_back(address);
+  }
+  if (!neverHeld.empty())
+    BusCall(Dispatcher(), logger::kId, logger::kLogWarn,
+            MessageText("SaveProjectData: the pictures " + Joined(neverHeld) +
+                        " are not in the project; the pages keep naming them"));
   return true;
 }

@@ -13,10 +13,12 @@
 #pragma once
 
 #include "MessageReceiver.h"
+#include "ProjectImages.h"
 #include "ProjectModel.h"
 
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,25 +40,27 @@ class ProjectController : public MessageReceiver {
   // True for that reply; a model reply is never taken apart to tell.
   static bool IsTooLargeReply(const std::string& reply);
 
-  // The reply of 10102 when pictures the pages show are neither in the open
-  // project nor in the file being replaced (nor the project's own file):
-  // {"error": "missingPictures", "missing": [their addresses]}. Nothing is
-  // saved; the old file stays whole.
+  // The reply of 10102 when pictures the pages show that were in the open
+  // project's working folder (taken in at its open, or added since) are
+  // gone from it, from the file being replaced and from the project's own
+  // file: {"error": "missingPictures", "missing": [their addresses]}.
+  // Nothing is saved; the old file stays whole. Saving again with
+  // "withoutPictures": [those addresses] saves without them. A picture the
+  // project never held (missing since its open) never stops a save: the
+  // page keeps its address.
   static std::string MissingPicturesReply(const std::vector<std::string>& addresses);
   // The addresses of that reply; none for any other reply (a model reply is
   // never parsed to tell).
   static std::vector<std::string> MissingPictures(const std::string& reply);
 
-  // A picture an open left out: refused by the picture checks (too big, too
-  // many pixels, not a picture, not of its extension's kind, not the bytes
-  // its name stands for), or named by the pages and missing from the file.
-  // The pages show it as missing.
-  struct LeftOutPicture {
-    std::string address;  // "images/<name>"
-    std::string why;      // for the user
-  };
+  // A picture an open did not take in: refused by the picture checks (too
+  // big, too many pixels, not a picture, not of its extension's kind, not
+  // the bytes its name stands for, a name spelled another way), or named by
+  // the pages and missing from the file. The pages show it as missing; the
+  // project keeps one its file holds (see SaveProjectData).
+  using LeftOutPicture = ProjectImages::LeftOut;
   // The brief reply of 10107 and 10112 (DispatcherManager::BriefReplyAsked)
-  // names them, so that the open flow can tell the user:
+  // names those the pages show, so that the open flow can tell the user:
   // {"leftOutPictures": [{"address", "why"}]}; "{}" when none was left out.
   // The model reply is the model JSON alone.
   static std::vector<LeftOutPicture> LeftOutPictures(const std::string& reply);
@@ -105,19 +109,28 @@ class ProjectController : public MessageReceiver {
   bool ClearImages();
   // Takes the unpacked project's pictures, with those its pages held inline
   // (written beside them as project.json was read), into the layout folder,
-  // once the open can no longer fail; reports the pictures left out
-  // (leftOut: entries the unzip did not write; inlineLeftOut: inline ones
-  // beyond the limits, "<name>: <reason>") and those the pages name that the
-  // file lacks (they show as missing) to the logger, and answers them.
+  // once the open can no longer fail. The archive's pictures it does not
+  // take in (leftOut: entries the unzip did not write; those the checks
+  // refuse) stay in the project file (kept gets their addresses); with the
+  // inline ones left in their pages (inlineLeftOut) they go to the log, and
+  // those the pages show, with the pictures the pages name that the file
+  // lacks, are answered for the user. taken: the pictures now in the layout
+  // folder.
   std::vector<LeftOutPicture> TakeInImages(const std::string& unpacked, const std::vector<std::string>& leftOut,
-                                           const std::vector<std::string>& inlineLeftOut, ProjectModel& model,
-                                           const std::string& path);
-  // Puts the pictures the model's pages name into the staging folder. One
+                                           const std::vector<LeftOutPicture>& inlineLeftOut, const ProjectModel& model,
+                                           const std::string& path, std::set<std::string>& kept,
+                                           std::set<std::string>& taken);
+  // Puts the pictures the model's pages show into the staging folder. One
   // missing from the layout folder is taken from the file being replaced
-  // (target) or the project's own file where either holds it; missing gets
-  // the addresses of those found nowhere. False when staging failed.
+  // (target) or the project's own file where either holds it. Those the
+  // project file keeps as they came (m_kept) are carried from it at the zip
+  // (carried). missing gets the addresses of pictures of the working folder
+  // (m_pictures) found nowhere, but those in without; others found nowhere
+  // were never in the project and stay as the pages name them. False when
+  // staging failed.
   bool StageImages(const ProjectModel& model, const std::string& folder, const std::string& target,
-                   std::vector<std::string>& missing);
+                   const std::set<std::string>& without, std::vector<std::string>& missing,
+                   std::vector<std::string>& carried);
   // Takes the pictures of the project file into the layout folder, checked
   // as at an open.
   void TakeImagesFrom(const std::string& projectFile);
@@ -126,6 +139,16 @@ class ProjectController : public MessageReceiver {
   ProjectModel m_current;
   ProjectModel m_saved;
   std::string m_path;
+  // The pictures (file names) that were in the layout folder for this
+  // project: taken in at its open or added since. Only the loss of one of
+  // these makes a save ask.
+  std::set<std::string> m_pictures;
+  // Pictures of the project file that the open did not take in (their
+  // addresses, "images/<name>" as the archive names them), and the file
+  // that holds them: each save carries those the pages still show from it,
+  // as they are stored there, never unpacked into the working folder.
+  std::set<std::string> m_kept;
+  std::string m_keptFrom;
   // Change checks (the File menu asks on every opening) compare the models
   // only when the current one changed since the saved copy and since the
   // last comparison.

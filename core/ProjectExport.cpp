@@ -11,18 +11,11 @@
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/LoggerControllerCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
+#include "platform/Paths.h"
 
 #include <boost/filesystem/path.hpp>
 
 namespace {
-
-std::string Normal(const std::string& path) {
-  std::string out = boost::filesystem::path(path).lexically_normal().generic_string();
-  while (out.size() > 1 && out.back() == '/') out.pop_back();
-  // lexically_normal leaves "/." for a trailing "/".
-  if (out.size() > 2 && out.compare(out.size() - 2, 2, "/.") == 0) out.erase(out.size() - 2);
-  return out;
-}
 
 bool Succeeded(const std::string& reply, const char* key = "success") { return json::GetBool(ParseJson(reply), key); }
 
@@ -49,17 +42,6 @@ struct ProjectExport::Request {
 };
 
 ProjectExport::ProjectExport(DispatcherManager* dispatcher) : m_dispatcher(dispatcher) {}
-
-bool ProjectExport::IsStrictlyInside(const std::string& folder, const std::string& path) {
-  if (folder.empty() || path.empty() || path.find('\0') != std::string::npos) return false;
-  const std::string base = Normal(folder);
-  const std::string target = Normal(path);
-  if (base.empty() || target.size() <= base.size() + 1) return false;
-  // ".." left over at the start of a relative path escapes every base.
-  if (target.compare(0, 2, "..") == 0) return false;
-  const std::string prefix = base == "/" ? "/" : base + "/";
-  return target.compare(0, prefix.size(), prefix) == 0;
-}
 
 void ProjectExport::Fail(const std::string& text) {
   std::string message = MessageText(text);
@@ -103,7 +85,7 @@ void ProjectExport::LeaveOutMissingTheme(Request& request) {
   for (const char* member : {"wireframe_csspath", "wireframe_cssfullpath"}) {
     const std::string sheet = json::GetString(request.model, member);
     // A path leaving the layout folder is refused when it is read.
-    if (sheet.empty() || !IsStrictlyInside(request.layoutFolder, request.layoutFolder + sheet)) continue;
+    if (sheet.empty() || !platform::IsStrictlyInside(request.layoutFolder, request.layoutFolder + sheet)) continue;
     const std::string folder = boost::filesystem::path(request.layoutFolder + sheet).parent_path().generic_string();
     Json::Value params(Json::objectValue);
     params["path"] = folder;
@@ -130,7 +112,7 @@ bool ProjectExport::AskPage(int method, const std::string& params, Json::Value& 
 
 bool ProjectExport::WriteFile(const Request& request, const std::string& relative, const std::string& content) {
   const std::string path = request.exportFolder + "/" + relative;
-  if (!IsStrictlyInside(request.exportFolder, path)) {
+  if (!platform::IsStrictlyInside(request.exportFolder, path)) {
     Fail("Refused to write outside the export folder: " + relative);
     return false;
   }
@@ -146,7 +128,7 @@ bool ProjectExport::WriteFile(const Request& request, const std::string& relativ
 
 bool ProjectExport::ReadLayoutFile(const Request& request, const std::string& relative, std::string& content) {
   const std::string path = request.layoutFolder + relative;
-  if (!IsStrictlyInside(request.layoutFolder, path)) {
+  if (!platform::IsStrictlyInside(request.layoutFolder, path)) {
     Fail("Refused to read outside the editor's layout folder: " + relative);
     return false;
   }
@@ -165,7 +147,7 @@ bool ProjectExport::CopyLayoutFolder(const Request& request, const std::string& 
                                      const std::string& exportRelative) {
   const std::string source = request.layoutFolder + relative;
   const std::string target = request.exportFolder + "/" + exportRelative;
-  if (!IsStrictlyInside(request.layoutFolder, source) || !IsStrictlyInside(request.exportFolder, target)) {
+  if (!platform::IsStrictlyInside(request.layoutFolder, source) || !platform::IsStrictlyInside(request.exportFolder, target)) {
     Fail("Refused to copy a folder from outside the editor's layout folder: " + relative);
     return false;
   }
@@ -183,7 +165,7 @@ bool ProjectExport::CopyLayoutFile(const Request& request, const std::string& re
                                    const std::string& exportRelative) {
   const std::string source = request.layoutFolder + relative;
   const std::string target = request.exportFolder + "/" + exportRelative;
-  if (!IsStrictlyInside(request.layoutFolder, source) || !IsStrictlyInside(request.exportFolder, target)) {
+  if (!platform::IsStrictlyInside(request.layoutFolder, source) || !platform::IsStrictlyInside(request.exportFolder, target)) {
     Fail("Refused to copy a file from outside the editor's layout folder: " + relative);
     return false;
   }
@@ -237,7 +219,7 @@ bool ProjectExport::CopyImages(const Request& request, const std::set<std::strin
     return false;
   }
   for (const std::string& name : names) {
-    const std::string relative = std::string(ProjectImages::kFolder) + "/" + name;
+    const std::string relative = ProjectImages::Address(name);
     Json::Value params(Json::objectValue);
     params["path"] = request.layoutFolder + relative;
     if (!json::GetBool(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kFileExists, params)), "exists")) {
@@ -291,7 +273,7 @@ bool ProjectExport::Modular(const Request& request) {
   // delete is the export's only recursive one: it must name a folder strictly
   // inside the export folder.
   const std::string styleFolder = request.exportFolder + "/" + pf;
-  if (pf.empty() || !IsStrictlyInside(request.exportFolder, styleFolder)) {
+  if (pf.empty() || !platform::IsStrictlyInside(request.exportFolder, styleFolder)) {
     Fail("Refused to remove the framework style folder \"" + pf + "\" of the export");
     return false;
   }
@@ -404,7 +386,7 @@ std::string ProjectExport::ExportToFolder(const std::string& params) {
   }
   const std::string scratch = working + "/export_temp";
   // Copying the scratch folder into itself would never end.
-  if (Normal(target) == Normal(scratch) || IsStrictlyInside(scratch, target)) {
+  if (platform::LexicallyNormal(target) == platform::LexicallyNormal(scratch) || platform::IsStrictlyInside(scratch, target)) {
     Fail("Cannot export into the program's own scratch folder: " + target);
     return WriteJson(result);
   }

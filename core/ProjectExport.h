@@ -37,10 +37,6 @@ class ProjectExport {
   std::string ExportModular(const std::string& params);
   std::string ExportFlat(const std::string& params);
 
-  // Lexical test (no file-system access): true when path, with "." and ".."
-  // resolved, lies strictly below folder.
-  static bool IsStrictlyInside(const std::string& folder, const std::string& path);
-
  private:
   struct Request;
   bool ReadRequest(const std::string& params, const char* handler, Request& request);

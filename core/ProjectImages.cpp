@@ -1,5 +1,6 @@
 #include "ProjectImages.h"
 
+#include "HtmlSrcScanner.h"
 #include "ImageInfo.h"
 #include "InlineImageFilter.h"
 #include "Sha256.h"
@@ -50,6 +51,8 @@ std::string Megabytes(uint64_t bytes) { return std::to_string((bytes + (1u << 20
 }  // namespace
 
 ProjectImages::ProjectImages(std::string root) : m_root(std::move(root)) {}
+
+std::string ProjectImages::Address(const std::string& name) { return std::string(kFolder) + "/" + name; }
 
 bool ProjectImages::IsImageName(const std::string& name) { return NameLengthAt(name, 0) == name.size(); }
 
@@ -113,12 +116,12 @@ bool ProjectImages::Write(const char* bytes, size_t size, const std::string& ext
     error = "The image could not be stored: " + why;
     return false;
   }
-  address = std::string(kFolder) + "/" + name;
+  address = Address(name);
   return true;
 }
 
 size_t ProjectImages::TakeOutInline(std::string& html, std::string* error,
-                                    std::vector<std::string>* leftOut) const {
+                                    std::vector<LeftOut>* leftOut) const {
   std::string out;
   InlineImageFilter filter(*this, InlineImageFilter::Text::Html, out);
   filter.Feed(html.data(), html.size(), true);
@@ -129,17 +132,101 @@ size_t ProjectImages::TakeOutInline(std::string& html, std::string* error,
   return filter.Taken();
 }
 
-std::set<std::string> ProjectImages::Referenced(const std::string& text) {
+std::set<std::string> ProjectImages::Shown(const std::string& html) {
+  // Longer values (an inline picture) are no file of the project.
+  static const size_t kLongest = 1024;
+  const std::string prefix = Address(std::string());
+  std::set<std::string> out;
+  HtmlSrcScanner scanner;
+  std::string value;
+  bool tooLong = false;
+  const char* p = html.data();
+  const char* const end = p + html.size();
+  while (p < end) {
+    // Text and comments are passed over up to the one character that may
+    // end them.
+    if (const unsigned char stop = scanner.TextStop()) {
+      const void* at = std::memchr(p, stop, static_cast<size_t>(end - p));
+      if (!at) break;
+      p = static_cast<const char*>(at);
+    }
+    const unsigned char c = static_cast<unsigned char>(*p++);
+    switch (scanner.Step(c)) {
+      case HtmlSrcScanner::kValueOpens:
+        value.clear();
+        tooLong = false;
+        break;
+      case HtmlSrcScanner::kValueOpensWith:
+        value.assign(1, static_cast<char>(c));
+        tooLong = false;
+        break;
+      case HtmlSrcScanner::kValue:
+        if (value.size() < kLongest)
+          value += static_cast<char>(c);
+        else
+          tooLong = true;
+        break;
+      case HtmlSrcScanner::kValueCloses: {
+        if (tooLong) break;
+        // A browser takes the address without the blanks around it.
+        const size_t first = value.find_first_not_of(" \t\n\r\f");
+        const size_t last = value.find_last_not_of(" \t\n\r\f");
+        if (first == std::string::npos) break;
+        const std::string address = value.substr(first, last - first + 1);
+        if (address.size() > prefix.size() && address.compare(0, prefix.size(), prefix) == 0 &&
+            address.find('/', prefix.size()) == std::string::npos)
+          out.insert(address);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+std::set<std::string> ProjectImages::Referenced(const std::string& html) {
   std::set<std::string> names;
-  const std::string prefix = std::string(kFolder) + "/";
-  for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
-    // "x/images/..." is another folder's.
-    if (at > 0 && IsNameChar(text[at - 1])) continue;
-    const size_t start = at + prefix.size();
-    const size_t length = NameLengthAt(text, start);
-    if (length) names.insert(text.substr(start, length));
+  const size_t prefix = std::strlen(kFolder) + 1;
+  for (const std::string& address : Shown(html)) {
+    const std::string name = address.substr(prefix);
+    if (IsImageName(name)) names.insert(name);
   }
   return names;
+}
+
+namespace {
+
+// A picture's file name is 64 hexadecimal digits and its extension: the
+// first twelve digits tell it apart well enough to be read in a box.
+std::string ShortPictureName(const std::string& address) {
+  static const size_t kShown = 12;
+  static const size_t kLongest = 48;
+  const size_t slash = address.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : address.substr(0, slash + 1);
+  const std::string name = address.substr(folder.size());
+  if (ProjectImages::IsImageName(name)) {
+    const size_t dot = name.rfind('.');
+    return folder + name.substr(0, kShown) + "\u2026" + name.substr(dot);
+  }
+  // Any other entry name comes from the file: cut where it would not fit.
+  if (address.size() <= kLongest) return address;
+  size_t cut = kLongest;
+  while (cut > 0 && (static_cast<unsigned char>(address[cut]) & 0xC0) == 0x80) --cut;
+  return address.substr(0, cut) + "\u2026";
+}
+
+}  // namespace
+
+std::string ProjectImages::ListForUser(const std::vector<LeftOut>& pictures) {
+  static const size_t kNamed = 5;
+  std::string text;
+  for (size_t i = 0; i < pictures.size() && i < kNamed; ++i) {
+    text += (i ? "\n\u2022 " : "\u2022 ") + ShortPictureName(pictures[i].address);
+    if (!pictures[i].why.empty()) text += ": " + pictures[i].why;
+  }
+  if (pictures.size() > kNamed) text += "\nand " + std::to_string(pictures.size() - kNamed) + " more.";
+  return text;
 }
 
 bool ProjectImages::PlaceInto(const std::string& target, const std::set<std::string>& names,
@@ -159,23 +246,29 @@ bool ProjectImages::PlaceInto(const std::string& target, const std::set<std::str
   return true;
 }
 
-std::vector<std::string> ProjectImages::TakeFrom(const std::string& unpackedRoot) const {
-  std::vector<std::string> refused;
+std::vector<ProjectImages::LeftOut> ProjectImages::TakeFrom(const std::string& unpackedRoot) const {
+  std::vector<LeftOut> refused;
   const fs::path from(unpackedRoot + "/" + kFolder);
   boost::system::error_code ec;
   if (!fs::is_directory(from, ec)) return refused;
   std::string why;
   if (!platform::CreateOwnedFolder(FolderPath(), &why)) {
-    refused.push_back(std::string(kFolder) + ": " + why);
+    refused.push_back({kFolder, why});
     return refused;
   }
   for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (!IsImageName(name)) continue;
-    const auto refuse = [&](const std::string& reason) { refused.push_back(name + ": " + reason); };
+    const auto refuse = [&](const std::string& reason) { refused.push_back({Address(name), reason}); };
     boost::system::error_code statError;
     if (!fs::is_regular_file(it->symlink_status(statError))) {
-      refuse("It is not a file.");
+      if (IsImageName(name)) refuse("It is not a file.");
+      continue;
+    }
+    // Another spelling (".PNG", ".jpeg", the hash in capitals) could name
+    // other bytes than a picture of this program's name: it stays in the
+    // project file as it is.
+    if (!IsImageName(name)) {
+      refuse("Its name is not one this program gives a picture; the project file keeps it as it is.");
       continue;
     }
     std::string bytes;

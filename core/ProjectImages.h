@@ -28,6 +28,15 @@ class ProjectImages {
  public:
   static const char kFolder[];  // "images"
 
+  // A picture that was not taken in, with the reason for the user.
+  struct LeftOut {
+    std::string address;  // "images/<name>" as the pages name it
+    std::string why;
+  };
+
+  // The address a page gives the picture file name: "images/<name>".
+  static std::string Address(const std::string& name);
+
   // A picture above these is refused: a phone or camera photo stays well
   // below them; beyond them the page would hold gigabytes of decoded pixels.
   static constexpr size_t kMaxBytes = 50u * 1024 * 1024;
@@ -56,13 +65,18 @@ class ProjectImages {
   // html (a base64 data: address of a PNG, JPEG, GIF, WebP or BMP) with the
   // address of its file, written here (see InlineImageFilter). A data:
   // address that is no such picture, or that cannot be written, stays as it
-  // is; a picture beyond the limits is left out (leftOut: "<name>: <reason>")
-  // and its address names it as missing. Answers how many were taken out.
+  // is, and so does a picture beyond the limits, byte for byte (leftOut
+  // names it with the reason). Answers how many were taken out.
   size_t TakeOutInline(std::string& html, std::string* error = nullptr,
-                       std::vector<std::string>* leftOut = nullptr) const;
+                       std::vector<LeftOut>* leftOut = nullptr) const;
 
-  // The file names ("<hash>.<ext>") of every picture address in text.
-  static std::set<std::string> Referenced(const std::string& text);
+  // What the pages show of the project's pictures: the src values of the
+  // elements of html (read as a browser's tokenizer reads it, HtmlSrcScanner)
+  // that lie in the "images" folder, as written. An address only in text, a
+  // comment, a script or a link shows nothing.
+  static std::set<std::string> Shown(const std::string& html);
+  // The file names ("<hash>.<ext>") of those that have a picture's name.
+  static std::set<std::string> Referenced(const std::string& html);
 
   // Puts the named pictures into target's "images" folder (a hard link where
   // the disk allows, else a copy). Names whose file is not here are listed
@@ -74,9 +88,15 @@ class ProjectImages {
   // this folder, moving them. A file is taken only when it is an acceptable
   // picture of its name's kind whose bytes hash to its name; a file already
   // here under that name is then the same picture. Answers the files left
-  // out, each as "<name>: <reason>"; entries that are not picture names are
-  // left without a word.
-  std::vector<std::string> TakeFrom(const std::string& unpackedRoot) const;
+  // out with the reason, those whose name is not a picture's name as this
+  // program writes it (".PNG", ".jpeg", a hash in capitals) among them: they
+  // stay where they are.
+  std::vector<LeftOut> TakeFrom(const std::string& unpackedRoot) const;
+
+  // The pictures for a box the user reads: one line each, "\u2022 " and the
+  // address cut short, then ": " and the reason where there is one; five of
+  // them, then "and N more." (a project may name hundreds).
+  static std::string ListForUser(const std::vector<LeftOut>& pictures);
 
   // True when name has the form of a picture's file name.
   static bool IsImageName(const std::string& name);

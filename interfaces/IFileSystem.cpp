@@ -312,7 +312,21 @@ std::string IFileSystem::ZipFolder(const std::string& params) {
   }
   const std::string archive = json::GetString(root, "zipfile");
   if (!IsWritablePath(archive)) return SuccessReply(false);
-  return SuccessReply(ZipArchiver().Zip(archive, json::GetString(root, "path")));
+  // Entries of another archive taken as they are stored there ("carry":
+  // {"from": archive, "paths": [paths]}); the reply names those it could not
+  // find there ("notCarried").
+  const Json::Value& carry = json::Member(root, "carry");
+  std::vector<ZipArchiver::Carried> carried;
+  for (const Json::Value& path : json::GetArray(carry, "paths"))
+    if (path.isString()) carried.push_back({json::GetString(carry, "from"), path.asString()});
+  ZipArchiver archiver;
+  const bool zipped = archiver.Zip(archive, json::GetString(root, "path"), carried);
+  if (!zipped || archiver.NotCarried().empty()) return SuccessReply(zipped);
+  Json::Value reply(Json::objectValue);
+  reply["success"] = true;
+  Json::Value& names = reply["notCarried"] = Json::Value(Json::arrayValue);
+  for (const std::string& name : archiver.NotCarried()) names.append(name);
+  return WriteJson(reply);
 }
 
 std::string IFileSystem::ListDirectory(const std::string& params) {

@@ -34,39 +34,14 @@ std::string OpenFailure(const std::string& reply, const std::string& what) {
   return std::string();
 }
 
-// A picture's file name is 64 hexadecimal digits and its extension: the
-// first twelve digits tell it apart well enough to be read in a box.
-std::string ShortPictureName(const std::string& address) {
-  static const size_t kShown = 12;
-  static const size_t kLongest = 48;
-  const size_t slash = address.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : address.substr(0, slash + 1);
-  const std::string name = address.substr(folder.size());
-  if (ProjectImages::IsImageName(name)) {
-    const size_t dot = name.rfind('.');
-    return folder + name.substr(0, kShown) + "\u2026" + name.substr(dot);
-  }
-  // Any other entry name comes from the file: cut where it would not fit.
-  if (address.size() <= kLongest) return address;
-  size_t cut = kLongest;
-  while (cut > 0 && (static_cast<unsigned char>(address[cut]) & 0xC0) == 0x80) --cut;
-  return address.substr(0, cut) + "\u2026";
-}
-
 // What the user is told after an open that left pictures out: how many, a
 // few of them by name with the reason, and how many more.
 std::string LeftOutPicturesText(const std::vector<ProjectController::LeftOutPicture>& pictures) {
-  // A handful of lines: a project may name hundreds.
-  static const size_t kNamed = 5;
   const size_t count = pictures.size();
   std::string text = count == 1
                          ? std::string("A picture of this project was left out and shows as missing:")
                          : std::to_string(count) + " pictures of this project were left out and show as missing:";
-  text += "\n";
-  for (size_t i = 0; i < count && i < kNamed; ++i)
-    text += "\n\u2022 " + ShortPictureName(pictures[i].address) + ": " + pictures[i].why;
-  if (count > kNamed) text += "\nand " + std::to_string(count - kNamed) + " more.";
-  return text;
+  return text + "\n\n" + ProjectImages::ListForUser(pictures);
 }
 
 // Once per open, after the project is in place: the pictures the open

@@ -5,16 +5,15 @@
 #include "text/JsonText.h"
 #include "NewProjectController.h"
 #include "ProjectController.h"
-#include "ProjectExport.h"
+#include "ProjectImages.h"
 #include "buscodes/AppControllerCodes.h"
 #include "buscodes/EditorPageCodes.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/ISaveActionsCodes.h"
 #include "buscodes/PreferencesControllerCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
+#include "platform/Paths.h"
 #include "platform/SafeFile.h"
-
-#include <boost/filesystem/operations.hpp>
 
 ISaveActions::ISaveActions(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
   Register(saveactions::kDoSave, &ISaveActions::DoSave);
@@ -27,6 +26,7 @@ ISaveActions::ISaveActions(DispatcherManager* dispatcher) : MessageReceiver(disp
   Register(saveactions::kShowSaveBeforeContinueDialog, &ISaveActions::ShowSaveBeforeContinueDialog);
   Register(saveactions::kShowRevertDialog, &ISaveActions::ShowRevertDialog);
   Register(saveactions::kRevertToSaved, &ISaveActions::RevertToSaved);
+  Register(saveactions::kShowMissingPicturesDialog, &ISaveActions::ShowMissingPicturesDialog);
 }
 
 ISaveActions::~ISaveActions() = default;
@@ -37,12 +37,29 @@ bool ISaveActions::IsInWorkingFolder(const std::string& path) {
   // extraction folder is emptied at every open, and all of it at every start.
   // ".." and links are read as the system reads them.
   const std::string working = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder);
-  if (working.empty()) return false;
-  if (ProjectExport::IsStrictlyInside(working, path)) return true;
-  boost::system::error_code pathError, workingError;
-  const boost::filesystem::path real = boost::filesystem::weakly_canonical(path, pathError);
-  const boost::filesystem::path realWorking = boost::filesystem::weakly_canonical(working, workingError);
-  return !pathError && !workingError && ProjectExport::IsStrictlyInside(realWorking.string(), real.string());
+  return !working.empty() && platform::IsInsideAsResolved(working, path);
+}
+
+std::string ISaveActions::MissingPicturesText(const std::vector<std::string>& addresses) {
+  std::vector<ProjectImages::LeftOut> pictures;
+  for (const std::string& address : addresses) pictures.push_back({address, std::string()});
+  const std::string head =
+      addresses.size() == 1
+          ? std::string("A picture that was added to this project is no longer in the program's working folder, "
+                        "nor in the project file, so it cannot be saved with the project:")
+          : std::to_string(addresses.size()) +
+                " pictures that were added to this project are no longer in the program's working folder, nor in "
+                "the project file, so they cannot be saved with the project:";
+  return head + "\n\n" + ProjectImages::ListForUser(pictures);
+}
+
+std::string ISaveActions::MissingPicturesQuestion(size_t count) {
+  return count == 1 ? "Save the project without it, or cancel and add it again?"
+                    : "Save the project without them, or cancel and add them again?";
+}
+
+std::string ISaveActions::SaveWithoutButton(size_t count) {
+  return count == 1 ? "Save Without It" : "Save Without Them";
 }
 
 std::string ISaveActions::DoSave(const std::string&) {
@@ -82,20 +99,31 @@ std::string ISaveActions::SaveProject(const std::string& params) {
     return std::string();
   }
 
-  const std::string reply = BusCallBrief(d, project::kId, project::kSaveProjectData, in);
-  const std::vector<std::string> missing = ProjectController::MissingPictures(reply);
-  if (reply.empty() || !missing.empty()) {
+  std::string reply = BusCallBrief(d, project::kId, project::kSaveProjectData, in);
+  // Pictures the project held are gone from everywhere: the user decides.
+  // Saving without them can meet more that went meanwhile; each is asked
+  // about once.
+  for (std::vector<std::string> missing = ProjectController::MissingPictures(reply); !missing.empty();
+       missing = ProjectController::MissingPictures(reply)) {
+    Json::Value ask(Json::objectValue);
+    Json::Value& list = ask["missing"] = Json::Value(Json::arrayValue);
+    for (const std::string& address : missing) list.append(address);
+    const Json::Value answer = ParseJson(BusCall(d, saveactions::kId, saveactions::kShowMissingPicturesDialog, ask));
+    if (!json::GetBool(answer, "saveWithout")) {
+      // Nothing is written: the old file stays whole, and a quit waits.
+      BusCall(d, app::kId, app::kClearCurrentAction);
+      return std::string();
+    }
+    Json::Value& without = in["withoutPictures"];
+    if (!without.isArray()) without = Json::Value(Json::arrayValue);
+    for (const std::string& address : missing) without.append(address);
+    reply = BusCallBrief(d, project::kId, project::kSaveProjectData, in);
+  }
+  if (reply.empty()) {
     // The old file is whole and the project keeps its path; the user is told
     // and the action ends, so that a quit never follows a failed save. A
-    // read-only file is named, and Save As is the way on; so are pictures
-    // that could not be found, so that none is dropped without a word.
-    std::string names;
-    for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
-    ShowEditorAlert(d, !missing.empty()
-                           ? "The project could not be saved: the pictures " + names +
-                                 " that its pages show are no longer in the program's working folder, nor in the "
-                                 "project file. Add them again, or remove them from the pages, and save again."
-                       : platform::IsReadOnlyFile(path)
+    // read-only file is named, and Save As is the way on.
+    ShowEditorAlert(d, platform::IsReadOnlyFile(path)
                            ? "The project could not be saved: the file \"" + path +
                                  "\" is read-only. Use Save As to save the project under another name."
                            : std::string("The project could not be saved."));

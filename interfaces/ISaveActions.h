@@ -9,6 +9,7 @@
 #include "MessageReceiver.h"
 
 #include <string>
+#include <vector>
 
 class ISaveActions : public MessageReceiver {
  public:
@@ -24,11 +25,23 @@ class ISaveActions : public MessageReceiver {
   virtual std::string ShowSaveBeforeContinueDialog(const std::string& params) = 0;  // 26107
   virtual std::string ShowRevertDialog(const std::string& params) = 0;              // 26108
   virtual std::string RevertToSaved(const std::string& params);                     // 26109
+  // 26110 {"missing": [addresses]}: asks whether to save without pictures
+  // that are gone (MissingPicturesText); answers {"saveWithout": bool}.
+  virtual std::string ShowMissingPicturesDialog(const std::string& params) = 0;
+
+  // The question of 26110: the pictures that the project held and that are
+  // gone from the working folder and from its files, a few by name and the
+  // rest counted.
+  static std::string MissingPicturesText(const std::vector<std::string>& addresses);
+  // Its informative text and the button that saves.
+  static std::string MissingPicturesQuestion(size_t count);
+  static std::string SaveWithoutButton(size_t count);
 
   // 26102: saves to "path" (the extension made ".wvxp"). A failed save tells
   // the user, ends the current action and adds no recent entry; a target in
   // the program's working folder is refused the same way before anything is
-  // written.
+  // written. Pictures the project held that are gone everywhere make it ask
+  // (26110): saved without them, or cancelled with the old file whole.
   std::string SaveProject(const std::string& params);
 
  private:

@@ -4,9 +4,9 @@
 #include "DispatcherManager.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
-#include "ProjectExport.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/LoggerControllerCodes.h"
+#include "platform/Paths.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -67,7 +67,7 @@ std::vector<std::string> TemplateFiles::SyncAndList(const std::string& librarySu
 
 bool TemplateFiles::Unpack(const std::string& archive, const std::string& parent, const std::string& folder,
                            std::string* error) {
-  if (!ProjectExport::IsStrictlyInside(parent, folder)) {
+  if (!platform::IsStrictlyInside(parent, folder)) {
     if (error) *error = "the folder " + folder + " is not inside " + parent;
     return false;
   }

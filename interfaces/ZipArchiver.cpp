@@ -15,7 +15,9 @@
 #include <ctime>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <unordered_set>
 #include <fcntl.h>
@@ -99,7 +101,7 @@ bool IsAscii(const std::string& s) {
 // header minizip gives an entry it deflates itself: the time of writing, the
 // text mark where deflate took the data for text, bit 11 for a non-ASCII
 // (UTF-8) name; marked as made on Unix, as a plain file.
-bool OpenEntry(zipFile zf, const std::string& entryName, bool zip64, bool text) {
+bool OpenEntry(zipFile zf, const std::string& entryName, bool zip64, bool text, int method = Z_DEFLATED) {
   zip_fileinfo info;
   std::memset(&info, 0, sizeof(info));
   info.internal_fa = text ? 1 : 0;
@@ -114,7 +116,7 @@ bool OpenEntry(zipFile zf, const std::string& entryName, bool zip64, bool text) 
   info.tmz_date.tm_mon = local.tm_mon;
   info.tmz_date.tm_year = local.tm_year + 1900;
   const unsigned long flags = IsAscii(entryName) ? 0 : 0x800;
-  return zipOpenNewFileInZip4_64(zf, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, kLevel, 1,
+  return zipOpenNewFileInZip4_64(zf, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method, kLevel, 1,
                                  -MAX_WBITS, kMemLevel, Z_DEFAULT_STRATEGY, nullptr, 0,
                                  kMadeByUnix | (zip64 ? 45 : 20), flags,
                                  zip64 ? 1 : 0) == ZIP_OK;
@@ -368,8 +370,9 @@ bool ZipArchiver::ExtractEntry(ZipReader& reader, const ZipReader::Entry& entry,
   return true;
 }
 
-bool ZipArchiver::Zip(const std::string& archivePath, const std::string& folder) {
+bool ZipArchiver::Zip(const std::string& archivePath, const std::string& folder, const std::vector<Carried>& carried) {
   m_error.clear();
+  m_notCarried.clear();
   if (archivePath.empty() || folder.empty()) return Fail("Empty archive or folder path");
   boost::system::error_code ec;
   if (!fs::is_directory(folder, ec)) return Fail("Not a folder: " + folder);
@@ -379,15 +382,18 @@ bool ZipArchiver::Zip(const std::string& archivePath, const std::string& folder)
   std::string error;
   const bool written = platform::SafeReplaceFile(
       archivePath,
-      [this, &folder](const std::string& tempPath, std::string* why) {
+      [this, &folder, &carried](const std::string& tempPath, std::string* why) {
         zipFile zf = zipOpen64(tempPath.c_str(), APPEND_STATUS_CREATE);
         if (!zf) {
           *why = "Cannot create the archive";
           return false;
         }
         std::vector<FileToAdd> files;
-        const bool added = ListFolder(folder, std::string(), &files) && CheckZippedShape(files) && AddFiles(zf, files);
-        const bool closed = zipClose(zf, nullptr) == ZIP_OK && (!added || AddZip64End(tempPath, files.size()));
+        size_t carriedCount = 0;
+        const bool added = ListFolder(folder, std::string(), &files) && CheckZippedShape(files) &&
+                           AddFiles(zf, files) && AddCarried(zf, carried, files, &carriedCount);
+        const bool closed =
+            zipClose(zf, nullptr) == ZIP_OK && (!added || AddZip64End(tempPath, files.size() + carriedCount));
         if (added && !closed) *why = "Cannot finish the archive";
         if (!added) *why = m_error;
         return added && closed;
@@ -540,5 +546,47 @@ bool ZipArchiver::AddFiles(void* archive, const std::vector<FileToAdd>& files) {
   }
   while (!queue.empty())
     if (!writeFront()) return false;
+  return true;
+}
+
+bool ZipArchiver::AddCarried(void* archive, const std::vector<Carried>& carried, const std::vector<FileToAdd>& files,
+                             size_t* added) {
+  zipFile zf = static_cast<zipFile>(archive);
+  std::set<std::string> written;
+  for (const FileToAdd& f : files) written.insert(f.entryName);
+  // An archive that cannot be read carries nothing.
+  std::map<std::string, std::unique_ptr<ZipReader>> readers;
+  for (const Carried& c : carried) {
+    if (c.path.empty() || written.count(c.path)) continue;
+    std::unique_ptr<ZipReader>& reader = readers[c.archive];
+    if (!reader) {
+      reader.reset(new ZipReader);
+      if (!reader->Open(c.archive, m_limits.maxEntries)) reader.reset(new ZipReader);
+    }
+    const ZipReader::Entry* found = nullptr;
+    for (const ZipReader::Entry& e : reader->Entries())
+      if (SafeEntryPath(e.name) == c.path) found = &e;
+    if (!found || (found->flags & 1) || (found->method != 0 && found->method != Z_DEFLATED)) {
+      m_notCarried.push_back(c.path);
+      continue;
+    }
+    const ZipReader::Entry& e = *found;
+    const bool zip64 = e.size >= m_limits.zip64Limit || e.compressedSize >= m_limits.zip64Limit;
+    // The entry is opened with its first bytes, so that one whose place in
+    // its archive is damaged is left out before anything of it is written.
+    bool opened = false;
+    const auto open = [&] { return opened || (opened = OpenEntry(zf, c.path, zip64, false, e.method)); };
+    const bool copied = reader->ReadStored(e, [&](const char* data, size_t size) {
+      return open() && zipWriteInFileInZip(zf, data, static_cast<unsigned>(size)) == ZIP_OK;
+    });
+    if (!copied && !opened) {
+      m_notCarried.push_back(c.path);
+      continue;
+    }
+    if (!copied || !open()) return Fail("Cannot carry the entry " + c.path + ": " + reader->LastError());
+    if (zipCloseFileInZipRaw64(zf, e.size, e.crc) != ZIP_OK) return Fail("Cannot finish the entry " + c.path);
+    written.insert(c.path);
+    ++*added;
+  }
   return true;
 }

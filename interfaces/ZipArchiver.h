@@ -78,11 +78,25 @@ class ZipArchiver {
   // True when every entry was written; false at the first failure.
   bool Unzip(const std::string& archivePath, const std::string& folder);
 
-  // Zips every file below folder into a new archive at archivePath. The
-  // archive is written under a temporary name in the same folder and renamed
-  // over archivePath only when it is complete, so a failure leaves an
-  // existing file untouched.
-  bool Zip(const std::string& archivePath, const std::string& folder);
+  // An entry of another archive that a new archive takes as it is stored
+  // there (its compressed bytes, size and CRC), never unpacked: a project's
+  // picture that its open did not take in goes from the project's file into
+  // each save of it this way.
+  struct Carried {
+    std::string archive;  // the archive that holds it
+    std::string path;     // its path there, as SafeEntryPath gives it, and in the new archive
+  };
+
+  // Zips every file below folder into a new archive at archivePath, then
+  // the carried entries (one of the same path as a file of the folder is
+  // left to the file). The archive is written under a temporary name in the
+  // same folder and renamed over archivePath only when it is complete, so a
+  // failure leaves an existing file untouched.
+  bool Zip(const std::string& archivePath, const std::string& folder, const std::vector<Carried>& carried = {});
+
+  // The carried paths the last Zip did not find, or found damaged, in their
+  // archive: the new archive holds the rest.
+  const std::vector<std::string>& NotCarried() const { return m_notCarried; }
 
   // What went wrong in the last failed call, for the log (empty after success).
   const std::string& LastError() const { return m_error; }
@@ -117,6 +131,8 @@ class ZipArchiver {
   };
   bool ListFolder(const std::string& folder, const std::string& prefix, std::vector<FileToAdd>* files);
   bool AddFiles(void* archive, const std::vector<FileToAdd>& files);
+  bool AddCarried(void* archive, const std::vector<Carried>& carried, const std::vector<FileToAdd>& files,
+                  size_t* added);
   bool CheckTreeShape(const std::vector<std::string>& paths);
   bool CheckZippedShape(const std::vector<FileToAdd>& files);
   bool Fail(const std::string& text);
@@ -125,5 +141,6 @@ class ZipArchiver {
   unsigned long long m_written = 0;  // bytes extracted by the running Unzip
   bool m_fileTooLarge = false;
   std::vector<std::string> m_leftOut;
+  std::vector<std::string> m_notCarried;
   std::string m_error;
 };

@@ -203,16 +203,38 @@ bool ZipReader::Open(const std::string& path, uint64_t maxEntries) {
   return true;
 }
 
-bool ZipReader::Read(const Entry& entry, const std::function<bool(const char*, size_t)>& write) {
-  m_error.clear();
-  if (entry.flags & 1) return Fail("Encrypted entry: " + entry.name);
-  if (entry.method != 0 && entry.method != Z_DEFLATED) return Fail("Unsupported compression method: " + entry.name);
+bool ZipReader::DataStart(const Entry& entry, uint64_t* start) {
   char local[kLocalSize];
   if (!ReadAt(entry.localHeaderOffset, local, sizeof(local)) || Get32(local) != kLocalSignature)
     return Fail("Damaged local header of the entry " + entry.name);
   const uint64_t dataStart = entry.localHeaderOffset + kLocalSize + Get16(local + 26) + Get16(local + 28);
   if (dataStart > m_directoryOffset || entry.compressedSize > m_directoryOffset - dataStart)
     return Fail("Damaged data in the entry " + entry.name);
+  *start = dataStart;
+  return true;
+}
+
+bool ZipReader::ReadStored(const Entry& entry, const std::function<bool(const char*, size_t)>& write) {
+  m_error.clear();
+  uint64_t offset = 0;
+  if (!DataStart(entry, &offset)) return false;
+  std::vector<char> input(kInputChunk);
+  for (uint64_t left = entry.compressedSize; left > 0;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, input.size()));
+    if (!ReadAt(offset, input.data(), n)) return Fail("Damaged data in the entry " + entry.name);
+    if (!write(input.data(), n)) return Fail("Cannot write the entry " + entry.name);
+    offset += n;
+    left -= n;
+  }
+  return true;
+}
+
+bool ZipReader::Read(const Entry& entry, const std::function<bool(const char*, size_t)>& write) {
+  m_error.clear();
+  if (entry.flags & 1) return Fail("Encrypted entry: " + entry.name);
+  if (entry.method != 0 && entry.method != Z_DEFLATED) return Fail("Unsupported compression method: " + entry.name);
+  uint64_t dataStart = 0;
+  if (!DataStart(entry, &dataStart)) return false;
   if (entry.method == 0 && entry.compressedSize != entry.size) return Fail("Damaged data in the entry " + entry.name);
 
   std::vector<char> input(kInputChunk);

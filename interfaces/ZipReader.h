@@ -54,10 +54,18 @@ class ZipReader {
   // answers false.
   bool Read(const Entry& entry, const std::function<bool(const char* data, size_t size)>& write);
 
+  // Hands the entry's data to write as it is stored (compressed, not
+  // checked), for an entry carried into another archive as it came. False
+  // when its place in the archive is damaged or write answers false.
+  bool ReadStored(const Entry& entry, const std::function<bool(const char* data, size_t size)>& write);
+
   const std::string& LastError() const { return m_error; }
 
  private:
   bool ReadAt(uint64_t offset, char* data, size_t size);
+  // Where the entry's stored data starts, checked to lie before the
+  // directory.
+  bool DataStart(const Entry& entry, uint64_t* start);
   bool Fail(const std::string& text);
 
   int m_fd = -1;

@@ -2,6 +2,9 @@
 
 #include "ErrorText.h"
 
+#include <boost/filesystem/operations.hpp>
+#include <boost/filesystem/path.hpp>
+
 #include <QStandardPaths>
 #include <QString>
 
@@ -212,6 +215,33 @@ bool EnsureSharedSettingsFolder(std::string* error) {
 bool EnsureKnownHostsFolder(std::string* error) {
   const std::string file = KnownHostsFile();
   return CreatePrivateFolder(file.substr(0, file.rfind('/')), 0700, error);
+}
+
+std::string LexicallyNormal(const std::string& path) {
+  std::string out = boost::filesystem::path(path).lexically_normal().generic_string();
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  // lexically_normal leaves "/." for a trailing "/".
+  if (out.size() > 2 && out.compare(out.size() - 2, 2, "/.") == 0) out.erase(out.size() - 2);
+  return out;
+}
+
+bool IsStrictlyInside(const std::string& folder, const std::string& path) {
+  if (folder.empty() || path.empty() || path.find('\0') != std::string::npos) return false;
+  const std::string base = LexicallyNormal(folder);
+  const std::string target = LexicallyNormal(path);
+  if (base.empty() || target.size() <= base.size() + 1) return false;
+  // ".." left over at the start of a relative path escapes every base.
+  if (target.compare(0, 2, "..") == 0) return false;
+  const std::string prefix = base == "/" ? "/" : base + "/";
+  return target.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool IsInsideAsResolved(const std::string& folder, const std::string& path) {
+  if (IsStrictlyInside(folder, path)) return true;
+  boost::system::error_code pathError, folderError;
+  const boost::filesystem::path real = boost::filesystem::weakly_canonical(path, pathError);
+  const boost::filesystem::path realFolder = boost::filesystem::weakly_canonical(folder, folderError);
+  return !pathError && !folderError && IsStrictlyInside(realFolder.string(), real.string());
 }
 
 }  // namespace platform

@@ -69,6 +69,15 @@ bool IsSafeToDeleteWorkingFolder(const std::string& path);
 bool EnsureSharedSettingsFolder(std::string* error = nullptr);
 bool EnsureKnownHostsFolder(std::string* error = nullptr);
 
+// Lexical test (no file-system access): true when path, with "." and ".."
+// resolved, lies strictly below folder.
+bool IsStrictlyInside(const std::string& folder, const std::string& path);
+// True when path lies strictly below folder as written or as the system
+// reads both ("..", links followed as far as they exist).
+bool IsInsideAsResolved(const std::string& folder, const std::string& path);
+// path with "." and ".." resolved, "/" separators and no trailing one.
+std::string LexicallyNormal(const std::string& path);
+
 // Creates folder and its missing parents with mode; the folder itself, when
 // it is ours, is narrowed to mode. A symlink or a non-folder there is refused.
 bool CreatePrivateFolder(const std::string& folder, unsigned mode, std::string* error);

@@ -9,6 +9,31 @@
 
 #include <QApplication>
 
+namespace {
+
+// A box wraps its text only at blanks: a long name without one (a picture's
+// 64-digit name, a path) kept the box from narrowing and ran off its edge at
+// high densities. Such a run gets a zero-width break opportunity every few
+// characters; what the user reads does not change.
+QString Breakable(const QString& text) {
+  static const int kRun = 16;
+  QString out;
+  out.reserve(text.size() + text.size() / kRun);
+  int run = 0;
+  for (const QChar c : text) {
+    if (c.isSpace()) {
+      run = 0;
+    } else if (++run > kRun && !c.isLowSurrogate()) {
+      out += QChar(0x200B);
+      run = 1;
+    }
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
 AlertsDelegate::AlertsDelegate(DispatcherManager* dispatcher) : QObject(nullptr), m_dispatcher(dispatcher) {}
 
 void AlertsDelegate::showMessage(const std::string& message, const std::string& okButton, const std::string& helpButton,
@@ -33,7 +58,7 @@ void AlertsDelegate::showMessage(const std::string& message, const std::string&,
   box.setIcon(QMessageBox::Warning);
   // Alert texts come from the page and from files: shown as written.
   box.setTextFormat(Qt::PlainText);
-  box.setText(QString::fromStdString(message));
+  box.setText(Breakable(QString::fromStdString(message)));
   const bool offerHelp = !helpButton.empty() && !helpURL.empty();
   box.setStandardButtons(offerHelp ? (QMessageBox::Ok | QMessageBox::Help) : QMessageBox::Ok);
   box.setDefaultButton(QMessageBox::Ok);

@@ -132,3 +132,26 @@ std::string SaveActions::ShowRevertDialog(const std::string&) {
     BusCall(Dispatcher(), app::kId, app::kClearCurrentAction);
   return "{}";
 }
+
+std::string SaveActions::ShowMissingPicturesDialog(const std::string& params) {
+  std::vector<std::string> missing;
+  for (const Json::Value& address : json::GetArray(ParseJson(params), "missing"))
+    if (address.isString()) missing.push_back(address.asString());
+  CustomMessageBox box(m_window);
+  box.setMinimumBoxWidth(400);
+  box.setWindowTitle(QStringLiteral("Save"));
+  box.setIcon(QMessageBox::Warning);
+  // Names come from the project: shown as written.
+  box.setTextFormat(Qt::PlainText);
+  box.setText(QString::fromStdString(MissingPicturesText(missing)));
+  box.setInformativeText(QString::fromStdString(MissingPicturesQuestion(missing.size())));
+  QPushButton* saveWithout =
+      box.addButton(QString::fromStdString(SaveWithoutButton(missing.size())), QMessageBox::AcceptRole);
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
+  box.exec();
+  Json::Value answer(Json::objectValue);
+  answer["saveWithout"] = box.clickedButton() == saveWithout;
+  return WriteJson(answer);
+}

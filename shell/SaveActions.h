@@ -23,6 +23,7 @@ class SaveActions : public ISaveActions {
   std::string ShowNeedsSaveAlert(const std::string& params) override;
   std::string ShowSaveBeforeContinueDialog(const std::string& params) override;
   std::string ShowRevertDialog(const std::string& params) override;
+  std::string ShowMissingPicturesDialog(const std::string& params) override;
 
   // The file filter of the project dialogs.
   static QString ProjectFilter(const char* pattern);

@@ -37,7 +37,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 // The text through a filter, handed over in pieces of `piece` bytes with
 // what a piece leaves unused handed in again, as a file is read.
 std::string Filtered(const ProjectImages& images, InlineImageFilter::Text kind, const std::string& text, size_t piece,
-                     std::vector<std::string>* leftOut = nullptr) {
+                     std::vector<ProjectImages::LeftOut>* leftOut = nullptr) {
   std::string out;
   InlineImageFilter filter(images, kind, out);
   std::string pending;
@@ -143,8 +143,10 @@ TEST(InlineImageFilter, OnlyAnElementsSrcIsTakenOutAndTheRestStaysByteForByte) {
 }
 
 // A picture beyond the limits of a chosen photo (50 MB, 100 megapixels, a
-// header whose size can be read) was taken in all the same.
-TEST(InlineImageFilter, APictureBeyondTheLimitsIsLeftOutAndNamedAsMissing) {
+// header whose size can be read) is not taken in; it was then replaced by
+// an address to a file never written, so an older project lost it. It stays
+// inline as it came, named with its reason.
+TEST(InlineImageFilter, APictureBeyondTheLimitsStaysInlineByteForByte) {
   const std::string good = Jpeg(640, 480, 2000);
   const struct {
     const char* name;
@@ -163,21 +165,22 @@ TEST(InlineImageFilter, APictureBeyondTheLimitsIsLeftOutAndNamedAsMissing) {
     SCOPED_TRACE(c.name);
     const ProjectImages images(testenv::MakeTempDir("images"));
     const std::string name = Sha256::Of(c.bytes.data(), c.bytes.size()) + "." + c.extension;
-    const std::string html = "<img src=\"data:image/jpeg;base64," + Base64(c.bytes) + "\"><img src=\"data:image/jpeg;base64," +
-                             Base64(good) + "\">";
+    const std::string kept = "<img src=\"data:image/jpeg;base64," + Base64(c.bytes) + "\">";
+    const std::string html = kept + "<img src=\"data:image/jpeg;base64," + Base64(good) + "\">";
     for (InlineImageFilter::Text kind : {InlineImageFilter::Text::Html, InlineImageFilter::Text::ProjectFile}) {
       const bool json = kind == InlineImageFilter::Text::ProjectFile;
       Json::Value project;
       project["pages"][0]["html"] = html;
-      std::vector<std::string> leftOut;
+      std::vector<ProjectImages::LeftOut> leftOut;
       const std::string out = Filtered(images, kind, json ? WriteJson(project) : html, 1 << 16, &leftOut);
       const std::string page = json ? json::GetString(ParseJson(out)["pages"][0], "html") : out;
-      EXPECT_EQ(page.find("data:"), std::string::npos) << page.substr(0, 200);
-      EXPECT_EQ(page.find("<img src=\"images/" + name + "\"><img src=\"images/"), 0u) << page.substr(0, 200);
-      EXPECT_EQ(leftOut, std::vector<std::string>{name + ": " + c.reason});
-      EXPECT_FALSE(fs::exists(images.FolderPath() + "/" + name)) << "it shows as missing";
+      EXPECT_TRUE(page.compare(0, kept.size(), kept) == 0) << page.substr(0, 200);
+      EXPECT_EQ(page.substr(kept.size()), "<img src=\"images/" + Sha256::Of(good.data(), good.size()) + ".jpg\">");
+      ASSERT_EQ(leftOut.size(), 1u);
+      EXPECT_EQ(leftOut[0].address, "images/" + name);
+      EXPECT_EQ(leftOut[0].why, c.reason);
+      EXPECT_FALSE(fs::exists(images.FolderPath() + "/" + name));
       EXPECT_EQ(FilesIn(images.FolderPath()), 1u) << "the good one beside it";
-      EXPECT_LT(out.size(), 1000u);
     }
   }
 }

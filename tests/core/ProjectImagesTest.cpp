@@ -7,6 +7,8 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace fs = boost::filesystem;
 using namespace picturetest;
 
@@ -157,6 +159,36 @@ TEST(ProjectImages, ReferencedNamesOnlyThePicturesFolder) {
   EXPECT_EQ(ProjectImages::Referenced(text), (std::set<std::string>{a + ".jpg", b + ".png"}));
 }
 
+// A picture address in text blocked every save: what the pages show is the
+// src of an element, as the take-out's tokenizer reads it.
+TEST(ProjectImages, OnlyTheSrcOfAnElementShowsAPicture) {
+  const std::string address = "images/" + std::string(64, 'c') + ".png";
+  const struct {
+    const char* name;
+    std::string html;
+    bool shown;
+  } cases[] = {
+      {"an image", "<p><img alt=x src=\"" + address + "\"></p>", true},
+      {"unquoted, blanks around", "<img src = " + address + " >", true},
+      {"capitals", "<IMG SRC='" + address + "'>", true},
+      {"a paragraph", "<p>" + address + "</p>", false},
+      {"a comment", "<!-- <img src=\"" + address + "\"> -->", false},
+      {"a script string", "<script>var s = \"<img src='" + address + "'>\";</script>", false},
+      {"a link", "<a href=\"" + address + "\">photo</a>", false},
+      {"another attribute", "<img data-src=\"" + address + "\">", false},
+      {"a text area", "<textarea><img src=\"" + address + "\"></textarea>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ProjectImages::Referenced(c.html).size(), c.shown ? 1u : 0u);
+    EXPECT_EQ(ProjectImages::Shown(c.html), c.shown ? std::set<std::string>{address} : std::set<std::string>{});
+  }
+  // Another spelling is shown as written, and is no name of this program.
+  const std::string other = "images/" + std::string(64, 'C') + ".PNG";
+  EXPECT_EQ(ProjectImages::Shown("<img src=\"" + other + "\">"), std::set<std::string>{other});
+  EXPECT_TRUE(ProjectImages::Referenced("<img src=\"" + other + "\">").empty());
+}
+
 // A received project held files named after a photo the user has, with
 // other bytes: they were taken by their name alone and then saved, exported
 // and shown in place of the user's photo.
@@ -198,17 +230,25 @@ TEST(ProjectImages, AReceivedPictureIsTakenOnlyWhenItIsWhatItsNameSays) {
       const std::string received = testenv::MakeTempDir("received");
       fs::create_directories(received + "/images");
       testenv::WriteFile(received + "/images/" + c.file, c.bytes);
-      testenv::WriteFile(received + "/images/notes.txt", "not a picture name, left without a word");
+      // Another spelling is never taken under this program's name.
+      const std::string upper = "images/" + PictureName(png, "PNG");
+      testenv::WriteFile(received + "/" + upper, png);
 
-      const std::vector<std::string> refused = images.TakeFrom(received);
+      std::vector<ProjectImages::LeftOut> refused = images.TakeFrom(received);
+      const auto spelled = std::find_if(refused.begin(), refused.end(),
+                                        [&](const ProjectImages::LeftOut& r) { return r.address == upper; });
+      ASSERT_NE(spelled, refused.end());
+      EXPECT_EQ(spelled->why, "Its name is not one this program gives a picture; the project file keeps it as it is.");
+      refused.erase(spelled);
       if (c.reason.empty()) {
-        EXPECT_TRUE(refused.empty()) << refused.front();
+        EXPECT_TRUE(refused.empty()) << refused.front().address;
         EXPECT_EQ(testenv::ReadFile(images.FolderPath() + "/" + c.file), c.bytes);
       } else {
-        EXPECT_EQ(refused, std::vector<std::string>{c.file + ": " + c.reason});
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].address, "images/" + c.file);
+        EXPECT_EQ(refused[0].why, c.reason);
         EXPECT_EQ(fs::exists(images.FolderPath() + "/" + c.file), userHasThePhoto && c.file == photoName);
       }
-      EXPECT_FALSE(fs::exists(images.FolderPath() + "/notes.txt"));
       if (userHasThePhoto) {
         EXPECT_EQ(Stored(images, address), photo);
       }

@@ -396,7 +396,7 @@ TEST(ProjectExportPathTest, StrictlyInside) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.folder) + " " + c.path);
-    EXPECT_EQ(c.inside, ProjectExport::IsStrictlyInside(c.folder, c.path));
+    EXPECT_EQ(c.inside, platform::IsStrictlyInside(c.folder, c.path));
   }
 }
 

@@ -11,6 +11,7 @@
 #include "text/JsonAccess.h"
 #include "core/NewProjectController.h"
 #include "core/ProjectController.h"
+#include "core/ProjectImages.h"
 #include "interfaces/IAlerts.h"
 #include "interfaces/IFileSystem.h"
 #include "interfaces/IMainWindow.h"
@@ -23,7 +24,10 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sys/stat.h>
 
@@ -97,6 +101,7 @@ struct Answers {
   std::string saveBeforeContinue = "save";
   std::string revert = "revert";
   std::string openFile;  // empty: cancel
+  bool saveWithoutMissing = false;
 };
 
 class ScriptedSaveActions : public ISaveActions {
@@ -131,6 +136,14 @@ class ScriptedSaveActions : public ISaveActions {
     BusCall(Dispatcher(), m_answers->revert == "revert" ? 26000 : 11000, m_answers->revert == "revert" ? 26109 : 11109);
     return "{}";
   }
+  // Records the question as the box words it.
+  std::string ShowMissingPicturesDialog(const std::string& params) override {
+    std::vector<std::string> missing;
+    for (const Json::Value& address : json::GetArray(ParseJson(params), "missing")) missing.push_back(address.asString());
+    asked.push_back(MissingPicturesText(missing));
+    return m_answers->saveWithoutMissing ? "{\"saveWithout\":true}" : "{\"saveWithout\":false}";
+  }
+  std::vector<std::string> asked;
 
  private:
   Answers* m_answers;
@@ -523,31 +536,171 @@ TEST_F(ProjectFlowTest, FailedSaveTellsTheUserAndNeverQuits) {
   fs::remove(file);
 }
 
-// A save whose pages show a picture found neither in the working folder nor
-// in the file being replaced wrote the file without it and said nothing.
-TEST_F(ProjectFlowTest, SaveWithAMissingPictureNamesItKeepsTheOldFileAndNeverQuits) {
+// The pictures in images/ of a project file, by file name, and its pages'
+// html.
+struct SavedProject {
+  std::map<std::string, std::string> pictures;
+  std::string layoutName;
+  std::string html;
+};
+
+SavedProject ReadProject(const std::string& file) {
+  SavedProject out;
+  const std::string folder = testenv::MakeTempDir("saved");
+  EXPECT_TRUE(ZipArchiver().Unzip(file, folder)) << file;
+  boost::system::error_code ec;
+  for (fs::directory_iterator it(folder + "/images", ec), end; !ec && it != end; it.increment(ec))
+    out.pictures[it->path().filename().string()] = ReadFile(it->path().string());
+  const Json::Value model = ParseJson(ReadFile(folder + "/project.json"));
+  out.layoutName = json::GetString(model, "layout_name");
+  out.html = json::GetString(model["pages"][0], "html");
+  return out;
+}
+
+// Projects that older builds saved, and hand-made ones, that could never be
+// saved again (a picture named but not held, an address only in text) or
+// lost pictures they held at the first save (beyond the limits, a name
+// spelled another way). Each is opened, edited and saved with Save and with
+// Save As: the save is done, holds the edit and every picture the opened
+// file held, as a file of the same bytes or inline as it came.
+TEST_F(ProjectFlowTest, EveryOpenedProjectSavesWithEveryPictureItHeld) {
+  const std::string absent = "images/" + std::string(64, 'e') + ".png";
+  const std::string png = picturetest::Png(20, 20, 300, 51);
+  const std::string jpeg = picturetest::Jpeg(64, 48, 300, 52);
+  const std::string huge = picturetest::Png(30000, 30000, 300, 53);
+  std::string big = picturetest::Jpeg(640, 480, 0, 54);
+  big.resize(ProjectImages::kMaxBytes + 1);
+  std::string upperHash = picturetest::PictureName(png, "png");
+  std::transform(upperHash.begin(), upperHash.end() - 4, upperHash.begin(), ::toupper);
+  const auto img = [](const std::string& src) { return "<img src=\"" + src + "\">"; };
+  struct Case {
+    const char* what;
+    std::string html;
+    std::map<std::string, std::string> pictures;  // images/ of the file
+  };
+  const std::string bigName = picturetest::PictureName(big, "jpg");
+  const std::string hugeName = picturetest::PictureName(huge, "png");
+  const Case cases[] = {
+      {"a page naming a picture its file lacks", img(absent), {}},
+      {"an address only in a paragraph", "<p>" + absent + "</p>", {}},
+      {"an address only in a comment", "<!-- " + img(absent) + " -->", {}},
+      {"an address only in a script string", "<script>var s = \"" + absent + "\";</script>", {}},
+      {"an address only in a link", "<a href=\"" + absent + "\">photo</a>", {}},
+      {"beyond the limits inline", img("data:image/png;base64," + picturetest::Base64(huge)), {}},
+      {"beyond the limits in images/", img("images/" + hugeName) + img("images/" + bigName),
+       {{hugeName, huge}, {bigName, big}}},
+      {".PNG", img("images/" + picturetest::PictureName(png, "PNG")), {{picturetest::PictureName(png, "PNG"), png}}},
+      {".jpeg", img("images/" + picturetest::PictureName(jpeg, "jpeg")),
+       {{picturetest::PictureName(jpeg, "jpeg"), jpeg}}},
+      {"a hash in capitals", img("images/" + upperHash), {{upperHash, png}}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++n;
+    const std::string folder = testenv::MakeTempDir("older");
+    Json::Value file(Json::objectValue);
+    file["framework"] = "quernstone";
+    file["pages"] = ParseJson(R"([{"name":"Index","headerContent":""}])");
+    file["pages"][0]["html"] = c.html;
+    testenv::WriteFile(folder + "/project.json", WriteJson(file));
+    for (const auto& picture : c.pictures) testenv::WriteFile(folder + "/images/" + picture.first, picture.second);
+    const std::string path = root + "/docs/older" + std::to_string(n) + ".wvxp";
+    ASSERT_TRUE(ZipArchiver().Zip(path, folder));
+
+    // Each row on its own: what an earlier row left unsaved is discarded.
+    answers.saveChanges = "discard";
+    answers.openFile = path;
+    bus.Send(11000, 11104);
+    answers.saveChanges = "save";
+    ASSERT_EQ(SavedPath(), path);
+    alerts->shown.clear();
+    saveActions->asked.clear();
+    for (const std::string& target : {path, root + "/docs/older" + std::to_string(n) + "-as.wvxp"}) {
+      SCOPED_TRACE(target);
+      const std::string edit = std::string("Edited ") + c.what;
+      Edit(edit);
+      if (target == path) {
+        bus.Send(11000, 11100);
+      } else {
+        answers.saveAsFile = target;
+        bus.Send(11000, 11101);
+      }
+      EXPECT_TRUE(alerts->shown.empty()) << alerts->shown.front();
+      EXPECT_TRUE(saveActions->asked.empty());
+      EXPECT_EQ(SavedPath(), target);
+      EXPECT_EQ(Action(), 11200);
+      const SavedProject saved = ReadProject(target);
+      EXPECT_EQ(saved.layoutName, edit);
+      EXPECT_EQ(saved.html, c.html);
+      EXPECT_TRUE(saved.pictures == c.pictures) << saved.pictures.size() << " pictures";
+    }
+  }
+}
+
+// A picture added since the open and then gone from the working folder,
+// with no file holding it: the save asks, naming a few and counting the
+// rest. Cancel keeps the old file whole and the program running; saving
+// without them saves, and File > Exit then quits.
+TEST_F(ProjectFlowTest, APictureGoneFromEverywhereMakesTheSaveAsk) {
   const std::string file = root + "/docs/keep.wvxp";
   answers.saveAsFile = file;
+  Edit("Kept");
   bus.Send(11000, 11100);
   const std::string old = ReadFile(file);
   ASSERT_FALSE(old.empty());
 
-  const std::string missing = "images/" + std::string(64, 'd') + ".png";
+  std::string html;
+  std::vector<std::string> names;
+  for (unsigned seed = 60; seed < 67; ++seed) {
+    Json::Value picture(Json::objectValue);
+    picture["data"] = picturetest::Base64(picturetest::Png(16, 16, 100, seed));
+    const std::string src = json::GetString(ParseJson(bus.Send(10000, 10113, WriteJson(picture))), "src");
+    ASSERT_FALSE(src.empty());
+    html += "<img src=\"" + src + "\">";
+    names.push_back(src);
+    fs::remove(root + "/work/editor/layout/" + src);
+  }
+  std::sort(names.begin(), names.end());
   Json::Value pages = ParseJson("[{\"name\":\"Index\"}]");
-  pages[0]["html"] = "<img src=\"" + missing + "\">";
+  pages[0]["html"] = html;
   pageEdits["pages"] = pages;
-  pageChanges = true;
   pageUnanswered = true;
+  std::string question = "7 pictures that were added to this project are no longer in the program's working folder, "
+                         "nor in the project file, so they cannot be saved with the project:\n";
+  for (size_t i = 0; i < 5; ++i) question += "\n\u2022 " + names[i].substr(0, 19) + "\u2026.png";
+  question += "\nand 2 more.";
+
+  // Save, and File > Exit with Save, each cancelled at the question.
+  for (int begin : {11100, 11113}) {
+    SCOPED_TRACE(begin);
+    saveActions->asked.clear();
+    pageChanges = true;
+    bus.Send(11000, begin);
+    pageChanges = false;
+    EXPECT_EQ(saveActions->asked, std::vector<std::string>{question});
+    EXPECT_EQ(ReadFile(file), old);
+    EXPECT_EQ(mainWindow->quits, 0);
+    EXPECT_EQ(Action(), 11200);
+    EXPECT_TRUE(alerts->shown.empty()) << alerts->shown.front();
+  }
+
+  // Saved without them, then the quit goes on.
+  answers.saveWithoutMissing = true;
+  saveActions->asked.clear();
+  pageChanges = true;
   bus.Send(11000, 11113);
   pageChanges = false;
-  EXPECT_EQ(mainWindow->quits, 0);
-  EXPECT_EQ(Action(), 11200);
-  EXPECT_EQ(ReadFile(file), old);
-  EXPECT_EQ(alerts->shown,
-            (std::vector<std::string>{"The project could not be saved: the pictures " + missing +
-                                      " that its pages show are no longer in the program's working folder, nor in "
-                                      "the project file. Add them again, or remove them from the pages, and save "
-                                      "again."}));
+  EXPECT_EQ(saveActions->asked.size(), 1u);
+  EXPECT_EQ(mainWindow->quits, 1);
+  const SavedProject saved = ReadProject(file);
+  EXPECT_EQ(saved.html, html) << "the page keeps their addresses";
+  EXPECT_TRUE(saved.pictures.empty());
+  // Asked about once: the next save goes on without a word.
+  saveActions->asked.clear();
+  bus.Send(11000, 11100);
+  EXPECT_TRUE(saveActions->asked.empty());
+  EXPECT_TRUE(alerts->shown.empty()) << alerts->shown.front();
 }
 
 // The working folder is the program's own. A project saved into its staging

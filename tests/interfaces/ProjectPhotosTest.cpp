@@ -213,9 +213,10 @@ TEST_F(ProjectPhotosTest, AnOldProjectWithInlinePhotosOpensFromFilesAndSavesTheN
   EXPECT_EQ(archive.at("project.json").find("data:image/png"), std::string::npos);
 }
 
-// A picture missing from the file opens as missing, and the save says so
-// rather than dropping it without a word; the export goes on without it.
-TEST_F(ProjectPhotosTest, APhotoMissingFromTheArchiveOpensAsMissingAndIsNeverSavedWithoutAWord) {
+// A picture missing from the file opens as missing and the export goes on
+// without it. The save refused such a project for good; it is done, and the
+// page keeps naming the picture.
+TEST_F(ProjectPhotosTest, APhotoMissingFromTheArchiveOpensAsMissingAndTheSaveKeepsItsAddress) {
   const std::string missing = "images/" + std::string(64, 'c') + ".jpg";
   const std::string png = picturetest::Png(5, 5);
   const std::string present = "images/" + picturetest::PictureName(png, "png");
@@ -232,13 +233,13 @@ TEST_F(ProjectPhotosTest, APhotoMissingFromTheArchiveOpensAsMissingAndIsNeverSav
   ASSERT_TRUE(json::GetBool(Send(10108, PathParams(target)), "success")) << Warnings();
   EXPECT_EQ(Photos(FileTree(target)).size(), 1u);
 
-  const std::string before = FileText(file);
   for (const std::string& path : {file, root + "/other.wvxp"}) {
     SCOPED_TRACE(path);
     const std::string reply = BusCall(bus.Dispatcher(), 10000, 10102, PathParams(path));
-    EXPECT_EQ(ProjectController::MissingPictures(reply), std::vector<std::string>{missing}) << reply;
-    EXPECT_EQ(FileText(file), before) << "the old file stays whole";
-    EXPECT_FALSE(boost::filesystem::exists(root + "/other.wvxp"));
+    EXPECT_TRUE(ProjectController::MissingPictures(reply).empty()) << reply;
+    const auto archive = Unzipped(path);
+    EXPECT_EQ(Photos(archive), (std::map<std::string, std::string>{{present.substr(7), png}}));
+    EXPECT_NE(archive.at("project.json").find(missing), std::string::npos);
   }
 }
 
@@ -344,10 +345,11 @@ TEST_F(ProjectPhotosTest, APictureOfAnEarlierProjectDoesNotRideAlongIntoTheNextP
     ASSERT_EQ(FileText(layout + address), photo);
     open.second();
     EXPECT_TRUE(Photos(FileTree(layout)).empty());
+    // Never this project's: the save is done without it.
     const std::string saved = root + "/saved.wvxp";
     const std::string reply = BusCall(bus.Dispatcher(), 10000, 10102, PathParams(saved));
-    EXPECT_EQ(ProjectController::MissingPictures(reply), std::vector<std::string>{address}) << reply;
-    EXPECT_FALSE(boost::filesystem::exists(saved));
+    EXPECT_TRUE(ProjectController::MissingPictures(reply).empty()) << reply;
+    EXPECT_TRUE(Photos(Unzipped(saved)).empty());
   }
 }
 
@@ -435,16 +437,18 @@ TEST_F(ProjectPhotosTest, AnOlderProjectOfThirtyTwoInlinePhotosOpens) {
 }
 
 // Inline pictures beyond the limits of a chosen photo were taken in all the
-// same; they are left out with a warning that names them, and show as
-// missing.
-TEST_F(ProjectPhotosTest, InlinePicturesBeyondTheLimitsAreLeftOutWithAWarning) {
+// same; then they were replaced by an address to a file never written, and
+// lost. They stay in the page as they came, with a warning that names them,
+// and every save keeps them.
+TEST_F(ProjectPhotosTest, InlinePicturesBeyondTheLimitsStayInTheirPage) {
   const std::string good = picturetest::Jpeg(640, 480, 3000, 5);
   const std::string huge = picturetest::Png(30000, 30000, 500);
   const std::string damaged = std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00", 14) + picturetest::Noise(64, 6);
+  const std::string hugeInline = Img("data:image/png;base64," + Base64(huge));
+  const std::string damagedInline = Img("data:image/jpeg;base64," + Base64(damaged));
   Json::Value old(Json::objectValue);
   old["pages"][0]["name"] = "Home";
-  old["pages"][0]["html"] = Img("data:image/png;base64," + Base64(huge)) + Img("data:image/jpeg;base64," + Base64(good)) +
-                            Img("data:image/jpeg;base64," + Base64(damaged));
+  old["pages"][0]["html"] = hugeInline + Img("data:image/jpeg;base64," + Base64(good)) + damagedInline;
   const std::string file = root + "/older.wvxp";
   MakeArchive(file, {{"project.json", WriteJson(old)}});
 
@@ -453,12 +457,18 @@ TEST_F(ProjectPhotosTest, InlinePicturesBeyondTheLimitsAreLeftOutWithAWarning) {
   const std::string hugeName = Sha256::Of(huge.data(), huge.size()) + ".png";
   const std::string damagedName = Sha256::Of(damaged.data(), damaged.size()) + ".jpg";
   const std::string goodName = Sha256::Of(good.data(), good.size()) + ".jpg";
-  EXPECT_EQ(json::GetString(opened["pages"][0], "html"),
-            Img("images/" + hugeName) + Img("images/" + goodName) + Img("images/" + damagedName));
+  const std::string html = hugeInline + Img("images/" + goodName) + damagedInline;
+  EXPECT_EQ(json::GetString(opened["pages"][0], "html"), html);
   EXPECT_EQ(Photos(FileTree(layout)), (std::map<std::string, std::string>{{goodName, good}}));
   const std::string warnings = Warnings();
   EXPECT_NE(warnings.find(hugeName + ": The image is 30000 x 30000 pixels"), std::string::npos) << warnings;
   EXPECT_NE(warnings.find(damagedName + ": The image is damaged"), std::string::npos) << warnings;
+
+  const std::string saved = root + "/saved.wvxp";
+  ASSERT_TRUE(Send(10102, PathParams(saved)).isObject()) << Warnings();
+  const auto archive = Unzipped(saved);
+  EXPECT_EQ(Photos(archive), (std::map<std::string, std::string>{{goodName, good}}));
+  EXPECT_EQ(json::GetString(ParseJson(archive.at("project.json"))["pages"][0], "html"), html);
 }
 
 // A JPEG with stray bytes before a marker (libjpeg warns of "extraneous

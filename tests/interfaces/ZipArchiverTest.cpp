@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <sys/stat.h>
@@ -961,3 +962,62 @@ TEST(ZipArchiverNames, OnlyFolderEntriesOfTheFolderItselfAreSkipped) {
 }
 
 }  // namespace
+
+// A project's picture that its open does not take in goes from the
+// project's file into each save as it is stored there: stored or deflated,
+// under a name of either separator, its bytes never checked or unpacked. A
+// file of the folder under the same path wins; a path the archive lacks is
+// named, and the rest is written.
+TEST(ZipArchiverCarry, EntriesOfAnotherArchiveGoInAsTheyAreStored) {
+  const std::string dir = testenv::MakeTempDir("carry");
+  const std::string upper = std::string(64, 'A') + ".PNG";
+  const std::string photo = "\x89PNG stored as it is";
+  rawzip::Entry stored;
+  stored.name = "images\\" + upper;
+  stored.method = 0;
+  stored.data = photo;
+  stored.crc = rawzip::Crc(photo);
+  stored.size = static_cast<uint32_t>(photo.size());
+  rawzip::Entry damaged = rawzip::File("images/b.jpeg", "a jpeg whose check sum is wrong");
+  damaged.crc ^= 1;
+  const std::string source = dir + "/old.wvxp";
+  rawzip::Write(source, {rawzip::File("project.json", "{}"), stored, damaged, rawzip::File("images/c.png", "old c")});
+
+  const std::string folder = dir + "/staged";
+  WriteFile(folder + "/project.json", "{\"pages\":[]}");
+  WriteFile(folder + "/images/c.png", "new c");
+  ZipArchiver archiver;
+  const std::string saved = dir + "/new.wvxp";
+  ASSERT_TRUE(archiver.Zip(saved, folder,
+                           {{source, "images/" + upper}, {source, "images/b.jpeg"}, {source, "images/c.png"},
+                            {source, "images/none.png"}}))
+      << archiver.LastError();
+  EXPECT_EQ(archiver.NotCarried(), std::vector<std::string>{"images/none.png"});
+  std::vector<std::string> names = EntryNames(saved);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"images/" + upper, "images/b.jpeg", "images/c.png", "project.json"}));
+  for (const auto& entry : Entries(saved)) {
+    if (entry.first == "images/b.jpeg") {
+      EXPECT_EQ(entry.second.crc, damaged.crc) << "carried as it came";
+      EXPECT_EQ(entry.second.compressed_size, damaged.data.size());
+    }
+    if (entry.first == "images/" + upper) {
+      EXPECT_EQ(entry.second.compression_method, 0u);
+    }
+  }
+  // What is whole reads back byte for byte.
+  ZipReader reader;
+  ASSERT_TRUE(reader.Open(saved));
+  std::map<std::string, std::string> read;
+  for (const ZipReader::Entry& e : reader.Entries())
+    reader.Read(e, [&](const char* data, size_t size) {
+      read[e.name].append(data, size);
+      return true;
+    });
+  EXPECT_EQ(read["images/" + upper], photo);
+  EXPECT_EQ(read["images/c.png"], "new c");
+
+  // An archive that cannot be read carries nothing, and the zip is done.
+  ASSERT_TRUE(archiver.Zip(saved, folder, {{dir + "/gone.wvxp", "images/c2.png"}}));
+  EXPECT_EQ(archiver.NotCarried(), std::vector<std::string>{"images/c2.png"});
+}

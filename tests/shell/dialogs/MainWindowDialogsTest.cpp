@@ -91,7 +91,8 @@ TEST(MainWindowDialogsTest, AlertTextsAreShownAsWritten) {
     auto* box = qobject_cast<CustomMessageBox*>(w);
     ASSERT_NE(box, nullptr);
     format = box->textFormat();
-    text = box->text();
+    // What the user reads: long runs get zero-width break opportunities.
+    text = box->text().remove(QChar(0x200B));
     box->button(QMessageBox::Ok)->click();
   });
   alerts.showMessage("<b>Page</b> <a href=\"file:///x\">link</a>", "OK", "", "");

@@ -310,6 +310,29 @@ TEST_F(ShellFlowTest, SaveChangesAndRevertBoxesAnswerByButton) {
   }
 }
 
+// Pictures gone from everywhere: the box names them and answers which
+// button was chosen; closing it counts as Cancel.
+TEST_F(ShellFlowTest, MissingPicturesBoxAnswersByButton) {
+  QMainWindow window;
+  SaveActions actions(bus.Dispatcher(), nullptr, &window);
+  const std::string address = "images/" + std::string(64, 'a') + ".png";
+  const std::string params = "{\"missing\":[\"" + address + "\"]}";
+  for (const char* button : {"Save Without It", "Cancel", ""}) {
+    SCOPED_TRACE(button);
+    AnswerNextBox([button](CustomMessageBox* box) {
+      EXPECT_EQ(box->windowTitle(), "Save");
+      EXPECT_TRUE(box->text().contains(QStringLiteral("images/aaaaaaaaaaaa\u2026.png"))) << box->text().toStdString();
+      EXPECT_EQ(box->informativeText(), "Save the project without it, or cancel and add it again?");
+      ExpectSoundLayout(box, 400, false);
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == button) return b->click();
+      box->reject();
+    });
+    EXPECT_EQ(ParseJson(actions.ShowMissingPicturesDialog(params))["saveWithout"].asBool(),
+              std::string(button) == "Save Without It");
+  }
+}
+
 // Save As never replaces another project without a question, whatever the
 // user types for the name.
 TEST_F(ShellFlowTest, SaveAsAsksBeforeReplacingTheFileThatWillBeWritten) {

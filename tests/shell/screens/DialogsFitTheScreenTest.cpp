@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -97,6 +98,13 @@ void CheckTheNextBox(const std::function<void(QMessageBox*)>& answer) {
     EXPECT_TRUE(qttest::WaitFor([box] { return Exposed(box); })) << "box never shown";
     qttest::ProcessEvents(30);
     EXPECT_GT(ExpectFits(box), 0);
+    // Its words too: no label is cut short or reaches past the box.
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+      if (!label->isVisibleTo(box) || label->text().isEmpty()) continue;
+      const QRect at(label->mapTo(box, QPoint(0, 0)), label->size());
+      EXPECT_TRUE(box->rect().contains(at)) << label->text().toStdString();
+      EXPECT_GE(label->width(), label->minimumSizeHint().width()) << label->text().toStdString();
+    }
     answer(box);
   });
   timer->start();
@@ -199,11 +207,26 @@ TEST_F(DialogsFitTheScreenTest, EveryMessageBoxFits) {
   alert["helpButton"] = "Help";
   alert["helpURL"] = "https://example.invalid/help";
   alert["dontShowCode"] = "fit-test";
+  // The save's question about pictures gone from everywhere: seven of them,
+  // each a 64-digit name.
+  Json::Value missing(Json::objectValue);
+  for (char c : std::string("0123456"))
+    missing["missing"].append("images/" + std::string(64, c) + ".png");
   struct Case {
     const char* what;
     std::function<void()> open;
   } cases[] = {
       {"alert", [&] { BusCall(window.dispatcher(), alerts::kId, alerts::kDisplayEditorAlertDialog, alert); }},
+      {"alert naming whole picture names",
+       [&] {
+         Json::Value names(Json::objectValue);
+         names["okButton"] = "OK";
+         names["message"] = "Pictures:";
+         for (char c : std::string("abcde")) names["message"] = names["message"].asString() + " images/" + std::string(64, c) + ".png,";
+         BusCall(window.dispatcher(), alerts::kId, alerts::kDisplayEditorAlertDialog, names);
+       }},
+      {"missing pictures",
+       [&] { BusCall(window.dispatcher(), saveactions::kId, saveactions::kShowMissingPicturesDialog, missing); }},
       {"save changes", [&] { BusCall(window.dispatcher(), saveactions::kId, saveactions::kShowSaveChangesDialog); }},
       {"needs save", [&] { BusCall(window.dispatcher(), saveactions::kId, saveactions::kShowNeedsSaveAlert); }},
   };
