@@ -154,8 +154,9 @@ TEST_F(TraceLogTest, FileIsCreatedAnewPrivately) {
 TEST_F(TraceLogTest, HeaderWithAndWithoutSystemInformation) {
   StartLog(true);
   std::string log = Log();
-  const int build = TraceSystem::BuildNumberFromDate(__DATE__);
-  const std::regex header("^\\d\\d:\\d\\d:\\d\\d: WVX build" + std::to_string(build) +
+  // The build number is the library's compile date, which need not be this
+  // file's: a build may run past midnight.
+  const std::regex header("^\\d\\d:\\d\\d:\\d\\d: WVX build20\\d{6}"
                           " log started\n"
                           "\\S+: Verbose output is enabled\n"
                           "\\S+: Tracing output is disabled\n"
