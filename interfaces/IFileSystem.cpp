@@ -140,6 +140,8 @@ std::string IFileSystem::CopyDir(const std::string& params) {
 
   boost::system::error_code ec;
   if (!fs::is_directory(source, ec) || !IsWritablePath(target)) return SuccessReply(false);
+  // Each folder of the copy is swept for stale temporaries once, at the end.
+  const platform::StaleTemporarySweep sweep;
   const bool scratch = platform::IsScratchPath(JoinPath(target, "x"));
   if (!CreateFolder(target, scratch)) return SuccessReply(false);
 

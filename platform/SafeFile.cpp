@@ -51,28 +51,29 @@ std::string TemporaryStem(const std::string& name) {
   return name.substr(0, keep);
 }
 
-// The temporary name of a write of name: "." + its temporary stem + "." +
-// the six letters and digits that mkostemp puts in place of "XXXXXX".
-bool IsTemporaryNameOf(const std::string& entry, const std::string& name) {
-  const std::string prefix = "." + TemporaryStem(name) + ".";
-  if (entry.size() != prefix.size() + 6 || entry.compare(0, prefix.size(), prefix) != 0) return false;
-  for (size_t i = prefix.size(); i < entry.size(); ++i) {
+// The temporary stem of a write's temporary name ".<stem>.XXXXXX", where
+// XXXXXX are the six letters and digits that mkostemp puts in; empty for
+// any other name.
+std::string TemporaryStemOf(const std::string& entry) {
+  if (entry.size() < 9 || entry[0] != '.' || entry[entry.size() - 7] != '.') return std::string();
+  for (size_t i = entry.size() - 6; i < entry.size(); ++i) {
     const char c = entry[i];
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return std::string();
   }
-  return true;
+  return entry.substr(1, entry.size() - 8);
 }
 
 // A write that was killed before its rename leaves its temporary file (as
 // big as the file itself); the next successful write of the same file
-// removes such leftovers. Only regular files of that exact pattern go.
-void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
+// removes such leftovers. One reading of the folder serves every name
+// written into it. Only regular files of that exact pattern go.
+void RemoveStaleTemporaries(const std::string& folder, const std::set<std::string>& stems) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   std::vector<std::string> stale;
   while (dirent* entry = ::readdir(dir)) {
-    const std::string entryName = entry->d_name;
-    if (IsTemporaryNameOf(entryName, name)) stale.push_back(folder + "/" + entryName);
+    const std::string stem = TemporaryStemOf(entry->d_name);
+    if (!stem.empty() && stems.count(stem)) stale.push_back(folder + "/" + entry->d_name);
   }
   ::closedir(dir);
   for (const std::string& path : stale) {
@@ -81,7 +82,27 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& name) 
   }
 }
 
+thread_local StaleTemporarySweep* tSweep = nullptr;
+
 }  // namespace
+
+StaleTemporarySweep::StaleTemporarySweep() {
+  if (tSweep) return;
+  tSweep = this;
+  m_outermost = true;
+}
+
+StaleTemporarySweep::~StaleTemporarySweep() {
+  if (!m_outermost) return;
+  tSweep = nullptr;
+  for (const auto& written : m_written) RemoveStaleTemporaries(written.first, written.second);
+}
+
+bool StaleTemporarySweep::Note(const std::string& folder, const std::string& name) {
+  if (!tSweep) return false;
+  tSweep->m_written[folder].insert(TemporaryStem(name));
+  return true;
+}
 
 bool IsReadOnlyFile(const std::string& path) {
   struct stat st;
@@ -89,14 +110,19 @@ bool IsReadOnlyFile(const std::string& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS);
 }
 
-bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std::string* error, int mode) {
+bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std::string* error, int mode,
+                     LinkAtTarget links) {
   if (path.empty() || path.back() == '/') {
     SetError(error, "Refusing to write \"" + path + "\": no file name");
     return false;
   }
   std::string target = path;
   struct stat st;
-  if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  const bool isLink = lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  // A link that is replaced is no file of its own: what it leads to is
+  // neither looked at nor written.
+  const bool replacesLink = isLink && links == LinkAtTarget::Replace;
+  if (isLink && !replacesLink) {
     char resolved[PATH_MAX];
     if (!realpath(target.c_str(), resolved)) {
       SetError(error, ErrnoText("Cannot follow the link", target, errno));
@@ -111,7 +137,7 @@ bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std:
     SetError(error, "Refusing to write \"" + path + "\" in the file-system root");
     return false;
   }
-  if (IsReadOnlyFile(target)) {
+  if (!replacesLink && IsReadOnlyFile(target)) {
     SetError(error, "Refusing to replace \"" + path + "\": the file is read-only");
     return false;
   }
@@ -119,7 +145,7 @@ bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std:
   mode_t finalMode;
   if (mode >= 0) {
     finalMode = static_cast<mode_t>(mode);
-  } else if (stat(target.c_str(), &st) == 0) {
+  } else if (!replacesLink && stat(target.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) {
       SetError(error, "Refusing to replace \"" + path + "\": not a regular file");
       return false;
@@ -160,12 +186,13 @@ bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std:
   ::close(fd);
   if (chmod(temp.c_str(), finalMode) != 0) return fail(ErrnoText("Cannot set the mode of", path, errno));
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail(ErrnoText("Cannot replace", path, errno));
-  RemoveStaleTemporaries(folder, name);
+  if (!StaleTemporarySweep::Note(folder, name)) RemoveStaleTemporaries(folder, {TemporaryStem(name)});
   SyncFolder(folder);
   return true;
 }
 
-bool SafeWriteFile(const std::string& path, const std::string& data, std::string* error, int mode) {
+bool SafeWriteFile(const std::string& path, const std::string& data, std::string* error, int mode,
+                   LinkAtTarget links) {
   return SafeReplaceFile(
       path,
       [&](const std::string& temp, std::string* err) {
@@ -182,21 +209,23 @@ bool SafeWriteFile(const std::string& path, const std::string& data, std::string
         }
         return true;
       },
-      error, mode);
+      error, mode, links);
 }
 
-bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error, int mode) {
+bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error, int mode,
+                  LinkAtTarget links) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     SetError(error, ErrnoText("Cannot read", source, errno));
     return false;
   }
-  const bool ok = SafeCopyFrom(in, source, target, error, mode);
+  const bool ok = SafeCopyFrom(in, source, target, error, mode, links);
   ::close(in);
   return ok;
 }
 
-bool SafeCopyFrom(int in, const std::string& source, const std::string& target, std::string* error, int mode) {
+bool SafeCopyFrom(int in, const std::string& source, const std::string& target, std::string* error, int mode,
+                  LinkAtTarget links) {
   return SafeReplaceFile(
       target,
       [&](const std::string& temp, std::string* err) {
@@ -226,7 +255,7 @@ bool SafeCopyFrom(int in, const std::string& source, const std::string& target, 
         }
         return true;
       },
-      error, mode);
+      error, mode, links);
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {

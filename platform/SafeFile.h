@@ -8,12 +8,48 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 
 namespace platform {
 
 // Mode -1: keep the mode of an existing target, else 0666 less the umask.
 constexpr int kKeepOrDefaultMode = -1;
+
+// What a symbolic link at the target stands for.
+enum class LinkAtTarget {
+  // The file the user chose (a project saved over a link to it, a download,
+  // the settings): the link stays and the file it leads to is replaced.
+  Follow,
+  // A file in a folder the program fills (an export, the page files, a
+  // staging folder), where a link came with whatever was there before: the
+  // link itself is replaced by the file, and what it leads to is never
+  // written.
+  Replace,
+};
+
+// One operation that writes many files (an export, a folder copy). While it
+// lives on its thread, the writes leave the removal of stale temporaries to
+// it, and it reads each folder written into once, when it ends: a write that
+// read its folder each time made the operation's cost grow with the square
+// of its files. Sweeps nest; the outermost one sweeps.
+class StaleTemporarySweep {
+ public:
+  StaleTemporarySweep();
+  ~StaleTemporarySweep();
+  StaleTemporarySweep(const StaleTemporarySweep&) = delete;
+  StaleTemporarySweep& operator=(const StaleTemporarySweep&) = delete;
+
+  // Notes a file written into folder under name; false when no sweep is
+  // running on this thread (the write then sweeps for itself).
+  static bool Note(const std::string& folder, const std::string& name);
+
+ private:
+  bool m_outermost = false;
+  // Folder -> the temporary stems of the names written into it.
+  std::map<std::string, std::set<std::string>> m_written;
+};
 
 // Fills the temporary file at tempPath (it exists, empty, in the target's
 // folder); returns false with a reason in error to abandon the write.
@@ -23,9 +59,10 @@ using SafeFileWriter = std::function<bool(const std::string& tempPath, std::stri
 // path, a path ending in "/", a file directly in the file-system root (the
 // sign of an empty folder joined with a name), and an existing file this
 // user may not write (the rename alone would replace it all the same). A
-// symlink at path is followed, so the link stays and its target is replaced.
+// symlink at path is followed or replaced as links says; a hard link is
+// always replaced, never written through.
 bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std::string* error = nullptr,
-                     int mode = kKeepOrDefaultMode);
+                     int mode = kKeepOrDefaultMode, LinkAtTarget links = LinkAtTarget::Follow);
 
 // True when path names an existing file that this user may not write (its
 // mode, or a read-only file system). Root may write every file.
@@ -33,7 +70,7 @@ bool IsReadOnlyFile(const std::string& path);
 
 // Replaces path with data (raw bytes).
 bool SafeWriteFile(const std::string& path, const std::string& data, std::string* error = nullptr,
-                   int mode = kKeepOrDefaultMode);
+                   int mode = kKeepOrDefaultMode, LinkAtTarget links = LinkAtTarget::Follow);
 
 // Writes all of data to the open file fd, going on after interruptions by a
 // signal; false on a write error (errno tells which).
@@ -52,11 +89,11 @@ bool ReadWholeFile(const std::string& path, std::string& content, size_t maxByte
 
 // Replaces target with a copy of source.
 bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error = nullptr,
-                  int mode = kKeepOrDefaultMode);
+                  int mode = kKeepOrDefaultMode, LinkAtTarget links = LinkAtTarget::Follow);
 
 // Replaces target with what is left to read of the open file in (source
 // names it in errors); in stays open.
 bool SafeCopyFrom(int in, const std::string& source, const std::string& target, std::string* error = nullptr,
-                  int mode = kKeepOrDefaultMode);
+                  int mode = kKeepOrDefaultMode, LinkAtTarget links = LinkAtTarget::Follow);
 
 }  // namespace platform

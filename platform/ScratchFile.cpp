@@ -262,14 +262,16 @@ bool CopyScratchFile(const std::string& source, const std::string& target, std::
 }
 
 bool WriteOwnedFile(const std::string& path, const std::string& data, std::string* error) {
-  return IsScratchPath(path) ? WriteScratchFile(path, data, error) : SafeWriteFile(path, data, error);
+  return IsScratchPath(path) ? WriteScratchFile(path, data, error)
+                             : SafeWriteFile(path, data, error, kKeepOrDefaultMode, LinkAtTarget::Replace);
 }
 
 bool CopyOwnedFile(const std::string& source, const std::string& target, std::string* error) {
   const int in = OpenCopySource(source, error);
   if (in < 0) return false;
   const bool copied =
-      IsScratchPath(target) ? CopyIntoScratch(in, source, target, error) : SafeCopyFrom(in, source, target, error);
+      IsScratchPath(target) ? CopyIntoScratch(in, source, target, error)
+                            : SafeCopyFrom(in, source, target, error, kKeepOrDefaultMode, LinkAtTarget::Replace);
   ::close(in);
   return copied;
 }

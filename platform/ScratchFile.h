@@ -53,7 +53,9 @@ bool CopyScratchFile(const std::string& source, const std::string& target, std::
 // The one choice between the two kinds of file, for the file-system receiver
 // and the project's pictures: a path inside the working folder is scratch
 // and written plainly, any other may be a file the user keeps and is
-// replaced through SafeFile.h.
+// replaced through SafeFile.h. Both write into folders the program fills
+// (an export, the user's template library), so a link at the target is
+// replaced by the file on either side, never written through.
 // A copy takes only a regular file, as CopyScratchFile does.
 bool WriteOwnedFile(const std::string& path, const std::string& data, std::string* error = nullptr);
 bool CopyOwnedFile(const std::string& source, const std::string& target, std::string* error = nullptr);

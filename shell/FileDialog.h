@@ -3,8 +3,8 @@
 // field). Qt's dialog is laid out by Qt for a 96-DPI screen and opens
 // cramped on a denser one; these open at a size laid out for 96 DPI and
 // scaled with the screen, or at the size the user last gave one of them.
-// That size is kept in the settings store's window records, as the main
-// window's is, in 96-DPI pixels so that it suits every screen.
+// That size is kept in the settings store's window records, beside the main
+// window's, in 96-DPI pixels so that it suits every screen.
 //
 // Threads: GUI thread only.
 #pragma once

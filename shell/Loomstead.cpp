@@ -497,25 +497,43 @@ void Loomstead::rememberClosingGeometry() {
   if (isVisible() && !isMinimized()) m_closingGeometry = geometry();
 }
 
-void Loomstead::restoreWindowGeometry() {
+namespace {
+
+// A window record of the settings store; a missing or damaged value counts
+// as never stored.
+windowgeometry::Saved StoredWindow(DispatcherManager* dispatcher, int id) {
   Json::Value params(Json::objectValue);
-  params["winId"] = 0;
-  const Json::Value reply = ParseJson(BusCall(m_dispatcher, prefs::kId, prefs::kGetWindowInfo, params));
+  params["winId"] = id;
+  const Json::Value reply = ParseJson(BusCall(dispatcher, prefs::kId, prefs::kGetWindowInfo, params));
   windowgeometry::Saved saved;
-  // A missing or damaged value counts as never stored.
   saved.top = json::GetInt(reply, "topPos", windowgeometry::kNotStored);
   saved.left = json::GetInt(reply, "leftPos", windowgeometry::kNotStored);
   saved.width = json::GetInt(reply, "width", windowgeometry::kNotStored);
   saved.height = json::GetInt(reply, "height", windowgeometry::kNotStored);
-  // The size is kept in 96-DPI pixels, as the file dialogs' is: a window
-  // left at a size on one screen opens at the same size for the eye on a
-  // denser one. The corner is a place on the desktop and stays as it is.
-  if (saved.width != windowgeometry::kNotStored && saved.height != windowgeometry::kNotStored && saved.width > 0 &&
-      saved.height > 0) {
-    const QSize size = screenfit::Scaled(this, QSize(saved.width, saved.height));
-    saved.width = size.width();
-    saved.height = size.height();
-  }
+  return saved;
+}
+
+void StoreWindow(DispatcherManager* dispatcher, int id, const windowgeometry::Saved& saved) {
+  Json::Value params(Json::objectValue);
+  params["winId"] = id;
+  params["topPos"] = saved.top;
+  params["leftPos"] = saved.left;
+  params["width"] = saved.width;
+  params["height"] = saved.height;
+  BusCall(dispatcher, prefs::kId, prefs::kSetWindowInfo, params);
+}
+
+}  // namespace
+
+int Loomstead::windowDpi() const { return qRound(screenfit::Scale(this) * 96); }
+
+void Loomstead::restoreWindowGeometry() {
+  // The record is in device pixels; with this build's density mark beside
+  // it, a window left at a size on one screen opens at the same size for
+  // the eye on a denser one. A record of an older build opens as it was.
+  const windowgeometry::Saved record = StoredWindow(m_dispatcher, windowgeometry::kMainWindowId);
+  const windowgeometry::Saved mark = StoredWindow(m_dispatcher, windowgeometry::kDensityMarkId);
+  const windowgeometry::Saved saved = windowgeometry::AtDensity(record, mark, windowDpi());
 
   QList<QRect> screens;
   for (const QScreen* screen : QGuiApplication::screens()) screens << screen->geometry();
@@ -532,12 +550,12 @@ void Loomstead::restoreWindowGeometry() {
 
 void Loomstead::saveWindowGeometry() {
   const QRect g = m_closingGeometry.isValid() ? m_closingGeometry : geometry();
-  const QSize kept = screenfit::Unscaled(this, g.size());
-  Json::Value params(Json::objectValue);
-  params["winId"] = 0;
-  params["topPos"] = g.y();
-  params["leftPos"] = g.x();
-  params["width"] = kept.width();
-  params["height"] = kept.height();
-  BusCall(m_dispatcher, prefs::kId, prefs::kSetWindowInfo, params);
+  windowgeometry::Saved record;
+  record.top = g.y();
+  record.left = g.x();
+  record.width = g.width();
+  record.height = g.height();
+  StoreWindow(m_dispatcher, windowgeometry::kMainWindowId, record);
+  // The mark second: a record written without it reads as device pixels.
+  StoreWindow(m_dispatcher, windowgeometry::kDensityMarkId, windowgeometry::MarkFor(record, windowDpi()));
 }

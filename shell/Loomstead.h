@@ -200,6 +200,8 @@ class Loomstead : public QMainWindow {
   void restoreWindowGeometry();
   void saveWindowGeometry();
   void rememberClosingGeometry();
+  // The logical DPI of the window's screen, as its sizes are scaled.
+  int windowDpi() const;
   // Opens or imports the file by its suffix; true when it went to the
   // project open (a layout or wireframe is imported instead).
   bool openHandedOverFile(const QString& path, bool createProjectAfterImport);

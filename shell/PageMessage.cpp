@@ -1,31 +1,44 @@
 #include "PageMessage.h"
 
+#include <QFile>
+#include <QTextCodec>
+
 #include <algorithm>
+
+// The page's side of a message of several parts, from the editor's sources
+// (editor/src/bridge/parts.js). Outside any namespace: Q_INIT_RESOURCE
+// names the resource's global function.
+static QString LoadPartsScript() {
+  Q_INIT_RESOURCE(bridge);
+  QFile file(QStringLiteral(":/bridge/parts.js"));
+  if (!file.open(QIODevice::ReadOnly)) return QString();
+  return QString::fromUtf8(file.readAll());
+}
+
+namespace {
+
+// The bytes of one part as text. QString::fromUtf8 takes a U+FEFF that
+// begins its bytes for a byte-order mark and drops it, and a part may begin
+// with one of the text's own.
+QString DecodePart(const char* data, int size) {
+  static QTextCodec* const utf8 = QTextCodec::codecForMib(106);
+  QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+  QString part = utf8->toUnicode(data, size, &state);
+  // The bytes of a character cut off at the end (no UTF-8 text has them)
+  // read as fromUtf8 reads them.
+  if (state.remainingChars > 0) part += QString(state.remainingChars, QChar::ReplacementCharacter);
+  return part;
+}
+
+}  // namespace
 
 const QString& PageMessage::receiverCall() const {
   // A message of one part is read in one call and its reply taken whole,
   // by a short script: evaluated for every message, the long one cost its
   // parse each time, more than the call itself.
   static const QString whole = QStringLiteral("messageReceiver(nativeApp.takePageMessage_())");
-  static const QString script = QStringLiteral(
-                                    "(function (reply) {"
-                                    "  if (typeof reply !== 'string') { return reply; }"
-                                    "  var at = 0;"
-                                    "  while (reply.length - at > %1) {"
-                                    "    var end = at + %1;"
-                                    "    var last = reply.charCodeAt(end - 1);"
-                                    "    if (last >= 0xd800 && last <= 0xdbff) { end -= 1; }"
-                                    "    nativeApp.takeReplyPart_(reply.substring(at, end), reply.length);"
-                                    "    at = end;"
-                                    "  }"
-                                    "  return at ? reply.substring(at) : reply;"
-                                    "})(messageReceiver((function () {"
-                                    "  var parts = [], part;"
-                                    "  while ((part = nativeApp.takePageMessage_())) { parts.push(part); }"
-                                    "  return parts.join('');"
-                                    "})()))")
-                                    .arg(kPartLength);
-  return m_message && m_message->size() > static_cast<size_t>(kPartLength) ? script : whole;
+  static const QString parts = LoadPartsScript();
+  return m_message && m_message->size() > static_cast<size_t>(kPartLength) ? parts : whole;
 }
 
 void PageMessage::hold(const std::string& text) {
@@ -49,7 +62,7 @@ QString PageMessage::takePart() {
     for (int i = 0; i < 3 && cut > m_read + 1 && continues(cut); ++i) --cut;
     if (!continues(cut)) end = cut;
   }
-  const QString part = QString::fromUtf8(text.data() + m_read, static_cast<int>(end - m_read));
+  const QString part = DecodePart(text.data() + m_read, static_cast<int>(end - m_read));
   m_read = end;
   return part;
 }

@@ -6,9 +6,10 @@
 // a time, the same memory serves every message.
 //
 // For a message of more than one part, the page's receiver call
-// (receiverCall) reads it through nativeApp.takePageMessage_, one part per
-// call, and hands a long text reply back through nativeApp.takeReplyPart_,
-// its last part as the call's value.
+// (receiverCall: editor/src/bridge/parts.js, built in as a resource) reads
+// it through nativeApp.takePageMessage_, one part per call, and hands a long
+// text reply back through nativeApp.takeReplyPart_, its last part as the
+// call's value.
 //
 // Threads: GUI thread only (the parts go through the page's script engine).
 #pragma once
@@ -20,7 +21,8 @@
 
 class PageMessage {
  public:
-  // The longest part: bytes of a message, UTF-16 units of a reply.
+  // The longest part of a message, in bytes (parts.js cuts a reply at as
+  // many UTF-16 units).
   static constexpr int kPartLength = 1 << 20;
 
   // Holds text (UTF-8) for the page's next receiver call; text must live

@@ -23,6 +23,26 @@ struct Saved {
   int height = kNotStored;
 };
 
+// The main window's record in the shared settings store (table tWindows),
+// in the form every build has read: the corner and the size in device
+// pixels, at the density the window was shown at. Beside it, under a window
+// id of its own, this build keeps a density mark: the logical DPI the
+// record was written at and the size it was written with. Builds that know
+// no mark read the record as they always have, and rewrite it without
+// touching the mark; a record whose size its mark does not repeat is
+// therefore read as plain device pixels, as is one with no mark at all.
+constexpr int kMainWindowId = 0;
+constexpr int kDensityMarkId = 100;
+
+// The mark for a record written at dpi, itself a record: topPos holds the
+// DPI, width and height the size of the record it marks, leftPos 0.
+Saved MarkFor(const Saved& record, int dpi);
+
+// The record as it stands at dpi: a size written with a matching mark in
+// proportion to the density, any other as the device pixels it holds. The
+// corner is a place on the desktop and stays as it is.
+Saved AtDensity(const Saved& record, const Saved& mark, int dpi);
+
 struct Placement {
   QRect normal;  // the window's geometry when not maximised
   bool maximised = false;

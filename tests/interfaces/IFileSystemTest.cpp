@@ -310,14 +310,22 @@ TEST_F(IFileSystemTest, RemoveDirNeverGoesThroughALinkAndDotDot) {
   fs::remove_all(work);
 }
 
-// Outside the working folder a write still follows a link and keeps it: the
-// user's link to a file they keep elsewhere stays a link.
-TEST_F(IFileSystemTest, WritesOutsideTheWorkingFolderKeepALinkAndReplaceItsTarget) {
+// Outside the working folder too, the receiver writes into folders the
+// program fills (an export, the template libraries): a link at the target
+// is replaced by the file and what it leads to is never written. An export
+// into a folder holding links wrote through them.
+TEST_F(IFileSystemTest, WritesOutsideTheWorkingFolderReplaceALinkAndNeverWriteThroughIt) {
   WriteFile(dir + "/real.txt", "old");
+  WriteFile(dir + "/source.txt", "copied");
   fs::create_symlink(dir + "/real.txt", dir + "/link.txt");
+  fs::create_symlink(dir + "/real.txt", dir + "/copy.txt");
   EXPECT_TRUE(success(13111, Obj({{"path", dir + "/link.txt"}, {"content", "new"}})));
-  EXPECT_TRUE(fs::is_symlink(dir + "/link.txt"));
-  EXPECT_EQ(ReadFile(dir + "/real.txt"), "new");
+  EXPECT_TRUE(success(13104, Obj({{"source", dir + "/source.txt"}, {"target", dir + "/copy.txt"}})));
+  EXPECT_FALSE(fs::is_symlink(dir + "/link.txt"));
+  EXPECT_FALSE(fs::is_symlink(dir + "/copy.txt"));
+  EXPECT_EQ(ReadFile(dir + "/link.txt"), "new");
+  EXPECT_EQ(ReadFile(dir + "/copy.txt"), "copied");
+  EXPECT_EQ(ReadFile(dir + "/real.txt"), "old");
 }
 
 TEST_F(IFileSystemTest, CreateDirectoryMakesEveryMissingLevel) {

@@ -382,6 +382,45 @@ TEST_F(ProjectExportTest, ALinkInTheImagesFolderIsNotFollowed) {
   fs::remove_all(files.working + "/editor");
 }
 
+// An export into a folder whose index.html and images/<photo> were links to
+// files elsewhere (a bundle unpacked with its links) wrote the page and the
+// photo into those files and reported success. The links are replaced by
+// the export's files now; what they led to is untouched.
+TEST_F(ProjectExportTest, ExportReplacesLinksInTheTargetFolderAndWritesNothingThroughThem) {
+  namespace fs = boost::filesystem;
+  const std::string photo = std::string(64, 'a') + ".png";
+  PutFile(layout + "images/" + photo, "PHOTO");
+  Json::Value model(Json::objectValue);
+  model["pages"] = Json::Value(Json::arrayValue);
+  model["pages"].append(Page("Index", "<html><head></head><body><img src=\"images/" + photo + "\"></body></html>", ""));
+  BusCall(bus.Dispatcher(), 10000, 10101, model);
+  for (bool flat : {false, true}) {
+    SCOPED_TRACE(flat ? "flat" : "modular");
+    UseFlat(flat);
+    const std::string outside = testenv::MakeTempDir("outside");
+    const std::string target = testenv::MakeTempDir("site") + "/site";
+    PutFile(outside + "/home.html", "KEPT PAGE");
+    PutFile(outside + "/photo.png", "KEPT PHOTO");
+    PutFile(outside + "/style.css", "KEPT STYLE");
+    PutFile(target + "/images/.keep", "");
+    fs::create_symlink(outside + "/home.html", target + "/index.html");
+    fs::create_symlink(outside + "/photo.png", target + "/images/" + photo);
+    const std::string style = target + (flat ? "/css/main.css" : "/styles/customizations/main.css");
+    fs::create_directories(fs::path(style).parent_path());
+    fs::create_hard_link(outside + "/style.css", style);
+
+    EXPECT_EQ(Export(target), "{\"success\":true}\n") << LastError();
+    EXPECT_EQ(FileText(outside + "/home.html"), "KEPT PAGE");
+    EXPECT_EQ(FileText(outside + "/photo.png"), "KEPT PHOTO");
+    EXPECT_EQ(FileText(outside + "/style.css"), "KEPT STYLE");
+    for (const std::string& written : {target + "/index.html", target + "/images/" + photo, style})
+      EXPECT_EQ(fs::symlink_status(written).type(), fs::regular_file) << written;
+    EXPECT_NE(FileText(target + "/index.html").find("<img src=\"images/" + photo), std::string::npos);
+    EXPECT_EQ(FileText(target + "/images/" + photo), "PHOTO");
+    EXPECT_EQ(FileText(style), "h1{color:red}");
+  }
+}
+
 TEST(ProjectExportPathTest, StrictlyInside) {
   struct Case {
     const char* folder;

@@ -2,6 +2,7 @@
 
 #include "TestEnv.h"
 
+#include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -124,6 +125,39 @@ TEST(SafeFile, NextWriteRemovesTheTemporaryFileOfAKilledWrite) {
   EXPECT_EQ(expected, now);
 }
 
+// An export of n files read its folder after each of them, n times n
+// entries. Within one operation the folders are swept once, at its end: the
+// leftovers of every name written go then, and nothing else.
+TEST(SafeFile, AnOperationSweepsEachFolderOnceAtItsEnd) {
+  const std::string dir = testenv::MakeTempDir("safe");
+  ASSERT_EQ(mkdir((dir + "/images").c_str(), 0700), 0);
+  const std::vector<std::string> stale = {"/.home.html.Ab12Cd", "/.about.html.zz9ZZ9", "/images/.a.png.QQQQQQ"};
+  const std::vector<std::string> kept = {"/.other.html.Ab12Cd", "/.home.html.Ab12C", "/images/.b.png.QQQQQQ"};
+  for (const std::string& name : stale) WriteFile(dir + name, "left by a killed write");
+  for (const std::string& name : kept) WriteFile(dir + name, "keep");
+  const auto present = [&](const std::vector<std::string>& names) {
+    size_t n = 0;
+    for (const std::string& name : names) n += access((dir + name).c_str(), F_OK) == 0;
+    return n;
+  };
+  {
+    const platform::StaleTemporarySweep sweep;
+    {
+      const platform::StaleTemporarySweep inner;  // nested: the outer one sweeps
+      ASSERT_TRUE(platform::SafeWriteFile(dir + "/home.html", "home"));
+    }
+    ASSERT_TRUE(platform::SafeWriteFile(dir + "/about.html", "about"));
+    ASSERT_TRUE(platform::SafeWriteFile(dir + "/images/a.png", "png"));
+    EXPECT_EQ(present(stale), stale.size());
+  }
+  EXPECT_EQ(present(stale), 0u);
+  EXPECT_EQ(present(kept), kept.size());
+  // Without a sweep a write sweeps for itself, as before.
+  WriteFile(dir + "/.home.html.Ab12Cd", "left again");
+  ASSERT_TRUE(platform::SafeWriteFile(dir + "/home.html", "home"));
+  EXPECT_EQ(present({"/.home.html.Ab12Cd"}), 0u);
+}
+
 TEST(SafeFile, RefusedTargets) {
   const std::string dir = testenv::MakeTempDir("safe");
   const std::string folderTarget = dir + "/sub";
@@ -160,6 +194,54 @@ TEST(SafeFile, SymlinkStaysAndItsTargetIsReplaced) {
   ASSERT_EQ(lstat((dir + "/link.txt").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(ReadFile(dir + "/real.txt"), "new");
+}
+
+// An export into a folder whose home.html and images/<photo> were links to
+// files elsewhere wrote the page and the photo into those files. Where the
+// program fills the folder, a link at the target is replaced by the file;
+// a hard link is never written through in either form.
+TEST(SafeFile, ALinkAtTheTargetIsReplacedWhereTheProgramFillsTheFolder) {
+  enum Kind { FileLink, FolderLink, Dangling, HardLink };
+  const struct {
+    const char* label;
+    Kind kind;
+  } kinds[] = {{"a link to a file", FileLink},
+               {"a link to a folder", FolderLink},
+               {"a dangling link", Dangling},
+               {"a hard link", HardLink}};
+  for (const auto& kind : kinds) {
+    for (const bool copy : {false, true}) {
+      SCOPED_TRACE(std::string(kind.label) + (copy ? ", copied" : ", written"));
+      const std::string dir = testenv::MakeTempDir("safe");
+      const std::string outside = testenv::MakeTempDir("outside");
+      WriteFile(outside + "/kept.html", "KEPT");
+      ASSERT_EQ(chmod((outside + "/kept.html").c_str(), 0600), 0);
+      ASSERT_EQ(mkdir((outside + "/folder").c_str(), 0700), 0);
+      WriteFile(dir + "/source.html", "EXPORTED");
+      const std::string target = dir + "/home.html";
+      switch (kind.kind) {
+        case FileLink: ASSERT_EQ(symlink((outside + "/kept.html").c_str(), target.c_str()), 0); break;
+        case FolderLink: ASSERT_EQ(symlink((outside + "/folder").c_str(), target.c_str()), 0); break;
+        case Dangling: ASSERT_EQ(symlink((outside + "/gone.html").c_str(), target.c_str()), 0); break;
+        case HardLink: ASSERT_EQ(link((outside + "/kept.html").c_str(), target.c_str()), 0); break;
+      }
+      std::string error;
+      const bool done =
+          copy ? platform::SafeCopyFile(dir + "/source.html", target, &error, platform::kKeepOrDefaultMode,
+                                        platform::LinkAtTarget::Replace)
+               : platform::SafeWriteFile(target, "EXPORTED", &error, platform::kKeepOrDefaultMode,
+                                         platform::LinkAtTarget::Replace);
+      ASSERT_TRUE(done) << error;
+      struct stat st;
+      ASSERT_EQ(lstat(target.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(ReadFile(target), "EXPORTED");
+      EXPECT_EQ(ModeOf(target), kind.kind == HardLink ? 0600u : ModeOf(dir + "/source.html"));
+      EXPECT_EQ(ReadFile(outside + "/kept.html"), "KEPT");
+      EXPECT_FALSE(boost::filesystem::exists(outside + "/gone.html"));
+      EXPECT_TRUE(boost::filesystem::is_empty(outside + "/folder"));
+    }
+  }
 }
 
 TEST(SafeFile, CopyReplacesTargetAndMissingSourceKeepsIt) {

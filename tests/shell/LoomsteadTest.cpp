@@ -8,6 +8,7 @@
 #include "text/JsonText.h"
 #include "DispatcherManager.h"
 #include "Loomstead.h"
+#include "WindowGeometry.h"
 #include "LoomsteadUi.h"
 #include "MyWebViewDelegate.h"
 #include "PagesMenu.h"
@@ -212,8 +213,8 @@ TEST_F(LoomsteadTest, TheEditorPageIsZoomedForTheScreen) {
 }
 
 // What the settings store holds for the main window.
-Json::Value StoredGeometry(Loomstead& window) {
-  return ParseJson(BusCall(window.dispatcher(), 20000, 20117, std::string("{\"winId\":0}")));
+Json::Value StoredGeometry(Loomstead& window, int id = windowgeometry::kMainWindowId) {
+  return ParseJson(BusCall(window.dispatcher(), 20000, 20117, "{\"winId\":" + std::to_string(id) + "}"));
 }
 
 // Quit and start again, through the real window and settings store: a
@@ -248,12 +249,17 @@ TEST_F(LoomsteadTest, WindowGeometryOutlivesARestart) {
     }
     Loomstead next(QStringList{QStringLiteral("loomstead")});
     const Json::Value stored = StoredGeometry(next);
-    // The corner as it was, the size in 96-DPI pixels.
+    // The record as every build reads it, in device pixels, and beside it
+    // the density it was written at.
     const double scale = next.logicalDpiX() / 96.0;
     EXPECT_EQ(json::GetInt(stored, "leftPos"), shown.x());
     EXPECT_EQ(json::GetInt(stored, "topPos"), shown.y());
-    EXPECT_EQ(json::GetInt(stored, "width"), qRound(shown.width() / scale));
-    EXPECT_EQ(json::GetInt(stored, "height"), qRound(shown.height() / scale));
+    EXPECT_EQ(json::GetInt(stored, "width"), shown.width());
+    EXPECT_EQ(json::GetInt(stored, "height"), shown.height());
+    const Json::Value mark = StoredGeometry(next, windowgeometry::kDensityMarkId);
+    EXPECT_EQ(json::GetInt(mark, "topPos"), next.logicalDpiX());
+    EXPECT_EQ(json::GetInt(mark, "width"), shown.width());
+    EXPECT_EQ(json::GetInt(mark, "height"), shown.height());
     next.show();
     qttest::ProcessEvents(50);
     EXPECT_EQ(next.isMaximized(), maximised);

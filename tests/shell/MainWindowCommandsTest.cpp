@@ -793,6 +793,45 @@ TEST_F(MainWindowCommandsTest, DialogCommandsFillThenRunTheirDialogs) {
                                          QStringLiteral("SplashForm")}));
 }
 
+// A record of 1800 x 1000 written by an older build (device pixels) opened
+// at 3600 x 2000 on a 3840 x 2160 screen of 192 DPI: it was read as 96-DPI
+// pixels. Each form is read as what it is now: with this build's density
+// mark, in proportion to the density; without one (or with the mark of a
+// record an older build has rewritten since), as the device pixels it holds.
+TEST(WindowGeometryTest, BothFormsOfTheRecordOpenAsWhatTheyAre) {
+  using windowgeometry::Saved;
+  const QRect screen(0, 0, 3840, 2160);
+  const Saved older{40, 30, 1800, 1000};
+  struct Case {
+    const char* what;
+    Saved record;
+    Saved mark;
+    int dpi;
+    QSize opens;
+  } cases[] = {
+      {"older record at 96 DPI", older, {}, 96, QSize(1800, 1000)},
+      {"older record at 192 DPI", older, {}, 192, QSize(1800, 1000)},
+      {"marked at 96, read at 96", older, windowgeometry::MarkFor(older, 96), 96, QSize(1800, 1000)},
+      {"marked at 96, read at 192", older, windowgeometry::MarkFor(older, 96), 192, QSize(3600, 2000)},
+      {"marked at 192, read at 96", {40, 30, 3600, 2000}, {0, 192, 3600, 2000}, 96, QSize(1800, 1000)},
+      {"marked at 192, read at 192", {40, 30, 3600, 2000}, {0, 192, 3600, 2000}, 192, QSize(3600, 2000)},
+      {"marked at 144, read at 192", {40, 30, 1201, 751}, {0, 144, 1201, 751}, 192, QSize(1601, 1001)},
+      {"rewritten by an older build", older, {0, 96, 1200, 700}, 192, QSize(1800, 1000)},
+      {"a mark of no density", older, {0, 0, 1800, 1000}, 192, QSize(1800, 1000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Saved now = windowgeometry::AtDensity(c.record, c.mark, c.dpi);
+    const windowgeometry::Placement p = windowgeometry::Compute(now, {screen}, screen);
+    EXPECT_FALSE(p.maximised);
+    EXPECT_EQ(p.normal, QRect(QPoint(40, 30), c.opens));
+  }
+  // Nothing stored stays nothing stored, mark or not.
+  const Saved never = windowgeometry::AtDensity(Saved{}, Saved{0, 96, 9999, 9999}, 192);
+  EXPECT_EQ(never.width, windowgeometry::kNotStored);
+  EXPECT_TRUE(windowgeometry::Compute(never, {screen}, screen).maximised);
+}
+
 TEST(WindowGeometryTest, WindowOpensOnAScreenThatExists) {
   using windowgeometry::Compute;
   using windowgeometry::Saved;

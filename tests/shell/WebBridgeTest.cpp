@@ -25,6 +25,7 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -240,22 +241,34 @@ TEST_F(WebBridgeTest, MessagesCrossTheBridgeOnceAndNestedOnesKeepTheirOwnText) {
 }
 
 // A long message and its reply cross in parts: no character is cut in two,
-// in UTF-8 on the way in or in UTF-16 on the way back, wherever it falls.
+// in UTF-8 on the way in or in UTF-16 on the way back, and none is lost,
+// wherever it falls around the first cut or a later one. A U+FEFF that
+// began a part was taken for a byte-order mark and dropped.
 TEST_F(WebBridgeTest, LongMessagesCrossInPartsWithEveryCharacterWhole) {
   loadEditor();
   const std::string head = "{\"method\":14201,\"params\":\"";
-  const std::string characters[] = {"\xc3\xa9", "\xe6\x97\xa5", "\xf0\x9f\x98\x80"};
-  for (const std::string& character : characters) {
-    for (size_t before = 0; before <= character.size(); ++before) {
-      // The character starts `before` bytes ahead of the first cut; ASCII
-      // ahead of it, so that its bytes and its UTF-16 units fall alike.
-      std::string text = head;
-      text.append(PageMessage::kPartLength - head.size() - before, 'a');
-      text += character;
-      text.append(PageMessage::kPartLength + 5, 'b');
-      text += character + "\"}\n";
-      SCOPED_TRACE(character + " " + std::to_string(before));
-      EXPECT_EQ(BusCall(&bus, 14000, 14100, text), text);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } characters[] = {{"U+E9", "\xc3\xa9"}, {"U+65E5", "\xe6\x97\xa5"}, {"U+FEFF", "\xef\xbb\xbf"},
+                    {"U+1F600", "\xf0\x9f\x98\x80"}};
+  for (int cut = 1; cut <= 2; ++cut) {
+    for (const auto& c : characters) {
+      const std::string& character = c.bytes;
+      for (size_t before = 0; before <= character.size(); ++before) {
+        // The character starts `before` bytes ahead of the cut; ASCII ahead
+        // of it, so that its bytes and its UTF-16 units fall alike.
+        std::string text = head;
+        text.append(cut * PageMessage::kPartLength - head.size() - before, 'a');
+        text += character;
+        text.append(PageMessage::kPartLength / 2, 'b');
+        text += character + "\"}\n";
+        SCOPED_TRACE(std::string(c.name) + " at -" + std::to_string(before) + " of cut " + std::to_string(cut));
+        const std::string echoed = BusCall(&bus, 14000, 14100, text);
+        const auto differ = std::mismatch(echoed.begin(), echoed.end(), text.begin(), text.end());
+        EXPECT_TRUE(echoed == text) << "the echo of " << text.size() << " bytes has " << echoed.size()
+                                    << ", first unlike at " << (differ.first - echoed.begin());
+      }
     }
   }
   EXPECT_EQ(eval("nativeApp.takePageMessage_()").toString(), QString());

@@ -19,6 +19,7 @@
 #include "ScreenFit.h"
 #include "SettingsDelegate.h"
 #include "SplashDelegate.h"
+#include "WindowGeometry.h"
 #include "WireframeChooserDelegate.h"
 #include "buscodes/IExportCodes.h"
 #include "buscodes/ILayoutChooserCodes.h"
@@ -367,51 +368,70 @@ TEST_F(DensityTest, PageManagerIconsAreInProportionToTheirText) {
   EXPECT_GE(4 * page.width(), 2 * page.height()) << "a page " << page.width() << "x" << page.height();
 }
 
-// The main window's size as the settings store keeps it, read or written
-// with the window closed.
-Json::Value KeptWindow(const Json::Value* write = nullptr) {
+// A record of the main window as the settings store keeps it, read or
+// written with the window closed.
+Json::Value KeptWindow(int id, const Json::Value* write = nullptr) {
   DispatcherManager bus;
   PreferencesController prefs(&bus);
   bus.Attach(prefs::kId, &prefs);
   BusCall(&bus, prefs::kId, prefs::kInitSettings);
   if (write) BusCall(&bus, prefs::kId, prefs::kSetWindowInfo, *write);
-  const Json::Value kept = ParseJson(BusCall(&bus, prefs::kId, prefs::kGetWindowInfo, std::string("{\"winId\":0}")));
+  const Json::Value kept =
+      ParseJson(BusCall(&bus, prefs::kId, prefs::kGetWindowInfo, "{\"winId\":" + std::to_string(id) + "}"));
   bus.Detach(prefs::kId);
   return kept;
 }
 
+void KeepWindow(int id, int left, int top, const QSize& size) {
+  Json::Value record(Json::objectValue);
+  record["winId"] = id;
+  record["leftPos"] = left;
+  record["topPos"] = top;
+  record["width"] = size.width();
+  record["height"] = size.height();
+  KeptWindow(id, &record);
+}
+
 // A window left at 1600 x 981 on a 96-DPI screen opened at those pixels on
 // a 2560 x 1600 screen of 192 DPI, half as large to the eye (the Elements
-// panel scrolled). The size is kept in 96-DPI pixels, as the file dialogs'
-// is, and opens in proportion to the density: as it is where it fits the
-// screen, maximised where it (nearly) fills it; at close it is kept as it
-// came.
-TEST_F(DensityTest, AKeptWindowSizeOpensInProportionToTheDensity) {
+// panel scrolled); read as 96-DPI pixels instead, a record of an older build
+// (device pixels) opened twice its size. The record stays in device pixels,
+// as every build reads it, with a mark of the density it was written at
+// beside it: a marked record opens in proportion to the density, one with
+// no mark (or whose mark an older build's rewrite left behind) as the pixels
+// it holds; as it is where it fits the screen, maximised where it (nearly)
+// fills it. At close the record and its mark are kept as the window came.
+TEST_F(DensityTest, BothFormsOfAKeptWindowOpenAsWhatTheyAre) {
   window.reset();  // it keeps its own geometry as it goes
   const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  for (const QSize kept : {QSize(1000, 600), QSize(1600, 981)}) {
-    SCOPED_TRACE(std::to_string(kept.width()) + "x" + std::to_string(kept.height()));
-    Json::Value record(Json::objectValue);
-    record["winId"] = 0;
-    record["leftPos"] = area.left() + 20;
-    record["topPos"] = area.top() + 20;
-    record["width"] = kept.width();
-    record["height"] = kept.height();
-    KeptWindow(&record);
-    const QSize shown = ScaledSize(kept);
-    const bool fits = area.width() - shown.width() >= 100 && shown.width() + 20 <= area.width() &&
-                      shown.height() + 20 <= area.height();
-    {
-      Loomstead reopened(QStringList{QStringLiteral("loomstead")});
-      EXPECT_EQ(reopened.isMaximized(), !fits);
-      if (fits) {
-        EXPECT_EQ(reopened.geometry(), QRect(QPoint(area.left() + 20, area.top() + 20), shown));
+  const int left = area.left() + 20;
+  const int top = area.top() + 20;
+  const int dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchX();
+  enum Form { NoMark, StaleMark, MarkedAt96 };
+  for (const Form form : {NoMark, StaleMark, MarkedAt96}) {
+    for (const QSize kept : {QSize(1000, 600), QSize(1600, 981)}) {
+      SCOPED_TRACE(std::string(form == NoMark ? "no mark, " : form == StaleMark ? "a stale mark, " : "marked, ") +
+                   std::to_string(kept.width()) + "x" + std::to_string(kept.height()));
+      KeepWindow(windowgeometry::kMainWindowId, left, top, kept);
+      if (form == StaleMark) KeepWindow(windowgeometry::kDensityMarkId, 0, 96, QSize(900, 500));
+      if (form == MarkedAt96) KeepWindow(windowgeometry::kDensityMarkId, 0, 96, kept);
+      const QSize shown = form == MarkedAt96 ? ScaledSize(kept) : kept;
+      const bool fits = area.width() - shown.width() >= 100 && shown.width() + 20 <= area.width() &&
+                        shown.height() + 20 <= area.height();
+      {
+        Loomstead reopened(QStringList{QStringLiteral("loomstead")});
+        EXPECT_EQ(reopened.isMaximized(), !fits);
+        if (fits) EXPECT_EQ(reopened.geometry(), QRect(QPoint(left, top), shown));
       }
-    }
-    if (fits) {
-      const Json::Value again = KeptWindow();
-      EXPECT_EQ(json::GetInt(again, "width"), kept.width());
-      EXPECT_EQ(json::GetInt(again, "height"), kept.height());
+      if (fits) {
+        const Json::Value again = KeptWindow(windowgeometry::kMainWindowId);
+        EXPECT_EQ(json::GetInt(again, "width"), shown.width());
+        EXPECT_EQ(json::GetInt(again, "height"), shown.height());
+        const Json::Value mark = KeptWindow(windowgeometry::kDensityMarkId);
+        EXPECT_EQ(json::GetInt(mark, "topPos"), dpi);
+        EXPECT_EQ(json::GetInt(mark, "width"), shown.width());
+        EXPECT_EQ(json::GetInt(mark, "height"), shown.height());
+      }
     }
   }
 }

@@ -1,0 +1,160 @@
+// Export (10108) of a project whose one page shows 250 or 4,000 pictures,
+// as an older project's inline pictures become at its open (files of the
+// working folder named by their contents), into a folder that already holds
+// the previous export, through the real project and file-system receivers
+// in a private working folder, paired in each iteration with its anchor on
+// the same files, the order of the two alternating:
+//   ExportAgainstCopy/N   10108 export  vs  "cp -r -T" of the export's
+//                         staging folder onto a folder of the same files
+// The export must grow linearly with the pictures: its time per picture,
+// and its ratio to the anchor, about equal at 250 and 4,000. Counters:
+// ours_ms and tool_ms (medians), ours_us_per_picture, "ratio" (the median
+// of the pair ratios ours / tool) and load (the one-minute load average).
+// The tool is started without a shell (posix_spawn). The folders are made in
+// TMPDIR (else /tmp). Not run in CI.
+#include "BenchFigures.h"
+#include "buscodes/EditorPageCodes.h"
+#include "buscodes/IFileSystemCodes.h"
+#include "buscodes/LoggerControllerCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
+#include "core/BusCall.h"
+#include "core/ProjectController.h"
+#include "core/Sha256.h"
+#include "platform/Paths.h"
+#include "tests/interfaces/PagesTestSupport.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/filesystem.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+// In TMPDIR when set (a tmpfs such as /dev/shm leaves out the disk's
+// flushes, which the export makes for every file and the copy does not).
+std::string TempRoot() {
+  const char* base = getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/lp-export-bench-XXXXXX";
+  const char* dir = mkdtemp(&pattern[0]);
+  return dir ? dir : "/tmp";
+}
+
+double Seconds(const std::function<bool()>& f, bool& ok) {
+  const auto start = std::chrono::steady_clock::now();
+  ok = f() && ok;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs a program without a shell; true when it exits with 0.
+bool Run(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int status = 0;
+  return posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0 && waitpid(pid, &status, 0) == pid &&
+         WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void ExportAgainstCopy(benchmark::State& state) {
+  const int pictures = static_cast<int>(state.range(0));
+  const std::string root = TempRoot();
+  // A working folder of the bench's own: the staging is scratch there, as
+  // in the program, and only the copy into the target goes file by file
+  // through the safe replace.
+  setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+  if (!platform::EnsureWorkingFolder()) {
+    state.SkipWithError("no working folder");
+    return;
+  }
+  projecttest::TestBus bus;
+  pagestest::TestFileSystem files(bus.Dispatcher(), root);
+  files.working = platform::WorkingFolder();
+  ProjectController project(bus.Dispatcher());
+  bus.Attach(filesystem::kId, &files);
+  bus.Attach(project::kId, &project);
+  bus.Fake(logger::kId);
+  pagestest::PageStandIn page(bus);
+  const std::string layout = files.working + "/editor/layout/";
+  for (const char* f : {"js/a.js", "styles/fonts/a.woff", "framework/quernstone/css/essentials.css",
+                        "framework/quernstone/js/q.js"})
+    pagestest::PutFile(layout + f, "x");
+  std::mt19937 gen(7);
+  std::string html = "<html><head><title>p</title></head><body>";
+  for (int i = 0; i < pictures; ++i) {
+    std::string bytes(2048, '\0');
+    for (char& c : bytes) c = static_cast<char>(gen());
+    const std::string name = Sha256::Of(bytes.data(), bytes.size()) + ".png";
+    pagestest::PutFile(layout + "images/" + name, bytes);
+    html += "<img src=\"images/" + name + "\">";
+  }
+  html += "</body></html>";
+  Json::Value model(Json::objectValue);
+  model["framework"] = "quernstone";
+  model["useFlatModel"] = false;
+  Json::Value pageModel(Json::objectValue);
+  pageModel["name"] = "Index";
+  pageModel["html"] = html;
+  pageModel["headerContent"] = "";
+  pageModel["pages"] = Json::Value(Json::arrayValue);
+  model["pages"].append(pageModel);
+  BusCall(bus.Dispatcher(), project::kId, project::kSetProjectData, model);
+  page.SetAnswer([](int method, const Json::Value& params) -> std::string {
+    if (method == pagemethod::kExportContents) {
+      Json::Value a(Json::objectValue);
+      a["gridCss"] = ".r{}";
+      a["elementsCss"] = "";
+      a["pages"] = json::Member(params, "pages");
+      return WriteJson(a);
+    }
+    if (method == pagemethod::kExportSettings)
+      return R"({"path":"styles/","css":{"framework":{"folder":"framework/"},"wireframe":{"folder":"","files":[],"minfiles":[]}}})";
+    if (method == pagemethod::kExportStylesheets) return R"({"stylesheet":".a{}","stylesheet_min":".a{}"})";
+    return std::string();
+  });
+  Json::Value params(Json::objectValue);
+  params["path"] = root + "/site";
+  const auto ours = [&] {
+    return BusCall(bus.Dispatcher(), project::kId, project::kExportProjectToFolder, params) == "{\"success\":true}\n";
+  };
+  const std::string staging = files.working + "/export_temp";
+  const auto tool = [&] { return Run({"/bin/cp", "-r", "-T", staging, root + "/copy"}); };
+  // Both targets hold the files before the first timed pair, as after any
+  // earlier export.
+  bool ok = ours() && tool();
+  std::vector<double> oursTimes, toolTimes, ratios;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    double o = 0, t = 0;
+    if (oursFirst) {
+      o = Seconds(ours, ok);
+      t = Seconds(tool, ok);
+    } else {
+      t = Seconds(tool, ok);
+      o = Seconds(ours, ok);
+    }
+    oursFirst = !oursFirst;
+    state.SetIterationTime(o);
+    oursTimes.push_back(o);
+    toolTimes.push_back(t);
+    ratios.push_back(o / t);
+  }
+  if (!ok) state.SkipWithError("the export or the copy failed");
+  state.counters["ours_ms"] = Median(oursTimes) * 1000;
+  state.counters["tool_ms"] = Median(toolTimes) * 1000;
+  state.counters["ours_us_per_picture"] = Median(oursTimes) * 1e6 / pictures;
+  state.counters["ratio"] = Median(ratios);
+  state.counters["load"] = LoadAverage();
+  boost::filesystem::remove_all(root);
+}
+
+}  // namespace
+
+BENCHMARK(ExportAgainstCopy)->Arg(250)->Arg(4000)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
