@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ class ProjectController : public MessageReceiver {
   // refused as soon as it has. Photos are files beside project.json, so the
   // model of a project with photos is as small as one without.
   static constexpr unsigned long long kMaxModelBytes = 128ULL << 20;
+  // The most JSON values a project.json may hold. Each costs about a
+  // hundred bytes once parsed, however short its text ("0,"), and the model
+  // and its saved copy hold the values of its free members again: a text
+  // of small values within kMaxModelBytes would take gigabytes. A project's
+  // pages are a few values each; its style members a few thousand.
+  static constexpr unsigned long long kMaxModelValues = 1000000;
 
   // The reply of 10107 and 10112 when the project.json keeps more than
   // kMaxModelBytes, or is above what one archive may unpack:
@@ -110,7 +117,8 @@ class ProjectController : public MessageReceiver {
   // beyond the limits, "<name>: <reason>") and those the pages name that the
   // file lacks (they show as missing) to the logger, and answers them.
   std::vector<LeftOutPicture> TakeInImages(const std::string& unpacked, const std::vector<std::string>& leftOut,
-                                           const std::vector<std::string>& inlineLeftOut, ProjectModel& model,
+                                           const std::vector<std::string>& inlineLeftOut,
+                                           const std::set<std::string>& inlineWritten, ProjectModel& model,
                                            const std::string& path);
   // Puts the pictures the model's pages name into the staging folder. One
   // missing from the layout folder is taken from the file being replaced

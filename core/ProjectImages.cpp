@@ -159,7 +159,8 @@ bool ProjectImages::PlaceInto(const std::string& target, const std::set<std::str
   return true;
 }
 
-std::vector<std::string> ProjectImages::TakeFrom(const std::string& unpackedRoot) const {
+std::vector<std::string> ProjectImages::TakeFrom(const std::string& unpackedRoot,
+                                                 const std::set<std::string>& checked) const {
   std::vector<std::string> refused;
   const fs::path from(unpackedRoot + "/" + kFolder);
   boost::system::error_code ec;
@@ -178,6 +179,8 @@ std::vector<std::string> ProjectImages::TakeFrom(const std::string& unpackedRoot
       refuse("It is not a file.");
       continue;
     }
+    const std::string target = FolderPath() + "/" + name;
+    if (checked.count(name) && std::rename(it->path().c_str(), target.c_str()) == 0) continue;
     std::string bytes;
     bool tooLarge = false;
     if (!platform::ReadWholeFile(it->path().string(), bytes, kMaxBytes, &tooLarge)) {
@@ -199,7 +202,6 @@ std::vector<std::string> ProjectImages::TakeFrom(const std::string& unpackedRoot
       continue;
     }
     // Verified: a file here under the name holds these same bytes.
-    const std::string target = FolderPath() + "/" + name;
     if (std::rename(it->path().c_str(), target.c_str()) != 0 && !platform::WriteOwnedFile(target, bytes, &why))
       refuse("It cannot be stored: " + why);
   }

@@ -75,8 +75,11 @@ class ProjectImages {
   // picture of its name's kind whose bytes hash to its name; a file already
   // here under that name is then the same picture. Answers the files left
   // out, each as "<name>: <reason>"; entries that are not picture names are
-  // left without a word.
-  std::vector<std::string> TakeFrom(const std::string& unpackedRoot) const;
+  // left without a word. The files named in checked were written there by
+  // the open itself after the same checks (InlineImageFilter::Written): they
+  // are moved as they are, not read again.
+  std::vector<std::string> TakeFrom(const std::string& unpackedRoot,
+                                    const std::set<std::string>& checked = std::set<std::string>()) const;
 
   // True when name has the form of a picture's file name.
   static bool IsImageName(const std::string& name);
