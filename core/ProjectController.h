@@ -33,10 +33,12 @@ class ProjectController : public MessageReceiver {
   static constexpr unsigned long long kMaxModelBytes = 128ULL << 20;
   // The most JSON values a project.json may hold. Each costs about a
   // hundred bytes once parsed, however short its text ("0,"), and the model
-  // and its saved copy hold the values of its free members again: a text
-  // of small values within kMaxModelBytes would take gigabytes. A project's
-  // pages are a few values each; its style members a few thousand.
-  static constexpr unsigned long long kMaxModelValues = 1000000;
+  // and its saved copy hold the values of its free members again (about 280
+  // bytes a value in all): a text of small values within kMaxModelBytes
+  // would take gigabytes. At this limit the values take about 140 MB beside
+  // the largest text's 800 MB, so an open stays under 1 GB; a project's
+  // pages are a few values each, its style members a few thousand.
+  static constexpr unsigned long long kMaxModelValues = 500000;
 
   // The reply of 10107 and 10112 when the project.json keeps more than
   // kMaxModelBytes, or is above what one archive may unpack:
