@@ -45,12 +45,15 @@ ProjectJsonReader::Result ProjectJsonReader::Read(const std::string& archivePath
     return !tooLarge;
   };
   // What the filter has not used yet: at most the start of a page's text it
-  // is to see whole, plus a block.
+  // is to see whole, plus a block read since.
   std::string pending;
   pending.reserve(2 * kBlock);
+  size_t fresh = 0;
   const bool read = archive.Read(*entry, [&](const char* data, size_t size) {
     pending.append(data, size);
-    if (pending.size() < kBlock) return true;
+    fresh += size;
+    if (fresh < kBlock) return true;
+    fresh = 0;
     pending.erase(0, filter.Feed(pending.data(), pending.size(), false));
     return withinLimits();
   });
