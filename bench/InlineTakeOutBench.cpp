@@ -4,10 +4,13 @@
 // after each opening, the anchor: both do the same reading and keep the
 // page as it is, so the first must cost what the second does. Each as a
 // page's html (TakeOutInline) and inside a project.json (the open's form).
-// The project.json is read from its file, as the open does. Also 8 MB of
-// real pictures (inline JPEGs of 100 kB), decoded, hashed and written.
+// The project.json is read from its archive entry, as the open does. Also
+// 8 MB of real pictures (inline JPEGs of 100 kB), decoded, hashed and
+// written.
 #include "core/InlineImageFilter.h"
 #include "core/ProjectImages.h"
+#include "core/ProjectJsonReader.h"
+#include "interfaces/ZipArchiver.h"
 #include "text/JsonText.h"
 
 #include <benchmark/benchmark.h>
@@ -86,17 +89,17 @@ void BM_TakeOutOfProjectFile(benchmark::State& state) {
   const std::string json = WriteJson(project);
   project = Json::Value();
   Folder folder;
-  const std::string file = folder.path + "/project.json";
-  boost::filesystem::create_directories(folder.path);
-  std::ofstream(file, std::ios::binary) << json;
+  const std::string staged = folder.path + "/staged";
+  const std::string file = folder.path + "/project.wvxp";
+  boost::filesystem::create_directories(staged);
+  std::ofstream(staged + "/project.json", std::ios::binary) << json;
+  if (!ZipArchiver().Zip(file, staged)) return state.SkipWithError("not zipped");
   const ProjectImages images(folder.path);
   for (auto _ : state) {
-    std::string out;
-    std::vector<ProjectImages::LeftOut> leftOut;
-    bool tooLarge = false;
-    if (!InlineImageFilter::ReadProjectFile(file, images, json.size(), out, leftOut, tooLarge))
+    ProjectJsonReader reader;
+    if (reader.Read(file, images, {json.size(), SIZE_MAX, SIZE_MAX}) != ProjectJsonReader::Result::Read)
       state.SkipWithError("not read");
-    benchmark::DoNotOptimize(out);
+    benchmark::DoNotOptimize(reader.Text());
   }
   state.SetLabel(Name(page));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(json.size()));

@@ -12,9 +12,15 @@
 //                  out as the file is read
 //   files 32       10107 of the same project saved the way it is now, the
 //                  photos as files beside project.json
-//   unzip          the inline project's archive unpacked (ZipArchiver), the
-//                  anchor of both: reading the file once
+//   unzip          "unzip -q -o" of the inline project's archive into a
+//                  fresh folder, the anchor of both: reading the file once.
+//                  Timed from its start to its end (the folder is removed
+//                  after), as the open is timed from its call to its reply;
+//                  its peak is the tool's whole resident size
+// The three run in turns first, round after round; the medians of the
+// rounds' ratios to the unzip are printed with the load.
 // Run: build/bench/OpenMemoryBench [MB ...] (default 8 32 96). Not run in CI.
+#include "BenchFigures.h"
 #include "BenchReceivers.h"
 #include "PeakMeter.h"
 #include "PictureBytes.h"
@@ -40,8 +46,12 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -87,11 +97,6 @@ int RunStep(const std::string& step, const std::string& file) {
     Setup s;
     const std::string reply = s.Call(project::kOpenProjectData, file);
     ok = !reply.empty() && !ProjectController::IsTooLargeReply(reply);
-  } else if (step == "--unzip") {
-    const std::string folder = file + ".unzipped";
-    ok = ZipArchiver().Unzip(file, folder);
-    boost::system::error_code ec;
-    fs::remove_all(folder, ec);
   } else if (step == "--anchor") {
     std::string text;
     Json::Value root;
@@ -110,6 +115,32 @@ Peak InChild(const std::string& step, const std::string& file) {
   int ok = 0;
   if (std::fscanf(out, "%lf %lf %d", &p.addedMb, &p.seconds, &ok) == 3) p.ok = ok != 0;
   ::pclose(out);
+  return p;
+}
+
+// "unzip -q -o" of file into a fresh folder, started without a shell: its
+// time from start to end and its peak resident size.
+Peak Unzip(const std::string& file) {
+  Peak p;
+  const std::string folder = file + ".unzipped";
+  boost::system::error_code ec;
+  fs::remove_all(folder, ec);
+  fs::create_directories(folder);
+  std::vector<std::string> argv = {"/usr/bin/unzip", "-q", "-o", file, "-d", folder};
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(&a[0]);
+  args.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  int status = 0;
+  rusage usage{};
+  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0 &&
+      wait4(pid, &status, 0, &usage) == pid) {
+    p.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    p.addedMb = static_cast<double>(usage.ru_maxrss) / 1024;
+    p.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  fs::remove_all(folder, ec);
   return p;
 }
 
@@ -211,11 +242,31 @@ int main(int argc, char** argv) {
     if (ZipArchiver().Zip(inlineFile, inlineFolder) && ZipArchiver().Zip(filesFile, filesFolder)) {
       fs::remove_all(inlineFolder);
       fs::remove_all(filesFolder);
-      for (int round = 0; round < 3; ++round) {
-        Print("inline32", inlineMb, InChild("--open", inlineFile));
-        Print("files32", inlineMb, InChild("--open", filesFile));
-        Print("unzip", inlineMb, InChild("--unzip", inlineFile));
+      std::vector<double> inlineRatios, filesRatios;
+      for (int round = 0; round < 5; ++round) {
+        Peak inlineOpen, filesOpen, unzip;
+        // Each side first in turn.
+        for (int i = 0; i < 3; ++i) {
+          switch ((round + i) % 3) {
+            case 0:
+              inlineOpen = InChild("--open", inlineFile);
+              break;
+            case 1:
+              filesOpen = InChild("--open", filesFile);
+              break;
+            default:
+              unzip = Unzip(inlineFile);
+              break;
+          }
+        }
+        Print("inline32", inlineMb, inlineOpen);
+        Print("files32", inlineMb, filesOpen);
+        Print("unzip", inlineMb, unzip);
+        inlineRatios.push_back(inlineOpen.seconds / unzip.seconds);
+        filesRatios.push_back(filesOpen.seconds / unzip.seconds);
       }
+      std::printf("median ratio to unzip -q -o: inline32 %.2fx  files32 %.2fx  (load %.1f)\n", Median(inlineRatios),
+                  Median(filesRatios), LoadAverage());
     }
   }
 

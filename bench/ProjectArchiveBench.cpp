@@ -2,23 +2,29 @@
 // through the project receiver and the real file-system receiver in a
 // private working folder, sent as the program's flows send them (the reply
 // read only for success), each paired in the same iteration with its anchor
-// on the same data:
+// on the same data, the two in turns first:
 //   SaveAgainstZip/N/P        10102 save  vs  "zip -q -r" of the staged folder
 //   OpenAgainstUnzip/N/P/O    10107 open  vs  "unzip -q -o" of the saved archive
 //   OpenLayoutAgainstUnzip/N/P/O
 //                             10107 open and 11112, the editor's page files
 //                             written (the open flow up to the page's load),
 //                             vs the same unzip
+//   OlderOpenAgainstOpen/N/P  10107 open of a file of the older form (its
+//                             photos inline)  vs  10107 open of the same
+//                             project saved as today (photos as files)
 //   AddPhotoAgainstCopy       10113 with a photo's base64 as the page sends
 //                             it  vs  "cp" of the photo's file
-// N: pages; P: photos in the project (0 or 20 JPEGs of 4000 x 3000 noise,
-// about 3.3 MB each, one per page); O: 1 for a file of the older form, whose
-// pages hold the photos inline as data: addresses (each open takes them out).
-// The tools are started without a shell (posix_spawn). The bus is the
-// program's at its default log level: no dispatch is traced. Counters:
-// ours_ms, tool_ms and "ratio" (ours / tool); project_json_kB is the staged
-// text. Each case's label says what it pairs.
+// N: pages; P: photos in the project (0, 10 or 20 JPEGs of 4000 x 3000
+// noise, about 3.3 MB each, one per page); O: 1 for a file of the older
+// form, whose pages hold the photos inline as data: addresses (each open
+// takes them out). The tools are started without a shell (posix_spawn). The
+// bus is the program's at its default log level: no dispatch is traced.
+// Counters: ours_ms and tool_ms (medians of each side), "ratio" (the median
+// of the iterations' ratios ours / tool), "load" (the load average at the
+// end); project_json_kB is the staged text. Each case's label says what it
+// pairs.
 // Not run in CI.
+#include "BenchFigures.h"
 #include "BenchReceivers.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/IWebBrowserCodes.h"
@@ -165,13 +171,35 @@ bool BusAsTheProgramHasIt(benchmark::State& state, const Setup& s) {
   return false;
 }
 
-void Report(benchmark::State& state, double ours, double tool) {
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours * 1000 / n;
-  state.counters["tool_ms"] = tool * 1000 / n;
-  state.counters["ratio"] = ours / tool;
+// Runs ours and the anchor once each per iteration, in turns first (so
+// neither always finds the other's memory or caches), each returning the
+// seconds of its timed part; reports the medians of both sides and of the
+// pairs' ratios, and the load.
+void Paired(benchmark::State& state, const std::function<double()>& ours, const std::function<double()>& tool) {
+  std::vector<double> oursTimes, toolTimes, ratios;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    double o = 0, t = 0;
+    if (oursFirst) {
+      o = ours();
+      t = tool();
+    } else {
+      t = tool();
+      o = ours();
+    }
+    oursFirst = !oursFirst;
+    state.SetIterationTime(o);
+    oursTimes.push_back(o);
+    toolTimes.push_back(t);
+    ratios.push_back(o / t);
+  }
+  state.counters["ours_ms"] = Median(oursTimes) * 1000;
+  state.counters["tool_ms"] = Median(toolTimes) * 1000;
+  state.counters["ratio"] = Median(ratios);
+  state.counters["load"] = LoadAverage();
+  boost::system::error_code ec;
   state.counters["project_json_kB"] =
-      static_cast<double>(fs::file_size(platform::CompressFolder() + "/project.json")) / 1024;
+      static_cast<double>(fs::file_size(platform::CompressFolder() + "/project.json", ec)) / 1024;
 }
 
 void BM_SaveAgainstZip(benchmark::State& state) {
@@ -181,20 +209,20 @@ void BM_SaveAgainstZip(benchmark::State& state) {
   if (!BusAsTheProgramHasIt(state, s)) return;
   const std::string ourFile = Documents() + "/bench.wvxp";
   const std::string toolFile = Documents() + "/tool.zip";
-  double ours = 0, tool = 0;
-  for (auto _ : state) {
-    const double t = Seconds([&] {
-      if (!s.Call(project::kSaveProjectData, ourFile)) state.SkipWithError("save failed");
-    });
-    state.SetIterationTime(t);
-    ours += t;
-    fs::remove(toolFile);
-    tool += Seconds([&] {
-      if (!Run({"/usr/bin/zip", "-q", "-r", toolFile, "."}, platform::CompressFolder()))
-        state.SkipWithError("zip failed");
-    });
-  }
-  Report(state, ours, tool);
+  Paired(
+      state,
+      [&] {
+        return Seconds([&] {
+          if (!s.Call(project::kSaveProjectData, ourFile)) state.SkipWithError("save failed");
+        });
+      },
+      [&] {
+        fs::remove(toolFile);
+        return Seconds([&] {
+          if (!Run({"/usr/bin/zip", "-q", "-r", toolFile, "."}, platform::CompressFolder()))
+            state.SkipWithError("zip failed");
+        });
+      });
 }
 BENCHMARK(BM_SaveAgainstZip)
     ->Args({50, 0})
@@ -212,26 +240,27 @@ void OpenAgainstUnzip(benchmark::State& state, bool layout) {
   const std::string file = Documents() + "/bench.wvxp";
   if (!s.Call(project::kSaveProjectData, file)) return state.SkipWithError("save failed");
   const std::string toolFolder = platform::WorkingFolder() + "/tool_unzip";
-  double ours = 0, tool = 0;
-  for (auto _ : state) {
-    // A new session: the open project's photos are not there yet.
-    fs::remove_all(platform::WorkingFolder() + "/editor/layout/images");
-    const double t = Seconds([&] {
-      if (!s.Call(project::kOpenProjectData, file)) state.SkipWithError("open failed");
-      if (layout) {
-        std::string none;
-        s.dispatcher.Dispatch(11000, 11112, none);
-      }
-    });
-    state.SetIterationTime(t);
-    ours += t;
-    fs::remove_all(toolFolder);
-    fs::create_directories(toolFolder);
-    tool += Seconds([&] {
-      if (!Run({"/usr/bin/unzip", "-q", "-o", file, "-d", toolFolder}, toolFolder)) state.SkipWithError("unzip failed");
-    });
-  }
-  Report(state, ours, tool);
+  Paired(
+      state,
+      [&] {
+        // A new session: the open project's photos are not there yet.
+        fs::remove_all(platform::WorkingFolder() + "/editor/layout/images");
+        return Seconds([&] {
+          if (!s.Call(project::kOpenProjectData, file)) state.SkipWithError("open failed");
+          if (layout) {
+            std::string none;
+            s.dispatcher.Dispatch(11000, 11112, none);
+          }
+        });
+      },
+      [&] {
+        fs::remove_all(toolFolder);
+        fs::create_directories(toolFolder);
+        return Seconds([&] {
+          if (!Run({"/usr/bin/unzip", "-q", "-o", file, "-d", toolFolder}, toolFolder))
+            state.SkipWithError("unzip failed");
+        });
+      });
 }
 
 void BM_OpenAgainstUnzip(benchmark::State& state) { OpenAgainstUnzip(state, false); }
@@ -250,6 +279,33 @@ BENCHMARK(BM_OpenLayoutAgainstUnzip)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The older form's open against today's, of the same project: each photo
+// is decoded, checked, hashed and written once as the text passes, where
+// today's form unpacks it and checks and hashes it once.
+void BM_OlderOpenAgainstOpen(benchmark::State& state) {
+  state.SetLabel("open (10107) of the older form (photos inline) vs open of the same project as today, each iteration");
+  const int pages = static_cast<int>(state.range(0));
+  const int photos = static_cast<int>(state.range(1));
+  const std::string older = Documents() + "/older.wvxp";
+  const std::string today = Documents() + "/today.wvxp";
+  {
+    Setup inlineSetup(pages, photos, true);
+    if (!inlineSetup.Call(project::kSaveProjectData, older)) return state.SkipWithError("save failed");
+  }
+  Setup s(pages, photos);
+  if (!BusAsTheProgramHasIt(state, s)) return;
+  if (!s.Call(project::kSaveProjectData, today)) return state.SkipWithError("save failed");
+  const auto open = [&](const std::string& file) {
+    fs::remove_all(platform::WorkingFolder() + "/editor/layout/images");
+    return Seconds([&] {
+      if (!s.Call(project::kOpenProjectData, file)) state.SkipWithError("open failed");
+    });
+  };
+  Paired(
+      state, [&] { return open(older); }, [&] { return open(today); });
+}
+BENCHMARK(BM_OlderOpenAgainstOpen)->Args({50, 10})->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // 21 pairs in one run, the order alternating; the median of the pair ratios.
 void BM_AddPhotoAgainstCopy(benchmark::State& state) {
   state.SetLabel("storing a chosen photo (10113, its base64) vs cp of its file, 21 pairs alternating");
@@ -264,44 +320,24 @@ void BM_AddPhotoAgainstCopy(benchmark::State& state) {
   }
   // What the bridge hands the receiver: the params text of the page's message.
   const std::string params = "{\"data\":\"" + Base64(photo) + "\"}";
-  const double loadBefore = LoadAverage();
-  std::vector<double> ours, tool, ratios;
-  for (auto _ : state) {
-    for (int pair = 0; pair < 21; ++pair) {
-      double a = 0, b = 0;
-      auto store = [&] {
+  Paired(
+      state,
+      [&] {
         // A photo not stored yet, each time.
         fs::remove_all(platform::WorkingFolder() + "/editor/layout/images");
         std::string payload = params;
-        a = Seconds([&] { s.dispatcher.Dispatch(project::kId, project::kAddProjectImage, payload); });
+        const double t = Seconds([&] { s.dispatcher.Dispatch(project::kId, project::kAddProjectImage, payload); });
         if (json::GetString(ParseJson(payload), "src").empty()) state.SkipWithError("the photo was not stored");
-      };
-      auto cp = [&] {
+        return t;
+      },
+      [&] {
         fs::remove(copy);
-        b = Seconds([&] {
+        return Seconds([&] {
           if (!Run({"/bin/cp", source, copy}, Documents())) state.SkipWithError("cp failed");
         });
-      };
-      if (pair % 2) {
-        cp();
-        store();
-      } else {
-        store();
-        cp();
-      }
-      ours.push_back(a);
-      tool.push_back(b);
-      ratios.push_back(a / b);
-    }
-    state.SetIterationTime(Median(ours));
-  }
-  state.counters["ours_ms"] = Median(ours) * 1000;
-  state.counters["tool_ms"] = Median(tool) * 1000;
-  state.counters["ratio"] = Median(ratios);
-  state.counters["load_before"] = loadBefore;
-  state.counters["load_after"] = LoadAverage();
+      });
 }
-BENCHMARK(BM_AddPhotoAgainstCopy)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddPhotoAgainstCopy)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

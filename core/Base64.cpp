@@ -42,6 +42,26 @@ bool Base64Decoder::Feed(const char* begin, const char* end, std::string& out) {
   char* to = &out[used];
   const auto& table = Table();
   for (const char* p = begin; p != end; ++p) {
+    // Whole groups of four letters at a group's start, three bytes each;
+    // anything else (padding, a refused character, a group cut by the end)
+    // goes one character at a time below.
+    if (m_held == 0 && m_padding == 0) {
+      while (end - p >= 4) {
+        const int a = table[static_cast<unsigned char>(p[0])];
+        const int b = table[static_cast<unsigned char>(p[1])];
+        const int c = table[static_cast<unsigned char>(p[2])];
+        const int d = table[static_cast<unsigned char>(p[3])];
+        if ((a | b | c | d) < 0) break;
+        const unsigned group = static_cast<unsigned>(a) << 18 | static_cast<unsigned>(b) << 12 |
+                               static_cast<unsigned>(c) << 6 | static_cast<unsigned>(d);
+        to[0] = static_cast<char>(group >> 16);
+        to[1] = static_cast<char>((group >> 8) & 0xff);
+        to[2] = static_cast<char>(group & 0xff);
+        to += 3;
+        p += 4;
+      }
+      if (p == end) break;
+    }
     const int v = table[static_cast<unsigned char>(*p)];
     // Padding only at the end, two at most: nothing but padding after it.
     if (v < 0 || m_padding > 0) {

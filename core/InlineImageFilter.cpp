@@ -2,11 +2,7 @@
 
 #include "ImageInfo.h"
 #include "ProjectImages.h"
-#include "platform/SafeFile.h"
 #include "text/JsonRuns.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 
@@ -21,7 +17,6 @@ constexpr size_t kKindBytes = 16;
 // Deeper than the JSON reader goes: the text will not open anyway.
 constexpr size_t kMaxDepth = 1100;
 constexpr size_t kLongestKey = 13;  // "headerContent"
-constexpr size_t kBlock = 1 << 20;
 // Stands for every character outside ASCII: none of them means anything in
 // the html's markup.
 constexpr unsigned char kOther = 0x80;
@@ -104,13 +99,34 @@ size_t InlineImageFilter::Feed(const char* data, size_t size, bool last) {
   const char* const end = data + size;
   m_copyFrom = data;
   if (m_text == Text::Html) {
-    p += FeedHtml(p, end, false, last);
+    // The rest of the text holds no picture: kept as it stands.
+    bool cut = false;
+    if (last && (m_value == Value::None || m_value == Value::Stays) && PlainTextEnd(p, end, false, cut))
+      p = end;
+    else
+      p += FeedHtml(p, end, false, last);
     if (last) EndOfText(p);
   }
   while (m_text == Text::ProjectFile && p < end) {
     const unsigned char c = static_cast<unsigned char>(*p);
     switch (m_json) {
       case Json::PageText: {
+        if (m_textStarts) {
+          m_textStarts = false;
+          bool cut = false;
+          if (const char* close = PlainTextEnd(p, end, true, cut)) {
+            p = close + 1;
+            m_json = Json::Between;
+            break;
+          }
+          // Handed back from its opening quote, to be seen whole in the
+          // next piece; one that starts a piece is read as it comes.
+          if (cut && !last && p - 1 > data) {
+            Flush(p - 1);
+            m_json = Json::Between;
+            return static_cast<size_t>(p - 1 - data);
+          }
+        }
         p += FeedHtml(p, end, true, last);
         // Stopped inside the text: an escape the next piece ends.
         if (m_json == Json::PageText && p < end) {
@@ -186,6 +202,7 @@ void InlineImageFilter::Between(unsigned char c) {
   switch (c) {
     case '{':
     case '[':
+      ++m_values;
       if (m_stack.size() >= kMaxDepth) {
         m_json = Json::Lost;
         return;
@@ -200,6 +217,7 @@ void InlineImageFilter::Between(unsigned char c) {
       if (!m_stack.empty() && m_stack.back().object) m_stack.back().expectKey = false;
       return;
     case ',':
+      ++m_values;
       if (!m_stack.empty() && m_stack.back().object) {
         m_stack.back().expectKey = true;
         m_stack.back().key = Name::Other;
@@ -213,6 +231,7 @@ void InlineImageFilter::Between(unsigned char c) {
         m_json = Json::PageText;
         m_html.Reset();
         m_value = Value::None;
+        m_textStarts = true;
       } else {
         m_json = Json::OtherString;
       }
@@ -234,6 +253,25 @@ bool InlineImageFilter::IsPageText() const {
   if (!page.object || (page.key != Name::Html && page.key != Name::HeaderContent)) return false;
   if (!m_stack[0].object || m_stack[0].key != Name::Pages || m_stack[1].object) return false;
   return depth == 3 || (m_stack[2].object && m_stack[2].key == Name::Pages && !m_stack[3].object);
+}
+
+const char* InlineImageFilter::PlainTextEnd(const char* p, const char* end, bool json, bool& cut) const {
+  static const char kData[] = "data:";
+  const char* close = end;
+  if (json) {
+    // The closing quote: a backslash takes the character after it.
+    for (close = p;; close += 2) {
+      close = jsonruns::ReadableRunEnd(close, end);
+      if (close == end || (*close == '\\' && end - close < 2)) {
+        cut = true;
+        return nullptr;
+      }
+      if (*close == '"') break;
+      if (close[1] == 'u') return nullptr;
+    }
+  }
+  if (memmem(p, static_cast<size_t>(close - p), kData, sizeof(kData) - 1)) return nullptr;
+  return close;
 }
 
 size_t InlineImageFilter::FeedHtml(const char* p, const char* end, bool json, bool last) {
@@ -401,8 +439,11 @@ void InlineImageFilter::CloseValue(const char* at) {
     if (!ProjectImages::PictureIsAcceptable(m_bytes.data(), m_bytes.size(), extension, why)) {
       // The page keeps it as it came.
       LeaveOut(ProjectImages::Address(Sha256::Of(m_bytes.data(), m_bytes.size()) + "." + m_kind), why);
+    } else if (m_taken >= m_maxTaken) {
+      m_tooMany = true;
     } else if (m_images.Add(m_bytes.data(), m_bytes.size(), address, m_writeError)) {
       ++m_taken;
+      m_written.insert(address.substr(std::strlen(ProjectImages::kFolder) + 1));
     } else {
       address.clear();
     }
@@ -429,45 +470,4 @@ void InlineImageFilter::EndOfText(const char*) {
 
 void InlineImageFilter::LeaveOut(const std::string& address, const std::string& reason) {
   m_leftOut.push_back({address, reason});
-}
-
-bool InlineImageFilter::ReadProjectFile(const std::string& path, const ProjectImages& images, size_t maxKept,
-                                        std::string& text, std::vector<ProjectImages::LeftOut>& leftOut,
-                                        bool& tooLarge,
-                                        std::string* writeError) {
-  text.clear();
-  tooLarge = false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  InlineImageFilter filter(images, Text::ProjectFile, text);
-  std::string buffer(kBlock + 8, '\0');
-  size_t held = 0;  // the start of an escape, from the block before
-  bool ok = true;
-  for (;;) {
-    const long n = platform::ReadFull(fd, &buffer[held], kBlock);
-    if (n < 0) {
-      ok = false;
-      break;
-    }
-    const bool last = static_cast<size_t>(n) < kBlock;
-    const size_t have = held + static_cast<size_t>(n);
-    const size_t used = filter.Feed(buffer.data(), have, last);
-    held = have - used;
-    std::memmove(&buffer[0], buffer.data() + used, held);
-    if (filter.KeptBytes() > maxKept) {
-      tooLarge = true;
-      ok = false;
-      break;
-    }
-    if (last) break;
-  }
-  ::close(fd);
-  if (!ok) {
-    text.clear();
-    text.shrink_to_fit();
-    return false;
-  }
-  leftOut = filter.LeftOut();
-  if (writeError) *writeError = filter.WriteError();
-  return true;
 }

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,26 +40,33 @@ class InlineImageFilter {
 
   // Takes in the next piece of the text and answers how much of it was used:
   // all of it but the start of an escape in a JSON text that the next piece
-  // ends (hand that part in again in front of the next piece). last: this
-  // is the end of the text; all of it is used.
+  // ends, or a page's text that starts in this piece after its first byte
+  // and that the piece does not end (hand that part in again in front of the
+  // next piece, which should then be larger than what was handed back: a
+  // page's text seen whole is passed over at the cost of a search when it
+  // holds no "data:"). last: this is the end of the text; all of it is used.
   size_t Feed(const char* data, size_t size, bool last);
 
   // How much of out is kept for sure (a picture still coming is not).
   size_t KeptBytes() const;
+  // The values of the JSON text read so far, about: each costs a hundred
+  // bytes or so once parsed, whatever its length in the text.
+  size_t Values() const { return m_values; }
 
   // Pictures taken out, and those that stay inline for a limit (named by
   // the address they would have had).
   size_t Taken() const { return m_taken; }
   const std::vector<ProjectImages::LeftOut>& LeftOut() const { return m_leftOut; }
+  // The file names of the pictures taken out: each was checked, and the
+  // file under its name holds its bytes, as this filter wrote them.
+  const std::set<std::string>& Written() const { return m_written; }
   // Why the last picture that stays inline could not be written.
   const std::string& WriteError() const { return m_writeError; }
 
-  // Reads the project.json at path through a filter, a block at a time,
-  // into text. False when it cannot be read, or (tooLarge) when what is kept
-  // grows beyond maxKept; text is empty then.
-  static bool ReadProjectFile(const std::string& path, const ProjectImages& images, size_t maxKept,
-                              std::string& text, std::vector<ProjectImages::LeftOut>& leftOut, bool& tooLarge,
-                              std::string* writeError = nullptr);
+  // No more than this many pictures are taken out; one more stays inline
+  // and makes TooManyPictures() true.
+  void LimitPictures(size_t most) { m_maxTaken = most; }
+  bool TooManyPictures() const { return m_tooMany; }
 
  private:
   // Where a value of an src attribute is: matching "data:image/", then up
@@ -86,6 +94,11 @@ class InlineImageFilter {
   };
 
   size_t FeedHtml(const char* p, const char* end, bool json, bool last);
+  // Where the page's text starting at p ends (its closing quote, in a JSON
+  // text) when nothing in it can be a picture: no "data:", and in JSON no
+  // "\u" escape, which could spell one. nullptr when it may hold one, or
+  // (cut) when the text goes on past end.
+  const char* PlainTextEnd(const char* p, const char* end, bool json, bool& cut) const;
   void Between(unsigned char c);
   bool IsPageText() const;
   void HtmlChar(unsigned char c, const char* from, const char* to, bool escaped);
@@ -107,6 +120,8 @@ class InlineImageFilter {
   std::vector<Frame> m_stack;
   std::string m_key;
   HtmlSrcScanner m_html;
+  bool m_textStarts = false;  // at the first byte of a page's text
+  size_t m_values = 0;
 
   Value m_value = Value::None;
   size_t m_valueAt = 0;  // where the value starts on out
@@ -120,6 +135,9 @@ class InlineImageFilter {
   std::unique_ptr<Sha256> m_sum;
 
   size_t m_taken = 0;
+  size_t m_maxTaken = SIZE_MAX;
+  bool m_tooMany = false;
+  std::set<std::string> m_written;
   std::vector<ProjectImages::LeftOut> m_leftOut;
   std::string m_writeError;
 };

@@ -5,15 +5,16 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "DispatcherManager.h"
-#include "InlineImageFilter.h"
 #include "ProjectExport.h"
 #include "ProjectImages.h"
+#include "ProjectJsonReader.h"
 #include "buscodes/EditorPageCodes.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/LoggerControllerCodes.h"
 #include "buscodes/PreferencesControllerCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
 #include "platform/SafeFile.h"
+#include "platform/ZipReader.h"
 #include "platform/ScratchFile.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -134,12 +135,14 @@ std::string ProjectController::TooLargeReply() {
 bool ProjectController::IsTooLargeReply(const std::string& reply) { return reply == TooLargeReply(); }
 
 namespace {
-// The unzip of a project file into folder; a picture above the limit is left
-// out before it is written.
+// The unzip of a project file's pictures into folder; a picture above the
+// limit is left out before it is written. project.json stays in the archive:
+// the open reads it from there (ProjectJsonReader).
 Json::Value ProjectUnzip(const std::string& zipfile, const std::string& folder) {
   Json::Value unzip(Json::objectValue);
   unzip["zipfile"] = zipfile;
   unzip["path"] = folder;
+  unzip["keepInArchive"] = ProjectJsonReader::kEntryName;
   Json::Value& leaveOut = unzip["leaveOut"] = Json::Value(Json::objectValue);
   leaveOut["folder"] = ProjectImages::kFolder;
   leaveOut["aboveBytes"] = static_cast<Json::UInt64>(ProjectImages::kMaxBytes);
@@ -410,38 +413,44 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   };
   if (!Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kCreateDirectory, PathParams("path", folder))))
     return fail("cannot create the extraction folder " + folder);
-  // No cap of its own on project.json: an older file holds its photos
-  // inline, and what counts is what is kept once they are out (below). The
+  // The archive is checked whole and its pictures unpacked; project.json is
+  // not written: it is read from the archive as it inflates (below). The
   // unzip's own limit on what one archive may unpack holds.
   const Json::Value unzipped =
       ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kUnZipToFolder, ProjectUnzip(path, folder)));
   if (!json::GetBool(unzipped, "success"))
     return fail("cannot unzip the project file " + path, json::GetBool(unzipped, "tooLarge"));
-  // Read here, from the folder this receiver just filled, a block at a time:
-  // the text is parsed once, not escaped into a reply and read back from it,
+  // The text is parsed once, not escaped into a reply and read back from it,
   // and pictures held inline are written out beside the unpacked ones as
-  // they pass (they are taken in with those), so only the rest is held.
-  std::string content, writeError;
-  std::vector<LeftOutPicture> inlineLeftOut;
-  bool tooLarge = false;
-  if (!InlineImageFilter::ReadProjectFile(folder + "/" + kProjectFileName, ProjectImages(folder), kMaxModelBytes,
-                                          content, inlineLeftOut, tooLarge, &writeError))
-    return fail(tooLarge ? "the project.json of " + path + " is too large"
-                         : "the project file holds no project.json: " + path,
-                tooLarge);
+  // they pass (they are taken in with those), so only the rest is held. No
+  // cap on the entry itself: an older file holds its photos inline, and what
+  // counts is what is kept once they are out.
+  ProjectJsonReader reader;
+  switch (reader.Read(path, ProjectImages(folder), {kMaxModelBytes, kMaxModelValues, ZipReader::kMaxEntries})) {
+    case ProjectJsonReader::Result::Read:
+      break;
+    case ProjectJsonReader::Result::TooLarge:
+      return fail("the project.json of " + path + " is too large", true);
+    case ProjectJsonReader::Result::NoProjectJson:
+      return fail("the project file holds no project.json: " + path);
+    default:
+      return fail("cannot read the project.json of " + path + ": " + reader.Error());
+  }
   Json::Value file;
-  if (!ParseProjectFile(content, file)) return fail("the project.json of " + path + " is not a JSON object");
+  if (!ParseProjectFile(reader.Text(), file)) return fail("the project.json of " + path + " is not a JSON object");
+  // The text is not needed once parsed.
+  std::string().swap(reader.Text());
   if (!HasUsablePage(file)) return fail("the project.json of " + path + " holds no page");
 
   ProjectModel model = ModelFromProjectFile(file);
   std::vector<std::string> leftOut;
   for (const Json::Value& name : json::GetArray(unzipped, "leftOut"))
     if (name.isString()) leftOut.push_back(name.asString());
-  if (!writeError.empty())
-    ReportError("OpenProjectData: a picture of " + path + " stays inside its page: " + writeError);
+  if (!reader.WriteError().empty())
+    ReportError("OpenProjectData: a picture of " + path + " stays inside its page: " + reader.WriteError());
   std::set<std::string> kept, taken;
   const std::vector<LeftOutPicture> leftOutPictures =
-      TakeInImages(folder, leftOut, inlineLeftOut, model, path, kept, taken);
+      TakeInImages(folder, leftOut, reader.LeftOut(), reader.Written(), model, path, kept, taken);
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_saved = model;
@@ -548,8 +557,8 @@ bool ProjectController::ClearImages() {
 
 std::vector<ProjectController::LeftOutPicture> ProjectController::TakeInImages(
     const std::string& unpacked, const std::vector<std::string>& leftOut,
-    const std::vector<LeftOutPicture>& inlineLeftOut, const ProjectModel& model, const std::string& path,
-    std::set<std::string>& kept, std::set<std::string>& taken) {
+    const std::vector<LeftOutPicture>& inlineLeftOut, const std::set<std::string>& inlineWritten,
+    const ProjectModel& model, const std::string& path, std::set<std::string>& kept, std::set<std::string>& taken) {
   std::vector<LeftOutPicture> out;
   const std::string root = ImagesRoot();
   if (root.empty()) return out;
@@ -564,7 +573,7 @@ std::vector<ProjectController::LeftOutPicture> ProjectController::TakeInImages(
                        ProjectImages::TooLargeText()});
   }
   // With the pictures an older file held inline, written there as it was read.
-  for (LeftOutPicture& picture : images.TakeFrom(unpacked)) refused.push_back(std::move(picture));
+  for (LeftOutPicture& picture : images.TakeFrom(unpacked, inlineWritten)) refused.push_back(std::move(picture));
   std::vector<LeftOutPicture> logged = refused;
   logged.insert(logged.end(), inlineLeftOut.begin(), inlineLeftOut.end());
   if (!logged.empty())

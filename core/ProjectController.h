@@ -32,6 +32,14 @@ class ProjectController : public MessageReceiver {
   // refused as soon as it has. Photos are files beside project.json, so the
   // model of a project with photos is as small as one without.
   static constexpr unsigned long long kMaxModelBytes = 128ULL << 20;
+  // The most JSON values a project.json may hold. Each costs about a
+  // hundred bytes once parsed, however short its text ("0,"), and the model
+  // and its saved copy hold the values of its free members again (about 280
+  // bytes a value in all): a text of small values within kMaxModelBytes
+  // would take gigabytes. At this limit the values take about 140 MB beside
+  // the largest text's 800 MB, so an open stays under 1 GB; a project's
+  // pages are a few values each, its style members a few thousand.
+  static constexpr unsigned long long kMaxModelValues = 500000;
 
   // The reply of 10107 and 10112 when the project.json keeps more than
   // kMaxModelBytes, or is above what one archive may unpack:
@@ -117,7 +125,8 @@ class ProjectController : public MessageReceiver {
   // lacks, are answered for the user. taken: the pictures now in the layout
   // folder.
   std::vector<LeftOutPicture> TakeInImages(const std::string& unpacked, const std::vector<std::string>& leftOut,
-                                           const std::vector<LeftOutPicture>& inlineLeftOut, const ProjectModel& model,
+                                           const std::vector<LeftOutPicture>& inlineLeftOut,
+                                           const std::set<std::string>& inlineWritten, const ProjectModel& model,
                                            const std::string& path, std::set<std::string>& kept,
                                            std::set<std::string>& taken);
   // Puts the pictures the model's pages show into the staging folder. One

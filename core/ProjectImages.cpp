@@ -246,7 +246,8 @@ bool ProjectImages::PlaceInto(const std::string& target, const std::set<std::str
   return true;
 }
 
-std::vector<ProjectImages::LeftOut> ProjectImages::TakeFrom(const std::string& unpackedRoot) const {
+std::vector<ProjectImages::LeftOut> ProjectImages::TakeFrom(const std::string& unpackedRoot,
+                                                            const std::set<std::string>& checked) const {
   std::vector<LeftOut> refused;
   const fs::path from(unpackedRoot + "/" + kFolder);
   boost::system::error_code ec;
@@ -271,6 +272,8 @@ std::vector<ProjectImages::LeftOut> ProjectImages::TakeFrom(const std::string& u
       refuse("Its name is not one this program gives a picture; the project file keeps it as it is.");
       continue;
     }
+    const std::string target = FolderPath() + "/" + name;
+    if (checked.count(name) && std::rename(it->path().c_str(), target.c_str()) == 0) continue;
     std::string bytes;
     bool tooLarge = false;
     if (!platform::ReadWholeFile(it->path().string(), bytes, kMaxBytes, &tooLarge)) {
@@ -292,7 +295,6 @@ std::vector<ProjectImages::LeftOut> ProjectImages::TakeFrom(const std::string& u
       continue;
     }
     // Verified: a file here under the name holds these same bytes.
-    const std::string target = FolderPath() + "/" + name;
     if (std::rename(it->path().c_str(), target.c_str()) != 0 && !platform::WriteOwnedFile(target, bytes, &why))
       refuse("It cannot be stored: " + why);
   }

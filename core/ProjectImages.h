@@ -90,8 +90,11 @@ class ProjectImages {
   // here under that name is then the same picture. Answers the files left
   // out with the reason, those whose name is not a picture's name as this
   // program writes it (".PNG", ".jpeg", a hash in capitals) among them: they
-  // stay where they are.
-  std::vector<LeftOut> TakeFrom(const std::string& unpackedRoot) const;
+  // stay where they are. The files named in checked were written there by
+  // the open itself after the same checks (InlineImageFilter::Written): they
+  // are moved as they are, not read again.
+  std::vector<LeftOut> TakeFrom(const std::string& unpackedRoot,
+                                const std::set<std::string>& checked = std::set<std::string>()) const;
 
   // The pictures for a box the user reads: one line each, "\u2022 " and the
   // address cut short, then ": " and the reason where there is one; five of

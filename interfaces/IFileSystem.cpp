@@ -293,6 +293,9 @@ std::string IFileSystem::UnZipToFolder(const std::string& params) {
     limits.leaveOutFolder = json::GetString(leaveOut, "folder");
     limits.leaveOutBytes = static_cast<unsigned long long>(aboveBytes);
   }
+  // A caller that reads a file from the archive itself has it left there
+  // ("keepInArchive": its path in the archive).
+  limits.keepInArchive = json::GetString(root, "keepInArchive");
   ZipArchiver archiver(limits);
   const bool unzipped = archiver.Unzip(json::GetString(root, "zipfile"), folder);
   if (!unzipped && !archiver.FileTooLarge()) return SuccessReply(false);

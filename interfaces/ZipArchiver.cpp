@@ -185,30 +185,6 @@ bool ZipArchiver::Fail(const std::string& text) {
   return false;
 }
 
-std::string ZipArchiver::SafeEntryPath(const std::string& entryName) {
-  if (entryName.empty() || entryName.find('\0') != std::string::npos) return std::string();
-  std::string name = entryName;
-  std::replace(name.begin(), name.end(), '\\', '/');
-  if (name[0] == '/') return std::string();
-  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) return std::string();
-  const bool isFolder = name.back() == '/';
-  std::string out;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find('/', start);
-    if (end == std::string::npos) end = name.size();
-    const std::string part = name.substr(start, end - start);
-    start = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") return std::string();
-    if (!out.empty()) out += '/';
-    out += part;
-  }
-  if (out.empty()) return std::string();
-  if (isFolder) out += '/';
-  return out;
-}
-
 bool ZipArchiver::NamesTheFolderItself(const std::string& entryName) {
   if (entryName.empty() || entryName.back() != '/' || entryName[0] == '/') return false;
   return entryName.find_first_not_of("./") == std::string::npos && entryName.find("..") == std::string::npos;
@@ -319,7 +295,9 @@ bool ZipArchiver::Unzip(const std::string& archivePath, const std::string& folde
     if (ec || !fs::is_directory(folder, ec)) return Fail("Cannot create the folder " + folder);
   }
   for (size_t i = 0; i < paths.size(); ++i)
-    if (!paths[i].empty() && !ExtractEntry(reader, reader.Entries()[i], paths[i], folder)) return false;
+    if (!paths[i].empty() && paths[i] != m_limits.keepInArchive &&
+        !ExtractEntry(reader, reader.Entries()[i], paths[i], folder))
+      return false;
   return true;
 }
 

@@ -40,7 +40,7 @@ class ZipArchiver {
   // need no data) from making a hundred thousand folders or from costing
   // memory and time far beyond its size while it is checked. The zip refuses
   // a folder beyond them, so what it saves opens again.
-  static constexpr unsigned long long kMaxEntries = 100000;
+  static constexpr unsigned long long kMaxEntries = ZipReader::kMaxEntries;
   static constexpr unsigned long long kMaxFolders = 10000;
   static constexpr unsigned long long kMaxDepth = 64;  // folders above an entry
 
@@ -63,6 +63,9 @@ class ZipArchiver {
     // LeftOut() names them. An entry's data never exceeds its declared size.
     std::string leaveOutFolder;
     unsigned long long leaveOutBytes = kMaxUnpackedBytes;
+    // A file the caller reads from the archive itself (a relative path, as
+    // "project.json"): checked and counted like every other, never written.
+    std::string keepInArchive;
   };
 
   ZipArchiver() = default;
@@ -110,7 +113,7 @@ class ZipArchiver {
   // The entry name turned into a relative path with "/" separators, or an
   // empty text when the name is refused (it would leave the folder, holds a
   // NUL, or names nothing). A trailing "/" (a folder entry) is kept.
-  static std::string SafeEntryPath(const std::string& entryName);
+  static std::string SafeEntryPath(const std::string& entryName) { return ZipReader::SafeEntryPath(entryName); }
 
   // True for a folder entry that names the destination itself ("./", which
   // bsdtar writes for "."): it is skipped, not refused.

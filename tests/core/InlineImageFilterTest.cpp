@@ -142,6 +142,53 @@ TEST(InlineImageFilter, OnlyAnElementsSrcIsTakenOutAndTheRestStaysByteForByte) {
   EXPECT_EQ(FilesIn(images.FolderPath()), 1u);
 }
 
+// The take-out read every page character by character, though most hold no
+// picture: 59% of an open went there. A page's text seen whole that holds
+// neither "data:" nor a "\u" escape (which could spell one) is kept at the
+// cost of a search; one cut by the end of a piece is handed back from its
+// opening quote to be seen whole, unless it starts the piece. Any other
+// text is read as before, so the same spellings are taken out.
+TEST(InlineImageFilter, APageIsSeenWholeAndOnlyOneThatMayHoldAPictureIsReadThrough) {
+  const std::string png = Png(2, 2);
+  const ProjectImages images(testenv::MakeTempDir("images"));
+  std::string address, error;
+  ASSERT_TRUE(images.Add(png.data(), png.size(), address, error)) << error;
+  const std::string picture = "<img src=\"data:image/png;base64," + Base64(png) + "\">";
+  const std::string taken = "<img src=\"" + address + "\">";
+  const struct {
+    const char* what;
+    std::string html;
+    std::string from, to;  // spelled otherwise in the JSON text
+    std::string kept;
+  } cases[] = {
+      {"no picture", "<p class=\"a\">text</p>", "", "", "<p class=\"a\">text</p>"},
+      {"data: outside an src", "<p>data: <a href=\"data:text/plain,x\">x</a></p>", "", "",
+       "<p>data: <a href=\"data:text/plain,x\">x</a></p>"},
+      {"a picture", picture, "", "", taken},
+      {"a picture spelled with escapes", picture, "data:image/", "d\\u0061ta\\u003aimage\\/", taken},
+      {"an escape that spells nothing", "<p>\xc3\xa9t\xc3\xa9</p>", "\xc3\xa9", "\\u00e9", "<p>\xc3\xa9t\xc3\xa9</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Json::Value project(Json::objectValue);
+    project["layout_name"] = "x";
+    project["pages"][0]["name"] = "a";
+    project["pages"][0]["html"] = c.html;
+    const std::string json = c.from.empty() ? WriteJson(project) : Replaced(WriteJson(project), c.from, c.to);
+    const size_t quote = json.find("\"html\":\"") + 7;
+    for (size_t piece : {size_t(1), size_t(3), quote + 4, json.size()}) {
+      SCOPED_TRACE(piece);
+      const Json::Value root = ParseJson(Filtered(images, InlineImageFilter::Text::ProjectFile, json, piece));
+      EXPECT_EQ(root["pages"][0]["html"].asString(), c.kept);
+    }
+    // A piece that cuts the page's text hands it back from its quote.
+    std::string out;
+    InlineImageFilter filter(images, InlineImageFilter::Text::ProjectFile, out);
+    EXPECT_EQ(filter.Feed(json.data(), quote + 3, false), quote);
+    EXPECT_EQ(out, json.substr(0, quote));
+  }
+}
+
 // A picture beyond the limits of a chosen photo (50 MB, 100 megapixels, a
 // header whose size can be read) is not taken in; it was then replaced by
 // an address to a file never written, so an older project lost it. It stays

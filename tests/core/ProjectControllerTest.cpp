@@ -1,9 +1,11 @@
 #include "ProjectTestBus.h"
 
+#include "../interfaces/RawZip.h"
 #include "TestEnv.h"
 #include "buscodes/ProjectControllerCodes.h"
 #include "text/JsonAccess.h"
 #include "core/ProjectController.h"
+#include "platform/ZipReader.h"
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
@@ -19,9 +21,28 @@ namespace {
 using testenv::ReadFile;
 using testenv::WriteFile;
 
-// A file-system stand-in on a temporary folder. Its "archive" is a plain copy
-// of project.json, which is all the controller's logic needs; the real zip
-// receiver is tested with the controller in the interfaces tests.
+// A project file holding project.json with content; "no project.json" makes
+// one that holds another file instead.
+void WriteArchive(const std::string& path, const std::string& content) {
+  rawzip::Write(path, {content == "no project.json" ? rawzip::File("other.json", "{}")
+                                                    : rawzip::File("project.json", content)});
+}
+
+// The project.json of a project file written by the stand-in below.
+std::string ReadArchive(const std::string& path) {
+  ZipReader zip;
+  std::string out;
+  if (zip.Open(path) && !zip.Entries().empty())
+    zip.Read(zip.Entries()[0], [&](const char* data, size_t size) {
+      out.append(data, size);
+      return true;
+    });
+  return out;
+}
+
+// A file-system stand-in on a temporary folder. Its archives hold only
+// project.json, which the controller reads from the archive itself; the
+// real zip receiver is tested with the controller in the interfaces tests.
 struct FakeFiles {
   std::string root = testenv::MakeTempDir("pc");
   bool failZip = false;
@@ -65,16 +86,16 @@ struct FakeFiles {
         out["content"] = ReadFile(path);
         break;
       case 13112:
-        if (!failUnzip && fs::exists(json::GetString(in, "zipfile"))) {
-          const std::string content = ReadFile(json::GetString(in, "zipfile"));
-          if (content != "no project.json") WriteFile(path + "/project.json", content);
+        // Nothing but project.json, which stays in the archive.
+        if (!failUnzip && fs::exists(json::GetString(in, "zipfile")) &&
+            json::GetString(in, "keepInArchive") == "project.json") {
           out["success"] = true;
         } else {
           out["success"] = false;
         }
         break;
       case 13113:
-        if (!failZip) WriteFile(json::GetString(in, "zipfile"), ReadFile(path + "/project.json"));
+        if (!failZip) WriteArchive(json::GetString(in, "zipfile"), ReadFile(path + "/project.json"));
         out["success"] = !failZip;
         break;
       case 13108: {
@@ -174,7 +195,7 @@ TEST_F(ProjectControllerTest, SaveWritesTheFileAndTakesTheSavedCopy) {
   EXPECT_EQ(reply["layout_name"].asString(), "Site");
   EXPECT_EQ(Errors(), "");
 
-  const Json::Value written = ParseJson(ReadFile(file));
+  const Json::Value written = ParseJson(ReadArchive(file));
   EXPECT_EQ(written["build_number"].asString(), "2746");
   EXPECT_EQ(written["app_id"].asString(), "LoomsteadPro");
   EXPECT_EQ(Send(project::kGetProjectData)["build_number"].asString(), "2746");
@@ -200,7 +221,7 @@ TEST_F(ProjectControllerTest, SaveAnswersTheModelAndWritesThisProgramsIdentity) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string source = files.root + "/source.wvxp";
-    WriteFile(source, std::string(R"({"layout_name":"Site","pages":[{"name":"Home","html":"<p>é \"q\"</p>"}],)") +
+    WriteArchive(source, std::string(R"({"layout_name":"Site","pages":[{"name":"Home","html":"<p>é \"q\"</p>"}],)") +
                           c.identity + "}");
     const std::string opened = bus.Send(10000, project::kOpenProjectData, PathParams(source));
     ASSERT_NE(opened, "");
@@ -214,7 +235,7 @@ TEST_F(ProjectControllerTest, SaveAnswersTheModelAndWritesThisProgramsIdentity) 
     expected["app_id"] = "LoomsteadPro";
     expected["build_number"] = "2746";
     expected["pro_version"] = true;
-    EXPECT_EQ(ReadFile(file), WriteJson(expected));
+    EXPECT_EQ(ReadArchive(file), WriteJson(expected));
   }
 }
 
@@ -292,7 +313,7 @@ TEST_F(ProjectControllerTest, FailedOpenKeepsTheCurrentProject) {
     SCOPED_TRACE(c.what);
     const std::string file = files.root + "/bad.wvxp";
     fs::remove(file);
-    if (c.content) WriteFile(file, c.content);
+    if (c.content) WriteArchive(file, c.content);
     files.failUnzip = c.unzipFails;
     bus.Log().Clear();
     EXPECT_EQ(bus.Send(10000, project::kOpenProjectData, PathParams(file)), "");
@@ -311,7 +332,7 @@ TEST_F(ProjectControllerTest, FailedOpenKeepsTheCurrentProject) {
 
 TEST_F(ProjectControllerTest, TemplateOpensAsNeverSavedProject) {
   const std::string file = files.root + "/template.wvxp";
-  WriteFile(file, R"({"layout_name":"Quick","pages":[{"name":"Home"}]})");
+  WriteArchive(file, R"({"layout_name":"Quick","pages":[{"name":"Home"}]})");
   NewProject();
   const Json::Value m = ParseJson(bus.Send(10000, project::kOpenTemplateProjectData, PathParams(file)));
   EXPECT_EQ(m["layout_name"].asString(), "Quick");

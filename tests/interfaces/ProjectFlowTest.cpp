@@ -4,6 +4,7 @@
 // and the settings store are small stand-ins.
 #include "../core/ProjectTestBus.h"
 
+#include "BoundedChild.h"
 #include "TestEnv.h"
 #include "Unprivileged.h"
 #include "core/AppController.h"
@@ -1072,6 +1073,83 @@ TEST_F(ProjectFlowTest, AModelAboveTheLimitIsRefusedAsTooLarge) {
     // Nothing of the refused file is left in the working folder.
     for (fs::recursive_directory_iterator it(root + "/work"), end; it != end; ++it)
       EXPECT_NE(it->path().filename(), "a.png") << it->path();
+  }
+}
+
+// A 2 MB project file whose project.json inflated to 2 GiB made every open
+// write the whole entry into the working folder before reading it (269 MB
+// written when a check stopped it; a 1.9 MB file wrote 1.9 GB). project.json
+// is read from the archive as it inflates: nothing of it is written, and
+// the open stops once what it keeps passes the model's limit.
+TEST_F(ProjectFlowTest, AProjectJsonThatInflatesToGigabytesIsNeitherWrittenNorReadWhole) {
+  const std::string good = root + "/docs/good.wvxp";
+  answers.saveAsFile = good;
+  Edit("Good");
+  bus.Send(11000, 11100);
+  const std::string model = bus.Send(10000, 10100);
+  answers.openFile = root + "/inflates.wvxp";
+  rawzip::Write(answers.openFile, {rawzip::File("images/a.png", "png"), rawzip::Zeros("project.json", 2047)});
+  ASSERT_LT(fs::file_size(answers.openFile), 4u << 20);
+  const testenv::Watched watched = testenv::RunWatched(
+      [&] {
+        bus.Send(11000, 11104);
+        return alerts->shown == std::vector<std::string>{"The project could not be opened because it is too large."} &&
+               bus.Send(10000, 10100) == model && SavedPath() == good;
+      },
+      3ULL << 30, 256ULL << 20);
+  EXPECT_FALSE(watched.stopped) << "wrote " << (watched.writtenBytes >> 20) << " MB";
+  EXPECT_STREQ(testenv::ToText(watched.result), "true");
+  EXPECT_LT(watched.writtenBytes, 256ULL << 20);
+  EXPECT_LT(watched.seconds, 60);
+}
+
+// Each value of a model costs about 48 bytes once read: a 38 KB file of
+// 32 MB of [0,0,...] grew the open by 1.58 GB, and the text limit allowed
+// about 6 GB. An open counts the values as it reads: a file of more than a
+// project holds is refused as too large before it is parsed, and one
+// within the limits opens.
+TEST_F(ProjectFlowTest, AProjectJsonOfManySmallValuesOpensOrIsRefusedWithinAGigabyte) {
+  const std::string good = root + "/docs/good.wvxp";
+  answers.saveAsFile = good;
+  Edit("Good");
+  bus.Send(11000, 11100);
+  const std::string model = bus.Send(10000, 10100);
+  const auto numbers = [](size_t bytes) {
+    std::string out = "[0";
+    out.reserve(bytes + 2);
+    while (out.size() < bytes) out += ",0";
+    return out + "]";
+  };
+  const struct {
+    const char* what;
+    std::string member;
+    size_t bytes;
+    bool opens;
+  } cases[] = {
+      {"32 MB in a member the model does not keep", "unknown", 32u << 20, false},
+      {"32 MB in one it keeps", "usedFonts", 32u << 20, false},
+      {"a few thousand in one it keeps", "usedFonts", 20000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    alerts->shown.clear();
+    const std::string text = "{\"framework\":\"quernstone\",\"layout_name\":\"Values\",\"pages\":[{\"name\":\"Index\","
+                             "\"html\":\"<p>x</p>\"}],\"" + c.member + "\":" + numbers(c.bytes) + "}";
+    answers.openFile = root + "/values.wvxp";
+    rawzip::Write(answers.openFile, {rawzip::File("project.json", text)});
+    const testenv::Watched watched = testenv::RunWatched(
+        [&] {
+          bus.Send(11000, 11104);
+          if (!c.opens)
+            return alerts->shown ==
+                       std::vector<std::string>{"The project could not be opened because it is too large."} &&
+                   bus.Send(10000, 10100) == model && SavedPath() == good;
+          return alerts->shown.empty() && Model()["layout_name"].asString() == "Values" &&
+                 SavedPath() == answers.openFile;
+        },
+        2ULL << 30);
+    EXPECT_STREQ(testenv::ToText(watched.result), "true");
+    EXPECT_LT(watched.grownBytes, 1ULL << 30) << (watched.grownBytes >> 20) << " MB";
   }
 }
 

@@ -36,6 +36,12 @@ class ZipReader {
     uint64_t localHeaderOffset = 0;
   };
 
+  // The most entries an archive the program opens may hold: the unzip's
+  // limit on an archive (ZipArchiver), and the limit on the files an open
+  // writes in all, so that pictures an older project holds inline count
+  // like the entries they stand for.
+  static constexpr uint64_t kMaxEntries = 100000;
+
   ZipReader() = default;
   ZipReader(const ZipReader&) = delete;
   ZipReader& operator=(const ZipReader&) = delete;
@@ -60,6 +66,11 @@ class ZipReader {
   bool ReadStored(const Entry& entry, const std::function<bool(const char* data, size_t size)>& write);
 
   const std::string& LastError() const { return m_error; }
+
+  // The entry name turned into a relative path with "/" separators, or an
+  // empty text when the name is refused (it would leave the folder, holds a
+  // NUL, or names nothing). A trailing "/" (a folder entry) is kept.
+  static std::string SafeEntryPath(const std::string& entryName);
 
  private:
   bool ReadAt(uint64_t offset, char* data, size_t size);

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -292,4 +293,28 @@ bool ZipReader::Read(const Entry& entry, const std::function<bool(const char*, s
   if (produced != entry.size) return Fail("Damaged data in the entry " + entry.name);
   if (crc != entry.crc) return Fail("Checksum error in the entry " + entry.name);
   return true;
+}
+
+std::string ZipReader::SafeEntryPath(const std::string& entryName) {
+  if (entryName.empty() || entryName.find('\0') != std::string::npos) return std::string();
+  std::string name = entryName;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (name[0] == '/') return std::string();
+  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) return std::string();
+  const bool isFolder = name.back() == '/';
+  std::string out;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return std::string();
+    if (!out.empty()) out += '/';
+    out += part;
+  }
+  if (out.empty()) return std::string();
+  if (isFolder) out += '/';
+  return out;
 }

@@ -1,0 +1,71 @@
+#include "ProjectJsonReader.h"
+
+#include "InlineImageFilter.h"
+#include "platform/ZipReader.h"
+
+#include <cstring>
+
+const char ProjectJsonReader::kEntryName[] = "project.json";
+
+namespace {
+// The filter takes the text a block at a time: a page's text up to a block
+// long is seen whole (InlineImageFilter::Feed).
+constexpr size_t kBlock = 1 << 20;
+}  // namespace
+
+ProjectJsonReader::Result ProjectJsonReader::Read(const std::string& archivePath, const ProjectImages& images,
+                                                  const Limits& limits) {
+  m_text.clear();
+  m_leftOut.clear();
+  m_written.clear();
+  m_writeError.clear();
+  m_error.clear();
+  ZipReader archive;
+  if (!archive.Open(archivePath, limits.maxFiles)) {
+    m_error = archive.LastError();
+    return Result::Damaged;
+  }
+  const ZipReader::Entry* entry = nullptr;
+  for (const ZipReader::Entry& e : archive.Entries())
+    if (ZipReader::SafeEntryPath(e.name) == kEntryName) {
+      entry = &e;
+      break;
+    }
+  if (!entry) {
+    m_error = "no project.json in " + archivePath;
+    return Result::NoProjectJson;
+  }
+
+  InlineImageFilter filter(images, InlineImageFilter::Text::ProjectFile, m_text);
+  filter.LimitPictures(limits.maxFiles - archive.Entries().size());
+  bool tooLarge = false;
+  const auto withinLimits = [&] {
+    tooLarge = filter.KeptBytes() > limits.maxKeptBytes || filter.Values() > limits.maxValues ||
+               filter.TooManyPictures();
+    return !tooLarge;
+  };
+  // What the filter has not used yet: at most the start of a page's text it
+  // is to see whole, plus a block read since.
+  std::string pending;
+  pending.reserve(2 * kBlock);
+  size_t fresh = 0;
+  const bool read = archive.Read(*entry, [&](const char* data, size_t size) {
+    pending.append(data, size);
+    fresh += size;
+    if (fresh < kBlock) return true;
+    fresh = 0;
+    pending.erase(0, filter.Feed(pending.data(), pending.size(), false));
+    return withinLimits();
+  });
+  const bool done = read && (pending.erase(0, filter.Feed(pending.data(), pending.size(), true)), withinLimits());
+  if (!done) {
+    if (!tooLarge) m_error = archive.LastError();
+    m_text.clear();
+    m_text.shrink_to_fit();
+    return tooLarge ? Result::TooLarge : Result::Damaged;
+  }
+  m_leftOut = filter.LeftOut();
+  m_written = filter.Written();
+  m_writeError = filter.WriteError();
+  return Result::Read;
+}
