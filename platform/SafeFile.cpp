@@ -89,7 +89,8 @@ bool IsReadOnlyFile(const std::string& path) {
   return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS);
 }
 
-bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std::string* error, int mode) {
+bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std::string* error, int mode,
+                     SafeFlush flush) {
   if (path.empty() || path.back() == '/') {
     SetError(error, "Refusing to write \"" + path + "\": no file name");
     return false;
@@ -150,18 +151,20 @@ bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std:
   if (!writer(temp, &writerError)) return fail(writerError.empty() ? "Cannot write \"" + path + "\"" : writerError);
 
   // Make the bytes durable before the rename publishes them.
-  fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(ErrnoText("Cannot reopen the temporary file for", path, errno));
-  if (::fsync(fd) != 0) {
-    int err = errno;
+  if (flush == SafeFlush::Synced) {
+    fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(ErrnoText("Cannot reopen the temporary file for", path, errno));
+    if (::fsync(fd) != 0) {
+      int err = errno;
+      ::close(fd);
+      return fail(ErrnoText("Cannot flush", path, err));
+    }
     ::close(fd);
-    return fail(ErrnoText("Cannot flush", path, err));
   }
-  ::close(fd);
   if (chmod(temp.c_str(), finalMode) != 0) return fail(ErrnoText("Cannot set the mode of", path, errno));
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail(ErrnoText("Cannot replace", path, errno));
   RemoveStaleTemporaries(folder, name);
-  SyncFolder(folder);
+  if (flush == SafeFlush::Synced) SyncFolder(folder);
   return true;
 }
 
@@ -196,7 +199,8 @@ bool SafeCopyFile(const std::string& source, const std::string& target, std::str
   return ok;
 }
 
-bool SafeCopyFrom(int in, const std::string& source, const std::string& target, std::string* error, int mode) {
+bool SafeCopyFrom(int in, const std::string& source, const std::string& target, std::string* error, int mode,
+                  SafeFlush flush) {
   return SafeReplaceFile(
       target,
       [&](const std::string& temp, std::string* err) {
@@ -226,7 +230,7 @@ bool SafeCopyFrom(int in, const std::string& source, const std::string& target, 
         }
         return true;
       },
-      error, mode);
+      error, mode, flush);
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {

@@ -15,6 +15,13 @@ namespace platform {
 // Mode -1: keep the mode of an existing target, else 0666 less the umask.
 constexpr int kKeepOrDefaultMode = -1;
 
+// Synced: the bytes and the new name are on the disk before the call
+// returns (every file the user keeps). Unsynced: the rename alone, for a
+// copy the program makes again whenever it is lost (a library file seeded
+// into the user's folders at every start): still never half-written under
+// its name, but a power cut may take it back.
+enum class SafeFlush { Synced, Unsynced };
+
 // Fills the temporary file at tempPath (it exists, empty, in the target's
 // folder); returns false with a reason in error to abandon the write.
 using SafeFileWriter = std::function<bool(const std::string& tempPath, std::string* error)>;
@@ -25,7 +32,7 @@ using SafeFileWriter = std::function<bool(const std::string& tempPath, std::stri
 // user may not write (the rename alone would replace it all the same). A
 // symlink at path is followed, so the link stays and its target is replaced.
 bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std::string* error = nullptr,
-                     int mode = kKeepOrDefaultMode);
+                     int mode = kKeepOrDefaultMode, SafeFlush flush = SafeFlush::Synced);
 
 // True when path names an existing file that this user may not write (its
 // mode, or a read-only file system). Root may write every file.
@@ -57,6 +64,6 @@ bool SafeCopyFile(const std::string& source, const std::string& target, std::str
 // Replaces target with what is left to read of the open file in (source
 // names it in errors); in stays open.
 bool SafeCopyFrom(int in, const std::string& source, const std::string& target, std::string* error = nullptr,
-                  int mode = kKeepOrDefaultMode);
+                  int mode = kKeepOrDefaultMode, SafeFlush flush = SafeFlush::Synced);
 
 }  // namespace platform
