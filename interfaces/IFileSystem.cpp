@@ -137,6 +137,8 @@ std::string IFileSystem::CopyDir(const std::string& params) {
   }
   const std::string source = json::GetString(root, "source");
   const std::string target = json::GetString(root, "target");
+  // A library seeded into the user's folders again at every start.
+  const bool seed = json::GetBool(root, "seed");
 
   boost::system::error_code ec;
   if (!fs::is_directory(source, ec) || !IsWritablePath(target)) return SuccessReply(false);
@@ -159,9 +161,12 @@ std::string IFileSystem::CopyDir(const std::string& params) {
       sub["source"] = entry.string();
       sub["target"] = JoinPath(target, name);
       sub["normalized"] = true;
+      if (seed) sub["seed"] = true;
       if (!json::GetBool(ParseJson(CopyDir(WriteJson(sub))), "success")) return SuccessReply(false);
     } else if (fs::is_regular_file(entry, ec)) {
-      if (!platform::CopyOwnedFile(entry.string(), JoinPath(target, name))) return SuccessReply(false);
+      const std::string to = JoinPath(target, name);
+      if (!(seed ? platform::CopySeededFile(entry.string(), to) : platform::CopyOwnedFile(entry.string(), to)))
+        return SuccessReply(false);
     }
     // Sockets, pipes and dangling links are not copied.
   }

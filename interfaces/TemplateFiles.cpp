@@ -53,6 +53,8 @@ std::vector<std::string> TemplateFiles::SyncAndList(const std::string& librarySu
     Json::Value copy(Json::objectValue);
     copy["source"] = library + librarySubfolder;
     copy["target"] = user;
+    // Copied again at every start: a copy a crash loses is no loss.
+    copy["seed"] = true;
     // A program without a shipped library still loads the user's own.
     if (!Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kCopyDir, copy)) &&
         FileExists(library + librarySubfolder))

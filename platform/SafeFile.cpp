@@ -111,7 +111,7 @@ bool IsReadOnlyFile(const std::string& path) {
 }
 
 bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std::string* error, int mode,
-                     LinkAtTarget links) {
+                     LinkAtTarget links, SafeFlush flush) {
   if (path.empty() || path.back() == '/') {
     SetError(error, "Refusing to write \"" + path + "\": no file name");
     return false;
@@ -176,18 +176,20 @@ bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std:
   if (!writer(temp, &writerError)) return fail(writerError.empty() ? "Cannot write \"" + path + "\"" : writerError);
 
   // Make the bytes durable before the rename publishes them.
-  fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(ErrnoText("Cannot reopen the temporary file for", path, errno));
-  if (::fsync(fd) != 0) {
-    int err = errno;
+  if (flush == SafeFlush::Synced) {
+    fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(ErrnoText("Cannot reopen the temporary file for", path, errno));
+    if (::fsync(fd) != 0) {
+      int err = errno;
+      ::close(fd);
+      return fail(ErrnoText("Cannot flush", path, err));
+    }
     ::close(fd);
-    return fail(ErrnoText("Cannot flush", path, err));
   }
-  ::close(fd);
   if (chmod(temp.c_str(), finalMode) != 0) return fail(ErrnoText("Cannot set the mode of", path, errno));
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail(ErrnoText("Cannot replace", path, errno));
   if (!StaleTemporarySweep::Note(folder, name)) RemoveStaleTemporaries(folder, {TemporaryStem(name)});
-  SyncFolder(folder);
+  if (flush == SafeFlush::Synced) SyncFolder(folder);
   return true;
 }
 
@@ -225,7 +227,7 @@ bool SafeCopyFile(const std::string& source, const std::string& target, std::str
 }
 
 bool SafeCopyFrom(int in, const std::string& source, const std::string& target, std::string* error, int mode,
-                  LinkAtTarget links) {
+                  LinkAtTarget links, SafeFlush flush) {
   return SafeReplaceFile(
       target,
       [&](const std::string& temp, std::string* err) {
@@ -255,7 +257,7 @@ bool SafeCopyFrom(int in, const std::string& source, const std::string& target, 
         }
         return true;
       },
-      error, mode, links);
+      error, mode, links, flush);
 }
 
 bool WriteAll(int fd, const char* data, size_t size) {

@@ -51,6 +51,13 @@ class StaleTemporarySweep {
   std::map<std::string, std::set<std::string>> m_written;
 };
 
+// Synced: the bytes and the new name are on the disk before the call
+// returns (every file the user keeps). Unsynced: the rename alone, for a
+// copy the program makes again whenever it is lost (a library file seeded
+// into the user's folders at every start): still never half-written under
+// its name, but a power cut may take it back.
+enum class SafeFlush { Synced, Unsynced };
+
 // Fills the temporary file at tempPath (it exists, empty, in the target's
 // folder); returns false with a reason in error to abandon the write.
 using SafeFileWriter = std::function<bool(const std::string& tempPath, std::string* error)>;
@@ -62,7 +69,8 @@ using SafeFileWriter = std::function<bool(const std::string& tempPath, std::stri
 // symlink at path is followed or replaced as links says; a hard link is
 // always replaced, never written through.
 bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std::string* error = nullptr,
-                     int mode = kKeepOrDefaultMode, LinkAtTarget links = LinkAtTarget::Follow);
+                     int mode = kKeepOrDefaultMode, LinkAtTarget links = LinkAtTarget::Follow,
+                     SafeFlush flush = SafeFlush::Synced);
 
 // True when path names an existing file that this user may not write (its
 // mode, or a read-only file system). Root may write every file.
@@ -94,6 +102,7 @@ bool SafeCopyFile(const std::string& source, const std::string& target, std::str
 // Replaces target with what is left to read of the open file in (source
 // names it in errors); in stays open.
 bool SafeCopyFrom(int in, const std::string& source, const std::string& target, std::string* error = nullptr,
-                  int mode = kKeepOrDefaultMode, LinkAtTarget links = LinkAtTarget::Follow);
+                  int mode = kKeepOrDefaultMode, LinkAtTarget links = LinkAtTarget::Follow,
+                  SafeFlush flush = SafeFlush::Synced);
 
 }  // namespace platform

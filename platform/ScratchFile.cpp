@@ -276,6 +276,16 @@ bool CopyOwnedFile(const std::string& source, const std::string& target, std::st
   return copied;
 }
 
+bool CopySeededFile(const std::string& source, const std::string& target, std::string* error) {
+  const int in = OpenCopySource(source, error);
+  if (in < 0) return false;
+  const bool copied = IsScratchPath(target) ? CopyIntoScratch(in, source, target, error)
+                                            : SafeCopyFrom(in, source, target, error, kKeepOrDefaultMode,
+                                                           LinkAtTarget::Follow, SafeFlush::Unsynced);
+  ::close(in);
+  return copied;
+}
+
 bool CreateOwnedFolder(const std::string& folder, std::string* error) {
   if (IsScratchPath(folder)) return CreateScratchFolder(folder, error);
   boost::system::error_code ec;

@@ -59,6 +59,12 @@ bool CopyScratchFile(const std::string& source, const std::string& target, std::
 // A copy takes only a regular file, as CopyScratchFile does.
 bool WriteOwnedFile(const std::string& path, const std::string& data, std::string* error = nullptr);
 bool CopyOwnedFile(const std::string& source, const std::string& target, std::string* error = nullptr);
+// A library file seeded into the user's folders, which the program copies
+// again at every start: replaced through a temporary name as a kept file is
+// (never half-written under its name, a link at the target followed), but
+// without waiting for the disk, since a copy a crash loses is made again.
+// Inside the working folder it is a scratch copy.
+bool CopySeededFile(const std::string& source, const std::string& target, std::string* error = nullptr);
 // Creates folder and its missing parents (true when it exists already).
 bool CreateOwnedFolder(const std::string& folder, std::string* error = nullptr);
 

@@ -7,6 +7,7 @@
 #include "CustomMessageBox.h"
 #include "DevelopDelegate.h"
 #include "DispatcherManager.h"
+#include "EditorWebPage.h"
 #include "FileSystem.h"
 #include "GetStarted.h"
 #include "GetStartedDelegate.h"
@@ -18,6 +19,7 @@
 #include "LoggerController.h"
 #include "LoomsteadUi.h"
 #include "MainWindow.h"
+#include "MyWebViewDelegate.h"
 #include "NetworkWiring.h"
 #include "NewProjectController.h"
 #include "OpenProject.h"
@@ -79,6 +81,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtWebKit/QWebSettings>
+#include <QtWebKitWidgets/QWebFrame>
+#include <QtWebKitWidgets/QWebPage>
 #include <QtWebKitWidgets/QWebView>
 
 #include <wx/init.h>
@@ -109,6 +113,43 @@ int RunBox(CustomMessageBox& box) {
 }
 
 std::string IdStep(const char* what, int id) { return std::string(what) + " " + std::to_string(id); }
+
+// Until the start has finished, the user's first input anywhere finishes it
+// before the input is delivered: a menu, a shortcut or a click never finds
+// a library or a menu not made yet.
+class FirstInputGuard : public QObject {
+ public:
+  explicit FirstInputGuard(std::function<void()> onInput) : m_onInput(std::move(onInput)) {
+    qApp->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::Wheel:
+      case QEvent::TouchBegin:
+      case QEvent::ContextMenu:
+        if (m_onInput) {
+          // Once: the callback removes and deletes this filter later.
+          const std::function<void()> onInput = std::move(m_onInput);
+          m_onInput = nullptr;
+          onInput();
+        }
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> m_onInput;
+};
 
 // The name of the current action as the "action in progress" box shows it.
 QString ActionName(int action) {
@@ -269,11 +310,21 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   connect(m_ui->actionClose, &QAction::triggered, this, &QWidget::close);
   connect(qApp, &QCoreApplication::aboutToQuit, this, &Loomstead::prepareShutdown);
 
-  BusCall(m_dispatcher, preview::kId, preview::kLoadBrowserList, std::string());
-  BusCall(m_dispatcher, layoutchooser::kId, layoutchooser::kLoadLayoutLibrary, std::string());
-  BusCall(m_dispatcher, wireframechooser::kId, wireframechooser::kLoadWireframeLibrary, std::string());
-  BusCall(m_dispatcher, mainwindow::kId, mainwindow::kUpdateRecentProjectsMenu, std::string());
-  BusCall(m_dispatcher, logger::kId, logger::kLogInfo, MessageText("The application has been initialized correctly."));
+  // The browsers, the libraries, the recent menu and the log line follow
+  // once the editor shows (finishStart).
+  m_startGuard = new FirstInputGuard([this] { finishStart(); });
+  // At the latest a second after the editor page has loaded, even when it
+  // never asks to stop the spinner.
+  connect(m_webBrowser->page()->mainFrame(), &QWebFrame::loadFinished, this, [this] {
+    if (!m_startFinished) QTimer::singleShot(1000, this, &Loomstead::finishStart);
+  });
+  m_webBrowser->bridge()->setLoadingStoppedCallback([this] {
+    if (m_startFinished) return;
+    if (isVisible())
+      m_finishAfterPaint = true;
+    else
+      QMetaObject::invokeMethod(this, &Loomstead::finishStart, Qt::QueuedConnection);
+  });
 
   if (arguments.size() > 1) m_startFile = QString::fromUtf8(arguments.at(1).toUtf8());
 
@@ -285,6 +336,8 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
 }
 
 Loomstead::~Loomstead() {
+  delete m_startGuard;
+  m_startGuard = nullptr;
   clearRuntimeMenus();
   saveWindowGeometry();
 
@@ -324,6 +377,56 @@ Loomstead::~Loomstead() {
   if (m_wxStarted) wxUninitialize();
   note("wx stopped");
   delete m_ui;
+}
+
+void Loomstead::finishStart() {
+  if (m_startFinished) return;
+  m_startFinished = true;
+  m_finishAfterPaint = false;
+  if (m_startGuard) {
+    m_startGuard->deleteLater();
+    m_startGuard = nullptr;
+  }
+  if (m_webBrowser) m_webBrowser->bridge()->setLoadingStoppedCallback(nullptr);
+  note("finish start");
+  BusCall(m_dispatcher, preview::kId, preview::kLoadBrowserList, std::string());
+  BusCall(m_dispatcher, layoutchooser::kId, layoutchooser::kLoadLayoutLibrary, std::string());
+  BusCall(m_dispatcher, wireframechooser::kId, wireframechooser::kLoadWireframeLibrary, std::string());
+  BusCall(m_dispatcher, mainwindow::kId, mainwindow::kUpdateRecentProjectsMenu, std::string());
+  BusCall(m_dispatcher, logger::kId, logger::kLogInfo, MessageText("The application has been initialized correctly."));
+  const std::vector<std::function<void()>> steps = std::move(m_afterStart);
+  m_afterStart.clear();
+  for (const auto& step : steps) step();
+  if (m_getStartedWaiting) {
+    m_getStartedWaiting = false;
+    QTimer::singleShot(1, this, &Loomstead::showGetStarted);
+  }
+}
+
+void Loomstead::afterStart(std::function<void()> step) {
+  if (m_startFinished)
+    step();
+  else
+    m_afterStart.push_back(std::move(step));
+}
+
+bool Loomstead::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  // The window's update has painted and flushed the editor shown after its
+  // 14105: the start's last steps come next, behind anything already
+  // queued.
+  if (event->type() == QEvent::UpdateRequest && m_finishAfterPaint) {
+    m_finishAfterPaint = false;
+    QMetaObject::invokeMethod(this, &Loomstead::finishStart, Qt::QueuedConnection);
+  }
+  return handled;
+}
+
+void Loomstead::showGetStartedWhenStarted() {
+  if (m_startFinished)
+    QTimer::singleShot(1, this, &Loomstead::showGetStarted);
+  else
+    m_getStartedWaiting = true;
 }
 
 SplashDelegate* Loomstead::splashDialog() {
@@ -387,6 +490,9 @@ void Loomstead::appReady() {
   guibox::SetEventLoopRunning(true);
   const QFileInfo start(m_startFile);
   bool started = false;
+  // A start file may be a layout or a wireframe, or a project that uses
+  // one: the libraries come first.
+  if (!m_startFile.isEmpty()) finishStart();
   if (!m_startFile.isEmpty() && start.isFile() && start.isReadable()) {
     // A project file that could not be opened was reported by the open, and
     // no project was made: the start goes on as a plain one, with a new
@@ -413,12 +519,15 @@ void Loomstead::appReady() {
     const std::string config = BusCall(m_dispatcher, prefs::kId, prefs::kGetLastGridConfig, std::string());
     BusCall(m_dispatcher, newproject::kId, newproject::kSetNewProjectConfig, config);
     BusCall(m_dispatcher, newproject::kId, newproject::kCreateNewProject, std::string());
-    QTimer::singleShot(1, this, &Loomstead::showGetStarted);
+    showGetStartedWhenStarted();
   }
   // The view never stays empty: when the start-up flow did not load the
   // editor (the project could not be made), load it now.
   if (m_webBrowser && !m_webBrowser->hasLoadedEditor())
     BusCall(m_dispatcher, webbrowser::kId, webbrowser::kLoadEditor, std::string());
+  // No editor page on its way (the receiver did not load it): the start
+  // finishes a second from now.
+  if (!m_webBrowser || !m_webBrowser->hasLoadedEditor()) QTimer::singleShot(1000, this, &Loomstead::finishStart);
 }
 
 void Loomstead::showGetStarted() {
@@ -451,6 +560,7 @@ void Loomstead::receiveApplicationMessage(QString message) {
   activateWindow();
   if (QWindow* handle = windowHandle()) handle->requestActivate();
   if (message == QLatin1String("only_activate")) return;
+  finishStart();
 
   // Another start hands over a file to open; anything else is dropped.
   const QFileInfo file(message);

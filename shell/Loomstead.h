@@ -189,7 +189,23 @@ class Loomstead : public QMainWindow {
   // stops the work of other threads that could still call into receivers.
   void prepareShutdown();
 
+  // The last steps of the start, made once the editor shows so that the
+  // editor's own start does not wait for them: the "Preview on..." menu,
+  // the layout and wireframe libraries, the recent-projects menu and the
+  // log line, in that order; then the Get Started dialog when the start
+  // asked for it. Runs once, after the first paint that follows the
+  // editor's first 14105, or earlier when the user gives the first input,
+  // a start file or a handed-over file needs the libraries, or a second
+  // has passed since the editor page loaded (or since the start-up step,
+  // when no page was loaded). Later calls do nothing.
+  void finishStart();
+  bool isStartFinished() const { return m_startFinished; }
+  // Adds a step to the end of finishStart (run at once when the start has
+  // finished already): dialogs made once the editor shows.
+  void afterStart(std::function<void()> step);
+
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -211,6 +227,8 @@ class Loomstead : public QMainWindow {
   void createPreviewButton();
   void connectCommands();
   void startNewProject(const std::string& config, int beginCode);
+  // Shows the Get Started dialog 1 ms after the start has finished.
+  void showGetStartedWhenStarted();
   void sendToPage(int pageMethod, const Json::Value* params = nullptr);
   // Asks the page a yes/no question: its reply's "response".
   bool askPage(int pageMethod);
@@ -235,6 +253,14 @@ class Loomstead : public QMainWindow {
   DispatcherManager* m_dispatcher = nullptr;
   WxEventPump* m_wxPump = nullptr;
   bool m_wxStarted = false;
+  // The start's last steps (finishStart): done, due after the next paint
+  // of the window, the Get Started dialog waiting for them, and the filter
+  // that finishes them at the user's first input.
+  bool m_startFinished = false;
+  bool m_finishAfterPaint = false;
+  bool m_getStartedWaiting = false;
+  QObject* m_startGuard = nullptr;
+  std::vector<std::function<void()>> m_afterStart;
 
   // Every receiver by id; the typed pointers below point into it.
   std::map<int, MessageReceiver*> m_receivers;

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPalette>
 #include <QPixmap>
 #include <QTimer>
 #include <QtWebKitWidgets/QWebFrame>
@@ -30,6 +31,15 @@ MyWebViewDelegate::MyWebViewDelegate(DispatcherManager* dispatcher, QWebView* we
       m_timer(new QTimer(this)) {
   // The timer's own steps run from the event loop: they only draw.
   connect(m_timer, &QTimer::timeout, this, [this] { drawFrame(); });
+  // The label covers the view while the editor loads. Opaque, a new frame
+  // repaints the label alone: the page under it is neither laid out nor
+  // painted for the spinner's sake.
+  if (m_loadingLabel) {
+    QPalette palette = m_loadingLabel->palette();
+    palette.setColor(m_loadingLabel->backgroundRole(), Qt::white);
+    m_loadingLabel->setPalette(palette);
+    m_loadingLabel->setAutoFillBackground(true);
+  }
 }
 
 MyWebViewDelegate::~MyWebViewDelegate() {
@@ -173,10 +183,12 @@ bool MyWebViewDelegate::drawFrame() {
 }
 
 void MyWebViewDelegate::updateLoading() {
-  // Keep painting while long work runs on this thread, but take no user
-  // input: a click must not start a second flow inside a half-done one.
-  // Events run only when a frame was due: steps that come close together
-  // (the page-ready step makes three) do not stop the work each time.
+  // Keep the spinner turning while long work runs on this thread, but take
+  // no user input: a click must not start a second flow inside a half-done
+  // one. Events run only when a frame was due: steps that come close
+  // together (the page-ready step makes three) do not stop the work each
+  // time. The label is opaque, so what they paint is the label alone, not
+  // the page being loaded under it.
   if (drawFrame()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -190,4 +202,5 @@ void MyWebViewDelegate::stopLoadingAnimation() {
   m_timer->stop();
   m_sinceFrame.invalidate();
   if (m_loadingLabel) m_loadingLabel->hide();
+  if (m_loadingStopped) m_loadingStopped();
 }

@@ -23,7 +23,9 @@
 #include <QUrl>
 #include <json/value.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class DispatcherManager;
@@ -41,6 +43,10 @@ class MyWebViewDelegate : public QObject {
 
   void startLoadingAnimation();
   void stopLoadingAnimation();
+  // Told each time the spinner stops: the editor asked for it (14105) or
+  // could not be loaded. A plain callback, not a signal: the page sees the
+  // bridge's signals and could raise them.
+  void setLoadingStoppedCallback(std::function<void()> callback) { m_loadingStopped = std::move(callback); }
 
   // Not a slot: the page cannot reach it.
   DispatcherManager* dispatcher() const { return m_dispatcher; }
@@ -87,8 +93,9 @@ class MyWebViewDelegate : public QObject {
   QTimer* m_timer;
   int m_angle = 0;
   // Since the last frame drawn: a step within one timer interval of it
-  // neither draws nor lets events run.
+  // does not draw.
   QElapsedTimer m_sinceFrame;
   QUrl m_editorUrl;
   PageMessage m_pageMessage;
+  std::function<void()> m_loadingStopped;
 };

@@ -21,9 +21,29 @@
 #include <QAction>
 #include <QMenu>
 
+#include <functional>
+#include <memory>
+#include <utility>
+
 namespace pageswiring {
 
 namespace {
+
+// A dialog made when it is first needed: the editor's start does not wait
+// for dialogs nobody sees yet. Shared by the receiver's view callbacks.
+template <class T>
+class LazyDialog {
+ public:
+  explicit LazyDialog(std::function<T*()> make) : m_make(std::move(make)) {}
+  T* get() {
+    if (!m_dialog) m_dialog = m_make();
+    return m_dialog;
+  }
+
+ private:
+  std::function<T*()> m_make;
+  T* m_dialog = nullptr;
+};
 
 QString PositionData(const std::vector<int>& position) {
   Json::Value data(Json::objectValue);
@@ -45,39 +65,50 @@ Preview* MakePreview(DispatcherManager* dispatcher, Loomstead* window) {
   return preview;
 }
 
+// The export dialog is made once the editor shows (or when first needed);
+// the two choosers with their libraries, which fill them.
 Export* MakeExport(DispatcherManager* dispatcher, Loomstead* window) {
-  auto* dialog = new ExportDelegate(dispatcher, window);
+  auto dialog = std::make_shared<LazyDialog<ExportDelegate>>(
+      [dispatcher, window] { return new ExportDelegate(dispatcher, window); });
+  window->afterStart([dialog] { dialog->get(); });
   Export::Views views;
-  views.selectExportFolder = [dialog] { dialog->selectExportFolder(); };
-  views.showExportResult = [dialog](const std::string& folder) { dialog->showExportResult(folder); };
+  views.selectExportFolder = [dialog] { dialog->get()->selectExportFolder(); };
+  views.showExportResult = [dialog](const std::string& folder) { dialog->get()->showExportResult(folder); };
   return new Export(dispatcher, views);
 }
 
 LayoutChooser* MakeLayoutChooser(DispatcherManager* dispatcher, Loomstead* window) {
-  auto* dialog = new LayoutChooserDelegate(dispatcher, window);
+  auto dialog = std::make_shared<LazyDialog<LayoutChooserDelegate>>(
+      [dispatcher, window] { return new LayoutChooserDelegate(dispatcher, window); });
+  window->afterStart([dialog] { dialog->get(); });
   LayoutChooser::Views views;
-  views.runChooser = [dialog] { dialog->exec(); };
+  views.runChooser = [dialog] { dialog->get()->exec(); };
   views.addLayoutRow = [dialog](const std::string& fileName, const LayoutDescriptor& descriptor) {
-    dialog->addLayoutRow(fileName, descriptor);
+    dialog->get()->addLayoutRow(fileName, descriptor);
   };
   return new LayoutChooser(dispatcher, window, views);
 }
 
 WireframeChooser* MakeWireframeChooser(DispatcherManager* dispatcher, Loomstead* window) {
   // Not modal and without a parent: it closes with the window and goes with it.
-  auto* dialog = new WireframeChooserDelegate(dispatcher, nullptr);
-  dialog->closeWith(window);
-  QObject::connect(window, &QObject::destroyed, [dialog] { delete dialog; });
+  auto dialog = std::make_shared<LazyDialog<WireframeChooserDelegate>>([dispatcher, window] {
+    auto* made = new WireframeChooserDelegate(dispatcher, nullptr);
+    made->closeWith(window);
+    QObject::connect(window, &QObject::destroyed, [made] { delete made; });
+    return made;
+  });
+  window->afterStart([dialog] { dialog->get(); });
   WireframeChooser::Views views;
   views.showChooser = [dialog] {
-    dialog->show();
-    dialog->raise();
-    dialog->FitGrid();
+    WireframeChooserDelegate* shown = dialog->get();
+    shown->show();
+    shown->raise();
+    shown->FitGrid();
   };
   views.addEntry = [dialog](const WireframeDescriptor& descriptor, const std::string& fileName) {
-    dialog->AddOrUpdateWireframe(descriptor, fileName);
+    dialog->get()->AddOrUpdateWireframe(descriptor, fileName);
   };
-  views.selectEntry = [dialog](const std::string& fileName) { dialog->SelectWireframe(fileName); };
+  views.selectEntry = [dialog](const std::string& fileName) { dialog->get()->SelectWireframe(fileName); };
   return new WireframeChooser(dispatcher, window, views);
 }
 

@@ -2,9 +2,10 @@
 // layout library (25000), wireframe library (29000) and pages (32000) for
 // the main window, and connects them to its menus: the browsers go into the
 // "Preview on..." menu, the pages into the pages menu. Each receiver gets
-// its dialog, made here just before it: the export dialog, the layout
-// chooser, the wireframe chooser (no parent; it closes and is deleted with
-// the window) and the page manager.
+// its dialog: the page manager made here just before it; the export dialog,
+// the layout chooser and the wireframe chooser (no parent; it closes and is
+// deleted with the window) once the editor shows, or earlier when first
+// needed.
 //
 // Threads: GUI thread only.
 #pragma once

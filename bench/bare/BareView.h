@@ -9,9 +9,13 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScreen>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -19,9 +23,59 @@
 #include <QtWebKitWidgets/QWebPage>
 #include <QtWebKitWidgets/QWebView>
 
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace bareview {
+
+// The view's size the bench asked for: LOOMSTEAD_BENCH_VIEW_SIZE as
+// "<width>x<height>", else 1400 x 900.
+inline QSize ViewSize() {
+  const QStringList parts = QString::fromLocal8Bit(qgetenv("LOOMSTEAD_BENCH_VIEW_SIZE")).split(QLatin1Char('x'));
+  if (parts.size() == 2 && parts[0].toInt() > 0 && parts[1].toInt() > 0) return QSize(parts[0].toInt(), parts[1].toInt());
+  return QSize(1400, 900);
+}
+
+// Appends one line to the file LOOMSTEAD_BENCH_REPORT names: the view's
+// size, the screen's size and depth, and what the caller adds.
+inline void Report(const QWidget* view, const QString& extra = QString()) {
+  const QByteArray path = qgetenv("LOOMSTEAD_BENCH_REPORT");
+  if (path.isEmpty()) return;
+  QString line = QStringLiteral("view=%1x%2").arg(view->width()).arg(view->height());
+  if (const QScreen* screen = view->screen())
+    line += QStringLiteral(" screen=%1x%2x%3").arg(screen->size().width()).arg(screen->size().height()).arg(screen->depth());
+  if (!extra.isEmpty()) line += QLatin1Char(' ') + extra;
+  QFile file(QString::fromLocal8Bit(path));
+  if (file.open(QIODevice::Append)) file.write(line.toUtf8() + '\n');
+}
+
+// Asks for a paint of the whole view and ends the process with code once
+// that paint has been delivered (the window's whole update, flushed to the
+// screen, is done when the event loop turns again). Both sides of the
+// cold-start pair end this way at their 14105.
+class EndAtNextPaint : public QObject {
+ public:
+  EndAtNextPaint(QWidget* view, int code) : QObject(view), m_code(code) {
+    view->installEventFilter(this);
+    view->update();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !m_painting) {
+      m_painting = true;
+      const int code = m_code;
+      QMetaObject::invokeMethod(
+          this, [code] { _exit(code); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  int m_code;
+  bool m_painting = false;
+};
 
 // Runs the event loop for at most limitMs; 3: no sign came.
 inline int RunFor(QApplication& app, int limitMs) {
@@ -34,8 +88,11 @@ inline int RunFor(QApplication& app, int limitMs) {
 inline int ShowUntilLoaded(int argc, char** argv, const QString& path, int limitMs) {
   QApplication app(argc, argv);
   QWebView view;
-  QObject::connect(&view, &QWebView::loadFinished, [](bool) { _exit(0); });
-  view.resize(1400, 900);
+  QObject::connect(&view, &QWebView::loadFinished, [&view](bool) {
+    Report(&view);
+    _exit(0);
+  });
+  view.resize(ViewSize());
   view.show();
   view.load(QUrl::fromLocalFile(path));
   return RunFor(app, limitMs);
@@ -52,17 +109,24 @@ inline QString JsString(const QString& text) {
   return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
-// The page's console line at the fake program's 14105 ends the process: 0
-// when the editor has started and shows its current page, 4 when not.
+// The page's console line at the fake program's 14105 ends the process
+// after the next paint of the view: 0 when the editor has started and shows
+// its current page, 4 when not.
 class SignPage : public QWebPage {
  public:
-  using QWebPage::QWebPage;
+  SignPage(QWebView* view, const double* standInMs) : QWebPage(view), m_view(view), m_standInMs(standInMs) {}
 
  protected:
   void javaScriptConsoleMessage(const QString& message, int, const QString&) override {
-    if (message == QLatin1String("ls-start-sign:started")) _exit(0);
-    if (message == QLatin1String("ls-start-sign:failed")) _exit(4);
+    const bool started = message == QLatin1String("ls-start-sign:started");
+    if (!started && message != QLatin1String("ls-start-sign:failed")) return;
+    Report(m_view, QStringLiteral("standin_ms=%1").arg(*m_standInMs, 0, 'f', 2));
+    new EndAtNextPaint(m_view, started ? 0 : 4);
   }
+
+ private:
+  QWebView* m_view;
+  const double* m_standInMs;
 };
 
 // The editor page at page (index.html of the installed editor), set as the
@@ -70,14 +134,18 @@ class SignPage : public QWebPage {
 // program runs (fixtures.js and fake-program.js from standInDir) holding a
 // new project as the program makes one: one page, "Index", whose html is the
 // installed starter page (layout/index.html beside page); then the editor's
-// bundles in load order and the program's 14106.
+// bundles in load order and the program's 14106. The time the stand-in's
+// own scripts take to run (fixtures.js, fake-program.js and the model they
+// hold) is reported as standin_ms: the program runs nothing like them, so
+// the bench takes it off the anchor's time.
 inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, const QString& standInDir,
                                   const QStringList& bundles, int limitMs) {
   QApplication app(argc, argv);
   QWebView view;
-  SignPage* signPage = new SignPage(&view);
+  double standInMs = 0;
+  SignPage* signPage = new SignPage(&view, &standInMs);
   view.setPage(signPage);
-  view.resize(1400, 900);
+  view.resize(ViewSize());
   view.show();
   const QString html = ReadText(page);
   const QString starter = ReadText(page.left(page.lastIndexOf(QLatin1Char('/'))) + QStringLiteral("/layout/index.html"));
@@ -90,10 +158,13 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
           " (LoomsteadEditor.state.started && LoomsteadEditor.state.currentName !== null ? 'started' : 'failed')); } };")
           .arg(JsString(starter));
   QWebFrame* frame = signPage->mainFrame();
-  QObject::connect(frame, &QWebFrame::loadFinished, [=](bool) {
+  QObject::connect(frame, &QWebFrame::loadFinished, [=, &standInMs](bool) {
+    QElapsedTimer standIn;
+    standIn.start();
     frame->evaluateJavaScript(ReadText(standInDir + QStringLiteral("/fixtures.js")));
     frame->evaluateJavaScript(ReadText(standInDir + QStringLiteral("/fake-program.js")));
     frame->evaluateJavaScript(prelude);
+    standInMs = standIn.nsecsElapsed() / 1e6;
     for (const QString& bundle : bundles) frame->evaluateJavaScript(ReadText(bundle));
     frame->evaluateJavaScript(QStringLiteral("FakeProgram.isReady()"));
   });

@@ -15,6 +15,7 @@
 #include "text/JsonText.h"
 #include "Loomstead.h"
 #include "LoomsteadUi.h"
+#include "GetStartedDelegate.h"
 #include "LayoutChooserDelegate.h"
 #include "LayoutChooserRow.h"
 #include "MultipageDelegate.h"
@@ -93,11 +94,15 @@ class EditorEndToEnd : public ::testing::Test {
   QVariant js(Loomstead& w, const QString& script) { return programtest::RunInPage(w, script); }
   bool pageStarted(Loomstead& w) { return programtest::EditorStarted(w); }
   // Shows the program's window at the size the tests click in; true once
-  // the editor page has started (within 20 s).
+  // the editor page has started and the start has finished: on a plain
+  // start the Get Started dialog follows the editor, and is shown before a
+  // test goes on as a user would see it.
   bool showStarted(Loomstead& w) {
     w.resize(1400, 900);
     w.show();
-    return qttest::WaitFor([&] { return pageStarted(w); });
+    if (!qttest::WaitFor([&] { return pageStarted(w) && w.isStartFinished(); })) return false;
+    return !w.startFile().isEmpty() ||
+           qttest::WaitFor([] { return programtest::Shown<GetStartedDelegate>() != nullptr; });
   }
   std::string projectJson(DispatcherManager* d, const std::string& file) {
     return programtest::ProjectJsonIn(d, file);

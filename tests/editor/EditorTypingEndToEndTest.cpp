@@ -60,9 +60,12 @@ class EditorTypingEndToEnd : public ::testing::Test {
   bool start(Loomstead& w) {
     w.resize(1400, 900);
     w.show();
-    if (!qttest::WaitFor([&] { return programtest::EditorStarted(w); })) return false;
-    // The Get Started dialog of a first start (shown before the editor
-    // has started), closed as a user does: keys go to the window again.
+    if (!qttest::WaitFor([&] { return programtest::EditorStarted(w) && w.isStartFinished(); })) return false;
+    // The Get Started dialog of a plain start (it follows the editor and
+    // the start's last steps), closed as a user does: keys go to the
+    // window again.
+    if (w.startFile().isEmpty() && !qttest::WaitFor([] { return programtest::Shown<GetStartedDelegate>() != nullptr; }))
+      return false;
     if (GetStartedDelegate* welcome = programtest::Shown<GetStartedDelegate>()) welcome->normalStart();
     if (!qttest::WaitFor([] { return programtest::Shown<GetStartedDelegate>() == nullptr; })) return false;
     w.activateWindow();

@@ -56,23 +56,39 @@ TEST(SafeFile, WritesNewFileAndReplacesKeepingTheMode) {
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"project.wvxp"});
 }
 
+// Both kinds of flush: a copy the program seeds again (unsynced) goes
+// through the temporary name just as a file the user keeps does.
 TEST(SafeFile, FailedWriteLeavesTheOldFileWholeAndNoTemporary) {
-  const std::string dir = testenv::MakeTempDir("safe");
-  const std::string path = dir + "/settings.qzs";
-  WriteFile(path, "old content");
-  std::string error;
-  const bool ok = platform::SafeReplaceFile(
-      path,
-      [](const std::string& temp, std::string* err) {
-        std::ofstream(temp) << "half";
-        *err = "disk full";
-        return false;
-      },
-      &error);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(error, "disk full");
-  EXPECT_EQ(ReadFile(path), "old content");
-  EXPECT_EQ(Entries(dir), std::vector<std::string>{"settings.qzs"});
+  for (const platform::SafeFlush flush : {platform::SafeFlush::Synced, platform::SafeFlush::Unsynced}) {
+    SCOPED_TRACE(flush == platform::SafeFlush::Synced ? "synced" : "unsynced");
+    const std::string dir = testenv::MakeTempDir("safe");
+    const std::string path = dir + "/settings.qzs";
+    WriteFile(path, "old content");
+    std::string error;
+    const bool ok = platform::SafeReplaceFile(
+        path,
+        [](const std::string& temp, std::string* err) {
+          std::ofstream(temp) << "half";
+          *err = "disk full";
+          return false;
+        },
+        &error, platform::kKeepOrDefaultMode, platform::LinkAtTarget::Follow, flush);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, "disk full");
+    EXPECT_EQ(ReadFile(path), "old content");
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"settings.qzs"});
+
+    ASSERT_TRUE(platform::SafeReplaceFile(
+        path,
+        [](const std::string& temp, std::string*) {
+          std::ofstream(temp) << "new content";
+          return true;
+        },
+        &error, platform::kKeepOrDefaultMode, platform::LinkAtTarget::Follow, flush))
+        << error;
+    EXPECT_EQ(ReadFile(path), "new content");
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"settings.qzs"});
+  }
 }
 
 // A save killed after it made its temporary file left that file for ever;

@@ -7,6 +7,7 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "DispatcherManager.h"
+#include "GetStartedDelegate.h"
 #include "Loomstead.h"
 #include "WindowGeometry.h"
 #include "LoomsteadUi.h"
@@ -18,6 +19,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QMenuBar>
@@ -202,6 +205,78 @@ int RunDpi() {
 
 // The editor is laid out for 96 DPI: the page it really runs in, not only
 // the view's first page, is zoomed for the screen.
+// A library with one layout, and the number of layouts the window has loaded.
+std::string LibraryWithALayout() {
+  const std::string library = shelltest::MakeLibraryWithSettings();
+  boost::filesystem::create_directories(library + "/layouts");
+  boost::filesystem::copy_file(shelltest::BuiltLibrary() + "/layouts/blank.wvt", library + "/layouts/blank.wvt");
+  return library;
+}
+
+std::size_t LayoutsLoaded(Loomstead& window) {
+  return json::GetArray(ParseJson(BusCall(window.dispatcher(), 25000, 25103)), "layouts").size();
+}
+
+// The browsers, the libraries, the recent menu and the log line were made
+// in the constructor, before the editor's own start; they now follow the
+// editor's first paint, and the Get Started dialog follows them.
+TEST_F(LoomsteadTest, TheStartsLastStepsFollowTheEditorAndPrecedeGetStarted) {
+  LibraryWithALayout();
+  bool getStartedBeforeFinish = false;
+  Loomstead::setLifecycleObserver([&](const std::string& step) {
+    steps.push_back(step);
+    if (step == "finish start")
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<GetStartedDelegate*>(top) && top->isVisible()) getStartedBeforeFinish = true;
+  });
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  EXPECT_FALSE(window.isStartFinished());
+  EXPECT_EQ(LayoutsLoaded(window), 0u);
+
+  window.show();
+  ASSERT_TRUE(qttest::WaitFor([&] { return window.webBrowser()->bridge()->isEditorDocument(); }));
+  EXPECT_TRUE(window.ui()->_waitingLabel->isVisible());
+  // The editor has shown its page: it stops the spinner.
+  steps.push_back("spinner stopped");
+  BusCall(window.dispatcher(), 14000, 14105, std::string());
+  ASSERT_TRUE(qttest::WaitFor([&] { return window.isStartFinished(); }));
+  EXPECT_LT(indexOf("spinner stopped"), indexOf("finish start"));
+  EXPECT_EQ(LayoutsLoaded(window), 1u);
+  EXPECT_TRUE(qttest::WaitFor([] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (qobject_cast<GetStartedDelegate*>(top) && top->isVisible()) return true;
+    return false;
+  }));
+  EXPECT_FALSE(getStartedBeforeFinish);
+}
+
+// Whatever the user reaches before the editor has shown finds the
+// libraries and menus made: the first input finishes the start before it
+// is delivered.
+TEST_F(LoomsteadTest, TheFirstInputFinishesTheStartBeforeItArrives) {
+  LibraryWithALayout();
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  ASSERT_EQ(LayoutsLoaded(window), 0u);
+  struct Spy : QObject {
+    Loomstead* window = nullptr;
+    std::size_t layoutsAtKey = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::KeyPress) layoutsAtKey = LayoutsLoaded(*window);
+      return false;
+    }
+  } spy;
+  spy.window = &window;
+  window.installEventFilter(&spy);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier);
+  QApplication::sendEvent(&window, &press);
+  window.removeEventFilter(&spy);
+  EXPECT_TRUE(window.isStartFinished());
+  EXPECT_EQ(spy.layoutsAtKey, 1u);
+  // Once only.
+  window.finishStart();
+  EXPECT_EQ(std::count(steps.begin(), steps.end(), std::string("finish start")), 1);
+}
+
 TEST_F(LoomsteadTest, TheEditorPageIsZoomedForTheScreen) {
   Loomstead window(QStringList{QStringLiteral("loomstead")});
   QWebView* view = window.ui()->_webView;

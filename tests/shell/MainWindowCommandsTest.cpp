@@ -620,22 +620,32 @@ TEST_F(MainWindowCommandsTest, StartFileIsRoutedByTheSuffixOfItsName) {
   const std::string folder = dir + "/pages.wvt";  // a dotted folder
   boost::filesystem::create_directories(folder);
   std::ofstream(folder + "/project") << "x";
-  const std::vector<std::string> plainStart = {"20000:20121", "27000:27102", "27000:27101", "36000:36100"};
-  std::vector<std::string> failedOpen = {"11000:11115", "10000:10104"};
-  failedOpen.insert(failedOpen.end(), plainStart.begin(), plainStart.end());
+  // The start's last steps (browsers, layouts, wireframes, recent menu)
+  // come first when a file is handed to the start, after the editor (here:
+  // a second after the start-up step, the editor receiver being a peer)
+  // otherwise, and before the Get Started dialog.
+  const std::vector<std::string> lastSteps = {"15000:15100", "25000:25100", "29000:29100", "22000:22100"};
+  const auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<std::string> newProject = {"20000:20121", "27000:27102", "27000:27101"};
+  const std::vector<std::string> plainStart = join(join(newProject, lastSteps), {"36000:36100"});
+  const std::vector<std::string> failedOpen =
+      join(join(lastSteps, {"11000:11115", "10000:10104"}), join(newProject, {"36000:36100"}));
   struct Case {
     std::string file;
     std::vector<std::string> codes;  // receiver:code of each message
     bool opens = true;               // a project file that the open takes
   } cases[] = {
-      {makeFile("site.wvt"), {"25000:25105", "27000:27101"}},
-      {makeFile("frame.wvw"), {"29000:29106", "27000:27101"}},
-      {makeFile("layout.WVT"), {"11000:11115", "10000:10104"}},
-      {makeFile("shop.wvxp"), {"11000:11115", "10000:10104"}},
-      {makeFile("noext"), {"11000:11115", "10000:10104"}},
-      {folder + "/project", {"11000:11115", "10000:10104"}},
+      {makeFile("site.wvt"), join(lastSteps, {"25000:25105", "27000:27101"})},
+      {makeFile("frame.wvw"), join(lastSteps, {"29000:29106", "27000:27101"})},
+      {makeFile("layout.WVT"), join(lastSteps, {"11000:11115", "10000:10104"})},
+      {makeFile("shop.wvxp"), join(lastSteps, {"11000:11115", "10000:10104"})},
+      {makeFile("noext"), join(lastSteps, {"11000:11115", "10000:10104"})},
+      {folder + "/project", join(lastSteps, {"11000:11115", "10000:10104"})},
       {"", plainStart},
-      {dir + "/missing.wvxp", {"20000:20121", "27000:27102", "27000:27101", "17000:17100"}},
+      {dir + "/missing.wvxp", join(join(lastSteps, newProject), {"17000:17100"})},
       // The open failed (and said so): the start goes on as a plain one.
       {makeFile("bad.wvxp"), failedOpen, false},
   };
@@ -665,7 +675,8 @@ TEST_F(MainWindowCommandsTest, StartFileIsRoutedByTheSuffixOfItsName) {
     qttest::ProcessEvents(30);
     read();
     EXPECT_EQ(codes, c.codes);
-    if (c.codes[0] == "25000:25105" || c.codes[0] == "11000:11115") {
+    const std::string& first = c.codes.size() > lastSteps.size() ? c.codes[lastSteps.size()] : c.codes[0];
+    if (c.file.size() && (first == "25000:25105" || first == "11000:11115")) {
       const Json::Value p = ParseJson(params);
       EXPECT_EQ(json::GetString(p, "path"), c.file);
       EXPECT_TRUE(json::GetBool(p, "external"));

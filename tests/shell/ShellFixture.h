@@ -12,6 +12,8 @@ namespace shelltest {
 // Records the messages sent to the logger's error method.
 using ErrorLog = testbus::ErrorLog;
 
+// The build's library folder (layouts, wireframes, the seed settings).
+const std::string& BuiltLibrary();
 // A fresh library folder with the test editor page; LOOMSTEAD_LIBRARY_DIR
 // points at it until the next call.
 std::string MakeLibrary();

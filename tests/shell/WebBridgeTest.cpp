@@ -15,9 +15,13 @@
 #include "platform/DesktopOpen.h"
 #include "platform/Paths.h"
 
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QProcess>
+#include <QThread>
 #include <QVariant>
+#include <QWindow>
 #include <QtWebKitWidgets/QWebFrame>
 #include <QtWebKitWidgets/QWebPage>
 #include <QtWebKitWidgets/QWebView>
@@ -457,3 +461,53 @@ TEST_F(WebBridgeTest, SpinnerTurnsOnlyWhileRunningAndShown) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+}  // namespace
+
+// The spinner's frames once repainted the page under the label: each step
+// that ran the event loop painted the loading page again.
+TEST_F(WebBridgeTest, SpinnerFramesPaintTheLabelAloneNotThePageUnderIt) {
+  label->resize(view->size());
+  view->show();
+  ASSERT_TRUE(qttest::WaitFor([&] { return view->windowHandle() && view->windowHandle()->isExposed(); }));
+  MyWebViewDelegate* bridge = browser->bridge();
+  bridge->startLoadingAnimation();
+  qttest::ProcessEvents(60);
+
+  auto* viewPaints = new PaintCounter(view.get());
+  auto* labelPaints = new PaintCounter(label);
+  // The timer's frames while the event loop turns.
+  const int angle = bridge->angle();
+  ASSERT_TRUE(qttest::WaitFor([&] { return labelPaints->paints >= 3 && bridge->angle() != angle; }));
+  // A step between two pieces of work, a frame being due, while the page
+  // has something to paint.
+  QElapsedTimer due;
+  due.start();
+  while (due.elapsed() < 40) QThread::msleep(5);
+  view->update();
+  const int before = bridge->angle();
+  const int labelBefore = labelPaints->paints;
+  BusCall(&bus, 14000, 14104, std::string());
+  EXPECT_NE(bridge->angle(), before);
+  EXPECT_GT(labelPaints->paints, labelBefore);
+  EXPECT_EQ(viewPaints->paints, 0);
+
+  // The page is painted again once the spinner stops.
+  BusCall(&bus, 14000, 14105, std::string());
+  EXPECT_TRUE(qttest::WaitFor([&] { return viewPaints->paints > 0; }));
+}

@@ -1,8 +1,10 @@
 // Linked into the program's own main() to make the cold-start benchmark's
-// program side: the program as a user starts it, ended at once when the
-// editor has shown its current page and stopped the spinner (14105 hides
-// the waiting label): 0 when the editor started, 4 when the label went
+// program side: the program as a user starts it, ended when the editor has
+// shown its current page and stopped the spinner (14105 hides the waiting
+// label) and the web view has been painted once after it, as the editor
+// anchor ends (BareView.h): 0 when the editor started, 4 when the label went
 // without a started editor. Nothing else of the program changes.
+#include "BareView.h"
 #include "Loomstead.h"
 
 #include <QApplication>
@@ -21,7 +23,8 @@ class SpinnerStopped : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == m_label && event->type() == QEvent::Hide && m_label->window()->isVisible()) {
+    if (!m_signed && watched == m_label && event->type() == QEvent::Hide && m_label->window()->isVisible()) {
+      m_signed = true;
       auto* view = qobject_cast<QWebView*>(m_label->parentWidget());
       const bool started =
           view && view->page()
@@ -29,13 +32,20 @@ class SpinnerStopped : public QObject {
                       ->evaluateJavaScript(QStringLiteral("!!(window.LoomsteadEditor && LoomsteadEditor.state.started &&"
                                                           " LoomsteadEditor.state.currentName !== null)"))
                       .toBool();
-      _exit(started ? 0 : 4);
+      QWidget* window = m_label->window();
+      if (view) {
+        bareview::Report(view, QStringLiteral("window=%1x%2").arg(window->width()).arg(window->height()));
+        new bareview::EndAtNextPaint(view, started ? 0 : 4);
+      } else {
+        _exit(4);
+      }
     }
     return false;
   }
 
  private:
   QLabel* m_label;
+  bool m_signed = false;
 };
 
 // The waiting label exists once the window has set up its widgets, before

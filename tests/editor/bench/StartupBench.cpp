@@ -5,19 +5,29 @@
 //   BM_ColdStart   the program as a user starts it (its own main(): the
 //                  single-instance application, the main window, a new
 //                  project), until the editor has shown its current page
-//                  and stopped the spinner (14105); paired with
-//                  bench/EditorAnchor, a program linking Qt only that shows
-//                  the installed editor page with its scripts and the page
-//                  tests' fake program in place of the program, until the
-//                  same 14105
+//                  and stopped the spinner (14105) and the web view has been
+//                  painted once after it; paired with bench/EditorAnchor, a
+//                  program linking Qt only that shows the installed editor
+//                  page with its scripts and the page tests' fake program in
+//                  place of the program, until the same 14105 and the same
+//                  paint. The anchor's own stand-in scripts (fixtures.js,
+//                  fake-program.js and the model they hold) are counted on
+//                  neither side: the anchor reports the time they took and
+//                  it is taken off its time.
 //   BM_ColdStartBareView
 //                  the same program start, paired with bench/BareWebView:
 //                  the installed editor page in a bare view, until its load
 //                  finished; it runs no script (so neither the editor's start
 //                  nor the media framework the engine starts with a page's
 //                  first script)
+// The anchors' views get the size of the program's web view (the editor's
+// area of its window), learnt from an untimed start of the program first;
+// a start that reports another size fails the row. Run it on a screen of a
+// stated size and depth (bench/run-startup.sh: 1920x1080x24): on xvfb-run's
+// default screen (640x480x8) the program's window shrinks to the screen.
 // Counters: medians of program_ms and anchor_ms, the median of the pairs'
-// ratios (program / anchor), and the load average (1 minute) before and
+// ratios (program / anchor), the anchor's stand-in time taken off, the
+// view's and the screen's sizes, and the load average (1 minute) before and
 // after the run. The label says what is paired.
 // With LOOMSTEAD_BENCH_GST_REGISTRY=1 every start shares one GStreamer
 // registry file made by the first: QtWebKit starts GStreamer when a page's
@@ -35,6 +45,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,15 +72,22 @@ std::vector<std::string> EditorAnchorStart() {
 
 std::vector<std::string> BareViewStart() { return {LOOMSTEAD_BARE_WEBVIEW, Library() + "/editor/index.html"}; }
 
-// Starts argv on a fresh home; seconds to its exit, or a negative value when
-// it failed.
-double TimeStart(const std::vector<std::string>& argv) {
+// One start: seconds to its exit (negative when it failed) and the figures
+// its report line gave ("view" -> "1175x633", "standin_ms" -> "14.2", ...).
+struct Start {
+  double seconds = -1;
+  std::map<std::string, std::string> report;
+};
+
+// Starts argv on a fresh home, its view of viewSize when one is given.
+Start TimeStart(const std::vector<std::string>& argv, const std::string& viewSize) {
   const fs::path home = fs::temp_directory_path() / fs::unique_path("lp-start-%%%%%%");
   // The runtime folder as a session manager makes it: the user's alone
   // (Qt warns on every start otherwise).
   const fs::path runtime = home / "run";
   fs::create_directories(runtime);
   fs::permissions(runtime, fs::owner_all);
+  const fs::path report = home / "start-report.txt";
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -79,6 +99,8 @@ double TimeStart(const std::vector<std::string>& argv) {
     setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
     setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    setenv("LOOMSTEAD_BENCH_REPORT", report.c_str(), 1);
+    if (!viewSize.empty()) setenv("LOOMSTEAD_BENCH_VIEW_SIZE", viewSize.c_str(), 1);
     if (const char* shared = std::getenv("LOOMSTEAD_BENCH_GST_REGISTRY")) {
       if (std::strcmp(shared, "1") == 0)
         setenv("GST_REGISTRY", (fs::temp_directory_path() / "lp-start-gst-registry.bin").c_str(), 1);
@@ -88,44 +110,81 @@ double TimeStart(const std::vector<std::string>& argv) {
   }
   int status = 0;
   const bool ok = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Start result;
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!ok) result.seconds = -1;
+  std::ifstream in(report.string());
+  std::string field;
+  while (in >> field) {
+    const std::string::size_type eq = field.find('=');
+    if (eq != std::string::npos) result.report[field.substr(0, eq)] = field.substr(eq + 1);
+  }
   boost::system::error_code ec;
   fs::remove_all(home, ec);
-  return ok ? seconds : -1;
+  return result;
+}
+
+// Width and height of a "<w>x<h>[x<d>]" figure; 0 where it is missing.
+double Dimension(const std::string& size, int index) {
+  std::stringstream in(size);
+  std::string part;
+  for (int i = 0; std::getline(in, part, 'x'); ++i)
+    if (i == index) return std::atof(part.c_str());
+  return 0;
 }
 
 void ColdStart(benchmark::State& state, const std::vector<std::string>& anchor, const char* pairs) {
   state.SetLabel(pairs);
   const double loadBefore = LoadAverage();
-  std::vector<double> program, anchorTimes, ratios;
+  // The program's view decides the anchor's; this start is not timed.
+  const Start first = TimeStart(ProgramStart(), std::string());
+  const std::string view = first.report.count("view") ? first.report.at("view") : std::string();
+  if (first.seconds < 0 || view.empty()) return state.SkipWithError("the program did not start");
+  const std::string screen = first.report.count("screen") ? first.report.at("screen") : std::string();
+  std::vector<double> program, anchorTimes, ratios, standIn;
   for (auto _ : state) {
     const bool programFirst = program.size() % 2 == 0;
-    const double a1 = programFirst ? TimeStart(ProgramStart()) : TimeStart(anchor);
-    const double a2 = programFirst ? TimeStart(anchor) : TimeStart(ProgramStart());
-    const double p = programFirst ? a1 : a2;
-    const double b = programFirst ? a2 : a1;
-    if (p < 0 || b < 0) return state.SkipWithError(p < 0 ? "the program did not start" : "the anchor did not start");
-    state.SetIterationTime(p);
-    program.push_back(p);
-    anchorTimes.push_back(b);
-    ratios.push_back(p / b);
+    const Start a1 = programFirst ? TimeStart(ProgramStart(), std::string()) : TimeStart(anchor, view);
+    const Start a2 = programFirst ? TimeStart(anchor, view) : TimeStart(ProgramStart(), std::string());
+    const Start& p = programFirst ? a1 : a2;
+    const Start& b = programFirst ? a2 : a1;
+    if (p.seconds < 0 || b.seconds < 0)
+      return state.SkipWithError(p.seconds < 0 ? "the program did not start" : "the anchor did not start");
+    const auto viewOf = [](const Start& s) { return s.report.count("view") ? s.report.at("view") : std::string(); };
+    if (viewOf(p) != view || (!viewOf(b).empty() && viewOf(b) != view))
+      return state.SkipWithError("a start showed the editor in a view of another size");
+    const double standInMs = b.report.count("standin_ms") ? std::atof(b.report.at("standin_ms").c_str()) : 0;
+    const double anchorSeconds = b.seconds - standInMs / 1000;
+    state.SetIterationTime(p.seconds);
+    program.push_back(p.seconds);
+    anchorTimes.push_back(anchorSeconds);
+    standIn.push_back(standInMs);
+    ratios.push_back(p.seconds / anchorSeconds);
   }
   state.counters["program_ms"] = Median(program) * 1000;
   state.counters["anchor_ms"] = Median(anchorTimes) * 1000;
   state.counters["ratio"] = Median(ratios);
+  state.counters["standin_ms"] = Median(standIn);
+  state.counters["view_w"] = Dimension(view, 0);
+  state.counters["view_h"] = Dimension(view, 1);
+  state.counters["screen_w"] = Dimension(screen, 0);
+  state.counters["screen_h"] = Dimension(screen, 1);
+  state.counters["screen_depth"] = Dimension(screen, 2);
   state.counters["load_before"] = loadBefore;
   state.counters["load_after"] = LoadAverage();
 }
 
 void BM_ColdStart(benchmark::State& state) {
   ColdStart(state, EditorAnchorStart(),
-            "program to 14105 vs Qt-only QtWebKit program: installed editor page, its scripts, fake program, to 14105");
+            "program to 14105 and the paint after it vs Qt-only QtWebKit program: installed editor page, its scripts, "
+            "fake program (its own scripts' time taken off), to 14105 and the paint after it, views of one size");
 }
 void BM_ColdStartBareView(benchmark::State& state) {
-  ColdStart(state, BareViewStart(), "program to 14105 vs Qt-only bare QWebView of the editor page (no script) to load");
+  ColdStart(state, BareViewStart(),
+            "program to 14105 and the paint after it vs Qt-only bare QWebView of the editor page (no script) to load");
 }
-BENCHMARK(BM_ColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_ColdStartBareView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_ColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+BENCHMARK(BM_ColdStartBareView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 }  // namespace
 

@@ -146,7 +146,14 @@ class DensityTest : public ::testing::Test {
     // A window manager would give the window its screen; here it takes it.
     window->setGeometry(screenfit::AvailableArea(window.get()));
     ShowAndWait(window.get());
-    // Get Started, opened by the start-up, is checked by itself.
+    // The start's last steps (the test page never stops the spinner), then
+    // Get Started, opened by the start-up after them, is checked by itself.
+    window->finishStart();
+    qttest::WaitFor([this] {
+      for (auto* start : window->findChildren<GetStartedDelegate*>())
+        if (start->isVisible()) return true;
+      return false;
+    });
     for (auto* start : window->findChildren<GetStartedDelegate*>()) start->hide();
   }
   void TearDown() override { window.reset(); }

@@ -163,7 +163,9 @@ TEST_F(DialogsFitTheScreenTest, EveryDialogOfTheWindowFits) {
   Loomstead window(QStringList{QStringLiteral("loomstead")});
   ShowAndWait(&window);
   ExpectFits(&window);
-  // Made when first shown.
+  // Made once the editor shows (the export dialog, the choosers), or when
+  // first shown.
+  window.finishStart();
   window.splashDialog();
   window.developDialog();
   window.socialDialog();
