@@ -57,7 +57,9 @@ QByteArray MakeCopy(const QString& path, const QString& hash, const QString& ext
   QByteArray out;
   QBuffer buffer(&out);
   buffer.open(QIODevice::WriteOnly);
-  const int quality = qstrcmp(format, "PNG") == 0 ? 80 : 90;  // PNG: a quick, light compression
+  // A copy is only shown: JPEG at 85 (quick for the engine to decode); PNG
+  // with a quick, light compression.
+  const int quality = qstrcmp(format, "PNG") == 0 ? 80 : 85;
   if (!image.save(&buffer, format, quality)) return QByteArray();
   return out;
 }
@@ -69,9 +71,10 @@ PhotoCopies::PhotoCopies(const QString& layoutFolder, int width, QObject* parent
       m_layout(QDir::cleanPath(layoutFolder)),
       m_folder(QDir::cleanPath(layoutFolder) + QStringLiteral("/scaled")),
       m_width(std::max(1, width)) {
-  // Three at once, as the canvas asks for them, leaving the interface's
-  // thread a core.
-  m_pool.setMaxThreadCount(std::max(1, std::min(3, QThread::idealThreadCount() - 1)));
+  // The canvas asks for the copies of every picture near its window at
+  // once; up to four are made side by side, leaving the interface's thread
+  // a core (each job holds about 30 MB while it decodes).
+  m_pool.setMaxThreadCount(std::max(1, std::min(4, QThread::idealThreadCount() - 1)));
 }
 
 PhotoCopies::~PhotoCopies() {
