@@ -19,6 +19,6 @@ run() {
 for dpi in 96 192; do
   if [ "$dpi" = 96 ]; then screen=1920x1080x24; else screen=3840x2160x24; fi
   run "$dpi" "$screen" 'BM_Photos(Open/1|InWindow|Scroll)' "$@"
-  run "$dpi" "$screen" 'BM_PhotosMemory/0$' "$@"
-  run "$dpi" "$screen" 'BM_PhotosMemory/1$' "$@"
+  run "$dpi" "$screen" 'BM_PhotosMemory/0/' "$@"
+  run "$dpi" "$screen" 'BM_PhotosMemory/1/' "$@"
 done

@@ -104,9 +104,11 @@ QString PhotoCopies::addressFor(const QString& src) {
   const QString original = m_layout + QLatin1Char('/') + src;
   QImageReader header(original);
   const QSize size = header.size();
-  if (!size.isValid() || size.width() <= m_width ||
+  // A copy pays when it holds at most about half the pixels (width at most
+  // two thirds): one barely smaller would cost its making and save nothing.
+  if (!size.isValid() || 2 * static_cast<qint64>(size.width()) < 3 * static_cast<qint64>(m_width) ||
       static_cast<quint64>(size.width()) * static_cast<quint64>(size.height()) > ProjectImages::kMaxPixels) {
-    // Drawn whole, or no picture the engine could draw anyway: its own file
+    // Drawn whole or nearly, or no picture the engine could draw anyway: its own file
     // (a missing or damaged one shows as missing, as before).
     if (size.isValid() || QFileInfo::exists(original)) m_addressOf.insert(src, QString());
     return QString();

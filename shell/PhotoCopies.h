@@ -10,8 +10,9 @@
 // It is made once, on a worker thread, and only when the original's bytes
 // are the picture its name stands for, so a file of a received project can
 // never stand in for another picture. Pictures the canvas can draw whole
-// (no wider than the bound), GIFs (their frames) and files that are no
-// readable picture are shown from their own file.
+// or nearly (less than one and a half times the bound's width), GIFs (their
+// frames) and files that are no readable picture are shown from their own
+// file.
 //
 // Threads: made, used and destroyed on the GUI thread. The copies are made
 // on the object's own pool; a job touches only its own data and hands its

@@ -88,6 +88,8 @@ TEST_F(PhotoCopiesTest, ShowsWidePicturesFromACopyOfTheWidthTheCanvasDraws) {
       {"a camera photo wider than the canvas", photo, "", "jpg", "jpg", 300},
       {"a transparent PNG keeps its transparency", logo, "", "png", "png", 200},
       {"a picture the canvas draws whole", Encoded(Picture(kWidth, 300, false), "JPG"), "", "jpg", "", 0},
+      {"a picture barely wider: a copy would save little", Encoded(Picture(kWidth * 3 / 2 - 1, 300, false), "JPG"),
+       "", "jpg", "", 0},
       {"a GIF keeps its frames",
        std::string("GIF89a") + picturetest::Le16(800) + picturetest::Le16(600) + picturetest::Noise(64, 3), "", "gif",
        "", 0},

@@ -56,7 +56,8 @@
 //                           bare_stall_ms; the photos in each window)
 //   BM_PhotosScroll         a frame of a scroll through the 17-photo page,
 //                           every photo drawn before (a scroll step and the
-//                           view's whole paint), against a frame of the same
+//                           whole paint of the canvas's window), against a
+//                           frame of the same
 //                           scroll of a bare view of the canvas's size
 //                           showing the same files; medians of 48 frames a
 //                           side per iteration, the median of the ratios
@@ -733,17 +734,18 @@ QString AllDrawn(const QString& d) {
 }
 
 // Scrolls a page through all of its photos, then back, a frame at a time:
-// scroll(dy) moves it, and each frame is painted whole. Answers the median
-// time of a frame.
+// scroll(dy) moves it, and each frame paints the area showing the photos
+// (the canvas's window; the bare view whole, which is as large). Answers
+// the median time of a frame.
 template <class Scroll>
-double ScrollFrames(QWebView* view, Scroll scroll) {
+double ScrollFrames(QWebView* view, const QRect& area, Scroll scroll) {
   std::vector<double> frames;
   for (int pass = 0; pass < 2; ++pass)
     for (int k = 0; k < 24; ++k) {
       QElapsedTimer t;
       t.start();
       scroll(pass == 0 ? 120 : -120);
-      view->repaint();
+      view->repaint(area);
       frames.push_back(t.nsecsElapsed() / 1e6);
     }
   return Median(frames);
@@ -774,14 +776,21 @@ void BM_PhotosScroll(benchmark::State& state) {
     return state.SkipWithError("the bare view did not show the photos");
   Paint(h.view());
   Paint(b.view());
+  const double zoom = h.view()->zoomFactor();
+  const QRect canvas(qRound(h.js(QStringLiteral("LoomsteadEditor.canvas.frame().getBoundingClientRect().left")).toDouble() * zoom),
+                     qRound(h.js(QStringLiteral("LoomsteadEditor.canvas.frame().getBoundingClientRect().top")).toDouble() * zoom),
+                     window.width(), window.height());
   Pairs frames;
   for (auto _ : state) {
     auto ours = [&]() {
-      return ScrollFrames(h.view(), [&](int dy) {
+      return ScrollFrames(h.view(), canvas, [&](int dy) {
         h.js(QStringLiteral("LoomsteadEditor.canvasScroll.scrollBy(%1)").arg(dy));
       });
     };
-    auto bare = [&]() { return ScrollFrames(b.view(), [&](int dy) { b.js(QStringLiteral("scrollBy(0, %1)").arg(dy)); }); };
+    auto bare = [&]() {
+      return ScrollFrames(b.view(), b.view()->rect(),
+                          [&](int dy) { b.js(QStringLiteral("scrollBy(0, %1)").arg(dy)); });
+    };
     const bool oursFirst = frames.ratios.size() % 2 == 0;
     const double first = oursFirst ? ours() : bare();
     const double second = oursFirst ? bare() : ours();
