@@ -1,6 +1,7 @@
 #!/bin/sh
 # The photo rows of EditorPageBench at 96 and 192 DPI, each under Xvfb on a
-# screen of that density's size (1920 x 1080 and 3840 x 2160, depth 24):
+# screen of that density's size (1920 x 1080 and 3840 x 2160, depth 24),
+# and at 192 DPI on a 1920 x 1080 screen too (a small screen at 200 %):
 # the open of a 20-photo page, the click to the 17-photo page, a scroll
 # through it, and the peak memory with 20 photos (each side in a process of
 # its own). The load average is printed before and after each run.
@@ -16,8 +17,8 @@ run() {
     "$bench" --benchmark_filter="$filter" "$@"
   echo "== load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 }
-for dpi in 96 192; do
-  if [ "$dpi" = 96 ]; then screen=1920x1080x24; else screen=3840x2160x24; fi
+for setup in ${PHOTO_ROWS_SETUPS:-96:1920x1080x24 192:3840x2160x24 192:1920x1080x24}; do
+  dpi=${setup%%:*}; screen=${setup#*:}
   run "$dpi" "$screen" 'BM_Photos(Open/1|InWindow|Scroll)' "$@"
   run "$dpi" "$screen" 'BM_PhotosMemory/0/' "$@"
   run "$dpi" "$screen" 'BM_PhotosMemory/1/' "$@"

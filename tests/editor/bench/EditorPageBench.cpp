@@ -404,10 +404,14 @@ QString OnScreen(const QString& d) {
 }
 
 // The views of a pair: the program's size for the density (1400 x 900 at
-// 96 DPI), the program's zoom; shown, so that the engine paints (and
+// 96 DPI), at most the screen's, the program's zoom; shown, so that the engine paints (and
 // decodes) as the photos come in.
+// At most the screen's size, as the program's window opens.
 double Density() { return EditorApp()->primaryScreen()->logicalDotsPerInchX() / 96.0; }
-QSize WindowSize() { return QSize(qRound(1400 * Density()), qRound(900 * Density())); }
+QSize WindowSize() {
+  return QSize(qRound(1400 * Density()), qRound(900 * Density()))
+      .boundedTo(EditorApp()->primaryScreen()->availableGeometry().size());
+}
 void Show(QWebView* view, const QSize& size) {
   view->resize(size);
   view->setZoomFactor(Density());
@@ -745,7 +749,10 @@ double ScrollFrames(QWebView* view, const QRect& area, Scroll scroll) {
       QElapsedTimer t;
       t.start();
       scroll(pass == 0 ? 120 : -120);
-      view->repaint(area);
+      // Rendered, not repainted: a window the screen does not show (one
+      // view above the other) would not be painted at all.
+      QImage frame(area.size(), QImage::Format_ARGB32_Premultiplied);
+      view->render(&frame, QPoint(), QRegion(area));
       frames.push_back(t.nsecsElapsed() / 1e6);
     }
   return Median(frames);
