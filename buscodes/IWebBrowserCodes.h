@@ -12,5 +12,6 @@ constexpr int kSendElementsCss = 14103;
 constexpr int kUpdateLoading = 14104;
 constexpr int kStopLoading = 14105;
 constexpr int kReloadCurrentPage = 14106;
+constexpr int kScaledPicture = 14107;
 
 }  // namespace webbrowser

@@ -17,6 +17,7 @@ IWebBrowser::IWebBrowser(DispatcherManager* dispatcher) : MessageReceiver(dispat
   Register(webbrowser::kUpdateLoading, &IWebBrowser::UpdateLoading);
   Register(webbrowser::kStopLoading, &IWebBrowser::StopLoading);
   Register(webbrowser::kReloadCurrentPage, &IWebBrowser::ReloadCurrentPage);
+  Register(webbrowser::kScaledPicture, &IWebBrowser::ScaledPicture);
 
   // A fresh copy of the editor at every start; the working folder has just
   // been emptied. Whatever could be copied is there.
@@ -46,6 +47,8 @@ std::string IWebBrowser::LoadSnippets(const std::string&) {
   }
   return std::string();
 }
+
+std::string IWebBrowser::ScaledPicture(const std::string&) { return WriteJson(Json::Value(Json::objectValue)); }
 
 std::string IWebBrowser::SendElementsCss(const std::string&) {
   const Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));

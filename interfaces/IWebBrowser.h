@@ -22,4 +22,8 @@ class IWebBrowser : public MessageReceiver {
   virtual std::string ReloadCurrentPage(const std::string& params);  // 14106
   virtual std::string UpdateLoading(const std::string& params) = 0;  // 14104
   virtual std::string StopLoading(const std::string& params) = 0;    // 14105
+  // {"src": a picture's page address}: {"src": the address the canvas shows
+  // it from} when that is a scaled copy, else {} (the picture's own file;
+  // there are no copies without the web view).
+  virtual std::string ScaledPicture(const std::string& params);      // 14107
 };

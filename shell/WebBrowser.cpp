@@ -1,7 +1,9 @@
 #include "WebBrowser.h"
 
 #include "BusCall.h"
+#include "EditorNetworkAccess.h"
 #include "EditorWebPage.h"
+#include "PhotoCopies.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "MyWebViewDelegate.h"
@@ -21,7 +23,12 @@ WebBrowser::WebBrowser(DispatcherManager* dispatcher, QWebView* webView, QLabel*
       m_waitingLabel(waitingLabel),
       m_bridge(new MyWebViewDelegate(dispatcher, webView, waitingLabel)),
       m_page(new EditorWebPage(
-          m_bridge, [this](const QUrl& url) { openLinkOutside(url); }, webView)) {
+          m_bridge, [this](const QUrl& url) { openLinkOutside(url); }, webView)),
+      m_copies(new PhotoCopies(
+          QString::fromStdString(WellKnownPath(Dispatcher(), filesystem::kWorkingFolder) + "/editor/layout"),
+          PhotoCopies::WidestScreen(), m_page)) {
+  // The canvas shows photos from copies of the size it can draw them at.
+  m_page->setNetworkAccessManager(new EditorNetworkAccess(m_copies, m_page));
   // A new page starts at zoom 1: it keeps the zoom the window gave the
   // view for the screen's density.
   const qreal zoom = m_webView->zoomFactor();
@@ -80,6 +87,8 @@ std::string WebBrowser::SendMessage(const std::string& params) {
   const QVariant reply = m_page->mainFrame()->evaluateJavaScript(m_bridge->pageMessage().receiverCall());
   return m_bridge->pageMessage().takeReply(reply);
 }
+
+std::string WebBrowser::ScaledPicture(const std::string& params) { return m_copies->answer(params); }
 
 std::string WebBrowser::LoadEditor(const std::string&) {
   m_editorLoaded = true;

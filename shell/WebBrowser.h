@@ -10,6 +10,7 @@
 #include <QUrl>
 
 class EditorWebPage;
+class PhotoCopies;
 class MyWebViewDelegate;
 class QLabel;
 class QWebView;
@@ -23,6 +24,7 @@ class WebBrowser : public IWebBrowser {
   std::string LoadEditor(const std::string& params) override;     // 14102
   std::string UpdateLoading(const std::string& params) override;  // 14104
   std::string StopLoading(const std::string& params) override;    // 14105
+  std::string ScaledPicture(const std::string& params) override;  // 14107
 
   // Publishes the bridge as "nativeApp" again, when the main frame shows
   // the editor document (a new document has a new window object).
@@ -33,6 +35,7 @@ class WebBrowser : public IWebBrowser {
 
   MyWebViewDelegate* bridge() const { return m_bridge; }
   EditorWebPage* page() const { return m_page; }
+  PhotoCopies* photoCopies() const { return m_copies; }
 
   // The text shown in the view when the editor page cannot be loaded.
   static QString MissingEditorHtml(const QString& path);
@@ -44,5 +47,6 @@ class WebBrowser : public IWebBrowser {
   QLabel* m_waitingLabel;
   MyWebViewDelegate* m_bridge;
   EditorWebPage* m_page;
+  PhotoCopies* m_copies;  // a child of the page, so it outlives the page's loads
   bool m_editorLoaded = false;
 };

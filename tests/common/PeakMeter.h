@@ -15,6 +15,9 @@ class PeakMeter {
     std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from the current size
   }
   double addedMb() const { return static_cast<double>(StatusKb("VmHWM") - m_base) / 1024.0; }
+  // The process's peak and current resident size.
+  static double ProcessPeakMb() { return static_cast<double>(StatusKb("VmHWM")) / 1024.0; }
+  static double ProcessMb() { return static_cast<double>(StatusKb("VmRSS")) / 1024.0; }
 
  private:
   static long StatusKb(const char* key) {

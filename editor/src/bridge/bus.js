@@ -16,6 +16,7 @@
     [14000, 14103, 'SendElementsCss'],
     [14000, 14104, 'UpdateLoading'],
     [14000, 14105, 'StopLoading'],
+    [14000, 14107, 'ScaledPicture'],
     [17000, 17100, 'DisplayEditorAlertDialog'],
     [19000, 19102, 'LogDebug'],
     [19000, 19103, 'LogInfo'],
@@ -113,6 +114,13 @@
     workingFolder: function () {
       var r = call(13000, 13102, { path_id: 13201 });
       return r.value && typeof r.value.path === 'string' ? r.value.path : '';
+    },
+    // The address the canvas shows a project picture from: the program's
+    // copy scaled to the size the canvas can draw it at, or '' for the
+    // picture's own file.
+    scaledPicture: function (src) {
+      var r = call(14000, 14107, { src: src });
+      return r.value && typeof r.value.src === 'string' ? r.value.src : '';
     },
     updateLoading: function () {
       call(14000, 14104);

@@ -16,7 +16,13 @@
  * A picture is fetched and decoded only once it comes near the frame's
  * window: until then its copy keeps its address aside (the tree keeps it as
  * it is) and holds a box of some height, so that a page of many photos does
- * not read and decode them all to open. */
+ * not read and decode them all to open.
+ *
+ * A project picture ("images/<name>") is shown from the copy the program
+ * scales to the size the canvas can draw it at, when the program makes one:
+ * a camera photo drawn a few hundred pixels wide is then never decoded
+ * whole. Only the copy in the canvas has that address; when no copy can be
+ * made, the canvas shows the picture's own file. */
 (function (LE) {
   'use strict';
   var S = LE.state;
@@ -146,11 +152,48 @@
     return !node.firstElementChild && !/\S/.test(node.textContent || '');
   }
 
+  // Page address of a project picture -> the address of its scaled copy,
+  // or '' to show its own file; asked of the program once per picture.
+  var scaledOf = new Map();
+  var PROJECT_PICTURE = /^images\/[0-9a-f]{64}\.[a-z]+$/;
+  var SCALED_COPY = /^scaled\/[0-9a-f]{64}-[0-9]+w\.(jpg|png)$/;
+
+  function shownAddress(src) {
+    if (!PROJECT_PICTURE.test(src)) {
+      return src;
+    }
+    if (!scaledOf.has(src)) {
+      var copy = LE.bus.scaledPicture(src);
+      scaledOf.set(src, SCALED_COPY.test(copy) ? copy : '');
+    }
+    return scaledOf.get(src) || src;
+  }
+
+  // A copy that could not be made: the picture's own file, from now on.
+  function showOwnFile(el) {
+    var src = el.__lsOriginal;
+    if (src && el.getAttribute('src') !== src) {
+      scaledOf.set(src, '');
+      el.__lsOriginal = null;
+      el.setAttribute('src', src);
+    }
+  }
+
   // copyAttributes' "aside": a picture's address waits on its copy until
-  // the picture comes near the window (showNear), once.
+  // the picture comes near the window (showNear), once; then the copy gets
+  // the address it is shown from.
   function holdPicture(node, el, name, value) {
-    if ((name !== 'src' && name !== 'srcset') || fetched.has(node) || String(el.localName).toLowerCase() !== 'img') {
+    if ((name !== 'src' && name !== 'srcset') || String(el.localName).toLowerCase() !== 'img') {
       return false;
+    }
+    if (fetched.has(node)) {
+      var shown = name === 'src' ? shownAddress(value) : value;
+      if (shown === value) {
+        return false;
+      }
+      el.__lsOriginal = value;
+      el.setAttribute('src', shown);
+      return true;
     }
     el.__lsHeld = el.__lsHeld || {};
     el.__lsHeld[name] = value;
@@ -166,6 +209,7 @@
   // The tree element's attributes onto an existing copy.
   function copyAttributes(node, el) {
     el.__lsHeld = null;
+    el.__lsOriginal = null;
     LE.html.copyAttributes(node, el, holdPicture);
     markHeld(el);
   }
@@ -190,7 +234,8 @@
   // The held picture nearest the window, or null when none is near: the
   // window's own first, from its top down and from the left, then those
   // further away. A picture without a box (not laid out, hidden) is near
-  // nothing yet.
+  // nothing yet. The program is asked for the copies of all those near at
+  // once, so that it makes them side by side while they wait their turn.
   function nearest(d, h) {
     var held = d.body.getElementsByClassName('ls-held');
     var best = null;
@@ -199,6 +244,9 @@
       var el = held[k];
       var r = el.__lsHeld && el.__lsNode ? el.getBoundingClientRect() : null;
       if (r && r.height && r.bottom >= -NEAR * h && r.top <= (1 + NEAR) * h) {
+        if (typeof el.__lsHeld.src === 'string') {
+          shownAddress(el.__lsHeld.src);
+        }
         var dist = distance(r, h);
         if (!best || dist < key[0] || (dist === key[0] && (r.top < key[1] || (r.top === key[1] && r.left < key[2])))) {
           best = el;
@@ -245,7 +293,10 @@
 
   // A picture that loaded or failed has taken its room and freed its place;
   // a style sheet that came in may have moved the page.
-  function onLoaded() {
+  function onLoaded(e) {
+    if (e && e.type === 'error' && e.target && e.target.__lsOriginal) {
+      showOwnFile(e.target);
+    }
     showNear();
   }
 

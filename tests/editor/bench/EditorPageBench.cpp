@@ -16,38 +16,63 @@
 //   BM_NineQueries          the state queries of one shortcut
 //   BM_SpanChange           a span change and its undo on a page of 500 elements
 //   BM_DragStep             one mouse move of a drag over that page
-//   BM_PhotosOpen/F         index.html until the canvas shows a page of 20
-//                           photos (4000 x 3000 JPEGs of about 3.3 MB, each
-//                           in its window drawn), paired in each iteration
-//                           with a bare view
-//                           showing the same 20 files (counters ours_ms,
-//                           bare_ms, ratio; the growth of the peak resident
-//                           size, ours_peak_mb and bare_peak_mb, and the
-//                           photos in the canvas's window, on_screen, and
-//                           those still waiting for their address, held; the
-//                           engine's memory cache is emptied before each
-//                           side). F: 0 no photos, 1 photos as
-//                           files of the project, 2 photos inline as data:
-//                           addresses (the form before photos were files)
+//   BM_PhotosOpen/F         index.html until every photo in the canvas's
+//                           window is drawn and the view painted, on a page
+//                           of 20 photos (4000 x 3000 JPEGs of about 3.3 MB,
+//                           the canvas showing the program's scaled copies),
+//                           paired in each iteration with a bare view
+//                           showing the same 20 files until every photo in
+//                           its window is drawn and it is painted; each
+//                           side's time starts once its view is made and
+//                           shown, the sides in turns first (medians of
+//                           ours_ms, bare_ms and the pairs' ratio; the
+//                           growth of the peak resident size, ours_peak_mb
+//                           and bare_peak_mb; the photos in each window,
+//                           on_screen and bare_on_screen, and those still
+//                           waiting for their address, held; the engine's
+//                           memory cache is emptied before each side).
+//                           F: 0 no photos, 1 photos as files of the
+//                           project, 2 photos inline as data: addresses
+//                           (the form before photos were files)
 //   BM_PhotoEdit/K/F        one keystroke in a text element (K 0) or a
 //                           column width change and its undo (K 1) on a page
 //                           that shows those photos (F 1 or 2 as above),
 //                           paired in each iteration with the same edit on
 //                           the same page without photos, open beside it
 //                           (medians: ours_ms, none_ms and the pairs' ratio)
-//   BM_PhotosInWindow       from a click on Next until every photo in the
-//                           canvas's window is drawn, on a page of 17 photos
-//                           in three columns (the first with a nested row),
-//                           paired in each iteration with a bare view of the
-//                           canvas's size showing the same 17 files in the
-//                           same columns (ours_ms, bare_ms, ratio; the
-//                           longest the interface's thread went without
-//                           answering meanwhile, ours_stall_ms and
-//                           bare_stall_ms; the photos in each window,
-//                           on_screen and bare_on_screen)
+//   BM_PhotosInWindow/S     from a click on Next until every photo in the
+//                           canvas's window is drawn and the view painted,
+//                           on a page of 17 photos in three columns (the
+//                           first with a nested row); S 0 its first showing
+//                           (the copies made after the click), S 1 shown
+//                           before. Paired in each iteration, in turns
+//                           first, with a bare view of the canvas's size,
+//                           made and shown, then timed from its load of the
+//                           same 17 files in the same columns until every
+//                           photo in its window is drawn and it is painted
+//                           (medians of ours_ms, bare_ms and the pairs'
+//                           ratio; the longest the interface's thread went
+//                           without answering meanwhile, ours_stall_ms and
+//                           bare_stall_ms; the photos in each window)
+//   BM_PhotosScroll         a frame of a scroll through the 17-photo page,
+//                           every photo drawn before (a scroll step and the
+//                           whole paint of the canvas's window), against a
+//                           frame of the same
+//                           scroll of a bare view of the canvas's size
+//                           showing the same files; medians of 48 frames a
+//                           side per iteration, the median of the ratios
+//   BM_PhotosMemory/S       the process's peak resident size with the
+//                           20-photo page open and every photo drawn: S 0
+//                           the editor with the program's copies, S 1 a
+//                           bare view of the same files (one process each)
+//   The photo rows take the density from QT_FONT_DPI (the views are the
+//   program's 1400 x 900 at 96 DPI, scaled, with its zoom); run them with
+//   bench/photo-rows.sh, which runs each under Xvfb on a screen of the
+//   density's size.
 
 #include "EditorQt.h"
 #include "harness/EditorHarness.h"
+#include "PhotoCopies.h"
 
 #include "BenchFigures.h"
 
@@ -71,6 +96,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QScreen>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
@@ -314,13 +340,13 @@ QString JsString(const QString& text) {
 }
 
 // The photos' addresses, written once into the editor's layout folder as the
-// program keeps an open project's photos; or their data: addresses.
+// program keeps an open project's photos; or their data: addresses (made
+// only when asked for, so that the process holds no photo bytes otherwise).
 QStringList PhotoSources(bool inlined) {
-  static const std::vector<std::string> photos = noisephotos::Make(kPhotos);
   static QStringList files, inlineSources;
   if (files.isEmpty()) {
     QDir().mkpath(EditorHarness::editorDir() + QStringLiteral("/layout/images"));
-    for (const std::string& photo : photos) {
+    for (const std::string& photo : noisephotos::Make(kPhotos)) {
       const QByteArray bytes = QByteArray::fromStdString(photo);
       const QString address =
           QStringLiteral("images/%1.jpg")
@@ -328,9 +354,14 @@ QStringList PhotoSources(bool inlined) {
       QFile out(EditorHarness::editorDir() + QStringLiteral("/layout/") + address);
       if (out.open(QIODevice::WriteOnly)) out.write(bytes);
       files << address;
-      inlineSources << QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(bytes.toBase64());
     }
   }
+  if (inlined && inlineSources.isEmpty())
+    for (const QString& address : files) {
+      QFile in(EditorHarness::editorDir() + QStringLiteral("/layout/") + address);
+      in.open(QIODevice::ReadOnly);
+      inlineSources << QStringLiteral("data:image/jpeg;base64,") + QString::fromLatin1(in.readAll().toBase64());
+    }
   return inlined ? inlineSources : files;
 }
 
@@ -349,24 +380,116 @@ QString PhotoPrelude(int form) {
       .arg(JsString(rows));
 }
 
-// Every photo in the canvas's window is drawn (none when the page has none;
-// those far from the window wait for their address).
-const QString kPhotosDrawn = QStringLiteral(
-    "FakeProgram.stopped > 0 && (function () { var d = LoomsteadEditor.canvas.document(); if (!d) { return false; }"
-    " var i = d.querySelectorAll('img'); for (var k = 0; k < i.length; k++) { var r = i[k].getBoundingClientRect();"
-    " if (r.bottom > 0 && r.top < d.defaultView.innerHeight && (!i[k].getAttribute('src') || !i[k].complete ||"
-    " !i[k].naturalWidth || /ls-held/.test(i[k].className))) { return false; } } return true; })()");
+// Every photo that the window of the document d shows is drawn (none when
+// it has none; in the canvas, those far from the window wait for their
+// address). The same test on both sides of a pair.
+QString WindowDrawn(const QString& d) {
+  return QStringLiteral(
+             "(function (d) { if (!d || !d.body) { return false; } var h = d.defaultView.innerHeight;"
+             " var i = d.images; for (var k = 0; k < i.length; k++) { var r = i[k].getBoundingClientRect();"
+             " if (r.bottom > 0 && r.top < h && (!i[k].getAttribute('src') || !i[k].complete ||"
+             " !i[k].naturalWidth || /ls-held/.test(i[k].className))) { return false; } } return true; })(%1)")
+      .arg(d);
+}
+const QString kCanvas = QStringLiteral("LoomsteadEditor.canvas.document()");
+const QString kPhotosDrawn = QStringLiteral("FakeProgram.stopped > 0 && ") + WindowDrawn(kCanvas);
 
-// Photos of the canvas that its window shows, wholly or in part.
-const QString kPhotosOnScreen = QStringLiteral(
-    "(function () { var d = LoomsteadEditor.canvas.document(), n = 0; var i = d.querySelectorAll('img');"
-    " for (var k = 0; k < i.length; k++) { var r = i[k].getBoundingClientRect();"
-    " if (r.bottom > 0 && r.top < d.defaultView.innerHeight && r.height > 0) { n++; } } return n; })()");
+// Photos of a document that its window shows, wholly or in part.
+QString OnScreen(const QString& d) {
+  return QStringLiteral(
+             "(function (d) { var n = 0, i = d.images; for (var k = 0; k < i.length; k++) {"
+             " var r = i[k].getBoundingClientRect(); if (r.bottom > 0 && r.top < d.defaultView.innerHeight &&"
+             " r.height > 0) { n++; } } return n; })(%1)")
+      .arg(d);
+}
 
+// The views of a pair: the program's size for the density (1400 x 900 at
+// 96 DPI), at most the screen's, the program's zoom; shown, so that the engine paints (and
+// decodes) as the photos come in.
+// At most the screen's size, as the program's window opens.
+double Density() { return EditorApp()->primaryScreen()->logicalDotsPerInchX() / 96.0; }
+QSize WindowSize() {
+  return QSize(qRound(1400 * Density()), qRound(900 * Density()))
+      .boundedTo(EditorApp()->primaryScreen()->availableGeometry().size());
+}
+void Show(QWebView* view, const QSize& size) {
+  view->resize(size);
+  view->setZoomFactor(Density());
+  view->show();
+}
+// One full paint of a view, as an expose or a scroll pays it.
+void Paint(QWebView* view) {
+  QImage shot(view->size(), QImage::Format_ARGB32);
+  view->render(&shot);
+}
+
+// The figures of a pair's rows: medians of each side and of the pairs' ratios.
+struct Pairs {
+  std::vector<double> ours, anchor, ratios;
+  void add(double o, double a) {
+    ours.push_back(o);
+    anchor.push_back(a);
+    ratios.push_back(o / a);
+  }
+  void report(benchmark::State& state, const char* oursName, const char* anchorName) const {
+    state.counters[oursName] = Median(ours);
+    state.counters[anchorName] = Median(anchor);
+    state.counters["ratio"] = Median(ratios);
+    state.counters["pairs"] = static_cast<double>(ratios.size());
+  }
+};
+
+// The longest time the interface's thread went without answering since it
+// was made: a timer due every 5 ms notes the longest gap between two of its
+// turns (a click waits as long).
+class StallMeter {
+ public:
+  StallMeter() {
+    m_timer.setInterval(5);
+    QObject::connect(&m_timer, &QTimer::timeout, [this]() {
+      const double now = m_clock.nsecsElapsed() / 1e6;
+      m_longest = std::max(m_longest, now - m_last);
+      m_last = now;
+    });
+    m_clock.start();
+    m_timer.start();
+  }
+  double longestMs() const { return std::max(m_longest, m_clock.nsecsElapsed() / 1e6 - m_last); }
+
+ private:
+  QTimer m_timer;
+  QElapsedTimer m_clock;
+  double m_last = 0;
+  double m_longest = 0;
+};
+
+// A bare view of the canvas's size showing html, from the moment the view
+// is made until its window's photos are drawn and it is painted.
+struct BareSide {
+  double ms = 0, stallMs = 0, peakMb = 0, onScreen = 0;
+  bool ok = false;
+  BareSide(const QString& html, const QSize& size) {
+    QWebSettings::clearMemoryCaches();
+    EditorHarness b;
+    Show(b.view(), size);
+    PeakMeter meter;
+    StallMeter stall;
+    QElapsedTimer t;
+    t.start();
+    ok = b.loadOnly(html, nullptr) && b.waitFor(WindowDrawn(QStringLiteral("document")), 120000);
+    Paint(b.view());
+    ms = t.nsecsElapsed() / 1e6;
+    stallMs = stall.longestMs();
+    peakMb = meter.addedMb();
+    onScreen = b.js(OnScreen(QStringLiteral("document"))).toDouble();
+  }
+};
 
 void BM_PhotosOpen(benchmark::State& state) {
   EditorApp();
   const int form = static_cast<int>(state.range(0));
+  state.SetLabel("index.html until the canvas's window is drawn and painted (the program's copies) vs a bare "
+                 "view of the same files until its window is drawn and painted; in turns first");
   const QString prelude = PhotoPrelude(form);
   QString bare = QStringLiteral("<html><body>");
   for (const QString& src : form ? PhotoSources(form == 2) : QStringList())
@@ -375,50 +498,46 @@ void BM_PhotosOpen(benchmark::State& state) {
                 .arg(src);
   bare.replace(QStringLiteral("layout/data:"), QStringLiteral("data:"));
   bare += QStringLiteral("</body></html>");
-  double ours = 0, anchor = 0, oursPeak = 0, barePeak = 0, onScreen = 0, held = 0;
-  // Shown means painted: the engine decodes a picture when it paints it.
-  QImage shot(1400, 900, QImage::Format_ARGB32);
+  Pairs time, peak;
+  double onScreen = 0, bareOnScreen = 0, held = 0;
   for (auto _ : state) {
-    // Neither side finds the other's pictures in the engine's memory cache.
-    QWebSettings::clearMemoryCaches();
-    PeakMeter meter;
-    QElapsedTimer t;
-    t.start();
-    {
+    double ours = 0, oursPeak = 0;
+    auto runOurs = [&]() {
+      // Neither side finds the other's pictures in the engine's memory cache.
+      QWebSettings::clearMemoryCaches();
       EditorHarness h;
-      h.view()->resize(shot.size());
+      if (form == 1) h.useScaledCopies(PhotoCopies::WidestScreen());
+      Show(h.view(), WindowSize());
+      PeakMeter meter;
+      QElapsedTimer t;
+      t.start();
       QString error;
       if (!h.start(prelude, &error, 120000, kPhotosDrawn)) state.SkipWithError(error.toUtf8().constData());
-      h.view()->render(&shot);
-      ours += t.nsecsElapsed() / 1e6;
-      oursPeak += meter.addedMb();
-      onScreen += h.js(kPhotosOnScreen).toDouble();
-      held += h.js("LoomsteadEditor.canvas.document().querySelectorAll('img.ls-held').length").toDouble();
-    }
-    QWebSettings::clearMemoryCaches();
-    meter.reset();
-    t.restart();
-    EditorHarness b;
-    b.view()->resize(shot.size());
-    if (!b.loadOnly(bare, nullptr) ||
-        !b.waitFor(QStringLiteral("Array.prototype.every.call(document.images, function (i) { return i.complete && "
-                                  "i.naturalWidth > 0; })"),
-                   120000))
-      state.SkipWithError("the bare view did not show the photos");
-    b.view()->render(&shot);
-    anchor += t.nsecsElapsed() / 1e6;
-    barePeak += meter.addedMb();
+      Paint(h.view());
+      ours = t.nsecsElapsed() / 1e6;
+      oursPeak = meter.addedMb();
+      onScreen += h.js(OnScreen(kCanvas)).toDouble();
+      held += h.js(kCanvas + QStringLiteral(".querySelectorAll('img.ls-held').length")).toDouble();
+    };
+    const bool oursFirst = time.ratios.size() % 2 == 0;
+    if (oursFirst) runOurs();
+    const BareSide b(bare, WindowSize());
+    if (!oursFirst) runOurs();
+    if (!b.ok) return state.SkipWithError("the bare view did not show the photos");
+    time.add(ours, b.ms);
+    peak.add(oursPeak, b.peakMb);
+    bareOnScreen += b.onScreen;
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours / n;
-  state.counters["bare_ms"] = anchor / n;
-  state.counters["ratio"] = ours / anchor;
-  state.counters["ours_peak_mb"] = oursPeak / n;
-  state.counters["bare_peak_mb"] = barePeak / n;
+  time.report(state, "ours_ms", "bare_ms");
+  state.counters["ours_peak_mb"] = Median(peak.ours);
+  state.counters["bare_peak_mb"] = Median(peak.anchor);
   state.counters["on_screen"] = onScreen / n;
+  state.counters["bare_on_screen"] = bareOnScreen / n;
   state.counters["held"] = held / n;
+  state.counters["load"] = LoadAverage();
 }
-BENCHMARK(BM_PhotosOpen)->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotosOpen)->Arg(0)->Arg(1)->Arg(2)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 // One edit on a page, the view as the user left it.
 struct EditPage {
@@ -490,30 +609,6 @@ void BM_PhotoEdit(benchmark::State& state) {
 }
 BENCHMARK(BM_PhotoEdit)->Args({0, 1})->Args({0, 2})->Args({1, 1})->Args({1, 2})->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The longest time the interface's thread went without answering since it
-// was made: a timer due every 5 ms notes the longest gap between two of its
-// turns (a click waits as long).
-class StallMeter {
- public:
-  StallMeter() {
-    m_timer.setInterval(5);
-    QObject::connect(&m_timer, &QTimer::timeout, [this]() {
-      const double now = m_clock.nsecsElapsed() / 1e6;
-      m_longest = std::max(m_longest, now - m_last);
-      m_last = now;
-    });
-    m_clock.start();
-    m_timer.start();
-  }
-  double longestMs() const { return std::max(m_longest, m_clock.nsecsElapsed() / 1e6 - m_last); }
-
- private:
-  QTimer m_timer;
-  QElapsedTimer m_clock;
-  double m_last = 0;
-  double m_longest = 0;
-};
-
 // The 17-photo page's columns: the first with five photos and a nested row
 // of two columns of two, the second and the third with four each. column
 // and nested wrap the photos of one column; photo wraps one address.
@@ -529,87 +624,243 @@ QString SeventeenPhotos(const QStringList& src, const QString& columns, const QS
   return columns.arg(column.arg(c1) + column.arg(c2) + column.arg(c3));
 }
 
-void BM_PhotosInWindow(benchmark::State& state) {
-  EditorApp();
-  const QStringList src = PhotoSources(false);
+// The editor with a start page and the 17-photo page, and the bare view's
+// document of the same photos in the same columns.
+QString SeventeenPrelude() {
   const QString page = SeventeenPhotos(
-      src, QStringLiteral("<div class=\"qs-container\"><div class=\"qs-row\">%1</div></div>"),
+      PhotoSources(false), QStringLiteral("<div class=\"qs-container\"><div class=\"qs-row\">%1</div></div>"),
       QStringLiteral("<div class=\"qs-col qs-span-4\">%1</div>"), QStringLiteral("<div class=\"qs-row\">%1</div>"),
       QStringLiteral("<div class=\"qs-col qs-span-6\">%1</div>"),
       QStringLiteral("<img src=\"%1\" alt=\"\" style=\"width:100%\">"));
-  const QString prelude =
-      QStringLiteral("FakeProgram.configure({ model: Fx.model({ pages: [Fx.page('Index', '<p>Start</p>'), "
-                     "Fx.page('Photos', %1)] }) });")
-          .arg(JsString(page));
-  const QString bare = QStringLiteral("<html><body style=\"margin:0\">") +
-                       SeventeenPhotos(src, QStringLiteral("<div style=\"display:flex\">%1</div>"),
-                                       QStringLiteral("<div style=\"width:33.33%\">%1</div>"),
-                                       QStringLiteral("<div style=\"display:flex\">%1</div>"),
-                                       QStringLiteral("<div style=\"width:50%\">%1</div>"),
-                                       QStringLiteral("<img src=\"layout/%1\" style=\"width:100%;display:block\">")) +
-                       QStringLiteral("</body></html>");
-  const QString onPhotos = QStringLiteral("LoomsteadEditor.state.currentName === 'Photos' && ") + kPhotosDrawn;
-  double ours = 0, anchor = 0, oursStall = 0, bareStall = 0, onScreen = 0, bareOnScreen = 0;
+  return QStringLiteral("FakeProgram.configure({ model: Fx.model({ pages: [Fx.page('Index', '<p>Start</p>'), "
+                        "Fx.page('Photos', %1)] }) });")
+      .arg(JsString(page));
+}
+QString SeventeenBare() {
+  return QStringLiteral("<html><body style=\"margin:0\">") +
+         SeventeenPhotos(PhotoSources(false), QStringLiteral("<div style=\"display:flex\">%1</div>"),
+                         QStringLiteral("<div style=\"width:33.33%\">%1</div>"),
+                         QStringLiteral("<div style=\"display:flex\">%1</div>"),
+                         QStringLiteral("<div style=\"width:50%\">%1</div>"),
+                         QStringLiteral("<img src=\"layout/%1\" style=\"width:100%;display:block\">")) +
+         QStringLiteral("</body></html>");
+}
+const QString kOnPhotos = QStringLiteral("LoomsteadEditor.state.currentName === 'Photos' && ") + WindowDrawn(kCanvas);
+
+// The editor started on the start page, the layout panel shown; window:
+// the canvas's window, in the view's pixels.
+bool StartOnIndex(EditorHarness& h, QSize* window, QString* error) {
+  h.useScaledCopies(PhotoCopies::WidestScreen());
+  Show(h.view(), WindowSize());
+  if (!h.start(SeventeenPrelude(), error, 120000)) return false;
+  h.js(QStringLiteral("FakeProgram.send(14240, { panelName: 'layout' })"));
+  const double zoom = h.view()->zoomFactor();
+  *window = QSize(qRound(h.js(QStringLiteral("LoomsteadEditor.canvas.frame().clientWidth")).toInt() * zoom),
+                  qRound(h.js(QStringLiteral("LoomsteadEditor.canvas.frame().clientHeight")).toInt() * zoom));
+  return true;
+}
+
+// A click on Next or Previous until the canvas shows its page.
+bool ClickTo(EditorHarness& h, const char* button, const QString& until) {
+  h.js(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(button)));
+  return h.waitFor(until, 120000);
+}
+
+// BM_PhotosInWindow/S: S 0, the copies are made after the click (the page's
+// first showing); S 1, the page was shown before (its copies made), the
+// engine's memory cache emptied.
+void BM_PhotosInWindow(benchmark::State& state) {
+  EditorApp();
+  const bool shownBefore = state.range(0) == 1;
+  state.SetLabel(shownBefore ? "click to the 17-photo page shown before until its window is drawn and painted vs a "
+                               "bare view made, then loading the same files until its window is drawn and painted"
+                             : "click to the 17-photo page (copies made meanwhile) until its window is drawn and "
+                               "painted vs a bare view made, then loading the same files until the same");
+  const QString bare = SeventeenBare();
+  Pairs time, stall;
+  double onScreen = 0, bareOnScreen = 0;
   for (auto _ : state) {
+    double ours = 0, oursStall = 0;
     QSize window;
-    {
+    bool ok = true;
+    auto runOurs = [&]() {
       EditorHarness h;
-      h.view()->resize(1400, 900);
-      h.view()->show();
       QString error;
-      if (!h.start(prelude, &error, 120000)) return state.SkipWithError(error.toUtf8().constData());
-      h.js(QStringLiteral("FakeProgram.send(14240, { panelName: 'layout' })"));
-      window = QSize(h.js(QStringLiteral("LoomsteadEditor.canvas.frame().clientWidth")).toInt(),
-                     h.js(QStringLiteral("LoomsteadEditor.canvas.frame().clientHeight")).toInt());
+      if (!StartOnIndex(h, &window, &error)) {
+        ok = false;
+        return state.SkipWithError(error.toUtf8().constData());
+      }
+      if (shownBefore && (!ClickTo(h, "ls-next-page", kOnPhotos) ||
+                          !ClickTo(h, "ls-previous-page", QStringLiteral("LoomsteadEditor.state.currentName === 'Index'")))) {
+        ok = false;
+        return state.SkipWithError("the canvas did not show the pages");
+      }
       QWebSettings::clearMemoryCaches();
-      QImage shot(h.view()->size(), QImage::Format_ARGB32);
       QElapsedTimer t;
       t.start();
-      StallMeter stall;
-      h.js(QStringLiteral("document.getElementById('ls-next-page').click()"));
-      if (!h.waitFor(onPhotos, 120000)) return state.SkipWithError("the canvas did not show the photos");
-      h.view()->render(&shot);
-      ours += t.nsecsElapsed() / 1e6;
-      oursStall += stall.longestMs();
-      onScreen += h.js(kPhotosOnScreen).toDouble();
-    }
-    QWebSettings::clearMemoryCaches();
-    QElapsedTimer t;
-    t.start();
-    StallMeter stall;
-    EditorHarness b;
-    b.view()->resize(window);
-    b.view()->show();
-    if (!b.loadOnly(bare, nullptr) ||
-        !b.waitFor(QStringLiteral("Array.prototype.every.call(document.images, function (i) { return i.complete && "
-                                  "i.naturalWidth > 0; })"),
-                   120000))
-      return state.SkipWithError("the bare view did not show the photos");
-    QImage shot(b.view()->size(), QImage::Format_ARGB32);
-    b.view()->render(&shot);
-    anchor += t.nsecsElapsed() / 1e6;
-    bareStall += stall.longestMs();
-    bareOnScreen += b.js(QStringLiteral("Array.prototype.filter.call(document.images, function (i) { var r = "
-                                        "i.getBoundingClientRect(); return r.bottom > 0 && r.top < innerHeight; "
-                                        "}).length"))
-                        .toDouble();
+      StallMeter meter;
+      if (!ClickTo(h, "ls-next-page", kOnPhotos)) {
+        ok = false;
+        return state.SkipWithError("the canvas did not show the photos");
+      }
+      Paint(h.view());
+      ours = t.nsecsElapsed() / 1e6;
+      oursStall = meter.longestMs();
+      onScreen += h.js(OnScreen(kCanvas)).toDouble();
+    };
+    const bool oursFirst = time.ratios.size() % 2 == 0;
+    if (oursFirst) runOurs();
+    if (!ok) return;
+    // The bare view of the canvas window's size: measured once that size is known.
+    const BareSide b(bare, window.isValid() ? window : WindowSize());
+    if (!oursFirst) runOurs();
+    if (!ok) return;
+    if (!b.ok) return state.SkipWithError("the bare view did not show the photos");
+    time.add(ours, b.ms);
+    stall.add(oursStall, b.stallMs);
+    bareOnScreen += b.onScreen;
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["ours_ms"] = ours / n;
-  state.counters["bare_ms"] = anchor / n;
-  state.counters["ratio"] = ours / anchor;
-  state.counters["ours_stall_ms"] = oursStall / n;
-  state.counters["bare_stall_ms"] = bareStall / n;
+  time.report(state, "ours_ms", "bare_ms");
+  state.counters["ours_stall_ms"] = Median(stall.ours);
+  state.counters["bare_stall_ms"] = Median(stall.anchor);
   state.counters["on_screen"] = onScreen / n;
   state.counters["bare_on_screen"] = bareOnScreen / n;
+  state.counters["load"] = LoadAverage();
 }
-BENCHMARK(BM_PhotosInWindow)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhotosInWindow)->Arg(0)->Arg(1)->Iterations(4)->Unit(benchmark::kMillisecond);
+
+// Every photo of a document loaded and drawn (none held).
+QString AllDrawn(const QString& d) {
+  return QStringLiteral("Array.prototype.every.call(%1.images, function (i) { return i.getAttribute('src') && "
+                        "i.complete && i.naturalWidth > 0 && !/ls-held/.test(i.className); })")
+      .arg(d);
+}
+
+// Scrolls a page through all of its photos, then back, a frame at a time:
+// scroll(dy) moves it, and each frame paints the area showing the photos
+// (the canvas's window; the bare view whole, which is as large). Answers
+// the median time of a frame.
+template <class Scroll>
+double ScrollFrames(QWebView* view, const QRect& area, Scroll scroll) {
+  std::vector<double> frames;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int k = 0; k < 24; ++k) {
+      QElapsedTimer t;
+      t.start();
+      scroll(pass == 0 ? 120 : -120);
+      // Rendered, not repainted: a window the screen does not show (one
+      // view above the other) would not be painted at all.
+      QImage frame(area.size(), QImage::Format_ARGB32_Premultiplied);
+      view->render(&frame, QPoint(), QRegion(area));
+      frames.push_back(t.nsecsElapsed() / 1e6);
+    }
+  return Median(frames);
+}
+
+// A scroll of the 17-photo page, every photo drawn before, against a bare
+// view of the canvas's size showing the same photos in the same columns:
+// the time of one frame (a scroll step and the view's whole paint).
+void BM_PhotosScroll(benchmark::State& state) {
+  EditorApp();
+  state.SetLabel("a frame of a scroll through the 17-photo page (the program's copies) vs a frame of the same "
+                 "scroll in a bare view of the same files; each iteration a scroll down and up on both, in turns first");
+  EditorHarness h;
+  QSize window;
+  QString error;
+  if (!StartOnIndex(h, &window, &error)) return state.SkipWithError(error.toUtf8().constData());
+  if (!ClickTo(h, "ls-next-page", kOnPhotos)) return state.SkipWithError("the canvas did not show the photos");
+  // Every photo fetched and drawn, as after a first scroll through the page.
+  for (int k = 0; k < 40 && !h.js(AllDrawn(kCanvas)).toBool(); ++k) {
+    h.js(QStringLiteral("LoomsteadEditor.canvasScroll.scrollBy(300)"));
+    h.waitFor(kOnPhotos, 120000);
+  }
+  h.js(QStringLiteral("LoomsteadEditor.canvasScroll.scrollBy(-100000)"));
+  if (!h.waitFor(AllDrawn(kCanvas), 120000)) return state.SkipWithError("the canvas did not draw every photo");
+  EditorHarness b;
+  Show(b.view(), window);
+  if (!b.loadOnly(SeventeenBare(), nullptr) || !b.waitFor(AllDrawn(QStringLiteral("document")), 120000))
+    return state.SkipWithError("the bare view did not show the photos");
+  Paint(h.view());
+  Paint(b.view());
+  const double zoom = h.view()->zoomFactor();
+  const QRect canvas(qRound(h.js(QStringLiteral("LoomsteadEditor.canvas.frame().getBoundingClientRect().left")).toDouble() * zoom),
+                     qRound(h.js(QStringLiteral("LoomsteadEditor.canvas.frame().getBoundingClientRect().top")).toDouble() * zoom),
+                     window.width(), window.height());
+  Pairs frames;
+  for (auto _ : state) {
+    auto ours = [&]() {
+      return ScrollFrames(h.view(), canvas, [&](int dy) {
+        h.js(QStringLiteral("LoomsteadEditor.canvasScroll.scrollBy(%1)").arg(dy));
+      });
+    };
+    auto bare = [&]() {
+      return ScrollFrames(b.view(), b.view()->rect(),
+                          [&](int dy) { b.js(QStringLiteral("scrollBy(0, %1)").arg(dy)); });
+    };
+    const bool oursFirst = frames.ratios.size() % 2 == 0;
+    const double first = oursFirst ? ours() : bare();
+    const double second = oursFirst ? bare() : ours();
+    frames.add(oursFirst ? first : second, oursFirst ? second : first);
+  }
+  frames.report(state, "ours_frame_ms", "bare_frame_ms");
+  state.counters["dpi"] = 96 * Density();
+  state.counters["load"] = LoadAverage();
+}
+BENCHMARK(BM_PhotosScroll)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The whole process's peak resident size with the 20-photo page open and
+// every photo drawn (scrolled through): S 0 the editor with the program's
+// copies, S 1 a bare view of the same files. Run each in a process of its
+// own (--benchmark_filter=BM_PhotosMemory/0$, then /1$).
+void BM_PhotosMemory(benchmark::State& state) {
+  EditorApp();
+  const bool bareSide = state.range(0) == 1;
+  state.SetLabel(bareSide ? "bare view: peak resident size of the process, 20 photos drawn"
+                          : "editor with the program's copies: peak resident size of the process, 20 photos drawn");
+  const QStringList sources = PhotoSources(false);
+  for (auto _ : state) {
+    EditorHarness h;
+    Show(h.view(), WindowSize());
+    if (!bareSide) {
+      h.useScaledCopies(PhotoCopies::WidestScreen());
+      QString error;
+      if (!h.start(PhotoPrelude(1), &error, 120000, kPhotosDrawn))
+        return state.SkipWithError(error.toUtf8().constData());
+      for (int k = 0; k < 80 && !h.js(AllDrawn(kCanvas)).toBool(); ++k) {
+        h.js(QStringLiteral("LoomsteadEditor.canvasScroll.scrollBy(300)"));
+        h.waitFor(kPhotosDrawn, 120000);
+        Paint(h.view());
+      }
+      if (!h.js(AllDrawn(kCanvas)).toBool()) return state.SkipWithError("not every photo was drawn");
+    } else {
+      QString bare = QStringLiteral("<html><body>");
+      for (const QString& src : sources)
+        bare += QStringLiteral("<div style=\"width:50%;margin-left:50%\"><p>Photo</p><img src=\"layout/%1\" "
+                               "style=\"width:100%\"></div>")
+                    .arg(src);
+      if (!h.loadOnly(bare + QStringLiteral("</body></html>"), nullptr) ||
+          !h.waitFor(AllDrawn(QStringLiteral("document")), 120000))
+        return state.SkipWithError("the bare view did not show the photos");
+      for (int k = 0; k < 80; ++k) {
+        h.js(QStringLiteral("scrollBy(0, 300)"));
+        Paint(h.view());
+      }
+    }
+    state.counters["peak_mb"] = PeakMeter::ProcessPeakMb();
+    state.counters["rss_mb"] = PeakMeter::ProcessMb();
+  }
+  state.counters["load"] = LoadAverage();
+}
+BENCHMARK(BM_PhotosMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QT_FONT_DPI", "96");
+  // Offscreen at 96 DPI unless told otherwise (bench/photo-rows.sh runs the
+  // photo rows under Xvfb at 96 and 192 DPI).
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (qEnvironmentVariableIsEmpty("QT_FONT_DPI")) qputenv("QT_FONT_DPI", "96");
   benchmark::Initialize(&argc, argv);
   EditorApp();
   benchmark::RunSpecifiedBenchmarks();

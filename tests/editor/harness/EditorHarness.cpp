@@ -1,7 +1,9 @@
 #include "EditorHarness.h"
 
+#include "EditorNetworkAccess.h"
 #include "EditorWebPage.h"
 #include "PageMessage.h"
+#include "PhotoCopies.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -13,6 +15,8 @@
 #include <QColor>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QObject>
 #include <QTimer>
@@ -101,6 +105,15 @@ class HarnessBridge : public QObject {
 
  public slots:
   QString messageDispatch_(const QString& text) {
+    // The one message the program answers here itself.
+    if (m_copies && text.contains(QStringLiteral("14107"))) {
+      const QJsonObject envelope = QJsonDocument::fromJson(text.toUtf8()).object();
+      if (envelope.value(QStringLiteral("controller")).toInt() == 14000 &&
+          envelope.value(QStringLiteral("method")).toInt() == 14107) {
+        const QJsonDocument params(envelope.value(QStringLiteral("params")).toObject());
+        return QString::fromStdString(m_copies->answer(params.toJson(QJsonDocument::Compact).toStdString()));
+      }
+    }
     m_programMessage = text;
     const QString reply =
         m_frame->evaluateJavaScript(QStringLiteral("FakeProgram.dispatch(nativeAppTest.takeProgramMessage_())"))
@@ -118,6 +131,9 @@ class HarnessBridge : public QObject {
     t.swap(m_programMessage);
     return t;
   }
+
+ public:
+  PhotoCopies* m_copies = nullptr;
 
  private:
   QWebFrame* m_frame;
@@ -185,6 +201,14 @@ QVariant EditorHarness::js(const QString& script) const { return frame()->evalua
 
 QString EditorHarness::sendToPage(const QString& text) const { return d->bridge->sendToPage(text); }
 std::string EditorHarness::sendUtf8ToPage(const std::string& text) const { return d->bridge->sendToPage(text); }
+
+PhotoCopies* EditorHarness::useScaledCopies(int width) {
+  auto* copies = new PhotoCopies(editorDir() + QStringLiteral("/layout"), width, d->page);
+  QDir(copies->folder()).removeRecursively();
+  d->page->setNetworkAccessManager(new EditorNetworkAccess(copies, d->page));
+  d->bridge->m_copies = copies;
+  return copies;
+}
 
 QStringList EditorHarness::scriptErrors() const { return d->page->errors; }
 

@@ -1,0 +1,82 @@
+// Copies of the open project's photos scaled to the widest the canvas can
+// draw them at on this screen, so that the web engine never decodes a
+// camera photo's full 12 megapixels on the interface's thread to show it a
+// few hundred pixels wide. Only the canvas shows them: the page, the save,
+// the export and publish keep the picture's own address and bytes.
+//
+// A copy lies in the folder "scaled" beside the project's "images" folder
+// (the editor's layout folder in the working folder, emptied at each
+// start), named "<SHA-256 of the original's bytes>-<width>w.<jpg|png>".
+// It is made once, on a worker thread, and only when the original's bytes
+// are the picture its name stands for, so a file of a received project can
+// never stand in for another picture. Pictures the canvas can draw whole
+// or nearly (less than one and a half times the bound's width), GIFs (their
+// frames) and files that are no readable picture are shown from their own
+// file.
+//
+// Threads: made, used and destroyed on the GUI thread. The copies are made
+// on the object's own pool; a job touches only its own data and hands its
+// result back to the GUI thread by a queued call. The destructor waits for
+// the jobs that have started.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QThread>
+#include <QThreadPool>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class PhotoCopies : public QObject {
+  Q_OBJECT
+
+ public:
+  // layoutFolder: the folder whose "images" folder holds the pictures;
+  // width: the widest a picture can be drawn, in device pixels.
+  PhotoCopies(const QString& layoutFolder, int width, QObject* parent = nullptr);
+  ~PhotoCopies() override;
+
+  // The address the canvas shows the picture of a page address
+  // ("images/<name>") from, relative to the layout folder: its copy's,
+  // whose making starts now unless it is made or on its way; "" to show the
+  // picture's own file.
+  QString addressFor(const QString& src);
+  // The same for the page's 14107: {"src": page address} answered
+  // {"src": the copy's address} or {}.
+  std::string answer(const std::string& params);
+
+  // For a file path the engine asks for: when it is a copy still being
+  // made, done gets the copy's bytes once it is made (empty bytes when it
+  // could not be), on the GUI thread, and the answer is true. False for any
+  // other path, which is read as a file.
+  bool whenMade(const QString& path, std::function<void(const QByteArray&)> done);
+  bool isBeingMade(const QString& path) const;
+
+  QString folder() const { return m_folder; }
+  int width() const { return m_width; }
+  // Copies made by this object so far.
+  int madeCount() const { return m_madeCount; }
+
+  // The widest screen's width in device pixels: no canvas on this display
+  // draws a picture wider.
+  static int WidestScreen();
+
+ private:
+  struct Job {
+    std::vector<std::function<void(const QByteArray&)>> waiting;
+  };
+  void finish(const QString& path, const QByteArray& bytes);
+
+  QString m_layout;
+  QString m_folder;
+  int m_width;
+  int m_madeCount = 0;
+  QHash<QString, QString> m_addressOf;  // page address -> copy's address, or "" for its own file
+  QHash<QString, Job> m_jobs;           // copy's path -> those waiting for it
+  QThreadPool m_pool;
+};

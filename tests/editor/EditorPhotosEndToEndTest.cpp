@@ -1,0 +1,200 @@
+// Photos in the real program (main window, the editor page in QtWebKit, the
+// real receivers): the canvas shows each project photo from the program's
+// copy scaled to the widest the canvas can draw on this screen, made once
+// per photo; a photo missing from the project still shows as missing; the
+// saved project and the export keep the photos' own addresses and bytes.
+// Run at 96 and 192 DPI. The canvas once showed every camera photo from its
+// own file, which the engine decoded whole on the interface's thread.
+
+#include "tests/common/ProgramPage.h"
+#include "tests/common/QtWait.h"
+#include "EditorQt.h"
+#include "TestEnv.h"
+
+#include "BusCall.h"
+#include "GetStartedDelegate.h"
+#include "PhotoCopies.h"
+#include "WebBrowser.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
+#include "tests/common/PictureBytes.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QtWebKitWidgets/QWebFrame>
+#include <QtWebKitWidgets/QWebView>
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testenv::ReadFile;
+
+// A photo-like JPEG: a gradient, its own colours for each seed.
+std::string Photo(int width, int height, int seed) {
+  QImage image(width, height, QImage::Format_RGB32);
+  QPainter painter(&image);
+  QLinearGradient gradient(0, 0, width, height);
+  gradient.setColorAt(0, QColor::fromHsv(seed * 70 % 360, 200, 200));
+  gradient.setColorAt(1, QColor::fromHsv((seed * 70 + 180) % 360, 200, 120));
+  painter.fillRect(image.rect(), gradient);
+  painter.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPG", 90);
+  return bytes.toStdString();
+}
+
+class EditorPhotosEndToEnd : public ::testing::Test {
+ protected:
+  QVariant js(Loomstead& w, const QString& script) { return programtest::RunInPage(w, script); }
+  bool start(Loomstead& w) {
+    w.resize(1400, 900);
+    w.show();
+    if (!qttest::WaitFor([&] { return programtest::EditorStarted(w); })) return false;
+    if (GetStartedDelegate* welcome = programtest::Shown<GetStartedDelegate>()) welcome->normalStart();
+    return qttest::WaitFor([] { return programtest::Shown<GetStartedDelegate>() == nullptr; });
+  }
+  // Every picture of the canvas has ended its load, drawn or failed (a
+  // picture that failed from its copy has then loaded its own file).
+  bool canvasSettled(Loomstead& w, int count) {
+    return js(w, QStringLiteral("(function () { var i = LoomsteadEditor.canvas.document().querySelectorAll('img');"
+                                " if (i.length !== %1) { return false; } for (var k = 0; k < i.length; k++) {"
+                                " if (!i[k].getAttribute('src') || !i[k].complete) { return false; } }"
+                                " return true; })()")
+                     .arg(count))
+        .toBool();
+  }
+  // For each picture of the canvas in order: "<src attribute> <natural width>".
+  std::vector<std::string> shown(Loomstead& w) {
+    const QString text =
+        js(w, QStringLiteral("Array.prototype.map.call(LoomsteadEditor.canvas.document().querySelectorAll('img'),"
+                             " function (i) { return i.getAttribute('src') + ' ' + i.naturalWidth; }).join('\\n')"))
+            .toString();
+    std::vector<std::string> out;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) out.push_back(line.toStdString());
+    return out;
+  }
+  // The files of a folder's "images" folder, by name.
+  std::map<std::string, std::string> images(const std::string& root) {
+    std::map<std::string, std::string> out;
+    namespace fs = boost::filesystem;
+    if (!fs::is_directory(root + "/images")) return out;
+    for (fs::directory_iterator it(root + "/images"), end; it != end; ++it)
+      out[it->path().filename().string()] = ReadFile(it->path().string());
+    return out;
+  }
+};
+
+TEST_F(EditorPhotosEndToEnd, TheCanvasShowsScaledCopiesWhileTheProjectKeepsItsPhotos) {
+  EditorApp();
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  DispatcherManager* d = window.dispatcher();
+  ASSERT_TRUE(start(window)) << "the editor did not start";
+  PhotoCopies* copies = window.webBrowser()->photoCopies();
+  ASSERT_NE(copies, nullptr);
+  const int width = copies->width();
+
+  // Three photos wider than any screen, stored as the image field stores
+  // a chosen file, and one missing from the project.
+  std::map<std::string, std::string> photos;
+  QStringList sources;
+  for (int i = 0; i < 3; ++i) {
+    const std::string bytes = Photo(std::max(2400, 2 * width), std::max(1800, 3 * width / 2), i);
+    Json::Value p(Json::objectValue);
+    p["data"] = picturetest::Base64(bytes);
+    const std::string src = json::GetString(ParseJson(BusCall(d, 10000, 10113, p)), "src");
+    ASSERT_EQ(src, "images/" + picturetest::PictureName(bytes, "jpg"));
+    photos[src.substr(7)] = bytes;
+    sources << QString::fromStdString(src);
+  }
+  const QString missing = QStringLiteral("images/%1.jpg").arg(QString(64, QLatin1Char('e')));
+  sources << missing;
+  ASSERT_TRUE(
+      js(window,
+         QStringLiteral("(function () { var LE = LoomsteadEditor, doc = LE.state.currentPage().doc;"
+                        " var box = doc.createElement('div'); box.className = 'qs-container';"
+                        " %1.forEach(function (src) { var p = doc.createElement('p');"
+                        " var img = doc.createElement('img'); img.setAttribute('src', src);"
+                        " img.setAttribute('alt', ''); img.setAttribute('style', 'width:30%');"
+                        " p.appendChild(img); box.appendChild(p); });"
+                        " LE.commands.insert(doc.body, doc.body.firstChild, [box], 'Photos'); return true; })()")
+             .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(sources)).toJson(QJsonDocument::Compact))))
+          .toBool());
+
+  ASSERT_TRUE(qttest::WaitFor([&] { return canvasSettled(window, 4); })) << "the canvas did not show the photos";
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3; ++i)
+    expected.push_back("scaled/" + sources[i].mid(7, 64).toStdString() + "-" + std::to_string(width) + "w.jpg " +
+                       std::to_string(width));
+  expected.push_back(missing.toStdString() + " 0");
+  EXPECT_EQ(shown(window), expected) << "copies of the screen's width; the missing photo as missing";
+  EXPECT_EQ(copies->madeCount(), 3);
+
+  // The page copied into the canvas anew finds the copies made.
+  js(window, QStringLiteral("LoomsteadEditor.canvas.render(true)"));
+  ASSERT_TRUE(qttest::WaitFor([&] { return canvasSettled(window, 4); }));
+  EXPECT_EQ(shown(window), expected);
+  EXPECT_EQ(copies->madeCount(), 3) << "a copy is made once";
+  EXPECT_EQ(QDir(copies->folder()).entryList(QDir::Files).size(), 3);
+  {
+    QImage shot(window.ui()->_webView->size(), QImage::Format_ARGB32);
+    shot.fill(Qt::white);
+    QPainter painter(&shot);
+    window.ui()->_webView->page()->mainFrame()->render(&painter);
+    painter.end();
+    QDir().mkpath(QStringLiteral(EDITOR_ARTIFACT_DIR));
+    shot.save(QStringLiteral(EDITOR_ARTIFACT_DIR "/photos-%1dpi.png").arg(window.logicalDpiX()));
+  }
+
+  // The save keeps the photos' own addresses and bytes (the missing one is
+  // refused by the save, so it goes first).
+  ASSERT_TRUE(js(window, QStringLiteral("(function () { var LE = LoomsteadEditor, doc = LE.state.currentPage().doc;"
+                                        " var gone = doc.querySelector('img[src=\"%1\"]');"
+                                        " LE.commands.remove([gone.parentNode], 'Remove'); return true; })()")
+                             .arg(missing))
+                  .toBool());
+  BusCall(d, 11000, 11111, std::string());
+  const std::string file = testenv::MakeTempDir("save") + "/photos.wvxp";
+  Json::Value save(Json::objectValue);
+  save["path"] = file;
+  BusCall(d, 10000, 10102, save);
+  const std::string unpacked = testenv::MakeTempDir("unzip");
+  Json::Value unzip(Json::objectValue);
+  unzip["zipfile"] = file;
+  unzip["path"] = unpacked;
+  BusCall(d, 13000, 13112, unzip);
+  const std::string saved = ReadFile(unpacked + "/project.json");
+  ASSERT_FALSE(saved.empty()) << "no project file";
+  EXPECT_EQ(saved.find("scaled/"), std::string::npos) << saved.substr(0, 2000);
+  for (int i = 0; i < 3; ++i) EXPECT_NE(saved.find(sources[i].toStdString()), std::string::npos);
+  EXPECT_EQ(images(unpacked), photos) << "the archive holds the photos' own bytes";
+
+  // So does the export, in both layouts.
+  for (int code : {10109, 10110}) {
+    SCOPED_TRACE(code);
+    const std::string out = testenv::MakeTempDir("export");
+    Json::Value p(Json::objectValue);
+    p["path"] = out;
+    p["isPreview"] = false;
+    BusCall(d, 10000, code, p);
+    const std::string page = ReadFile(out + "/index.html");
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(page.find("scaled/"), std::string::npos);
+    for (int i = 0; i < 3; ++i) EXPECT_NE(page.find(sources[i].toStdString()), std::string::npos);
+    EXPECT_EQ(images(out), photos);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// The canvas's scaled copies of a project's photos: which pictures get one,
+// that a copy is made once, off the interface's thread, at the width asked
+// for, that the engine's load of a copy still being made waits for it, and
+// that a file whose bytes are not the picture its name stands for, or that
+// cannot be decoded, gets no copy (the canvas then shows its own file).
+
+#include "EditorNetworkAccess.h"
+#include "PhotoCopies.h"
+#include "QtTestApp.h"
+#include "TestEnv.h"
+#include "tests/common/PictureBytes.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 400;
+
+std::string Encoded(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, format);
+  return bytes.toStdString();
+}
+
+// A photo-like picture: a gradient with a disc, so that its scaled copy can
+// be told from noise.
+QImage Picture(int width, int height, bool transparent) {
+  QImage image(width, height, transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  image.fill(transparent ? Qt::transparent : Qt::white);
+  QPainter painter(&image);
+  QLinearGradient gradient(0, 0, width, height);
+  gradient.setColorAt(0, Qt::darkBlue);
+  gradient.setColorAt(1, Qt::yellow);
+  painter.setBrush(gradient);
+  painter.drawEllipse(0, 0, width, height);
+  return image;
+}
+
+class PhotoCopiesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qttest::App();
+    m_layout = QString::fromStdString(testenv::MakeTempDir("layout"));
+    QDir().mkpath(m_layout + QStringLiteral("/images"));
+  }
+  // Writes bytes as the project picture name and answers its page address.
+  QString put(const std::string& bytes, const std::string& name) {
+    QFile file(m_layout + QStringLiteral("/images/") + QString::fromStdString(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    return QStringLiteral("images/") + QString::fromStdString(name);
+  }
+  // What the engine gets for an address: the bytes, or empty on a failure.
+  QByteArray load(QNetworkAccessManager& access, const QString& address) {
+    std::unique_ptr<QNetworkReply> reply(
+        access.get(QNetworkRequest(QUrl::fromLocalFile(m_layout + QLatin1Char('/') + address))));
+    EXPECT_TRUE(qttest::WaitFor([&] { return reply->isFinished(); })) << address.toStdString();
+    return reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+  }
+  QString m_layout;
+};
+
+TEST_F(PhotoCopiesTest, ShowsWidePicturesFromACopyOfTheWidthTheCanvasDraws) {
+  const std::string photo = Encoded(Picture(1600, 1200, false), "JPG");
+  const std::string logo = Encoded(Picture(1000, 500, true), "PNG");
+  const std::string other = Encoded(Picture(1200, 900, false), "JPG");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string name;  // "" : the name its bytes give it
+    const char* kind;  // extension of the name
+    const char* copy;  // the copy's extension, "" when shown from its own file
+    int copyHeight;    // 0: no copy can be made (the load of its address fails)
+  } cases[] = {
+      {"a camera photo wider than the canvas", photo, "", "jpg", "jpg", 300},
+      {"a transparent PNG keeps its transparency", logo, "", "png", "png", 200},
+      {"a picture the canvas draws whole", Encoded(Picture(kWidth, 300, false), "JPG"), "", "jpg", "", 0},
+      {"a picture barely wider: a copy would save little", Encoded(Picture(kWidth * 3 / 2 - 1, 300, false), "JPG"),
+       "", "jpg", "", 0},
+      {"a GIF keeps its frames",
+       std::string("GIF89a") + picturetest::Le16(800) + picturetest::Le16(600) + picturetest::Noise(64, 3), "", "gif",
+       "", 0},
+      {"a photo missing from the project", "", std::string(64, '0') + ".jpg", "jpg", "", 0},
+      {"a damaged photo: a header, then no picture", picturetest::Jpeg(3000, 2000, 4096), "", "jpg", "", 0},
+      {"bytes that are not the picture their name stands for", other,
+       picturetest::PictureName(photo, "jpg").replace(0, 1, "f"), "jpg", "jpg", 0},
+  };
+  PhotoCopies copies(m_layout, kWidth);
+  EditorNetworkAccess access(&copies, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = c.name.empty() ? picturetest::PictureName(c.bytes, c.kind) : c.name;
+    const QString src = c.bytes.empty() ? QStringLiteral("images/") + QString::fromStdString(name) : put(c.bytes, name);
+    const QString address = copies.addressFor(src);
+    if (!*c.copy) {
+      EXPECT_EQ(address, QString());
+      continue;
+    }
+    const QString hash = QString::fromStdString(name.substr(0, 64));
+    EXPECT_EQ(address, QStringLiteral("scaled/%1-%2w.%3").arg(hash).arg(kWidth).arg(QLatin1String(c.copy)));
+    // Asked for at once, as the engine does: the load waits for the copy.
+    const QByteArray bytes = load(access, address);
+    if (!c.copyHeight) {
+      EXPECT_TRUE(bytes.isEmpty()) << "no copy can be made";
+      EXPECT_FALSE(QFile::exists(m_layout + QLatin1Char('/') + address));
+      EXPECT_EQ(copies.addressFor(src), QString()) << "from now on its own file";
+      continue;
+    }
+    const QImage copy = QImage::fromData(bytes);
+    EXPECT_EQ(copy.size(), QSize(kWidth, c.copyHeight));
+    EXPECT_EQ(copy.hasAlphaChannel(), std::string(c.copy) == "png");
+    QFile file(m_layout + QLatin1Char('/') + address);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the copy lies beside the pictures";
+    EXPECT_EQ(file.readAll(), bytes);
+  }
+  EXPECT_EQ(copies.madeCount(), 2);
+}
+
+TEST_F(PhotoCopiesTest, MakesACopyOnceAndAgainOnlyWhenItsFileIsGone) {
+  const std::string photo = Encoded(Picture(1600, 1200, false), "JPG");
+  const QString src = put(photo, picturetest::PictureName(photo, "jpg"));
+  PhotoCopies copies(m_layout, kWidth);
+  EditorNetworkAccess access(&copies, nullptr);
+  const QString address = copies.addressFor(src);
+  EXPECT_EQ(copies.addressFor(src), address) << "asked again while it is being made";
+  EXPECT_FALSE(load(access, address).isEmpty());
+  EXPECT_FALSE(load(access, address).isEmpty()) << "a made copy is read as a file";
+  EXPECT_EQ(copies.addressFor(src), address);
+  EXPECT_EQ(copies.madeCount(), 1);
+
+  // Another project opened meanwhile emptied the folder.
+  QDir(copies.folder()).removeRecursively();
+  EXPECT_EQ(copies.addressFor(src), address);
+  EXPECT_FALSE(load(access, address).isEmpty());
+  EXPECT_EQ(copies.madeCount(), 2);
+
+  // A copy of another width is another file.
+  PhotoCopies twice(m_layout, 2 * kWidth);
+  const QString wider = twice.addressFor(src);
+  EXPECT_NE(wider, address);
+  EditorNetworkAccess access2(&twice, nullptr);
+  EXPECT_EQ(QImage::fromData(load(access2, wider)).width(), 2 * kWidth);
+}
+
+}  // namespace
