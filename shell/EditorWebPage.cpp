@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QNetworkRequest>
 #include <QStandardPaths>
 #include <QStringList>
@@ -57,10 +58,33 @@ QString FirstPictureFolder() {
 QString EditorWebPage::chooseFile(QWebFrame*, const QString&) {
   const QString start =
       !m_pictureFolder.isEmpty() && QFileInfo(m_pictureFolder).isDir() ? m_pictureFolder : FirstPictureFolder();
+  m_choosing = true;
   const QString chosen =
       FileDialog::OpenFile(m_bridge ? m_bridge->dispatcher() : nullptr, view(), QString(), start, PictureFilters());
-  if (!chosen.isEmpty()) m_pictureFolder = QFileInfo(chosen).absolutePath();
+  m_choosing = false;
+  if (!chosen.isEmpty()) {
+    m_pictureFolder = QFileInfo(chosen).absolutePath();
+    m_pointerUnseen = true;
+  }
   return chosen;
+}
+
+bool EditorWebPage::event(QEvent* event) {
+  const QEvent::Type type = event->type();
+  const bool pointer = type == QEvent::Enter || type == QEvent::Leave || type == QEvent::MouseMove ||
+                       type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                       type == QEvent::MouseButtonDblClick;
+  if (!pointer) return QWebPage::event(event);
+  // Made up by the file dialog's window while the engine is inside the
+  // click that opened it.
+  if (m_choosing) return true;
+  if (type == QEvent::Leave || m_pointerUnseen) {
+    m_pointerUnseen = false;
+    QMouseEvent away(QEvent::MouseMove, QPointF(-1, -1), QPointF(-1, -1), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QWebPage::event(&away);
+  }
+  return type == QEvent::Leave || QWebPage::event(event);
 }
 
 bool EditorWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type) {

@@ -35,6 +35,19 @@ class EditorWebPage : public QWebPage {
   // else in the pictures folder, else in the documents folder.
   QString chooseFile(QWebFrame* frame, const QString& suggestedFile) override;
 
+  // The mouse events the view hands the engine. The engine takes the file
+  // dialog's answer inside its click, and the page then draws the field
+  // anew under the pointer; the engine still held the field drawn over as
+  // the node under the mouse, and once its collector had freed that node it
+  // faulted on the next event of the pointer (a press, or the move it makes
+  // up when a modal dialog takes the pointer from the view). So: while the
+  // dialog runs the engine hears nothing of the pointer; after a file is
+  // chosen, the pointer's first event comes after a move outside the page;
+  // and the pointer leaving the view is a move outside the page (the
+  // engine's own took the pointer's screen position for a place in the
+  // view).
+  bool event(QEvent* event) override;
+
  protected:
   bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type) override;
   QWebPage* createWindow(WebWindowType type) override;
@@ -43,4 +56,6 @@ class EditorWebPage : public QWebPage {
   MyWebViewDelegate* m_bridge;
   std::function<void(const QUrl&)> m_openExternal;
   QString m_pictureFolder;  // where the last picture was chosen
+  bool m_choosing = false;  // a file dialog of the page is open
+  bool m_pointerUnseen = false;  // a file was chosen; the pointer has not moved since
 };

@@ -42,6 +42,10 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QCursor>
+#include <QtTest/QTest>
+#include <QMessageBox>
+#include <QtWebKit/QWebSettings>
 #include <QtWebKitWidgets/QWebFrame>
 #include <QtWebKitWidgets/QWebView>
 
@@ -697,6 +701,100 @@ TEST_F(EditorEndToEnd, ReopensAWireframedProjectAfterARestart) {
     EXPECT_TRUE(missing.empty()) << (missing.empty() ? std::string() : missing.front());
   }
   EXPECT_FALSE(changes(d));
+}
+
+// A picture chosen through the Properties panel's file field with the
+// pointer left over the panel, then a command that opens a modal dialog
+// (what Ctrl+S on a project never saved, Ctrl+N and Ctrl+O run): the dialog
+// takes the pointer from the view while the panel has been drawn anew under
+// it, and the next pick clicks the new field where the old one was. Nothing
+// faults, the dialog shows and the project keeps its picture. The pointer
+// enters the window through the window system, as a user's does.
+TEST_F(EditorEndToEnd, ADialogRightAfterAPictureIsChosenLeavesTheProjectWhole) {
+  EditorApp();
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  DispatcherManager* d = window.dispatcher();
+  ASSERT_TRUE(showStarted(window)) << "the editor did not start";
+  ASSERT_NO_FATAL_FAILURE(newBlankPage(window));
+  js(window, QStringLiteral("LoomsteadEditor.view.showPanel('elements')"));
+  dragFromPalette(window, QStringLiteral("Image"), QStringLiteral(".qs-col"));
+  ASSERT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('img')")).toBool());
+  js(window, QStringLiteral("LoomsteadEditor.view.showPanel('properties')"));
+  const QString srcNow =
+      QStringLiteral("LoomsteadEditor.state.currentPage().doc.querySelector('img').getAttribute('src')");
+
+  struct Case {
+    const char* what;
+    std::function<QAction*(Loomstead&)> command;
+    bool fileDialog;  // else the save question
+  };
+  const Case cases[] = {
+      {"Save on a project never saved: Save As", [](Loomstead& w) { return w.ui()->actionSave; }, true},
+      {"New: the save question", [](Loomstead& w) { return w.ui()->actionNew; }, false},
+      {"Open: the save question", [](Loomstead& w) { return w.ui()->actionOpen; }, false},
+  };
+  const std::string pictures = testenv::MakeTempDir("pictures");
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString name = QStringLiteral("photo%1.png").arg(++n);
+    const std::string pictureFile = pictures + "/" + name.toStdString();
+    {
+      QImage picture(24 + n, 16, QImage::Format_RGB32);
+      picture.fill(QColor(60 * n, 0, 0));
+      ASSERT_TRUE(picture.save(QString::fromStdString(pictureFile), "PNG"));
+    }
+    const QPoint field = pointOf(window, QStringLiteral("input[data-attr=\\'file\\']"), false, 0.2, 0.5);
+    ASSERT_GE(field.x(), 0) << "no file field";
+    QCursor::setPos(view(window)->mapToGlobal(field));
+    QTest::mouseMove(window.windowHandle(), view(window)->mapTo(&window, field));
+    ChooseInFileDialog(QString::fromStdString(pictureFile), QDialogButtonBox::Open);
+    click(window, field);
+    ASSERT_TRUE(qttest::WaitFor([&] {
+      return js(window, QStringLiteral("document.querySelector('[data-file-name]').textContent")).toString() == name;
+    })) << "the picture was not taken";
+    const QString src = js(window, srcNow).toString();
+    // The engine's collector runs within seconds by itself (the users saw
+    // the fault after waiting too): the field drawn over is freed now.
+    QWebSettings::clearMemoryCaches();
+
+    auto answered = std::make_shared<bool>(false);
+    if (c.fileDialog) {
+      WhileShown<QFileDialog>([answered](QFileDialog* dialog) {
+        if (*answered) return;  // a later file dialog is the next pick's
+        *answered = true;
+        dialog->reject();
+      });
+    } else {
+      WhileShown<CustomMessageBox>([answered](CustomMessageBox* box) {
+        if (*answered) return;
+        *answered = true;
+        if (QAbstractButton* cancel = box->button(QMessageBox::Cancel)) cancel->click();
+      });
+    }
+    // The window active and the view holding the focus, as after the
+    // user's click.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view(window)->setFocus();
+    c.command(window)->trigger();
+    EXPECT_TRUE(qttest::WaitFor([&] { return *answered && !Shown<QFileDialog>() && !Shown<CustomMessageBox>(); }))
+        << "the dialog did not show";
+    EXPECT_TRUE(pageStarted(window));
+    EXPECT_EQ(js(window, srcNow).toString(), src);
+    EXPECT_TRUE(changes(d));
+  }
+
+  // The project is whole: saved, it holds the last picture.
+  const std::string src = js(window, srcNow).toString().toStdString();
+  const std::string file = save(d, "after-dialogs.wvxp");
+  const std::string unzipped = testenv::MakeTempDir("unzip");
+  Json::Value p(Json::objectValue);
+  p["zipfile"] = file;
+  p["path"] = unzipped;
+  BusCall(d, 13000, 13112, p);
+  EXPECT_NE(ReadFile(unzipped + "/project.json").find(src), std::string::npos);
+  EXPECT_EQ(ReadFile(unzipped + "/" + src), ReadFile(pictures + "/photo3.png"));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include <cstdlib>
 #include <regex>
+#include <string>
+#include <vector>
 
 using pagestest::FileText;
 using pagestest::FileTree;
@@ -141,6 +143,47 @@ TEST(LibrarySnippetsTest, EverySnippetIsInTheSnippetFormat) {
     EXPECT_NE(std::string::npos, m.str().find("\nname: "));
     EXPECT_NE(std::string::npos, snippet.second.find('<', m.length()));
   }
+}
+
+// The headings of a page's text in order, as levels (1 for h1).
+std::vector<int> HeadingLevels(const std::string& html) {
+  std::vector<int> levels;
+  const std::regex heading(R"(<h([1-6])[\s>])", std::regex::icase);
+  for (std::sregex_iterator m(html.begin(), html.end(), heading), e; m != e; ++m)
+    levels.push_back((*m)[1].str()[0] - '0');
+  return levels;
+}
+
+// The first level that comes more than one below the one before it (after
+// a heading of level start), or 0.
+int SkippedLevel(int start, const std::vector<int>& levels) {
+  int before = start;
+  for (int level : levels) {
+    if (level > before + 1) return level;
+    before = level;
+  }
+  return 0;
+}
+
+// Heading levels never skip (an h3 straight after an h1): not in a layout's
+// page, nor in a snippet dropped below the hero banner's h1.
+TEST(LibrarySnippetsTest, HeadingLevelsNeverSkipInLayoutsOrBelowTheHeroBanner) {
+  const auto snippets = FileTree(Library() + "/draggable_snippets");
+  ASSERT_GE(snippets.size(), 5u);
+  for (const auto& snippet : snippets) {
+    SCOPED_TRACE(snippet.first);
+    EXPECT_EQ(0, SkippedLevel(1, HeadingLevels(snippet.second)));
+  }
+  const fs::path layouts = fs::path(testenv::SourceDir()) / "library" / "layouts";
+  int pages = 0;
+  for (fs::directory_iterator it(layouts), end; it != end; ++it) {
+    const fs::path page = it->path() / "page.html";
+    if (!fs::exists(page)) continue;
+    SCOPED_TRACE(page.string());
+    ++pages;
+    EXPECT_EQ(0, SkippedLevel(0, HeadingLevels(testenv::ReadFile(page.string()))));
+  }
+  EXPECT_GE(pages, 5);
 }
 
 }  // namespace

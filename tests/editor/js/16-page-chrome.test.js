@@ -145,6 +145,20 @@
     T.deepEq(past, [], 'outline parts past the canvas\'s edges');
   });
 
+  // Each button of the Layout panel shows its whole text inside the panel.
+  T.test('the Layout panel\'s buttons are not cut', function () {
+    F.send(14240, { panelName: 'layout' });
+    var panel = document.getElementById('ls-panel-layout');
+    var inner = panel.getBoundingClientRect().left + panel.clientWidth;
+    Array.prototype.forEach.call(panel.querySelectorAll('button'), function (b) {
+      var name = b.textContent;
+      T.ok(b.scrollWidth <= b.clientWidth, name + ': text ' + b.scrollWidth + ' px in ' + b.clientWidth + ' px');
+      T.ok(b.getBoundingClientRect().right <= inner + 0.5, name + ': ends at ' + b.getBoundingClientRect().right +
+        ', the panel at ' + inner);
+    });
+    T.ok(document.getElementById('ls-add-bp-button') !== null, 'the Add breakpoint button');
+  });
+
   T.test('the Layout panel names the project\'s wireframe and opens the program\'s wireframe chooser', function () {
     F.send(14240, { panelName: 'layout' });
     T.eq(document.getElementById('ls-wireframe-name').textContent, 'default');
