@@ -105,19 +105,7 @@ void ExportAgainstCopy(benchmark::State& state) {
   pageModel["pages"] = Json::Value(Json::arrayValue);
   model["pages"].append(pageModel);
   BusCall(bus.Dispatcher(), project::kId, project::kSetProjectData, model);
-  page.SetAnswer([](int method, const Json::Value& params) -> std::string {
-    if (method == pagemethod::kExportContents) {
-      Json::Value a(Json::objectValue);
-      a["gridCss"] = ".r{}";
-      a["elementsCss"] = "";
-      a["pages"] = json::Member(params, "pages");
-      return WriteJson(a);
-    }
-    if (method == pagemethod::kExportSettings)
-      return R"({"path":"styles/","css":{"framework":{"folder":"framework/"},"wireframe":{"folder":"","files":[],"minfiles":[]}}})";
-    if (method == pagemethod::kExportStylesheets) return R"({"stylesheet":".a{}","stylesheet_min":".a{}"})";
-    return std::string();
-  });
+  page.SetAnswer(pagestest::ExportAnswers());
   Json::Value params(Json::objectValue);
   params["path"] = root + "/site";
   const auto ours = [&] {

@@ -58,21 +58,7 @@ void Export(benchmark::State& state, bool flat) {
   model["useFlatModel"] = flat;
   model["pages"] = FiftyPages();
   BusCall(bus.Dispatcher(), project::kId, project::kSetProjectData, model);
-  page.SetAnswer([](int method, const Json::Value& params) -> std::string {
-    if (method == pagemethod::kExportContents) {
-      Json::Value a(Json::objectValue);
-      a["gridCss"] = ".r{}";
-      a["elementsCss"] = "";
-      a["pages"] = json::Member(params, "pages");
-      return WriteJson(a);
-    }
-    if (method == pagemethod::kExportSettings)
-      return json::GetBool(params, "flat_structure")
-                 ? R"({"path":"","css":{"framework":{"folder":"framework/"},"wireframe":{"folder":"styles/wireframe-theme/","files":[],"minfiles":[]}},"js":{"framework":{"folder":"framework/quernstone/js/"}}})"
-                 : R"({"path":"styles/","css":{"framework":{"folder":"framework/"},"wireframe":{"folder":"","files":[],"minfiles":[]}}})";
-    if (method == pagemethod::kExportStylesheets) return R"({"stylesheet":".a{}","stylesheet_min":".a{}"})";
-    return std::string();
-  });
+  page.SetAnswer(pagestest::ExportAnswers());
   Json::Value params(Json::objectValue);
   params["path"] = root + "/site";
   for (auto _ : state) {

@@ -1,6 +1,7 @@
 // Test support: each test program runs with HOME and the XDG folders inside
 // a private temporary folder that is removed at exit.
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace testenv {
@@ -19,5 +20,8 @@ std::string ReadFile(const std::string& path);
 
 // Writes content as bytes to path, creating the folders on the way.
 void WriteFile(const std::string& path, const std::string& content);
+
+// How many entries a folder holds; 0 when it cannot be read.
+size_t FilesIn(const std::string& folder);
 
 }  // namespace testenv

@@ -41,6 +41,13 @@ void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
+size_t FilesIn(const std::string& folder) {
+  boost::system::error_code ec;
+  size_t n = 0;
+  for (boost::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) ++n;
+  return n;
+}
+
 }  // namespace testenv
 
 int main(int argc, char** argv) {

@@ -22,11 +22,7 @@ using namespace picturetest;
 
 namespace {
 
-size_t FilesIn(const std::string& folder) {
-  boost::system::error_code ec;
-  if (!fs::is_directory(folder, ec)) return 0;
-  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-}
+using testenv::FilesIn;
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))

@@ -18,11 +18,7 @@ std::string Stored(const ProjectImages& images, const std::string& address) {
   return testenv::ReadFile(images.FolderPath() + "/" + address.substr(std::string("images/").size()));
 }
 
-size_t FilesIn(const std::string& folder) {
-  boost::system::error_code ec;
-  if (!fs::is_directory(folder, ec)) return 0;
-  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-}
+using testenv::FilesIn;
 
 }  // namespace
 

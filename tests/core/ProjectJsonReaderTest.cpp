@@ -18,11 +18,7 @@ using namespace picturetest;
 
 namespace {
 
-size_t FilesIn(const std::string& folder) {
-  boost::system::error_code ec;
-  if (!fs::is_directory(folder, ec)) return 0;
-  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-}
+using testenv::FilesIn;
 
 // A project.json of pages, the i-th holding `html(i)`.
 std::string Project(int pages, const std::function<std::string(int)>& html) {

@@ -4,6 +4,7 @@
 // through a function, and a compact notation for page trees.
 #pragma once
 
+#include "buscodes/EditorPageCodes.h"
 #include "text/JsonAccess.h"
 #include "interfaces/IFileSystem.h"
 #include "interfaces/IMultipage.h"
@@ -160,6 +161,27 @@ class PageStandIn {
   std::vector<PageCall> m_calls;
   Answer m_answer;
 };
+
+// The page's answers to an export as the editor gives them (the contents of
+// the pages it was given, the folders of the layout asked for, one style
+// sheet), for the benchmarks of the export.
+inline PageStandIn::Answer ExportAnswers() {
+  return [](int method, const Json::Value& params) -> std::string {
+    if (method == pagemethod::kExportContents) {
+      Json::Value a(Json::objectValue);
+      a["gridCss"] = ".r{}";
+      a["elementsCss"] = "";
+      a["pages"] = json::Member(params, "pages");
+      return WriteJson(a);
+    }
+    if (method == pagemethod::kExportSettings)
+      return json::GetBool(params, "flat_structure")
+                 ? R"({"path":"","css":{"framework":{"folder":"framework/"},"wireframe":{"folder":"styles/wireframe-theme/","files":[],"minfiles":[]}},"js":{"framework":{"folder":"framework/quernstone/js/"}}})"
+                 : R"({"path":"styles/","css":{"framework":{"folder":"framework/"},"wireframe":{"folder":"","files":[],"minfiles":[]}}})";
+    if (method == pagemethod::kExportStylesheets) return R"({"stylesheet":".a{}","stylesheet_min":".a{}"})";
+    return std::string();
+  };
+}
 
 // The real file-system receiver with its well-known folders in a test
 // folder: library, working, documents (and the extraction folder below the
