@@ -421,6 +421,54 @@ TEST_F(ProjectExportTest, ExportReplacesLinksInTheTargetFolderAndWritesNothingTh
   }
 }
 
+// A folder the export fills (images, styles, css ...) that was a link to a
+// folder elsewhere took the export's files into the folder it led to. The
+// link itself is replaced by a real folder now: what it led to is untouched
+// and the export's files are in place.
+TEST_F(ProjectExportTest, ExportReplacesLinkedFoldersInTheTargetFolder) {
+  namespace fs = boost::filesystem;
+  const std::string photo = std::string(64, 'a') + ".png";
+  PutFile(layout + "images/" + photo, "PHOTO");
+  Json::Value model(Json::objectValue);
+  model["pages"] = Json::Value(Json::arrayValue);
+  model["pages"].append(Page("Index", "<html><head></head><body><img src=\"images/" + photo + "\"></body></html>", ""));
+  BusCall(bus.Dispatcher(), 10000, 10101, model);
+  const struct {
+    const char* label;
+    bool flat;
+    std::vector<std::string> links;
+    // A file the export writes below each linked folder.
+    std::vector<std::string> written;
+  } cases[] = {
+      {"modular, top folders", false, {"images", "styles"}, {"images/" + photo, "styles/customizations/main.css"}},
+      {"modular, a folder inside a copied one", false, {"styles/fonts"}, {"styles/fonts/a.woff"}},
+      // The framework's style folder is removed and written anew.
+      {"modular, the framework's style folder", false, {"styles/framework"}, {"styles/framework/quernstone.css"}},
+      {"flat", true, {"images", "css", "fonts"}, {"images/" + photo, "css/main.css", "fonts/a.woff"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    UseFlat(c.flat);
+    const std::string outside = testenv::MakeTempDir("outside");
+    const std::string target = testenv::MakeTempDir("site") + "/site";
+    for (const std::string& link : c.links) {
+      PutFile(outside + "/" + link + "/kept.txt", "KEPT");
+      fs::create_directories(fs::path(target + "/" + link).parent_path());
+      fs::create_directory_symlink(outside + "/" + link, target + "/" + link);
+    }
+
+    EXPECT_EQ(Export(target), "{\"success\":true}\n") << LastError();
+    for (const std::string& link : c.links) {
+      SCOPED_TRACE(link);
+      EXPECT_EQ(fs::symlink_status(target + "/" + link).type(), fs::directory_file);
+      const std::map<std::string, std::string> kept = {{"kept.txt", "KEPT"}};
+      EXPECT_EQ(FileTree(outside + "/" + link), kept);
+    }
+    for (const std::string& written : c.written)
+      EXPECT_EQ(fs::symlink_status(target + "/" + written).type(), fs::regular_file) << written;
+  }
+}
+
 TEST(ProjectExportPathTest, StrictlyInside) {
   struct Case {
     const char* folder;
