@@ -8,6 +8,7 @@
 #include "TestEnv.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
@@ -446,26 +447,42 @@ TEST_F(ProjectExportTest, ExportReplacesLinkedFoldersInTheTargetFolder) {
       {"modular, the framework's style folder", false, {"styles/framework"}, {"styles/framework/quernstone.css"}},
       {"flat", true, {"images", "css", "fonts"}, {"images/" + photo, "css/main.css", "fonts/a.woff"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    UseFlat(c.flat);
-    const std::string outside = testenv::MakeTempDir("outside");
-    const std::string target = testenv::MakeTempDir("site") + "/site";
-    for (const std::string& link : c.links) {
-      PutFile(outside + "/" + link + "/kept.txt", "KEPT");
-      fs::create_directories(fs::path(target + "/" + link).parent_path());
-      fs::create_directory_symlink(outside + "/" + link, target + "/" + link);
-    }
+  const auto errors = [this] {
+    const auto all = bus.Log().All();
+    return std::count_if(all.begin(), all.end(), [](const auto& s) { return s.code == 19105; });
+  };
+  // Through a copy of the working folder's export (as publish stages it),
+  // and written straight into the folder.
+  for (const bool direct : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(direct ? "direct, " : "copied, ") + c.label);
+      UseFlat(c.flat);
+      const std::string outside = testenv::MakeTempDir("outside");
+      const std::string target = testenv::MakeTempDir("site") + "/site";
+      for (const std::string& link : c.links) {
+        PutFile(outside + "/" + link + "/kept.txt", "KEPT");
+        fs::create_directories(fs::path(target + "/" + link).parent_path());
+        fs::create_directory_symlink(outside + "/" + link, target + "/" + link);
+      }
 
-    EXPECT_EQ(Export(target), "{\"success\":true}\n") << LastError();
-    for (const std::string& link : c.links) {
-      SCOPED_TRACE(link);
-      EXPECT_EQ(fs::symlink_status(target + "/" + link).type(), fs::directory_file);
-      const std::map<std::string, std::string> kept = {{"kept.txt", "KEPT"}};
-      EXPECT_EQ(FileTree(outside + "/" + link), kept);
+      if (direct) {
+        const auto before = errors();
+        Json::Value params(Json::objectValue);
+        params["path"] = target;
+        BusCall(bus.Dispatcher(), 10000, c.flat ? 10110 : 10109, params);
+        EXPECT_EQ(errors(), before) << LastError();
+      } else {
+        EXPECT_EQ(Export(target), "{\"success\":true}\n") << LastError();
+      }
+      for (const std::string& link : c.links) {
+        SCOPED_TRACE(link);
+        EXPECT_EQ(fs::symlink_status(target + "/" + link).type(), fs::directory_file);
+        const std::map<std::string, std::string> kept = {{"kept.txt", "KEPT"}};
+        EXPECT_EQ(FileTree(outside + "/" + link), kept);
+      }
+      for (const std::string& written : c.written)
+        EXPECT_EQ(fs::symlink_status(target + "/" + written).type(), fs::regular_file) << written;
     }
-    for (const std::string& written : c.written)
-      EXPECT_EQ(fs::symlink_status(target + "/" + written).type(), fs::regular_file) << written;
   }
 }
 
