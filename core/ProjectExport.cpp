@@ -119,6 +119,7 @@ bool ProjectExport::WriteFile(const Request& request, const std::string& relativ
   Json::Value params(Json::objectValue);
   params["path"] = path;
   params["content"] = content;
+  params["within"] = request.exportFolder;
   if (!Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kSetFileContents, params))) {
     Fail("Could not write " + path);
     return false;
@@ -154,6 +155,7 @@ bool ProjectExport::CopyLayoutFolder(const Request& request, const std::string& 
   Json::Value params(Json::objectValue);
   params["source"] = source;
   params["target"] = target;
+  params["within"] = request.exportFolder;
   if (!Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kCopyDir, params))) {
     Fail("Could not copy " + source + " to " + target);
     return false;
@@ -172,6 +174,7 @@ bool ProjectExport::CopyLayoutFile(const Request& request, const std::string& re
   Json::Value params(Json::objectValue);
   params["source"] = source;
   params["target"] = target;
+  params["within"] = request.exportFolder;
   if (!Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kCopyFile, params))) {
     Fail("Could not copy " + source + " to " + target);
     return false;
@@ -214,6 +217,7 @@ bool ProjectExport::CopyImages(const Request& request, const std::set<std::strin
   if (names.empty()) return true;
   Json::Value folder(Json::objectValue);
   folder["path"] = request.exportFolder + "/" + ProjectImages::kFolder;
+  folder["within"] = request.exportFolder;
   if (!Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kCreateDirectory, folder))) {
     Fail("Could not create " + folder["path"].asString());
     return false;
@@ -279,6 +283,7 @@ bool ProjectExport::Modular(const Request& request) {
   }
   Json::Value remove(Json::objectValue);
   remove["path"] = styleFolder;
+  remove["within"] = request.exportFolder;
   if (!Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kRemoveDir, remove))) {
     Fail("Could not remove " + styleFolder);
     return false;
@@ -412,6 +417,7 @@ std::string ProjectExport::ExportToFolder(const std::string& params) {
   Json::Value copy(Json::objectValue);
   copy["source"] = scratch;
   copy["target"] = target;
+  copy["within"] = target;
   if (!Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kCopyDir, copy))) {
     Fail("Could not copy the export to " + target);
     return WriteJson(result);

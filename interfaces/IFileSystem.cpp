@@ -39,8 +39,12 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 // Makes folder with its missing parents. In the working folder no folder on
-// the way may be a link (it would lead outside).
-bool CreateFolder(const std::string& folder, bool scratch) {
+// the way may be a link (it would lead outside). Given within, the folder
+// the user chose for a writer that fills it (an export), every folder below
+// within that is a link is replaced by a real one: the files go where the
+// writer means them to, never where a link leads.
+bool CreateFolder(const std::string& folder, bool scratch, const std::string& within) {
+  if (!within.empty()) return platform::CreateFilledFolder(within, folder);
   if (scratch) return platform::CreateScratchFolder(folder);
   return platform::CreateOwnedFolder(folder);
 }
@@ -126,6 +130,9 @@ std::string IFileSystem::CopyFile(const std::string& params) {
   boost::system::error_code ec;
   const std::string source = json::GetString(root, "source");
   if (!IsWritablePath(target) || !fs::is_regular_file(source, ec)) return SuccessReply(false);
+  const std::string within = json::GetString(root, "within");
+  if (!within.empty() && !platform::CreateFilledFolder(within, fs::path(target).parent_path().string()))
+    return SuccessReply(false);
   return SuccessReply(platform::CopyOwnedFile(source, target));
 }
 
@@ -139,13 +146,14 @@ std::string IFileSystem::CopyDir(const std::string& params) {
   const std::string target = json::GetString(root, "target");
   // A library seeded into the user's folders again at every start.
   const bool seed = json::GetBool(root, "seed");
+  const std::string within = json::GetString(root, "within");
 
   boost::system::error_code ec;
   if (!fs::is_directory(source, ec) || !IsWritablePath(target)) return SuccessReply(false);
   // Each folder of the copy is swept for stale temporaries once, at the end.
   const platform::StaleTemporarySweep sweep;
   const bool scratch = platform::IsScratchPath(JoinPath(target, "x"));
-  if (!CreateFolder(target, scratch)) return SuccessReply(false);
+  if (!CreateFolder(target, scratch, within)) return SuccessReply(false);
 
   const std::vector<fs::path> entries = SortedEntries(source, ec);
   if (ec) return SuccessReply(false);
@@ -162,6 +170,7 @@ std::string IFileSystem::CopyDir(const std::string& params) {
       sub["target"] = JoinPath(target, name);
       sub["normalized"] = true;
       if (seed) sub["seed"] = true;
+      if (!within.empty()) sub["within"] = within;
       if (!json::GetBool(ParseJson(CopyDir(WriteJson(sub))), "success")) return SuccessReply(false);
     } else if (fs::is_regular_file(entry, ec)) {
       const std::string to = JoinPath(target, name);
@@ -189,6 +198,18 @@ std::string IFileSystem::RemoveDir(const std::string& params) {
   // Nor through a linked folder below it: the removal would reach outside.
   if (!platform::HasNoLinkedScratchFolder(path)) return SuccessReply(false);
   boost::system::error_code ec;
+  const std::string within = json::GetString(root, "within");
+  if (!within.empty()) {
+    // A folder the writer fills below within: a link on the way is made a
+    // real folder first, and one in the folder's own place is removed
+    // itself ("lnk/" would name where it leads).
+    const std::string normal = platform::LexicallyNormal(path);
+    if (!platform::IsStrictlyInside(within, normal) ||
+        !platform::CreateFilledFolder(within, fs::path(normal).parent_path().string()))
+      return SuccessReply(false);
+    fs::remove_all(normal, ec);
+    return SuccessReply(!ec);
+  }
   fs::remove_all(path, ec);  // does not follow links
   return SuccessReply(!ec);
 }
@@ -230,9 +251,10 @@ std::string IFileSystem::CreateDirectory(const std::string& params) {
   boost::system::error_code ec;
   // An existing folder is there already, even one no write may go to ("/");
   // a path with a NUL names another one than it says.
-  if (path.find('\0') == std::string::npos && fs::is_directory(path, ec)) return SuccessReply(true);
+  const std::string within = json::GetString(root, "within");
+  if (within.empty() && path.find('\0') == std::string::npos && fs::is_directory(path, ec)) return SuccessReply(true);
   if (!IsWritablePath(path)) return SuccessReply(false);
-  return SuccessReply(CreateFolder(path, platform::IsScratchPath(path)));
+  return SuccessReply(CreateFolder(path, platform::IsScratchPath(path), within));
 }
 
 std::string IFileSystem::GetFileContents(const std::string& params) {
@@ -271,7 +293,8 @@ std::string IFileSystem::SetFileContents(const std::string& params) {
   const std::string path = json::GetString(root, "path");
   if (!IsWritablePath(path)) return SuccessReply(false);
   const bool scratch = platform::IsScratchPath(path);
-  if (!CreateFolder(fs::path(path).parent_path().string(), scratch)) return SuccessReply(false);
+  if (!CreateFolder(fs::path(path).parent_path().string(), scratch, json::GetString(root, "within")))
+    return SuccessReply(false);
   // The whole text, NUL bytes included. A file the user keeps stays whole
   // when the write fails; scratch in the working folder is written plainly.
   return SuccessReply(platform::WriteOwnedFile(path, json::GetString(root, "content")));

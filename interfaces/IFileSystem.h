@@ -9,6 +9,13 @@
 // (the system would stop reading it there) is refused: it answers failure
 // and touches nothing.
 //
+// A writer that fills a folder the user chose (an export) names it as
+// "within" on 13104, 13105, 13106, 13109 and 13111: the folder itself is
+// taken as it stands, and every folder below it on the way that is a link is
+// replaced by a real folder (the link removed, never what it leads to), so
+// that nothing is written or removed through it. A path outside "within" is
+// refused.
+//
 // Threads: handlers run on the dispatching thread and keep no state.
 #pragma once
 

@@ -296,6 +296,64 @@ bool CreateOwnedFolder(const std::string& folder, std::string* error) {
   return false;
 }
 
+bool CreateFilledFolder(const std::string& root, const std::string& folder, std::string* error) {
+  const std::string base = LexicallyNormal(root);
+  const std::string target = LexicallyNormal(folder);
+  if (base.empty() || !(target == base || IsStrictlyInside(base, target))) {
+    SetError(error, "Refusing to create \"" + folder + "\": not inside \"" + root + "\"");
+    return false;
+  }
+  if (!CreateOwnedFolder(base, error)) return false;
+  std::string path = base;
+  int fd = -1;
+  std::vector<std::string> parts;
+  if (PartsBelowWorkingFolder(base, &parts)) {
+    fd = OpenScratchFolder(parts, parts.size(), false, error);
+    if (fd < 0) return false;
+  } else {
+    fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      SetError(error, ErrnoText("Cannot open the folder", base, errno));
+      return false;
+    }
+  }
+  const std::string below = target.substr(base.size());
+  std::string::size_type pos = 0;
+  while (pos < below.size()) {
+    std::string::size_type next = below.find('/', pos);
+    if (next == std::string::npos) next = below.size();
+    const std::string name = below.substr(pos, next - pos);
+    pos = next + 1;
+    if (name.empty()) continue;
+    path += "/" + name;
+    struct stat st;
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode) &&
+        ::unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
+      const int err = errno;
+      ::close(fd);
+      SetError(error, ErrnoText("Cannot replace the link", path, err));
+      return false;
+    }
+    if (::mkdirat(fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
+      const int err = errno;
+      ::close(fd);
+      SetError(error, ErrnoText("Cannot create the folder", path, err));
+      return false;
+    }
+    const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int err = errno;
+    ::close(fd);
+    if (sub < 0) {
+      SetError(error, err == ELOOP || err == ENOTDIR ? "Refusing to write through \"" + path + "\": not a real folder"
+                                                     : ErrnoText("Cannot open the folder", path, err));
+      return false;
+    }
+    fd = sub;
+  }
+  ::close(fd);
+  return true;
+}
+
 bool LinkOrCopyOwnedFile(const std::string& source, const std::string& target, std::string* error) {
   // Both names are taken as the checks read them, each folder reached one
   // real folder at a time: "<working folder>/lnk/../x" is the working

@@ -67,6 +67,14 @@ bool CopyOwnedFile(const std::string& source, const std::string& target, std::st
 bool CopySeededFile(const std::string& source, const std::string& target, std::string* error = nullptr);
 // Creates folder and its missing parents (true when it exists already).
 bool CreateOwnedFolder(const std::string& folder, std::string* error = nullptr);
+// Creates folder, root or a folder below it, for the program to fill. root
+// is the folder the user chose and is taken as it stands (created when
+// missing, a link there followed; in the working folder as a scratch
+// folder). Below it a link in the place of a folder came with whatever was
+// there before: the link itself is removed, never what it leads to, and a
+// real folder made in its place. Refused when folder is not root or inside
+// it, or when a file stands where a folder goes.
+bool CreateFilledFolder(const std::string& root, const std::string& folder, std::string* error = nullptr);
 
 // A second name for source at target when target is scratch (a hard link:
 // instant, and no second copy of a large picture on the disk); a copy where

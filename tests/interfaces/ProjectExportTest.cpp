@@ -8,6 +8,7 @@
 #include "TestEnv.h"
 #include "platform/Paths.h"
 
+#include <algorithm>
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
@@ -418,6 +419,70 @@ TEST_F(ProjectExportTest, ExportReplacesLinksInTheTargetFolderAndWritesNothingTh
     EXPECT_NE(FileText(target + "/index.html").find("<img src=\"images/" + photo), std::string::npos);
     EXPECT_EQ(FileText(target + "/images/" + photo), "PHOTO");
     EXPECT_EQ(FileText(style), "h1{color:red}");
+  }
+}
+
+// A folder the export fills (images, styles, css ...) that was a link to a
+// folder elsewhere took the export's files into the folder it led to. The
+// link itself is replaced by a real folder now: what it led to is untouched
+// and the export's files are in place.
+TEST_F(ProjectExportTest, ExportReplacesLinkedFoldersInTheTargetFolder) {
+  namespace fs = boost::filesystem;
+  const std::string photo = std::string(64, 'a') + ".png";
+  PutFile(layout + "images/" + photo, "PHOTO");
+  Json::Value model(Json::objectValue);
+  model["pages"] = Json::Value(Json::arrayValue);
+  model["pages"].append(Page("Index", "<html><head></head><body><img src=\"images/" + photo + "\"></body></html>", ""));
+  BusCall(bus.Dispatcher(), 10000, 10101, model);
+  const struct {
+    const char* label;
+    bool flat;
+    std::vector<std::string> links;
+    // A file the export writes below each linked folder.
+    std::vector<std::string> written;
+  } cases[] = {
+      {"modular, top folders", false, {"images", "styles"}, {"images/" + photo, "styles/customizations/main.css"}},
+      {"modular, a folder inside a copied one", false, {"styles/fonts"}, {"styles/fonts/a.woff"}},
+      // The framework's style folder is removed and written anew.
+      {"modular, the framework's style folder", false, {"styles/framework"}, {"styles/framework/quernstone.css"}},
+      {"flat", true, {"images", "css", "fonts"}, {"images/" + photo, "css/main.css", "fonts/a.woff"}},
+  };
+  const auto errors = [this] {
+    const auto all = bus.Log().All();
+    return std::count_if(all.begin(), all.end(), [](const auto& s) { return s.code == 19105; });
+  };
+  // Through a copy of the working folder's export (as publish stages it),
+  // and written straight into the folder.
+  for (const bool direct : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(direct ? "direct, " : "copied, ") + c.label);
+      UseFlat(c.flat);
+      const std::string outside = testenv::MakeTempDir("outside");
+      const std::string target = testenv::MakeTempDir("site") + "/site";
+      for (const std::string& link : c.links) {
+        PutFile(outside + "/" + link + "/kept.txt", "KEPT");
+        fs::create_directories(fs::path(target + "/" + link).parent_path());
+        fs::create_directory_symlink(outside + "/" + link, target + "/" + link);
+      }
+
+      if (direct) {
+        const auto before = errors();
+        Json::Value params(Json::objectValue);
+        params["path"] = target;
+        BusCall(bus.Dispatcher(), 10000, c.flat ? 10110 : 10109, params);
+        EXPECT_EQ(errors(), before) << LastError();
+      } else {
+        EXPECT_EQ(Export(target), "{\"success\":true}\n") << LastError();
+      }
+      for (const std::string& link : c.links) {
+        SCOPED_TRACE(link);
+        EXPECT_EQ(fs::symlink_status(target + "/" + link).type(), fs::directory_file);
+        const std::map<std::string, std::string> kept = {{"kept.txt", "KEPT"}};
+        EXPECT_EQ(FileTree(outside + "/" + link), kept);
+      }
+      for (const std::string& written : c.written)
+        EXPECT_EQ(fs::symlink_status(target + "/" + written).type(), fs::regular_file) << written;
+    }
   }
 }
 

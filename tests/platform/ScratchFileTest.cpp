@@ -9,6 +9,8 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -288,4 +290,51 @@ TEST(ScratchFile, CopiesAndSecondNamesNeverGoThroughALink) {
     EXPECT_FALSE(fs::exists(outside + "/inner/victim"));
   }
   for (const char* link : {"/pics/linked.bin", "/lnk", "/lnkdir"}) ::unlink((work + link).c_str());
+}
+
+// A folder the program fills below the one the user chose: links below the
+// chosen folder are replaced by real folders (what they lead to untouched);
+// the chosen folder itself may be a link and is followed.
+TEST(ScratchFile, FilledFoldersReplaceLinksBelowTheChosenFolder) {
+  namespace fs = boost::filesystem;
+  const std::string outside = testenv::MakeTempDir("outside");
+  const std::string chosen = testenv::MakeTempDir("chosen");
+  const std::string linkedRoot = testenv::MakeTempDir("linked") + "/site";
+  Write(outside + "/kept.txt", "KEPT");
+  ASSERT_EQ(::symlink(chosen.c_str(), linkedRoot.c_str()), 0);
+  const struct {
+    const char* label;
+    std::string root;
+    std::string folder;
+    std::vector<std::string> links;  // below root, each to outside
+    bool made;
+  } cases[] = {
+      {"a link below", chosen + "/a", chosen + "/a/images", {"images"}, true},
+      {"a link on the way", chosen + "/b", chosen + "/b/styles/layout/", {"styles"}, true},
+      {"a link deeper", chosen + "/i", chosen + "/i/css/fonts/x", {"css/fonts"}, true},
+      {"the chosen folder is a link", linkedRoot, linkedRoot + "/c/d", {}, true},
+      {"the chosen folder itself", chosen + "/e", chosen + "/e", {}, true},
+      {"outside the chosen folder", chosen + "/f", chosen + "/f/../g", {}, false},
+      {"a file in the way", chosen + "/h", chosen + "/h/file.txt/x", {}, false},
+  };
+  Write((fs::create_directories(chosen + "/h"), chosen + "/h/file.txt"), "FILE");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const std::string& link : c.links) {
+      fs::create_directories(fs::path(c.root + "/" + link).parent_path());
+      ASSERT_EQ(::symlink(outside.c_str(), (c.root + "/" + link).c_str()), 0);
+    }
+    std::string error;
+    EXPECT_EQ(platform::CreateFilledFolder(c.root, c.folder, &error), c.made) << error;
+    EXPECT_EQ(c.made, error.empty()) << error;
+    if (c.made) {
+      EXPECT_EQ(fs::symlink_status(platform::LexicallyNormal(c.folder)).type(), fs::directory_file);
+    }
+    for (const std::string& link : c.links)
+      EXPECT_EQ(fs::symlink_status(c.root + "/" + link).type(), fs::directory_file) << link;
+    EXPECT_EQ(ReadFile(outside + "/kept.txt"), "KEPT");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+  }
+  EXPECT_EQ(ReadFile(chosen + "/h/file.txt"), "FILE");
+  EXPECT_TRUE(fs::is_directory(chosen + "/c/d"));
 }
