@@ -75,9 +75,14 @@ bool EditorWebPage::event(QEvent* event) {
                        type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
                        type == QEvent::MouseButtonDblClick;
   if (!pointer) return QWebPage::event(event);
-  // Made up by the file dialog's window while the engine is inside the
-  // click that opened it.
-  if (m_choosing) return true;
+  // Made up by a dialog's window (the file field's, or one a page message
+  // opens, such as an alert) while the engine is inside the event that
+  // opened it, where the page may have drawn anew the node under the
+  // pointer. The engine hears of the pointer again through a move outside.
+  if (m_choosing || (m_bridge && m_bridge->inPageCall())) {
+    m_pointerUnseen = true;
+    return true;
+  }
   if (type == QEvent::Leave || m_pointerUnseen) {
     m_pointerUnseen = false;
     QMouseEvent away(QEvent::MouseMove, QPointF(-1, -1), QPointF(-1, -1), Qt::NoButton, Qt::NoButton,

@@ -112,7 +112,14 @@ QString MyWebViewDelegate::messageDispatch_(const QString& text) {
       reportError("Refused a page message whose \"controller\" or \"method\" is not a number");
       return QString();
     }
-    if (m_dispatcher) m_dispatcher->Dispatch(controller, method, payload);
+    if (m_dispatcher) {
+      ++m_callDepth;
+      struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+      } leave{m_callDepth};
+      m_dispatcher->Dispatch(controller, method, payload);
+    }
     return QString::fromUtf8(payload.data(), static_cast<int>(payload.size()));
   } catch (const std::exception& e) {
     failure = e.what();

@@ -71,6 +71,10 @@ class MyWebViewDelegate : public QObject {
   // Folder of the enciphered scripts and their key file.
   static std::string ScriptFolder();
 
+  // True while a message of the page is being handled: the page's script
+  // is waiting inside its call (a dialog the handler opens runs then).
+  bool inPageCall() const { return m_callDepth > 0; }
+
   // The message the page's next receiver call reads, and its reply.
   PageMessage& pageMessage() { return m_pageMessage; }
 
@@ -96,6 +100,7 @@ class MyWebViewDelegate : public QObject {
   // does not draw.
   QElapsedTimer m_sinceFrame;
   QUrl m_editorUrl;
+  int m_callDepth = 0;  // page messages being handled (a handler's dialog may take another)
   PageMessage m_pageMessage;
   std::function<void()> m_loadingStopped;
 };

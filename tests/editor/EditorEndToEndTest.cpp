@@ -155,6 +155,7 @@ class EditorEndToEnd : public ::testing::Test {
     for (int i = 1; i <= 12; ++i) mouse(w, QEvent::MouseMove, from + (to - from) * i / 12, Qt::LeftButton);
     mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
   }
+  bool pickHiddenWithItsAlert(Loomstead& window);
   // Drags the palette's item onto the canvas element the selector names.
   void dragFromPalette(Loomstead& w, const QString& item, const QString& target) {
     dragTo(w, pointOf(w, QStringLiteral(".ls-palette-item[data-item=\\'%1\\']").arg(item), false),
@@ -703,13 +704,44 @@ TEST_F(EditorEndToEnd, ReopensAWireframedProjectAfterARestart) {
   EXPECT_FALSE(changes(d));
 }
 
+// The Properties panel's Hidden box clicked with the pointer left on it: the
+// panel is drawn anew under the pointer and the alert's modal box opens
+// inside the click. False (with the failure recorded) when it did not go so.
+bool EditorEndToEnd::pickHiddenWithItsAlert(Loomstead& window) {
+  const QString box = QStringLiteral("input[data-prop=\\'hidden\\']");
+  js(window,
+     QStringLiteral("(function () { var LE = LoomsteadEditor, n = LE.state.currentPage().doc.querySelector('img');"
+                    " if (document.querySelector('%1').checked) { LE.commands.setHidden(n, LE.state.editKey, false); }"
+                    " return true; })()")
+         .arg(box));
+  const QPoint at = pointOf(window, box, false);
+  EXPECT_GE(at.x(), 0) << "no Hidden box";
+  if (at.x() < 0) return false;
+  QCursor::setPos(view(window)->mapToGlobal(at));
+  QTest::mouseMove(window.windowHandle(), view(window)->mapTo(&window, at));
+  auto alerted = std::make_shared<bool>(false);
+  WhileShown<CustomMessageBox>([alerted](CustomMessageBox* alert) {
+    if (*alerted) return;  // a later box is the command's
+    *alerted = true;
+    if (QAbstractButton* ok = alert->button(QMessageBox::Ok)) ok->click();
+  });
+  click(window, at);
+  const bool shown = qttest::WaitFor([&] { return *alerted && !Shown<CustomMessageBox>(); });
+  EXPECT_TRUE(shown) << "the alert did not show";
+  const bool hidden = js(window, QStringLiteral("document.querySelector('%1').checked").arg(box)).toBool();
+  EXPECT_TRUE(hidden) << "the element was not hidden";
+  return shown && hidden;
+}
+
 // A picture chosen through the Properties panel's file field with the
 // pointer left over the panel, then a command that opens a modal dialog
 // (what Ctrl+S on a project never saved, Ctrl+N and Ctrl+O run): the dialog
 // takes the pointer from the view while the panel has been drawn anew under
 // it, and the next pick clicks the new field where the old one was. Nothing
-// faults, the dialog shows and the project keeps its picture. The pointer
-// enters the window through the window system, as a user's does.
+// faults, the dialog shows and the project keeps its picture. So too after
+// the panel's Hidden box, which draws the panel anew under the pointer and
+// then opens its alert inside the click. The pointer enters the window
+// through the window system, as a user's does.
 TEST_F(EditorEndToEnd, ADialogRightAfterAPictureIsChosenLeavesTheProjectWhole) {
   EditorApp();
   Loomstead window(QStringList{QStringLiteral("loomstead")});
@@ -726,33 +758,39 @@ TEST_F(EditorEndToEnd, ADialogRightAfterAPictureIsChosenLeavesTheProjectWhole) {
   struct Case {
     const char* what;
     std::function<QAction*(Loomstead&)> command;
-    bool fileDialog;  // else the save question
+    bool fileDialog;   // else the save question
+    bool hiddenAlert;  // the pick is the panel's Hidden box and its alert, not a picture
   };
   const Case cases[] = {
-      {"Save on a project never saved: Save As", [](Loomstead& w) { return w.ui()->actionSave; }, true},
-      {"New: the save question", [](Loomstead& w) { return w.ui()->actionNew; }, false},
-      {"Open: the save question", [](Loomstead& w) { return w.ui()->actionOpen; }, false},
+      {"Save on a project never saved: Save As", [](Loomstead& w) { return w.ui()->actionSave; }, true, false},
+      {"New: the save question", [](Loomstead& w) { return w.ui()->actionNew; }, false, false},
+      {"Open: the save question", [](Loomstead& w) { return w.ui()->actionOpen; }, false, false},
+      {"Hidden's alert, then Save As", [](Loomstead& w) { return w.ui()->actionSave; }, true, true},
+      {"Hidden's alert, then New", [](Loomstead& w) { return w.ui()->actionNew; }, false, true},
   };
   const std::string pictures = testenv::MakeTempDir("pictures");
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const QString name = QStringLiteral("photo%1.png").arg(++n);
-    const std::string pictureFile = pictures + "/" + name.toStdString();
-    {
-      QImage picture(24 + n, 16, QImage::Format_RGB32);
-      picture.fill(QColor(60 * n, 0, 0));
-      ASSERT_TRUE(picture.save(QString::fromStdString(pictureFile), "PNG"));
+    if (c.hiddenAlert && !pickHiddenWithItsAlert(window)) return;
+    if (!c.hiddenAlert) {
+      const QString name = QStringLiteral("photo%1.png").arg(++n);
+      const std::string pictureFile = pictures + "/" + name.toStdString();
+      {
+        QImage picture(24 + n, 16, QImage::Format_RGB32);
+        picture.fill(QColor(60 * n, 0, 0));
+        ASSERT_TRUE(picture.save(QString::fromStdString(pictureFile), "PNG"));
+      }
+      const QPoint field = pointOf(window, QStringLiteral("input[data-attr=\\'file\\']"), false, 0.2, 0.5);
+      ASSERT_GE(field.x(), 0) << "no file field";
+      QCursor::setPos(view(window)->mapToGlobal(field));
+      QTest::mouseMove(window.windowHandle(), view(window)->mapTo(&window, field));
+      ChooseInFileDialog(QString::fromStdString(pictureFile), QDialogButtonBox::Open);
+      click(window, field);
+      ASSERT_TRUE(qttest::WaitFor([&] {
+        return js(window, QStringLiteral("document.querySelector('[data-file-name]').textContent")).toString() == name;
+      })) << "the picture was not taken";
     }
-    const QPoint field = pointOf(window, QStringLiteral("input[data-attr=\\'file\\']"), false, 0.2, 0.5);
-    ASSERT_GE(field.x(), 0) << "no file field";
-    QCursor::setPos(view(window)->mapToGlobal(field));
-    QTest::mouseMove(window.windowHandle(), view(window)->mapTo(&window, field));
-    ChooseInFileDialog(QString::fromStdString(pictureFile), QDialogButtonBox::Open);
-    click(window, field);
-    ASSERT_TRUE(qttest::WaitFor([&] {
-      return js(window, QStringLiteral("document.querySelector('[data-file-name]').textContent")).toString() == name;
-    })) << "the picture was not taken";
     const QString src = js(window, srcNow).toString();
     // The engine's collector runs within seconds by itself (the users saw
     // the fault after waiting too): the field drawn over is freed now.

@@ -1,7 +1,8 @@
 // Photos in the real program (main window, the editor page in QtWebKit, the
 // real receivers): the canvas shows each project photo from the program's
 // copy scaled to the widest the canvas can draw on this screen, made once
-// per photo; a photo missing from the project still shows as missing; the
+// per photo; a photo missing from the project shows a mark of the page's
+// size, which the screen's density scales like the page around it; the
 // saved project and the export keep the photos' own addresses and bytes.
 // Run at 96 and 192 DPI. The canvas once showed every camera photo from its
 // own file, which the engine decoded whole on the interface's thread.
@@ -86,6 +87,43 @@ class EditorPhotosEndToEnd : public ::testing::Test {
     for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) out.push_back(line.toStdString());
     return out;
   }
+  // The view as drawn, at the screen's pixels.
+  QImage shot(Loomstead& w) {
+    QImage image(w.ui()->_webView->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    w.ui()->_webView->page()->mainFrame()->render(&painter);
+    painter.end();
+    return image;
+  }
+  // The size, in screen pixels, of what the view draws inside the box of
+  // the canvas's picture of this address beyond its frame: the coloured or
+  // dark pixels (the mark of a picture that is missing).
+  QSize drawnInside(Loomstead& w, const QString& src) {
+    const QStringList box =
+        js(w, QStringLiteral("(function () { var LE = LoomsteadEditor, f = LE.canvas.frame();"
+                             " var img = LE.canvas.document().querySelector('img[src=\"%1\"]'); img.scrollIntoView();"
+                             " var o = f.getBoundingClientRect(), r = img.getBoundingClientRect();"
+                             " return [o.left + f.clientLeft + r.left, o.top + f.clientTop + r.top, r.width, "
+                             "r.height].join(' '); })()")
+                  .arg(src))
+            .toString()
+            .split(QLatin1Char(' '));
+    if (box.size() != 4) return QSize();
+    const qreal zoom = w.ui()->_webView->zoomFactor();
+    const QRect inside =
+        QRectF(box[0].toDouble() * zoom, box[1].toDouble() * zoom, box[2].toDouble() * zoom, box[3].toDouble() * zoom)
+            .toAlignedRect()
+            .adjusted(3, 3, -3, -3);
+    const QImage image = shot(w);
+    QRect drawn;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+      for (int x = inside.left(); x <= inside.right(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.hsvSaturation() > 80 || qGray(c.rgb()) < 150) drawn |= QRect(x, y, 1, 1);
+      }
+    return drawn.size();
+  }
   // The files of a folder's "images" folder, by name.
   std::map<std::string, std::string> images(const std::string& root) {
     std::map<std::string, std::string> out;
@@ -127,10 +165,12 @@ TEST_F(EditorPhotosEndToEnd, TheCanvasShowsScaledCopiesWhileTheProjectKeepsItsPh
                         " var box = doc.createElement('div'); box.className = 'qs-container';"
                         " %1.forEach(function (src) { var p = doc.createElement('p');"
                         " var img = doc.createElement('img'); img.setAttribute('src', src);"
-                        " img.setAttribute('alt', ''); img.setAttribute('style', 'width:30%');"
+                        " img.setAttribute('alt', '');"
+                        " img.setAttribute('style', src === %2 ? 'width:80px' : 'width:30%');"
                         " p.appendChild(img); box.appendChild(p); });"
                         " LE.commands.insert(doc.body, doc.body.firstChild, [box], 'Photos'); return true; })()")
-             .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(sources)).toJson(QJsonDocument::Compact))))
+             .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(sources)).toJson(QJsonDocument::Compact)),
+                  QStringLiteral("'%1'").arg(missing)))
           .toBool());
 
   ASSERT_TRUE(qttest::WaitFor([&] { return canvasSettled(window, 4); })) << "the canvas did not show the photos";
@@ -148,15 +188,16 @@ TEST_F(EditorPhotosEndToEnd, TheCanvasShowsScaledCopiesWhileTheProjectKeepsItsPh
   EXPECT_EQ(shown(window), expected);
   EXPECT_EQ(copies->madeCount(), 3) << "a copy is made once";
   EXPECT_EQ(QDir(copies->folder()).entryList(QDir::Files).size(), 3);
-  {
-    QImage shot(window.ui()->_webView->size(), QImage::Format_ARGB32);
-    shot.fill(Qt::white);
-    QPainter painter(&shot);
-    window.ui()->_webView->page()->mainFrame()->render(&painter);
-    painter.end();
-    QDir().mkpath(QStringLiteral(EDITOR_ARTIFACT_DIR));
-    shot.save(QStringLiteral(EDITOR_ARTIFACT_DIR "/photos-%1dpi.png").arg(window.logicalDpiX()));
-  }
+  QDir().mkpath(QStringLiteral(EDITOR_ARTIFACT_DIR));
+  shot(window).save(QStringLiteral(EDITOR_ARTIFACT_DIR "/photos-%1dpi.png").arg(window.logicalDpiX()));
+
+  // The missing photo's mark is 32 page pixels square: the view's zoom
+  // scales it with the screen's density, like the page around it.
+  const qreal zoom = window.ui()->_webView->zoomFactor();
+  const QSize mark = drawnInside(window, missing);
+  shot(window).save(QStringLiteral(EDITOR_ARTIFACT_DIR "/missing-%1dpi.png").arg(window.logicalDpiX()));
+  EXPECT_NEAR(mark.width() / zoom, 32, 2) << "zoom " << zoom << ", drawn " << mark.width() << "x" << mark.height();
+  EXPECT_NEAR(mark.height() / zoom, 32, 2) << "zoom " << zoom;
 
   // The save keeps the photos' own addresses and bytes (the missing one is
   // refused by the save, so it goes first).

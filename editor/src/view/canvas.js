@@ -30,6 +30,10 @@
   var h = LE.dom.h;
 
   var POLICY = "script-src 'none'; object-src 'none'; frame-src 'none'; child-src 'none'; form-action 'none'";
+  var MISSING_MARK = 'data:image/svg+xml,' + encodeURIComponent(
+    '<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">' +
+    '<rect x="1" y="1" width="30" height="30" fill="#fff" stroke="#c0392b" stroke-width="2"/>' +
+    '<path d="M9 9l14 14M23 9L9 23" stroke="#c0392b" stroke-width="2.5"/></svg>');
   var OVERLAY_CSS = [
     '#ls-root { overflow-y: hidden !important; }',
     '#ls-overlay, #ls-overlay * { box-sizing: border-box !important; }',
@@ -49,6 +53,10 @@
     // A picture not fetched yet: room for it, so that only those near the
     // window count as near.
     'img.ls-held { min-height: 150px !important; }',
+    // A picture whose file is missing: a mark of its own in page pixels
+    // (smaller in a smaller box), which the view's zoom scales; the engine's
+    // own stays 16 screen pixels whatever the zoom.
+    'img.ls-missing { content: url("' + MISSING_MARK + '") !important; object-fit: scale-down !important; object-position: 50% 50% !important; outline: 1px solid #c8c8c8; outline-offset: -1px; }',
     '.ls-editing { outline: 2px dashed #e0711f !important; }',
     'html.ls-show-grid .qs-col, html.ls-show-grid .row > [class*="span"], html.ls-show-grid .row-fluid > [class*="span"] { outline: 1px dotted rgba(31,122,224,0.45); outline-offset: -1px; }',
     'html.ls-show-grid .qs-row, html.ls-show-grid .row, html.ls-show-grid .row-fluid { outline: 1px dashed rgba(224,113,31,0.35); outline-offset: -1px; }',
@@ -67,6 +75,8 @@
   // Tree pictures the canvas has given their address: a new copy of one
   // shows it at once.
   var fetched = new WeakSet();
+  // Tree pictures whose file failed to load, with the address that failed.
+  var failed = new WeakMap();
   var loading = [];      // pictures given their address, still loading
   var turn = 0;          // the timer of showNear's next turn
 
@@ -212,6 +222,31 @@
     el.__lsOriginal = null;
     LE.html.copyAttributes(node, el, holdPicture);
     markHeld(el);
+    markMissing(node, el);
+  }
+
+  // A picture whose file failed to load (its own file, not a copy) carries
+  // the mark, and so does every later copy of it with that address, until
+  // an address of it loads.
+  function markMissing(node, el) {
+    if (node && failed.get(node) === el.getAttribute('src')) {
+      el.classList.add('ls-missing');
+    }
+  }
+
+  function pictureEnded(el, loaded) {
+    var node = el.__lsNode;
+    if (loaded) {
+      el.classList.remove('ls-missing');
+      if (node) {
+        failed.delete(node);
+      }
+      return;
+    }
+    if (node) {
+      failed.set(node, el.getAttribute('src'));
+    }
+    el.classList.add('ls-missing');
   }
 
   // How far from the window, in window heights, a picture counts as near.
@@ -294,14 +329,20 @@
   // A picture that loaded or failed has taken its room and freed its place;
   // a style sheet that came in may have moved the page.
   function onLoaded(e) {
-    if (e && e.type === 'error' && e.target && e.target.__lsOriginal) {
-      showOwnFile(e.target);
+    var el = e && e.target;
+    if (el && String(el.localName).toLowerCase() === 'img') {
+      if (e.type === 'error' && el.__lsOriginal) {
+        showOwnFile(el);
+      } else {
+        pictureEnded(el, e.type === 'load');
+      }
     }
     showNear();
   }
 
   function link(canvasEl, node) {
     markHeld(canvasEl);
+    markMissing(node, canvasEl);
     canvasEl.__lsNode = node;
     map.set(node, canvasEl);
     if (isEmptyHolder(node)) {
