@@ -89,10 +89,18 @@ int PhotoCopies::WidestScreen() {
   return widest > 0 ? widest : 1920;
 }
 
-QString PhotoCopies::addressFor(const QString& src) {
+int PhotoCopies::copyWidth(int drawnWidth) const {
+  if (drawnWidth <= 0) return m_width;
+  const int stepped = static_cast<int>((static_cast<qint64>(drawnWidth) + kStep - 1) / kStep * kStep);
+  return std::min(m_width, stepped);
+}
+
+QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
   const QRegularExpressionMatch match = PictureAddress().match(src);
   if (!match.hasMatch()) return QString();
-  const auto known = m_addressOf.constFind(src);
+  const int width = copyWidth(drawnWidth);
+  const QString key = src + QLatin1Char(' ') + QString::number(width);
+  const auto known = m_addressOf.constFind(key);
   if (known != m_addressOf.constEnd()) {
     const QString path = m_layout + QLatin1Char('/') + known.value();
     // A copy the folder lost (a project opened meanwhile) is made again.
@@ -106,20 +114,19 @@ QString PhotoCopies::addressFor(const QString& src) {
   const QSize size = header.size();
   // A copy pays when it holds at most about half the pixels (width at most
   // two thirds): one barely smaller would cost its making and save nothing.
-  if (!size.isValid() || 2 * static_cast<qint64>(size.width()) < 3 * static_cast<qint64>(m_width) ||
+  if (!size.isValid() || 2 * static_cast<qint64>(size.width()) < 3 * static_cast<qint64>(width) ||
       static_cast<quint64>(size.width()) * static_cast<quint64>(size.height()) > ProjectImages::kMaxPixels) {
     // Drawn whole or nearly, or no picture the engine could draw anyway: its own file
     // (a missing or damaged one shows as missing, as before).
-    if (size.isValid() || QFileInfo::exists(original)) m_addressOf.insert(src, QString());
+    if (size.isValid() || QFileInfo::exists(original)) m_addressOf.insert(key, QString());
     return QString();
   }
   const bool opaque = extension == QLatin1String("jpg") || !QImage(1, 1, header.imageFormat()).hasAlphaChannel();
   const char* format = opaque ? "JPG" : "PNG";
-  const QString address = QStringLiteral("scaled/%1-%2w.%3").arg(hash).arg(m_width).arg(opaque ? "jpg" : "png");
-  const QSize scaled(m_width,
-                     std::max(1, static_cast<int>(std::lround(double(size.height()) * m_width / size.width()))));
+  const QString address = QStringLiteral("scaled/%1-%2w.%3").arg(hash).arg(width).arg(opaque ? "jpg" : "png");
+  const QSize scaled(width, std::max(1, static_cast<int>(std::lround(double(size.height()) * width / size.width()))));
   const QString path = m_layout + QLatin1Char('/') + address;
-  m_addressOf.insert(src, address);
+  m_addressOf.insert(key, address);
   m_jobs.insert(path, Job());
   QDir().mkpath(m_folder);
   m_pool.start([this, original, hash, extension, scaled, format, path]() {
@@ -139,7 +146,15 @@ QString PhotoCopies::addressFor(const QString& src) {
 }
 
 std::string PhotoCopies::answer(const std::string& params) {
-  const QString address = addressFor(QString::fromStdString(json::GetString(ParseJson(params), "src")));
+  const Json::Value p = ParseJson(params);
+  // The drawn width in CSS pixels, in device pixels; none (an older page):
+  // the bound.
+  const Json::Value& css = p.isObject() ? p["width"] : Json::Value::nullSingleton();
+  const double scale = m_scale ? m_scale() : 1.0;
+  int drawn = 0;
+  if (css.isNumeric() && css.asDouble() > 0 && std::isfinite(scale) && scale > 0)
+    drawn = static_cast<int>(std::min<double>(m_width, std::ceil(css.asDouble() * scale)));
+  const QString address = addressFor(QString::fromStdString(json::GetString(p, "src")), drawn);
   Json::Value reply(Json::objectValue);
   if (!address.isEmpty()) reply["src"] = address.toStdString();
   return WriteJson(reply);

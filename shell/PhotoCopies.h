@@ -1,5 +1,5 @@
-// Copies of the open project's photos scaled to the widest the canvas can
-// draw them at on this screen, so that the web engine never decodes a
+// Copies of the open project's photos scaled to the size the canvas draws
+// them at (rounded up to a step, so that one copy serves many sizes), so that the web engine never decodes a
 // camera photo's full 12 megapixels on the interface's thread to show it a
 // few hundred pixels wide. Only the canvas shows them: the page, the save,
 // the export and publish keep the picture's own address and bytes.
@@ -7,7 +7,8 @@
 // A copy lies in the folder "scaled" beside the project's "images" folder
 // (the editor's layout folder in the working folder, emptied at each
 // start), named "<SHA-256 of the original's bytes>-<width>w.<jpg|png>".
-// It is made once, on a worker thread, and only when the original's bytes
+// A picture drawn wider later gets a wider copy; one drawn narrower keeps
+// the wider one it has. Each is made once, on a worker thread, and only when the original's bytes
 // are the picture its name stands for, so a file of a received project can
 // never stand in for another picture. Pictures the canvas can draw whole
 // or nearly (less than one and a half times the bound's width), GIFs (their
@@ -39,15 +40,24 @@ class PhotoCopies : public QObject {
   // layoutFolder: the folder whose "images" folder holds the pictures;
   // width: the widest a picture can be drawn, in device pixels.
   PhotoCopies(const QString& layoutFolder, int width, QObject* parent = nullptr);
+
+  // Device pixels per CSS pixel of the canvas (the view's zoom times the
+  // screen's pixel ratio), asked at each 14107; 1 when not set.
+  void setScale(std::function<double()> scale) { m_scale = std::move(scale); }
+  // The copy's width for a picture drawn drawnWidth device pixels wide:
+  // rounded up to a step of kStep, at most the bound; the bound for 0.
+  int copyWidth(int drawnWidth) const;
+  static constexpr int kStep = 256;
   ~PhotoCopies() override;
 
   // The address the canvas shows the picture of a page address
-  // ("images/<name>") from, relative to the layout folder: its copy's,
+  // ("images/<name>") from, relative to the layout folder, when drawn
+  // drawnWidth device pixels wide (0: as wide as the bound): its copy's,
   // whose making starts now unless it is made or on its way; "" to show the
   // picture's own file.
-  QString addressFor(const QString& src);
-  // The same for the page's 14107: {"src": page address} answered
-  // {"src": the copy's address} or {}.
+  QString addressFor(const QString& src, int drawnWidth = 0);
+  // The same for the page's 14107: {"src": page address, "width": its drawn
+  // width in CSS pixels} answered {"src": the copy's address} or {}.
   std::string answer(const std::string& params);
 
   // For a file path the engine asks for: when it is a copy still being
@@ -76,7 +86,9 @@ class PhotoCopies : public QObject {
   QString m_folder;
   int m_width;
   int m_madeCount = 0;
-  QHash<QString, QString> m_addressOf;  // page address -> copy's address, or "" for its own file
+  std::function<double()> m_scale;
+  // "<page address> <copy width>" -> copy's address, or "" for its own file
+  QHash<QString, QString> m_addressOf;
   QHash<QString, Job> m_jobs;           // copy's path -> those waiting for it
   QThreadPool m_pool;
 };

@@ -27,7 +27,9 @@ WebBrowser::WebBrowser(DispatcherManager* dispatcher, QWebView* webView, QLabel*
       m_copies(new PhotoCopies(
           QString::fromStdString(WellKnownPath(Dispatcher(), filesystem::kWorkingFolder) + "/editor/layout"),
           PhotoCopies::WidestScreen(), m_page)) {
-  // The canvas shows photos from copies of the size it can draw them at.
+  // The canvas shows photos from copies of the size it draws them at: its
+  // CSS pixels times the view's zoom and the screen's pixel ratio.
+  m_copies->setScale([this]() { return m_webView->zoomFactor() * m_webView->devicePixelRatioF(); });
   m_page->setNetworkAccessManager(new EditorNetworkAccess(m_copies, m_page));
   // A new page starts at zoom 1: it keeps the zoom the window gave the
   // view for the screen's density.

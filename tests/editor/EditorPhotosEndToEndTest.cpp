@@ -33,6 +33,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,7 +62,9 @@ class EditorPhotosEndToEnd : public ::testing::Test {
  protected:
   QVariant js(Loomstead& w, const QString& script) { return programtest::RunInPage(w, script); }
   bool start(Loomstead& w) {
-    w.resize(1400, 900);
+    // The same room for the canvas at every density.
+    const double density = w.logicalDpiX() / 96.0;
+    w.resize(static_cast<int>(1400 * density), static_cast<int>(900 * density));
     w.show();
     if (!qttest::WaitFor([&] { return programtest::EditorStarted(w); })) return false;
     if (GetStartedDelegate* welcome = programtest::Shown<GetStartedDelegate>()) welcome->normalStart();
@@ -124,6 +127,21 @@ class EditorPhotosEndToEnd : public ::testing::Test {
       }
     return drawn.size();
   }
+  // The copies shown: for each picture shown from one, its width in device
+  // pixels as drawn and the copy's own width.
+  std::vector<std::pair<double, int>> copiesShown(Loomstead& w) {
+    const double zoom = w.ui()->_webView->zoomFactor();
+    const QString text = js(w, QStringLiteral("Array.prototype.filter.call("
+                                              "LoomsteadEditor.canvas.document().querySelectorAll('img'),"
+                                              " function (i) { return /^scaled\\//.test(i.getAttribute('src')); })"
+                                              ".map(function (i) { return i.getBoundingClientRect().width + ' ' +"
+                                              " i.naturalWidth; }).join('\\n')"))
+                             .toString();
+    std::vector<std::pair<double, int>> out;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+      out.emplace_back(line.section(QLatin1Char(' '), 0, 0).toDouble() * zoom, line.section(QLatin1Char(' '), 1).toInt());
+    return out;
+  }
   // The files of a folder's "images" folder, by name.
   std::map<std::string, std::string> images(const std::string& root) {
     std::map<std::string, std::string> out;
@@ -159,6 +177,8 @@ TEST_F(EditorPhotosEndToEnd, TheCanvasShowsScaledCopiesWhileTheProjectKeepsItsPh
   }
   const QString missing = QStringLiteral("images/%1.jpg").arg(QString(64, QLatin1Char('e')));
   sources << missing;
+  // A narrow breakpoint first.
+  js(window, QStringLiteral("LoomsteadEditor.canvas.setWidth(100)"));
   ASSERT_TRUE(
       js(window,
          QStringLiteral("(function () { var LE = LoomsteadEditor, doc = LE.state.currentPage().doc;"
@@ -166,7 +186,7 @@ TEST_F(EditorPhotosEndToEnd, TheCanvasShowsScaledCopiesWhileTheProjectKeepsItsPh
                         " %1.forEach(function (src) { var p = doc.createElement('p');"
                         " var img = doc.createElement('img'); img.setAttribute('src', src);"
                         " img.setAttribute('alt', '');"
-                        " img.setAttribute('style', src === %2 ? 'width:80px' : 'width:30%');"
+                        " img.setAttribute('style', src === %2 ? 'width:80px' : 'width:100%');"
                         " p.appendChild(img); box.appendChild(p); });"
                         " LE.commands.insert(doc.body, doc.body.firstChild, [box], 'Photos'); return true; })()")
              .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(sources)).toJson(QJsonDocument::Compact)),
@@ -174,20 +194,45 @@ TEST_F(EditorPhotosEndToEnd, TheCanvasShowsScaledCopiesWhileTheProjectKeepsItsPh
           .toBool());
 
   ASSERT_TRUE(qttest::WaitFor([&] { return canvasSettled(window, 4); })) << "the canvas did not show the photos";
-  std::vector<std::string> expected;
+  // Each copy as wide as the photo is drawn, rounded up to a step: far
+  // narrower than the screen.
+  const auto fitsItsPicture = [&](const std::pair<double, int>& c) {
+    return c.second >= c.first && c.second < c.first + 1.5 * PhotoCopies::kStep * window.ui()->_webView->zoomFactor() &&
+           c.second % PhotoCopies::kStep == 0;
+  };
+  std::vector<std::pair<double, int>> narrow = copiesShown(window);
+  ASSERT_EQ(narrow.size(), 3u);
+  for (const auto& c : narrow) {
+    EXPECT_TRUE(fitsItsPicture(c)) << "drawn " << c.first << ", copy " << c.second;
+    EXPECT_LT(c.second, width);
+  }
+  std::vector<std::string> lines = shown(window);
+  ASSERT_EQ(lines.size(), 4u);
   for (int i = 0; i < 3; ++i)
-    expected.push_back("scaled/" + sources[i].mid(7, 64).toStdString() + "-" + std::to_string(width) + "w.jpg " +
-                       std::to_string(width));
-  expected.push_back(missing.toStdString() + " 0");
-  EXPECT_EQ(shown(window), expected) << "copies of the screen's width; the missing photo as missing";
+    EXPECT_EQ(lines[i], "scaled/" + sources[i].mid(7, 64).toStdString() + "-" + std::to_string(narrow[i].second) +
+                            "w.jpg " + std::to_string(narrow[i].second));
+  EXPECT_EQ(lines[3], missing.toStdString() + " 0") << "the missing photo as missing";
   EXPECT_EQ(copies->madeCount(), 3);
+
+  // A wide breakpoint draws the photos wider: wider copies.
+  js(window, QStringLiteral("LoomsteadEditor.canvas.setWidth(300)"));
+  ASSERT_TRUE(qttest::WaitFor([&] {
+    const std::vector<std::pair<double, int>> wide = copiesShown(window);
+    return wide.size() == 3 && canvasSettled(window, 4) &&
+           std::all_of(wide.begin(), wide.end(), [&](const std::pair<double, int>& c) { return c.second >= c.first; });
+  })) << "the copies did not follow the wider canvas";
+  for (const auto& c : copiesShown(window)) EXPECT_TRUE(fitsItsPicture(c)) << "drawn " << c.first << ", copy " << c.second;
+  EXPECT_GT(copiesShown(window)[0].second, narrow[0].second)
+      << "drawn " << narrow[0].first << " then " << copiesShown(window)[0].first << " device pixels";
+  EXPECT_EQ(copies->madeCount(), 6);
+  const std::vector<std::string> expected = shown(window);
 
   // The page copied into the canvas anew finds the copies made.
   js(window, QStringLiteral("LoomsteadEditor.canvas.render(true)"));
   ASSERT_TRUE(qttest::WaitFor([&] { return canvasSettled(window, 4); }));
   EXPECT_EQ(shown(window), expected);
-  EXPECT_EQ(copies->madeCount(), 3) << "a copy is made once";
-  EXPECT_EQ(QDir(copies->folder()).entryList(QDir::Files).size(), 3);
+  EXPECT_EQ(copies->madeCount(), 6) << "a copy is made once";
+  EXPECT_EQ(QDir(copies->folder()).entryList(QDir::Files).size(), 6);
   QDir().mkpath(QStringLiteral(EDITOR_ARTIFACT_DIR));
   shot(window).save(QStringLiteral(EDITOR_ARTIFACT_DIR "/photos-%1dpi.png").arg(window.logicalDpiX()));
 

@@ -1,6 +1,6 @@
 // The canvas's scaled copies of a project's photos: which pictures get one,
-// that a copy is made once, off the interface's thread, at the width asked
-// for, that the engine's load of a copy still being made waits for it, and
+// that a copy is made once, off the interface's thread, at the width the
+// canvas draws the picture at (rounded up to a step), that the engine's load of a copy still being made waits for it, and
 // that a file whose bytes are not the picture its name stands for, or that
 // cannot be decoded, gets no copy (the canvas then shows its own file).
 
@@ -12,6 +12,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QImage>
 #include <QNetworkReply>
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -153,6 +156,52 @@ TEST_F(PhotoCopiesTest, MakesACopyOnceAndAgainOnlyWhenItsFileIsGone) {
   EXPECT_NE(wider, address);
   EditorNetworkAccess access2(&twice, nullptr);
   EXPECT_EQ(QImage::fromData(load(access2, wider)).width(), 2 * kWidth);
+}
+
+TEST_F(PhotoCopiesTest, MakesTheCopyAsWideAsThePictureIsDrawnRoundedUpToAStep) {
+  const std::string photo = Encoded(Picture(3000, 2000, false), "JPG");
+  const std::string name = picturetest::PictureName(photo, "jpg");
+  const QString src = put(photo, name);
+  // A 3840-pixel screen: the bound alone would leave a camera photo whole.
+  PhotoCopies copies(m_layout, 3840);
+  double scale = 1;
+  copies.setScale([&] { return scale; });
+  EditorNetworkAccess access(&copies, nullptr);
+  struct Case {
+    const char* what;
+    const char* width;  // the drawn width in CSS pixels, as the page sends it; nullptr: none
+    double scale;       // device pixels per CSS pixel
+    int copyWidth;      // 0: shown from its own file
+  } cases[] = {
+      {"a 400-pixel column at 96 DPI", "400", 1, 512},
+      {"the same column at 192 DPI", "400", 2, 1024},
+      {"a width on a step", "512", 1, 512},
+      {"a pixel past a step", "512.5", 1, 768},
+      {"a wide column at 192 DPI", "880", 2, 1792},
+      {"drawn nearly at its own width", "1400", 2, 0},
+      {"drawn wider than the screen", "2500", 2, 0},
+      {"no width (an older page): as wide as the screen", nullptr, 1, 0},
+      {"a width that is no number", "\"wide\"", 1, 0},
+      {"a negative width", "-400", 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scale = c.scale;
+    const QString params = c.width ? QStringLiteral("{\"src\":\"%1\",\"width\":%2}").arg(src, QLatin1String(c.width))
+                                   : QStringLiteral("{\"src\":\"%1\"}").arg(src);
+    const QString address = QJsonDocument::fromJson(QByteArray::fromStdString(copies.answer(params.toStdString())))
+                                .object()
+                                .value(QStringLiteral("src"))
+                                .toString();
+    if (!c.copyWidth) {
+      EXPECT_EQ(address, QString());
+      continue;
+    }
+    EXPECT_EQ(address, QStringLiteral("scaled/%1-%2w.jpg").arg(QString::fromStdString(name.substr(0, 64))).arg(c.copyWidth));
+    EXPECT_EQ(QImage::fromData(load(access, address)).size(), QSize(c.copyWidth, static_cast<int>(std::lround(c.copyWidth * 2.0 / 3))));
+  }
+  EXPECT_EQ(copies.madeCount(), 4) << "one copy a step: 512, 768, 1024 and 1792";
+  EXPECT_EQ(QDir(copies.folder()).entryList(QDir::Files).size(), 4);
 }
 
 }  // namespace

@@ -115,11 +115,11 @@
       var r = call(13000, 13102, { path_id: 13201 });
       return r.value && typeof r.value.path === 'string' ? r.value.path : '';
     },
-    // The address the canvas shows a project picture from: the program's
-    // copy scaled to the size the canvas can draw it at, or '' for the
-    // picture's own file.
-    scaledPicture: function (src) {
-      var r = call(14000, 14107, { src: src });
+    // The address the canvas shows a project picture from when drawn width
+    // CSS pixels wide: the program's copy scaled to that size, or '' for
+    // the picture's own file.
+    scaledPicture: function (src, width) {
+      var r = call(14000, 14107, width > 0 ? { src: src, width: width } : { src: src });
       return r.value && typeof r.value.src === 'string' ? r.value.src : '';
     },
     updateLoading: function () {

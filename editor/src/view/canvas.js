@@ -19,9 +19,10 @@
  * not read and decode them all to open.
  *
  * A project picture ("images/<name>") is shown from the copy the program
- * scales to the size the canvas can draw it at, when the program makes one:
+ * scales to the size the canvas draws it at, when the program makes one:
  * a camera photo drawn a few hundred pixels wide is then never decoded
- * whole. Only the copy in the canvas has that address; when no copy can be
+ * whole. A picture drawn wider later (a wider canvas) gets a wider copy; one
+ * drawn at its own size (nothing sets its width) shows its own file. Only the copy in the canvas has that address; when no copy can be
  * made, the canvas shows the picture's own file. */
 (function (LE) {
   'use strict';
@@ -113,7 +114,11 @@
     d.addEventListener('load', onLoaded, true);
     d.addEventListener('error', onLoaded, true);
     // A narrower window reflows the page under the selection outline.
-    d.defaultView.addEventListener('resize', function () { LE.overlay.update(); });
+    // A wider one may draw pictures wider than their copies.
+    d.defaultView.addEventListener('resize', function () {
+      LE.overlay.update();
+      fitCopies(d);
+    });
   }
 
   function frameworkLinks() {
@@ -162,31 +167,74 @@
     return !node.firstElementChild && !/\S/.test(node.textContent || '');
   }
 
-  // Page address of a project picture -> the address of its scaled copy,
-  // or '' to show its own file; asked of the program once per picture.
+  // Page address of a project picture -> {width: the widest it was asked
+  // for, in CSS pixels; address: its scaled copy's, or '' to show its own
+  // file}; asked of the program again only when drawn wider.
   var scaledOf = new Map();
   var PROJECT_PICTURE = /^images\/[0-9a-f]{64}\.[a-z]+$/;
   var SCALED_COPY = /^scaled\/[0-9a-f]{64}-[0-9]+w\.(jpg|png)$/;
+  // Widths asked for are rounded up to a step, so that a copy serves a
+  // picture whose column moves by a few pixels.
+  var WIDTH_STEP = 128;
 
-  function shownAddress(src) {
+  // The address to show src from when drawn width CSS pixels wide (none:
+  // whatever copy it has).
+  function shownAddress(src, width) {
     if (!PROJECT_PICTURE.test(src)) {
       return src;
     }
-    if (!scaledOf.has(src)) {
-      var copy = LE.bus.scaledPicture(src);
-      scaledOf.set(src, SCALED_COPY.test(copy) ? copy : '');
+    var want = width > 0 ? Math.ceil(width / WIDTH_STEP) * WIDTH_STEP : 0;
+    var known = scaledOf.get(src);
+    if (!known || (known.address && want > known.width)) {
+      var copy = want ? LE.bus.scaledPicture(src, want) : LE.bus.scaledPicture(src);
+      known = { width: want || Infinity, address: SCALED_COPY.test(copy) ? copy : '' };
+      scaledOf.set(src, known);
     }
-    return scaledOf.get(src) || src;
+    return known.address || src;
+  }
+
+  function widthIsSet(el) {
+    return !!(el.getAttribute('width') || (el.style && el.style.width) || !el.parentElement);
+  }
+
+  // The width a held picture will be drawn at: its own when its page sets
+  // it, else at most its holder's (a photo that fits its column).
+  function drawnWidth(el, r) {
+    return widthIsSet(el) ? r.width : Math.max(r.width, el.parentElement.getBoundingClientRect().width);
   }
 
   // A copy that could not be made: the picture's own file, from now on.
   function showOwnFile(el) {
     var src = el.__lsOriginal;
     if (src && el.getAttribute('src') !== src) {
-      scaledOf.set(src, '');
+      scaledOf.set(src, { width: Infinity, address: '' });
       el.__lsOriginal = null;
       el.setAttribute('src', src);
     }
+  }
+
+  // A picture shown from a copy that has loaded: drawn at the copy's own
+  // size, nothing sets its width, and it shows its own file (the size the
+  // page gives it); drawn wider than its copy, it gets a wider one.
+  function fitCopy(el) {
+    var src = el.__lsOriginal;
+    if (!src || !el.complete || !el.naturalWidth) {
+      return;
+    }
+    var w = el.getBoundingClientRect().width;
+    if (!widthIsSet(el) && Math.abs(w - el.naturalWidth) < 0.5 &&
+        w < el.parentElement.getBoundingClientRect().width - 0.5) {
+      showOwnFile(el);
+      return;
+    }
+    var shown = shownAddress(src, w);
+    if (shown !== el.getAttribute('src')) {
+      el.setAttribute('src', shown);
+    }
+  }
+
+  function fitCopies(d) {
+    Array.prototype.forEach.call(d.querySelectorAll('img'), fitCopy);
   }
 
   // copyAttributes' "aside": a picture's address waits on its copy until
@@ -197,7 +245,7 @@
       return false;
     }
     if (fetched.has(node)) {
-      var shown = name === 'src' ? shownAddress(value) : value;
+      var shown = name === 'src' ? shownAddress(value, el.__lsWidth) : value;
       if (shown === value) {
         return false;
       }
@@ -280,7 +328,8 @@
       var r = el.__lsHeld && el.__lsNode ? el.getBoundingClientRect() : null;
       if (r && r.height && r.bottom >= -NEAR * h && r.top <= (1 + NEAR) * h) {
         if (typeof el.__lsHeld.src === 'string') {
-          shownAddress(el.__lsHeld.src);
+          el.__lsWidth = drawnWidth(el, r);
+          shownAddress(el.__lsHeld.src, el.__lsWidth);
         }
         var dist = distance(r, h);
         if (!best || dist < key[0] || (dist === key[0] && (r.top < key[1] || (r.top === key[1] && r.left < key[2])))) {
@@ -335,6 +384,9 @@
         showOwnFile(el);
       } else {
         pictureEnded(el, e.type === 'load');
+        if (e.type === 'load' && el.__lsOriginal) {
+          fitCopy(el);
+        }
       }
     }
     showNear();

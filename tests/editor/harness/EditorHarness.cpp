@@ -204,6 +204,8 @@ std::string EditorHarness::sendUtf8ToPage(const std::string& text) const { retur
 
 PhotoCopies* EditorHarness::useScaledCopies(int width) {
   auto* copies = new PhotoCopies(editorDir() + QStringLiteral("/layout"), width, d->page);
+  QWebView* view = &d->view;
+  copies->setScale([view]() { return view->zoomFactor() * view->devicePixelRatioF(); });
   QDir(copies->folder()).removeRecursively();
   d->page->setNetworkAccessManager(new EditorNetworkAccess(copies, d->page));
   d->bridge->m_copies = copies;

@@ -40,9 +40,10 @@ class EditorHarness {
   // The same with the texts in UTF-8, as the program holds them.
   std::string sendUtf8ToPage(const std::string& text) const;
   bool waitFor(const QString& expression, int ms) const;
-  // Shows the canvas's project photos from copies scaled to width, as the
-  // program does: the program's PhotoCopies on the editor's layout folder
-  // (a new one, so it makes its copies afresh), the view's loads through
+  // Shows the canvas's project photos from copies of their drawn size (at
+  // most width device pixels), as the program does: the program's
+  // PhotoCopies on the editor's layout folder (a new one, so it makes its
+  // copies afresh), the view's zoom as its scale, the view's loads through
   // the program's network access, and the page's 14107 answered by it.
   // Call before start().
   PhotoCopies* useScaledCopies(int width);
