@@ -66,6 +66,18 @@ class ProjectExportTest : public ::testing::Test {
     return p;
   }
 
+  // Makes the project one page showing one photo, whose bytes are "PHOTO";
+  // answers the photo's file name.
+  std::string OnePhotoPage() {
+    const std::string photo = std::string(64, 'a') + ".png";
+    PutFile(layout + "images/" + photo, "PHOTO");
+    Json::Value model(Json::objectValue);
+    model["pages"] = Json::Value(Json::arrayValue);
+    model["pages"].append(Page("Index", "<html><head></head><body><img src=\"images/" + photo + "\"></body></html>", ""));
+    BusCall(bus.Dispatcher(), 10000, 10101, model);
+    return photo;
+  }
+
   void UseFlat(bool flat) {
     Json::Value m(Json::objectValue);
     m["useFlatModel"] = flat;
@@ -389,12 +401,7 @@ TEST_F(ProjectExportTest, ALinkInTheImagesFolderIsNotFollowed) {
 // the export's files now; what they led to is untouched.
 TEST_F(ProjectExportTest, ExportReplacesLinksInTheTargetFolderAndWritesNothingThroughThem) {
   namespace fs = boost::filesystem;
-  const std::string photo = std::string(64, 'a') + ".png";
-  PutFile(layout + "images/" + photo, "PHOTO");
-  Json::Value model(Json::objectValue);
-  model["pages"] = Json::Value(Json::arrayValue);
-  model["pages"].append(Page("Index", "<html><head></head><body><img src=\"images/" + photo + "\"></body></html>", ""));
-  BusCall(bus.Dispatcher(), 10000, 10101, model);
+  const std::string photo = OnePhotoPage();
   for (bool flat : {false, true}) {
     SCOPED_TRACE(flat ? "flat" : "modular");
     UseFlat(flat);
@@ -428,12 +435,7 @@ TEST_F(ProjectExportTest, ExportReplacesLinksInTheTargetFolderAndWritesNothingTh
 // and the export's files are in place.
 TEST_F(ProjectExportTest, ExportReplacesLinkedFoldersInTheTargetFolder) {
   namespace fs = boost::filesystem;
-  const std::string photo = std::string(64, 'a') + ".png";
-  PutFile(layout + "images/" + photo, "PHOTO");
-  Json::Value model(Json::objectValue);
-  model["pages"] = Json::Value(Json::arrayValue);
-  model["pages"].append(Page("Index", "<html><head></head><body><img src=\"images/" + photo + "\"></body></html>", ""));
-  BusCall(bus.Dispatcher(), 10000, 10101, model);
+  const std::string photo = OnePhotoPage();
   const struct {
     const char* label;
     bool flat;
