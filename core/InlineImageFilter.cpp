@@ -443,7 +443,7 @@ void InlineImageFilter::CloseValue(const char* at) {
       m_tooMany = true;
     } else if (m_images.Add(m_bytes.data(), m_bytes.size(), address, m_writeError)) {
       ++m_taken;
-      m_written.insert(address.substr(std::strlen(ProjectImages::kFolder) + 1));
+      m_written.insert(ProjectImages::NameOf(address));
     } else {
       address.clear();
     }

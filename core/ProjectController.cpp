@@ -71,12 +71,6 @@ std::set<std::string> ShownImages(const ProjectModel& model) {
   return addresses;
 }
 
-// The file name of a picture's address, empty when it has not the form of
-// one this program gives a picture.
-std::string PictureName(const std::string& address) {
-  const std::string name = address.substr(std::min(address.size(), std::strlen(ProjectImages::kFolder) + 1));
-  return ProjectImages::IsImageName(name) ? name : std::string();
-}
 
 std::string Joined(const std::vector<std::string>& names) {
   std::string out;
@@ -311,7 +305,7 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
     // without no longer ask.
     m_kept.swap(kept);
     m_keptFrom = path;
-    for (const std::string& address : without) m_pictures.erase(PictureName(address));
+    for (const std::string& address : without) m_pictures.erase(ProjectImages::NameOf(address));
   }
   SendToPage(Dispatcher(), pagemethod::kProjectWritten);
   if (DispatcherManager::BriefReplyAsked()) reply = kBriefReply;
@@ -542,7 +536,7 @@ std::string ProjectController::AddProjectImage(const std::string& params) {
   }
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_pictures.insert(PictureName(address));
+    m_pictures.insert(ProjectImages::NameOf(address));
   }
   out["src"] = address;
   return WriteJson(out);
@@ -595,7 +589,7 @@ std::vector<ProjectController::LeftOutPicture> ProjectController::TakeInImages(
 
   std::vector<std::string> missing;
   for (const std::string& address : shown) {
-    const std::string name = PictureName(address);
+    const std::string name = ProjectImages::NameOf(address);
     if (!name.empty() && !taken.count(name) && !kept.count(address)) missing.push_back(address);
   }
   if (!missing.empty())
@@ -650,7 +644,7 @@ bool ProjectController::StageImages(const ProjectModel& model, const std::string
     // Kept as it came, it is carried from the project's file; a picture of
     // the working folder under the same name wins at the zip.
     if (kept.count(address) && !keptFrom.empty()) carried.push_back(address);
-    const std::string name = PictureName(address);
+    const std::string name = ProjectImages::NameOf(address);
     if (!name.empty()) names.insert(name);
   }
   if (names.empty()) return true;

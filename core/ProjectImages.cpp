@@ -54,6 +54,14 @@ ProjectImages::ProjectImages(std::string root) : m_root(std::move(root)) {}
 
 std::string ProjectImages::Address(const std::string& name) { return std::string(kFolder) + "/" + name; }
 
+std::string ProjectImages::NameOf(const std::string& address) {
+  const size_t prefix = std::strlen(kFolder) + 1;
+  if (address.size() <= prefix || address.compare(0, prefix - 1, kFolder) != 0 || address[prefix - 1] != '/')
+    return std::string();
+  const std::string name = address.substr(prefix);
+  return IsImageName(name) ? name : std::string();
+}
+
 bool ProjectImages::IsImageName(const std::string& name) { return NameLengthAt(name, 0) == name.size(); }
 
 bool ProjectImages::SizeIsAcceptable(uint64_t size, std::string& why) {
@@ -187,10 +195,9 @@ std::set<std::string> ProjectImages::Shown(const std::string& html) {
 
 std::set<std::string> ProjectImages::Referenced(const std::string& html) {
   std::set<std::string> names;
-  const size_t prefix = std::strlen(kFolder) + 1;
   for (const std::string& address : Shown(html)) {
-    const std::string name = address.substr(prefix);
-    if (IsImageName(name)) names.insert(name);
+    const std::string name = NameOf(address);
+    if (!name.empty()) names.insert(name);
   }
   return names;
 }

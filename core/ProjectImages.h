@@ -36,6 +36,9 @@ class ProjectImages {
 
   // The address a page gives the picture file name: "images/<name>".
   static std::string Address(const std::string& name);
+  // The picture file name an address gives, empty when it is not one of the
+  // form this program gives a picture.
+  static std::string NameOf(const std::string& address);
 
   // A picture above these is refused: a phone or camera photo stays well
   // below them; beyond them the page would hold gigabytes of decoded pixels.

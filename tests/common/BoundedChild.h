@@ -6,6 +6,8 @@
 // test allows.
 #pragma once
 
+#include "PeakMeter.h"
+
 #include <cerrno>
 #include <chrono>
 #include <algorithm>
@@ -41,22 +43,10 @@ inline const char* ToText(ChildResult r) {
 }
 
 // The process's virtual size now, in bytes (0 when unknown).
-inline unsigned long long VirtualSize() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.compare(0, 7, "VmSize:") == 0) return std::strtoull(line.c_str() + 7, nullptr, 10) * 1024;
-  return 0;
-}
+inline unsigned long long VirtualSize() { return std::max(0L, PeakMeter::StatusKb("VmSize")) * 1024ULL; }
 
 // The resident size of this process now, in bytes (0 when unknown).
-inline unsigned long long ResidentSize() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.compare(0, 6, "VmRSS:") == 0) return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
-  return 0;
-}
+inline unsigned long long ResidentSize() { return std::max(0L, PeakMeter::StatusKb("VmRSS")) * 1024ULL; }
 
 // The bytes a process has handed to write calls (files, pipes), from its
 // /proc entry; also readable while it is a zombie not yet waited for.

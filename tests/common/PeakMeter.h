@@ -19,7 +19,8 @@ class PeakMeter {
   static double ProcessPeakMb() { return static_cast<double>(StatusKb("VmHWM")) / 1024.0; }
   static double ProcessMb() { return static_cast<double>(StatusKb("VmRSS")) / 1024.0; }
 
- private:
+  // A size this process's /proc status gives in kB ("VmRSS", "VmSize" ...);
+  // -1 when it is not there.
   static long StatusKb(const char* key) {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -28,5 +29,7 @@ class PeakMeter {
       if (line.compare(0, prefix.size(), prefix) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
     return -1;
   }
+
+ private:
   long m_base = 0;
 };
