@@ -12,6 +12,7 @@
 #include "buscodes/LoggerControllerCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
 #include "platform/Paths.h"
+#include "platform/SafeFile.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -237,12 +238,18 @@ bool ProjectExport::CopyImages(const Request& request, const std::set<std::strin
 }
 
 std::string ProjectExport::ExportModular(const std::string& params) {
+  // One operation: each folder written into is swept for stale temporaries
+  // once, at its end, not at every file.
+  const platform::StaleTemporarySweep sweep;
   Request request;
   if (ReadRequest(params, "ExportProjectModular", request)) Modular(request);
   return std::string();
 }
 
 std::string ProjectExport::ExportFlat(const std::string& params) {
+  // One operation: each folder written into is swept for stale temporaries
+  // once, at its end, not at every file.
+  const platform::StaleTemporarySweep sweep;
   Request request;
   if (ReadRequest(params, "ExportProjectFlat", request)) Flat(request);
   return std::string();
