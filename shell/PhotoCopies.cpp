@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
-#include <QRegularExpression>
 #include <QScreen>
 
 #include <algorithm>
@@ -20,13 +19,6 @@
 #include <string>
 
 namespace {
-
-// A project picture's page address: its SHA-256 and the extension of its
-// kind. GIFs keep their own file (a copy would lose the frames).
-const QRegularExpression& PictureAddress() {
-  static const QRegularExpression pattern(QStringLiteral("^images/([0-9a-f]{64})\\.(jpg|png|webp|bmp)$"));
-  return pattern;
-}
 
 // The copy of the picture in path (whose bytes must hash to hash), scaled
 // to size and encoded as format; empty bytes when it cannot be made.
@@ -96,8 +88,11 @@ int PhotoCopies::copyWidth(int drawnWidth) const {
 }
 
 QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
-  const QRegularExpressionMatch match = PictureAddress().match(src);
-  if (!match.hasMatch()) return QString();
+  // A picture of the project, named by its SHA-256 and the extension of its
+  // kind. GIFs keep their own file (a copy would lose the frames).
+  const QString name = QString::fromStdString(ProjectImages::NameOf(src.toStdString()));
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  if (name.isEmpty() || name.midRef(dot + 1) == QLatin1String("gif")) return QString();
   const int width = copyWidth(drawnWidth);
   const QString key = src + QLatin1Char(' ') + QString::number(width);
   const auto known = m_addressOf.constFind(key);
@@ -107,8 +102,8 @@ QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
     if (known.value().isEmpty() || m_jobs.contains(path) || QFileInfo::exists(path)) return known.value();
   }
 
-  const QString hash = match.captured(1);
-  const QString extension = match.captured(2);
+  const QString hash = name.left(dot);
+  const QString extension = name.mid(dot + 1);
   const QString original = m_layout + QLatin1Char('/') + src;
   QImageReader header(original);
   const QSize size = header.size();
