@@ -24,6 +24,8 @@
 #include <QtWebKitWidgets/QWebView>
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -50,31 +52,34 @@ inline void Report(const QWidget* view, const QString& extra = QString()) {
   if (file.open(QIODevice::Append)) file.write(line.toUtf8() + '\n');
 }
 
-// Asks for a paint of the whole view and ends the process with code once
-// that paint has been delivered (the window's whole update, flushed to the
-// screen, is done when the event loop turns again). Both sides of the
-// cold-start pair end this way at their 14105.
-class EndAtNextPaint : public QObject {
+// Asks for a paint of the whole view and runs then once that paint has been
+// delivered (the window's whole update, flushed to the screen, is done when
+// the event loop turns again).
+class AtNextPaint : public QObject {
  public:
-  EndAtNextPaint(QWidget* view, int code) : QObject(view), m_code(code) {
+  AtNextPaint(QWidget* view, std::function<void()> then) : QObject(view), m_then(std::move(then)) {
     view->installEventFilter(this);
     view->update();
   }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !m_painting) {
-      m_painting = true;
-      const int code = m_code;
-      QMetaObject::invokeMethod(
-          this, [code] { _exit(code); }, Qt::QueuedConnection);
+    if (event->type() == QEvent::Paint && m_then) {
+      QMetaObject::invokeMethod(this, std::move(m_then), Qt::QueuedConnection);
+      m_then = nullptr;
     }
     return false;
   }
 
  private:
-  int m_code;
-  bool m_painting = false;
+  std::function<void()> m_then;
+};
+
+// Ends the process with code once the view's next paint has been delivered.
+// Both sides of the cold-start pair end this way at their 14105.
+class EndAtNextPaint : public AtNextPaint {
+ public:
+  EndAtNextPaint(QWidget* view, int code) : AtNextPaint(view, [code] { _exit(code); }) {}
 };
 
 // Runs the event loop for at most limitMs; 3: no sign came.

@@ -20,6 +20,19 @@
 //                  finished; it runs no script (so neither the editor's start
 //                  nor the media framework the engine starts with a page's
 //                  first script)
+//   BM_FirstOpen/<name>
+//                  the first opening of each library dialog and menu of the
+//                  main window (recent projects, "Preview on..." in the
+//                  Actions menu and on the tool bar, the layouts and the
+//                  wireframes, File > Export) in a fresh program
+//                  (bench/LoomsteadFirstOpen) on a returning user's
+//                  settings, from the input to the first paint of what it
+//                  shows: opened by the first input right after the
+//                  editor's first paint after 14105, paired with the same
+//                  opened as the first use two seconds later, when the
+//                  start has settled; counters: both medians, the median
+//                  of the pairs' ratios (early / settled), the fewest
+//                  entries each side showed, the load
 // The anchors' views get the size of the program's web view (the editor's
 // area of its window), learnt from an untimed start of the program first;
 // a start that reports another size fails the row. Run it on a screen of a
@@ -79,8 +92,10 @@ struct Start {
   std::map<std::string, std::string> report;
 };
 
-// Starts argv on a fresh home, its view of viewSize when one is given.
-Start TimeStart(const std::vector<std::string>& argv, const std::string& viewSize) {
+// Starts argv on a fresh home, its view of viewSize when one is given, with
+// the further environment env.
+Start TimeStart(const std::vector<std::string>& argv, const std::string& viewSize,
+                const std::map<std::string, std::string>& env = {}) {
   const fs::path home = fs::temp_directory_path() / fs::unique_path("lp-start-%%%%%%");
   // The runtime folder as a session manager makes it: the user's alone
   // (Qt warns on every start otherwise).
@@ -101,6 +116,7 @@ Start TimeStart(const std::vector<std::string>& argv, const std::string& viewSiz
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     setenv("LOOMSTEAD_BENCH_REPORT", report.c_str(), 1);
     if (!viewSize.empty()) setenv("LOOMSTEAD_BENCH_VIEW_SIZE", viewSize.c_str(), 1);
+    for (const auto& entry : env) setenv(entry.first.c_str(), entry.second.c_str(), 1);
     if (const char* shared = std::getenv("LOOMSTEAD_BENCH_GST_REGISTRY")) {
       if (std::strcmp(shared, "1") == 0)
         setenv("GST_REGISTRY", (fs::temp_directory_path() / "lp-start-gst-registry.bin").c_str(), 1);
@@ -185,6 +201,84 @@ void BM_ColdStartBareView(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK(BM_ColdStartBareView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+
+// The first opening of one library dialog or menu (FirstOpenings.h) in a
+// fresh program on a returning user's settings, from the user's input to
+// the first paint of what it shows: opened by the first input right after
+// the first paint that follows the editor's 14105 (early) against opened
+// first when the start has settled, two seconds later (settled: what the
+// first opening cost when the constructor built everything). Each a new
+// process on a fresh home, the sides in turns first.
+struct Opened {
+  double ms = -1;
+  double inputMs = 0;
+  int entries = -1;
+  bool finishedBefore = false;
+  std::string shown;
+};
+
+Opened TimeOpening(const std::string& name, int afterMs) {
+  const Start s = TimeStart({LOOMSTEAD_FIRST_OPEN}, std::string(),
+                            {{"LOOMSTEAD_BENCH_OPEN", name}, {"LOOMSTEAD_BENCH_OPEN_AFTER_MS", std::to_string(afterMs)}});
+  Opened opened;
+  if (s.seconds < 0 || !s.report.count("open_ms")) return opened;
+  opened.ms = std::atof(s.report.at("open_ms").c_str());
+  opened.inputMs = std::atof(s.report.at("input_ms").c_str());
+  opened.entries = std::atoi(s.report.at("entries").c_str());
+  opened.finishedBefore = s.report.at("finished_before") == "1";
+  opened.shown = s.report.at("shown");
+  return opened;
+}
+
+void FirstOpen(benchmark::State& state, const std::string& name) {
+  const double loadBefore = LoadAverage();
+  const int settledAfterMs = 2000;
+  std::vector<double> early, settled, ratios, earlyInput, settledInput;
+  int earlyEntries = -1, settledEntries = -1, earlyFinishedBefore = 0;
+  std::string shown;
+  for (auto _ : state) {
+    const bool earlyFirst = early.size() % 2 == 0;
+    const Opened o1 = TimeOpening(name, earlyFirst ? 0 : settledAfterMs);
+    const Opened o2 = TimeOpening(name, earlyFirst ? settledAfterMs : 0);
+    const Opened& e = earlyFirst ? o1 : o2;
+    const Opened& l = earlyFirst ? o2 : o1;
+    if (e.ms < 0 || l.ms < 0) return state.SkipWithError("the program did not show it");
+    state.SetIterationTime(e.ms / 1000);
+    early.push_back(e.ms);
+    settled.push_back(l.ms);
+    ratios.push_back(e.ms / l.ms);
+    earlyInput.push_back(e.inputMs);
+    settledInput.push_back(l.inputMs);
+    // The fewest entries either side showed: a missing entry shows.
+    earlyEntries = earlyEntries < 0 ? e.entries : std::min(earlyEntries, e.entries);
+    settledEntries = settledEntries < 0 ? l.entries : std::min(settledEntries, l.entries);
+    earlyFinishedBefore += e.finishedBefore ? 1 : 0;
+    shown = e.shown;
+  }
+  state.SetLabel("first input right after the editor's first paint vs first use 2 s later: " + name + " (" + shown +
+                 ")");
+  state.counters["early_ms"] = Median(early);
+  state.counters["settled_ms"] = Median(settled);
+  state.counters["ratio"] = Median(ratios);
+  // The input's own share: at the first input the start's last steps.
+  state.counters["early_input_ms"] = Median(earlyInput);
+  state.counters["settled_input_ms"] = Median(settledInput);
+  state.counters["entries_early"] = earlyEntries;
+  state.counters["entries_settled"] = settledEntries;
+  state.counters["early_start_done_before"] = earlyFinishedBefore;
+  state.counters["load_before"] = loadBefore;
+  state.counters["load_after"] = LoadAverage();
+}
+
+[[maybe_unused]] const bool g_firstOpenings = [] {
+  for (const char* name : {"recent", "preview", "previewbutton", "layouts", "wireframes", "export"})
+    benchmark::RegisterBenchmark((std::string("BM_FirstOpen/") + name).c_str(),
+                                 [name](benchmark::State& state) { FirstOpen(state, name); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(15);
+  return true;
+}();
 
 }  // namespace
 
