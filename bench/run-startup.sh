@@ -5,7 +5,8 @@
 # its counters.
 #   bench/run-startup.sh [build folder] [busy loops] [benchmark filter]
 # Busy loops (default 0) run beside it and are stopped at the end: 6 gives
-# the "load 6" row. The filter defaults to the pair with the editor anchor.
+# the "load 6" row. The filter defaults to the pair with the editor anchor;
+# 'BM_FirstOpen/' gives the first openings of the library dialogs and menus.
 set -eu
 build=${1:-build}
 loops=${2:-0}

@@ -39,7 +39,8 @@ struct Opening {
   // Opens it as its menu entry or button does; a modal dialog or a menu
   // run by a button returns only once it is closed.
   std::function<void(Loomstead& window)> open;
-  // Whether a top-level widget being painted is what the opening shows.
+  // Whether a top-level widget being shown or painted is what the opening
+  // shows.
   std::function<bool(Loomstead& window, QWidget* top)> shows;
   // The entries it holds: a menu's entries (separators left out), a
   // library's rows; -1 where it lists nothing of the program's own.
@@ -57,8 +58,9 @@ inline std::function<bool(Loomstead&, QWidget*)> IsMenu(std::function<QMenu*(Loo
   return [menu](Loomstead& window, QWidget* top) { return top == menu(window); };
 }
 
-// A menu of the menu bar popped up where its title is, as a click on the
-// title (or on the entry of its parent menu) pops it up.
+// A menu popped up over the window, as a click on its title or on its
+// entry in the parent menu pops it up (a sub-menu opens without its parent
+// menu here).
 inline void PopUp(Loomstead& window, QMenu* menu) {
   menu->popup(window.mapToGlobal(QPoint(window.width() / 4, window.height() / 8)));
 }
