@@ -80,6 +80,7 @@
   var failed = new WeakMap();
   var loading = [];      // pictures given their address, still loading
   var turn = 0;          // the timer of showNear's next turn
+  var sheetWait = 0;     // the timer bounding a wait for the style sheets
 
   function cdoc() {
     return frame && frame.contentDocument;
@@ -341,6 +342,24 @@
     return best;
   }
 
+  // Whether a style sheet of the framework is still on its way (for at
+  // most SLOW_MS from when the canvas first saw it): until it comes in, the
+  // engine lays the page out without the grid (columns one under the
+  // other), and a picture measured then would get a copy several times too
+  // wide. The page's own sheets are not waited for (one may never answer).
+  function sheetsPending(d, now) {
+    var links = d.querySelectorAll('link[data-ls-fw]');
+    var pending = false;
+    for (var k = 0; k < links.length; k++) {
+      var l = links[k];
+      l.__lsSeen = l.__lsSeen || now;
+      if (!l.sheet && !l.__lsEnded && now - l.__lsSeen < SLOW_MS) {
+        pending = true;
+      }
+    }
+    return pending;
+  }
+
   // Gives the held pictures near the window their addresses, the nearest
   // first, one a turn: between two, the engine draws what came in and a
   // click waiting is answered. A hidden canvas is near nothing.
@@ -350,6 +369,16 @@
       return;
     }
     var now = Date.now();
+    if (sheetsPending(d, now)) {
+      // Each sheet's load or error calls again; this is the bound.
+      if (!sheetWait) {
+        sheetWait = setTimeout(function () {
+          sheetWait = 0;
+          showNear();
+        }, SLOW_MS);
+      }
+      return;
+    }
     loading = loading.filter(function (el) {
       return el.ownerDocument === d && !el.complete && now - el.__lsSince < SLOW_MS && d.body.contains(el);
     });
@@ -379,6 +408,9 @@
   // a style sheet that came in may have moved the page.
   function onLoaded(e) {
     var el = e && e.target;
+    if (el && String(el.localName).toLowerCase() === 'link') {
+      el.__lsEnded = true;
+    }
     if (el && String(el.localName).toLowerCase() === 'img') {
       if (e.type === 'error' && el.__lsOriginal) {
         showOwnFile(el);
