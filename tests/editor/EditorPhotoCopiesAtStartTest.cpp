@@ -80,6 +80,8 @@ TEST(EditorPhotoCopiesAtStart, ThePhotosOfTheFirstPageGetCopiesOfTheirColumnsWid
       "  out.push(r.width + ' ' + m[1]); return true; });"
       " return all && out.length ? out.join('\\n') : ''; })()");
   ASSERT_TRUE(h.waitFor(copies + QStringLiteral(" !== ''"), 60000)) << "the window's photos were not shown from copies";
+  QDir().mkpath(QStringLiteral(EDITOR_ARTIFACT_DIR));
+  h.view()->grab().save(QStringLiteral(EDITOR_ARTIFACT_DIR "/photos-at-start-%1dpi.png").arg(qRound(96 * density)));
   const QStringList lines = h.js(copies).toString().split(QLatin1Char('\n'));
   ASSERT_GE(lines.size(), 2);
   const double zoom = h.view()->zoomFactor();
