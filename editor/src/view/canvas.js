@@ -319,27 +319,28 @@
   // window's own first, from its top down and from the left, then those
   // further away. A picture without a box (not laid out, hidden) is near
   // nothing yet. The program is asked for the copies of all those near at
-  // once, so that it makes them side by side while they wait their turn.
+  // once, so that it makes them side by side while they wait their turn,
+  // in that same order: it makes them in the order asked.
   function nearest(d, h) {
     var held = d.body.getElementsByClassName('ls-held');
-    var best = null;
-    var key = null;
+    var near = [];
     for (var k = 0; k < held.length; k++) {
       var el = held[k];
       var r = el.__lsHeld && el.__lsNode ? el.getBoundingClientRect() : null;
       if (r && r.height && r.bottom >= -NEAR * h && r.top <= (1 + NEAR) * h) {
-        if (typeof el.__lsHeld.src === 'string') {
-          el.__lsWidth = drawnWidth(el, r);
-          shownAddress(el.__lsHeld.src, el.__lsWidth);
-        }
-        var dist = distance(r, h);
-        if (!best || dist < key[0] || (dist === key[0] && (r.top < key[1] || (r.top === key[1] && r.left < key[2])))) {
-          best = el;
-          key = [dist, r.top, r.left];
-        }
+        near.push({ el: el, r: r, key: [distance(r, h), r.top, r.left] });
       }
     }
-    return best;
+    near.sort(function (a, b) {
+      return a.key[0] - b.key[0] || a.key[1] - b.key[1] || a.key[2] - b.key[2];
+    });
+    near.forEach(function (n) {
+      if (typeof n.el.__lsHeld.src === 'string') {
+        n.el.__lsWidth = drawnWidth(n.el, n.r);
+        shownAddress(n.el.__lsHeld.src, n.el.__lsWidth);
+      }
+    });
+    return near.length ? near[0].el : null;
   }
 
   // Whether a style sheet of the framework is still on its way (for at
