@@ -80,6 +80,7 @@
   var failed = new WeakMap();
   var loading = [];      // pictures given their address, still loading
   var turn = 0;          // the timer of showNear's next turn
+  var sheetWait = 0;     // the timer bounding a wait for the style sheets
 
   function cdoc() {
     return frame && frame.contentDocument;
@@ -318,27 +319,46 @@
   // window's own first, from its top down and from the left, then those
   // further away. A picture without a box (not laid out, hidden) is near
   // nothing yet. The program is asked for the copies of all those near at
-  // once, so that it makes them side by side while they wait their turn.
+  // once, so that it makes them side by side while they wait their turn,
+  // in that same order: it makes them in the order asked.
   function nearest(d, h) {
     var held = d.body.getElementsByClassName('ls-held');
-    var best = null;
-    var key = null;
+    var near = [];
     for (var k = 0; k < held.length; k++) {
       var el = held[k];
       var r = el.__lsHeld && el.__lsNode ? el.getBoundingClientRect() : null;
       if (r && r.height && r.bottom >= -NEAR * h && r.top <= (1 + NEAR) * h) {
-        if (typeof el.__lsHeld.src === 'string') {
-          el.__lsWidth = drawnWidth(el, r);
-          shownAddress(el.__lsHeld.src, el.__lsWidth);
-        }
-        var dist = distance(r, h);
-        if (!best || dist < key[0] || (dist === key[0] && (r.top < key[1] || (r.top === key[1] && r.left < key[2])))) {
-          best = el;
-          key = [dist, r.top, r.left];
-        }
+        near.push({ el: el, r: r, key: [distance(r, h), r.top, r.left] });
       }
     }
-    return best;
+    near.sort(function (a, b) {
+      return a.key[0] - b.key[0] || a.key[1] - b.key[1] || a.key[2] - b.key[2];
+    });
+    near.forEach(function (n) {
+      if (typeof n.el.__lsHeld.src === 'string') {
+        n.el.__lsWidth = drawnWidth(n.el, n.r);
+        shownAddress(n.el.__lsHeld.src, n.el.__lsWidth);
+      }
+    });
+    return near.length ? near[0].el : null;
+  }
+
+  // Whether a style sheet of the framework is still on its way (for at
+  // most SLOW_MS from when the canvas first saw it): until it comes in, the
+  // engine lays the page out without the grid (columns one under the
+  // other), and a picture measured then would get a copy several times too
+  // wide. The page's own sheets are not waited for (one may never answer).
+  function sheetsPending(d, now) {
+    var links = d.querySelectorAll('link[data-ls-fw]');
+    var pending = false;
+    for (var k = 0; k < links.length; k++) {
+      var l = links[k];
+      l.__lsSeen = l.__lsSeen || now;
+      if (!l.sheet && !l.__lsEnded && now - l.__lsSeen < SLOW_MS) {
+        pending = true;
+      }
+    }
+    return pending;
   }
 
   // Gives the held pictures near the window their addresses, the nearest
@@ -350,6 +370,16 @@
       return;
     }
     var now = Date.now();
+    if (sheetsPending(d, now)) {
+      // Each sheet's load or error calls again; this is the bound.
+      if (!sheetWait) {
+        sheetWait = setTimeout(function () {
+          sheetWait = 0;
+          showNear();
+        }, SLOW_MS);
+      }
+      return;
+    }
     loading = loading.filter(function (el) {
       return el.ownerDocument === d && !el.complete && now - el.__lsSince < SLOW_MS && d.body.contains(el);
     });
@@ -379,6 +409,9 @@
   // a style sheet that came in may have moved the page.
   function onLoaded(e) {
     var el = e && e.target;
+    if (el && String(el.localName).toLowerCase() === 'link') {
+      el.__lsEnded = true;
+    }
     if (el && String(el.localName).toLowerCase() === 'img') {
       if (e.type === 'error' && el.__lsOriginal) {
         showOwnFile(el);
