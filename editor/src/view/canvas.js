@@ -59,8 +59,12 @@
     // own stays 16 screen pixels whatever the zoom.
     'img.ls-missing { content: url("' + MISSING_MARK + '") !important; object-fit: scale-down !important; object-position: 50% 50% !important; outline: 1px solid #c8c8c8; outline-offset: -1px; }',
     '.ls-editing { outline: 2px dashed #e0711f !important; }',
-    'html.ls-show-grid .qs-col, html.ls-show-grid .row > [class*="span"], html.ls-show-grid .row-fluid > [class*="span"] { outline: 1px dotted rgba(31,122,224,0.45); outline-offset: -1px; }',
-    'html.ls-show-grid .qs-row, html.ls-show-grid .row, html.ls-show-grid .row-fluid { outline: 1px dashed rgba(224,113,31,0.35); outline-offset: -1px; }',
+    // The guides' colours are opaque: the engine draws a dotted or dashed
+    // line of a translucent colour through a layer of its own at every
+    // paint, which made a frame of a scroll cost several times a bare
+    // view's. On a white page they are the translucent blue and orange.
+    'html.ls-show-grid .qs-col, html.ls-show-grid .row > [class*="span"], html.ls-show-grid .row-fluid > [class*="span"] { outline: 1px dotted #9ac3f1; outline-offset: -1px; }',
+    'html.ls-show-grid .qs-row, html.ls-show-grid .row, html.ls-show-grid .row-fluid { outline: 1px dashed #f4cdb1; outline-offset: -1px; }',
     'html.ls-preview.ls-show-grid * { outline: none !important; }',
     'html.ls-preview #ls-overlay { display: none !important; }'
   ].join('\n');
