@@ -84,6 +84,8 @@
   var failed = new WeakMap();
   var loading = [];      // pictures given their address, still loading
   var turn = 0;          // the timer of showNear's next turn
+  var fitTurn = 0;       // the timer of the copies' fit after a resize
+  var FIT_AFTER_MS = 200;
 
   function cdoc() {
     return frame && frame.contentDocument;
@@ -119,9 +121,15 @@
     d.addEventListener('error', onLoaded, true);
     // A narrower window reflows the page under the selection outline.
     // A wider one may draw pictures wider than their copies.
+    // Copies fit the width the window settles at: the steps of a window
+    // being dragged wider are drawn from the copies the pictures have.
     d.defaultView.addEventListener('resize', function () {
       LE.overlay.update();
-      fitCopies(d);
+      clearTimeout(fitTurn);
+      fitTurn = setTimeout(function () {
+        fitTurn = 0;
+        fitCopies(d);
+      }, FIT_AFTER_MS);
     });
   }
 
@@ -177,17 +185,15 @@
   var scaledOf = new Map();
   var PROJECT_PICTURE = /^images\/[0-9a-f]{64}\.[a-z]+$/;
   var SCALED_COPY = /^scaled\/[0-9a-f]{64}-[0-9]+w\.(jpg|png)$/;
-  // Widths asked for are rounded up to a step, so that a copy serves a
-  // picture whose column moves by a few pixels.
-  var WIDTH_STEP = 128;
 
   // The address to show src from when drawn width CSS pixels wide (none:
-  // whatever copy it has).
+  // whatever copy it has). The program makes the copy as wide as that in
+  // the screen's pixels, so that the engine draws it without scaling it.
   function shownAddress(src, width) {
     if (!PROJECT_PICTURE.test(src)) {
       return src;
     }
-    var want = width > 0 ? Math.ceil(width / WIDTH_STEP) * WIDTH_STEP : 0;
+    var want = width > 0 ? width : 0;
     var known = scaledOf.get(src);
     if (!known || (known.address && want > known.width)) {
       var copy = want ? LE.bus.scaledPicture(src, want) : LE.bus.scaledPicture(src);
