@@ -60,7 +60,8 @@ class PhotoCopies : public QObject {
   // picture's own file.
   QString addressFor(const QString& src, int drawnWidth = 0);
   // The same for the page's 14107: {"src": page address, "width": its drawn
-  // width in CSS pixels} answered {"src": the copy's address} or {}.
+  // width in CSS pixels, "left": its left edge's distance from the page's,
+  // in CSS pixels (optional)} answered {"src": the copy's address} or {}.
   std::string answer(const std::string& params);
 
   // For a file path the engine asks for: when it is a copy still being

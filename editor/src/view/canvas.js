@@ -186,17 +186,18 @@
   var PROJECT_PICTURE = /^images\/[0-9a-f]{64}\.[a-z]+$/;
   var SCALED_COPY = /^scaled\/[0-9a-f]{64}-[0-9]+w\.(jpg|png)$/;
 
-  // The address to show src from when drawn width CSS pixels wide (none:
-  // whatever copy it has). The program makes the copy as wide as that in
-  // the screen's pixels, so that the engine draws it without scaling it.
-  function shownAddress(src, width) {
+  // The address to show src from when drawn width CSS pixels wide from the
+  // page's left edge left (none: whatever copy it has). The program makes
+  // the copy as wide as the screen's pixels it is drawn on, so that the
+  // engine draws it without scaling it.
+  function shownAddress(src, width, left) {
     if (!PROJECT_PICTURE.test(src)) {
       return src;
     }
     var want = width > 0 ? width : 0;
     var known = scaledOf.get(src);
     if (!known || (known.address && want > known.width)) {
-      var copy = want ? LE.bus.scaledPicture(src, want) : LE.bus.scaledPicture(src);
+      var copy = want ? LE.bus.scaledPicture(src, want, left) : LE.bus.scaledPicture(src);
       known = { width: want || Infinity, address: SCALED_COPY.test(copy) ? copy : '' };
       scaledOf.set(src, known);
     }
@@ -211,6 +212,12 @@
   // it, else at most its holder's (a photo that fits its column).
   function drawnWidth(el, r) {
     return widthIsSet(el) ? r.width : Math.max(r.width, el.parentElement.getBoundingClientRect().width);
+  }
+
+  // How far a box lies from the page's left edge, in CSS pixels.
+  function pageLeft(el, r) {
+    var w = el.ownerDocument.defaultView;
+    return r.left + (w ? w.pageXOffset : 0);
   }
 
   // A copy that could not be made: the picture's own file, from now on.
@@ -231,13 +238,14 @@
     if (!src || !el.complete || !el.naturalWidth) {
       return;
     }
-    var w = el.getBoundingClientRect().width;
+    var r = el.getBoundingClientRect();
+    var w = r.width;
     if (!widthIsSet(el) && Math.abs(w - el.naturalWidth) < 0.5 &&
         w < el.parentElement.getBoundingClientRect().width - 0.5) {
       showOwnFile(el);
       return;
     }
-    var shown = shownAddress(src, w);
+    var shown = shownAddress(src, w, pageLeft(el, r));
     if (shown !== el.getAttribute('src')) {
       el.setAttribute('src', shown);
     }
@@ -255,7 +263,7 @@
       return false;
     }
     if (fetched.has(node)) {
-      var shown = name === 'src' ? shownAddress(value, el.__lsWidth) : value;
+      var shown = name === 'src' ? shownAddress(value, el.__lsWidth, el.__lsLeft) : value;
       if (shown === value) {
         return false;
       }
@@ -339,7 +347,8 @@
       if (r && r.height && r.bottom >= -NEAR * h && r.top <= (1 + NEAR) * h) {
         if (typeof el.__lsHeld.src === 'string') {
           el.__lsWidth = drawnWidth(el, r);
-          shownAddress(el.__lsHeld.src, el.__lsWidth);
+          el.__lsLeft = pageLeft(el, r);
+          shownAddress(el.__lsHeld.src, el.__lsWidth, el.__lsLeft);
         }
         var dist = distance(r, h);
         if (!best || dist < key[0] || (dist === key[0] && (r.top < key[1] || (r.top === key[1] && r.left < key[2])))) {
