@@ -82,9 +82,7 @@ int PhotoCopies::WidestScreen() {
 }
 
 int PhotoCopies::copyWidth(int drawnWidth) const {
-  if (drawnWidth <= 0) return m_width;
-  const int stepped = static_cast<int>((static_cast<qint64>(drawnWidth) + kStep - 1) / kStep * kStep);
-  return std::min(m_width, stepped);
+  return drawnWidth <= 0 ? m_width : std::min(m_width, drawnWidth);
 }
 
 QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
@@ -146,9 +144,18 @@ std::string PhotoCopies::answer(const std::string& params) {
   // the bound.
   const Json::Value& css = p.isObject() ? p["width"] : Json::Value::nullSingleton();
   const double scale = m_scale ? m_scale() : 1.0;
+  // With the picture's left edge, the screen's pixels it is drawn on (the
+  // engine draws a box from its edges rounded to whole pixels); without
+  // it, rounded up, past the little a width reckoned in fractions of a
+  // pixel may carry.
+  const Json::Value& left = p.isObject() ? p["left"] : Json::Value::nullSingleton();
   int drawn = 0;
-  if (css.isNumeric() && css.asDouble() > 0 && std::isfinite(scale) && scale > 0)
-    drawn = static_cast<int>(std::min<double>(m_width, std::ceil(css.asDouble() * scale)));
+  if (css.isNumeric() && css.asDouble() > 0 && std::isfinite(scale) && scale > 0) {
+    double device = std::ceil(css.asDouble() * scale - 0.01);
+    if (left.isNumeric() && std::abs(left.asDouble()) < 1e6 && css.asDouble() < 1e6)
+      device = std::round((left.asDouble() + css.asDouble()) * scale) - std::round(left.asDouble() * scale);
+    drawn = static_cast<int>(std::min<double>(m_width, std::max(1.0, device)));
+  }
   const QString address = addressFor(QString::fromStdString(json::GetString(p, "src")), drawn);
   Json::Value reply(Json::objectValue);
   if (!address.isEmpty()) reply["src"] = address.toStdString();

@@ -1,7 +1,11 @@
-// Copies of the open project's photos scaled to the size the canvas draws
-// them at (rounded up to a step, so that one copy serves many sizes), so that the web engine never decodes a
-// camera photo's full 12 megapixels on the interface's thread to show it a
-// few hundred pixels wide. Only the canvas shows them: the page, the save,
+// Copies of the open project's photos scaled to the width the canvas draws
+// them at, in device pixels, so that the web engine never decodes a camera
+// photo's full 12 megapixels on the interface's thread to show it a few
+// hundred pixels wide, and draws the copy without scaling it where the
+// page's layout gives it whole pixels: the engine keeps a scaled picture
+// only for one drawn at half its width or less and scales any other again
+// at every paint (which made a frame of a scroll cost several times a bare
+// view's). Only the canvas shows them: the page, the save,
 // the export and publish keep the picture's own address and bytes.
 //
 // A copy lies in the folder "scaled" beside the project's "images" folder
@@ -45,9 +49,8 @@ class PhotoCopies : public QObject {
   // screen's pixel ratio), asked at each 14107; 1 when not set.
   void setScale(std::function<double()> scale) { m_scale = std::move(scale); }
   // The copy's width for a picture drawn drawnWidth device pixels wide:
-  // rounded up to a step of kStep, at most the bound; the bound for 0.
+  // that width, at most the bound; the bound for 0.
   int copyWidth(int drawnWidth) const;
-  static constexpr int kStep = 256;
   ~PhotoCopies() override;
 
   // The address the canvas shows the picture of a page address
@@ -57,7 +60,8 @@ class PhotoCopies : public QObject {
   // picture's own file.
   QString addressFor(const QString& src, int drawnWidth = 0);
   // The same for the page's 14107: {"src": page address, "width": its drawn
-  // width in CSS pixels} answered {"src": the copy's address} or {}.
+  // width in CSS pixels, "left": its left edge's distance from the page's,
+  // in CSS pixels (optional)} answered {"src": the copy's address} or {}.
   std::string answer(const std::string& params);
 
   // For a file path the engine asks for: when it is a copy still being

@@ -5,7 +5,6 @@
 // decode and hold). Run at 96 and 192 DPI.
 
 #include "EditorQt.h"
-#include "PhotoCopies.h"
 #include "harness/EditorHarness.h"
 
 #include <QBuffer>
@@ -89,10 +88,9 @@ TEST(EditorPhotoCopiesAtStart, ThePhotosOfTheFirstPageGetCopiesOfTheirColumnsWid
     SCOPED_TRACE(line.toStdString());
     const double drawn = line.section(QLatin1Char(' '), 0, 0).toDouble() * zoom;
     const int copy = line.section(QLatin1Char(' '), 1).toInt();
-    // As wide as drawn, rounded up to the canvas's step of 128 CSS pixels
-    // and the copies' step: never more than both steps wider.
-    EXPECT_GE(copy, drawn);
-    EXPECT_LT(copy, drawn + 128 * zoom + PhotoCopies::kStep);
+    // As wide as the screen's pixels it is drawn on: its column's width,
+    // not the page's.
+    EXPECT_NEAR(copy, drawn, 1.5);
   }
 }
 

@@ -194,11 +194,10 @@ TEST_F(EditorPhotosEndToEnd, TheCanvasShowsScaledCopiesWhileTheProjectKeepsItsPh
           .toBool());
 
   ASSERT_TRUE(qttest::WaitFor([&] { return canvasSettled(window, 4); })) << "the canvas did not show the photos";
-  // Each copy as wide as the photo is drawn, rounded up to a step: far
-  // narrower than the screen.
+  // Each copy as wide as the photo is drawn in device pixels (rounded up):
+  // far narrower than the screen.
   const auto fitsItsPicture = [&](const std::pair<double, int>& c) {
-    return c.second >= c.first && c.second < c.first + 1.5 * PhotoCopies::kStep * window.ui()->_webView->zoomFactor() &&
-           c.second % PhotoCopies::kStep == 0;
+    return c.second >= c.first - 0.01 && c.second < c.first + 1;
   };
   std::vector<std::pair<double, int>> narrow = copiesShown(window);
   ASSERT_EQ(narrow.size(), 3u);
@@ -219,7 +218,7 @@ TEST_F(EditorPhotosEndToEnd, TheCanvasShowsScaledCopiesWhileTheProjectKeepsItsPh
   ASSERT_TRUE(qttest::WaitFor([&] {
     const std::vector<std::pair<double, int>> wide = copiesShown(window);
     return wide.size() == 3 && canvasSettled(window, 4) &&
-           std::all_of(wide.begin(), wide.end(), [&](const std::pair<double, int>& c) { return c.second >= c.first; });
+           std::all_of(wide.begin(), wide.end(), [&](const std::pair<double, int>& c) { return c.second >= c.first - 0.01; });
   })) << "the copies did not follow the wider canvas";
   for (const auto& c : copiesShown(window)) EXPECT_TRUE(fitsItsPicture(c)) << "drawn " << c.first << ", copy " << c.second;
   EXPECT_GT(copiesShown(window)[0].second, narrow[0].second)

@@ -158,7 +158,7 @@ TEST_F(PhotoCopiesTest, MakesACopyOnceAndAgainOnlyWhenItsFileIsGone) {
   EXPECT_EQ(QImage::fromData(load(access2, wider)).width(), 2 * kWidth);
 }
 
-TEST_F(PhotoCopiesTest, MakesTheCopyAsWideAsThePictureIsDrawnRoundedUpToAStep) {
+TEST_F(PhotoCopiesTest, MakesTheCopyAsWideAsThePictureIsDrawnInDevicePixels) {
   const std::string photo = Encoded(Picture(3000, 2000, false), "JPG");
   const std::string name = picturetest::PictureName(photo, "jpg");
   const QString src = put(photo, name);
@@ -172,12 +172,17 @@ TEST_F(PhotoCopiesTest, MakesTheCopyAsWideAsThePictureIsDrawnRoundedUpToAStep) {
     const char* width;  // the drawn width in CSS pixels, as the page sends it; nullptr: none
     double scale;       // device pixels per CSS pixel
     int copyWidth;      // 0: shown from its own file
+    const char* left = nullptr;  // the left edge in CSS pixels, as the page sends it; nullptr: none
   } cases[] = {
-      {"a 400-pixel column at 96 DPI", "400", 1, 512},
-      {"the same column at 192 DPI", "400", 2, 1024},
-      {"a width on a step", "512", 1, 512},
-      {"a pixel past a step", "512.5", 1, 768},
-      {"a wide column at 192 DPI", "880", 2, 1792},
+      {"a 400-pixel column at 96 DPI", "400", 1, 400},
+      {"the same column at 192 DPI", "400", 2, 800},
+      {"a third of a column: rounded up", "212.328125", 2, 425},
+      {"a width reckoned a hair over a whole pixel", "359.0001", 1, 359},
+      {"a third of a column from the page's edge: the pixels it covers", "212.328125", 2, 425, "8"},
+      {"the next third: one pixel fewer", "212.328125", 2, 424, "236.328125"},
+      {"a left edge that is no number: rounded up", "212.328125", 2, 425, "\"x\""},
+      {"a wide column at 192 DPI", "880", 2, 1760},
+      {"the same column again", "880", 2, 1760},
       {"drawn nearly at its own width", "1400", 2, 0},
       {"drawn wider than the screen", "2500", 2, 0},
       {"no width (an older page): as wide as the screen", nullptr, 1, 0},
@@ -187,8 +192,10 @@ TEST_F(PhotoCopiesTest, MakesTheCopyAsWideAsThePictureIsDrawnRoundedUpToAStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     scale = c.scale;
-    const QString params = c.width ? QStringLiteral("{\"src\":\"%1\",\"width\":%2}").arg(src, QLatin1String(c.width))
-                                   : QStringLiteral("{\"src\":\"%1\"}").arg(src);
+    QString params = c.width ? QStringLiteral("{\"src\":\"%1\",\"width\":%2").arg(src, QLatin1String(c.width))
+                             : QStringLiteral("{\"src\":\"%1\"").arg(src);
+    if (c.left) params += QStringLiteral(",\"left\":%1").arg(QLatin1String(c.left));
+    params += QLatin1Char('}');
     const QString address = QJsonDocument::fromJson(QByteArray::fromStdString(copies.answer(params.toStdString())))
                                 .object()
                                 .value(QStringLiteral("src"))
@@ -200,8 +207,8 @@ TEST_F(PhotoCopiesTest, MakesTheCopyAsWideAsThePictureIsDrawnRoundedUpToAStep) {
     EXPECT_EQ(address, QStringLiteral("scaled/%1-%2w.jpg").arg(QString::fromStdString(name.substr(0, 64))).arg(c.copyWidth));
     EXPECT_EQ(QImage::fromData(load(access, address)).size(), QSize(c.copyWidth, static_cast<int>(std::lround(c.copyWidth * 2.0 / 3))));
   }
-  EXPECT_EQ(copies.madeCount(), 4) << "one copy a step: 512, 768, 1024 and 1792";
-  EXPECT_EQ(QDir(copies.folder()).entryList(QDir::Files).size(), 4);
+  EXPECT_EQ(copies.madeCount(), 6) << "one copy a width: 400, 800, 425, 359, 424 and 1760";
+  EXPECT_EQ(QDir(copies.folder()).entryList(QDir::Files).size(), 6);
 }
 
 }  // namespace

@@ -116,10 +116,17 @@
       return r.value && typeof r.value.path === 'string' ? r.value.path : '';
     },
     // The address the canvas shows a project picture from when drawn width
-    // CSS pixels wide: the program's copy scaled to that size, or '' for
-    // the picture's own file.
-    scaledPicture: function (src, width) {
-      var r = call(14000, 14107, width > 0 ? { src: src, width: width } : { src: src });
+    // CSS pixels wide, left CSS pixels from the page's left edge: the
+    // program's copy scaled to that size, or '' for the picture's own file.
+    scaledPicture: function (src, width, left) {
+      var params = { src: src };
+      if (width > 0) {
+        params.width = width;
+        if (typeof left === 'number' && isFinite(left)) {
+          params.left = left;
+        }
+      }
+      var r = call(14000, 14107, params);
       return r.value && typeof r.value.src === 'string' ? r.value.src : '';
     },
     updateLoading: function () {

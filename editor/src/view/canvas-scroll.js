@@ -36,7 +36,11 @@
     }
     LE.canvas.showNear();
     var extra = Math.max(0, r.scrollHeight - r.clientHeight);
-    size.style.height = (lane.clientHeight + extra) + 'px';
+    // Set only when it changes: every step of a scroll comes here.
+    var height = (lane.clientHeight + extra) + 'px';
+    if (size.style.height !== height) {
+      size.style.height = height;
+    }
     var y = w.pageYOffset;
     if (force || Math.abs(y - lastY) >= 1) {
       lastY = y;

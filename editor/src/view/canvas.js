@@ -59,8 +59,12 @@
     // own stays 16 screen pixels whatever the zoom.
     'img.ls-missing { content: url("' + MISSING_MARK + '") !important; object-fit: scale-down !important; object-position: 50% 50% !important; outline: 1px solid #c8c8c8; outline-offset: -1px; }',
     '.ls-editing { outline: 2px dashed #e0711f !important; }',
-    'html.ls-show-grid .qs-col, html.ls-show-grid .row > [class*="span"], html.ls-show-grid .row-fluid > [class*="span"] { outline: 1px dotted rgba(31,122,224,0.45); outline-offset: -1px; }',
-    'html.ls-show-grid .qs-row, html.ls-show-grid .row, html.ls-show-grid .row-fluid { outline: 1px dashed rgba(224,113,31,0.35); outline-offset: -1px; }',
+    // The guides' colours are opaque: the engine draws a dotted or dashed
+    // line of a translucent colour through a layer of its own at every
+    // paint, which made a frame of a scroll cost several times a bare
+    // view's. On a white page they are the translucent blue and orange.
+    'html.ls-show-grid .qs-col, html.ls-show-grid .row > [class*="span"], html.ls-show-grid .row-fluid > [class*="span"] { outline: 1px dotted #9ac3f1; outline-offset: -1px; }',
+    'html.ls-show-grid .qs-row, html.ls-show-grid .row, html.ls-show-grid .row-fluid { outline: 1px dashed #f4cdb1; outline-offset: -1px; }',
     'html.ls-preview.ls-show-grid * { outline: none !important; }',
     'html.ls-preview #ls-overlay { display: none !important; }'
   ].join('\n');
@@ -81,6 +85,8 @@
   var loading = [];      // pictures given their address, still loading
   var turn = 0;          // the timer of showNear's next turn
   var sheetWait = 0;     // the timer bounding a wait for the style sheets
+  var fitTurn = 0;       // the timer of the copies' fit after a resize
+  var FIT_AFTER_MS = 200;
 
   function cdoc() {
     return frame && frame.contentDocument;
@@ -116,9 +122,15 @@
     d.addEventListener('error', onLoaded, true);
     // A narrower window reflows the page under the selection outline.
     // A wider one may draw pictures wider than their copies.
+    // Copies fit the width the window settles at: the steps of a window
+    // being dragged wider are drawn from the copies the pictures have.
     d.defaultView.addEventListener('resize', function () {
       LE.overlay.update();
-      fitCopies(d);
+      clearTimeout(fitTurn);
+      fitTurn = setTimeout(function () {
+        fitTurn = 0;
+        fitCopies(d);
+      }, FIT_AFTER_MS);
     });
   }
 
@@ -174,20 +186,19 @@
   var scaledOf = new Map();
   var PROJECT_PICTURE = /^images\/[0-9a-f]{64}\.[a-z]+$/;
   var SCALED_COPY = /^scaled\/[0-9a-f]{64}-[0-9]+w\.(jpg|png)$/;
-  // Widths asked for are rounded up to a step, so that a copy serves a
-  // picture whose column moves by a few pixels.
-  var WIDTH_STEP = 128;
 
-  // The address to show src from when drawn width CSS pixels wide (none:
-  // whatever copy it has).
-  function shownAddress(src, width) {
+  // The address to show src from when drawn width CSS pixels wide from the
+  // page's left edge left (none: whatever copy it has). The program makes
+  // the copy as wide as the screen's pixels it is drawn on, so that the
+  // engine draws it without scaling it.
+  function shownAddress(src, width, left) {
     if (!PROJECT_PICTURE.test(src)) {
       return src;
     }
-    var want = width > 0 ? Math.ceil(width / WIDTH_STEP) * WIDTH_STEP : 0;
+    var want = width > 0 ? width : 0;
     var known = scaledOf.get(src);
     if (!known || (known.address && want > known.width)) {
-      var copy = want ? LE.bus.scaledPicture(src, want) : LE.bus.scaledPicture(src);
+      var copy = want ? LE.bus.scaledPicture(src, want, left) : LE.bus.scaledPicture(src);
       known = { width: want || Infinity, address: SCALED_COPY.test(copy) ? copy : '' };
       scaledOf.set(src, known);
     }
@@ -202,6 +213,12 @@
   // it, else at most its holder's (a photo that fits its column).
   function drawnWidth(el, r) {
     return widthIsSet(el) ? r.width : Math.max(r.width, el.parentElement.getBoundingClientRect().width);
+  }
+
+  // How far a box lies from the page's left edge, in CSS pixels.
+  function pageLeft(el, r) {
+    var w = el.ownerDocument.defaultView;
+    return r.left + (w ? w.pageXOffset : 0);
   }
 
   // A copy that could not be made: the picture's own file, from now on.
@@ -222,13 +239,14 @@
     if (!src || !el.complete || !el.naturalWidth) {
       return;
     }
-    var w = el.getBoundingClientRect().width;
+    var r = el.getBoundingClientRect();
+    var w = r.width;
     if (!widthIsSet(el) && Math.abs(w - el.naturalWidth) < 0.5 &&
         w < el.parentElement.getBoundingClientRect().width - 0.5) {
       showOwnFile(el);
       return;
     }
-    var shown = shownAddress(src, w);
+    var shown = shownAddress(src, w, pageLeft(el, r));
     if (shown !== el.getAttribute('src')) {
       el.setAttribute('src', shown);
     }
@@ -246,7 +264,7 @@
       return false;
     }
     if (fetched.has(node)) {
-      var shown = name === 'src' ? shownAddress(value, el.__lsWidth) : value;
+      var shown = name === 'src' ? shownAddress(value, el.__lsWidth, el.__lsLeft) : value;
       if (shown === value) {
         return false;
       }
@@ -337,7 +355,8 @@
     near.forEach(function (n) {
       if (typeof n.el.__lsHeld.src === 'string') {
         n.el.__lsWidth = drawnWidth(n.el, n.r);
-        shownAddress(n.el.__lsHeld.src, n.el.__lsWidth);
+        n.el.__lsLeft = pageLeft(n.el, n.r);
+        shownAddress(n.el.__lsHeld.src, n.el.__lsWidth, n.el.__lsLeft);
       }
     });
     return near.length ? near[0].el : null;

@@ -57,10 +57,14 @@
 //   BM_PhotosScroll         a frame of a scroll through the 17-photo page,
 //                           every photo drawn before (a scroll step and the
 //                           whole paint of the canvas's window), against a
-//                           frame of the same
-//                           scroll of a bare view of the canvas's size
-//                           showing the same files; medians of 48 frames a
-//                           side per iteration, the median of the ratios
+//                           frame of the same scroll of a bare view of the
+//                           canvas's size showing the same files; steps of
+//                           120 px down and up within the room both pages
+//                           have, each checked to move both pages (steps);
+//                           medians of 48 frames a side per iteration, the
+//                           median of the ratios; the photos in each
+//                           window, a mean over the frames (on_screen,
+//                           bare_on_screen)
 //   BM_PhotosMemory/S       the process's peak resident size with the
 //                           20-photo page open and every photo drawn: S 0
 //                           the editor with the program's copies, S 1 a
@@ -737,25 +741,56 @@ QString AllDrawn(const QString& d) {
       .arg(d);
 }
 
-// Scrolls a page through all of its photos, then back, a frame at a time:
-// scroll(dy) moves it, and each frame paints the area showing the photos
-// (the canvas's window; the bare view whole, which is as large). Answers
-// the median time of a frame.
-template <class Scroll>
-double ScrollFrames(QWebView* view, const QRect& area, Scroll scroll) {
+// The frames of one side of the scroll: the median time of a frame, the
+// photos its window showed (a mean over the frames), and whether every step
+// moved the page by the whole step.
+struct Frames {
+  double medianMs = 0, onScreen = 0;
+  bool moved = true;
+};
+
+constexpr int kScrollStep = 120;
+constexpr int kScrollFrames = 48;
+
+// Scrolls a page down and up again, steps steps each way, until
+// kScrollFrames frames: scroll(dy) moves it and answers the distance it
+// moved, and each frame paints the area showing the photos (the canvas's
+// window; the bare view whole, which is as large). Every step stays inside
+// the page, so that each frame moves it and paints what came in.
+template <class Scroll, class Count>
+Frames ScrollFrames(QWebView* view, const QRect& area, int steps, Scroll scroll, Count onScreen) {
+  Frames f;
   std::vector<double> frames;
-  for (int pass = 0; pass < 2; ++pass)
-    for (int k = 0; k < 24; ++k) {
-      QElapsedTimer t;
-      t.start();
-      scroll(pass == 0 ? 120 : -120);
-      // Rendered, not repainted: a window the screen does not show (one
-      // view above the other) would not be painted at all.
-      QImage frame(area.size(), QImage::Format_ARGB32_Premultiplied);
-      view->render(&frame, QPoint(), QRegion(area));
-      frames.push_back(t.nsecsElapsed() / 1e6);
-    }
-  return Median(frames);
+  double shown = 0;
+  for (int k = 0; k < kScrollFrames; ++k) {
+    const int dy = (k / steps) % 2 == 0 ? kScrollStep : -kScrollStep;
+    QElapsedTimer t;
+    t.start();
+    const int moved = scroll(dy);
+    // Rendered, not repainted: a window the screen does not show (one
+    // view above the other) would not be painted at all.
+    QImage frame(area.size(), QImage::Format_ARGB32_Premultiplied);
+    view->render(&frame, QPoint(), QRegion(area));
+    frames.push_back(t.nsecsElapsed() / 1e6);
+    f.moved = f.moved && moved == dy;
+    shown += onScreen();
+  }
+  f.medianMs = Median(frames);
+  f.onScreen = shown / kScrollFrames;
+  return f;
+}
+
+// A step of dy pixels of the document d's window through script, answering
+// the distance the page moved.
+QString StepBy(const QString& d, const QString& scrollBy, int dy) {
+  return QStringLiteral("(function (w) { var y = w.pageYOffset; %2; return w.pageYOffset - y; })(%1.defaultView)")
+      .arg(d, scrollBy.arg(dy));
+}
+
+// How far the document d's window can scroll down.
+QString ScrollRoom(const QString& d) {
+  return QStringLiteral("(function (d) { return d.documentElement.scrollHeight - d.defaultView.innerHeight; })(%1)")
+      .arg(d);
 }
 
 // A scroll of the 17-photo page, every photo drawn before, against a bare
@@ -779,7 +814,8 @@ void BM_PhotosScroll(benchmark::State& state) {
   if (!h.waitFor(AllDrawn(kCanvas), 120000)) return state.SkipWithError("the canvas did not draw every photo");
   EditorHarness b;
   Show(b.view(), window);
-  if (!b.loadOnly(SeventeenBare(), nullptr) || !b.waitFor(AllDrawn(QStringLiteral("document")), 120000))
+  const QString bareDoc = QStringLiteral("document");
+  if (!b.loadOnly(SeventeenBare(), nullptr) || !b.waitFor(AllDrawn(bareDoc), 120000))
     return state.SkipWithError("the bare view did not show the photos");
   Paint(h.view());
   Paint(b.view());
@@ -787,23 +823,42 @@ void BM_PhotosScroll(benchmark::State& state) {
   const QRect canvas(qRound(h.js(QStringLiteral("LoomsteadEditor.canvas.frame().getBoundingClientRect().left")).toDouble() * zoom),
                      qRound(h.js(QStringLiteral("LoomsteadEditor.canvas.frame().getBoundingClientRect().top")).toDouble() * zoom),
                      window.width(), window.height());
+  // As many steps each way as both pages have room for.
+  const int steps = std::min(h.js(ScrollRoom(kCanvas)).toInt(), b.js(ScrollRoom(bareDoc)).toInt()) / kScrollStep;
+  if (steps < 2) return state.SkipWithError("the pages are too short to scroll");
   Pairs frames;
+  double onScreen = 0, bareOnScreen = 0;
+  bool moved = true;
   for (auto _ : state) {
     auto ours = [&]() {
-      return ScrollFrames(h.view(), canvas, [&](int dy) {
-        h.js(QStringLiteral("LoomsteadEditor.canvasScroll.scrollBy(%1)").arg(dy));
-      });
+      return ScrollFrames(
+          h.view(), canvas, steps,
+          [&](int dy) { return h.js(StepBy(kCanvas, QStringLiteral("LoomsteadEditor.canvasScroll.scrollBy(%1)"), dy)).toInt(); },
+          [&]() { return h.js(OnScreen(kCanvas)).toDouble(); });
     };
     auto bare = [&]() {
-      return ScrollFrames(b.view(), b.view()->rect(),
-                          [&](int dy) { b.js(QStringLiteral("scrollBy(0, %1)").arg(dy)); });
+      return ScrollFrames(
+          b.view(), b.view()->rect(), steps,
+          [&](int dy) { return b.js(StepBy(bareDoc, QStringLiteral("scrollBy(0, %1)"), dy)).toInt(); },
+          [&]() { return b.js(OnScreen(bareDoc)).toDouble(); });
     };
     const bool oursFirst = frames.ratios.size() % 2 == 0;
-    const double first = oursFirst ? ours() : bare();
-    const double second = oursFirst ? bare() : ours();
-    frames.add(oursFirst ? first : second, oursFirst ? second : first);
+    const Frames first = oursFirst ? ours() : bare();
+    const Frames second = oursFirst ? bare() : ours();
+    const Frames& o = oursFirst ? first : second;
+    const Frames& a = oursFirst ? second : first;
+    frames.add(o.medianMs, a.medianMs);
+    onScreen += o.onScreen;
+    bareOnScreen += a.onScreen;
+    moved = moved && o.moved && a.moved;
   }
+  // The same work on both sides: every step moved both pages.
+  if (!moved) return state.SkipWithError("a step did not move both pages by the whole step");
+  const double n = static_cast<double>(state.iterations());
   frames.report(state, "ours_frame_ms", "bare_frame_ms");
+  state.counters["on_screen"] = onScreen / n;
+  state.counters["bare_on_screen"] = bareOnScreen / n;
+  state.counters["steps"] = steps;
   state.counters["dpi"] = 96 * Density();
   state.counters["load"] = LoadAverage();
 }
