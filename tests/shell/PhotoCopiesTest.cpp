@@ -3,6 +3,8 @@
 // canvas draws the picture at (rounded up to a step), that the engine's load of a copy still being made waits for it, and
 // that a file whose bytes are not the picture its name stands for, or that
 // cannot be decoded, gets no copy (the canvas then shows its own file).
+// A copy looks as the photo scaled down whatever the JPEG's kind
+// (progressive, grey, CMYK, turned by its EXIF data, cut off).
 
 #include "EditorNetworkAccess.h"
 #include "PhotoCopies.h"
@@ -16,6 +18,7 @@
 #include <QJsonObject>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
@@ -25,6 +28,8 @@
 #include <cmath>
 #include <memory>
 #include <string>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -50,6 +55,74 @@ QImage Picture(int width, int height, bool transparent) {
   painter.setBrush(gradient);
   painter.drawEllipse(0, 0, width, height);
   return image;
+}
+
+// A JPEG written with the given writer options: progressive, or grey.
+std::string Jpeg(const QImage& image, bool progressive) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "JPG");
+  writer.setProgressiveScanWrite(progressive);
+  writer.write(image);
+  return bytes.toStdString();
+}
+
+// A CMYK JPEG as print programs write it (inverted, with Adobe's marker),
+// whose ink makes image's colours.
+std::string CmykJpeg(const QImage& image) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = static_cast<JDIMENSION>(image.width());
+  info.image_height = static_cast<JDIMENSION>(image.height());
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> line(static_cast<size_t>(image.width()) * 4);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb rgb = image.pixel(x, y);
+      unsigned char* ink = &line[static_cast<size_t>(x) * 4];
+      ink[0] = static_cast<unsigned char>(qRed(rgb));
+      ink[1] = static_cast<unsigned char>(qGreen(rgb));
+      ink[2] = static_cast<unsigned char>(qBlue(rgb));
+      ink[3] = 255;
+    }
+    JSAMPROW row = line.data();
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string bytes(reinterpret_cast<const char*>(out), size);
+  free(out);
+  return bytes;
+}
+
+// A JPEG whose EXIF data says the camera was turned (orientation 6).
+std::string Turned(const std::string& jpeg) {
+  const std::string tiff = std::string("II*\0", 4) + picturetest::Le32(8) + picturetest::Le16(1) +
+                           picturetest::Le16(0x0112) + picturetest::Le16(3) + picturetest::Le32(1) +
+                           picturetest::Le16(6) + picturetest::Le16(0) + picturetest::Le32(0);
+  return jpeg.substr(0, 2) + picturetest::JpegSegment(0xe1, std::string("Exif\0\0", 6) + tiff) + jpeg.substr(2);
+}
+
+// The mean difference of two pictures of one size, in levels of a channel.
+double MeanDifference(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+  double sum = 0;
+  for (int row = 0; row < x.height(); ++row)
+    for (int col = 0; col < x.width(); ++col) {
+      const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+    }
+  return sum / (3.0 * x.width() * x.height());
 }
 
 class PhotoCopiesTest : public ::testing::Test {
@@ -209,6 +282,44 @@ TEST_F(PhotoCopiesTest, MakesTheCopyAsWideAsThePictureIsDrawnInDevicePixels) {
   }
   EXPECT_EQ(copies.madeCount(), 6) << "one copy a width: 400, 800, 425, 359, 424 and 1760";
   EXPECT_EQ(QDir(copies.folder()).entryList(QDir::Files).size(), 6);
+}
+
+// A copy looks as the photo itself scaled down by the image reader would:
+// the same orientation and colours, whatever the JPEG's kind and size.
+TEST_F(PhotoCopiesTest, CopiesLookLikeTheirPhotoScaledDown) {
+  const QImage picture = Picture(2000, 1500, false);
+  const std::string baseline = Jpeg(picture, false);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int drawnWidth;  // device pixels
+    QSize copy;
+  } cases[] = {
+      {"a photo a quarter as wide: decoded at 2/8", baseline, 500, QSize(512, 384)},
+      {"decoded at 3/8, then smoothed down", baseline, 700, QSize(768, 576)},
+      {"decoded at 5/8", baseline, 1100, QSize(1280, 960)},
+      {"an odd size", Jpeg(Picture(1999, 1333, false), false), 700, QSize(768, 512)},
+      {"a tall photo", Jpeg(Picture(1200, 2400, false), false), 300, QSize(512, 1024)},
+      {"a progressive JPEG", Jpeg(picture, true), 700, QSize(768, 576)},
+      {"a grey JPEG", Jpeg(picture.convertToFormat(QImage::Format_Grayscale8), false), 700, QSize(768, 576)},
+      {"a CMYK JPEG", CmykJpeg(picture), 700, QSize(768, 576)},
+      {"a photo the camera says was turned", Turned(baseline), 700, QSize(768, 576)},
+      {"a photo cut off in its data: the rest grey, as before", baseline.substr(0, baseline.size() * 2 / 3), 700,
+       QSize(768, 576)},
+  };
+  PhotoCopies copies(m_layout, 2048);
+  EditorNetworkAccess access(&copies, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString src = put(c.bytes, picturetest::PictureName(c.bytes, "jpg"));
+    const QString address = copies.addressFor(src, c.drawnWidth);
+    ASSERT_FALSE(address.isEmpty());
+    const QImage copy = QImage::fromData(load(access, address));
+    ASSERT_EQ(copy.size(), c.copy);
+    const QImage whole = QImage::fromData(QByteArray::fromStdString(c.bytes));
+    ASSERT_FALSE(whole.isNull());
+    EXPECT_LT(MeanDifference(copy, whole.scaled(c.copy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)), 2.5);
+  }
 }
 
 }  // namespace
