@@ -295,17 +295,17 @@ TEST_F(PhotoCopiesTest, CopiesLookLikeTheirPhotoScaledDown) {
     int drawnWidth;  // device pixels
     QSize copy;
   } cases[] = {
-      {"a photo a quarter as wide: decoded at 2/8", baseline, 500, QSize(512, 384)},
-      {"decoded at 3/8, then smoothed down", baseline, 700, QSize(768, 576)},
-      {"decoded at 5/8", baseline, 1100, QSize(1280, 960)},
-      {"an odd size", Jpeg(Picture(1999, 1333, false), false), 700, QSize(768, 512)},
-      {"a tall photo", Jpeg(Picture(1200, 2400, false), false), 300, QSize(512, 1024)},
-      {"a progressive JPEG", Jpeg(picture, true), 700, QSize(768, 576)},
-      {"a grey JPEG", Jpeg(picture.convertToFormat(QImage::Format_Grayscale8), false), 700, QSize(768, 576)},
-      {"a CMYK JPEG", CmykJpeg(picture), 700, QSize(768, 576)},
-      {"a photo the camera says was turned", Turned(baseline), 700, QSize(768, 576)},
+      {"a photo a quarter as wide", baseline, 500, QSize(500, 375)},
+      {"a third as wide", baseline, 700, QSize(700, 525)},
+      {"a little over half as wide", baseline, 1100, QSize(1100, 825)},
+      {"an odd size", Jpeg(Picture(1999, 1333, false), false), 700, QSize(700, 467)},
+      {"a tall photo", Jpeg(Picture(1200, 2400, false), false), 300, QSize(300, 600)},
+      {"a progressive JPEG", Jpeg(picture, true), 700, QSize(700, 525)},
+      {"a grey JPEG", Jpeg(picture.convertToFormat(QImage::Format_Grayscale8), false), 700, QSize(700, 525)},
+      {"a CMYK JPEG", CmykJpeg(picture), 700, QSize(700, 525)},
+      {"a photo the camera says was turned", Turned(baseline), 700, QSize(700, 525)},
       {"a photo cut off in its data: the rest grey, as before", baseline.substr(0, baseline.size() * 2 / 3), 700,
-       QSize(768, 576)},
+       QSize(700, 525)},
   };
   PhotoCopies copies(m_layout, 2048);
   EditorNetworkAccess access(&copies, nullptr);
