@@ -10,7 +10,6 @@
 #include "buscodes/LoggerControllerCodes.h"
 #include "platform/Paths.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
@@ -190,13 +189,11 @@ bool MyWebViewDelegate::drawFrame() {
 }
 
 void MyWebViewDelegate::updateLoading() {
-  // Keep the spinner turning while long work runs on this thread, but take
-  // no user input: a click must not start a second flow inside a half-done
-  // one. Events run only when a frame was due: steps that come close
-  // together (the page-ready step makes three) do not stop the work each
-  // time. The label is opaque, so what they paint is the label alone, not
-  // the page being loaded under it.
-  if (drawFrame()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // Keeps the spinner turning while long work runs on this thread: the new
+  // frame is painted at once, on the opaque label alone. No event runs here,
+  // so nothing queued (a timer or a style sheet of the page, a paint of the
+  // page under the label, a click) runs in the middle of the work.
+  if (drawFrame()) m_loadingLabel->repaint();
 }
 
 void MyWebViewDelegate::startLoadingAnimation() {
