@@ -189,11 +189,13 @@ bool MyWebViewDelegate::drawFrame() {
 }
 
 void MyWebViewDelegate::updateLoading() {
-  // Keeps the spinner turning while long work runs on this thread: the new
-  // frame is painted at once, on the opaque label alone. No event runs here,
-  // so nothing queued (a timer or a style sheet of the page, a paint of the
-  // page under the label, a click) runs in the middle of the work.
-  if (drawFrame()) m_loadingLabel->repaint();
+  // A step between two pieces of work: the next frame goes into the label,
+  // painted with the label alone (it is opaque) when the event loop turns
+  // again, as the timer's frames are. Nothing is painted or run here: a
+  // paint in the middle of the work painted the window's every dirty
+  // widget, and events run here (a timer or a style sheet of the page, a
+  // click) ran in the middle of the work.
+  drawFrame();
 }
 
 void MyWebViewDelegate::startLoadingAnimation() {
