@@ -93,6 +93,8 @@ std::string WebBrowser::SendMessage(const std::string& params) {
 std::string WebBrowser::ScaledPicture(const std::string& params) { return m_copies->answer(params); }
 
 std::string WebBrowser::LoadEditor(const std::string&) {
+  // The first load finds the engine's caches empty: nothing to clear.
+  const bool loadedBefore = m_editorLoaded;
   m_editorLoaded = true;
   m_bridge->startLoadingAnimation();
   const std::string pagePath = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder) + "/editor/index.html";
@@ -100,8 +102,10 @@ std::string WebBrowser::LoadEditor(const std::string&) {
   read["path"] = pagePath;
   const Json::Value file = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kGetFileContents, read));
 
-  QWebSettings::clearIconDatabase();
-  QWebSettings::clearMemoryCaches();
+  if (loadedBefore) {
+    QWebSettings::clearIconDatabase();
+    QWebSettings::clearMemoryCaches();
+  }
 
   const QString path = QString::fromUtf8(pagePath.data(), static_cast<int>(pagePath.size()));
   if (!json::GetBool(file, "sucess")) {
