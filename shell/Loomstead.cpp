@@ -78,6 +78,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <QtWebKit/QWebSettings>
@@ -277,10 +278,11 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   m_webBrowser = new WebBrowser(m_dispatcher, m_ui->_webView, m_ui->_waitingLabel);
   attach(webbrowser::kId, m_webBrowser);
 
-  // The project settings dialog serves the settings and the cloud log-in.
-  m_settingsDialog = new SettingsDelegate(m_dispatcher, this);
-  attach(projectsettings::kId, new Settings(m_dispatcher, m_settingsDialog));
-  attach(qvaultlogin::kId, new QVaultLogIn(m_dispatcher, m_settingsDialog));
+  // The project settings dialog serves the settings and the cloud log-in;
+  // it is made right after the start (or when first needed before then).
+  attach(projectsettings::kId, new Settings(m_dispatcher, [this] { return settingsDialog(); }));
+  attach(qvaultlogin::kId, new QVaultLogIn(m_dispatcher, [this] { return settingsDialog(); }));
+  afterStart([this] { settingsDialog(); });
   attach(mainwindow::kId, new MainWindow(m_dispatcher, this, m_ui->menuOpen_Recents));
   m_preferencesDialog = new PreferencesDelegate(m_dispatcher, this);
   attach(preferencesui::kId, new Preferences(m_dispatcher, m_preferencesDialog));
@@ -432,6 +434,12 @@ void Loomstead::showGetStartedWhenStarted() {
 SplashDelegate* Loomstead::splashDialog() {
   if (!m_splashDialog) m_splashDialog = new SplashDelegate(m_dispatcher, this);
   return m_splashDialog;
+}
+
+SettingsDelegate* Loomstead::settingsDialog() {
+  if (!m_settingsDialog && QThread::currentThread() == thread())
+    m_settingsDialog = new SettingsDelegate(m_dispatcher, this);
+  return m_settingsDialog;
 }
 
 DevelopDelegate* Loomstead::developDialog() {
