@@ -219,11 +219,9 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   m_ui->setupUi(this);
   m_actionBoxShown = false;
 
-  // The editor page is laid out for 96 DPI.
-  m_ui->_webView->setZoomFactor(screenfit::Scale(m_ui->_webView));
-  QWebSettings* settings = m_ui->_webView->settings();
-  settings->setAttribute(QWebSettings::AutoLoadImages, true);
-  settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
+  // The view's zoom and settings go to the editor's own page, which the
+  // web-browser receiver makes below: asked for them now, the view would
+  // make a page of its own first, only to drop it.
   m_ui->_webView->installEventFilter(this);
   m_ui->_webView->setAcceptDrops(false);
 
@@ -277,6 +275,11 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   // Copies the editor into the working folder and publishes the bridge.
   m_webBrowser = new WebBrowser(m_dispatcher, m_ui->_webView, m_ui->_waitingLabel);
   attach(webbrowser::kId, m_webBrowser);
+  // The editor page is laid out for 96 DPI.
+  m_ui->_webView->setZoomFactor(screenfit::Scale(m_ui->_webView));
+  QWebSettings* settings = m_ui->_webView->settings();
+  settings->setAttribute(QWebSettings::AutoLoadImages, true);
+  settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
 
   // The project settings dialog serves the settings and the cloud log-in;
   // it is made right after the start (or when first needed before then).

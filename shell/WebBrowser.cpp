@@ -32,8 +32,10 @@ WebBrowser::WebBrowser(DispatcherManager* dispatcher, QWebView* webView, QLabel*
   m_copies->setScale([this]() { return m_webView->zoomFactor() * m_webView->devicePixelRatioF(); });
   m_page->setNetworkAccessManager(new EditorNetworkAccess(m_copies, m_page));
   // A new page starts at zoom 1: it keeps the zoom the window gave the
-  // view for the screen's density.
-  const qreal zoom = m_webView->zoomFactor();
+  // view's page for the screen's density, when the view has a page yet (a
+  // view asked for its zoom makes one).
+  const bool hadPage = m_webView->findChild<QWebPage*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+  const qreal zoom = hadPage ? m_webView->zoomFactor() : 1.0;
   m_webView->setPage(m_page);
   m_webView->setZoomFactor(zoom);
   QWebSettings* settings = m_page->settings();
