@@ -289,7 +289,7 @@ bool SettingsHelper::Init(const std::string& appName, const std::string& appVers
 
   // The application's registration (on a first start its row, its version
   // and the seed's rule tables dropped) is one transaction: one journal and
-  // one round of syncs, not one per statement. Nothing written, nothing
+  // one set of syncs, not one per statement. Nothing written, nothing
   // synced.
   const bool batched = m_db->ExecDML("BEGIN TRANSACTION");
   auto fail = [&]() {
