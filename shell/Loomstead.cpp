@@ -78,6 +78,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 #include <QtWebKit/QWebSettings>
@@ -218,11 +219,9 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   m_ui->setupUi(this);
   m_actionBoxShown = false;
 
-  // The editor page is laid out for 96 DPI.
-  m_ui->_webView->setZoomFactor(screenfit::Scale(m_ui->_webView));
-  QWebSettings* settings = m_ui->_webView->settings();
-  settings->setAttribute(QWebSettings::AutoLoadImages, true);
-  settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
+  // The view's zoom and settings go to the editor's own page, which the
+  // web-browser receiver makes below: asked for them now, the view would
+  // make a page of its own first, only to drop it.
   m_ui->_webView->installEventFilter(this);
   m_ui->_webView->setAcceptDrops(false);
 
@@ -276,11 +275,17 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   // Copies the editor into the working folder and publishes the bridge.
   m_webBrowser = new WebBrowser(m_dispatcher, m_ui->_webView, m_ui->_waitingLabel);
   attach(webbrowser::kId, m_webBrowser);
+  // The editor page is laid out for 96 DPI.
+  m_ui->_webView->setZoomFactor(screenfit::Scale(m_ui->_webView));
+  QWebSettings* settings = m_ui->_webView->settings();
+  settings->setAttribute(QWebSettings::AutoLoadImages, true);
+  settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
 
-  // The project settings dialog serves the settings and the cloud log-in.
-  m_settingsDialog = new SettingsDelegate(m_dispatcher, this);
-  attach(projectsettings::kId, new Settings(m_dispatcher, m_settingsDialog));
-  attach(qvaultlogin::kId, new QVaultLogIn(m_dispatcher, m_settingsDialog));
+  // The project settings dialog serves the settings and the cloud log-in;
+  // it is made right after the start (or when first needed before then).
+  attach(projectsettings::kId, new Settings(m_dispatcher, [this] { return settingsDialog(); }));
+  attach(qvaultlogin::kId, new QVaultLogIn(m_dispatcher, [this] { return settingsDialog(); }));
+  afterStart([this] { settingsDialog(); });
   attach(mainwindow::kId, new MainWindow(m_dispatcher, this, m_ui->menuOpen_Recents));
   m_preferencesDialog = new PreferencesDelegate(m_dispatcher, this);
   attach(preferencesui::kId, new Preferences(m_dispatcher, m_preferencesDialog));
@@ -432,6 +437,12 @@ void Loomstead::showGetStartedWhenStarted() {
 SplashDelegate* Loomstead::splashDialog() {
   if (!m_splashDialog) m_splashDialog = new SplashDelegate(m_dispatcher, this);
   return m_splashDialog;
+}
+
+SettingsDelegate* Loomstead::settingsDialog() {
+  if (!m_settingsDialog && QThread::currentThread() == thread())
+    m_settingsDialog = new SettingsDelegate(m_dispatcher, this);
+  return m_settingsDialog;
 }
 
 DevelopDelegate* Loomstead::developDialog() {

@@ -16,6 +16,7 @@
 
 #include <json/value.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
@@ -74,7 +75,9 @@ class Loomstead : public QMainWindow {
 
   // The dialogs the window shows itself, and the run-time parts of its tool
   // bar.
-  SettingsDelegate* settingsDialog() const { return m_settingsDialog; }
+  // Made on the GUI thread when first asked for, or right after the start;
+  // asked on another thread before then: null.
+  SettingsDelegate* settingsDialog();
   PreferencesDelegate* preferencesDialog() const { return m_preferencesDialog; }
   // Dialogs nobody sees at start are built when first asked for.
   SplashDelegate* splashDialog();
@@ -267,7 +270,7 @@ class Loomstead : public QMainWindow {
   FileSystem* m_fileSystem = nullptr;
   WebBrowser* m_webBrowser = nullptr;
 
-  SettingsDelegate* m_settingsDialog = nullptr;
+  std::atomic<SettingsDelegate*> m_settingsDialog{nullptr};
   PreferencesDelegate* m_preferencesDialog = nullptr;
   DevelopDelegate* m_developDialog = nullptr;
   SplashDelegate* m_splashDialog = nullptr;

@@ -536,9 +536,10 @@ void Loomstead::goToPropertiesPanelAction() {
 
 void Loomstead::showSettingsWindow() {
   BusCall(m_dispatcher, projectsettings::kId, projectsettings::kShowSettings);
-  if (!m_settingsDialog) return;
-  m_settingsDialog->loadGeneralPage();
-  m_settingsDialog->exec();
+  SettingsDelegate* dialog = settingsDialog();
+  if (!dialog) return;
+  dialog->loadGeneralPage();
+  dialog->exec();
 }
 
 void Loomstead::showPreferencesWindow() {

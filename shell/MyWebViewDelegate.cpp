@@ -10,7 +10,6 @@
 #include "buscodes/LoggerControllerCodes.h"
 #include "platform/Paths.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
@@ -190,13 +189,13 @@ bool MyWebViewDelegate::drawFrame() {
 }
 
 void MyWebViewDelegate::updateLoading() {
-  // Keep the spinner turning while long work runs on this thread, but take
-  // no user input: a click must not start a second flow inside a half-done
-  // one. Events run only when a frame was due: steps that come close
-  // together (the page-ready step makes three) do not stop the work each
-  // time. The label is opaque, so what they paint is the label alone, not
-  // the page being loaded under it.
-  if (drawFrame()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // A step between two pieces of work: the next frame goes into the label,
+  // painted with the label alone (it is opaque) when the event loop turns
+  // again, as the timer's frames are. Nothing is painted or run here: a
+  // paint in the middle of the work painted the window's every dirty
+  // widget, and events run here (a timer or a style sheet of the page, a
+  // click) ran in the middle of the work.
+  drawFrame();
 }
 
 void MyWebViewDelegate::startLoadingAnimation() {

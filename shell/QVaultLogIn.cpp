@@ -25,7 +25,10 @@ void CallSlot(SettingsDelegate* dialog, const std::atomic<bool>& quitting, const
 }  // namespace
 
 QVaultLogIn::QVaultLogIn(DispatcherManager* dispatcher, SettingsDelegate* dialog)
-    : IQVaultLogIn(dispatcher), m_dialog(dialog), m_quitting(std::make_shared<std::atomic<bool>>(false)) {
+    : QVaultLogIn(dispatcher, [held = QPointer<SettingsDelegate>(dialog)] { return held.data(); }) {}
+
+QVaultLogIn::QVaultLogIn(DispatcherManager* dispatcher, std::function<SettingsDelegate*()> dialog)
+    : IQVaultLogIn(dispatcher), m_dialog(std::move(dialog)), m_quitting(std::make_shared<std::atomic<bool>>(false)) {
   qRegisterMetaType<std::string>("std::string");
   if (QCoreApplication* app = QCoreApplication::instance()) {
     auto quitting = m_quitting;
@@ -36,14 +39,14 @@ QVaultLogIn::QVaultLogIn(DispatcherManager* dispatcher, SettingsDelegate* dialog
 QVaultLogIn::~QVaultLogIn() = default;
 
 void QVaultLogIn::ShowLoggedUser(const std::string& email) {
-  CallSlot(m_dialog.data(), *m_quitting, "setLoggedUser", Q_ARG(std::string, email));
-  CallSlot(m_dialog.data(), *m_quitting, "loadQvaultLoggedPage");
-  CallSlot(m_dialog.data(), *m_quitting, "resetQvaultData");
+  CallSlot(m_dialog(), *m_quitting, "setLoggedUser", Q_ARG(std::string, email));
+  CallSlot(m_dialog(), *m_quitting, "loadQvaultLoggedPage");
+  CallSlot(m_dialog(), *m_quitting, "resetQvaultData");
 }
 
 void QVaultLogIn::AddUserSite(const std::string& slug, const std::string& siteUrl) {
   // The dialog takes the address first.
-  CallSlot(m_dialog.data(), *m_quitting, "addSlug", Q_ARG(std::string, siteUrl), Q_ARG(std::string, slug));
+  CallSlot(m_dialog(), *m_quitting, "addSlug", Q_ARG(std::string, siteUrl), Q_ARG(std::string, slug));
 }
 
-void QVaultLogIn::FinishUserSites() { CallSlot(m_dialog.data(), *m_quitting, "updateSlugsData"); }
+void QVaultLogIn::FinishUserSites() { CallSlot(m_dialog(), *m_quitting, "updateSlugsData"); }

@@ -13,6 +13,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class SettingsDelegate;
@@ -20,6 +21,9 @@ class SettingsDelegate;
 class QVaultLogIn : public IQVaultLogIn {
  public:
   QVaultLogIn(DispatcherManager* dispatcher, SettingsDelegate* dialog);
+  // The dialog as made so far: asked on the calling thread, so off the GUI
+  // thread it never makes one (null: the update is dropped).
+  QVaultLogIn(DispatcherManager* dispatcher, std::function<SettingsDelegate*()> dialog);
   ~QVaultLogIn() override;
 
   void ShowLoggedUser(const std::string& email) override;
@@ -27,6 +31,6 @@ class QVaultLogIn : public IQVaultLogIn {
   void FinishUserSites() override;
 
  private:
-  QPointer<SettingsDelegate> m_dialog;
+  std::function<SettingsDelegate*()> m_dialog;
   std::shared_ptr<std::atomic<bool>> m_quitting;
 };

@@ -12,7 +12,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-Settings::Settings(DispatcherManager* dispatcher, SettingsDelegate* dialog) : ISettings(dispatcher), m_dialog(dialog) {}
+Settings::Settings(DispatcherManager* dispatcher, SettingsDelegate* dialog)
+    : Settings(dispatcher, [dialog] { return dialog; }) {}
+
+Settings::Settings(DispatcherManager* dispatcher, std::function<SettingsDelegate*()> dialog)
+    : ISettings(dispatcher), m_dialog(std::move(dialog)) {}
 
 Settings::~Settings() = default;
 
@@ -26,17 +30,17 @@ std::string Settings::SetSettingsUI(const std::string& params) {
     ReportError("Missing param on SetSettingsUI");
     return std::string();
   }
-  Ui_SettingsForm* ui = m_dialog->form();
+  Ui_SettingsForm* ui = dialog()->form();
   ui->layoutNameField->setText(QString::fromStdString(json::GetString(in, "layout_name")));
   ui->userEmailField->setText(QString::fromStdString(json::GetString(in, "user_email")));
   ui->userPasswordField->setText(QString::fromStdString(json::GetString(in, "user_pass")));
   ui->lastValidCredentialsCheckbox->setChecked(json::GetBool(in, "remember_qvault"));
   if (!json::GetString(in, "user_pass").empty()) {
-    m_dialog->setSelectedSite(json::GetString(in, "slug_id"));
+    dialog()->setSelectedSite(json::GetString(in, "slug_id"));
   } else {
     // Without a stored password there is nobody signed in.
-    m_dialog->setShowLogged(false);
-    m_dialog->loadQvaultLoginPage();
+    dialog()->setShowLogged(false);
+    dialog()->loadQvaultLoginPage();
   }
   const bool flat = json::GetBool(in, "useFlatModel");
   ui->radioButton_flat->setChecked(flat);
@@ -56,12 +60,12 @@ std::string Settings::SetSettingsUI(const std::string& params) {
 
 std::string Settings::GetSettingsUI(const std::string&) {
   // Nothing to apply from a dialog the user is not looking at.
-  if (!m_dialog->isVisible()) return std::string();
-  Ui_SettingsForm* ui = m_dialog->form();
+  if (!dialog()->isVisible()) return std::string();
+  Ui_SettingsForm* ui = dialog()->form();
   Json::Value out(Json::objectValue);
   out["layout_name"] = ui->layoutNameField->text().toUtf8().toStdString();
   out["user_email"] = ui->userEmailField->text().toUtf8().toStdString();
-  out["slug_id"] = m_dialog->selectedSite();
+  out["slug_id"] = dialog()->selectedSite();
   out["useFlatModel"] = ui->radioButton_flat->isChecked();
   Json::Value components(Json::arrayValue);
   const std::string current = framework();
@@ -80,21 +84,21 @@ std::string Settings::GetSettingsUI(const std::string&) {
 
 std::string Settings::RefreshFrameworkOptions(const std::string&) {
   const bool quernstone = framework() == "quernstone";
-  m_dialog->form()->frame_quernstone->setVisible(quernstone);
-  m_dialog->form()->frame_bootstrap->setVisible(!quernstone);
+  dialog()->form()->frame_quernstone->setVisible(quernstone);
+  dialog()->form()->frame_bootstrap->setVisible(!quernstone);
   return std::string();
 }
 
 void Settings::ShowSettingsAtView(int view) {
   SelectSettingsView(view);
-  m_dialog->exec();
+  dialog()->exec();
 }
 
 void Settings::SelectSettingsView(int view) {
   if (view == projectsettings::kViewGeneral)
-    m_dialog->loadGeneralPage();
+    dialog()->loadGeneralPage();
   else if (view == projectsettings::kViewQVault)
-    m_dialog->loadQvaultLoginPage();
+    dialog()->loadQvaultLoginPage();
 }
 
 bool Settings::HasFrameworkComponent(const std::string& name) {

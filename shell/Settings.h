@@ -6,11 +6,15 @@
 
 #include "interfaces/ISettings.h"
 
+#include <functional>
+
 class SettingsDelegate;
 
 class Settings : public ISettings {
  public:
   Settings(DispatcherManager* dispatcher, SettingsDelegate* dialog);
+  // The dialog made when first asked for.
+  Settings(DispatcherManager* dispatcher, std::function<SettingsDelegate*()> dialog);
   ~Settings() override;
 
   std::string SetSettingsUI(const std::string& params) override;            // 18103
@@ -22,6 +26,7 @@ class Settings : public ISettings {
 
  private:
   std::string framework() const;
+  SettingsDelegate* dialog() const { return m_dialog(); }
 
-  SettingsDelegate* m_dialog;
+  std::function<SettingsDelegate*()> m_dialog;
 };

@@ -32,8 +32,10 @@ WebBrowser::WebBrowser(DispatcherManager* dispatcher, QWebView* webView, QLabel*
   m_copies->setScale([this]() { return m_webView->zoomFactor() * m_webView->devicePixelRatioF(); });
   m_page->setNetworkAccessManager(new EditorNetworkAccess(m_copies, m_page));
   // A new page starts at zoom 1: it keeps the zoom the window gave the
-  // view for the screen's density.
-  const qreal zoom = m_webView->zoomFactor();
+  // view's page for the screen's density, when the view has a page yet (a
+  // view asked for its zoom makes one).
+  const bool hadPage = m_webView->findChild<QWebPage*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+  const qreal zoom = hadPage ? m_webView->zoomFactor() : 1.0;
   m_webView->setPage(m_page);
   m_webView->setZoomFactor(zoom);
   QWebSettings* settings = m_page->settings();
@@ -93,6 +95,8 @@ std::string WebBrowser::SendMessage(const std::string& params) {
 std::string WebBrowser::ScaledPicture(const std::string& params) { return m_copies->answer(params); }
 
 std::string WebBrowser::LoadEditor(const std::string&) {
+  // The first load finds the engine's caches empty: nothing to clear.
+  const bool loadedBefore = m_editorLoaded;
   m_editorLoaded = true;
   m_bridge->startLoadingAnimation();
   const std::string pagePath = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder) + "/editor/index.html";
@@ -100,8 +104,10 @@ std::string WebBrowser::LoadEditor(const std::string&) {
   read["path"] = pagePath;
   const Json::Value file = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kGetFileContents, read));
 
-  QWebSettings::clearIconDatabase();
-  QWebSettings::clearMemoryCaches();
+  if (loadedBefore) {
+    QWebSettings::clearIconDatabase();
+    QWebSettings::clearMemoryCaches();
+  }
 
   const QString path = QString::fromUtf8(pagePath.data(), static_cast<int>(pagePath.size()));
   if (!json::GetBool(file, "sucess")) {

@@ -164,6 +164,10 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
           .arg(JsString(starter));
   QWebFrame* frame = signPage->mainFrame();
   QObject::connect(frame, &QWebFrame::loadFinished, [=, &standInMs](bool) {
+    // The engine's own start of the page's first script (the script engine,
+    // its media framework) is counted: the program pays it too, in its
+    // first call into the page. Only the stand-in's scripts are timed.
+    frame->evaluateJavaScript(QStringLiteral("0"));
     QElapsedTimer standIn;
     standIn.start();
     frame->evaluateJavaScript(ReadText(standInDir + QStringLiteral("/fixtures.js")));

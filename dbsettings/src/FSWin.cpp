@@ -29,8 +29,17 @@ int FSWin::GetFileSize(const std::string& path) {
 
 bool FSWin::CopyFile(const std::string& source, const std::string& target) {
   // An interrupted copy must never leave a broken database under the final
-  // name: a non-empty file there is never replaced again.
-  return platform::SafeCopyFile(source, target, nullptr, 0600);
+  // name: a non-empty file there is never replaced again. The copy is the
+  // seed alone, made again whenever it is missing or empty, and the first
+  // transaction that follows it on every first start (the application's
+  // registration) syncs the file and its folder before anything of the
+  // user's is in it: the copy itself is not synced.
+  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const bool copied = platform::SafeCopyFrom(in, source, target, nullptr, 0600, platform::LinkAtTarget::Follow,
+                                             platform::SafeFlush::Unsynced);
+  close(in);
+  return copied;
 }
 
 bool FSWin::PreparePath(std::string& path) { return true; }

@@ -287,6 +287,15 @@ bool SettingsHelper::Init(const std::string& appName, const std::string& appVers
     migrated = true;
   }
 
+  // The application's registration (on a first start its row, its version
+  // and the seed's rule tables dropped) is one transaction: one journal and
+  // one set of syncs, not one per statement. Nothing written, nothing
+  // synced.
+  const bool batched = m_db->ExecDML("BEGIN TRANSACTION");
+  auto fail = [&]() {
+    if (batched) m_db->ExecDML("ROLLBACK TRANSACTION");
+    return false;
+  };
   m_appRow->Load();
   m_appVersion = m_appRow->GetAppVersion();
   if (m_appVersion.empty()) {
@@ -299,13 +308,17 @@ bool SettingsHelper::Init(const std::string& appName, const std::string& appVers
   // IDApp -1, mixed with nobody's and never found again.
   if (m_idApp == -1) {
     m_lastError = "Failed to register the application in the settings database.";
-    return false;
+    return fail();
   }
 
   if (migrated || m_appVersion < appVersion) {
     OnUpgrade();
     m_appRow->SetAppVersion(appVersion);
-    if (!DropModelTables()) return false;
+    if (!DropModelTables()) return fail();
+  }
+  if (batched && !CommitOrRollBack(m_db)) {
+    m_lastError = "Failed to register the application in the settings database.";
+    return false;
   }
 
   m_initialized = true;

@@ -836,3 +836,59 @@ TEST_F(EditorEndToEnd, ADialogRightAfterAPictureIsChosenLeavesTheProjectWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// At each hiding of the spinner: the framework's style sheets of the canvas
+// loaded, of all ("8/8").
+class SheetsWhenSpinnerGoes : public QObject {
+ public:
+  SheetsWhenSpinnerGoes(Loomstead& window) : QObject(window.ui()->_waitingLabel), m_window(window) {
+    window.ui()->_waitingLabel->installEventFilter(this);
+  }
+  std::vector<std::string> seen;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide && m_window.isVisible())
+      seen.push_back(programtest::RunInPage(m_window, QStringLiteral(
+                                                          "(function () { var d = window.LoomsteadEditor && "
+                                                          "LoomsteadEditor.canvas.document(); if (!d) { return 'none'; }"
+                                                          " var l = d.querySelectorAll('link[data-ls-fw]');"
+                                                          " return Array.prototype.filter.call(l, function (x) {"
+                                                          " return x.sheet !== null; }).length + '/' + l.length; })()"))
+                         .toString()
+                         .toStdString());
+    return false;
+  }
+
+ private:
+  Loomstead& m_window;
+};
+
+}  // namespace
+
+// The spinner goes once the canvas can be drawn and clicked: until its
+// style sheets have loaded the engine draws nothing of it and a double
+// click reaches only its root. The start and a project opened again both
+// once stopped the spinner before the sheets were in, which only the events
+// the spinner's steps ran used to hide.
+TEST_F(EditorEndToEnd, TheSpinnerGoesOnceTheCanvasHasItsStyleSheets) {
+  EditorApp();
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  DispatcherManager* d = window.dispatcher();
+  auto* sheets = new SheetsWhenSpinnerGoes(window);
+  ASSERT_TRUE(showStarted(window)) << "the editor did not start";
+  if (GetStartedDelegate* welcome = programtest::Shown<GetStartedDelegate>()) welcome->normalStart();
+  const std::string file = save(d, "sheets.wvxp");
+  js(window, QStringLiteral("window.lsBefore = true;"));
+  Json::Value open(Json::objectValue);
+  open["path"] = file;
+  BusCall(d, 10000, 10107, open);
+  BusCall(d, 11000, 11112, std::string());
+  ASSERT_TRUE(qttest::WaitFor(
+      [&] { return !js(window, QStringLiteral("!!window.lsBefore")).toBool() && pageStarted(window); }));
+  ASSERT_EQ(sheets->seen.size(), 2u);
+  EXPECT_EQ(sheets->seen[0], "8/8") << "at the start";
+  EXPECT_EQ(sheets->seen[1], "8/8") << "with the project opened again";
+}

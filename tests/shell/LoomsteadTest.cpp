@@ -9,6 +9,7 @@
 #include "DispatcherManager.h"
 #include "GetStartedDelegate.h"
 #include "Loomstead.h"
+#include "SettingsDelegate.h"
 #include "WindowGeometry.h"
 #include "LoomsteadUi.h"
 #include "MyWebViewDelegate.h"
@@ -232,6 +233,8 @@ TEST_F(LoomsteadTest, TheStartsLastStepsFollowTheEditorAndPrecedeGetStarted) {
   Loomstead window(QStringList{QStringLiteral("loomstead")});
   EXPECT_FALSE(window.isStartFinished());
   EXPECT_EQ(LayoutsLoaded(window), 0u);
+  // The project settings dialog too comes after the editor.
+  EXPECT_EQ(window.findChild<SettingsDelegate*>(), nullptr);
 
   window.show();
   ASSERT_TRUE(qttest::WaitFor([&] { return window.webBrowser()->bridge()->isEditorDocument(); }));
@@ -242,12 +245,27 @@ TEST_F(LoomsteadTest, TheStartsLastStepsFollowTheEditorAndPrecedeGetStarted) {
   ASSERT_TRUE(qttest::WaitFor([&] { return window.isStartFinished(); }));
   EXPECT_LT(indexOf("spinner stopped"), indexOf("finish start"));
   EXPECT_EQ(LayoutsLoaded(window), 1u);
+  EXPECT_NE(window.findChild<SettingsDelegate*>(), nullptr);
   EXPECT_TRUE(qttest::WaitFor([] {
     for (QWidget* top : QApplication::topLevelWidgets())
       if (qobject_cast<GetStartedDelegate*>(top) && top->isVisible()) return true;
     return false;
   }));
   EXPECT_FALSE(getStartedBeforeFinish);
+}
+
+// The project settings dialog asked for before the start has finished is
+// made there and then, once: its receivers and the menu share it.
+TEST_F(LoomsteadTest, TheSettingsDialogAskedForEarlyIsMadeAtOnce) {
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  ASSERT_FALSE(window.isStartFinished());
+  ASSERT_EQ(window.findChild<SettingsDelegate*>(), nullptr);
+  BusCall(window.dispatcher(), 18000, 18105, std::string());
+  SettingsDelegate* dialog = window.findChild<SettingsDelegate*>();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(window.settingsDialog(), dialog);
+  window.finishStart();
+  EXPECT_EQ(window.findChildren<SettingsDelegate*>().size(), 1);
 }
 
 // Whatever the user reaches before the editor has shown finds the

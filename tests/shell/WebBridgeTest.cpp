@@ -504,7 +504,10 @@ TEST_F(WebBridgeTest, SpinnerFramesPaintTheLabelAloneNotThePageUnderIt) {
   const int labelBefore = labelPaints->paints;
   BusCall(&bus, 14000, 14104, std::string());
   EXPECT_NE(bridge->angle(), before);
-  EXPECT_GT(labelPaints->paints, labelBefore);
+  // Nothing is painted inside the step; the new frame with the next turn
+  // of the event loop, on the label alone.
+  EXPECT_EQ(labelPaints->paints, labelBefore);
+  EXPECT_TRUE(qttest::WaitFor([&] { return labelPaints->paints > labelBefore; }));
   EXPECT_EQ(viewPaints->paints, 0);
 
   // The page is painted again once the spinner stops.

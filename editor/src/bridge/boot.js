@@ -4,8 +4,9 @@
  *   2. the editor's chrome is built, the model read (10100), the snippets
  *      and the element styles asked for (14101, 14103);
  *   3. the program's 14106 sends 14229 for the current page, which is shown;
- *   4. right after that call returns, 14105 hides the spinner and 32101 indexes
- *      the other pages (14229 each, then 14239).
+ *   4. right after that call returns, once the canvas has the framework's
+ *      style sheets, 14105 hides the spinner and 32101 indexes the other
+ *      pages (14229 each, then 14239).
  * A failure still sends 14105, shows a message and logs an error. */
 (function (LE) {
   'use strict';
@@ -15,6 +16,8 @@
   var finished = false;
   var fallbackTimer = null;
   var FALLBACK_MS = 3000;
+  // How long the start waits for the canvas's style sheets at most.
+  var STYLES_MS = 3000;
 
   function isEditorDocument(doc) {
     var root = doc && doc.documentElement;
@@ -55,6 +58,52 @@
     S.notify('ready');
   }
 
+  // Runs done once the framework's style sheets of the canvas have loaded
+  // or failed: until then the engine draws nothing of the canvas and a
+  // click in it reaches only its root. A sheet that never answers holds the
+  // start back STYLES_MS at most.
+  function whenCanvasStyled(done) {
+    var d = LE.canvas && LE.canvas.document ? LE.canvas.document() : null;
+    var waiting = d ? Array.prototype.filter.call(d.querySelectorAll('link[data-ls-fw]'), function (l) {
+      return !l.sheet;
+    }) : [];
+    var left = waiting.length;
+    var timer = null;
+    var called = false;
+    function once() {
+      if (called) {
+        return;
+      }
+      called = true;
+      if (timer !== null) {
+        clearTimeout(timer);
+      }
+      done();
+    }
+    if (left === 0) {
+      once();
+      return;
+    }
+    var settled = function () {
+      left -= 1;
+      if (left === 0) {
+        once();
+      }
+    };
+    waiting.forEach(function (l) {
+      var answered = false;
+      var answer = function () {
+        if (!answered) {
+          answered = true;
+          settled();
+        }
+      };
+      l.addEventListener('load', answer);
+      l.addEventListener('error', answer);
+    });
+    timer = setTimeout(once, STYLES_MS);
+  }
+
   var Boot = {
     isEditorDocument: isEditorDocument,
     // Called when the current page is shown; the rest of the start runs once
@@ -62,7 +111,9 @@
     currentShown: function () {
       if (!finishScheduled && S.started) {
         finishScheduled = true;
-        setTimeout(finish, 0);
+        setTimeout(function () {
+          whenCanvasStyled(finish);
+        }, 0);
       }
     },
     start: function () {

@@ -9,6 +9,17 @@
   }
   F.configure({ model: Fx.model({ pages: pages, position: [7] }) });
   var LE = function () { return window.LoomsteadEditor; };
+  // The framework's style sheets the canvas held when the spinner stopped:
+  // before they load the engine draws nothing of the canvas and a click in
+  // it reaches only its root.
+  var sheetsAtStop = null;
+  F.onDispatch = function (method) {
+    if (method === 14105 && sheetsAtStop === null) {
+      var links = LE().canvas.document().querySelectorAll('link[data-ls-fw]');
+      sheetsAtStop = Array.prototype.filter.call(links, function (l) { return l.sheet !== null; }).length + ' of ' +
+        links.length;
+    }
+  };
   // Settled once every page is indexed and the framework's style sheets
   // have loaded in the canvas.
   T.settled = function () {
@@ -31,6 +42,10 @@
     LE().state.pages.forEach(function (r) { loaded += r.doc ? 1 : 0; });
     T.eq(loaded, 30);
     T.eq(JSON.parse(F.send(14237)).changes, false);
+  });
+
+  T.test('the spinner stops once the canvas has its style sheets', function () {
+    T.eq(sheetsAtStop, '8 of 8');
   });
 
   T.test('the framework style sheets load in the canvas', function () {
