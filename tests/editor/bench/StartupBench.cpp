@@ -28,7 +28,8 @@
 //                  (bench/LoomsteadFirstOpen) on a returning user's
 //                  settings, from the input to the first paint of what it
 //                  shows: opened by the first input right after the
-//                  editor's first paint after 14105, paired with the same
+//                  editor's first paint after 14105 (early:0) or 150 ms
+//                  after it (early:150), paired with the same
 //                  opened as the first use two seconds later, when the
 //                  start has settled; counters: both medians, the median
 //                  of the pairs' ratios (early / settled), the fewest
@@ -230,7 +231,7 @@ Opened TimeOpening(const std::string& name, int afterMs) {
   return opened;
 }
 
-void FirstOpen(benchmark::State& state, const std::string& name) {
+void FirstOpen(benchmark::State& state, const std::string& name, int earlyAfterMs) {
   const double loadBefore = LoadAverage();
   const int settledAfterMs = 2000;
   std::vector<double> early, settled, ratios, earlyInput, settledInput;
@@ -238,8 +239,8 @@ void FirstOpen(benchmark::State& state, const std::string& name) {
   std::string shown;
   for (auto _ : state) {
     const bool earlyFirst = early.size() % 2 == 0;
-    const Opened o1 = TimeOpening(name, earlyFirst ? 0 : settledAfterMs);
-    const Opened o2 = TimeOpening(name, earlyFirst ? settledAfterMs : 0);
+    const Opened o1 = TimeOpening(name, earlyFirst ? earlyAfterMs : settledAfterMs);
+    const Opened o2 = TimeOpening(name, earlyFirst ? settledAfterMs : earlyAfterMs);
     const Opened& e = earlyFirst ? o1 : o2;
     const Opened& l = earlyFirst ? o2 : o1;
     if (e.ms < 0 || l.ms < 0) return state.SkipWithError("the program did not show it");
@@ -255,8 +256,8 @@ void FirstOpen(benchmark::State& state, const std::string& name) {
     earlyFinishedBefore += e.finishedBefore ? 1 : 0;
     shown = e.shown;
   }
-  state.SetLabel("first input right after the editor's first paint vs first use 2 s later: " + name + " (" + shown +
-                 ")");
+  state.SetLabel("first input " + std::to_string(earlyAfterMs) +
+                 " ms after the editor's first paint vs first use 2 s later: " + name + " (" + shown + ")");
   state.counters["early_ms"] = Median(early);
   state.counters["settled_ms"] = Median(settled);
   state.counters["ratio"] = Median(ratios);
@@ -271,12 +272,17 @@ void FirstOpen(benchmark::State& state, const std::string& name) {
 }
 
 [[maybe_unused]] const bool g_firstOpenings = [] {
-  for (const char* name : {"recent", "preview", "previewbutton", "layouts", "wireframes", "export"})
-    benchmark::RegisterBenchmark((std::string("BM_FirstOpen/") + name).c_str(),
-                                 [name](benchmark::State& state) { FirstOpen(state, name); })
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(15);
+  // Early: the input comes with the first paint itself (no user is that
+  // quick: the start's last steps run inside it), or 150 ms after it (a
+  // quick user's first click).
+  for (const int earlyAfterMs : {0, 150})
+    for (const char* name : {"recent", "preview", "previewbutton", "layouts", "wireframes", "export"})
+      benchmark::RegisterBenchmark(
+          (std::string("BM_FirstOpen/") + name + "/early:" + std::to_string(earlyAfterMs)).c_str(),
+          [name, earlyAfterMs](benchmark::State& state) { FirstOpen(state, name, earlyAfterMs); })
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(15);
   return true;
 }();
 
