@@ -2,6 +2,7 @@
 #include "core/ProjectImages.h"
 
 #include "PictureBytes.h"
+#include "TestJpegs.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -119,31 +120,9 @@ std::string AnimatedPng(const std::string& png) {
          PngChunk("fdAT", Be32(2) + idat) + PngChunk("IEND", "");
 }
 
-// libjpeg writes CMYK with the Adobe segment, as print tools do.
+// A CMYK JPEG with the Adobe segment, as print tools write it.
 std::string CmykJpeg(int width, int height) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr errors;
-  c.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&c);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &out, &size);
-  c.image_width = static_cast<JDIMENSION>(width);
-  c.image_height = static_cast<JDIMENSION>(height);
-  c.input_components = 4;
-  c.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(static_cast<size_t>(width) * 4, 0x40);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW line = row.data();
-    jpeg_write_scanlines(&c, &line, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::string bytes(reinterpret_cast<char*>(out), size);
-  std::free(out);
-  return bytes;
+  return testjpegs::Cmyk(width, height, [](int, int, unsigned char* ink) { std::fill(ink, ink + 4, 0x40); });
 }
 
 struct Rect {

@@ -6,6 +6,7 @@
 
 #include "EditorQt.h"
 #include "harness/EditorHarness.h"
+#include "tests/common/TestJpegs.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -24,17 +25,7 @@ namespace {
 // A camera-sized JPEG of the project, its own for each seed: its page
 // address.
 QString PutPhoto(int seed) {
-  QImage image(2400, 1800, QImage::Format_RGB32);
-  QPainter painter(&image);
-  QLinearGradient gradient(0, 0, image.width(), image.height());
-  gradient.setColorAt(0, QColor::fromHsv(seed * 70 % 360, 200, 200));
-  gradient.setColorAt(1, QColor::fromHsv((seed * 70 + 180) % 360, 200, 120));
-  painter.fillRect(image.rect(), gradient);
-  painter.end();
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPG", 90);
+  const QByteArray bytes = QByteArray::fromStdString(testjpegs::Gradient(2400, 1800, seed));
   const QString address = QStringLiteral("images/%1.jpg")
                               .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
   QDir().mkpath(EditorHarness::editorDir() + QStringLiteral("/layout/images"));

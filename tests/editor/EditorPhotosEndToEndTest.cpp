@@ -19,6 +19,7 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "tests/common/PictureBytes.h"
+#include "tests/common/TestJpegs.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -42,21 +43,7 @@ namespace {
 
 using testenv::ReadFile;
 
-// A photo-like JPEG: a gradient, its own colours for each seed.
-std::string Photo(int width, int height, int seed) {
-  QImage image(width, height, QImage::Format_RGB32);
-  QPainter painter(&image);
-  QLinearGradient gradient(0, 0, width, height);
-  gradient.setColorAt(0, QColor::fromHsv(seed * 70 % 360, 200, 200));
-  gradient.setColorAt(1, QColor::fromHsv((seed * 70 + 180) % 360, 200, 120));
-  painter.fillRect(image.rect(), gradient);
-  painter.end();
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPG", 90);
-  return bytes.toStdString();
-}
+using testjpegs::Gradient;
 
 class EditorPhotosEndToEnd : public ::testing::Test {
  protected:
@@ -167,7 +154,7 @@ TEST_F(EditorPhotosEndToEnd, TheCanvasShowsScaledCopiesWhileTheProjectKeepsItsPh
   std::map<std::string, std::string> photos;
   QStringList sources;
   for (int i = 0; i < 3; ++i) {
-    const std::string bytes = Photo(std::max(2400, 2 * width), std::max(1800, 3 * width / 2), i);
+    const std::string bytes = Gradient(std::max(2400, 2 * width), std::max(1800, 3 * width / 2), i);
     Json::Value p(Json::objectValue);
     p["data"] = picturetest::Base64(bytes);
     const std::string src = json::GetString(ParseJson(BusCall(d, 10000, 10113, p)), "src");

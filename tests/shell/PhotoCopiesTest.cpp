@@ -11,6 +11,7 @@
 #include "QtTestApp.h"
 #include "TestEnv.h"
 #include "tests/common/PictureBytes.h"
+#include "tests/common/TestJpegs.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -68,41 +69,18 @@ std::string Jpeg(const QImage& image, bool progressive) {
   return bytes.toStdString();
 }
 
-// A CMYK JPEG as print programs write it (inverted, with Adobe's marker),
-// whose ink makes image's colours.
+// A CMYK JPEG whose ink makes image's colours.
 std::string CmykJpeg(const QImage& image) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr error;
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = static_cast<JDIMENSION>(image.width());
-  info.image_height = static_cast<JDIMENSION>(image.height());
-  info.input_components = 4;
-  info.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 90, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<unsigned char> line(static_cast<size_t>(image.width()) * 4);
-  for (int y = 0; y < image.height(); ++y) {
-    for (int x = 0; x < image.width(); ++x) {
-      const QRgb rgb = image.pixel(x, y);
-      unsigned char* ink = &line[static_cast<size_t>(x) * 4];
-      ink[0] = static_cast<unsigned char>(qRed(rgb));
-      ink[1] = static_cast<unsigned char>(qGreen(rgb));
-      ink[2] = static_cast<unsigned char>(qBlue(rgb));
-      ink[3] = 255;
-    }
-    JSAMPROW row = line.data();
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::string bytes(reinterpret_cast<const char*>(out), size);
-  free(out);
-  return bytes;
+  return testjpegs::Cmyk(
+      image.width(), image.height(),
+      [&image](int x, int y, unsigned char* ink) {
+        const QRgb rgb = image.pixel(x, y);
+        ink[0] = static_cast<unsigned char>(qRed(rgb));
+        ink[1] = static_cast<unsigned char>(qGreen(rgb));
+        ink[2] = static_cast<unsigned char>(qBlue(rgb));
+        ink[3] = 255;
+      },
+      90);
 }
 
 // A JPEG whose EXIF data says the camera was turned (orientation 6).

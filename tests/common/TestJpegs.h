@@ -1,0 +1,71 @@
+// JPEGs the tests write: a photo-like gradient (Qt's writer) and a CMYK
+// JPEG as print programs write it (libjpeg, with Adobe's marker; link
+// JPEG::JPEG).
+#pragma once
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace testjpegs {
+
+// A photo-like JPEG: a gradient, its own colours for each seed.
+inline std::string Gradient(int width, int height, int seed) {
+  QImage image(width, height, QImage::Format_RGB32);
+  QPainter painter(&image);
+  QLinearGradient gradient(0, 0, width, height);
+  gradient.setColorAt(0, QColor::fromHsv(seed * 70 % 360, 200, 200));
+  gradient.setColorAt(1, QColor::fromHsv((seed * 70 + 180) % 360, 200, 120));
+  painter.fillRect(image.rect(), gradient);
+  painter.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPG", 90);
+  return bytes.toStdString();
+}
+
+// The four inks (C, M, Y, K, stored inverted as Adobe's writers do) of the
+// pixel at x, y.
+using Inks = std::function<void(int x, int y, unsigned char* ink)>;
+
+inline std::string Cmyk(int width, int height, const Inks& inkAt, int quality = 75) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> line(static_cast<size_t>(width) * 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) inkAt(x, y, &line[static_cast<size_t>(x) * 4]);
+    JSAMPROW row = line.data();
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string bytes(reinterpret_cast<const char*>(out), size);
+  std::free(out);
+  return bytes;
+}
+
+}  // namespace testjpegs
