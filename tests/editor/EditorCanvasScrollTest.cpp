@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QWebView>
 #include <QWheelEvent>
@@ -93,6 +94,36 @@ TEST_F(EditorCanvasScroll, KeysInTheCanvasScrollThePage) {
   h->waitFor(QStringLiteral("false"), 100);
   EXPECT_EQ(PageY(), BarY());
   EXPECT_TRUE(h->scriptErrors().isEmpty()) << h->scriptErrors().join(QStringLiteral("; ")).toStdString();
+}
+
+// The canvas frame has no fill of its own under the page (a scroll paints
+// what it shows once): a page with no background still shows white, and
+// the stage beside a frame narrower than it shows the window's colour.
+TEST_F(EditorCanvasScroll, AFrameWithNoFillOfItsOwnShowsWhiteBesideTheWindowsColour) {
+  const QStringList box =
+      h->js(QStringLiteral("(function () { var f = LoomsteadEditor.canvas.frame(); var r = f.getBoundingClientRect();"
+                           " return [getComputedStyle(f).backgroundColor, r.left, r.right, r.top].join(';'); })()"))
+          .toString()
+          .split(QLatin1Char(';'));
+  ASSERT_EQ(4, box.size());
+  EXPECT_EQ("rgba(0, 0, 0, 0)", box[0].toStdString());
+  const qreal zoom = h->view()->zoomFactor();
+  const int y = qRound((box[3].toDouble() + 300) * zoom);
+  const QImage shot = h->view()->grab().toImage();
+  const struct {
+    const char* where;
+    int x;
+    QRgb colour;
+  } cases[] = {
+      {"inside the frame, below the page's text", qRound((box[1].toDouble() + box[2].toDouble()) / 2 * zoom),
+       qRgb(0xff, 0xff, 0xff)},
+      {"the stage left of the frame", qRound((box[1].toDouble() - 4) * zoom), qRgb(0xe9, 0xeb, 0xee)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    ASSERT_TRUE(shot.rect().contains(c.x, y));
+    EXPECT_EQ(QColor(c.colour).name().toStdString(), shot.pixelColor(c.x, y).name().toStdString());
+  }
 }
 
 }  // namespace
