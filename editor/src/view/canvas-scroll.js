@@ -51,6 +51,7 @@
   }
 
   function sync() {
+    LE.canvas.fitFill();
     follow(true);
   }
 
