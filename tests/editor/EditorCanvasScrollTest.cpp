@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QWebView>
 #include <QWheelEvent>
@@ -92,6 +93,46 @@ TEST_F(EditorCanvasScroll, KeysInTheCanvasScrollThePage) {
   EXPECT_GT(PageY(), 0);
   h->waitFor(QStringLiteral("false"), 100);
   EXPECT_EQ(PageY(), BarY());
+  EXPECT_TRUE(h->scriptErrors().isEmpty()) << h->scriptErrors().join(QStringLiteral("; ")).toStdString();
+}
+
+// The canvas shows white where the page paints nothing, and the window's
+// colour beside a frame narrower than the stage. The frame fills itself
+// only under a page that does not fill its root opaquely (a scroll would
+// paint that fill at every frame, under the page's own).
+TEST_F(EditorCanvasScroll, TheCanvasIsWhiteUnderThePageWhetherThePageFillsItOrNot) {
+  const struct {
+    const char* page;
+    const char* bodyBackground;  // set on the page's body, "" for the framework's white
+    const char* frameFill;
+  } pages[] = {
+      {"the framework's white body", "", "rgba(0, 0, 0, 0)"},
+      {"a transparent body", "transparent", "rgb(255, 255, 255)"},
+      {"a translucent body", "rgba(255, 0, 0, 0.02)", "rgb(255, 255, 255)"},
+  };
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    h->js(QStringLiteral("(function (LE) { var b = LE.canvas.document().body;"
+                         " if ('%1') b.style.setProperty('background', '%1', 'important');"
+                         " else b.style.removeProperty('background'); LE.canvas.applyStyles(); })(LoomsteadEditor)")
+              .arg(QString::fromUtf8(p.bodyBackground)));
+    const QStringList box =
+        h->js(QStringLiteral("(function () { var f = LoomsteadEditor.canvas.frame(); var r = f.getBoundingClientRect();"
+                             " return [getComputedStyle(f).backgroundColor, r.left, r.right, r.top].join(';'); })()"))
+            .toString()
+            .split(QLatin1Char(';'));
+    ASSERT_EQ(4, box.size());
+    EXPECT_EQ(p.frameFill, box[0].toStdString());
+    const qreal zoom = h->view()->zoomFactor();
+    const int y = qRound((box[3].toDouble() + 300) * zoom);
+    const QImage shot = h->view()->grab().toImage();
+    const int inside = qRound((box[1].toDouble() + box[2].toDouble()) / 2 * zoom);
+    const int beside = qRound((box[1].toDouble() - 4) * zoom);
+    ASSERT_TRUE(shot.rect().contains(inside, y) && shot.rect().contains(beside, y));
+    // White, or nearly under the faint red (the window's colour is 235 green).
+    EXPECT_NEAR(255, shot.pixelColor(inside, y).green(), 6) << "inside the frame, below the page's text";
+    EXPECT_EQ("#e9ebee", shot.pixelColor(beside, y).name().toStdString()) << "the stage left of the frame";
+  }
   EXPECT_TRUE(h->scriptErrors().isEmpty()) << h->scriptErrors().join(QStringLiteral("; ")).toStdString();
 }
 

@@ -50,7 +50,10 @@
     }
   }
 
+  // After the editor moved or rebuilt the page: its fill may have changed
+  // too. A scroll only moves the page.
   function sync() {
+    LE.canvas.fitFill();
     follow(true);
   }
 
@@ -65,7 +68,7 @@
     }
     var before = w.pageYOffset;
     w.scrollTo(w.pageXOffset, before + dy);
-    sync();
+    follow(true);
     return w.pageYOffset !== before;
   }
 
@@ -73,7 +76,7 @@
     var w = win();
     if (w) {
       w.scrollTo(w.pageXOffset, y);
-      sync();
+      follow(true);
     }
   }
 

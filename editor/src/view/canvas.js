@@ -169,6 +169,36 @@
     }
     styleEl('ls-grid-style').textContent = LE.gridCss.generate(S.settings);
     styleEl('ls-elements-style').textContent = S.elementsCss;
+    fitFill();
+  }
+
+  // Whether a computed colour covers what lies under it.
+  function opaque(colour) {
+    var m = /^rgba\((?:[^,]*,){3}\s*([\d.]+)\)$/.exec(colour);
+    return colour !== 'transparent' && (!m || Number(m[1]) >= 1);
+  }
+
+  // The frame shows white where the page paints nothing, as a browser
+  // shows a page; the engine leaves a frame's page without a background
+  // of its own unfilled. A page whose root is filled by an opaque colour
+  // of its own (the root's, or the body's that the root takes) is not
+  // filled twice at every paint.
+  function fitFill() {
+    var d = cdoc();
+    if (!frame || !d || !d.documentElement) {
+      return;
+    }
+    var w = d.defaultView;
+    var root = w.getComputedStyle(d.documentElement);
+    var colour = root.backgroundColor;
+    if (!opaque(colour) && root.backgroundImage === 'none' && d.body) {
+      colour = w.getComputedStyle(d.body).backgroundColor;
+    }
+    var covers = opaque(colour) && root.opacity === '1' && root.visibility === 'visible' &&
+      (root.transform || root.webkitTransform || 'none') === 'none';
+    if (frame.classList.contains('ls-page-fills') !== covers) {
+      frame.classList.toggle('ls-page-fills', covers);
+    }
   }
 
   // A column, row or container with nothing in it but blanks.
@@ -430,6 +460,7 @@
     var el = e && e.target;
     if (el && String(el.localName).toLowerCase() === 'link') {
       el.__lsEnded = true;
+      fitFill();
     }
     if (el && String(el.localName).toLowerCase() === 'img') {
       if (e.type === 'error' && el.__lsOriginal) {
@@ -752,6 +783,7 @@
     },
     applyStyles: applyStyles,
     showNear: showNear,
+    fitFill: fitFill,
     canvasOf: function (node) {
       return map.get(node) || null;
     },
