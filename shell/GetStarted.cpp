@@ -3,16 +3,20 @@
 #include "GetStartedDelegate.h"
 
 GetStarted::GetStarted(DispatcherManager* dispatcher, GetStartedDelegate* dialog)
-    : IGetStarted(dispatcher), m_dialog(dialog) {}
+    : GetStarted(dispatcher, [dialog] { return dialog; }) {}
+
+GetStarted::GetStarted(DispatcherManager* dispatcher, std::function<GetStartedDelegate*()> dialog)
+    : IGetStarted(dispatcher), m_dialog(std::move(dialog)) {}
 
 void GetStarted::ShowGetStartedDialog() {
-  if (!m_dialog) {
+  GetStartedDelegate* dialog = m_dialog();
+  if (!dialog) {
     ReportError("The Get Started dialog is not available");
     return;
   }
-  m_dialog->showModal();
+  dialog->showModal();
 }
 
 void GetStarted::CloseGetStartedDialog() {
-  if (m_dialog) m_dialog->close();
+  if (GetStartedDelegate* dialog = m_dialog()) dialog->close();
 }

@@ -5,15 +5,19 @@
 
 #include "interfaces/IGetStarted.h"
 
+#include <functional>
+
 class GetStartedDelegate;
 
 class GetStarted : public IGetStarted {
  public:
   GetStarted(DispatcherManager* dispatcher, GetStartedDelegate* dialog);
+  // The dialog asked for when first needed.
+  GetStarted(DispatcherManager* dispatcher, std::function<GetStartedDelegate*()> dialog);
 
   void ShowGetStartedDialog() override;
   void CloseGetStartedDialog() override;
 
  private:
-  GetStartedDelegate* m_dialog;
+  std::function<GetStartedDelegate*()> m_dialog;
 };

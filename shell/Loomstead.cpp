@@ -16,6 +16,7 @@
 #include "HelpDelegate.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
+#include "LazyDialog.h"
 #include "LoggerController.h"
 #include "LoomsteadUi.h"
 #include "MainWindow.h"
@@ -28,6 +29,7 @@
 #include "Preferences.h"
 #include "PreferencesDelegate.h"
 #include "PreferencesController.h"
+#include "Publish.h"
 #include "ProjectReceiver.h"
 #include "QSGController.h"
 #include "QVaultLogIn.h"
@@ -89,6 +91,7 @@
 #include <wx/init.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -287,10 +290,16 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   attach(qvaultlogin::kId, new QVaultLogIn(m_dispatcher, [this] { return settingsDialog(); }));
   afterStart([this] { settingsDialog(); });
   attach(mainwindow::kId, new MainWindow(m_dispatcher, this, m_ui->menuOpen_Recents));
-  m_preferencesDialog = new PreferencesDelegate(m_dispatcher, this);
-  attach(preferencesui::kId, new Preferences(m_dispatcher, m_preferencesDialog));
-  attach(publishcodes::kId, networkwiring::MakePublish(m_dispatcher, this));
-  attach(saveactions::kId, new SaveActions(m_dispatcher, new SaveActionsDelegate(m_dispatcher, this), this));
+  // The preferences, publish and save-before-publishing dialogs too.
+  attach(preferencesui::kId, new Preferences(m_dispatcher, [this] { return preferencesDialog(); }));
+  afterStart([this] { preferencesDialog(); });
+  Publish* publish = networkwiring::MakePublish(m_dispatcher, this);
+  attach(publishcodes::kId, publish);
+  afterStart([publish] { publish->makeDialogs(); });
+  auto saveDialog = std::make_shared<LazyDialog<SaveActionsDelegate>>(
+      [this] { return new SaveActionsDelegate(m_dispatcher, this); });
+  attach(saveactions::kId, new SaveActions(m_dispatcher, [saveDialog] { return saveDialog->get(); }, this));
+  afterStart([saveDialog] { saveDialog->get(); });
   // 24000 Export, 25000 LayoutChooser and 29000 WireframeChooser, each
   // made with its dialog.
   attach(exportui::kId, pageswiring::MakeExport(m_dispatcher, this));
@@ -305,7 +314,11 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   attach(multipage::kId, pageswiring::MakeMultipage(m_dispatcher, this));
   // The share dialog (a web view of its own) is made when first shown.
   attach(socialize::kId, new Socialize(m_dispatcher, [this] { return socialDialog(); }));
-  attach(getstarted::kId, new GetStarted(m_dispatcher, new GetStartedDelegate(m_dispatcher, this)));
+  // The Get Started dialog, shown after the start.
+  auto getStartedDialog = std::make_shared<LazyDialog<GetStartedDelegate>>(
+      [this] { return new GetStartedDelegate(m_dispatcher, this); });
+  attach(getstarted::kId, new GetStarted(m_dispatcher, [getStartedDialog] { return getStartedDialog->get(); }));
+  afterStart([getStartedDialog] { getStartedDialog->get(); });
 
   // Then the pages bar, the about window, the window's connections and the
   // preview button.
@@ -443,6 +456,11 @@ SettingsDelegate* Loomstead::settingsDialog() {
   if (!m_settingsDialog && QThread::currentThread() == thread())
     m_settingsDialog = new SettingsDelegate(m_dispatcher, this);
   return m_settingsDialog;
+}
+
+PreferencesDelegate* Loomstead::preferencesDialog() {
+  if (!m_preferencesDialog) m_preferencesDialog = new PreferencesDelegate(m_dispatcher, this);
+  return m_preferencesDialog;
 }
 
 DevelopDelegate* Loomstead::developDialog() {

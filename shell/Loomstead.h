@@ -78,7 +78,7 @@ class Loomstead : public QMainWindow {
   // Made on the GUI thread when first asked for, or right after the start;
   // asked on another thread before then: null.
   SettingsDelegate* settingsDialog();
-  PreferencesDelegate* preferencesDialog() const { return m_preferencesDialog; }
+  PreferencesDelegate* preferencesDialog();
   // Dialogs nobody sees at start are built when first asked for.
   SplashDelegate* splashDialog();
   DevelopDelegate* developDialog();

@@ -544,7 +544,7 @@ void Loomstead::showSettingsWindow() {
 
 void Loomstead::showPreferencesWindow() {
   BusCall(m_dispatcher, preferencesui::kId, preferencesui::kShowPreferences);
-  if (m_preferencesDialog) m_preferencesDialog->exec();
+  if (PreferencesDelegate* dialog = preferencesDialog()) dialog->exec();
 }
 
 void Loomstead::showDevelopWindow() {

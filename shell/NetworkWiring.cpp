@@ -29,15 +29,18 @@ MessageReceiver* MakeNetworkController(DispatcherManager* dispatcher, Preference
   return controller;
 }
 
-MessageReceiver* MakePublish(DispatcherManager* dispatcher, QWidget* mainWindow) {
-  // The transfer dialog has no parent: disabling the main window while it
-  // runs must not disable the dialog and its Cancel button.
-  auto* cancel = new PublishCancelTransferDelegate(dispatcher, nullptr);
-  auto* transfer = new PublishTransferDelegate(dispatcher, cancel, mainWindow, nullptr);
-  cancel->setTransferDialog(transfer);
-  auto* alert = new PublishAlertDelegate(dispatcher, mainWindow);
-  auto* success = new PublishSuccessDelegate(dispatcher, mainWindow);
-  return new Publish(dispatcher, transfer, alert, success, cancel);
+Publish* MakePublish(DispatcherManager* dispatcher, QWidget* mainWindow) {
+  return new Publish(dispatcher, [dispatcher, mainWindow] {
+    // The transfer dialog has no parent: disabling the main window while it
+    // runs must not disable the dialog and its Cancel button.
+    Publish::Dialogs dialogs;
+    dialogs.cancel = new PublishCancelTransferDelegate(dispatcher, nullptr);
+    dialogs.transfer = new PublishTransferDelegate(dispatcher, dialogs.cancel, mainWindow, nullptr);
+    dialogs.cancel->setTransferDialog(dialogs.transfer);
+    dialogs.alert = new PublishAlertDelegate(dispatcher, mainWindow);
+    dialogs.success = new PublishSuccessDelegate(dispatcher, mainWindow);
+    return dialogs;
+  });
 }
 
 void Shutdown(MessageReceiver* networkController) {

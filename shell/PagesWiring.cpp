@@ -6,6 +6,7 @@
 #include "FileSystem.h"
 #include "text/JsonText.h"
 #include "LayoutChooser.h"
+#include "LazyDialog.h"
 #include "LayoutChooserDelegate.h"
 #include "Loomstead.h"
 #include "LoomsteadUi.h"
@@ -28,22 +29,6 @@
 namespace pageswiring {
 
 namespace {
-
-// A dialog made when it is first needed: the editor's start does not wait
-// for dialogs nobody sees yet. Shared by the receiver's view callbacks.
-template <class T>
-class LazyDialog {
- public:
-  explicit LazyDialog(std::function<T*()> make) : m_make(std::move(make)) {}
-  T* get() {
-    if (!m_dialog) m_dialog = m_make();
-    return m_dialog;
-  }
-
- private:
-  std::function<T*()> m_make;
-  T* m_dialog = nullptr;
-};
 
 QString PositionData(const std::vector<int>& position) {
   Json::Value data(Json::objectValue);
@@ -113,14 +98,17 @@ WireframeChooser* MakeWireframeChooser(DispatcherManager* dispatcher, Loomstead*
 }
 
 Multipage* MakeMultipage(DispatcherManager* dispatcher, Loomstead* window) {
-  auto* dialog = new MultipageDelegate(dispatcher, window);
+  // Made when the editor first lists its pages, or right after the start.
+  auto dialog = std::make_shared<LazyDialog<MultipageDelegate>>(
+      [dispatcher, window] { return new MultipageDelegate(dispatcher, window); });
+  window->afterStart([dialog] { dialog->get(); });
   Multipage::Views views;
-  views.clearPageTree = [dialog] { dialog->clearPageTree(); };
+  views.clearPageTree = [dialog] { dialog->get()->clearPageTree(); };
   views.addPageItem = [dialog](const std::string& name, const std::vector<int>& position) {
-    dialog->addPageItem(name, position);
+    dialog->get()->addPageItem(name, position);
   };
-  views.runPageManager = [dialog] { dialog->exec(); };
-  views.setHeaderContent = [dialog](const std::string& text) { dialog->setHeaderContent(text); };
+  views.runPageManager = [dialog] { dialog->get()->exec(); };
+  views.setHeaderContent = [dialog](const std::string& text) { dialog->get()->setHeaderContent(text); };
   // The window keeps its page entries in front of the menu's own commands.
   views.clearPagesMenu = [window] { window->clearRuntimeMenus(); };
   views.addPagesMenuEntry = [window](const std::string& name, const std::vector<int>& position) {

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 // The seven "show_" switches in the order of the dialog's rows.
@@ -28,7 +30,10 @@ const Switch kSwitches[] = {
 }  // namespace
 
 Preferences::Preferences(DispatcherManager* dispatcher, PreferencesDelegate* dialog)
-    : IPreferences(dispatcher), m_dialog(dialog) {}
+    : Preferences(dispatcher, [dialog] { return dialog; }) {}
+
+Preferences::Preferences(DispatcherManager* dispatcher, std::function<PreferencesDelegate*()> dialog)
+    : IPreferences(dispatcher), m_dialog(std::move(dialog)) {}
 
 Preferences::~Preferences() = default;
 
@@ -38,7 +43,7 @@ std::string Preferences::SetPreferencesUI(const std::string& params) {
     ReportError("Missing \"level\" param on SetPreferencesUI");
     return std::string();
   }
-  Ui_PreferencesForm* ui = m_dialog->form();
+  Ui_PreferencesForm* ui = m_dialog()->form();
   // Any level but "none" means the log file is on.
   ui->enableLogFileCheckBox->setChecked(json::GetInt(in, "level") != logger::kLevelNone);
   ui->openLogButton->setEnabled(json::GetBool(in, "log_exist"));
@@ -49,7 +54,7 @@ std::string Preferences::SetPreferencesUI(const std::string& params) {
 std::string Preferences::GetPreferencesUI(const std::string& params) {
   Json::Value out = ParseJson(params);
   if (!out.isObject()) out = Json::Value(Json::objectValue);
-  Ui_PreferencesForm* ui = m_dialog->form();
+  Ui_PreferencesForm* ui = m_dialog()->form();
   // The dialog knows only on and off: on is the debug level.
   out["level"] = ui->enableLogFileCheckBox->isChecked() ? logger::kLevelDebug : logger::kLevelNone;
   for (const Switch& s : kSwitches) out[s.key] = (ui->*s.box)->isChecked();

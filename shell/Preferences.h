@@ -6,16 +6,20 @@
 
 #include "interfaces/IPreferences.h"
 
+#include <functional>
+
 class PreferencesDelegate;
 
 class Preferences : public IPreferences {
  public:
   Preferences(DispatcherManager* dispatcher, PreferencesDelegate* dialog);
+  // The dialog asked for when first needed.
+  Preferences(DispatcherManager* dispatcher, std::function<PreferencesDelegate*()> dialog);
   ~Preferences() override;
 
   std::string SetPreferencesUI(const std::string& params) override;  // 21101
   std::string GetPreferencesUI(const std::string& params) override;  // 21103
 
  private:
-  PreferencesDelegate* m_dialog;
+  std::function<PreferencesDelegate*()> m_dialog;
 };

@@ -11,14 +11,16 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <utility>
+
 Publish::Publish(DispatcherManager* dispatcher, PublishTransferDelegate* transfer, PublishAlertDelegate* alert,
                  PublishSuccessDelegate* success, PublishCancelTransferDelegate* cancel)
-    : IPublish(dispatcher),
-      m_transfer(transfer),
-      m_alert(alert),
-      m_success(success),
-      m_cancel(cancel),
-      m_quitting(std::make_shared<std::atomic<bool>>(false)) {
+    : Publish(dispatcher, std::function<Dialogs()>()) {
+  m_dialogs = Dialogs{transfer, alert, success, cancel};
+}
+
+Publish::Publish(DispatcherManager* dispatcher, std::function<Dialogs()> make)
+    : IPublish(dispatcher), m_make(std::move(make)), m_quitting(std::make_shared<std::atomic<bool>>(false)) {
   if (QCoreApplication* app = QCoreApplication::instance()) {
     auto quitting = m_quitting;
     QObject::connect(app, &QCoreApplication::aboutToQuit, [quitting] { *quitting = true; });
@@ -26,19 +28,33 @@ Publish::Publish(DispatcherManager* dispatcher, PublishTransferDelegate* transfe
 }
 
 Publish::~Publish() {
-  delete m_cancel;
-  delete m_transfer;
+  delete m_dialogs.cancel;
+  delete m_dialogs.transfer;
 }
+
+const Publish::Dialogs& Publish::made() {
+  if (m_make) {
+    m_dialogs = m_make();
+    m_make = nullptr;
+  }
+  return m_dialogs;
+}
+
+void Publish::makeDialogs() { made(); }
 
 bool Publish::OnGui(const std::function<void()>& fn) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return false;
-  if (QThread::currentThread() == app->thread()) {
+  auto run = [this, &fn] {
+    made();
     fn();
+  };
+  if (QThread::currentThread() == app->thread()) {
+    run();
     return true;
   }
   if (*m_quitting) return false;
-  return QMetaObject::invokeMethod(app, fn, Qt::BlockingQueuedConnection);
+  return QMetaObject::invokeMethod(app, run, Qt::BlockingQueuedConnection);
 }
 
 std::string Publish::SetPublishProgress(const std::string& params) {
@@ -49,24 +65,24 @@ std::string Publish::SetPublishProgress(const std::string& params) {
   const std::string notification = json::GetString(in, "notification");
   if (!hasProgress && !hasNotification) return "{}";
   OnGui([&] {
-    if (!m_transfer) return;
-    if (hasProgress) m_transfer->setMessageProgress(progress);
-    if (hasNotification) m_transfer->setNotification(notification);
+    if (!m_dialogs.transfer) return;
+    if (hasProgress) m_dialogs.transfer->setMessageProgress(progress);
+    if (hasNotification) m_dialogs.transfer->setNotification(notification);
   });
   return "{}";
 }
 
 void Publish::Stop(bool success) {
   OnGui([&] {
-    if (!m_transfer) return;
-    m_transfer->stopProgressBar();
+    if (!m_dialogs.transfer) return;
+    m_dialogs.transfer->stopProgressBar();
     if (success) {
-      if (m_cancel && m_cancel->isActiveWindow()) m_cancel->close();
-      if (m_cancel && m_cancel->isVisible()) m_cancel->reject();
-      m_transfer->finishTransfer();
-      if (m_success) m_success->show();
+      if (m_dialogs.cancel && m_dialogs.cancel->isActiveWindow()) m_dialogs.cancel->close();
+      if (m_dialogs.cancel && m_dialogs.cancel->isVisible()) m_dialogs.cancel->reject();
+      m_dialogs.transfer->finishTransfer();
+      if (m_dialogs.success) m_dialogs.success->show();
     } else {
-      m_transfer->enableRetryButton();
+      m_dialogs.transfer->enableRetryButton();
     }
   });
 }
@@ -74,7 +90,7 @@ void Publish::Stop(bool success) {
 std::string Publish::SetPublishSuccessUrl(const std::string& params) {
   const std::string url = json::GetString(ParseJson(params), "url");
   OnGui([&] {
-    if (m_success) m_success->setSuccessUrl(url);
+    if (m_dialogs.success) m_dialogs.success->setSuccessUrl(url);
   });
   Stop(true);
   return "{}";
@@ -92,21 +108,21 @@ std::string Publish::StopPublishProgress(const std::string& params) {
 
 void Publish::PrepareTransferDialog() {
   OnGui([&] {
-    if (m_transfer) m_transfer->startTransfer();
+    if (m_dialogs.transfer) m_dialogs.transfer->startTransfer();
   });
 }
 
 void Publish::ShowTransferDialog() {
   OnGui([&] {
-    if (!m_transfer || m_transfer->isVisible()) return;
-    m_transfer->exec();
+    if (!m_dialogs.transfer || m_dialogs.transfer->isVisible()) return;
+    m_dialogs.transfer->exec();
   });
 }
 
 int Publish::ShowPublishAlert() {
   int result = 0;
   OnGui([&] {
-    if (m_alert) result = m_alert->exec();
+    if (m_dialogs.alert) result = m_dialogs.alert->exec();
   });
   return result;
 }

@@ -24,6 +24,15 @@ class Publish : public IPublish {
   // Takes over the two dialogs without a parent (transfer and cancel).
   Publish(DispatcherManager* dispatcher, PublishTransferDelegate* transfer, PublishAlertDelegate* alert,
           PublishSuccessDelegate* success, PublishCancelTransferDelegate* cancel);
+  // The four dialogs, made on the GUI thread when first needed (or by
+  // makeDialogs); taken over as above.
+  struct Dialogs {
+    PublishTransferDelegate* transfer = nullptr;
+    PublishAlertDelegate* alert = nullptr;
+    PublishSuccessDelegate* success = nullptr;
+    PublishCancelTransferDelegate* cancel = nullptr;
+  };
+  Publish(DispatcherManager* dispatcher, std::function<Dialogs()> make);
   ~Publish() override;
 
   std::string SetPublishProgress(const std::string& params) override;
@@ -34,19 +43,21 @@ class Publish : public IPublish {
   void ShowTransferDialog() override;
   int ShowPublishAlert() override;
 
-  PublishTransferDelegate* transferDialog() const { return m_transfer; }
-  PublishSuccessDelegate* successDialog() const { return m_success; }
-  PublishCancelTransferDelegate* cancelDialog() const { return m_cancel; }
-  PublishAlertDelegate* alertDialog() const { return m_alert; }
+  // GUI thread only.
+  void makeDialogs();
+  PublishTransferDelegate* transferDialog() { return made().transfer; }
+  PublishSuccessDelegate* successDialog() { return made().success; }
+  PublishCancelTransferDelegate* cancelDialog() { return made().cancel; }
+  PublishAlertDelegate* alertDialog() { return made().alert; }
 
  private:
   // Runs fn on the GUI thread and waits for it; false when it did not run.
+  // Runs fn on the GUI thread with the dialogs made.
   bool OnGui(const std::function<void()>& fn);
+  const Dialogs& made();
   void Stop(bool success);
 
-  PublishTransferDelegate* m_transfer;
-  PublishAlertDelegate* m_alert;
-  PublishSuccessDelegate* m_success;
-  PublishCancelTransferDelegate* m_cancel;
+  std::function<Dialogs()> m_make;
+  Dialogs m_dialogs;
   std::shared_ptr<std::atomic<bool>> m_quitting;
 };

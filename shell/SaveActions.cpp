@@ -16,8 +16,14 @@
 #include <QFileInfo>
 #include <QPushButton>
 
+#include <utility>
+
 SaveActions::SaveActions(DispatcherManager* dispatcher, SaveActionsDelegate* dialog, QWidget* window)
-    : ISaveActions(dispatcher), m_dialog(dialog), m_window(window) {}
+    : SaveActions(dispatcher, [dialog] { return dialog; }, window) {}
+
+SaveActions::SaveActions(DispatcherManager* dispatcher, std::function<SaveActionsDelegate*()> dialog,
+                         QWidget* window)
+    : ISaveActions(dispatcher), m_dialog(std::move(dialog)), m_window(window) {}
 
 SaveActions::~SaveActions() = default;
 
@@ -109,9 +115,9 @@ std::string SaveActions::ShowNeedsSaveAlert(const std::string&) {
 }
 
 std::string SaveActions::ShowSaveBeforeContinueDialog(const std::string&) {
-  if (m_dialog) {
-    m_dialog->alwaysSaveBox()->setChecked(false);
-    m_dialog->exec();
+  if (SaveActionsDelegate* dialog = m_dialog()) {
+    dialog->alwaysSaveBox()->setChecked(false);
+    dialog->exec();
   }
   return "{}";
 }

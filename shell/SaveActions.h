@@ -10,12 +10,16 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 class SaveActionsDelegate;
 
 class SaveActions : public ISaveActions {
  public:
   SaveActions(DispatcherManager* dispatcher, SaveActionsDelegate* dialog, QWidget* window);
+  // The save-before-publishing dialog asked for when first needed.
+  SaveActions(DispatcherManager* dispatcher, std::function<SaveActionsDelegate*()> dialog, QWidget* window);
   ~SaveActions() override;
 
   std::string ShowSaveChangesDialog(const std::string& params) override;
@@ -33,6 +37,6 @@ class SaveActions : public ISaveActions {
   // not ask about; true to replace it.
   bool ConfirmReplace(const QString& file);
 
-  SaveActionsDelegate* m_dialog;
+  std::function<SaveActionsDelegate*()> m_dialog;
   QWidget* m_window;
 };

@@ -8,6 +8,13 @@
 #include "text/JsonText.h"
 #include "DispatcherManager.h"
 #include "GetStartedDelegate.h"
+#include "MultipageDelegate.h"
+#include "PreferencesDelegate.h"
+#include "PublishAlertDelegate.h"
+#include "PublishCancelTransferDelegate.h"
+#include "PublishSuccessDelegate.h"
+#include "PublishTransferDelegate.h"
+#include "SaveActionsDelegate.h"
 #include "Loomstead.h"
 #include "SettingsDelegate.h"
 #include "WindowGeometry.h"
@@ -266,6 +273,57 @@ TEST_F(LoomsteadTest, TheSettingsDialogAskedForEarlyIsMadeAtOnce) {
   EXPECT_EQ(window.settingsDialog(), dialog);
   window.finishStart();
   EXPECT_EQ(window.findChildren<SettingsDelegate*>().size(), 1);
+}
+
+template <class T>
+int DialogsOfType() {
+  int count = 0;
+  for (QWidget* widget : QApplication::allWidgets())
+    if (qobject_cast<T*>(widget)) ++count;
+  return count;
+}
+
+// The dialogs nobody sees while the editor loads are made right after the
+// start, each once.
+TEST_F(LoomsteadTest, TheOtherDialogsComeAfterTheEditor) {
+  struct Case {
+    const char* name;
+    int (*count)();
+  };
+  const Case cases[] = {
+      {"preferences", DialogsOfType<PreferencesDelegate>},
+      {"save actions", DialogsOfType<SaveActionsDelegate>},
+      {"get started", DialogsOfType<GetStartedDelegate>},
+      {"pages", DialogsOfType<MultipageDelegate>},
+      {"publish transfer", DialogsOfType<PublishTransferDelegate>},
+      {"publish cancel", DialogsOfType<PublishCancelTransferDelegate>},
+      {"publish alert", DialogsOfType<PublishAlertDelegate>},
+      {"publish success", DialogsOfType<PublishSuccessDelegate>},
+  };
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  ASSERT_FALSE(window.isStartFinished());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.count(), 0);
+  }
+  window.finishStart();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.count(), 1);
+  }
+}
+
+// The preferences asked for before the start has finished are read from a
+// dialog made there and then, the one the menu shows.
+TEST_F(LoomsteadTest, ThePreferencesAskedForEarlyAreMadeAtOnce) {
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  ASSERT_FALSE(window.isStartFinished());
+  const std::string shown = BusCall(window.dispatcher(), 21000, 21103, std::string());
+  EXPECT_TRUE(ParseJson(shown).isMember("level")) << shown;
+  EXPECT_EQ(DialogsOfType<PreferencesDelegate>(), 1);
+  EXPECT_NE(window.preferencesDialog(), nullptr);
+  window.finishStart();
+  EXPECT_EQ(DialogsOfType<PreferencesDelegate>(), 1);
 }
 
 // Whatever the user reaches before the editor has shown finds the

@@ -49,10 +49,11 @@ TEST(MainWindowDialogsTest, ReceiversAnswerAndDialogsFollowTheWindow) {
     // 35000: the online test answers.
     EXPECT_TRUE(json::HasBool(ParseJson(BusCall(bus, 35000, 35100)), "is_internet"));
 
-    // 36000: shown as the stored choice says (shown by default), closed again.
+    // 36000: shown as the stored choice says (shown by default), closed
+    // again; asked for before the start has finished, it is made at once.
+    BusCall(bus, 36000, 36100);
     auto* getStarted = Find<GetStartedDelegate>(&window);
     ASSERT_NE(getStarted, nullptr);
-    BusCall(bus, 36000, 36100);
     EXPECT_TRUE(getStarted->isVisible());
     EXPECT_TRUE(getStarted->isModal());
     BusCall(bus, 36000, 36104);
