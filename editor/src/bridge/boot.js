@@ -59,49 +59,13 @@
   }
 
   // Runs done once the framework's style sheets of the canvas have loaded
-  // or failed: until then the engine draws nothing of the canvas and a
-  // click in it reaches only its root. A sheet that never answers holds the
-  // start back STYLES_MS at most.
+  // or failed, STYLES_MS at most.
   function whenCanvasStyled(done) {
-    var d = LE.canvas && LE.canvas.document ? LE.canvas.document() : null;
-    var waiting = d ? Array.prototype.filter.call(d.querySelectorAll('link[data-ls-fw]'), function (l) {
-      return !l.sheet;
-    }) : [];
-    var left = waiting.length;
-    var timer = null;
-    var called = false;
-    function once() {
-      if (called) {
-        return;
-      }
-      called = true;
-      if (timer !== null) {
-        clearTimeout(timer);
-      }
+    if (LE.canvas && LE.canvas.whenStyled) {
+      LE.canvas.whenStyled(done, STYLES_MS);
+    } else {
       done();
     }
-    if (left === 0) {
-      once();
-      return;
-    }
-    var settled = function () {
-      left -= 1;
-      if (left === 0) {
-        once();
-      }
-    };
-    waiting.forEach(function (l) {
-      var answered = false;
-      var answer = function () {
-        if (!answered) {
-          answered = true;
-          settled();
-        }
-      };
-      l.addEventListener('load', answer);
-      l.addEventListener('error', answer);
-    });
-    timer = setTimeout(once, STYLES_MS);
   }
 
   var Boot = {

@@ -398,16 +398,51 @@
   // other), and a picture measured then would get a copy several times too
   // wide. The page's own sheets are not waited for (one may never answer).
   function sheetsPending(d, now) {
-    var links = d.querySelectorAll('link[data-ls-fw]');
     var pending = false;
-    for (var k = 0; k < links.length; k++) {
-      var l = links[k];
+    sheetsOnTheirWay(d).forEach(function (l) {
       l.__lsSeen = l.__lsSeen || now;
-      if (!l.sheet && !l.__lsEnded && now - l.__lsSeen < SLOW_MS) {
+      if (now - l.__lsSeen < SLOW_MS) {
         pending = true;
       }
-    }
+    });
     return pending;
+  }
+
+  // The framework's style sheets neither loaded nor failed yet (onLoaded
+  // marks those that failed).
+  function sheetsOnTheirWay(d) {
+    return Array.prototype.filter.call(d.querySelectorAll('link[data-ls-fw]'), function (l) {
+      return !l.sheet && !l.__lsEnded;
+    });
+  }
+
+  // Runs done once no framework style sheet of the canvas is on its way,
+  // or after boundMs at most: until they come in the engine draws nothing
+  // of the canvas and a click in it reaches only its root.
+  function whenStyled(done, boundMs) {
+    var d = cdoc();
+    if (!d || !sheetsOnTheirWay(d).length) {
+      done();
+      return;
+    }
+    var timer = null;
+    function finish() {
+      clearTimeout(timer);
+      timer = null;
+      d.removeEventListener('load', onSheet, true);
+      d.removeEventListener('error', onSheet, true);
+      done();
+    }
+    // After onLoaded, which was listening first, has marked a failed one.
+    function onSheet(e) {
+      var el = e && e.target;
+      if (timer !== null && el && String(el.localName).toLowerCase() === 'link' && !sheetsOnTheirWay(d).length) {
+        finish();
+      }
+    }
+    d.addEventListener('load', onSheet, true);
+    d.addEventListener('error', onSheet, true);
+    timer = setTimeout(finish, boundMs);
   }
 
   // Gives the held pictures near the window their addresses, the nearest
@@ -783,6 +818,7 @@
     },
     applyStyles: applyStyles,
     showNear: showNear,
+    whenStyled: whenStyled,
     fitFill: fitFill,
     canvasOf: function (node) {
       return map.get(node) || null;
