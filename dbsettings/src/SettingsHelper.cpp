@@ -273,7 +273,16 @@ bool SettingsHelper::Init(const std::string& appName, const std::string& appVers
   delete m_db;
   m_db = CreateSharedSettsDB();
   m_db->SetGlobalsKey(m_globalsKey);
-  if (!m_db->Open(work)) return false;
+  // What the start writes (on a first start the fields' key, the
+  // application's row, its version and the seed's rule tables dropped) is
+  // one transaction: one journal and one set of syncs, not one per
+  // statement. Nothing written, nothing synced.
+  if (!m_db->Open(work, true)) return false;
+  bool batched = m_db->BeganTransaction();
+  auto fail = [&]() {
+    if (batched) m_db->ExecDML("ROLLBACK TRANSACTION");
+    return false;
+  };
 
   m_appRow = new ApplicationRow();
   m_appRow->SetDatabase(m_db, false);
@@ -282,20 +291,14 @@ bool SettingsHelper::Init(const std::string& appName, const std::string& appVers
   m_dbVersion = m_db->GetGlobalString("DataBaseVersion", "");
   bool migrated = false;
   if (CompareVersions(kDataBaseVersion, m_dbVersion) == 1) {
+    // The migration copies table by table, each in a transaction of its own.
+    if (batched && !CommitOrRollBack(m_db)) return false;
     if (!MigrateFromSeed(seedPath)) return false;
     m_db->SetGlobalSetting("DataBaseVersion", kDataBaseVersion, 2);
     migrated = true;
+    batched = m_db->ExecDML("BEGIN TRANSACTION");
   }
 
-  // The application's registration (on a first start its row, its version
-  // and the seed's rule tables dropped) is one transaction: one journal and
-  // one set of syncs, not one per statement. Nothing written, nothing
-  // synced.
-  const bool batched = m_db->ExecDML("BEGIN TRANSACTION");
-  auto fail = [&]() {
-    if (batched) m_db->ExecDML("ROLLBACK TRANSACTION");
-    return false;
-  };
   m_appRow->Load();
   m_appVersion = m_appRow->GetAppVersion();
   if (m_appVersion.empty()) {

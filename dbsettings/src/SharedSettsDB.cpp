@@ -94,11 +94,12 @@ void SharedSettsDB::Report(const std::string& message, const CppSQLite3Exception
   ReportError(message + kLF + e.ErrorMessage() + kLF);
 }
 
-bool SharedSettsDB::Open(const std::string& path) {
+bool SharedSettsDB::Open(const std::string& path, bool inTransaction) {
   FinalizeQuery();
   delete m_db;
   m_db = new CppSQLite3DB();
   m_path = path;
+  m_inTransaction = false;
   try {
     // Read-only opens the file as it is: a missing seed stays missing.
     m_db->Open(path.c_str(), m_readOnly);
@@ -106,6 +107,7 @@ bool SharedSettsDB::Open(const std::string& path) {
     Report("Failed to open database file: " + path, e);
     return false;
   }
+  m_inTransaction = inTransaction && !m_readOnly && ExecDML("BEGIN TRANSACTION");
   return LoadEncryptedFields();
 }
 

@@ -71,7 +71,12 @@ class SharedSettsDB {
   // global settings are only cached, never written.
   void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
 
-  bool Open(const std::string& path);
+  // Opens the file and reads its encrypted fields; a first open makes the
+  // fields' key and stores it. With inTransaction the connection begins a
+  // transaction first and leaves it open (BeganTransaction()), so that those
+  // writes and the caller's share one commit.
+  bool Open(const std::string& path, bool inTransaction = false);
+  bool BeganTransaction() const { return m_inTransaction; }
 
   bool Query(const std::string& sql, const std::string& table);
   std::string GetStringFieldQuery(const std::string& column, const std::string& defaultValue);
@@ -131,6 +136,7 @@ class SharedSettsDB {
   FieldCipher* m_globalsCipher = nullptr;
   std::string m_globalsKey;
   std::string m_path;
+  bool m_inTransaction = false;
   bool m_readOnly = false;
 };
 

@@ -4,7 +4,9 @@
 #include "SettingsTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -100,6 +102,36 @@ TEST(SettingsHelper, FreshStartCopiesSeedAndRegisters) {
   EXPECT_EQ("1.1", again.GetAppVersion());
   EXPECT_EQ(2, again.GetIDApp());
   EXPECT_EQ("2", One(f.work, "SELECT COUNT(*) FROM TApplications"));
+}
+
+// Each write transaction opens the rollback journal: a first start that
+// writes in one transaction opens it once (and syncs once).
+TEST(SettingsHelper, FirstStartWritesInOneTransaction) {
+  Files f = MakeFiles();
+  const std::string folder = f.work.substr(0, f.work.rfind('/'));
+  ASSERT_EQ(0, system(("mkdir -p '" + folder + "'").c_str()));
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_OPEN), 0);
+  {
+    TestHelper helper;
+    ASSERT_TRUE(helper.Init(kApp, "1.1", f.work, f.seed)) << helper.GetLastError();
+  }
+  int journals = 0;
+  alignas(struct inotify_event) char buffer[16384];
+  for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+    for (char* p = buffer; p < buffer + n;) {
+      const auto* event = reinterpret_cast<const struct inotify_event*>(p);
+      if (event->len && std::string(event->name) == "SharedSettings.qzs-journal") ++journals;
+      p += sizeof(struct inotify_event) + event->len;
+    }
+  }
+  close(watch);
+  EXPECT_EQ(1, journals);
+  // Everything the start writes is there: the fields' key and the
+  // application's registration.
+  EXPECT_NE("<none>", One(f.work, "SELECT GlobalValue FROM TGlobalSettings WHERE GlobalName='MagicNumber'"));
+  EXPECT_EQ("1|LoomsteadPro|1|1|1|1|1.1", One(f.work, "SELECT * FROM TApplications WHERE AppName='LoomsteadPro'"));
 }
 
 TEST(SettingsHelper, WorkingFileStates) {
