@@ -1,4 +1,5 @@
 #include "FtpCurlInfo.h"
+#include "CurlLibrary.h"
 
 #include "FtpWorkerMessages.h"
 #include "ftpWorkerThreadPool.h"
@@ -9,8 +10,13 @@ FtpCurlInfo::FtpCurlInfo(ThreadPoolMsg* worker) : m_worker(worker) {}
 FtpCurlInfo::~FtpCurlInfo() { Cleanup(); }
 
 void FtpCurlInfo::Init() {
-  if (!m_handle) m_handle = curl_easy_init();
-  if (!m_handle) TRACE_MSG(TS_ERROR, "Failed to initialize CURL.");
+  if (!m_handle) m_handle = curllib::easy_init();
+  if (m_handle) return;
+  std::string why;
+  if (!curllib::Available(&why))
+    TRACE_MSG(TS_ERROR, "Failed to initialize CURL: " + why);
+  else
+    TRACE_MSG(TS_ERROR, "Failed to initialize CURL.");
 }
 
 CURL* FtpCurlInfo::GetHandle() {
@@ -21,14 +27,14 @@ CURL* FtpCurlInfo::GetHandle() {
 
 void FtpCurlInfo::Reset() {
   if (m_needsInit || !m_handle) return;
-  curl_easy_reset(m_handle);
+  curllib::easy_reset(m_handle);
   m_needsInit = true;
   m_forcedPassive = false;
   m_forcedPort = false;
 }
 
 void FtpCurlInfo::Cleanup() {
-  if (m_handle) curl_easy_cleanup(m_handle);
+  if (m_handle) curllib::easy_cleanup(m_handle);
   m_handle = nullptr;
   m_needsInit = true;
   m_forcedPassive = false;
@@ -47,23 +53,23 @@ CURLcode FtpCurlInfo::Perform() {
   CURL* h = GetHandle();
   if (!h) return CURLE_FAILED_INIT;
   if (m_forcedPassive) {
-    curl_easy_setopt(h, CURLOPT_FTPPORT, nullptr);
+    curllib::easy_setopt(h, CURLOPT_FTPPORT, nullptr);
   } else if (m_forcedPort) {
-    curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
-    curl_easy_setopt(h, CURLOPT_FTP_USE_EPRT, 0L);
+    curllib::easy_setopt(h, CURLOPT_FTPPORT, "-");
+    curllib::easy_setopt(h, CURLOPT_FTP_USE_EPRT, 0L);
   }
-  CURLcode rc = curl_easy_perform(h);
+  CURLcode rc = curllib::easy_perform(h);
   if (rc == CURLE_FTP_PORT_FAILED && m_portPasvFallback && !m_forcedPassive) {
-    curl_easy_setopt(h, CURLOPT_FTPPORT, nullptr);
-    rc = curl_easy_perform(h);
+    curllib::easy_setopt(h, CURLOPT_FTPPORT, nullptr);
+    rc = curllib::easy_perform(h);
     m_forcedPassive = rc == CURLE_OK;
     TRACE_MSG(TS_MESSAGE, wxString::Format("PORT failed, the connection was forced into "
                                            "passive mode (result %d).",
                                            static_cast<int>(rc)));
   } else if ((rc == CURLE_RECV_ERROR || rc == CURLE_UPLOAD_FAILED) && m_portPasvFallback && !m_forcedPort) {
-    curl_easy_setopt(h, CURLOPT_FTPPORT, "-");
-    curl_easy_setopt(h, CURLOPT_FTP_USE_EPRT, 0L);
-    rc = curl_easy_perform(h);
+    curllib::easy_setopt(h, CURLOPT_FTPPORT, "-");
+    curllib::easy_setopt(h, CURLOPT_FTP_USE_EPRT, 0L);
+    rc = curllib::easy_perform(h);
     m_forcedPort = rc == CURLE_OK;
     TRACE_MSG(TS_MESSAGE, wxString::Format("The data connection failed, the connection was "
                                            "forced to use PORT (result %d).",

@@ -1,4 +1,5 @@
 #include "ftpWorkerCmdBase.h"
+#include "CurlLibrary.h"
 
 #include "AutoTransferModeManager.h"
 #include "FtpWorkerEngine.h"
@@ -175,16 +176,16 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorke
     return false;
   }
 
-  curl_easy_setopt(h, CURLOPT_USERAGENT, agent.empty() ? kDefaultAgent : agent.c_str());
+  curllib::easy_setopt(h, CURLOPT_USERAGENT, agent.empty() ? kDefaultAgent : agent.c_str());
   errorBuffer[0] = '\0';
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ftpWorkerCmdBase::ProgressCallback);
-  curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
+  curllib::easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+  curllib::easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curllib::easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+  curllib::easy_setopt(h, CURLOPT_XFERINFODATA, this);
+  curllib::easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &ftpWorkerCmdBase::ProgressCallback);
+  curllib::easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
   // Without a limit of its own libcurl waits up to 300 s for a connection.
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
+  curllib::easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 30L);
   useSftpBuilder = false;
 
   if (jobIn) {
@@ -204,24 +205,24 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorke
   if (!job->curlSwitches.empty()) {
     switches = job->curlSwitches;
     if (switches.Contains("--digest"))
-      curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_DIGEST));
+      curllib::easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_DIGEST));
     else if (switches.Contains("--basic"))
-      curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+      curllib::easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
     else
-      curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY & ~CURLAUTH_DIGEST_IE));
-    if (switches.Contains("--head")) curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+      curllib::easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY & ~CURLAUTH_DIGEST_IE));
+    if (switches.Contains("--head")) curllib::easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     if (switches.Contains("--insecure")) insecure = true;
-    if (switches.Contains("--ignore-content-length")) curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    if (switches.Contains("--ignore-content-length")) curllib::easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
   }
-  curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 0L);
+  curllib::easy_setopt(h, CURLOPT_FTP_USE_EPSV, 0L);
 
   if (insecure) {
     // Only ever a per-server choice of the user: no peer and no host check.
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
+    curllib::easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 0L);
+    curllib::easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 0L);
   } else {
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curllib::easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curllib::easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     // The system store always counts; a CA file adds to it.
     std::string caFile = Utf8(FtpWorkerEngine::ResolvedCaFile());
     if (caFile.empty() && job->protocol != PROTOCOL_FTP && job->protocol != PROTOCOL_HTTP) {
@@ -232,16 +233,16 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorke
         TRACE_MSG(TS_VERBOSE, wxString::Format("CA Certificate bundle not found at: %s", FromUtf8(bundle)));
     }
     if (!caFile.empty()) {
-      curl_easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
+      curllib::easy_setopt(h, CURLOPT_CAINFO, caFile.c_str());
       if (FileExists("/etc/ssl/certs/ca-certificates.crt") || ::access("/etc/ssl/certs", R_OK) == 0)
-        curl_easy_setopt(h, CURLOPT_CAPATH, "/etc/ssl/certs");
+        curllib::easy_setopt(h, CURLOPT_CAPATH, "/etc/ssl/certs");
     }
   }
 
   switch (job->protocol) {
     case PROTOCOL_SFTP: {
-      curl_easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_ANY));
-      curl_easy_setopt(h, CURLOPT_CERTINFO, 1L);
+      curllib::easy_setopt(h, CURLOPT_SSH_AUTH_TYPES, static_cast<long>(CURLSSH_AUTH_ANY));
+      curllib::easy_setopt(h, CURLOPT_CERTINFO, 1L);
       std::string knownHosts = PrepareKnownHostsFile();
       if (!knownHosts.empty()) {
         t_keyCheck.mismatch = false;
@@ -252,9 +253,9 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorke
         wxString host = authority.BeforeFirst(':');
         wxString port = authority.Contains(":") ? authority.AfterFirst(':') : wxString("22");
         t_keyCheck.host = Utf8(port == "22" ? host : "[" + host + "]:" + port);
-        curl_easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS, knownHosts.c_str());
-        curl_easy_setopt(h, CURLOPT_SSH_KEYFUNCTION, &SshKeyCallback);
-        curl_easy_setopt(h, CURLOPT_SSH_KEYDATA, &t_keyCheck);
+        curllib::easy_setopt(h, CURLOPT_SSH_KNOWNHOSTS, knownHosts.c_str());
+        curllib::easy_setopt(h, CURLOPT_SSH_KEYFUNCTION, &SshKeyCallback);
+        curllib::easy_setopt(h, CURLOPT_SSH_KEYDATA, &t_keyCheck);
       }
       useSftpBuilder = true;
       sftpPath = UrlPathText(job->remoteUrl);
@@ -268,32 +269,32 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorke
       break;
     }
     case PROTOCOL_FTPS_SSL:
-      curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-      curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_SSL));
-      curl_easy_setopt(h, CURLOPT_CERTINFO, 1L);
+      curllib::easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+      curllib::easy_setopt(h, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_SSL));
+      curllib::easy_setopt(h, CURLOPT_CERTINFO, 1L);
       break;
     case PROTOCOL_FTPS_TLS:
-      curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-      curl_easy_setopt(h, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
-      curl_easy_setopt(h, CURLOPT_CERTINFO, 1L);
+      curllib::easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+      curllib::easy_setopt(h, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+      curllib::easy_setopt(h, CURLOPT_CERTINFO, 1L);
       break;
     case PROTOCOL_HTTP:
     case PROTOCOL_HTTPS:
-      curl_easy_setopt(h, CURLOPT_MAXREDIRS, 50L);
+      curllib::easy_setopt(h, CURLOPT_MAXREDIRS, 50L);
       // Header names then arrive as the servers write them, and a redirect
       // never leaves http(s).
-      curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-      curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+      curllib::easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+      curllib::easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
       break;
     default:
       break;
   }
 
   std::string proxy = Utf8(job->proxy);
-  curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
-  curl_easy_setopt(h, CURLOPT_FTPPORT, (job->options & FTP_OPT_PASSIVE) ? nullptr : "-");
+  curllib::easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+  curllib::easy_setopt(h, CURLOPT_FTPPORT, (job->options & FTP_OPT_PASSIVE) ? nullptr : "-");
   initialised = true;
-  curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
+  curllib::easy_setopt(h, CURLOPT_VERBOSE, 0L);
   m_agent = agent;
   return true;
 }
@@ -301,11 +302,11 @@ bool ftpWorkerCmdBase::Init(ftpWorkerMsg* jobIn, MustEndFunc mustEndIn, FtpWorke
 bool ftpWorkerCmdBase::Exec() {
   if (curlInfo->NeedsInit() && !Init(nullptr, nullptr, nullptr, m_agent)) return false;
   CURL* h = curlInfo->GetHandle();
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &FtpHeaderCallback);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &replyCodes);
-  curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, GetTransferMode() == 0 && HasTextMode() ? 1L : 0L);
+  curllib::easy_setopt(h, CURLOPT_HEADERFUNCTION, &FtpHeaderCallback);
+  curllib::easy_setopt(h, CURLOPT_HEADERDATA, &replyCodes);
+  curllib::easy_setopt(h, CURLOPT_TRANSFERTEXT, GetTransferMode() == 0 && HasTextMode() ? 1L : 0L);
   replyCodes.clear();
-  curl_slist_free_all(quoteList);
+  curllib::slist_free_all(quoteList);
   quoteList = nullptr;
   unsafeQuote = false;
   if (useSftpBuilder)
@@ -334,7 +335,7 @@ bool ftpWorkerCmdBase::AddQuote(curl_slist** list, const wxString& command) {
     return false;
   }
   std::string text = Utf8(command);
-  curl_slist* grown = curl_slist_append(*list, text.c_str());
+  curl_slist* grown = curllib::slist_append(*list, text.c_str());
   if (!grown) return false;
   *list = grown;
   return true;
@@ -360,16 +361,16 @@ void ftpWorkerCmdBase::ReceiveIntoJobBuffer() {
   CURL* h = curlInfo->GetHandle();
   delete job->buffer;
   job->buffer = new JobBuffer(job);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBufferCallback);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, job->buffer);
+  curllib::easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBufferCallback);
+  curllib::easy_setopt(h, CURLOPT_WRITEDATA, job->buffer);
 }
 
 void ftpWorkerCmdBase::StoreTransferStatistics(bool upload) {
   if (curlInfo->NeedsInit()) return;
   CURL* h = curlInfo->GetHandle();
   curl_off_t speed = 0, size = 0;
-  curl_easy_getinfo(h, upload ? CURLINFO_SPEED_UPLOAD_T : CURLINFO_SPEED_DOWNLOAD_T, &speed);
-  curl_easy_getinfo(h, upload ? CURLINFO_SIZE_UPLOAD_T : CURLINFO_SIZE_DOWNLOAD_T, &size);
+  curllib::easy_getinfo(h, upload ? CURLINFO_SPEED_UPLOAD_T : CURLINFO_SPEED_DOWNLOAD_T, &speed);
+  curllib::easy_getinfo(h, upload ? CURLINFO_SIZE_UPLOAD_T : CURLINFO_SIZE_DOWNLOAD_T, &size);
   job->averageSpeed = static_cast<double>(speed);
   job->bytesTransferred = static_cast<double>(size);
 }
@@ -377,9 +378,9 @@ void ftpWorkerCmdBase::StoreTransferStatistics(bool upload) {
 bool ftpWorkerCmdBase::PerformFolderQuote() {
   if (!ftpWorkerCmdBase::Exec()) return false;
   CURL* h = curlInfo->GetHandle();
-  curl_easy_setopt(h, CURLOPT_POSTQUOTE, quoteList);
+  curllib::easy_setopt(h, CURLOPT_POSTQUOTE, quoteList);
   SetEncodedUrl(EncodeUrl(job->remoteUrl));
-  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  curllib::easy_setopt(h, CURLOPT_NOBODY, 1L);
   replyCodes.clear();
   result = curlInfo->Perform();
   switch (result) {
@@ -406,10 +407,10 @@ bool ftpWorkerCmdBase::PerformFolderQuote() {
 void ftpWorkerCmdBase::PrepareListingQuote() {
   CURL* h = curlInfo->GetHandle();
   SetEncodedUrl(EncodeUrl(job->remoteUrl));
-  curl_easy_setopt(h, CURLOPT_POSTQUOTE, quoteList);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DiscardCallback);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
-  curl_easy_setopt(h, CURLOPT_DIRLISTONLY, 1L);
+  curllib::easy_setopt(h, CURLOPT_POSTQUOTE, quoteList);
+  curllib::easy_setopt(h, CURLOPT_WRITEFUNCTION, &DiscardCallback);
+  curllib::easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+  curllib::easy_setopt(h, CURLOPT_DIRLISTONLY, 1L);
 }
 
 bool ftpWorkerCmdBase::FinishFolderCommand() {
@@ -434,11 +435,11 @@ bool ftpWorkerCmdBase::OpenUploadSource() {
     result = -1;
     return false;
   }
-  curl_easy_setopt(h, CURLOPT_READFUNCTION, &ftpWorkerCmdBase::ReadFileCallback);
-  curl_easy_setopt(h, CURLOPT_READDATA, &fileTarget);
-  curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, &SeekFileCallback);
-  curl_easy_setopt(h, CURLOPT_SEEKDATA, &fileTarget);
-  curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(fileTarget.Size()));
+  curllib::easy_setopt(h, CURLOPT_READFUNCTION, &ftpWorkerCmdBase::ReadFileCallback);
+  curllib::easy_setopt(h, CURLOPT_READDATA, &fileTarget);
+  curllib::easy_setopt(h, CURLOPT_SEEKFUNCTION, &SeekFileCallback);
+  curllib::easy_setopt(h, CURLOPT_SEEKDATA, &fileTarget);
+  curllib::easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(fileTarget.Size()));
   return true;
 }
 
@@ -482,7 +483,7 @@ void ftpWorkerCmdBase::Cleanup() {
   curlInfo->Reset();
   replyCodes.clear();
   fileTarget.Close();
-  curl_slist_free_all(quoteList);
+  curllib::slist_free_all(quoteList);
   quoteList = nullptr;
 }
 
@@ -516,7 +517,7 @@ int ftpWorkerCmdBase::GetTransferMode() {
 }
 
 wxString ftpWorkerCmdBase::GetPwdTilde() {
-  curl_slist_free_all(quoteList);
+  curllib::slist_free_all(quoteList);
   quoteList = nullptr;
   AddQuote(&quoteList, "pwd");
   // "/~/" maps to the home folder in every libcurl version ("/~" does not).
@@ -529,11 +530,11 @@ wxString ftpWorkerCmdBase::GetPwdTilde() {
   PwdCapture capture;
   capture.marker = "PWD";
   SetEncodedUrl(url);
-  curl_easy_setopt(h, CURLOPT_QUOTE, quoteList);
-  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
-  curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &PwdDebugCallback);
-  curl_easy_setopt(h, CURLOPT_DEBUGDATA, &capture);
+  curllib::easy_setopt(h, CURLOPT_QUOTE, quoteList);
+  curllib::easy_setopt(h, CURLOPT_NOBODY, 1L);
+  curllib::easy_setopt(h, CURLOPT_VERBOSE, 1L);
+  curllib::easy_setopt(h, CURLOPT_DEBUGFUNCTION, &PwdDebugCallback);
+  curllib::easy_setopt(h, CURLOPT_DEBUGDATA, &capture);
   result = curlInfo->Perform();
   wxString home;
   if (result == 0) {
@@ -554,12 +555,12 @@ wxString ftpWorkerCmdBase::GetPwdTilde() {
     job->message = MaskUrlsInText(FromCurl(errorBuffer));
     if (t_keyCheck.mismatch) ApplyFailureOutcome(wxString());
   }
-  curl_slist_free_all(quoteList);
+  curllib::slist_free_all(quoteList);
   quoteList = nullptr;
-  curl_easy_setopt(h, CURLOPT_QUOTE, nullptr);
-  curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
-  curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);
-  curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, nullptr);
+  curllib::easy_setopt(h, CURLOPT_QUOTE, nullptr);
+  curllib::easy_setopt(h, CURLOPT_NOBODY, 0L);
+  curllib::easy_setopt(h, CURLOPT_VERBOSE, 0L);
+  curllib::easy_setopt(h, CURLOPT_DEBUGFUNCTION, nullptr);
   return home;
 }
 
@@ -605,18 +606,18 @@ void ftpWorkerCmdBase::SetEncodedUrl(const wxString& urlIn) {
   wxString url;
   std::string user, password;
   if (SplitUserInfo(urlIn, &url, &user, &password)) {
-    curl_easy_setopt(h, CURLOPT_USERNAME, user.c_str());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
+    curllib::easy_setopt(h, CURLOPT_USERNAME, user.c_str());
+    curllib::easy_setopt(h, CURLOPT_PASSWORD, password.c_str());
   }
   std::string text = Utf8(url);
-  curl_easy_setopt(h, CURLOPT_URL, text.c_str());
+  curllib::easy_setopt(h, CURLOPT_URL, text.c_str());
 }
 
 wxString ftpWorkerCmdBase::GetMaskedUrl() const {
   char* effective = nullptr;
   if (curlInfo->NeedsInit()) return wxString();
   CURL* h = curlInfo->GetHandle();
-  if (!h || curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK) return wxString();
+  if (!h || curllib::easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK) return wxString();
   return MaskUrl(FromCurl(effective));
 }
 
@@ -699,7 +700,7 @@ bool ftpWorkerCmdBase::GetFeedback() {
   CURL* h = curlInfo->NeedsInit() ? nullptr : curlInfo->GetHandle();
 
   struct curl_certinfo* certs = nullptr;
-  if (h && curl_easy_getinfo(h, CURLINFO_CERTINFO, &certs) == CURLE_OK && certs && certs->num_of_certs > 0) {
+  if (h && curllib::easy_getinfo(h, CURLINFO_CERTINFO, &certs) == CURLE_OK && certs && certs->num_of_certs > 0) {
     TRACE_MSG(TS_VERBOSE, wxString::Format("Security Certificates found: %d", certs->num_of_certs));
     for (int i = 0; i < certs->num_of_certs; ++i)
       for (curl_slist* line = certs->certinfo[i]; line; line = line->next)
@@ -726,11 +727,11 @@ bool ftpWorkerCmdBase::GetFeedback() {
     case CURLE_OK: {
       double dns = 0, connect = 0, pre = 0, start = 0, total = 0;
       if (h) {
-        curl_easy_getinfo(h, CURLINFO_NAMELOOKUP_TIME, &dns);
-        curl_easy_getinfo(h, CURLINFO_CONNECT_TIME, &connect);
-        curl_easy_getinfo(h, CURLINFO_PRETRANSFER_TIME, &pre);
-        curl_easy_getinfo(h, CURLINFO_STARTTRANSFER_TIME, &start);
-        curl_easy_getinfo(h, CURLINFO_TOTAL_TIME, &total);
+        curllib::easy_getinfo(h, CURLINFO_NAMELOOKUP_TIME, &dns);
+        curllib::easy_getinfo(h, CURLINFO_CONNECT_TIME, &connect);
+        curllib::easy_getinfo(h, CURLINFO_PRETRANSFER_TIME, &pre);
+        curllib::easy_getinfo(h, CURLINFO_STARTTRANSFER_TIME, &start);
+        curllib::easy_getinfo(h, CURLINFO_TOTAL_TIME, &total);
       }
       TRACE_MSG(TS_MESSAGE,
                 wxString::Format("Job %d statistics: dns %.3fs, connect %.3fs, pre_transfer %.3fs, "

@@ -1,4 +1,5 @@
 #include "ftpWorkerCmd_DELE.h"
+#include "CurlLibrary.h"
 
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
@@ -25,9 +26,9 @@ bool ftpWorkerCmdDele::Exec() {
   if (!CheckRemoteName()) return false;
   if (!ftpWorkerCmdBase::Exec()) return false;
   CURL* h = curlInfo->GetHandle();
-  curl_easy_setopt(h, CURLOPT_POSTQUOTE, quoteList);
+  curllib::easy_setopt(h, CURLOPT_POSTQUOTE, quoteList);
   SetEncodedUrl(EncodeUrl(job->remoteUrl));
-  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  curllib::easy_setopt(h, CURLOPT_NOBODY, 1L);
   result = curlInfo->Perform();
   return FinishFolderCommand();
 }

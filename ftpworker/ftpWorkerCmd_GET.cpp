@@ -1,4 +1,5 @@
 #include "ftpWorkerCmd_GET.h"
+#include "CurlLibrary.h"
 
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
@@ -23,7 +24,7 @@ ftpWorkerCmdGet::~ftpWorkerCmdGet() {
 }
 
 void ftpWorkerCmdGet::BuildQuoteCommand() {
-  curl_slist_free_all(quoteList);
+  curllib::slist_free_all(quoteList);
   quoteList = nullptr;
 }
 
@@ -119,12 +120,12 @@ bool ftpWorkerCmdGet::Exec() {
   TRACE_MSG(TS_VERBOSE, wxString::Format("Download target: %s", job->localPath));
   if (!PrepareTarget()) return false;
   // An HTTP error page is no download: it must not become the file.
-  if (job->protocol == PROTOCOL_HTTP || job->protocol == PROTOCOL_HTTPS) curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBase::WriteFileCallback);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &fileTarget);
-  curl_easy_setopt(h, CURLOPT_FILETIME, (job->options & FTP_OPT_SET_MODTIME_DOWN) ? 1L : 0L);
+  if (job->protocol == PROTOCOL_HTTP || job->protocol == PROTOCOL_HTTPS) curllib::easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+  curllib::easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBase::WriteFileCallback);
+  curllib::easy_setopt(h, CURLOPT_WRITEDATA, &fileTarget);
+  curllib::easy_setopt(h, CURLOPT_FILETIME, (job->options & FTP_OPT_SET_MODTIME_DOWN) ? 1L : 0L);
   job->startTimeMs = FtpNowMs();
-  curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(job->resumePos));
+  curllib::easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(job->resumePos));
   result = curlInfo->Perform();
 
   bool closeFailed = false;
@@ -173,7 +174,7 @@ bool ftpWorkerCmdGet::Exec() {
 void ftpWorkerCmdGet::SetModTime() {
   CURL* h = curlInfo->GetHandle();
   curl_off_t remote = -1;
-  if (curl_easy_getinfo(h, CURLINFO_FILETIME_T, &remote) != CURLE_OK || remote < 0) return;
+  if (curllib::easy_getinfo(h, CURLINFO_FILETIME_T, &remote) != CURLE_OK || remote < 0) return;
   wxDateTime when(static_cast<time_t>(remote));
   TRACE_MSG(TS_VERBOSE, wxString::Format("Update timestamp in job %d (get): remote=%s UTC, server timezone=%d, "
                                          "local time=%s",

@@ -1,4 +1,5 @@
 #include "ftpWorkerCmd_HTTPGET.h"
+#include "CurlLibrary.h"
 
 #include "FtpWorkerMessages.h"
 #include "trace/TraceSystem.h"
@@ -7,11 +8,11 @@ bool ftpWorkerCmdHttpGet::Exec() {
   if (!ftpWorkerCmdBase::Exec()) return false;
   CURL* h = curlInfo->GetHandle();
   SetEncodedUrl(EncodeUrl(job->remoteUrl));
-  curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  curllib::easy_setopt(h, CURLOPT_HTTPGET, 1L);
   ReceiveIntoJobBuffer();
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, nullptr);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
-  if (switches.Contains("--ignore-content-length")) curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+  curllib::easy_setopt(h, CURLOPT_HEADERFUNCTION, nullptr);
+  curllib::easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
+  if (switches.Contains("--ignore-content-length")) curllib::easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
   job->message.clear();
   result = curlInfo->Perform();
   if (result == 0) {

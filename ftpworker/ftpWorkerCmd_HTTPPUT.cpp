@@ -1,4 +1,5 @@
 #include "ftpWorkerCmd_HTTPPUT.h"
+#include "CurlLibrary.h"
 
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
@@ -11,12 +12,12 @@ bool ftpWorkerCmdHttpPut::Exec() {
   if (!ftpWorkerCmdBase::Exec()) return false;
   CURL* h = curlInfo->GetHandle();
   SetUrl(job->remoteUrl, job->remoteName);
-  curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
+  curllib::easy_setopt(h, CURLOPT_UPLOAD, 1L);
+  curllib::easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curllib::easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
   ReceiveIntoJobBuffer();
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, nullptr);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
+  curllib::easy_setopt(h, CURLOPT_HEADERFUNCTION, nullptr);
+  curllib::easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
   if (!OpenUploadSource()) return false;
   job->startTimeMs = FtpNowMs();
   result = curlInfo->Perform();

@@ -1,4 +1,5 @@
 #include "ftpWorkerCmd_HTTPPUTBUF.h"
+#include "CurlLibrary.h"
 
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
@@ -11,21 +12,21 @@ bool ftpWorkerCmdHttpPutBuf::Exec() {
   if (!ftpWorkerCmdBase::Exec()) return false;
   CURL* h = curlInfo->GetHandle();
   SetUrl(job->remoteUrl, job->remoteName);
-  curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+  curllib::easy_setopt(h, CURLOPT_UPLOAD, 1L);
   // Binary: HTTP has no text mode, and libcurl's line-end conversion would
   // send CR LF for LF while the Content-Length counts the original bytes.
-  curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
+  curllib::easy_setopt(h, CURLOPT_TRANSFERTEXT, 0L);
   ReceiveIntoJobBuffer();
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpHeaderCallback);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &httpHeaders);
+  curllib::easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpHeaderCallback);
+  curllib::easy_setopt(h, CURLOPT_HEADERDATA, &httpHeaders);
   if (!uploadBuffer.Assign(job->message, job)) {
     job->message.clear();  // the feedback's text for -1 takes its place
     result = -1;
     return false;
   }
-  curl_easy_setopt(h, CURLOPT_READFUNCTION, &ReadBufferCallback);
-  curl_easy_setopt(h, CURLOPT_READDATA, &uploadBuffer);
-  curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(uploadBuffer.remaining));
+  curllib::easy_setopt(h, CURLOPT_READFUNCTION, &ReadBufferCallback);
+  curllib::easy_setopt(h, CURLOPT_READDATA, &uploadBuffer);
+  curllib::easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(uploadBuffer.remaining));
   job->startTimeMs = FtpNowMs();
   result = curlInfo->Perform();
   if (result == 0) {

@@ -1,4 +1,5 @@
 #include "ftpWorkerCmd_INFO.h"
+#include "CurlLibrary.h"
 
 #include "FtpWorkerMessages.h"
 #include "folderHelper.h"
@@ -41,14 +42,14 @@ bool ftpWorkerCmdInfo::Exec() {
 
 CURLcode ftpWorkerCmdInfo::RunSingleQuote(const wxString& command) {
   CURL* h = curlInfo->GetHandle();
-  curl_slist_free_all(quoteList);
+  curllib::slist_free_all(quoteList);
   quoteList = nullptr;
   replyCodes.clear();
   // A refused SIZE may have closed the connection: a new one starts in
   // ASCII mode, where servers refuse SIZE.
   AddQuote(&quoteList, "TYPE I");
   AddQuote(&quoteList, command);
-  curl_easy_setopt(h, CURLOPT_PREQUOTE, quoteList);
+  curllib::easy_setopt(h, CURLOPT_PREQUOTE, quoteList);
   return curlInfo->Perform();
 }
 
@@ -69,8 +70,8 @@ void ftpWorkerCmdInfo::GetInfoDirect() {
   infoResult = 0;
   CURL* h = curlInfo->GetHandle();
   SetUrl(job->remoteUrl, wxString());
-  curl_easy_setopt(h, CURLOPT_PREQUOTE, quoteList);
-  curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  curllib::easy_setopt(h, CURLOPT_PREQUOTE, quoteList);
+  curllib::easy_setopt(h, CURLOPT_NOBODY, 1L);
   result = curlInfo->Perform();
   if (result != 0 && result != CURLE_FTP_COULDNT_RETR_FILE && result != CURLE_QUOTE_ERROR) {
     TRACE_MSG(TS_ERROR, wxString::Format("Curl error %d: %s", result, MaskUrlsInText(FromCurl(errorBuffer))));
@@ -117,8 +118,8 @@ void ftpWorkerCmdInfo::GetInfoDirect() {
     result = rc == CURLE_OK || rc == CURLE_FTP_COULDNT_RETR_FILE || rc == CURLE_QUOTE_ERROR ? CURLE_OK : rc;
   }
   if (had500) infoResult = 1;
-  curl_easy_setopt(h, CURLOPT_PREQUOTE, nullptr);
-  curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
+  curllib::easy_setopt(h, CURLOPT_PREQUOTE, nullptr);
+  curllib::easy_setopt(h, CURLOPT_NOBODY, 0L);
 }
 
 void ftpWorkerCmdInfo::GetInfoFromListing() {

@@ -1,4 +1,5 @@
 #include "ftpWorkerCmd_MKD.h"
+#include "CurlLibrary.h"
 
 #include "FtpWorkerMessages.h"
 #include "folderHelper.h"
@@ -19,18 +20,18 @@ void ftpWorkerCmdMkd::BuildQuoteCommandSFTP() {
 }
 
 bool ftpWorkerCmdMkd::TestFolderExists() {
-  CURL* copy = curl_easy_duphandle(curlInfo->GetHandle());
+  CURL* copy = curllib::easy_duphandle(curlInfo->GetHandle());
   if (!copy) return false;
   curl_slist* list = nullptr;
   bool exists = false;
   if (AddQuote(&list, "CWD " + job->remoteName)) {
-    curl_easy_setopt(copy, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(copy, CURLOPT_POSTQUOTE, list);
-    exists = curl_easy_perform(copy) == CURLE_OK;
+    curllib::easy_setopt(copy, CURLOPT_NOBODY, 1L);
+    curllib::easy_setopt(copy, CURLOPT_POSTQUOTE, list);
+    exists = curllib::easy_perform(copy) == CURLE_OK;
   }
   if (exists) TRACE_MSG(TS_MESSAGE, wxString::Format("Remote directory \"%s\" already exists.", job->remoteName));
-  curl_slist_free_all(list);
-  curl_easy_cleanup(copy);
+  curllib::slist_free_all(list);
+  curllib::easy_cleanup(copy);
   return exists;
 }
 
@@ -39,13 +40,13 @@ bool ftpWorkerCmdMkd::TestFolderExistsSFTP() {
   curl_slist* list = nullptr;
   AddQuote(&list, "pwd");
   SetEncodedUrl(EncodeUrl(job->remoteUrl + job->remoteName + "/"));
-  curl_easy_setopt(h, CURLOPT_POSTQUOTE, list);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &DiscardCallback);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+  curllib::easy_setopt(h, CURLOPT_POSTQUOTE, list);
+  curllib::easy_setopt(h, CURLOPT_WRITEFUNCTION, &DiscardCallback);
+  curllib::easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
   bool exists = curlInfo->Perform() == CURLE_OK;
   if (exists) TRACE_MSG(TS_MESSAGE, wxString::Format("Remote directory \"%s\" already exists.", job->remoteName));
-  curl_easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
-  curl_slist_free_all(list);
+  curllib::easy_setopt(h, CURLOPT_POSTQUOTE, nullptr);
+  curllib::slist_free_all(list);
   SetEncodedUrl(EncodeUrl(job->remoteUrl));
   return exists;
 }
@@ -71,7 +72,7 @@ bool ftpWorkerCmdMkd::Exec() {
   }
   replyCodes.clear();
   ReceiveIntoJobBuffer();
-  curl_easy_setopt(h, CURLOPT_POSTQUOTE, quoteList);
+  curllib::easy_setopt(h, CURLOPT_POSTQUOTE, quoteList);
   result = curlInfo->Perform();
   auto reply550 = replyCodes.find(550);
   switch (result) {
@@ -81,9 +82,9 @@ bool ftpWorkerCmdMkd::Exec() {
     case CURLE_FTP_COULDNT_RETR_FILE:
       if (replyCodes.count(226)) {
         // The listing ended oddly; send the commands without it.
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, nullptr);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+        curllib::easy_setopt(h, CURLOPT_NOBODY, 1L);
+        curllib::easy_setopt(h, CURLOPT_WRITEFUNCTION, nullptr);
+        curllib::easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
         result = curlInfo->Perform();
         return result == 0;
       }

@@ -1,4 +1,5 @@
 #include "ftpWorkerCmd_POST.h"
+#include "CurlLibrary.h"
 
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
@@ -20,13 +21,13 @@ std::string ftpWorkerCmdPost::BuildPostBody() const {
   for (const auto& entry : *job->properties) {
     const JobProperty& property = entry.second;
     std::string value = property.isNarrow ? property.narrowValue : Utf8(property.wideValue);
-    char* escaped = curl_easy_escape(h, value.data(), static_cast<int>(value.size()));
+    char* escaped = curllib::easy_escape(h, value.data(), static_cast<int>(value.size()));
     if (!out.empty()) out += "&";
     out += Utf8(entry.first);
     out += "=";
     if (escaped) {
       out += escaped;
-      curl_free(escaped);
+      curllib::free(escaped);
     }
   }
   return out;
@@ -36,22 +37,22 @@ bool ftpWorkerCmdPost::Exec() {
   if (!ftpWorkerCmdBase::Exec()) return false;
   CURL* h = curlInfo->GetHandle();
   body = BuildPostBody();
-  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
+  curllib::easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curllib::easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
   SetEncodedUrl(EncodeUrl(job->remoteUrl));
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpHeaderCallback);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &httpHeaders);
+  curllib::easy_setopt(h, CURLOPT_HEADERFUNCTION, &HttpHeaderCallback);
+  curllib::easy_setopt(h, CURLOPT_HEADERDATA, &httpHeaders);
   job->message.clear();
   delete job->buffer;
   job->buffer = new JobBuffer(job);
   job->startTimeMs = FtpNowMs();
   bool toFile = !job->localPath.empty();
   if (!toFile) {
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBufferCallback);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, job->buffer);
+    curllib::easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBufferCallback);
+    curllib::easy_setopt(h, CURLOPT_WRITEDATA, job->buffer);
   } else {
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBaseHttp::AttachmentWrite);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+    curllib::easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBaseHttp::AttachmentWrite);
+    curllib::easy_setopt(h, CURLOPT_WRITEDATA, this);
     job->options |= FTP_OPT_REPLY_TO_FILE;
   }
   bool saved = false;

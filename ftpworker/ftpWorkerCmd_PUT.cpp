@@ -1,4 +1,5 @@
 #include "ftpWorkerCmd_PUT.h"
+#include "CurlLibrary.h"
 
 #include "FtpWorkerEngine.h"
 #include "FtpWorkerMessages.h"
@@ -19,7 +20,7 @@ ftpWorkerCmdPut::~ftpWorkerCmdPut() {
 }
 
 void ftpWorkerCmdPut::FreeLists() {
-  curl_slist_free_all(postQuoteList);
+  curllib::slist_free_all(postQuoteList);
   postQuoteList = nullptr;
 }
 
@@ -128,18 +129,18 @@ bool ftpWorkerCmdPut::Exec() {
   if (!ftpWorkerCmdBase::Exec()) return false;
   CURL* h = curlInfo->GetHandle();
   SetUrl(job->remoteUrl, temp ? FTP_TEMP_PREFIX + job->remoteName : job->remoteName);
-  curl_easy_setopt(h, CURLOPT_POSTQUOTE, postQuoteList);
+  curllib::easy_setopt(h, CURLOPT_POSTQUOTE, postQuoteList);
   if (job->protocol == PROTOCOL_SFTP)
-    curl_easy_setopt(h, CURLOPT_QUOTE, quoteList);  // PREQUOTE is FTP only
+    curllib::easy_setopt(h, CURLOPT_QUOTE, quoteList);  // PREQUOTE is FTP only
   else
-    curl_easy_setopt(h, CURLOPT_PREQUOTE, quoteList);
-  curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(h, CURLOPT_DIRLISTONLY, 0L);
+    curllib::easy_setopt(h, CURLOPT_PREQUOTE, quoteList);
+  curllib::easy_setopt(h, CURLOPT_UPLOAD, 1L);
+  curllib::easy_setopt(h, CURLOPT_DIRLISTONLY, 0L);
 
   resumedFrom = 0;
   if (job->resumePos > 0 && GetTransferMode() == 1) {
     resumedFrom = job->resumePos;
-    curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumedFrom));
+    curllib::easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(resumedFrom));
     TRACE_MSG(TS_VERBOSE,
               wxString::Format("PUT resumed in job %d from position %lld for source file \"%s\".",
                                static_cast<int>(job->jobNumber), static_cast<long long>(resumedFrom), job->localPath));
@@ -147,7 +148,7 @@ bool ftpWorkerCmdPut::Exec() {
 
   if (OpenUploadSource()) {
     // Larger reads than libcurl's default 64 KiB: fewer callbacks per file.
-    curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
+    curllib::easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 512L * 1024);
     job->startTimeMs = FtpNowMs();
     uploadStarted = true;
     result = curlInfo->Perform();
@@ -171,10 +172,10 @@ bool ftpWorkerCmdPut::Exec() {
         // replies are recorded, so this is FTP's form.
         FreeLists();
         AddQuote(&postQuoteList, "*DELE " FTP_TEMP_PREFIX + job->remoteName);
-        curl_easy_setopt(h, CURLOPT_POSTQUOTE, postQuoteList);
-        curl_easy_setopt(h, CURLOPT_PREQUOTE, nullptr);
-        curl_easy_setopt(h, CURLOPT_QUOTE, nullptr);
-        curl_easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
+        curllib::easy_setopt(h, CURLOPT_POSTQUOTE, postQuoteList);
+        curllib::easy_setopt(h, CURLOPT_PREQUOTE, nullptr);
+        curllib::easy_setopt(h, CURLOPT_QUOTE, nullptr);
+        curllib::easy_setopt(h, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0));
         resumedFrom = 0;
         SetUrl(job->remoteUrl, job->remoteName);
         std::rewind(fileTarget.file);

@@ -1,4 +1,5 @@
 #include "ftpWorkerCmd_PUTBUF.h"
+#include "CurlLibrary.h"
 
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
@@ -10,7 +11,7 @@ ftpWorkerCmdPutBuf::~ftpWorkerCmdPutBuf() {
 }
 
 void ftpWorkerCmdPutBuf::FreeLists() {
-  curl_slist_free_all(postQuoteList);
+  curllib::slist_free_all(postQuoteList);
   postQuoteList = nullptr;
 }
 
@@ -37,20 +38,20 @@ bool ftpWorkerCmdPutBuf::Exec() {
   if (!CheckRemoteName()) return false;
   if (!ftpWorkerCmdBase::Exec()) return false;
   CURL* h = curlInfo->GetHandle();
-  curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
+  curllib::easy_setopt(h, CURLOPT_UPLOAD, 1L);
   bool temp = curlInfo->UseTempName(job->protocol);
   SetUrl(job->remoteUrl, temp ? FTP_TEMP_PREFIX + job->remoteName : job->remoteName);
-  curl_easy_setopt(h, CURLOPT_POSTQUOTE, postQuoteList);
+  curllib::easy_setopt(h, CURLOPT_POSTQUOTE, postQuoteList);
   // A text goes in ASCII mode where the protocol has one.
-  curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, HasTextMode() ? 1L : 0L);
+  curllib::easy_setopt(h, CURLOPT_TRANSFERTEXT, HasTextMode() ? 1L : 0L);
   if (!uploadBuffer.Assign(job->message, job)) {
     job->message.clear();  // the feedback's text for -1 takes its place
     result = -1;
     return false;
   }
-  curl_easy_setopt(h, CURLOPT_READFUNCTION, &ReadBufferCallback);
-  curl_easy_setopt(h, CURLOPT_READDATA, &uploadBuffer);
-  curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(uploadBuffer.remaining));
+  curllib::easy_setopt(h, CURLOPT_READFUNCTION, &ReadBufferCallback);
+  curllib::easy_setopt(h, CURLOPT_READDATA, &uploadBuffer);
+  curllib::easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(uploadBuffer.remaining));
   job->startTimeMs = FtpNowMs();
   uploadStarted = true;
   result = curlInfo->Perform();

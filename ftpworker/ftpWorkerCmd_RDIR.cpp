@@ -1,4 +1,5 @@
 #include "ftpWorkerCmd_RDIR.h"
+#include "CurlLibrary.h"
 
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
@@ -12,8 +13,8 @@ bool ftpWorkerCmdRdir::Exec() {
   CURL* h = curlInfo->GetHandle();
   SetEncodedUrl(EncodeUrl(job->remoteUrl));
   JobBuffer listing(job);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBufferCallback);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &listing);
+  curllib::easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBufferCallback);
+  curllib::easy_setopt(h, CURLOPT_WRITEDATA, &listing);
   wxString command = "LIST ";
   if (job->options & FTP_OPT_SHOW_HIDDEN) command += "-a ";
   command += listArgument;
@@ -22,9 +23,9 @@ bool ftpWorkerCmdRdir::Exec() {
     return false;
   }
   std::string custom = Utf8(command);
-  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, command.length() > 5 ? custom.c_str() : nullptr);
+  curllib::easy_setopt(h, CURLOPT_CUSTOMREQUEST, command.length() > 5 ? custom.c_str() : nullptr);
   result = curlInfo->Perform();
-  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+  curllib::easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
   if (result == 0) {
     auto greeting = replyCodes.find(220);
     if (listing.Count() == 0 && (job->options & FTP_OPT_SHOW_HIDDEN) && greeting != replyCodes.end() &&

@@ -1,4 +1,5 @@
 #include "ftpWorkerCmd_RN.h"
+#include "CurlLibrary.h"
 
 #include "FtpWorkerMessages.h"
 #include "ftpUrlText.h"
@@ -57,14 +58,14 @@ bool ftpWorkerCmdRename::Exec() {
   if (result != 0 && reply550 != replyCodes.end() && reply550->second.Contains("/")) {
     // A path the server would not take in one piece: walk down to the
     // folder level by level and rename there.
-    curl_slist_free_all(quoteList);
+    curllib::slist_free_all(quoteList);
     quoteList = nullptr;
     replyCodes.clear();
-    curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_MULTICWD));
+    curllib::easy_setopt(h, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_MULTICWD));
     AddQuote(&quoteList, "RNFR " + job->localPath);
     AddQuote(&quoteList, "RNTO " + job->remoteName.AfterLast('/'));
     AddQuote(&quoteList, "NOOP");
-    curl_easy_setopt(h, CURLOPT_POSTQUOTE, quoteList);
+    curllib::easy_setopt(h, CURLOPT_POSTQUOTE, quoteList);
     result = curlInfo->Perform();
   }
   return FinishFolderCommand();
