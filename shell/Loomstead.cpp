@@ -347,7 +347,17 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   if (arguments.size() > 1) m_startFile = QString::fromUtf8(arguments.at(1).toUtf8());
 
   m_ui->menuDevelop->menuAction()->setVisible(false);
-  QTimer::singleShot(0, this, &Loomstead::appReady);
+  // The project and the editor are made once the window has painted
+  // itself (menus, tool bars, the spinner): that paint reaches the screen
+  // while the editor's page starts, rather than holding up the page's first
+  // paint. A window not shown by then (or never painted) does not wait.
+  m_readyAfterPaint = true;
+  QTimer::singleShot(0, this, [this] {
+    if (m_readyAfterPaint && !isVisible()) readyNow();
+  });
+  QTimer::singleShot(kReadyAfterPaintBoundMs, this, [this] {
+    if (m_readyAfterPaint) readyNow();
+  });
   restoreWindowGeometry();
   m_ui->menuImport->menuAction()->setVisible(false);
   m_ui->actionAddPage->setVisible(false);
@@ -433,11 +443,20 @@ bool Loomstead::event(QEvent* event) {
   // The window's update has painted and flushed the editor shown after its
   // 14105: the start's last steps come next, behind anything already
   // queued.
+  if (event->type() == QEvent::UpdateRequest && m_readyAfterPaint) {
+    m_readyAfterPaint = false;
+    QMetaObject::invokeMethod(this, &Loomstead::appReady, Qt::QueuedConnection);
+  }
   if (event->type() == QEvent::UpdateRequest && m_finishAfterPaint) {
     m_finishAfterPaint = false;
     QMetaObject::invokeMethod(this, &Loomstead::finishStart, Qt::QueuedConnection);
   }
   return handled;
+}
+
+void Loomstead::readyNow() {
+  m_readyAfterPaint = false;
+  appReady();
 }
 
 void Loomstead::showGetStartedWhenStarted() {

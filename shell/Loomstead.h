@@ -167,6 +167,8 @@ class Loomstead : public QMainWindow {
   void previewMode();
   void showCustomMenu();
   void appReady();
+  // appReady at once, no longer waiting for the window's first paint.
+  void readyNow();
   void showSplashWindow();
   void openQSG();
   void shareApp();
@@ -261,6 +263,10 @@ class Loomstead : public QMainWindow {
   // that finishes them at the user's first input.
   bool m_startFinished = false;
   bool m_finishAfterPaint = false;
+  // The start's work waits for the window's first paint (appReady), at
+  // most this long.
+  bool m_readyAfterPaint = false;
+  static constexpr int kReadyAfterPaintBoundMs = 500;
   bool m_getStartedWaiting = false;
   QObject* m_startGuard = nullptr;
   std::vector<std::function<void()>> m_afterStart;

@@ -21,6 +21,7 @@
 #include "LoomsteadUi.h"
 #include "MyWebViewDelegate.h"
 #include "PagesMenu.h"
+#include "EditorWebPage.h"
 #include "WebBrowser.h"
 #include "platform/DesktopOpen.h"
 #include "platform/Paths.h"
@@ -259,6 +260,44 @@ TEST_F(LoomsteadTest, TheStartsLastStepsFollowTheEditorAndPrecedeGetStarted) {
     return false;
   }));
   EXPECT_FALSE(getStartedBeforeFinish);
+}
+
+// Records the first paint of a window's widgets.
+class FirstPaint : public QObject {
+ public:
+  FirstPaint(QWidget* window, std::vector<std::string>* log) : m_log(log) { window->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::UpdateRequest && !m_seen) {
+      m_seen = true;
+      m_log->push_back("window painted");
+    }
+    return false;
+  }
+
+ private:
+  std::vector<std::string>* m_log;
+  bool m_seen = false;
+};
+
+// The shown window paints itself (menus, tool bars, the spinner) before the
+// project and the editor's page are made: that paint reaches the screen
+// while the page starts. A window that is not shown does not wait for it.
+TEST_F(LoomsteadTest, TheWindowPaintsBeforeTheEditorLoads) {
+  {
+    Loomstead window(QStringList{QStringLiteral("loomstead")});
+    FirstPaint paint(&window, &steps);
+    QObject::connect(window.webBrowser()->page()->mainFrame(), &QWebFrame::loadStarted,
+                     [&] { steps.push_back("editor loading"); });
+    window.show();
+    ASSERT_TRUE(qttest::WaitFor([&] { return window.webBrowser()->bridge()->isEditorDocument(); }));
+    ASSERT_GE(indexOf("window painted"), 0);
+    ASSERT_GE(indexOf("editor loading"), 0);
+    EXPECT_LT(indexOf("window painted"), indexOf("editor loading"));
+  }
+  Loomstead hidden(QStringList{QStringLiteral("loomstead")});
+  EXPECT_TRUE(qttest::WaitFor([&] { return hidden.webBrowser()->bridge()->isEditorDocument(); }));
 }
 
 // The project settings dialog asked for before the start has finished is
