@@ -4,7 +4,6 @@
 #include "DispatcherManager.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
-#include "ScriptCipher.h"
 #include "Spinner.h"
 #include "buscodes/IWebBrowserCodes.h"
 #include "buscodes/LoggerControllerCodes.h"
@@ -151,23 +150,22 @@ void MyWebViewDelegate::isReady(bool) {
   updateLoading();
 }
 
+void MyWebViewDelegate::openScriptsAhead() { m_scripts.start(ScriptFolder()); }
+
 void MyWebViewDelegate::addEditorScripts() {
-  const std::string folder = ScriptFolder();
-  std::vector<ScriptKey> keys;
-  std::string error;
-  if (!ReadScriptKeys(folder + "/" + kScriptKeyFileName, keys, error)) {
-    reportError("The editor scripts cannot be read: " + error);
+  const EditorScripts::Result opened = m_scripts.take(ScriptFolder());
+  if (!opened.error.empty()) {
+    reportError("The editor scripts cannot be read: " + opened.error);
     return;
   }
   QWebFrame* frame = m_webView->page()->mainFrame();
   // The key file lists the scripts in the order they must run.
-  for (const ScriptKey& key : keys) {
-    std::string plain;
-    if (!OpenEncipheredScript(folder, key, plain, error)) {
-      reportError("The editor script " + key.file + " cannot be opened: " + error);
+  for (const EditorScripts::Script& script : opened.scripts) {
+    if (!script.error.empty()) {
+      reportError("The editor script " + script.file + " cannot be opened: " + script.error);
       continue;
     }
-    frame->evaluateJavaScript(QString::fromUtf8(plain.data(), static_cast<int>(plain.size())));
+    frame->evaluateJavaScript(QString::fromUtf8(script.plain.data(), static_cast<int>(script.plain.size())));
   }
 }
 

@@ -14,6 +14,7 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include "EditorScripts.h"
 #include "PageMessage.h"
 #include "Spinner.h"
 
@@ -70,6 +71,9 @@ class MyWebViewDelegate : public QObject {
 
   // Folder of the enciphered scripts and their key file.
   static std::string ScriptFolder();
+  // Starts opening the editor's scripts while its page loads; the load's
+  // end takes them (a load not announced opens them then).
+  void openScriptsAhead();
 
   // True while a message of the page is being handled: the page's script
   // is waiting inside its call (a dialog the handler opens runs then).
@@ -103,4 +107,5 @@ class MyWebViewDelegate : public QObject {
   int m_callDepth = 0;  // page messages being handled (a handler's dialog may take another)
   PageMessage m_pageMessage;
   std::function<void()> m_loadingStopped;
+  EditorScripts m_scripts;
 };

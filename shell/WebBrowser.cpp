@@ -119,6 +119,8 @@ std::string WebBrowser::LoadEditor(const std::string&) {
   }
 
   const std::string content = json::GetString(file, "content");
+  // Its scripts are opened on a thread of their own while it loads.
+  m_bridge->openScriptsAhead();
   const QUrl editorUrl = QUrl::fromLocalFile(path);
   m_bridge->setEditorUrl(editorUrl);
   m_page->mainFrame()->setHtml(QString::fromUtf8(content.data(), static_cast<int>(content.size())), editorUrl);

@@ -418,6 +418,28 @@ TEST_F(WebBridgeTest, EncipheredScriptsRunInTheKeyFileOrderAfterEveryLoad) {
   EXPECT_EQ(pages->currentPageLoads, 2);
 }
 
+// A script that cannot be opened is reported and skipped; the others still
+// run in their order, at every load.
+TEST_F(WebBridgeTest, AScriptThatCannotBeOpenedIsReportedAndTheOthersRun) {
+  const std::string sources = testenv::MakeTempDir("scripts");
+  const std::string out = library + "/editor-scripts";
+  QStringList args{QStringLiteral("--out"), QString::fromStdString(out)};
+  const char* names[] = {"s1.js", "s2.js", "s3.js"};
+  for (int i = 0; i < 3; ++i) {
+    std::ofstream(sources + "/" + names[i]) << "window.order = (window.order || '') + '" << i << "';";
+    args << QString::fromStdString(sources + "/" + names[i]);
+  }
+  ASSERT_EQ(QProcess::execute(QStringLiteral(LP_ENCIPHER_TOOL), args), 0);
+  ASSERT_TRUE(boost::filesystem::remove(out + "/s2.js.enc"));
+
+  for (int load = 1; load <= 2; ++load) {
+    SCOPED_TRACE(load);
+    loadEditor();
+    EXPECT_EQ(eval("window.order").toString(), QStringLiteral("02"));
+    EXPECT_TRUE(log->logged("The editor script s2.js.enc cannot be opened"));
+  }
+}
+
 TEST_F(WebBridgeTest, MissingEditorShowsANoticeInsteadOfAPage) {
   boost::filesystem::remove_all(platform::WorkingFolder() + "/editor");
   loadEditor();
