@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
@@ -138,7 +139,8 @@ class SignPage : public QWebPage {
 // program sets it. Once it has loaded, the page tests' stand-in for the
 // program runs (fixtures.js and fake-program.js from standInDir) holding a
 // new project as the program makes one: one page, "Index", whose html is the
-// installed starter page (layout/index.html beside page); then the editor's
+// installed starter page (layout/index.html beside page), and the library's
+// snippets (draggable_snippets beside the editor folder); then the editor's
 // bundles in load order and the program's 14106. The time the stand-in's
 // own scripts take to run (fixtures.js, fake-program.js and the model they
 // hold) is reported as standin_ms: the program runs nothing like them, so
@@ -153,15 +155,22 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
   view.resize(ViewSize());
   view.show();
   const QString html = ReadText(page);
-  const QString starter = ReadText(page.left(page.lastIndexOf(QLatin1Char('/'))) + QStringLiteral("/layout/index.html"));
+  const QString editorFolder = page.left(page.lastIndexOf(QLatin1Char('/')));
+  const QString starter = ReadText(editorFolder + QStringLiteral("/layout/index.html"));
   if (html.isEmpty() || starter.isEmpty()) return 5;
+  // The library's snippets, which the program hands the editor at its
+  // start (14101), in the same order.
+  const QDir snippetFolder(editorFolder + QStringLiteral("/../draggable_snippets"));
+  QStringList snippets;
+  for (const QString& name : snippetFolder.entryList(QDir::Files, QDir::Name))
+    snippets << JsString(ReadText(snippetFolder.filePath(name)));
   const QString prelude =
       QStringLiteral(
           "FakeProgram.configure({ model: Fx.model({ layout_name: 'New Project', pages: [{ name: 'Index', html: %1,"
-          " headerContent: '', pages: [] }] }) });"
+          " headerContent: '', pages: [] }] }), snippets: [%2] });"
           "FakeProgram.onDispatch = function (m) { if (m === 14105) { console.log('ls-start-sign:' +"
           " (LoomsteadEditor.state.started && LoomsteadEditor.state.currentName !== null ? 'started' : 'failed')); } };")
-          .arg(JsString(starter));
+          .arg(JsString(starter), snippets.join(QLatin1Char(',')));
   QWebFrame* frame = signPage->mainFrame();
   QObject::connect(frame, &QWebFrame::loadFinished, [=, &standInMs](bool) {
     // The engine's own start of the page's first script (the script engine,

@@ -9,8 +9,9 @@
 //                  painted once after it; paired with bench/EditorAnchor, a
 //                  program linking Qt only that shows the installed editor
 //                  page with its scripts and the page tests' fake program in
-//                  place of the program, until the same 14105 and the same
-//                  paint. The anchor's own stand-in scripts (fixtures.js,
+//                  place of the program (holding a new project and the
+//                  library's snippets, as the program hands them to the
+//                  editor), until the same 14105 and the same paint. The anchor's own stand-in scripts (fixtures.js,
 //                  fake-program.js and the model they hold) are counted on
 //                  neither side: the anchor reports the time they took and
 //                  it is taken off its time.
