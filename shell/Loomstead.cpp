@@ -278,6 +278,9 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   // Copies the editor into the working folder and publishes the bridge.
   m_webBrowser = new WebBrowser(m_dispatcher, m_ui->_webView, m_ui->_waitingLabel);
   attach(webbrowser::kId, m_webBrowser);
+  // The spinner turns from the window's first paint: the editor is on its
+  // way from then.
+  m_webBrowser->bridge()->startLoadingAnimation();
   // The editor page is laid out for 96 DPI.
   m_ui->_webView->setZoomFactor(screenfit::Scale(m_ui->_webView));
   QWebSettings* settings = m_ui->_webView->settings();

@@ -199,7 +199,12 @@ void MyWebViewDelegate::updateLoading() {
 void MyWebViewDelegate::startLoadingAnimation() {
   m_timer->start(20);
   updateLoading();
-  if (m_loadingLabel) m_loadingLabel->show();
+  if (!m_loadingLabel) return;
+  // A label shown before its first step (the window's first paint) shows
+  // the spinner where it stands.
+  const QPixmap* shown = m_loadingLabel->pixmap();
+  if (!shown || shown->isNull()) m_loadingLabel->setPixmap(SpinnerFrame(m_angle, m_loadingLabel->devicePixelRatioF()));
+  m_loadingLabel->show();
 }
 
 void MyWebViewDelegate::stopLoadingAnimation() {

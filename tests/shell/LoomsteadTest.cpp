@@ -262,21 +262,27 @@ TEST_F(LoomsteadTest, TheStartsLastStepsFollowTheEditorAndPrecedeGetStarted) {
   EXPECT_FALSE(getStartedBeforeFinish);
 }
 
-// Records the first paint of a window's widgets.
+// Records the first paint of a window's widgets, and whether the spinner
+// was in it.
 class FirstPaint : public QObject {
  public:
-  FirstPaint(QWidget* window, std::vector<std::string>* log) : m_log(log) { window->installEventFilter(this); }
+  FirstPaint(QWidget* window, QLabel* spinner, std::vector<std::string>* log) : m_spinner(spinner), m_log(log) {
+    window->installEventFilter(this);
+  }
+  bool spinnerShown = false;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::UpdateRequest && !m_seen) {
       m_seen = true;
       m_log->push_back("window painted");
+      spinnerShown = m_spinner->isVisible() && m_spinner->pixmap() && !m_spinner->pixmap()->isNull();
     }
     return false;
   }
 
  private:
+  QLabel* m_spinner;
   std::vector<std::string>* m_log;
   bool m_seen = false;
 };
@@ -287,7 +293,7 @@ class FirstPaint : public QObject {
 TEST_F(LoomsteadTest, TheWindowPaintsBeforeTheEditorLoads) {
   {
     Loomstead window(QStringList{QStringLiteral("loomstead")});
-    FirstPaint paint(&window, &steps);
+    FirstPaint paint(&window, window.ui()->_waitingLabel, &steps);
     QObject::connect(window.webBrowser()->page()->mainFrame(), &QWebFrame::loadStarted,
                      [&] { steps.push_back("editor loading"); });
     window.show();
@@ -295,6 +301,7 @@ TEST_F(LoomsteadTest, TheWindowPaintsBeforeTheEditorLoads) {
     ASSERT_GE(indexOf("window painted"), 0);
     ASSERT_GE(indexOf("editor loading"), 0);
     EXPECT_LT(indexOf("window painted"), indexOf("editor loading"));
+    EXPECT_TRUE(paint.spinnerShown);
   }
   Loomstead hidden(QStringList{QStringLiteral("loomstead")});
   EXPECT_TRUE(qttest::WaitFor([&] { return hidden.webBrowser()->bridge()->isEditorDocument(); }));
