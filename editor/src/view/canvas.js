@@ -124,7 +124,9 @@
     // A wider one may draw pictures wider than their copies.
     // Copies fit the width the window settles at: the steps of a window
     // being dragged wider are drawn from the copies the pictures have.
+    // A new zoom changes the frame's size too.
     d.defaultView.addEventListener('resize', function () {
+      LE.guides.fit(d);
       LE.overlay.update();
       clearTimeout(fitTurn);
       fitTurn = setTimeout(function () {
@@ -170,6 +172,7 @@
     styleEl('ls-grid-style').textContent = LE.gridCss.generate(S.settings);
     styleEl('ls-elements-style').textContent = S.elementsCss;
     fitFill();
+    LE.guides.fit(cdoc());
   }
 
   // Whether a computed colour covers what lies under it.
@@ -496,6 +499,7 @@
     if (el && String(el.localName).toLowerCase() === 'link') {
       el.__lsEnded = true;
       fitFill();
+      LE.guides.fit(el.ownerDocument);
     }
     if (el && String(el.localName).toLowerCase() === 'img') {
       if (e.type === 'error' && el.__lsOriginal) {
