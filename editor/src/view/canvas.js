@@ -63,6 +63,8 @@
     // line of a translucent colour through a layer of its own at every
     // paint, which made a frame of a scroll cost several times a bare
     // view's. On a white page they are the translucent blue and orange.
+    // Where the zoom makes them two or more device pixels wide, guides.js
+    // draws Quernstone's from strips of the same dots.
     'html.ls-show-grid .qs-col, html.ls-show-grid .row > [class*="span"], html.ls-show-grid .row-fluid > [class*="span"] { outline: 1px dotted #9ac3f1; outline-offset: -1px; }',
     'html.ls-show-grid .qs-row, html.ls-show-grid .row, html.ls-show-grid .row-fluid { outline: 1px dashed #f4cdb1; outline-offset: -1px; }',
     'html.ls-preview.ls-show-grid * { outline: none !important; }',

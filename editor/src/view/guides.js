@@ -16,15 +16,15 @@
  * is where the outline lies only while the column is positioned, has no
  * border and does not scroll. A row's strips are background images at its
  * border edge: a row's outline lies under its columns (they are positioned)
- * and over its background colour, as they do; its ::before and ::after are
- * the page's clearfix. An element keeps its outline wherever the page may
+ * and over its background colour, as the strips do; its ::before and ::after
+ * are the page's clearfix. An element keeps its outline wherever the page may
  * have it otherwise: a rule of the page's style sheets that gives an ::after
  * a content (the page's own box), sets a position that does not position, a
  * border or an overflow that scrolls (columns), a border or a background
  * other than its colour (rows); an inline style naming any of these; a
  * sheet the canvas cannot read. Bootstrap 2 rows and spans keep their
- * outlines (the spans are not positioned, so they lie over the rows' and
- * under their own outlines). */
+ * outlines: the spans are not positioned, so the rows' outlines lie over
+ * them and a row's background images would lie under them. */
 (function (LE) {
   'use strict';
 
