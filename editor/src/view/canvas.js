@@ -63,6 +63,8 @@
     // line of a translucent colour through a layer of its own at every
     // paint, which made a frame of a scroll cost several times a bare
     // view's. On a white page they are the translucent blue and orange.
+    // Where the zoom makes them two or more device pixels wide, guides.js
+    // draws Quernstone's from strips of the same dots.
     'html.ls-show-grid .qs-col, html.ls-show-grid .row > [class*="span"], html.ls-show-grid .row-fluid > [class*="span"] { outline: 1px dotted #9ac3f1; outline-offset: -1px; }',
     'html.ls-show-grid .qs-row, html.ls-show-grid .row, html.ls-show-grid .row-fluid { outline: 1px dashed #f4cdb1; outline-offset: -1px; }',
     'html.ls-preview.ls-show-grid * { outline: none !important; }',
@@ -124,7 +126,9 @@
     // A wider one may draw pictures wider than their copies.
     // Copies fit the width the window settles at: the steps of a window
     // being dragged wider are drawn from the copies the pictures have.
+    // A new zoom changes the frame's size too.
     d.defaultView.addEventListener('resize', function () {
+      LE.guides.fit(d);
       LE.overlay.update();
       clearTimeout(fitTurn);
       fitTurn = setTimeout(function () {
@@ -170,6 +174,7 @@
     styleEl('ls-grid-style').textContent = LE.gridCss.generate(S.settings);
     styleEl('ls-elements-style').textContent = S.elementsCss;
     fitFill();
+    LE.guides.fit(cdoc());
   }
 
   // Whether a computed colour covers what lies under it.
@@ -496,6 +501,7 @@
     if (el && String(el.localName).toLowerCase() === 'link') {
       el.__lsEnded = true;
       fitFill();
+      LE.guides.fit(el.ownerDocument);
     }
     if (el && String(el.localName).toLowerCase() === 'img') {
       if (e.type === 'error' && el.__lsOriginal) {
