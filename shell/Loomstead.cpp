@@ -446,9 +446,15 @@ bool Loomstead::event(QEvent* event) {
   // The window's update has painted and flushed the editor shown after its
   // 14105: the start's last steps come next, behind anything already
   // queued.
+  // The window has painted itself: the start's work comes next (unless
+  // something made it come sooner meanwhile).
   if (event->type() == QEvent::UpdateRequest && m_readyAfterPaint) {
-    m_readyAfterPaint = false;
-    QMetaObject::invokeMethod(this, &Loomstead::appReady, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (m_readyAfterPaint) readyNow();
+        },
+        Qt::QueuedConnection);
   }
   if (event->type() == QEvent::UpdateRequest && m_finishAfterPaint) {
     m_finishAfterPaint = false;
@@ -611,6 +617,9 @@ void Loomstead::receiveApplicationMessage(QString message) {
   activateWindow();
   if (QWindow* handle = windowHandle()) handle->requestActivate();
   if (message == QLatin1String("only_activate")) return;
+  // The start's own project comes first: a file handed over before it would
+  // otherwise be replaced by it.
+  if (m_readyAfterPaint) readyNow();
   finishStart();
 
   // Another start hands over a file to open; anything else is dropped.

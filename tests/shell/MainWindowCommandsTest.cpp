@@ -686,6 +686,25 @@ TEST_F(MainWindowCommandsTest, StartFileIsRoutedByTheSuffixOfItsName) {
   }
 }
 
+// A file handed over by another start before this start has made its new
+// project is opened after that project, never replaced by it.
+TEST_F(MainWindowCommandsTest, AFileHandedOverDuringTheStartIsOpenedAfterItsNewProject) {
+  build();
+  const QString project = QString::fromStdString(makeFile("early.wvxp"));
+  window->show();
+  window->receiveApplicationMessage(project);
+  startUp();
+  qttest::ProcessEvents(30);
+  std::ptrdiff_t created = -1, opened = -1;
+  const std::vector<std::string> sent = take();
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    if (sent[i].rfind("27000:27101", 0) == 0) created = static_cast<std::ptrdiff_t>(i);
+    if (sent[i].rfind("11000:11115", 0) == 0) opened = static_cast<std::ptrdiff_t>(i);
+  }
+  ASSERT_GE(opened, 0);
+  EXPECT_LT(created, opened);
+}
+
 TEST_F(MainWindowCommandsTest, SecondStartOpensOrRefusesWhileAnActionRuns) {
   build();
   startUp();
