@@ -35,40 +35,53 @@ const Functions& Library();
 // True when the library is open; otherwise error (when given) says why.
 bool Available(std::string* error = nullptr);
 
-inline CURL* easy_init() { return Library().easy_init ? Library().easy_init() : nullptr; }
+inline CURL* easy_init() {
+  const Functions& f = Library();
+  return f.easy_init ? f.easy_init() : nullptr;
+}
 // The value goes on as it would to curl_easy_setopt itself (a long, a
 // pointer, a curl_off_t or a callback).
 template <class T>
 CURLcode easy_setopt(CURL* handle, CURLoption option, T value) {
-  return Library().easy_setopt ? Library().easy_setopt(handle, option, value) : CURLE_FAILED_INIT;
+  const Functions& f = Library();
+  return f.easy_setopt ? f.easy_setopt(handle, option, value) : CURLE_FAILED_INIT;
 }
 inline CURLcode easy_perform(CURL* handle) {
-  return Library().easy_perform ? Library().easy_perform(handle) : CURLE_FAILED_INIT;
+  const Functions& f = Library();
+  return f.easy_perform ? f.easy_perform(handle) : CURLE_FAILED_INIT;
 }
 template <class T>
 CURLcode easy_getinfo(CURL* handle, CURLINFO info, T out) {
-  return Library().easy_getinfo ? Library().easy_getinfo(handle, info, out) : CURLE_FAILED_INIT;
+  const Functions& f = Library();
+  return f.easy_getinfo ? f.easy_getinfo(handle, info, out) : CURLE_FAILED_INIT;
 }
 inline void easy_cleanup(CURL* handle) {
-  if (handle && Library().easy_cleanup) Library().easy_cleanup(handle);
+  const Functions& f = Library();
+  if (handle && f.easy_cleanup) f.easy_cleanup(handle);
 }
 inline void easy_reset(CURL* handle) {
-  if (handle && Library().easy_reset) Library().easy_reset(handle);
+  const Functions& f = Library();
+  if (handle && f.easy_reset) f.easy_reset(handle);
 }
 inline CURL* easy_duphandle(CURL* handle) {
-  return Library().easy_duphandle ? Library().easy_duphandle(handle) : nullptr;
+  const Functions& f = Library();
+  return f.easy_duphandle ? f.easy_duphandle(handle) : nullptr;
 }
 inline char* easy_escape(CURL* handle, const char* text, int length) {
-  return Library().easy_escape ? Library().easy_escape(handle, text, length) : nullptr;
+  const Functions& f = Library();
+  return f.easy_escape ? f.easy_escape(handle, text, length) : nullptr;
 }
 inline void free(void* pointer) {
-  if (pointer && Library().free) Library().free(pointer);
+  const Functions& f = Library();
+  if (pointer && f.free) f.free(pointer);
 }
 inline curl_slist* slist_append(curl_slist* list, const char* text) {
-  return Library().slist_append ? Library().slist_append(list, text) : nullptr;
+  const Functions& f = Library();
+  return f.slist_append ? f.slist_append(list, text) : nullptr;
 }
 inline void slist_free_all(curl_slist* list) {
-  if (list && Library().slist_free_all) Library().slist_free_all(list);
+  const Functions& f = Library();
+  if (list && f.slist_free_all) f.slist_free_all(list);
 }
 
 }  // namespace curllib

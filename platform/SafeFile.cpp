@@ -215,13 +215,13 @@ bool SafeWriteFile(const std::string& path, const std::string& data, std::string
 }
 
 bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error, int mode,
-                  LinkAtTarget links) {
+                  LinkAtTarget links, SafeFlush flush) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     SetError(error, ErrnoText("Cannot read", source, errno));
     return false;
   }
-  const bool ok = SafeCopyFrom(in, source, target, error, mode, links);
+  const bool ok = SafeCopyFrom(in, source, target, error, mode, links, flush);
   ::close(in);
   return ok;
 }

@@ -97,7 +97,8 @@ bool ReadWholeFile(const std::string& path, std::string& content, size_t maxByte
 
 // Replaces target with a copy of source.
 bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error = nullptr,
-                  int mode = kKeepOrDefaultMode, LinkAtTarget links = LinkAtTarget::Follow);
+                  int mode = kKeepOrDefaultMode, LinkAtTarget links = LinkAtTarget::Follow,
+                  SafeFlush flush = SafeFlush::Synced);
 
 // Replaces target with what is left to read of the open file in (source
 // names it in errors); in stays open.

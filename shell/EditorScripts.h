@@ -1,7 +1,7 @@
 // The editor's enciphered scripts, read and deciphered in load order on a
 // thread of their own while the editor's page loads, so that the page finds
-// them ready once it has loaded: a job with one result, started by Start()
-// and taken by Take().
+// them ready once it has loaded: a job with one result, started by start()
+// and taken by take().
 //
 // Threads: started, taken and destroyed on the GUI thread; the opening runs
 // on a thread of its own and touches nothing else.

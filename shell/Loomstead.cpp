@@ -443,9 +443,6 @@ void Loomstead::afterStart(std::function<void()> step) {
 
 bool Loomstead::event(QEvent* event) {
   const bool handled = QMainWindow::event(event);
-  // The window's update has painted and flushed the editor shown after its
-  // 14105: the start's last steps come next, behind anything already
-  // queued.
   // The window has painted itself: the start's work comes next (unless
   // something made it come sooner meanwhile).
   if (event->type() == QEvent::UpdateRequest && m_readyAfterPaint) {
@@ -456,6 +453,9 @@ bool Loomstead::event(QEvent* event) {
         },
         Qt::QueuedConnection);
   }
+  // The window's update has painted and flushed the editor shown after its
+  // 14105: the start's last steps come next, behind anything already
+  // queued.
   if (event->type() == QEvent::UpdateRequest && m_finishAfterPaint) {
     m_finishAfterPaint = false;
     QMetaObject::invokeMethod(this, &Loomstead::finishStart, Qt::QueuedConnection);

@@ -34,12 +34,8 @@ bool FSWin::CopyFile(const std::string& source, const std::string& target) {
   // transaction that follows it on every first start (the application's
   // registration) syncs the file and its folder before anything of the
   // user's is in it: the copy itself is not synced.
-  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  const bool copied = platform::SafeCopyFrom(in, source, target, nullptr, 0600, platform::LinkAtTarget::Follow,
-                                             platform::SafeFlush::Unsynced);
-  close(in);
-  return copied;
+  return platform::SafeCopyFile(source, target, nullptr, 0600, platform::LinkAtTarget::Follow,
+                                platform::SafeFlush::Unsynced);
 }
 
 bool FSWin::PreparePath(std::string& path) { return true; }
