@@ -694,7 +694,6 @@ TEST_F(MainWindowCommandsTest, AFileHandedOverDuringTheStartIsOpenedAfterItsNewP
   window->show();
   window->receiveApplicationMessage(project);
   startUp();
-  qttest::ProcessEvents(30);
   std::ptrdiff_t created = -1, opened = -1;
   const std::vector<std::string> sent = take();
   for (std::size_t i = 0; i < sent.size(); ++i) {
