@@ -35,53 +35,43 @@ const Functions& Library();
 // True when the library is open; otherwise error (when given) says why.
 bool Available(std::string* error = nullptr);
 
-inline CURL* easy_init() {
-  const Functions& f = Library();
-  return f.easy_init ? f.easy_init() : nullptr;
+// Calls the opened library's fn with args; otherwise while it is not open.
+template <class R, class Fn, class... Args>
+R Call(Fn Functions::*fn, R otherwise, Args... args) {
+  const Fn f = Library().*fn;
+  return f ? f(args...) : otherwise;
 }
+// Calls the opened library's fn on what, unless what is null.
+template <class Fn, class T>
+void Release(Fn Functions::*fn, T* what) {
+  const Fn f = Library().*fn;
+  if (what && f) f(what);
+}
+
+inline CURL* easy_init() { return Call(&Functions::easy_init, static_cast<CURL*>(nullptr)); }
 // The value goes on as it would to curl_easy_setopt itself (a long, a
 // pointer, a curl_off_t or a callback).
 template <class T>
 CURLcode easy_setopt(CURL* handle, CURLoption option, T value) {
-  const Functions& f = Library();
-  return f.easy_setopt ? f.easy_setopt(handle, option, value) : CURLE_FAILED_INIT;
+  return Call(&Functions::easy_setopt, CURLE_FAILED_INIT, handle, option, value);
 }
-inline CURLcode easy_perform(CURL* handle) {
-  const Functions& f = Library();
-  return f.easy_perform ? f.easy_perform(handle) : CURLE_FAILED_INIT;
-}
+inline CURLcode easy_perform(CURL* handle) { return Call(&Functions::easy_perform, CURLE_FAILED_INIT, handle); }
 template <class T>
 CURLcode easy_getinfo(CURL* handle, CURLINFO info, T out) {
-  const Functions& f = Library();
-  return f.easy_getinfo ? f.easy_getinfo(handle, info, out) : CURLE_FAILED_INIT;
+  return Call(&Functions::easy_getinfo, CURLE_FAILED_INIT, handle, info, out);
 }
-inline void easy_cleanup(CURL* handle) {
-  const Functions& f = Library();
-  if (handle && f.easy_cleanup) f.easy_cleanup(handle);
-}
-inline void easy_reset(CURL* handle) {
-  const Functions& f = Library();
-  if (handle && f.easy_reset) f.easy_reset(handle);
-}
+inline void easy_cleanup(CURL* handle) { Release(&Functions::easy_cleanup, handle); }
+inline void easy_reset(CURL* handle) { Release(&Functions::easy_reset, handle); }
 inline CURL* easy_duphandle(CURL* handle) {
-  const Functions& f = Library();
-  return f.easy_duphandle ? f.easy_duphandle(handle) : nullptr;
+  return Call(&Functions::easy_duphandle, static_cast<CURL*>(nullptr), handle);
 }
 inline char* easy_escape(CURL* handle, const char* text, int length) {
-  const Functions& f = Library();
-  return f.easy_escape ? f.easy_escape(handle, text, length) : nullptr;
+  return Call(&Functions::easy_escape, static_cast<char*>(nullptr), handle, text, length);
 }
-inline void free(void* pointer) {
-  const Functions& f = Library();
-  if (pointer && f.free) f.free(pointer);
-}
+inline void free(void* pointer) { Release(&Functions::free, pointer); }
 inline curl_slist* slist_append(curl_slist* list, const char* text) {
-  const Functions& f = Library();
-  return f.slist_append ? f.slist_append(list, text) : nullptr;
+  return Call(&Functions::slist_append, static_cast<curl_slist*>(nullptr), list, text);
 }
-inline void slist_free_all(curl_slist* list) {
-  const Functions& f = Library();
-  if (list && f.slist_free_all) f.slist_free_all(list);
-}
+inline void slist_free_all(curl_slist* list) { Release(&Functions::slist_free_all, list); }
 
 }  // namespace curllib

@@ -356,11 +356,9 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   // paint. A window not shown by then (or never painted) does not wait.
   m_readyAfterPaint = true;
   QTimer::singleShot(0, this, [this] {
-    if (m_readyAfterPaint && !isVisible()) readyNow();
+    if (!isVisible()) readyNow();
   });
-  QTimer::singleShot(kReadyAfterPaintBoundMs, this, [this] {
-    if (m_readyAfterPaint) readyNow();
-  });
+  QTimer::singleShot(kReadyAfterPaintBoundMs, this, &Loomstead::readyNow);
   restoreWindowGeometry();
   m_ui->menuImport->menuAction()->setVisible(false);
   m_ui->actionAddPage->setVisible(false);
@@ -445,14 +443,8 @@ bool Loomstead::event(QEvent* event) {
   const bool handled = QMainWindow::event(event);
   // The window has painted itself: the start's work comes next (unless
   // something made it come sooner meanwhile).
-  if (event->type() == QEvent::UpdateRequest && m_readyAfterPaint) {
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          if (m_readyAfterPaint) readyNow();
-        },
-        Qt::QueuedConnection);
-  }
+  if (event->type() == QEvent::UpdateRequest && m_readyAfterPaint)
+    QMetaObject::invokeMethod(this, &Loomstead::readyNow, Qt::QueuedConnection);
   // The window's update has painted and flushed the editor shown after its
   // 14105: the start's last steps come next, behind anything already
   // queued.
@@ -464,6 +456,7 @@ bool Loomstead::event(QEvent* event) {
 }
 
 void Loomstead::readyNow() {
+  if (!m_readyAfterPaint) return;
   m_readyAfterPaint = false;
   appReady();
 }
@@ -619,7 +612,7 @@ void Loomstead::receiveApplicationMessage(QString message) {
   if (message == QLatin1String("only_activate")) return;
   // The start's own project comes first: a file handed over before it would
   // otherwise be replaced by it.
-  if (m_readyAfterPaint) readyNow();
+  readyNow();
   finishStart();
 
   // Another start hands over a file to open; anything else is dropped.

@@ -167,7 +167,8 @@ class Loomstead : public QMainWindow {
   void previewMode();
   void showCustomMenu();
   void appReady();
-  // appReady at once, no longer waiting for the window's first paint.
+  // appReady at once while the start still waits for the window's first
+  // paint; nothing once it has run.
   void readyNow();
   void showSplashWindow();
   void openQSG();
