@@ -458,6 +458,11 @@
     if (!d || !d.body) {
       return;
     }
+    // Once every picture has its address, a scroll step has nothing to ask
+    // for (the list is the engine's own, kept up to date as classes change).
+    if (!loading.length && !d.body.getElementsByClassName('ls-held').length) {
+      return;
+    }
     var now = Date.now();
     if (sheetsPending(d, now)) {
       // Each sheet's load or error calls again; this is the bound.

@@ -745,7 +745,7 @@ QString AllDrawn(const QString& d) {
 // photos its window showed (a mean over the frames), and whether every step
 // moved the page by the whole step.
 struct Frames {
-  double medianMs = 0, onScreen = 0;
+  double medianMs = 0, stepMs = 0, paintMs = 0, onScreen = 0;
   bool moved = true;
 };
 
@@ -760,22 +760,27 @@ constexpr int kScrollFrames = 48;
 template <class Scroll, class Count>
 Frames ScrollFrames(QWebView* view, const QRect& area, int steps, Scroll scroll, Count onScreen) {
   Frames f;
-  std::vector<double> frames;
+  std::vector<double> frames, stepsMs, paintsMs;
   double shown = 0;
   for (int k = 0; k < kScrollFrames; ++k) {
     const int dy = (k / steps) % 2 == 0 ? kScrollStep : -kScrollStep;
     QElapsedTimer t;
     t.start();
     const int moved = scroll(dy);
+    const double stepped = t.nsecsElapsed() / 1e6;
     // Rendered, not repainted: a window the screen does not show (one
     // view above the other) would not be painted at all.
     QImage frame(area.size(), QImage::Format_ARGB32_Premultiplied);
     view->render(&frame, QPoint(), QRegion(area));
     frames.push_back(t.nsecsElapsed() / 1e6);
+    stepsMs.push_back(stepped);
+    paintsMs.push_back(frames.back() - stepped);
     f.moved = f.moved && moved == dy;
     shown += onScreen();
   }
   f.medianMs = Median(frames);
+  f.stepMs = Median(stepsMs);
+  f.paintMs = Median(paintsMs);
   f.onScreen = shown / kScrollFrames;
   return f;
 }
@@ -826,7 +831,7 @@ void BM_PhotosScroll(benchmark::State& state) {
   // As many steps each way as both pages have room for.
   const int steps = std::min(h.js(ScrollRoom(kCanvas)).toInt(), b.js(ScrollRoom(bareDoc)).toInt()) / kScrollStep;
   if (steps < 2) return state.SkipWithError("the pages are too short to scroll");
-  Pairs frames;
+  Pairs frames, stepParts, paintParts;
   double onScreen = 0, bareOnScreen = 0;
   bool moved = true;
   for (auto _ : state) {
@@ -848,6 +853,8 @@ void BM_PhotosScroll(benchmark::State& state) {
     const Frames& o = oursFirst ? first : second;
     const Frames& a = oursFirst ? second : first;
     frames.add(o.medianMs, a.medianMs);
+    stepParts.add(o.stepMs, a.stepMs);
+    paintParts.add(o.paintMs, a.paintMs);
     onScreen += o.onScreen;
     bareOnScreen += a.onScreen;
     moved = moved && o.moved && a.moved;
@@ -855,6 +862,11 @@ void BM_PhotosScroll(benchmark::State& state) {
   // The same work on both sides: every step moved both pages.
   if (!moved) return state.SkipWithError("a step did not move both pages by the whole step");
   const double n = static_cast<double>(state.iterations());
+  // Its two parts: the step's script, and the paint.
+  state.counters["ours_step_ms"] = Median(stepParts.ours);
+  state.counters["bare_step_ms"] = Median(stepParts.anchor);
+  state.counters["ours_paint_ms"] = Median(paintParts.ours);
+  state.counters["bare_paint_ms"] = Median(paintParts.anchor);
   frames.report(state, "ours_frame_ms", "bare_frame_ms");
   state.counters["on_screen"] = onScreen / n;
   state.counters["bare_on_screen"] = bareOnScreen / n;
