@@ -458,8 +458,9 @@
     if (!d || !d.body) {
       return;
     }
-    // Once every picture has its address, a scroll step has nothing to ask
-    // for (the list is the engine's own, kept up to date as classes change).
+    // Nothing to ask for once every picture has its address: every scroll
+    // step and scroll event comes here (the list is the engine's own, kept
+    // up to date as classes change).
     if (!loading.length && !d.body.getElementsByClassName('ls-held').length) {
       return;
     }
