@@ -108,7 +108,12 @@ bool SharedSettsDB::Open(const std::string& path, bool inTransaction) {
     return false;
   }
   m_inTransaction = inTransaction && !m_readOnly && ExecDML("BEGIN TRANSACTION");
-  return LoadEncryptedFields();
+  if (LoadEncryptedFields()) return true;
+  // The file is shared with the maker's other programs: a failed open holds
+  // no transaction, and with it no lock, on it.
+  if (m_inTransaction) ExecDML("ROLLBACK TRANSACTION");
+  m_inTransaction = false;
+  return false;
 }
 
 bool SharedSettsDB::LoadEncryptedFields() {

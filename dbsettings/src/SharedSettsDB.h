@@ -74,7 +74,8 @@ class SharedSettsDB {
   // Opens the file and reads its encrypted fields; a first open makes the
   // fields' key and stores it. With inTransaction the connection begins a
   // transaction first and leaves it open (BeganTransaction()), so that those
-  // writes and the caller's share one commit.
+  // writes and the caller's share one commit. An open that fails leaves no
+  // transaction open.
   bool Open(const std::string& path, bool inTransaction = false);
   bool BeganTransaction() const { return m_inTransaction; }
 

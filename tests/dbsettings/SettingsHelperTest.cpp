@@ -355,6 +355,33 @@ TEST(SettingsHelper, ApplicationThatCannotRegisterWritesNothing) {
   EXPECT_FALSE(extra->SetInt("LOG_LEVEL", 19205));  // the write fails and says so
 }
 
+// A start that failed on the list of encrypted fields kept its transaction
+// open, and with it a lock that refused the writes of the maker's other
+// programs sharing the file.
+TEST(SettingsHelper, FailedStartLeavesTheSharedFileAsItFoundIt) {
+  struct Case {
+    const char* name;
+    const char* damage;
+  } cases[] = {
+      {"the list of encrypted fields is missing", "DROP TABLE TEncryptedFields;"},
+      {"the list of encrypted fields is a view",
+       "DROP TABLE TEncryptedFields; CREATE VIEW TEncryptedFields AS SELECT 1 AS IDEncTable;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Files f = MakeFiles();
+    f.work = testenv::MakeTempDir("damaged") + "/SharedSettings.qzs";
+    Exec(f.work, SeedSql() + c.damage);
+    const std::string before = FileText(f.work);
+    TestHelper helper;
+    EXPECT_FALSE(helper.Init(kApp, "1.1", f.work, f.seed));
+    EXPECT_EQ(before, FileText(f.work));
+    // Another program writes at once, while this one is still running.
+    Exec(f.work, "CREATE TABLE TOtherProgram (a INTEGER);");
+    EXPECT_EQ("1", One(f.work, "SELECT COUNT(*) FROM sqlite_master WHERE name='TOtherProgram'"));
+  }
+}
+
 TEST(SettingsHelper, GettersReturnOneObjectEach) {
   Files f = MakeFiles();
   TestHelper helper;
