@@ -223,3 +223,22 @@ TEST(QuickStartTemplate, NamesOnlyControlsTheProgramHas) {
     EXPECT_NE(testenv::ReadFile(source + "/" + c.file).find(c.shown), std::string::npos) << c.file;
   }
 }
+
+// Every export of a project made from the quick start carried an h3 straight
+// after an h1, which HTML checkers report as an error.
+TEST(QuickStartTemplate, HeadingLevelsNeverSkip) {
+  const Json::Value project =
+      ParseJson(testenv::ReadFile(testenv::SourceDir() + "/library/templates/wvx-quickstarter/project.json"));
+  std::vector<Json::Value> pages;
+  for (const Json::Value& page : json::GetArray(project, "pages")) {
+    pages.push_back(page);
+    for (const Json::Value& child : json::GetArray(page, "pages")) pages.push_back(child);
+  }
+  ASSERT_GE(pages.size(), 3u);
+  for (const Json::Value& page : pages) {
+    SCOPED_TRACE(json::GetString(page, "name"));
+    const std::vector<int> levels = HeadingLevels(json::GetString(page, "html"));
+    ASSERT_FALSE(levels.empty());
+    EXPECT_EQ(0, SkippedLevel(0, levels));
+  }
+}
