@@ -6,13 +6,14 @@
 #include <algorithm>
 
 // The page's side of a message of several parts, from the editor's sources
-// (editor/src/bridge/parts.js). Outside any namespace: Q_INIT_RESOURCE
-// names the resource's global function.
+// (editor/src/bridge/parts.js), called with the longest part: the page cuts
+// a reply where the program cuts a message. Outside any namespace:
+// Q_INIT_RESOURCE names the resource's global function.
 static QString LoadPartsScript() {
   Q_INIT_RESOURCE(bridge);
   QFile file(QStringLiteral(":/bridge/parts.js"));
   if (!file.open(QIODevice::ReadOnly)) return QString();
-  return QString::fromUtf8(file.readAll());
+  return QString::fromUtf8(file.readAll()) + QStringLiteral("(%1)").arg(PageMessage::kPartLength);
 }
 
 namespace {

@@ -21,8 +21,8 @@
 
 class PageMessage {
  public:
-  // The longest part of a message, in bytes (parts.js cuts a reply at as
-  // many UTF-16 units).
+  // The longest part of a message, in bytes; parts.js is handed it and cuts
+  // a reply at as many UTF-16 units.
   static constexpr int kPartLength = 1 << 20;
 
   // Holds text (UTF-8) for the page's next receiver call; text must live

@@ -1,29 +1,28 @@
 /* The page's side of a message longer than one part. The program evaluates
- * this file itself as its call of messageReceiver (it is in no bundle); a
- * message of one part goes by the one-line call
+ * this file itself as its call of messageReceiver (it is in no bundle),
+ * calling the function with the program's longest part; a message of one
+ * part goes by the one-line call
  * "messageReceiver(nativeApp.takePageMessage_())" instead, which costs no
  * parse of this text.
  *
  * The message is read from nativeApp.takePageMessage_ a part at a time (the
  * program cuts it between two characters; an empty part ends it) and joined
- * once. A text reply longer than REPLY_PART UTF-16 units goes back through
+ * once. A text reply longer than partLength UTF-16 units goes back through
  * nativeApp.takeReplyPart_(part, whole length), never cut inside a surrogate
  * pair; its last part is the value of the call, as a short reply is. */
 /* global nativeApp, messageReceiver */
-(function (reply) {
-  var REPLY_PART = 1048576;
+(function (partLength) {
+  var parts = [], part;
+  while ((part = nativeApp.takePageMessage_())) { parts.push(part); }
+  var reply = messageReceiver(parts.join(''));
   if (typeof reply !== 'string') { return reply; }
   var at = 0;
-  while (reply.length - at > REPLY_PART) {
-    var end = at + REPLY_PART;
+  while (reply.length - at > partLength) {
+    var end = at + partLength;
     var last = reply.charCodeAt(end - 1);
     if (last >= 0xd800 && last <= 0xdbff) { end -= 1; }
     nativeApp.takeReplyPart_(reply.substring(at, end), reply.length);
     at = end;
   }
   return at ? reply.substring(at) : reply;
-})(messageReceiver((function () {
-  var parts = [], part;
-  while ((part = nativeApp.takePageMessage_())) { parts.push(part); }
-  return parts.join('');
-})()))
+})
