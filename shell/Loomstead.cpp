@@ -216,7 +216,12 @@ void Loomstead::note(const std::string& step) {
 }
 
 Loomstead::Loomstead(QStringList arguments, QWidget* parent)
-    : QMainWindow(parent, Qt::WindowFlags()), m_ui(new Ui::LoomsteadClass) {
+    : QMainWindow(parent, Qt::WindowFlags()),
+      m_ui(new Ui::LoomsteadClass),
+      m_preferencesDialog([this] { return new PreferencesDelegate(m_dispatcher, this); }),
+      m_developDialog([this] { return new DevelopDelegate(m_dispatcher, this); }),
+      m_splashDialog([this] { return new SplashDelegate(m_dispatcher, this); }),
+      m_socialDialog([this] { return new SocialNotificationsDelegate(m_dispatcher, this); }) {
   Q_INIT_RESOURCE(loomstead);
 
   m_ui->setupUi(this);
@@ -299,7 +304,7 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   Publish* publish = networkwiring::MakePublish(m_dispatcher, this);
   attach(publishcodes::kId, publish);
   afterStart([publish] { publish->makeDialogs(); });
-  auto saveDialog = std::make_shared<LazyDialog<SaveActionsDelegate>>(
+  auto saveDialog = std::make_shared<LazyDialog<SaveActionsDelegate*>>(
       [this] { return new SaveActionsDelegate(m_dispatcher, this); });
   attach(saveactions::kId, new SaveActions(m_dispatcher, [saveDialog] { return saveDialog->get(); }, this));
   afterStart([saveDialog] { saveDialog->get(); });
@@ -318,7 +323,7 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   // The share dialog (a web view of its own) is made when first shown.
   attach(socialize::kId, new Socialize(m_dispatcher, [this] { return socialDialog(); }));
   // The Get Started dialog, shown after the start.
-  auto getStartedDialog = std::make_shared<LazyDialog<GetStartedDelegate>>(
+  auto getStartedDialog = std::make_shared<LazyDialog<GetStartedDelegate*>>(
       [this] { return new GetStartedDelegate(m_dispatcher, this); });
   attach(getstarted::kId, new GetStarted(m_dispatcher, [getStartedDialog] { return getStartedDialog->get(); }));
   afterStart([getStartedDialog] { getStartedDialog->get(); });
@@ -468,10 +473,7 @@ void Loomstead::showGetStartedWhenStarted() {
     m_getStartedWaiting = true;
 }
 
-SplashDelegate* Loomstead::splashDialog() {
-  if (!m_splashDialog) m_splashDialog = new SplashDelegate(m_dispatcher, this);
-  return m_splashDialog;
-}
+SplashDelegate* Loomstead::splashDialog() { return m_splashDialog.get(); }
 
 SettingsDelegate* Loomstead::settingsDialog() {
   if (!m_settingsDialog && QThread::currentThread() == thread())
@@ -479,20 +481,11 @@ SettingsDelegate* Loomstead::settingsDialog() {
   return m_settingsDialog;
 }
 
-PreferencesDelegate* Loomstead::preferencesDialog() {
-  if (!m_preferencesDialog) m_preferencesDialog = new PreferencesDelegate(m_dispatcher, this);
-  return m_preferencesDialog;
-}
+PreferencesDelegate* Loomstead::preferencesDialog() { return m_preferencesDialog.get(); }
 
-DevelopDelegate* Loomstead::developDialog() {
-  if (!m_developDialog) m_developDialog = new DevelopDelegate(m_dispatcher, this);
-  return m_developDialog;
-}
+DevelopDelegate* Loomstead::developDialog() { return m_developDialog.get(); }
 
-SocialNotificationsDelegate* Loomstead::socialDialog() {
-  if (!m_socialDialog) m_socialDialog = new SocialNotificationsDelegate(m_dispatcher, this);
-  return m_socialDialog;
-}
+SocialNotificationsDelegate* Loomstead::socialDialog() { return m_socialDialog.get(); }
 
 void Loomstead::attach(int id, MessageReceiver* receiver) {
   m_receivers[id] = receiver;

@@ -9,6 +9,8 @@
 // Threads: GUI thread only.
 #pragma once
 
+#include "LazyDialog.h"
+
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
@@ -277,11 +279,13 @@ class Loomstead : public QMainWindow {
   FileSystem* m_fileSystem = nullptr;
   WebBrowser* m_webBrowser = nullptr;
 
+  // The project settings dialog is also asked for from transfer workers,
+  // which may only read it: made on the GUI thread, kept in an atomic.
   std::atomic<SettingsDelegate*> m_settingsDialog{nullptr};
-  PreferencesDelegate* m_preferencesDialog = nullptr;
-  DevelopDelegate* m_developDialog = nullptr;
-  SplashDelegate* m_splashDialog = nullptr;
-  SocialNotificationsDelegate* m_socialDialog = nullptr;
+  LazyDialog<PreferencesDelegate*> m_preferencesDialog;
+  LazyDialog<DevelopDelegate*> m_developDialog;
+  LazyDialog<SplashDelegate*> m_splashDialog;
+  LazyDialog<SocialNotificationsDelegate*> m_socialDialog;
   QMenu* m_previewMenu = nullptr;
   QToolButton* m_previewButton = nullptr;
   QToolButton* m_pagesButton = nullptr;

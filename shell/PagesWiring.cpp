@@ -53,7 +53,7 @@ Preview* MakePreview(DispatcherManager* dispatcher, Loomstead* window) {
 // The export dialog is made once the editor shows (or when first needed);
 // the two choosers with their libraries, which fill them.
 Export* MakeExport(DispatcherManager* dispatcher, Loomstead* window) {
-  auto dialog = std::make_shared<LazyDialog<ExportDelegate>>(
+  auto dialog = std::make_shared<LazyDialog<ExportDelegate*>>(
       [dispatcher, window] { return new ExportDelegate(dispatcher, window); });
   window->afterStart([dialog] { dialog->get(); });
   Export::Views views;
@@ -63,7 +63,7 @@ Export* MakeExport(DispatcherManager* dispatcher, Loomstead* window) {
 }
 
 LayoutChooser* MakeLayoutChooser(DispatcherManager* dispatcher, Loomstead* window) {
-  auto dialog = std::make_shared<LazyDialog<LayoutChooserDelegate>>(
+  auto dialog = std::make_shared<LazyDialog<LayoutChooserDelegate*>>(
       [dispatcher, window] { return new LayoutChooserDelegate(dispatcher, window); });
   window->afterStart([dialog] { dialog->get(); });
   LayoutChooser::Views views;
@@ -76,7 +76,7 @@ LayoutChooser* MakeLayoutChooser(DispatcherManager* dispatcher, Loomstead* windo
 
 WireframeChooser* MakeWireframeChooser(DispatcherManager* dispatcher, Loomstead* window) {
   // Not modal and without a parent: it closes with the window and goes with it.
-  auto dialog = std::make_shared<LazyDialog<WireframeChooserDelegate>>([dispatcher, window] {
+  auto dialog = std::make_shared<LazyDialog<WireframeChooserDelegate*>>([dispatcher, window] {
     auto* made = new WireframeChooserDelegate(dispatcher, nullptr);
     made->closeWith(window);
     QObject::connect(window, &QObject::destroyed, [made] { delete made; });
@@ -99,7 +99,7 @@ WireframeChooser* MakeWireframeChooser(DispatcherManager* dispatcher, Loomstead*
 
 Multipage* MakeMultipage(DispatcherManager* dispatcher, Loomstead* window) {
   // Made when the editor first lists its pages, or right after the start.
-  auto dialog = std::make_shared<LazyDialog<MultipageDelegate>>(
+  auto dialog = std::make_shared<LazyDialog<MultipageDelegate*>>(
       [dispatcher, window] { return new MultipageDelegate(dispatcher, window); });
   window->afterStart([dialog] { dialog->get(); });
   Multipage::Views views;

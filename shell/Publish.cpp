@@ -15,12 +15,10 @@
 
 Publish::Publish(DispatcherManager* dispatcher, PublishTransferDelegate* transfer, PublishAlertDelegate* alert,
                  PublishSuccessDelegate* success, PublishCancelTransferDelegate* cancel)
-    : Publish(dispatcher, std::function<Dialogs()>()) {
-  m_dialogs = Dialogs{transfer, alert, success, cancel};
-}
+    : Publish(dispatcher, [=] { return Dialogs{transfer, alert, success, cancel}; }) {}
 
 Publish::Publish(DispatcherManager* dispatcher, std::function<Dialogs()> make)
-    : IPublish(dispatcher), m_make(std::move(make)), m_quitting(std::make_shared<std::atomic<bool>>(false)) {
+    : IPublish(dispatcher), m_dialogs(std::move(make)), m_quitting(std::make_shared<std::atomic<bool>>(false)) {
   if (QCoreApplication* app = QCoreApplication::instance()) {
     auto quitting = m_quitting;
     QObject::connect(app, &QCoreApplication::aboutToQuit, [quitting] { *quitting = true; });
@@ -28,27 +26,17 @@ Publish::Publish(DispatcherManager* dispatcher, std::function<Dialogs()> make)
 }
 
 Publish::~Publish() {
-  delete m_dialogs.cancel;
-  delete m_dialogs.transfer;
-}
-
-const Publish::Dialogs& Publish::made() {
-  if (m_make) {
-    m_dialogs = m_make();
-    m_make = nullptr;
-  }
-  return m_dialogs;
+  if (!m_dialogs.isMade()) return;
+  delete made().cancel;
+  delete made().transfer;
 }
 
 void Publish::makeDialogs() { made(); }
 
-bool Publish::OnGui(const std::function<void()>& fn) {
+bool Publish::OnGui(const std::function<void(const Dialogs&)>& fn) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return false;
-  auto run = [this, &fn] {
-    made();
-    fn();
-  };
+  auto run = [this, &fn] { fn(made()); };
   if (QThread::currentThread() == app->thread()) {
     run();
     return true;
@@ -64,33 +52,33 @@ std::string Publish::SetPublishProgress(const std::string& params) {
   const std::string progress = json::GetString(in, "progress");
   const std::string notification = json::GetString(in, "notification");
   if (!hasProgress && !hasNotification) return "{}";
-  OnGui([&] {
-    if (!m_dialogs.transfer) return;
-    if (hasProgress) m_dialogs.transfer->setMessageProgress(progress);
-    if (hasNotification) m_dialogs.transfer->setNotification(notification);
+  OnGui([&](const Dialogs& d) {
+    if (!d.transfer) return;
+    if (hasProgress) d.transfer->setMessageProgress(progress);
+    if (hasNotification) d.transfer->setNotification(notification);
   });
   return "{}";
 }
 
 void Publish::Stop(bool success) {
-  OnGui([&] {
-    if (!m_dialogs.transfer) return;
-    m_dialogs.transfer->stopProgressBar();
+  OnGui([&](const Dialogs& d) {
+    if (!d.transfer) return;
+    d.transfer->stopProgressBar();
     if (success) {
-      if (m_dialogs.cancel && m_dialogs.cancel->isActiveWindow()) m_dialogs.cancel->close();
-      if (m_dialogs.cancel && m_dialogs.cancel->isVisible()) m_dialogs.cancel->reject();
-      m_dialogs.transfer->finishTransfer();
-      if (m_dialogs.success) m_dialogs.success->show();
+      if (d.cancel && d.cancel->isActiveWindow()) d.cancel->close();
+      if (d.cancel && d.cancel->isVisible()) d.cancel->reject();
+      d.transfer->finishTransfer();
+      if (d.success) d.success->show();
     } else {
-      m_dialogs.transfer->enableRetryButton();
+      d.transfer->enableRetryButton();
     }
   });
 }
 
 std::string Publish::SetPublishSuccessUrl(const std::string& params) {
   const std::string url = json::GetString(ParseJson(params), "url");
-  OnGui([&] {
-    if (m_dialogs.success) m_dialogs.success->setSuccessUrl(url);
+  OnGui([&](const Dialogs& d) {
+    if (d.success) d.success->setSuccessUrl(url);
   });
   Stop(true);
   return "{}";
@@ -107,22 +95,22 @@ std::string Publish::StopPublishProgress(const std::string& params) {
 }
 
 void Publish::PrepareTransferDialog() {
-  OnGui([&] {
-    if (m_dialogs.transfer) m_dialogs.transfer->startTransfer();
+  OnGui([&](const Dialogs& d) {
+    if (d.transfer) d.transfer->startTransfer();
   });
 }
 
 void Publish::ShowTransferDialog() {
-  OnGui([&] {
-    if (!m_dialogs.transfer || m_dialogs.transfer->isVisible()) return;
-    m_dialogs.transfer->exec();
+  OnGui([&](const Dialogs& d) {
+    if (!d.transfer || d.transfer->isVisible()) return;
+    d.transfer->exec();
   });
 }
 
 int Publish::ShowPublishAlert() {
   int result = 0;
-  OnGui([&] {
-    if (m_dialogs.alert) result = m_dialogs.alert->exec();
+  OnGui([&](const Dialogs& d) {
+    if (d.alert) result = d.alert->exec();
   });
   return result;
 }

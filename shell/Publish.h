@@ -8,6 +8,7 @@
 // any thread and hold no lock while they wait.
 #pragma once
 
+#include "LazyDialog.h"
 #include "interfaces/IPublish.h"
 
 #include <atomic>
@@ -51,13 +52,12 @@ class Publish : public IPublish {
   PublishAlertDelegate* alertDialog() { return made().alert; }
 
  private:
-  // Runs fn on the GUI thread and waits for it; false when it did not run.
-  // Runs fn on the GUI thread with the dialogs made.
-  bool OnGui(const std::function<void()>& fn);
-  const Dialogs& made();
+  // Runs fn on the GUI thread with the dialogs made, and waits for it;
+  // false when it did not run.
+  bool OnGui(const std::function<void(const Dialogs&)>& fn);
+  const Dialogs& made() { return m_dialogs.get(); }
   void Stop(bool success);
 
-  std::function<Dialogs()> m_make;
-  Dialogs m_dialogs;
+  LazyDialog<Dialogs> m_dialogs;
   std::shared_ptr<std::atomic<bool>> m_quitting;
 };

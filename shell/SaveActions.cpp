@@ -18,9 +18,6 @@
 
 #include <utility>
 
-SaveActions::SaveActions(DispatcherManager* dispatcher, SaveActionsDelegate* dialog, QWidget* window)
-    : SaveActions(dispatcher, [dialog] { return dialog; }, window) {}
-
 SaveActions::SaveActions(DispatcherManager* dispatcher, std::function<SaveActionsDelegate*()> dialog,
                          QWidget* window)
     : ISaveActions(dispatcher), m_dialog(std::move(dialog)), m_window(window) {}
@@ -115,7 +112,7 @@ std::string SaveActions::ShowNeedsSaveAlert(const std::string&) {
 }
 
 std::string SaveActions::ShowSaveBeforeContinueDialog(const std::string&) {
-  if (SaveActionsDelegate* dialog = m_dialog()) {
+  if (SaveActionsDelegate* dialog = m_dialog ? m_dialog() : nullptr) {
     dialog->alwaysSaveBox()->setChecked(false);
     dialog->exec();
   }

@@ -17,8 +17,8 @@ class SaveActionsDelegate;
 
 class SaveActions : public ISaveActions {
  public:
-  SaveActions(DispatcherManager* dispatcher, SaveActionsDelegate* dialog, QWidget* window);
-  // The save-before-publishing dialog asked for when first needed.
+  // The save-before-publishing dialog asked for when first needed (a
+  // LazyDialog's); none when dialog is empty or gives none.
   SaveActions(DispatcherManager* dispatcher, std::function<SaveActionsDelegate*()> dialog, QWidget* window);
   ~SaveActions() override;
 

@@ -432,7 +432,7 @@ TEST_F(ShellFlowTest, NeedsSaveAlertSavesAsOrEndsTheAction) {
 TEST_F(ShellFlowTest, SaveBeforeContinueOpensTheDialogCleared) {
   QMainWindow window;
   SaveActionsDelegate dialog(bus.Dispatcher(), &window);
-  SaveActions actions(bus.Dispatcher(), &dialog, &window);
+  SaveActions actions(bus.Dispatcher(), [&dialog] { return &dialog; }, &window);
   dialog.alwaysSaveBox()->setChecked(true);
   bus.Log().Clear();
   bool shownCleared = false;
