@@ -149,7 +149,8 @@ bool ProjectExport::CopyLayoutFolder(const Request& request, const std::string& 
                                      const std::string& exportRelative) {
   const std::string source = request.layoutFolder + relative;
   const std::string target = request.exportFolder + "/" + exportRelative;
-  if (!platform::IsStrictlyInside(request.layoutFolder, source) || !platform::IsStrictlyInside(request.exportFolder, target)) {
+  if (!platform::IsStrictlyInside(request.layoutFolder, source) ||
+      !platform::IsStrictlyInside(request.exportFolder, target)) {
     Fail("Refused to copy a folder from outside the editor's layout folder: " + relative);
     return false;
   }
@@ -168,7 +169,8 @@ bool ProjectExport::CopyLayoutFile(const Request& request, const std::string& re
                                    const std::string& exportRelative) {
   const std::string source = request.layoutFolder + relative;
   const std::string target = request.exportFolder + "/" + exportRelative;
-  if (!platform::IsStrictlyInside(request.layoutFolder, source) || !platform::IsStrictlyInside(request.exportFolder, target)) {
+  if (!platform::IsStrictlyInside(request.layoutFolder, source) ||
+      !platform::IsStrictlyInside(request.exportFolder, target)) {
     Fail("Refused to copy a file from outside the editor's layout folder: " + relative);
     return false;
   }
@@ -398,7 +400,8 @@ std::string ProjectExport::ExportToFolder(const std::string& params) {
   }
   const std::string scratch = working + "/export_temp";
   // Copying the scratch folder into itself would never end.
-  if (platform::LexicallyNormal(target) == platform::LexicallyNormal(scratch) || platform::IsStrictlyInside(scratch, target)) {
+  if (platform::LexicallyNormal(target) == platform::LexicallyNormal(scratch) ||
+      platform::IsStrictlyInside(scratch, target)) {
     Fail("Cannot export into the program's own scratch folder: " + target);
     return WriteJson(result);
   }

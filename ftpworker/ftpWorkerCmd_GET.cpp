@@ -120,7 +120,8 @@ bool ftpWorkerCmdGet::Exec() {
   TRACE_MSG(TS_VERBOSE, wxString::Format("Download target: %s", job->localPath));
   if (!PrepareTarget()) return false;
   // An HTTP error page is no download: it must not become the file.
-  if (job->protocol == PROTOCOL_HTTP || job->protocol == PROTOCOL_HTTPS) curllib::easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+  if (job->protocol == PROTOCOL_HTTP || job->protocol == PROTOCOL_HTTPS)
+    curllib::easy_setopt(h, CURLOPT_FAILONERROR, 1L);
   curllib::easy_setopt(h, CURLOPT_WRITEFUNCTION, &ftpWorkerCmdBase::WriteFileCallback);
   curllib::easy_setopt(h, CURLOPT_WRITEDATA, &fileTarget);
   curllib::easy_setopt(h, CURLOPT_FILETIME, (job->options & FTP_OPT_SET_MODTIME_DOWN) ? 1L : 0L);

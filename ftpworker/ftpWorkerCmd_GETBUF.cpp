@@ -23,7 +23,8 @@ bool ftpWorkerCmdGetBuf::Exec() {
   SetEncodedUrl(EncodeUrl(url));
   ReceiveIntoJobBuffer();
   // An HTTP error page is no download: it must not become the file.
-  if (job->protocol == PROTOCOL_HTTP || job->protocol == PROTOCOL_HTTPS) curllib::easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+  if (job->protocol == PROTOCOL_HTTP || job->protocol == PROTOCOL_HTTPS)
+    curllib::easy_setopt(h, CURLOPT_FAILONERROR, 1L);
   job->startTimeMs = FtpNowMs();
   result = curlInfo->Perform();
   if (result != 0) {

@@ -21,13 +21,13 @@ EditorWebPage::EditorWebPage(MyWebViewDelegate* bridge, std::function<void(const
 }
 
 void EditorWebPage::sizeEngineCache() {
-  // The engine decodes a picture when it paints it; at its default size
-  // the cache threw the decoded photos away again whenever a load ended, so
-  // while a page's photos came in every paint decoded every photo in the
-  // window anew, longer with each photo, and clicks waited seconds. The
-  // canvas shows photos from copies of the size they are drawn at (a
-  // 1024 x 768 copy decodes to 3 MB; twenty of them 60 MB); the room left
-  // keeps two camera photos drawn whole (48 MB each at 4000 x 3000).
+  // The engine decodes a picture when it paints it and keeps the decoded
+  // pictures in this cache. At the engine's default size the cache throws
+  // them away whenever a load ends: while a page's photos come in, every
+  // paint would decode every photo in the window anew. The canvas shows
+  // photos from copies of the size they are drawn at (a 1024 x 768 copy
+  // decodes to 3 MB; twenty of them 60 MB); the room left keeps two camera
+  // photos drawn whole (48 MB each at 4000 x 3000).
   constexpr int kMiB = 1024 * 1024;
   QWebSettings::setObjectCacheCapacities(0, 8 * kMiB, 160 * kMiB);
 }

@@ -37,16 +37,16 @@ class EditorWebPage : public QWebPage {
 
   // The mouse events the view hands the engine. The engine takes the file
   // dialog's answer inside its click, and the page then draws the field
-  // anew under the pointer; the engine still held the field drawn over as
-  // the node under the mouse, and once its collector had freed that node it
-  // faulted on the next event of the pointer (a press, or the move it makes
+  // anew under the pointer; the engine still holds the field drawn over as
+  // the node under the mouse, and once its collector has freed that node it
+  // faults on the next event of the pointer (a press, or the move it makes
   // up when a modal dialog takes the pointer from the view). So: while the
   // dialog runs, or any message of the page is handled (an alert the page
   // asks for right after drawing a panel anew under the pointer), the
   // engine hears nothing of the pointer; after a file is chosen or an event
   // was withheld, the pointer's first event comes after a move outside the
   // page; and the pointer leaving the view is a move outside the page (the
-  // engine's own took the pointer's screen position for a place in the
+  // engine's own takes the pointer's screen position for a place in the
   // view).
   bool event(QEvent* event) override;
 

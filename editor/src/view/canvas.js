@@ -22,8 +22,9 @@
  * scales to the size the canvas draws it at, when the program makes one:
  * a camera photo drawn a few hundred pixels wide is then never decoded
  * whole. A picture drawn wider later (a wider canvas) gets a wider copy; one
- * drawn at its own size (nothing sets its width) shows its own file. Only the copy in the canvas has that address; when no copy can be
- * made, the canvas shows the picture's own file. */
+ * drawn at its own size (nothing sets its width) shows its own file. Only
+ * the copy in the canvas has that address; when no copy can be made, the
+ * canvas shows the picture's own file. */
 (function (LE) {
   'use strict';
   var S = LE.state;
@@ -38,26 +39,37 @@
   var OVERLAY_CSS = [
     '#ls-root { overflow-y: hidden !important; }',
     '#ls-overlay, #ls-overlay * { box-sizing: border-box !important; }',
-    '#ls-overlay { position: absolute !important; left: 0 !important; top: 0 !important; width: 0 !important; height: 0 !important; margin: 0 !important; padding: 0 !important; border: 0 !important; z-index: 2147483000 !important; pointer-events: none !important; }',
-    '#ls-sel { position: absolute !important; border: 2px solid #1f7ae0 !important; pointer-events: none !important; display: none; }',
-    '#ls-sel-label { position: absolute !important; font: 11px/16px sans-serif !important; color: #fff !important; background: #1f7ae0 !important; padding: 0 4px !important; white-space: nowrap !important; pointer-events: none !important; display: none; }',
-    '.ls-handle { position: absolute !important; width: 8px !important; background: rgba(31,122,224,0.6) !important; cursor: ew-resize !important; pointer-events: auto !important; display: none; }',
-    '#ls-drop { position: absolute !important; background: #e0711f !important; pointer-events: none !important; display: none; }',
+    '#ls-overlay { position: absolute !important; left: 0 !important; top: 0 !important; width: 0 !important;' +
+      ' height: 0 !important; margin: 0 !important; padding: 0 !important; border: 0 !important;' +
+      ' z-index: 2147483000 !important; pointer-events: none !important; }',
+    '#ls-sel { position: absolute !important; border: 2px solid #1f7ae0 !important; pointer-events: none !important;' +
+      ' display: none; }',
+    '#ls-sel-label { position: absolute !important; font: 11px/16px sans-serif !important; color: #fff !important;' +
+      ' background: #1f7ae0 !important; padding: 0 4px !important; white-space: nowrap !important;' +
+      ' pointer-events: none !important; display: none; }',
+    '.ls-handle { position: absolute !important; width: 8px !important; background: rgba(31,122,224,0.6) !important;' +
+      ' cursor: ew-resize !important; pointer-events: auto !important; display: none; }',
+    '#ls-drop { position: absolute !important; background: #e0711f !important; pointer-events: none !important;' +
+      ' display: none; }',
     '#ls-drop.ls-drop-box { background: rgba(224,113,31,0.15) !important; border: 2px solid #e0711f !important; }',
     // Empty columns, rows and containers take drops: the canvas gives them
     // a height and a frame (never the page or its export).
-    'html:not(.ls-preview) .ls-empty { min-height: 48px !important; outline: 1px dashed rgba(31,122,224,0.7) !important; outline-offset: -4px; background-color: rgba(31,122,224,0.05) !important; }',
+    'html:not(.ls-preview) .ls-empty { min-height: 48px !important;' +
+      ' outline: 1px dashed rgba(31,122,224,0.7) !important; outline-offset: -4px;' +
+      ' background-color: rgba(31,122,224,0.05) !important; }',
     // The engine's own drag of images and links would take the mouse away
     // from the editor's dragging.
     'html:not(.ls-preview) img, html:not(.ls-preview) a { -webkit-user-drag: none !important; }',
-    '.ls-inert-embed { min-height: 40px; padding: 8px; border: 1px dashed #999; color: #666; font: 12px sans-serif; background: #f4f4f4; }',
+    '.ls-inert-embed { min-height: 40px; padding: 8px; border: 1px dashed #999; color: #666; font: 12px sans-serif;' +
+      ' background: #f4f4f4; }',
     // A picture not fetched yet: room for it, so that only those near the
     // window count as near.
     'img.ls-held { min-height: 150px !important; }',
     // A picture whose file is missing: a mark of its own in page pixels
     // (smaller in a smaller box), which the view's zoom scales; the engine's
     // own stays 16 screen pixels whatever the zoom.
-    'img.ls-missing { content: url("' + MISSING_MARK + '") !important; object-fit: scale-down !important; object-position: 50% 50% !important; outline: 1px solid #c8c8c8; outline-offset: -1px; }',
+    'img.ls-missing { content: url("' + MISSING_MARK + '") !important; object-fit: scale-down !important;' +
+      ' object-position: 50% 50% !important; outline: 1px solid #c8c8c8; outline-offset: -1px; }',
     '.ls-editing { outline: 2px dashed #e0711f !important; }',
     // The guides' colours are opaque: the engine draws a dotted or dashed
     // line of a translucent colour through a layer of its own at every
@@ -65,8 +77,10 @@
     // view's. On a white page they are the translucent blue and orange.
     // Where the zoom makes them two or more device pixels wide, guides.js
     // draws Quernstone's from strips of the same dots.
-    'html.ls-show-grid .qs-col, html.ls-show-grid .row > [class*="span"], html.ls-show-grid .row-fluid > [class*="span"] { outline: 1px dotted #9ac3f1; outline-offset: -1px; }',
-    'html.ls-show-grid .qs-row, html.ls-show-grid .row, html.ls-show-grid .row-fluid { outline: 1px dashed #f4cdb1; outline-offset: -1px; }',
+    'html.ls-show-grid .qs-col, html.ls-show-grid .row > [class*="span"],' +
+      ' html.ls-show-grid .row-fluid > [class*="span"] { outline: 1px dotted #9ac3f1; outline-offset: -1px; }',
+    'html.ls-show-grid .qs-row, html.ls-show-grid .row, html.ls-show-grid .row-fluid {' +
+      ' outline: 1px dashed #f4cdb1; outline-offset: -1px; }',
     'html.ls-preview.ls-show-grid * { outline: none !important; }',
     'html.ls-preview #ls-overlay { display: none !important; }'
   ].join('\n');
@@ -109,8 +123,9 @@
   function writeSkeleton() {
     var d = cdoc();
     d.open();
-    d.write('<!DOCTYPE html><html id="ls-root"><head><meta charset="utf-8"><meta http-equiv="Content-Security-Policy" content="' +
-      POLICY + '"><base href="' + U.escapeHtml(layoutBase(S.currentPage())) + '"></head><body></body></html>');
+    d.write('<!DOCTYPE html><html id="ls-root"><head><meta charset="utf-8">' +
+      '<meta http-equiv="Content-Security-Policy" content="' + POLICY + '">' +
+      '<base href="' + U.escapeHtml(layoutBase(S.currentPage())) + '"></head><body></body></html>');
     d.close();
     // Guides for rows and columns; preview hides them.
     d.documentElement.classList.add('ls-show-grid');
@@ -140,9 +155,13 @@
 
   function frameworkLinks() {
     var d = cdoc();
-    Array.prototype.slice.call(d.querySelectorAll('link[data-ls-fw]')).forEach(function (l) { l.parentNode.removeChild(l); });
+    Array.prototype.slice.call(d.querySelectorAll('link[data-ls-fw]')).forEach(function (l) {
+      l.parentNode.removeChild(l);
+    });
     var policyAnchor = d.getElementById('ls-grid-style') || null;
-    var hrefs = S.components.map(function (c) { return 'framework/' + S.settings.framework + '/css/' + c + '.css'; });
+    var hrefs = S.components.map(function (c) {
+      return 'framework/' + S.settings.framework + '/css/' + c + '.css';
+    });
     if (S.wireframe.cssfullpath && LE.exporter.safeRelPath(S.wireframe.cssfullpath)) {
       hrefs.push(S.wireframe.cssfullpath);
     }
