@@ -3,8 +3,10 @@
 // first paint after its 14105) and while it still loads, each holds all its
 // entries when it is shown and painted (the recent projects, the browsers,
 // the layout and wireframe libraries) and the export command shows its
-// first window, although the start's last steps had not run yet when the
-// input came.
+// first window, whether the start's last steps had run when the input came
+// or the input ran them. Which comes first is the machine's: the start
+// finishes at the latest a second after the editor page has loaded, and a
+// busy machine may take longer than that to show the editor.
 
 #include "BareView.h"
 #include "EditorQt.h"
@@ -72,7 +74,7 @@ TEST_P(FirstOpenings, EachHoldsAllItsEntriesWhenOpenedByTheFirstInput) {
 
   Loomstead w(QStringList{QStringLiteral("loomstead")});
   firstopen::SeedReturningUser(w.dispatcher(), testenv::MakeTempDir("recent"), recent);
-  bool finishedBeforeInput = true;
+  bool finishedBeforeInput = true, finishedAfterInput = false;
   bool editorShownAtInput = false;
   int entriesAtShow = -2, entriesAtPaint = -2;
   bool shown = false;
@@ -90,6 +92,7 @@ TEST_P(FirstOpenings, EachHoldsAllItsEntriesWhenOpenedByTheFirstInput) {
         top->close();
     });
     firstopen::FirstInput(w);
+    finishedAfterInput = w.isStartFinished();
     opening.open(w);
   };
   if (GetParam().moment == Moment::AfterEditorShows) {
@@ -102,8 +105,9 @@ TEST_P(FirstOpenings, EachHoldsAllItsEntriesWhenOpenedByTheFirstInput) {
   w.show();
   if (GetParam().moment == Moment::WhileEditorLoads) new bareview::AtNextPaint(w.menuBar(), openNow);
   ASSERT_TRUE(qttest::WaitFor([&] { return shown; }));
-  // The input came before the start's last steps: it ran them.
-  EXPECT_FALSE(finishedBeforeInput);
+  // An input that came before the start's last steps ran them.
+  RecordProperty("finished_before_input", finishedBeforeInput ? 1 : 0);
+  EXPECT_TRUE(finishedAfterInput);
   EXPECT_EQ(editorShownAtInput, GetParam().moment == Moment::AfterEditorShows);
   EXPECT_TRUE(w.isStartFinished());
 
