@@ -14,8 +14,11 @@ struct Kind {
   const char* otherExtension;  // another name files of the kind go by, or null
 };
 
+// A JPEG is known by its start of image alone: the web engine hands one
+// whose next byte is no marker to Qt's reader, which shows it. A GIF is one
+// of the two versions both of them read.
 const Kind kKinds[] = {
-    {"png", 0, "\x89PNG\r\n\x1a\n", 8, nullptr}, {"jpg", 0, "\xff\xd8\xff", 3, "jpeg"},
+    {"png", 0, "\x89PNG\r\n\x1a\n", 8, nullptr}, {"jpg", 0, "\xff\xd8", 2, "jpeg"},
     {"gif", 0, "GIF8", 4, nullptr},            {"webp", 8, "WEBP", 4, nullptr},
     {"bmp", 0, "BM", 2, nullptr},
 };
@@ -43,6 +46,7 @@ const Kind* KindAt(const Bytes& b) {
   for (const Kind& k : kKinds) {
     if (!b.Matches(k.at, k.magic, k.magicSize)) continue;
     if (std::strcmp(k.extension, "webp") == 0 && !b.Matches(0, "RIFF", 4)) continue;
+    if (std::strcmp(k.extension, "gif") == 0 && !b.Matches(4, "7a", 2) && !b.Matches(4, "9a", 2)) continue;
     return &k;
   }
   return nullptr;
@@ -70,29 +74,59 @@ size_t SkipSubBlocks(const Bytes& b, size_t at) {
   return at;
 }
 
-// The screen, grown to hold every frame: a decoder draws a frame that
-// reaches past the screen, so a screen of 1 x 1 says nothing of the memory
-// a GIF takes. Blocks are walked up to the trailer, or to a byte that starts
-// no block, or to the end of the bytes, where decoders stop as well; each
-// step moves forward, so a file of millions of blocks is read once.
+// The size the web engine gives a GIF, whose blocks are read here as its
+// decoder reads them; anything else lets a file show the engine a frame
+// this reader never saw. The size is the screen's, unless the first frame
+// is wider or taller than the screen (or the file is a GIF87a): then it is
+// that frame's, wherever the frame stands. Later frames are drawn cut to
+// that size. Before the first frame:
+// - a graphic control block is 4 bytes, whatever length it states (0 to 3
+//   too), then sub-blocks;
+// - the sub-blocks of a looping block (NETSCAPE2.0, ANIMEXTS1.0) are at
+//   least 3 bytes, and one of another kind than 1 or 2 fails the file;
+// - a byte that starts no block fails the file;
+// - where the bytes end, or at the trailer, the screen is the size.
+// Each step moves forward, and the walk ends at the first frame, so a file
+// of millions of blocks is read once.
 bool GifSize(const Bytes& b, uint32_t& w, uint32_t& h) {
   if (!b.Has(6, 4)) return false;
   w = b.Le16(6);
   h = b.Le16(8);
   if (!b.Has(10, 1)) return true;
+  const bool gif87 = b.Matches(4, "7a", 2);
   size_t at = 13 + ColourTableSize(b.At(10));
   while (b.Has(at, 1)) {
     const unsigned block = b.At(at);
-    if (block == 0x21) {  // an extension: its label, then sub-blocks
-      at = SkipSubBlocks(b, at + 2);
-    } else if (block == 0x2c) {  // a frame: where it stands and its size
+    if (block == 0x3b) break;  // the trailer
+    if (block == 0x2c) {       // the first frame: where it stands and its size
       if (!b.Has(at + 1, 9)) break;
-      w = std::max(w, b.Le16(at + 1) + b.Le16(at + 5));
-      h = std::max(h, b.Le16(at + 3) + b.Le16(at + 7));
-      at += 10 + ColourTableSize(b.At(at + 9));
-      at = SkipSubBlocks(b, at + 1);  // after the code size byte
-    } else {
-      break;  // the trailer, or bytes that start no block
+      const uint32_t frameWidth = b.Le16(at + 5), frameHeight = b.Le16(at + 7);
+      if (gif87 || frameWidth > w || frameHeight > h) {
+        w = frameWidth;
+        h = frameHeight;
+      }
+      return true;
+    }
+    if (block != 0x21) return false;  // bytes that start no block
+    if (!b.Has(at + 2, 1)) break;
+    const unsigned label = b.At(at + 1);
+    size_t length = b.At(at + 2);
+    at += 3;
+    if (label == 0xf9) length = std::max<size_t>(length, 4);
+    if (length == 0) continue;
+    const bool looping =
+        label == 0xff && length == 11 && (b.Matches(at, "NETSCAPE2.0", 11) || b.Matches(at, "ANIMEXTS1.0", 11));
+    at += length;
+    if (!looping) {
+      at = SkipSubBlocks(b, at);
+      continue;
+    }
+    while (b.Has(at, 1)) {
+      const size_t part = b.At(at++);
+      if (part == 0) break;
+      if (!b.Has(at, std::max<size_t>(part, 3))) return true;
+      if ((b.At(at) & 7) != 1 && (b.At(at) & 7) != 2) return false;
+      at += std::max<size_t>(part, 3);
     }
   }
   return true;
@@ -138,10 +172,11 @@ bool WebpSize(const Bytes& b, uint32_t& w, uint32_t& h) {
 
 // Walks the segments up to the first frame header (SOF0-SOF15 without the
 // table markers C4, C8 and CC), which holds the size; a thumbnail inside an
-// EXIF segment is skipped with its segment. Bytes between a segment and the
-// next marker are stray: libjpeg warns of "extraneous bytes" and reads on,
-// and so do browsers, so they are passed over the same way (any byte up to
-// an 0xFF, and 0xFF 0x00, which is no marker).
+// EXIF segment is skipped with its segment. Bytes between a segment (or
+// the start of image) and the next marker are stray: libjpeg warns of
+// "extraneous bytes" and reads on, and so does the web engine, so they are
+// passed over the same way (any byte up to an 0xFF, and 0xFF 0x00, which is
+// no marker).
 bool JpegSize(const Bytes& b, uint32_t& w, uint32_t& h) {
   size_t at = 2;
   for (;;) {
@@ -154,14 +189,13 @@ bool JpegSize(const Bytes& b, uint32_t& w, uint32_t& h) {
     if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;    // no length
     if (!b.Has(at, 2)) return false;
     const size_t length = b.Be16(at);
-    if (length < 2) return false;
     if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
       if (!b.Has(at + 3, 4)) return false;
       h = b.Be16(at + 3);
       w = b.Be16(at + 5);
       return true;
     }
-    at += length;
+    at += std::max<size_t>(length, 2);  // a length below 2 skips nothing, as libjpeg reads it
   }
 }
 

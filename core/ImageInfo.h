@@ -4,12 +4,14 @@
 // without decoding anything, so a file is judged before anything decodes it:
 // a small PNG can declare 30,000 x 30,000 pixels.
 //
-// The size is what a decoder makes room for, not what a header says first:
-// the canvas of an animated PNG or WebP, the frame header of a JPEG (not a
-// thumbnail in its EXIF segment, and after any stray bytes a decoder passes
-// over), the height of a BMP stored either way up, and a GIF's screen grown
-// to hold each of its frames (a 1 x 1 screen may carry a frame of 20,000 x
-// 20,000, which the web engine draws).
+// The size is the one the web engine decodes, read from the blocks as the
+// engine reads them, not what a header says first: the canvas of an
+// animated PNG or WebP, the frame header of a JPEG (not a thumbnail in its
+// EXIF segment, and after any stray bytes a decoder passes over), the
+// height of a BMP stored either way up, and for a GIF its screen or its
+// first frame where that is larger (a 1 x 1 screen may carry a frame of
+// 20,000 x 20,000, which the web engine draws). The tests hold each kind's
+// edge cases against the engine's own decode.
 //
 // Headers are outside input: every offset is checked against the bytes
 // there are, every step moves forward (a GIF of millions of blocks is read

@@ -1,7 +1,10 @@
 #include "core/ImageInfo.h"
 #include "core/ProjectImages.h"
 
+#include "EnginePictures.h"
+#include "LyingPictures.h"
 #include "PictureBytes.h"
+#include "TestEnv.h"
 #include "TestJpegs.h"
 
 #include <QBuffer>
@@ -186,10 +189,12 @@ TEST(ImageInfo, APictureIsJudgedByWhatADecoderDraws) {
                                  Be32(1) + Be32(1) + Be32(0) + Be32(0) + std::string(6, '\0') + Be32(0);
   const Case cases[] = {
       {"gif screen 1x1, frame 20000x20000", Gif(1, 1, GifFrame(0, 0, 20000, 20000)), 20000, 20000, false},
+      // The web engine draws later frames cut to the first one's size, and
+      // the first one where it stands on the screen.
       {"gif second frame larger than its screen", Gif(100, 100, GifFrame(0, 0, 100, 100) + GifExtension() +
                                                                      GifFrame(0, 0, 12000, 9000)),
-       12000, 9000, false},
-      {"gif frame placed far off its screen", Gif(10, 10, GifFrame(10000, 10000, 1, 1)), 10001, 10001, false},
+       100, 100, true},
+      {"gif frame placed far off its screen", Gif(10, 10, GifFrame(10000, 10000, 1, 1)), 10, 10, true},
       {"gif frames within a screen of 100 megapixels", Gif(10000, 10000, GifExtension() + GifFrame(0, 0, 10, 10) +
                                                                             GifFrame(9990, 9990, 10, 10)),
        10000, 10000, true},
@@ -354,5 +359,44 @@ TEST(ImageInfo, TakesWhatQtDecodesWithinTheLimits) {
       EXPECT_GE(static_cast<int>(info.width), qt.width());
       EXPECT_GE(static_cast<int>(info.height), qt.height());
     }
+  }
+}
+
+// A picture is judged at the size the web engine decodes. Over pictures
+// made to tell a header reader another size than the engine (every kind's
+// edge cases: GIF blocks of every stated length, JPEG stray bytes before
+// every marker, canvases, BMP headers), the program takes what the engine
+// shows within the limits, at the engine's size, and refuses what it shows
+// beyond them, naming that size. A GIF whose graphic control block stated
+// fewer than 4 bytes showed the engine a 20000 x 20000 frame the program
+// never read; a JPEG with stray bytes after its start was "not an image".
+TEST(ImageInfo, ReadsEachPictureAtTheSizeTheWebEngineDecodes) {
+  const std::vector<LyingPicture> pictures = LyingPictures();
+  const std::string folder = testenv::MakeTempDir("lying");
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    paths.push_back(folder + "/" + std::to_string(i) + "." + pictures[i].extension);
+    testenv::WriteFile(paths.back(), pictures[i].bytes);
+  }
+  const std::vector<QSize> engine = enginetest::NaturalSizes(paths);
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const LyingPicture& p = pictures[i];
+    SCOPED_TRACE(p.name);
+    const QSize shown = engine[i];
+    EXPECT_EQ(shown, QSize(static_cast<int>(p.width), static_cast<int>(p.height))) << "the web engine's decode";
+    if (shown.isEmpty()) continue;  // the engine shows nothing: no size to hold the program to
+    std::string extension, why;
+    const bool taken = ProjectImages::PictureIsAcceptable(p.bytes.data(), p.bytes.size(), extension, why);
+    if (uint64_t(shown.width()) * uint64_t(shown.height()) > ProjectImages::kMaxPixels) {
+      EXPECT_FALSE(taken);
+      EXPECT_EQ(why, "The image is " + std::to_string(shown.width()) + " x " + std::to_string(shown.height()) +
+                         kTooManyPixels);
+      continue;
+    }
+    EXPECT_TRUE(taken) << why;
+    EXPECT_EQ(extension, p.extension);
+    ImageInfo info;
+    EXPECT_TRUE(ImageInfo::Read(p.bytes.data(), p.bytes.size(), info));
+    EXPECT_EQ(QSize(static_cast<int>(info.width), static_cast<int>(info.height)), shown);
   }
 }

@@ -5,6 +5,8 @@
 // the pages hold only their addresses. Older files that held their photos
 // inline open with them taken out and save the new way.
 #include "ArchiveTestSupport.h"
+#include "EnginePictures.h"
+#include "LyingPictures.h"
 #include "PictureBytes.h"
 #include "core/BusCall.h"
 #include "core/ProjectController.h"
@@ -542,5 +544,91 @@ TEST_F(ProjectPhotosTest, AChosenPhotoIsReadFromAnySpellingOfItsMessage) {
     const Json::Value reply = ParseJson(BusCall(bus.Dispatcher(), 10000, 10113, c.params));
     EXPECT_EQ(json::GetString(reply, "src"), c.stored ? address : "") << WriteJson(reply);
     EXPECT_EQ(Photos(FileTree(layout)).size(), c.stored ? 1u : 0u);
+  }
+}
+
+// A picture chosen (10113) or received in a project file's images/ is
+// judged at the size the web engine decodes: of the lying pictures (every
+// kind's edge cases), what the engine shows within the limits is taken, and
+// the engine shows the file taken at the same size; what it shows beyond
+// them is refused with that size. A GIF whose graphic control block stated
+// fewer than 4 bytes got through both ways, its frame of 20000 x 20000 seen
+// only by the engine.
+TEST_F(ProjectPhotosTest, PicturesAreJudgedAtTheSizeTheWebEngineDecodes) {
+  const std::vector<picturetest::LyingPicture> pictures = picturetest::LyingPictures();
+  const std::string folder = testenv::MakeTempDir("lying");
+  std::vector<std::string> names, paths;
+  std::string html;
+  std::map<std::string, std::string> archive;
+  for (const picturetest::LyingPicture& p : pictures) {
+    names.push_back(picturetest::PictureName(p.bytes, p.extension));
+    paths.push_back(folder + "/" + names.back());
+    PutFile(paths.back(), p.bytes);
+    html += Img("images/" + names.back());
+    archive["images/" + names.back()] = p.bytes;
+  }
+  archive["project.json"] = ProjectFile(html, "");
+  const std::vector<QSize> engine = enginetest::NaturalSizes(paths);
+  const auto tooLarge = [](const QSize& size) {
+    return "The image is " + std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+           " pixels; a project takes images up to 100 megapixels.";
+  };
+  struct Way {
+    const char* name;
+    // Brings every picture in; answers for each the reason it was refused.
+    std::function<std::vector<std::string>()> bringIn;
+  };
+  const Way ways[] = {
+      {"chosen (10113)",
+       [&] {
+         std::vector<std::string> refused;
+         for (const picturetest::LyingPicture& p : pictures) {
+           Json::Value params(Json::objectValue);
+           params["data"] = Base64(p.bytes);
+           refused.push_back(json::GetString(Send(10113, params), "error"));
+         }
+         return refused;
+       }},
+      {"received in images/",
+       [&] {
+         MakeArchive(root + "/lying.wvxp", archive);
+         EXPECT_TRUE(Send(10107, PathParams(root + "/lying.wvxp")).isObject()) << Warnings();
+         const std::string warnings = Warnings();
+         std::vector<std::string> refused;
+         for (size_t i = 0; i < pictures.size(); ++i) {
+           const QSize& shown = engine[i];
+           const std::string line = "images/" + names[i] + ": " + tooLarge(shown);
+           refused.push_back(warnings.find(line) != std::string::npos ? tooLarge(shown) : "");
+         }
+         return refused;
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    boost::filesystem::remove_all(layout + "images");
+    const std::vector<std::string> refused = way.bringIn();
+    const auto photos = Photos(FileTree(layout));
+    std::vector<std::string> stored;
+    std::vector<QSize> storedShown;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+      const QSize& shown = engine[i];
+      SCOPED_TRACE(pictures[i].name);
+      EXPECT_EQ(shown, QSize(static_cast<int>(pictures[i].width), static_cast<int>(pictures[i].height)))
+          << "the web engine's decode";
+      if (shown.isEmpty()) continue;  // the engine shows nothing: no size to hold the program to
+      const bool taken = photos.count(names[i]) > 0;
+      if (uint64_t(shown.width()) * uint64_t(shown.height()) > ProjectImages::kMaxPixels) {
+        EXPECT_FALSE(taken);
+        EXPECT_EQ(refused[i], tooLarge(shown));
+        continue;
+      }
+      EXPECT_TRUE(taken) << refused[i];
+      EXPECT_EQ(refused[i], "");
+      if (!taken) continue;
+      EXPECT_EQ(photos.at(names[i]), pictures[i].bytes);
+      stored.push_back(layout + "images/" + names[i]);
+      storedShown.push_back(shown);
+    }
+    EXPECT_EQ(enginetest::NaturalSizes(stored), storedShown) << "the files taken, as the engine shows them";
   }
 }
