@@ -207,13 +207,9 @@ void Paired(benchmark::State& state, const std::function<double()>& ours, const 
       static_cast<double>(fs::file_size(platform::CompressFolder() + "/project.json", ec)) / 1024;
 }
 
-void BM_SaveAgainstZip(benchmark::State& state) {
-  if (!HaveTools()) return state.SkipWithError("zip not installed");
-  state.SetLabel("save (10102) vs zip -q -r of the staged folder, each iteration");
-  Setup s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  if (!BusAsTheProgramHasIt(state, s)) return;
-  const std::string ourFile = Documents() + "/bench.wvxp";
-  const std::string toolFile = Documents() + "/tool.zip";
+// The save to ourFile paired with "zip -q -r" of folder into toolFile.
+void SaveAgainstZip(benchmark::State& state, Setup& s, const std::string& ourFile, const std::string& toolFile,
+                    const std::string& folder) {
   Paired(
       state,
       [&] {
@@ -224,10 +220,17 @@ void BM_SaveAgainstZip(benchmark::State& state) {
       [&] {
         fs::remove(toolFile);
         return Seconds([&] {
-          if (!Run({"/usr/bin/zip", "-q", "-r", toolFile, "."}, platform::CompressFolder()))
-            state.SkipWithError("zip failed");
+          if (!Run({"/usr/bin/zip", "-q", "-r", toolFile, "."}, folder)) state.SkipWithError("zip failed");
         });
       });
+}
+
+void BM_SaveAgainstZip(benchmark::State& state) {
+  if (!HaveTools()) return state.SkipWithError("zip not installed");
+  state.SetLabel("save (10102) vs zip -q -r of the staged folder, each iteration");
+  Setup s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  if (!BusAsTheProgramHasIt(state, s)) return;
+  SaveAgainstZip(state, s, Documents() + "/bench.wvxp", Documents() + "/tool.zip", platform::CompressFolder());
 }
 BENCHMARK(BM_SaveAgainstZip)
     ->Args({50, 0})
@@ -383,19 +386,7 @@ void BM_SaveCarriedAgainstZip(benchmark::State& state) {
   if (!s.Call(project::kSaveProjectData, ourFile) || !saved.Open(ourFile) ||
       saved.Entries().size() != static_cast<size_t>(count) + 1)
     return state.SkipWithError("the save does not carry every picture");
-  Paired(
-      state,
-      [&] {
-        return Seconds([&] {
-          if (!s.Call(project::kSaveProjectData, ourFile)) state.SkipWithError("save failed");
-        });
-      },
-      [&] {
-        fs::remove(toolFile);
-        return Seconds([&] {
-          if (!Run({"/usr/bin/zip", "-q", "-r", toolFile, "."}, files)) state.SkipWithError("zip failed");
-        });
-      });
+  SaveAgainstZip(state, s, ourFile, toolFile, files);
   state.counters["ours_us_per_picture"] = state.counters["ours_ms"] * 1000 / count;
 }
 BENCHMARK(BM_SaveCarriedAgainstZip)->Arg(2000)->Arg(8000)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -51,7 +51,9 @@ class ProjectController : public MessageReceiver {
   // The reply of 10102 when pictures the pages show that were in the open
   // project's working folder (taken in at its open, or added since) are
   // gone from it, from the file being replaced and from the project's own
-  // file: {"error": "missingPictures", "missing": [their addresses]}.
+  // file, or when pictures kept as they came are gone from the open's copy
+  // or damaged there: {"error": "missingPictures", "missing": [their
+  // addresses]}.
   // Nothing is saved; the old file stays whole. Saving again with
   // "withoutPictures": [those addresses] saves without them. A picture the
   // project never held (missing since its open) never stops a save: the

@@ -94,6 +94,17 @@ bool NoLinkBelow(const std::string& folder, const std::string& relative) {
 // origin this way, and other unzips make them links.
 bool IsLinkEntry(const ZipReader::Entry& e) { return ((e.externalAttributes >> 16) & 0170000U) == 0120000U; }
 
+// True when no part of a relative path is longer than a file name may be.
+bool PartsFitFileNames(const std::string& relative) {
+  size_t partStart = 0;
+  for (size_t i = 0; i <= relative.size(); ++i) {
+    if (i < relative.size() && relative[i] != '/') continue;
+    if (i - partStart > NAME_MAX) return false;
+    partStart = i + 1;
+  }
+  return true;
+}
+
 bool IsAscii(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -262,12 +273,7 @@ bool ZipArchiver::CheckEntries(const std::vector<ZipReader::Entry>& entries, con
     if (e.flags & 1) return Fail("Encrypted entry: " + e.name);
     if (e.method != 0 && e.method != Z_DEFLATED) return Fail("Unsupported compression method in the entry " + e.name);
     if (folder.size() + 1 + relative.size() >= PATH_MAX) return Fail("Entry name too long: " + e.name);
-    size_t partStart = 0;
-    for (size_t i = 0; i <= relative.size(); ++i) {
-      if (i < relative.size() && relative[i] != '/') continue;
-      if (i - partStart > NAME_MAX) return Fail("Entry name too long: " + e.name);
-      partStart = i + 1;
-    }
+    if (!PartsFitFileNames(relative)) return Fail("Entry name too long: " + e.name);
     const std::string& leaveOut = m_limits.leaveOutFolder;
     if (relative.back() != '/' && e.size > m_limits.leaveOutBytes && !leaveOut.empty() &&
         relative.size() > leaveOut.size() && relative.compare(0, leaveOut.size(), leaveOut) == 0 &&
@@ -596,15 +602,10 @@ bool ZipArchiver::AddCarried(void* archive, const std::vector<Carried>& carried,
     }
     const auto found = source->byPath.find(c.path);
     const ZipReader::Entry* e = found == source->byPath.end() ? nullptr : found->second;
-    // Its name as an unzip checks names: the carried one is the path it
-    // gives, so it must be a file's, within a file name's length.
-    bool nameFits = !c.path.empty() && c.path.back() != '/' && c.path.size() <= 0xffff;
-    for (size_t start = 0; nameFits && start <= c.path.size();) {
-      size_t end = c.path.find('/', start);
-      if (end == std::string::npos) end = c.path.size();
-      nameFits = end - start <= NAME_MAX;
-      start = end + 1;
-    }
+    // Its name as Unzip checks names: the carried one is the path it gives,
+    // so it must be a file's, each part within a file name's length.
+    const bool nameFits =
+        !c.path.empty() && c.path.back() != '/' && c.path.size() <= 0xffff && PartsFitFileNames(c.path);
     if (!e || !nameFits || IsLinkEntry(*e) || (e->flags & 1) || (e->method != 0 && e->method != Z_DEFLATED)) {
       outcome->failed.push_back(c.path);
       continue;
