@@ -14,6 +14,10 @@
 //                             project saved as today (photos as files)
 //   AddPhotoAgainstCopy       10113 with a photo's base64 as the page sends
 //                             it  vs  "cp" of the photo's file
+//   SaveCarriedAgainstZip/C   10102 save of a received project whose page
+//                             shows C pictures its open did not take in (2 kB
+//                             each, named the other way, ".PNG"), each carried
+//                             as it came  vs  "zip -q -r" of the same files
 // N: pages; P: photos in the project (0, 10 or 20 JPEGs of 4000 x 3000
 // noise, about 3.3 MB each, one per page); O: 1 for a file of the older
 // form, whose pages hold the photos inline as data: addresses (each open
@@ -36,6 +40,7 @@
 #include "core/ProjectController.h"
 #include "interfaces/IFileSystem.h"
 #include "platform/Paths.h"
+#include "platform/ZipReader.h"
 
 #include "BenchFigures.h"
 #include "NoisePhotos.h"
@@ -202,13 +207,9 @@ void Paired(benchmark::State& state, const std::function<double()>& ours, const 
       static_cast<double>(fs::file_size(platform::CompressFolder() + "/project.json", ec)) / 1024;
 }
 
-void BM_SaveAgainstZip(benchmark::State& state) {
-  if (!HaveTools()) return state.SkipWithError("zip not installed");
-  state.SetLabel("save (10102) vs zip -q -r of the staged folder, each iteration");
-  Setup s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  if (!BusAsTheProgramHasIt(state, s)) return;
-  const std::string ourFile = Documents() + "/bench.wvxp";
-  const std::string toolFile = Documents() + "/tool.zip";
+// The save to ourFile paired with "zip -q -r" of folder into toolFile.
+void SaveAgainstZip(benchmark::State& state, Setup& s, const std::string& ourFile, const std::string& toolFile,
+                    const std::string& folder) {
   Paired(
       state,
       [&] {
@@ -219,10 +220,17 @@ void BM_SaveAgainstZip(benchmark::State& state) {
       [&] {
         fs::remove(toolFile);
         return Seconds([&] {
-          if (!Run({"/usr/bin/zip", "-q", "-r", toolFile, "."}, platform::CompressFolder()))
-            state.SkipWithError("zip failed");
+          if (!Run({"/usr/bin/zip", "-q", "-r", toolFile, "."}, folder)) state.SkipWithError("zip failed");
         });
       });
+}
+
+void BM_SaveAgainstZip(benchmark::State& state) {
+  if (!HaveTools()) return state.SkipWithError("zip not installed");
+  state.SetLabel("save (10102) vs zip -q -r of the staged folder, each iteration");
+  Setup s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  if (!BusAsTheProgramHasIt(state, s)) return;
+  SaveAgainstZip(state, s, Documents() + "/bench.wvxp", Documents() + "/tool.zip", platform::CompressFolder());
 }
 BENCHMARK(BM_SaveAgainstZip)
     ->Args({50, 0})
@@ -338,6 +346,50 @@ void BM_AddPhotoAgainstCopy(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_AddPhotoAgainstCopy)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A received project: one page showing `count` pictures of 2 kB whose names
+// end in ".PNG", which an open leaves as they came; every save carries them.
+void BM_SaveCarriedAgainstZip(benchmark::State& state) {
+  if (!HaveTools()) return state.SkipWithError("zip not installed");
+  state.SetLabel("save (10102) of a project carrying C pictures as they came vs zip -q -r of the same files");
+  const int count = static_cast<int>(state.range(0));
+  const std::string files = Documents() + "/carried-" + std::to_string(count);
+  fs::remove_all(files);
+  fs::create_directories(files + "/images");
+  std::mt19937 gen(static_cast<unsigned>(count));
+  std::string html;
+  for (int i = 0; i < count; ++i) {
+    std::string bytes(2048, '\0');
+    for (char& c : bytes) c = static_cast<char>(gen() % 64);
+    const std::string name = picturetest::PictureName(bytes, "PNG");
+    std::ofstream(files + "/images/" + name, std::ios::binary) << bytes;
+    html += "<img src=\"images/" + name + "\">";
+  }
+  Json::Value model(Json::objectValue);
+  model["framework"] = "quernstone";
+  model["pages"] = Json::Value(Json::arrayValue);
+  Json::Value& page = model["pages"].append(Json::Value(Json::objectValue));
+  page["name"] = "Index";
+  page["html"] = html;
+  std::ofstream(files + "/project.json", std::ios::binary) << WriteJson(model);
+  const std::string received = Documents() + "/received-" + std::to_string(count) + ".wvxp";
+  fs::remove(received);
+  if (!Run({"/usr/bin/zip", "-q", "-r", received, "."}, files)) return state.SkipWithError("zip failed");
+
+  Setup s(1);
+  if (!BusAsTheProgramHasIt(state, s)) return;
+  if (!s.Call(project::kOpenProjectData, received)) return state.SkipWithError("open failed");
+  const std::string ourFile = Documents() + "/carried.wvxp";
+  const std::string toolFile = Documents() + "/carried-tool.zip";
+  // A save that asked about missing pictures would also answer.
+  ZipReader saved;
+  if (!s.Call(project::kSaveProjectData, ourFile) || !saved.Open(ourFile) ||
+      saved.Entries().size() != static_cast<size_t>(count) + 1)
+    return state.SkipWithError("the save does not carry every picture");
+  SaveAgainstZip(state, s, ourFile, toolFile, files);
+  state.counters["ours_us_per_picture"] = state.counters["ours_ms"] * 1000 / count;
+}
+BENCHMARK(BM_SaveCarriedAgainstZip)->Arg(2000)->Arg(8000)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

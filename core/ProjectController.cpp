@@ -287,13 +287,16 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
   }
   const Json::Value zipped = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kZipFolder, zip));
   if (!json::GetBool(zipped, "success")) {
+    // A kept picture damaged since the open asks as one that is gone.
+    std::vector<std::string> notCarried;
+    for (const Json::Value& address : json::GetArray(zipped, "notCarried"))
+      if (address.isString()) notCarried.push_back(address.asString());
+    if (!notCarried.empty()) {
+      ReportError("SaveProjectData: the kept pictures " + Joined(notCarried) + " cannot be read, nothing saved");
+      return MissingPicturesReply(notCarried);
+    }
     ReportError("SaveProjectData: cannot write the project file " + path);
     return std::string();
-  }
-  std::set<std::string> kept(carried.begin(), carried.end());
-  for (const Json::Value& address : json::GetArray(zipped, "notCarried")) {
-    ReportError("SaveProjectData: " + keptFrom + " no longer holds " + address.asString() + "; saved without it");
-    kept.erase(address.asString());
   }
 
   {
@@ -301,11 +304,12 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
     m_path = path;
     m_saved = std::move(snapshot);
     MarkSaved(generation);
-    // The new file holds the pictures kept as they came; those saved
-    // without no longer ask.
-    m_kept.swap(kept);
-    m_keptFrom = path;
-    for (const std::string& address : without) m_pictures.erase(ProjectImages::NameOf(address));
+    // Those saved without no longer ask. The kept pictures stay kept until
+    // the project is closed: a page may show one again.
+    for (const std::string& address : without) {
+      m_pictures.erase(ProjectImages::NameOf(address));
+      m_kept.erase(address);
+    }
   }
   SendToPage(Dispatcher(), pagemethod::kProjectWritten);
   if (DispatcherManager::BriefReplyAsked()) reply = kBriefReply;
@@ -358,6 +362,8 @@ std::string ProjectController::NewProjectData(const std::string& params) {
 
   ProjectModel model = MakeProjectModel(json::GetString(ParseJson(params), "gridConfig"));
   if (!ClearImages()) ReportError("NewProjectData: the pictures of the earlier project could not be removed");
+  boost::system::error_code ec;
+  boost::filesystem::remove(KeptArchive(), ec);
   ProjectPage page;
   page.html = starter;
   page.name = "Index";
@@ -443,8 +449,9 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   if (!reader.WriteError().empty())
     ReportError("OpenProjectData: a picture of " + path + " stays inside its page: " + reader.WriteError());
   std::set<std::string> kept, taken;
-  const std::vector<LeftOutPicture> leftOutPictures =
+  std::vector<LeftOutPicture> leftOutPictures =
       TakeInImages(folder, leftOut, reader.LeftOut(), reader.Written(), model, path, kept, taken);
+  const std::string keptFrom = KeepPictures(path, kept, leftOutPictures);
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_saved = model;
@@ -453,7 +460,7 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     m_path = asTemplate ? std::string() : path;
     m_pictures.swap(taken);
     m_kept.swap(kept);
-    m_keptFrom = path;
+    m_keptFrom = keptFrom;
     Touched();
     MarkSaved(m_generation);
   }
@@ -600,6 +607,58 @@ std::vector<ProjectController::LeftOutPicture> ProjectController::TakeInImages(
   return out;
 }
 
+std::string ProjectController::KeptArchive() {
+  const std::string working = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder);
+  return working.empty() ? std::string() : working + "/copiedpictures.zip";
+}
+
+std::string ProjectController::KeepPictures(const std::string& projectFile, std::set<std::string>& kept,
+                                            std::vector<LeftOutPicture>& leftOut) {
+  const std::string archive = KeptArchive();
+  if (archive.empty()) return std::string();
+  // Nothing of an earlier project's may stand in for this one's, also when
+  // the copy below fails.
+  boost::system::error_code ec;
+  boost::filesystem::remove(archive, ec);
+  if (ec) ReportError("OpenProjectData: cannot remove " + archive + ": " + ec.message());
+  if (kept.empty()) return std::string();
+  Json::Value zip(Json::objectValue);
+  zip["zipfile"] = archive;
+  Json::Value& carry = zip["carry"] = Json::Value(Json::objectValue);
+  carry["from"] = projectFile;
+  Json::Value& paths = carry["paths"] = Json::Value(Json::arrayValue);
+  for (const std::string& address : kept) paths.append(address);
+  const Json::Value copied = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kZipFolder, zip));
+  // Without the copy, a save that shows one of them asks about it.
+  if (!json::GetBool(copied, "success")) ReportError("OpenProjectData: cannot keep the pictures of " + projectFile);
+  // One that lies about its size or check sum, or whose name an unzip
+  // refuses, is left out as a picture the checks refuse.
+  std::set<std::string> damaged;
+  for (const Json::Value& address : json::GetArray(copied, "notCarried"))
+    if (address.isString() && kept.erase(address.asString())) damaged.insert(address.asString());
+  if (damaged.empty()) return archive;
+  BusCall(Dispatcher(), logger::kId, logger::kLogWarn,
+          MessageText("OpenProjectData: pictures of " + projectFile + " are damaged and left out: " +
+                      Joined(std::vector<std::string>(damaged.begin(), damaged.end()))));
+  for (LeftOutPicture& picture : leftOut)
+    if (damaged.count(picture.address)) picture.why = ProjectImages::UnreadableText();
+  return archive;
+}
+
+void ProjectController::CheckKept(const std::string& archive, std::vector<std::string>& carried,
+                                  std::vector<std::string>& missing) {
+  if (carried.empty()) return;
+  // One directory read: the zip checks each entry's bytes as it copies it.
+  std::set<std::string> held;
+  ZipReader reader;
+  if (!archive.empty() && reader.Open(archive, ZipReader::kMaxEntries))
+    for (const ZipReader::Entry& e : reader.Entries()) held.insert(ZipReader::SafeEntryPath(e.name));
+  const auto gone = [&](const std::string& address) { return held.count(address) == 0; };
+  for (const std::string& address : carried)
+    if (gone(address)) missing.push_back(address);
+  carried.erase(std::remove_if(carried.begin(), carried.end(), gone), carried.end());
+}
+
 void ProjectController::TakeImagesFrom(const std::string& projectFile) {
   const std::string root = ImagesRoot();
   const std::string folder = WellKnownPath(Dispatcher(), filesystem::kDecompressFolder);
@@ -640,21 +699,27 @@ bool ProjectController::StageImages(const ProjectModel& model, const std::string
   }
   const std::set<std::string> shown = ShownImages(model);
   std::set<std::string> names;
+  std::vector<std::string> keptShown;
   for (const std::string& address : shown) {
-    // Kept as it came, it is carried from the project's file; a picture of
-    // the working folder under the same name wins at the zip.
-    if (kept.count(address) && !keptFrom.empty()) carried.push_back(address);
+    // Kept as it came, it is carried from the copy the open kept; a picture
+    // of the working folder under the same name wins.
+    if (kept.count(address) && !without.count(address)) keptShown.push_back(address);
     const std::string name = ProjectImages::NameOf(address);
     if (!name.empty()) names.insert(name);
   }
-  if (names.empty()) return true;
   const std::string root = ImagesRoot();
   std::vector<std::string> notHere;
   std::string error;
-  if (root.empty() || !ProjectImages(root).PlaceInto(folder, names, notHere, error)) {
+  if (!names.empty() && (root.empty() || !ProjectImages(root).PlaceInto(folder, names, notHere, error))) {
     ReportError("SaveProjectData: cannot stage the pictures: " + error);
     return false;
   }
+  for (const std::string& address : keptShown) {
+    const std::string name = ProjectImages::NameOf(address);
+    if (name.empty() || std::find(notHere.begin(), notHere.end(), name) != notHere.end()) carried.push_back(address);
+  }
+  CheckKept(keptFrom, carried, missing);
+  if (names.empty()) return true;
   const auto isCarried = [&](const std::string& name) { return kept.count(ProjectImages::Address(name)) != 0; };
   notHere.erase(std::remove_if(notHere.begin(), notHere.end(), isCarried), notHere.end());
   if (notHere.empty()) return true;

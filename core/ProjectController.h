@@ -51,7 +51,9 @@ class ProjectController : public MessageReceiver {
   // The reply of 10102 when pictures the pages show that were in the open
   // project's working folder (taken in at its open, or added since) are
   // gone from it, from the file being replaced and from the project's own
-  // file: {"error": "missingPictures", "missing": [their addresses]}.
+  // file, or when pictures kept as they came are gone from the open's copy
+  // or damaged there: {"error": "missingPictures", "missing": [their
+  // addresses]}.
   // Nothing is saved; the old file stays whole. Saving again with
   // "withoutPictures": [those addresses] saves without them. A picture the
   // project never held (missing since its open) never stops a save: the
@@ -131,15 +133,27 @@ class ProjectController : public MessageReceiver {
                                            std::set<std::string>& taken);
   // Puts the pictures the model's pages show into the staging folder. One
   // missing from the layout folder is taken from the file being replaced
-  // (target) or the project's own file where either holds it. Those the
-  // project file keeps as they came (m_kept) are carried from it at the zip
+  // (target) or the project's own file where either holds it. Those kept as
+  // they came (m_kept) are carried from the open's copy at the zip
   // (carried). missing gets the addresses of pictures of the working folder
-  // (m_pictures) found nowhere, but those in without; others found nowhere
-  // were never in the project and stay as the pages name them. False when
-  // staging failed.
+  // (m_pictures) found nowhere, and of kept ones the copy lacks, but those
+  // in without; others found nowhere were never in the project and stay as
+  // the pages name them. False when staging failed.
   bool StageImages(const ProjectModel& model, const std::string& folder, const std::string& target,
                    const std::set<std::string>& without, std::vector<std::string>& missing,
                    std::vector<std::string>& carried);
+  // The copy of the pictures the open did not take in, as the project's
+  // file stores them: in the working folder, outside the folder the page
+  // loads pictures from. Empty without a working folder.
+  std::string KeptArchive();
+  // At an open: copies the entries of the project file named in kept into
+  // a new KeptArchive, checked as they are copied, and answers its path
+  // (empty when nothing is kept). One that fails the checks leaves kept,
+  // and its line in leftOut says it cannot be read.
+  std::string KeepPictures(const std::string& projectFile, std::set<std::string>& kept,
+                           std::vector<LeftOutPicture>& leftOut);
+  // Moves the carried addresses archive does not hold into missing.
+  void CheckKept(const std::string& archive, std::vector<std::string>& carried, std::vector<std::string>& missing);
   // Takes the pictures of the project file into the layout folder, checked
   // as at an open.
   void TakeImagesFrom(const std::string& projectFile);
@@ -153,9 +167,11 @@ class ProjectController : public MessageReceiver {
   // these makes a save ask.
   std::set<std::string> m_pictures;
   // Pictures of the project file that the open did not take in (their
-  // addresses, "images/<name>" as the archive names them), and the file
-  // that holds them: each save carries those the pages still show from it,
-  // as they are stored there, never unpacked into the working folder.
+  // addresses, "images/<name>" as the archive names them), and the copy of
+  // them the open kept (KeptArchive): each save carries those the pages
+  // show from it, as they were stored, never unpacked into the working
+  // folder, whatever became of the file they came from, until the project
+  // is closed.
   std::set<std::string> m_kept;
   std::string m_keptFrom;
   // Change checks (the File menu asks on every opening) compare the models

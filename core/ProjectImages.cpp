@@ -81,6 +81,8 @@ std::string ProjectImages::TooLargeText() {
          ".";
 }
 
+std::string ProjectImages::UnreadableText() { return "It cannot be read."; }
+
 bool ProjectImages::PictureIsAcceptable(const char* bytes, size_t size, std::string& extension, std::string& why) {
   if (!SizeIsAcceptable(size, why)) return false;
   ImageInfo info;
@@ -284,7 +286,7 @@ std::vector<ProjectImages::LeftOut> ProjectImages::TakeFrom(const std::string& u
     std::string bytes;
     bool tooLarge = false;
     if (!platform::ReadWholeFile(it->path().string(), bytes, kMaxBytes, &tooLarge)) {
-      refuse(tooLarge ? TooLargeText() : "It cannot be read.");
+      refuse(tooLarge ? TooLargeText() : UnreadableText());
       continue;
     }
     std::string extension;

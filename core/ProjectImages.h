@@ -58,6 +58,8 @@ class ProjectImages {
   // The reason for the user when a picture is above kMaxBytes and its
   // exact size was not read.
   static std::string TooLargeText();
+  // The reason for the user when a picture's file cannot be read.
+  static std::string UnreadableText();
 
   // Stores a picture the user chose and gives its address; false with a
   // message for the user when it is not a picture, empty, too big, or

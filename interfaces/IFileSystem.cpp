@@ -339,24 +339,28 @@ std::string IFileSystem::UnZipToFolder(const std::string& params) {
 
 std::string IFileSystem::ZipFolder(const std::string& params) {
   const Json::Value root = ParseJson(params);
-  if (!json::HasString(root, "zipfile") || !json::HasString(root, "path")) {
+  // Entries of another archive taken as they are stored there ("carry":
+  // {"from": archive, "paths": [paths]}). Without "path" the archive holds
+  // those alone, less the ones missing or damaged there; with it, one of
+  // them missing or damaged fails the zip. The reply names them
+  // ("notCarried").
+  const Json::Value& carry = json::Member(root, "carry");
+  const bool carryOnly = !json::HasMember(root, "path") && carry.isObject();
+  if (!json::HasString(root, "zipfile") || (!json::HasString(root, "path") && !carryOnly)) {
     ReportError("Missing \"zipfile\" or \"path\" param on ZipFolder");
     return std::string();
   }
   const std::string archive = json::GetString(root, "zipfile");
   if (!IsWritablePath(archive)) return SuccessReply(false);
-  // Entries of another archive taken as they are stored there ("carry":
-  // {"from": archive, "paths": [paths]}); the reply names those it could not
-  // find there ("notCarried").
-  const Json::Value& carry = json::Member(root, "carry");
   std::vector<ZipArchiver::Carried> carried;
   for (const Json::Value& path : json::GetArray(carry, "paths"))
     if (path.isString()) carried.push_back({json::GetString(carry, "from"), path.asString()});
   ZipArchiver archiver;
-  const bool zipped = archiver.Zip(archive, json::GetString(root, "path"), carried);
-  if (!zipped || archiver.NotCarried().empty()) return SuccessReply(zipped);
+  const bool zipped =
+      carryOnly ? archiver.Carry(archive, carried) : archiver.Zip(archive, json::GetString(root, "path"), carried);
+  if (archiver.NotCarried().empty()) return SuccessReply(zipped);
   Json::Value reply(Json::objectValue);
-  reply["success"] = true;
+  reply["success"] = zipped;
   Json::Value& names = reply["notCarried"] = Json::Value(Json::arrayValue);
   for (const std::string& name : archiver.NotCarried()) names.append(name);
   return WriteJson(reply);

@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,6 +94,17 @@ bool NoLinkBelow(const std::string& folder, const std::string& relative) {
 // origin this way, and other unzips make them links.
 bool IsLinkEntry(const ZipReader::Entry& e) { return ((e.externalAttributes >> 16) & 0170000U) == 0120000U; }
 
+// True when no part of a relative path is longer than a file name may be.
+bool PartsFitFileNames(const std::string& relative) {
+  size_t partStart = 0;
+  for (size_t i = 0; i <= relative.size(); ++i) {
+    if (i < relative.size() && relative[i] != '/') continue;
+    if (i - partStart > NAME_MAX) return false;
+    partStart = i + 1;
+  }
+  return true;
+}
+
 bool IsAscii(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -100,12 +112,23 @@ bool IsAscii(const std::string& s) {
 // Starts an entry whose data is written already deflated (raw), with the
 // header minizip gives an entry it deflates itself: the time of writing, the
 // text mark where deflate took the data for text, bit 11 for a non-ASCII
-// (UTF-8) name; marked as made on Unix, as a plain file.
-bool OpenEntry(zipFile zf, const std::string& entryName, bool zip64, bool text, int method = Z_DEFLATED) {
+// (UTF-8) name; marked as made on Unix, as a plain file. An entry carried
+// from another archive (from) keeps its name's bytes, its bit 11 and the
+// system it was made on, which together say how other tools read the name:
+// a name of another code page marked as UTF-8 is one they cannot read.
+bool OpenEntry(zipFile zf, const std::string& entryName, bool zip64, bool text, int method = Z_DEFLATED,
+               const ZipReader::Entry* from = nullptr) {
   zip_fileinfo info;
   std::memset(&info, 0, sizeof(info));
   info.internal_fa = text ? 1 : 0;
-  info.external_fa = kFileAttributes;
+  unsigned long madeBy = kMadeByUnix;
+  unsigned long flags = IsAscii(entryName) ? 0 : 0x800;
+  if (from) {
+    madeBy = from->versionMadeBy & 0xff00U;
+    flags = from->flags & 0x800U;
+  }
+  // Other systems keep their own attributes in the low bits; none is needed.
+  info.external_fa = madeBy == kMadeByUnix ? kFileAttributes : 0;
   std::time_t now = std::time(nullptr);
   std::tm local;
   localtime_r(&now, &local);
@@ -115,11 +138,9 @@ bool OpenEntry(zipFile zf, const std::string& entryName, bool zip64, bool text, 
   info.tmz_date.tm_mday = local.tm_mday;
   info.tmz_date.tm_mon = local.tm_mon;
   info.tmz_date.tm_year = local.tm_year + 1900;
-  const unsigned long flags = IsAscii(entryName) ? 0 : 0x800;
   return zipOpenNewFileInZip4_64(zf, entryName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method, kLevel, 1,
                                  -MAX_WBITS, kMemLevel, Z_DEFAULT_STRATEGY, nullptr, 0,
-                                 kMadeByUnix | (zip64 ? 45 : 20), flags,
-                                 zip64 ? 1 : 0) == ZIP_OK;
+                                 madeBy | (zip64 ? 45 : 20), flags, zip64 ? 1 : 0) == ZIP_OK;
 }
 
 // minizip writes zip64 end records only for a directory that starts past
@@ -252,12 +273,7 @@ bool ZipArchiver::CheckEntries(const std::vector<ZipReader::Entry>& entries, con
     if (e.flags & 1) return Fail("Encrypted entry: " + e.name);
     if (e.method != 0 && e.method != Z_DEFLATED) return Fail("Unsupported compression method in the entry " + e.name);
     if (folder.size() + 1 + relative.size() >= PATH_MAX) return Fail("Entry name too long: " + e.name);
-    size_t partStart = 0;
-    for (size_t i = 0; i <= relative.size(); ++i) {
-      if (i < relative.size() && relative[i] != '/') continue;
-      if (i - partStart > NAME_MAX) return Fail("Entry name too long: " + e.name);
-      partStart = i + 1;
-    }
+    if (!PartsFitFileNames(relative)) return Fail("Entry name too long: " + e.name);
     const std::string& leaveOut = m_limits.leaveOutFolder;
     if (relative.back() != '/' && e.size > m_limits.leaveOutBytes && !leaveOut.empty() &&
         relative.size() > leaveOut.size() && relative.compare(0, leaveOut.size(), leaveOut) == 0 &&
@@ -354,29 +370,61 @@ bool ZipArchiver::Zip(const std::string& archivePath, const std::string& folder,
   if (archivePath.empty() || folder.empty()) return Fail("Empty archive or folder path");
   boost::system::error_code ec;
   if (!fs::is_directory(folder, ec)) return Fail("Not a folder: " + folder);
+  return Write(archivePath, folder, carried, false);
+}
 
+bool ZipArchiver::Carry(const std::string& archivePath, const std::vector<Carried>& carried) {
+  m_error.clear();
+  m_notCarried.clear();
+  if (archivePath.empty()) return Fail("Empty archive path");
+  return Write(archivePath, std::string(), carried, true);
+}
+
+bool ZipArchiver::Write(const std::string& archivePath, const std::string& folder, const std::vector<Carried>& carried,
+                        bool leaveOutDamaged) {
   // Built under a temporary name beside the target and renamed over it only
-  // when complete.
+  // when complete. The working folder is scratch: no flush there.
+  const bool scratch = platform::IsScratchPath(archivePath);
   std::string error;
   const bool written = platform::SafeReplaceFile(
       archivePath,
-      [this, &folder, &carried](const std::string& tempPath, std::string* why) {
-        zipFile zf = zipOpen64(tempPath.c_str(), APPEND_STATUS_CREATE);
-        if (!zf) {
-          *why = "Cannot create the archive";
-          return false;
+      [this, &folder, &carried, leaveOutDamaged](const std::string& tempPath, std::string* why) {
+        std::vector<Carried> left = carried;
+        // A carried entry found damaged only at its end is in the archive
+        // already: the archive is written once more without it. The second
+        // time every entry has been read whole once.
+        for (int pass = 0; pass < 2; ++pass) {
+          zipFile zf = zipOpen64(tempPath.c_str(), APPEND_STATUS_CREATE);
+          if (!zf) {
+            *why = "Cannot create the archive";
+            return false;
+          }
+          std::vector<FileToAdd> files;
+          CarryOutcome carry;
+          const bool added = (folder.empty() || (ListFolder(folder, std::string(), &files) &&
+                                                 CheckZippedShape(files) && AddFiles(zf, files))) &&
+                             AddCarried(zf, left, files, &carry);
+          const bool closed =
+              zipClose(zf, nullptr) == ZIP_OK && (!added || AddZip64End(tempPath, files.size() + carry.added));
+          if (added && !closed) *why = "Cannot finish the archive";
+          if (!added) *why = m_error;
+          if (!added || !closed) return false;
+          m_notCarried.insert(m_notCarried.end(), carry.failed.begin(), carry.failed.end());
+          if (carry.failed.empty()) return true;
+          if (!leaveOutDamaged) {
+            *why = "Entries to carry are missing or damaged in their archive";
+            return false;
+          }
+          if (!carry.damagedWritten) return true;
+          const std::set<std::string> failed(carry.failed.begin(), carry.failed.end());
+          left.erase(std::remove_if(left.begin(), left.end(), [&](const Carried& c) { return failed.count(c.path); }),
+                     left.end());
         }
-        std::vector<FileToAdd> files;
-        size_t carriedCount = 0;
-        const bool added = ListFolder(folder, std::string(), &files) && CheckZippedShape(files) &&
-                           AddFiles(zf, files) && AddCarried(zf, carried, files, &carriedCount);
-        const bool closed =
-            zipClose(zf, nullptr) == ZIP_OK && (!added || AddZip64End(tempPath, files.size() + carriedCount));
-        if (added && !closed) *why = "Cannot finish the archive";
-        if (!added) *why = m_error;
-        return added && closed;
+        *why = "An entry to carry changed while it was read";
+        return false;
       },
-      &error);
+      &error, platform::kKeepOrDefaultMode, scratch ? platform::LinkAtTarget::Replace : platform::LinkAtTarget::Follow,
+      scratch ? platform::SafeFlush::Unsynced : platform::SafeFlush::Synced);
   if (!written) return Fail(error);
   return true;
 }
@@ -527,44 +575,64 @@ bool ZipArchiver::AddFiles(void* archive, const std::vector<FileToAdd>& files) {
   return true;
 }
 
+// The source archive is read once and indexed by path, so a save costs the
+// same for each carried entry however many its archive holds.
 bool ZipArchiver::AddCarried(void* archive, const std::vector<Carried>& carried, const std::vector<FileToAdd>& files,
-                             size_t* added) {
+                             CarryOutcome* outcome) {
   zipFile zf = static_cast<zipFile>(archive);
-  std::set<std::string> written;
+  std::unordered_set<std::string> written;
   for (const FileToAdd& f : files) written.insert(f.entryName);
-  // An archive that cannot be read carries nothing.
-  std::map<std::string, std::unique_ptr<ZipReader>> readers;
+  struct Source {
+    ZipReader reader;
+    std::unordered_map<std::string, const ZipReader::Entry*> byPath;
+  };
+  // An archive that cannot be read holds nothing to carry.
+  std::map<std::string, std::unique_ptr<Source>> sources;
   for (const Carried& c : carried) {
-    if (c.path.empty() || written.count(c.path)) continue;
-    std::unique_ptr<ZipReader>& reader = readers[c.archive];
-    if (!reader) {
-      reader.reset(new ZipReader);
-      if (!reader->Open(c.archive, m_limits.maxEntries)) reader.reset(new ZipReader);
+    if (written.count(c.path)) continue;
+    std::unique_ptr<Source>& source = sources[c.archive];
+    if (!source) {
+      source.reset(new Source);
+      if (source->reader.Open(c.archive, m_limits.maxEntries)) {
+        for (const ZipReader::Entry& e : source->reader.Entries()) {
+          const std::string path = SafeEntryPath(e.name);
+          if (!path.empty()) source->byPath.emplace(path, &e);
+        }
+      }
     }
-    const ZipReader::Entry* found = nullptr;
-    for (const ZipReader::Entry& e : reader->Entries())
-      if (SafeEntryPath(e.name) == c.path) found = &e;
-    if (!found || (found->flags & 1) || (found->method != 0 && found->method != Z_DEFLATED)) {
-      m_notCarried.push_back(c.path);
+    const auto found = source->byPath.find(c.path);
+    const ZipReader::Entry* e = found == source->byPath.end() ? nullptr : found->second;
+    // Its name as Unzip checks names: the carried one is the path it gives,
+    // so it must be a file's, each part within a file name's length.
+    const bool nameFits =
+        !c.path.empty() && c.path.back() != '/' && c.path.size() <= 0xffff && PartsFitFileNames(c.path);
+    if (!e || !nameFits || IsLinkEntry(*e) || (e->flags & 1) || (e->method != 0 && e->method != Z_DEFLATED)) {
+      outcome->failed.push_back(c.path);
       continue;
     }
-    const ZipReader::Entry& e = *found;
-    const bool zip64 = e.size >= m_limits.zip64Limit || e.compressedSize >= m_limits.zip64Limit;
+    const bool zip64 = e->size >= m_limits.zip64Limit || e->compressedSize >= m_limits.zip64Limit;
     // The entry is opened with its first bytes, so that one whose place in
     // its archive is damaged is left out before anything of it is written.
     bool opened = false;
-    const auto open = [&] { return opened || (opened = OpenEntry(zf, c.path, zip64, false, e.method)); };
-    const bool copied = reader->ReadStored(e, [&](const char* data, size_t size) {
-      return open() && zipWriteInFileInZip(zf, data, static_cast<unsigned>(size)) == ZIP_OK;
+    const auto open = [&] { return opened || (opened = OpenEntry(zf, c.path, zip64, false, e->method, e)); };
+    bool writeFailed = false;
+    const bool copied = source->reader.ReadStored(*e, [&](const char* data, size_t size) {
+      writeFailed = !open() || zipWriteInFileInZip(zf, data, static_cast<unsigned>(size)) != ZIP_OK;
+      return !writeFailed;
     });
-    if (!copied && !opened) {
-      m_notCarried.push_back(c.path);
+    if (writeFailed) return Fail("Cannot carry the entry " + c.path);
+    // An empty entry has no bytes to open it with.
+    if (copied && !open()) return Fail("Cannot carry the entry " + c.path);
+    if (opened) {
+      if (zipCloseFileInZipRaw64(zf, e->size, e->crc) != ZIP_OK) return Fail("Cannot finish the entry " + c.path);
+      ++outcome->added;
+    }
+    if (!copied) {
+      outcome->failed.push_back(c.path);
+      if (opened) outcome->damagedWritten = true;
       continue;
     }
-    if (!copied || !open()) return Fail("Cannot carry the entry " + c.path + ": " + reader->LastError());
-    if (zipCloseFileInZipRaw64(zf, e.size, e.crc) != ZIP_OK) return Fail("Cannot finish the entry " + c.path);
     written.insert(c.path);
-    ++*added;
   }
   return true;
 }

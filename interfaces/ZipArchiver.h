@@ -14,7 +14,8 @@
 //
 // What Zip writes, Unzip reads back: zip64 fields wherever a size, an offset
 // or the entry count needs them, and entries marked as made on Unix so that
-// other tools take their names as UTF-8.
+// other tools take their names as UTF-8 (a carried entry keeps the marks of
+// its name as it came).
 //
 // Threads: one object per call, used on the caller's thread. Zip
 // compresses on a few worker threads of its own, all joined before it returns.
@@ -83,8 +84,11 @@ class ZipArchiver {
 
   // An entry of another archive that a new archive takes as it is stored
   // there (its compressed bytes, size and CRC), never unpacked: a project's
-  // picture that its open did not take in goes from the project's file into
-  // each save of it this way.
+  // picture that its open did not take in is kept this way from the
+  // project's file at the open, and goes into each save of it. Each one is
+  // checked as it is copied: its name as Unzip checks names, its data
+  // against its sizes and CRC. Its name's bytes, its UTF-8 mark and the
+  // system it was made on stay as they came.
   struct Carried {
     std::string archive;  // the archive that holds it
     std::string path;     // its path there, as SafeEntryPath gives it, and in the new archive
@@ -94,11 +98,18 @@ class ZipArchiver {
   // the carried entries (one of the same path as a file of the folder is
   // left to the file). The archive is written under a temporary name in the
   // same folder and renamed over archivePath only when it is complete, so a
-  // failure leaves an existing file untouched.
+  // failure leaves an existing file untouched. A carried entry missing from
+  // its archive or failing its checks fails the zip: NotCarried names each
+  // such one, and nothing is written.
   bool Zip(const std::string& archivePath, const std::string& folder, const std::vector<Carried>& carried = {});
 
-  // The carried paths the last Zip did not find, or found damaged, in their
-  // archive: the new archive holds the rest.
+  // Writes a new archive at archivePath of the carried entries alone,
+  // leaving out those missing from their archive or failing their checks
+  // (NotCarried names them).
+  bool Carry(const std::string& archivePath, const std::vector<Carried>& carried);
+
+  // The carried paths the last Zip or Carry did not find, or found damaged,
+  // in their archive.
   const std::vector<std::string>& NotCarried() const { return m_notCarried; }
 
   // What went wrong in the last failed call, for the log (empty after success).
@@ -134,8 +145,16 @@ class ZipArchiver {
   };
   bool ListFolder(const std::string& folder, const std::string& prefix, std::vector<FileToAdd>* files);
   bool AddFiles(void* archive, const std::vector<FileToAdd>& files);
+  // Zip (folder given) and Carry (folder empty).
+  bool Write(const std::string& archivePath, const std::string& folder, const std::vector<Carried>& carried,
+             bool leaveOutDamaged);
+  struct CarryOutcome {
+    size_t added = 0;                 // entries written, damaged ones among them
+    std::vector<std::string> failed;  // paths missing or damaged
+    bool damagedWritten = false;      // one was found damaged after it was written
+  };
   bool AddCarried(void* archive, const std::vector<Carried>& carried, const std::vector<FileToAdd>& files,
-                  size_t* added);
+                  CarryOutcome* outcome);
   bool CheckTreeShape(const std::vector<std::string>& paths);
   bool CheckZippedShape(const std::vector<FileToAdd>& files);
   bool Fail(const std::string& text);

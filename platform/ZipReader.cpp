@@ -216,21 +216,18 @@ bool ZipReader::DataStart(const Entry& entry, uint64_t* start) {
 }
 
 bool ZipReader::ReadStored(const Entry& entry, const std::function<bool(const char*, size_t)>& write) {
-  m_error.clear();
-  uint64_t offset = 0;
-  if (!DataStart(entry, &offset)) return false;
-  std::vector<char> input(kInputChunk);
-  for (uint64_t left = entry.compressedSize; left > 0;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(left, input.size()));
-    if (!ReadAt(offset, input.data(), n)) return Fail("Damaged data in the entry " + entry.name);
-    if (!write(input.data(), n)) return Fail("Cannot write the entry " + entry.name);
-    offset += n;
-    left -= n;
-  }
-  return true;
+  return Stream(entry, &write, nullptr);
 }
 
 bool ZipReader::Read(const Entry& entry, const std::function<bool(const char*, size_t)>& write) {
+  return Stream(entry, nullptr, &write);
+}
+
+// One pass over the stored bytes: each piece goes to stored as it is read,
+// and is inflated (or taken as it is, for a stored entry) for the checks and
+// for data.
+bool ZipReader::Stream(const Entry& entry, const std::function<bool(const char*, size_t)>* stored,
+                       const std::function<bool(const char*, size_t)>* data) {
   m_error.clear();
   if (entry.flags & 1) return Fail("Encrypted entry: " + entry.name);
   if (entry.method != 0 && entry.method != Z_DEFLATED) return Fail("Unsupported compression method: " + entry.name);
@@ -244,18 +241,23 @@ bool ZipReader::Read(const Entry& entry, const std::function<bool(const char*, s
   uint64_t inputLeft = entry.compressedSize;
   uint64_t produced = 0;
   uLong crc = crc32(0L, Z_NULL, 0);
-  auto deliver = [&](const char* data, size_t n) {
+  auto readInput = [&](size_t n) {
+    if (!ReadAt(offset, input.data(), n)) return Fail("Damaged data in the entry " + entry.name);
+    offset += n;
+    inputLeft -= n;
+    if (stored && !(*stored)(input.data(), n)) return Fail("Cannot write the entry " + entry.name);
+    return true;
+  };
+  auto deliver = [&](const char* bytes, size_t n) {
     produced += n;
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(n));
-    return write(data, n);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(n));
+    return !data || (*data)(bytes, n);
   };
 
   if (entry.method == 0) {
     while (inputLeft > 0) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(inputLeft, input.size()));
-      if (!ReadAt(offset, input.data(), n)) return Fail("Damaged data in the entry " + entry.name);
-      offset += n;
-      inputLeft -= n;
+      if (!readInput(n)) return false;
       if (!deliver(input.data(), n)) return Fail("Cannot write the entry " + entry.name);
     }
   } else {
@@ -271,9 +273,7 @@ bool ZipReader::Read(const Entry& entry, const std::function<bool(const char*, s
       if (zs.avail_in == 0) {
         if (inputLeft == 0) return Fail("Damaged data in the entry " + entry.name);
         const size_t n = static_cast<size_t>(std::min<uint64_t>(inputLeft, input.size()));
-        if (!ReadAt(offset, input.data(), n)) return Fail("Damaged data in the entry " + entry.name);
-        offset += n;
-        inputLeft -= n;
+        if (!readInput(n)) return false;
         zs.next_in = reinterpret_cast<Bytef*>(input.data());
         zs.avail_in = static_cast<uInt>(n);
       }
@@ -289,6 +289,10 @@ bool ZipReader::Read(const Entry& entry, const std::function<bool(const char*, s
       if (n > 0 && !deliver(output.data(), n)) return Fail("Cannot write the entry " + entry.name);
       if (rc == Z_BUF_ERROR && n == 0 && zs.avail_in != 0) return Fail("Damaged data in the entry " + entry.name);
     }
+    // What is copied as it is stored must be the stream and nothing after
+    // it: other tools read the entry by its compressed size.
+    if (stored && (zs.avail_in != 0 || inputLeft != 0))
+      return Fail("The entry " + entry.name + " holds more data than its header says");
   }
   if (produced != entry.size) return Fail("Damaged data in the entry " + entry.name);
   if (crc != entry.crc) return Fail("Checksum error in the entry " + entry.name);

@@ -60,9 +60,11 @@ class ZipReader {
   // answers false.
   bool Read(const Entry& entry, const std::function<bool(const char* data, size_t size)>& write);
 
-  // Hands the entry's data to write as it is stored (compressed, not
-  // checked), for an entry carried into another archive as it came. False
-  // when its place in the archive is damaged or write answers false.
+  // Hands the entry's data to write as it is stored (compressed), for an
+  // entry carried into another archive as it came, and checks it as Read
+  // does while it passes: false when it is damaged or write answers false.
+  // A check that fails at the end (CRC, size, data past the stream) fails
+  // after write has had the pieces.
   bool ReadStored(const Entry& entry, const std::function<bool(const char* data, size_t size)>& write);
 
   const std::string& LastError() const { return m_error; }
@@ -74,6 +76,10 @@ class ZipReader {
 
  private:
   bool ReadAt(uint64_t offset, char* data, size_t size);
+  // Read and ReadStored: the stored bytes to stored, the data to data
+  // (either may be null), checked as Read says.
+  bool Stream(const Entry& entry, const std::function<bool(const char*, size_t)>* stored,
+              const std::function<bool(const char*, size_t)>* data);
   // Where the entry's stored data starts, checked to lie before the
   // directory.
   bool DataStart(const Entry& entry, uint64_t* start);

@@ -19,6 +19,7 @@
 #include "interfaces/IOpenProject.h"
 #include "interfaces/ISaveActions.h"
 #include "interfaces/ZipArchiver.h"
+#include "platform/ZipReader.h"
 #include "PictureBytes.h"
 #include "RawZip.h"
 
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -838,6 +840,256 @@ TEST_F(ProjectFlowTest, TheBoxOfLeftOutPicturesNamesAFewAndCountsTheRest) {
     expected += "\n\u2022 images/" + std::string(letters) + "\u2026.png: The project file does not hold it.";
   expected += "\nand 2 more.";
   EXPECT_EQ(alerts->shown, std::vector<std::string>{expected});
+}
+
+// A project file whose page shows the pictures given, its images/ holding
+// the bytes given under each name.
+void WriteProjectFile(const std::string& file, const std::string& html,
+                      const std::map<std::string, std::string>& pictures) {
+  const std::string folder = testenv::MakeTempDir("made");
+  Json::Value model(Json::objectValue);
+  model["framework"] = "quernstone";
+  model["pages"] = ParseJson(R"([{"name":"Index","headerContent":""}])");
+  model["pages"][0]["html"] = html;
+  testenv::WriteFile(folder + "/project.json", WriteJson(model));
+  for (const auto& picture : pictures) testenv::WriteFile(folder + "/images/" + picture.first, picture.second);
+  ASSERT_TRUE(ZipArchiver().Zip(file, folder));
+  fs::remove_all(folder);
+}
+
+// A picture the open did not take in (here a name spelled another way) was
+// carried from the opened file into each save: once that file was moved,
+// deleted, replaced or saved without it, the next save dropped the picture
+// with a log line only. It now stays with the project until the project is
+// closed: each row's save holds its bytes as they came, or, where it truly
+// is gone, asks.
+TEST_F(ProjectFlowTest, APictureTheOpenLeftAsItCameStaysUntilTheProjectIsClosed) {
+  const std::string kept = picturetest::Png(24, 24, 300, 71);
+  const std::string plain = picturetest::Png(24, 24, 300, 72);
+  const std::string impostor = picturetest::Png(24, 24, 300, 73);
+  const std::string keptName = picturetest::PictureName(kept, "PNG");
+  const std::string plainName = picturetest::PictureName(plain, "png");
+  const auto img = [](const std::string& name) { return "<img src=\"images/" + name + "\">"; };
+  const std::string both = img(keptName) + img(plainName);
+  const auto showPage = [&](const std::string& html) {
+    Json::Value pages = ParseJson(R"([{"name":"Index","headerContent":""}])");
+    pages[0]["html"] = html;
+    pageEdits["pages"] = pages;
+    pageUnanswered = true;
+  };
+  const auto open = [&](const std::string& file) {
+    answers.saveChanges = "discard";
+    answers.openFile = file;
+    bus.Send(11000, 11104);
+    answers.saveChanges = "save";
+    ASSERT_EQ(SavedPath(), file);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& opened)> before;
+    bool saveAs;
+    bool asks;
+    std::string expected;  // the bytes the saved file holds under keptName
+  };
+  const std::string docs = root + "/docs";
+  const Case cases[] = {
+      {"moved away, Save", [&](const std::string& f) { fs::rename(f, docs + "/moved.wvxp"); }, false, false, kept},
+      {"moved away, Save As", [&](const std::string& f) { fs::rename(f, docs + "/moved.wvxp"); }, true, false, kept},
+      {"deleted, Save", [&](const std::string& f) { fs::remove(f); }, false, false, kept},
+      {"deleted, Save As", [&](const std::string& f) { fs::remove(f); }, true, false, kept},
+      {"replaced by another project, Save",
+       [&](const std::string& f) { WriteProjectFile(f, img(keptName), {{keptName, impostor}}); }, false, false, kept},
+      {"replaced by another project, Save As",
+       [&](const std::string& f) { WriteProjectFile(f, img(keptName), {{keptName, impostor}}); }, true, false, kept},
+      {"taken off the page, saved, put back",
+       [&](const std::string&) {
+         showPage("<p>none</p>");
+         bus.Send(11000, 11100);
+         showPage(both);
+       },
+       false, false, kept},
+      {"taken off the page, saved, put back, the file deleted",
+       [&](const std::string& f) {
+         showPage("<p>none</p>");
+         bus.Send(11000, 11100);
+         fs::remove(f);
+         showPage(both);
+       },
+       true, false, kept},
+      {"closed, another opened showing its own under the name, its file deleted",
+       [&](const std::string&) {
+         bus.Send(27000, 27101);
+         const std::string other = docs + "/other.wvxp";
+         WriteProjectFile(other, both, {{keptName, impostor}, {plainName, plain}});
+         open(other);
+         fs::remove(other);
+       },
+       true, false, impostor},
+      {"the working folder emptied and the file deleted",
+       [&](const std::string& f) {
+         fs::remove(f);
+         fs::remove_all(root + "/work");
+         showPage(img(keptName));
+       },
+       false, true, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string opened = docs + "/carried" + std::to_string(++n) + ".wvxp";
+    WriteProjectFile(opened, both, {{keptName, kept}, {plainName, plain}});
+    pageEdits = Json::Value(Json::objectValue);
+    open(opened);
+    alerts->shown.clear();
+    c.before(opened);
+    saveActions->asked.clear();
+    Edit("Edited");
+    const std::string target = c.saveAs ? docs + "/carried" + std::to_string(n) + "-as.wvxp" : SavedPath();
+    const std::string old = ReadFile(target);
+    if (c.saveAs) {
+      answers.saveAsFile = target;
+      bus.Send(11000, 11101);
+    } else {
+      bus.Send(11000, 11100);
+    }
+    EXPECT_EQ(Action(), 11200);
+    if (c.asks) {
+      ASSERT_EQ(saveActions->asked.size(), 1u);
+      EXPECT_NE(saveActions->asked[0].find("images/" + keptName.substr(0, 12)), std::string::npos)
+          << saveActions->asked[0];
+      EXPECT_EQ(ReadFile(target), old);
+      continue;
+    }
+    EXPECT_TRUE(saveActions->asked.empty()) << saveActions->asked.front();
+    SavedProject saved = ReadProject(target);
+    EXPECT_EQ(saved.layoutName, "Edited");
+    EXPECT_EQ(saved.pictures.count(keptName), 1u);
+    EXPECT_TRUE(saved.pictures[keptName] == c.expected) << "not the bytes that came with the project";
+    EXPECT_TRUE(saved.pictures[plainName] == plain);
+  }
+}
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// What a tool prints, both streams, and how it ended; at most a minute.
+std::string ToolOutput(const std::string& command, int* status) {
+  std::string out;
+  FILE* pipe = ::popen(("LC_ALL=C.UTF-8 timeout 60 " + command + " 2>&1").c_str(), "r");
+  if (!pipe) {
+    *status = -1;
+    return out;
+  }
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  *status = ::pclose(pipe);
+  return out;
+}
+
+// A received file whose pictures beyond the limits lie about their size or
+// check sum, or whose picture names are in a code page (no UTF-8 mark):
+// they were copied into each save unchecked, and every name that was not
+// ASCII was marked as UTF-8, so that unzip reported "bad CRC" and "ucsize
+// <> csize", Python's zipfile could not open the saved file and bsdtar
+// failed on it. The lying ones are now left out at the open, which says so,
+// and the others keep their names' bytes and marks: the tools read the
+// saved file without a word.
+TEST_F(ProjectFlowTest, AReceivedFileOfLyingOrCodePagePicturesSavesAFileEveryToolReads) {
+  for (const char* tool : {"unzip", "bsdtar", "python3"})
+    if (std::system(("command -v " + std::string(tool) + " >/dev/null").c_str()) != 0)
+      GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh --tests)";
+  const std::string png = picturetest::Png(24, 24, 300, 81);
+  const uint32_t aboveTheLimit = ProjectImages::kMaxBytes + (10u << 20);
+  // Stored, its data far shorter than the size it gives.
+  rawzip::Entry shortStored;
+  shortStored.name = "images/" + std::string(64, 'a') + ".jpg";
+  shortStored.method = 0;
+  shortStored.data = "tiny";
+  shortStored.crc = rawzip::Crc("tiny");
+  shortStored.size = aboveTheLimit;
+  // Deflated, inflating to far less than it gives.
+  rawzip::Entry shortDeflated = rawzip::File("images/" + std::string(64, 'b') + ".png", png);
+  shortDeflated.size = aboveTheLimit;
+  // Its size true, its check sum not.
+  rawzip::Entry badCrc = rawzip::Zeros("images/" + std::string(64, 'c') + ".png", 51);
+  badCrc.crc ^= 1;
+  // Latin-1 from a Unix machine, code page 437 from DOS, neither marked.
+  rawzip::Entry latin1 = rawzip::File("images/caf\xe9.png", png);
+  rawzip::Entry cp437 = rawzip::File("images/\x82t\x82.png", png);
+  cp437.madeBy = 0x0014;
+  cp437.external = 0x20;
+  const std::vector<rawzip::Entry> pictures = {shortStored, shortDeflated, badCrc, latin1, cp437};
+  std::string html;
+  for (const rawzip::Entry& e : pictures) html += "<img src=\"" + e.name + "\">";
+  // The page text as such a file holds it: the names' bytes as they are.
+  const std::string model = "{\"framework\":\"quernstone\",\"pages\":[{\"name\":\"Index\",\"headerContent\":\"\","
+                            "\"html\":\"" + std::regex_replace(html, std::regex("\""), "\\\"") + "\"}]}";
+  std::vector<rawzip::Entry> entries = {rawzip::File("project.json", model)};
+  entries.insert(entries.end(), pictures.begin(), pictures.end());
+  const std::string received = root + "/docs/received.wvxp";
+  rawzip::Write(received, entries);
+
+  answers.openFile = received;
+  bus.Send(11000, 11104);
+  ASSERT_EQ(SavedPath(), received);
+  ASSERT_EQ(alerts->shown.size(), 1u);
+  for (const rawzip::Entry& e : {shortStored, shortDeflated, badCrc}) {
+    SCOPED_TRACE(e.name);
+    const std::string line = "\u2022 " + e.name.substr(0, 19) + "\u2026" + e.name.substr(e.name.size() - 4) +
+                             ": It cannot be read.";
+    EXPECT_NE(alerts->shown[0].find(line), std::string::npos) << alerts->shown[0];
+  }
+
+  for (const bool saveAs : {false, true}) {
+    SCOPED_TRACE(saveAs ? "Save As" : "Save");
+    alerts->shown.clear();
+    saveActions->asked.clear();
+    Edit(saveAs ? "Saved as" : "Saved");
+    const std::string target = saveAs ? root + "/docs/saved-as.wvxp" : received;
+    if (saveAs) {
+      answers.saveAsFile = target;
+      bus.Send(11000, 11101);
+    } else {
+      bus.Send(11000, 11100);
+    }
+    EXPECT_TRUE(alerts->shown.empty()) << alerts->shown.front();
+    EXPECT_TRUE(saveActions->asked.empty()) << saveActions->asked.front();
+    ASSERT_EQ(SavedPath(), target);
+
+    // The names that came in a code page keep their bytes and marks.
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(target));
+    std::map<std::string, ZipReader::Entry> saved;
+    for (const ZipReader::Entry& e : reader.Entries()) saved[e.name] = e;
+    for (const rawzip::Entry& e : {latin1, cp437}) {
+      SCOPED_TRACE(e.name);
+      ASSERT_EQ(saved.count(e.name), 1u);
+      EXPECT_EQ(saved[e.name].flags & 0x800, 0);
+      EXPECT_EQ(saved[e.name].versionMadeBy >> 8, e.madeBy >> 8);
+      std::string bytes;
+      EXPECT_TRUE(reader.Read(saved[e.name], [&](const char* d, size_t n) { return bytes.append(d, n), true; }));
+      EXPECT_TRUE(bytes == png);
+    }
+    for (const rawzip::Entry& e : {shortStored, shortDeflated, badCrc}) EXPECT_EQ(saved.count(e.name), 0u) << e.name;
+
+    int status = 0;
+    std::string out = ToolOutput("unzip -t " + Quote(target), &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("No errors detected"), std::string::npos) << out;
+    EXPECT_EQ(out.find("warning"), std::string::npos) << out;
+    out = ToolOutput("python3 -W error -c " +
+                         Quote("import sys, zipfile\n"
+                               "z = zipfile.ZipFile(sys.argv[1])\n"
+                               "sys.exit(z.testzip() is not None or len(z.namelist()) != 3)\n") +
+                         " " + Quote(target),
+                     &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "");
+    const std::string extracted = testenv::MakeTempDir("bsdtar");
+    out = ToolOutput("bsdtar -xf " + Quote(target) + " -C " + Quote(extracted), &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(ReadFile(extracted + "/images/caf\xe9.png") == png);
+  }
 }
 
 // A project file the user may not write (mode 0444 in a writable folder):

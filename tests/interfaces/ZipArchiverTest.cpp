@@ -963,11 +963,13 @@ TEST(ZipArchiverNames, OnlyFolderEntriesOfTheFolderItselfAreSkipped) {
 
 }  // namespace
 
-// A project's picture that its open does not take in goes from the
-// project's file into each save as it is stored there: stored or deflated,
-// under a name of either separator, its bytes never checked or unpacked. A
-// file of the folder under the same path wins; a path the archive lacks is
-// named, and the rest is written.
+// A project's picture that its open does not take in is kept from the
+// project's file, and goes into each save, as it is stored there: stored or
+// deflated, under a name of either separator, checked as it is copied but
+// never unpacked. A file of the folder under the same path wins. The zip of
+// a save fails, writing nothing, when an entry to carry is missing or
+// damaged, naming each; the copy at the open leaves those out, also one
+// found damaged only once its bytes were written.
 TEST(ZipArchiverCarry, EntriesOfAnotherArchiveGoInAsTheyAreStored) {
   const std::string dir = testenv::MakeTempDir("carry");
   const std::string upper = std::string(64, 'A') + ".PNG";
@@ -980,44 +982,64 @@ TEST(ZipArchiverCarry, EntriesOfAnotherArchiveGoInAsTheyAreStored) {
   stored.size = static_cast<uint32_t>(photo.size());
   rawzip::Entry damaged = rawzip::File("images/b.jpeg", "a jpeg whose check sum is wrong");
   damaged.crc ^= 1;
+  rawzip::Entry longer = rawzip::File("images/d.jpeg", "a jpeg longer than it says");
+  longer.size -= 1;
+  rawzip::Entry deflated = rawzip::File("images/e.jpeg", "a jpeg as it came");
   const std::string source = dir + "/old.wvxp";
-  rawzip::Write(source, {rawzip::File("project.json", "{}"), stored, damaged, rawzip::File("images/c.png", "old c")});
+  rawzip::Write(source, {rawzip::File("project.json", "{}"), stored, damaged, rawzip::File("images/c.png", "old c"),
+                         longer, deflated});
 
   const std::string folder = dir + "/staged";
   WriteFile(folder + "/project.json", "{\"pages\":[]}");
   WriteFile(folder + "/images/c.png", "new c");
+  const auto readBack = [](const std::string& archive) {
+    std::map<std::string, std::string> read;
+    ZipReader reader;
+    EXPECT_TRUE(reader.Open(archive));
+    for (const ZipReader::Entry& e : reader.Entries())
+      EXPECT_TRUE(reader.Read(e, [&](const char* data, size_t size) {
+        read[e.name].append(data, size);
+        return true;
+      })) << e.name;
+    return read;
+  };
   ZipArchiver archiver;
   const std::string saved = dir + "/new.wvxp";
-  ASSERT_TRUE(archiver.Zip(saved, folder,
-                           {{source, "images/" + upper}, {source, "images/b.jpeg"}, {source, "images/c.png"},
-                            {source, "images/none.png"}}))
+  WriteFile(saved, "the old file");
+  const std::vector<ZipArchiver::Carried> all = {{source, "images/" + upper}, {source, "images/b.jpeg"},
+                                                 {source, "images/c.png"},    {source, "images/none.png"},
+                                                 {source, "images/d.jpeg"},   {source, "images/e.jpeg"}};
+  EXPECT_FALSE(archiver.Zip(saved, folder, all));
+  EXPECT_EQ(archiver.NotCarried(), (std::vector<std::string>{"images/b.jpeg", "images/none.png", "images/d.jpeg"}));
+  EXPECT_EQ(ReadFile(saved), "the old file");
+
+  // The copy at the open: what is whole, as it came.
+  const std::string kept = dir + "/kept.zip";
+  ASSERT_TRUE(archiver.Carry(kept, all)) << archiver.LastError();
+  EXPECT_EQ(archiver.NotCarried(), (std::vector<std::string>{"images/b.jpeg", "images/none.png", "images/d.jpeg"}));
+  EXPECT_EQ(readBack(kept), (std::map<std::string, std::string>{{"images/" + upper, photo},
+                                                                {"images/c.png", "old c"},
+                                                                {"images/e.jpeg", "a jpeg as it came"}}));
+
+  // The save carries from the copy.
+  ASSERT_TRUE(archiver.Zip(saved, folder, {{kept, "images/" + upper}, {kept, "images/c.png"}, {kept, "images/e.jpeg"}}))
       << archiver.LastError();
-  EXPECT_EQ(archiver.NotCarried(), std::vector<std::string>{"images/none.png"});
-  std::vector<std::string> names = EntryNames(saved);
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"images/" + upper, "images/b.jpeg", "images/c.png", "project.json"}));
+  EXPECT_TRUE(archiver.NotCarried().empty());
   for (const auto& entry : Entries(saved)) {
-    if (entry.first == "images/b.jpeg") {
-      EXPECT_EQ(entry.second.crc, damaged.crc) << "carried as it came";
-      EXPECT_EQ(entry.second.compressed_size, damaged.data.size());
+    if (entry.first == "images/e.jpeg") {
+      EXPECT_EQ(entry.second.crc, deflated.crc) << "carried as it came";
+      EXPECT_EQ(entry.second.compressed_size, deflated.data.size());
     }
     if (entry.first == "images/" + upper) {
       EXPECT_EQ(entry.second.compression_method, 0u);
     }
   }
-  // What is whole reads back byte for byte.
-  ZipReader reader;
-  ASSERT_TRUE(reader.Open(saved));
-  std::map<std::string, std::string> read;
-  for (const ZipReader::Entry& e : reader.Entries())
-    reader.Read(e, [&](const char* data, size_t size) {
-      read[e.name].append(data, size);
-      return true;
-    });
-  EXPECT_EQ(read["images/" + upper], photo);
-  EXPECT_EQ(read["images/c.png"], "new c");
+  EXPECT_EQ(readBack(saved), (std::map<std::string, std::string>{{"project.json", "{\"pages\":[]}"},
+                                                                 {"images/" + upper, photo},
+                                                                 {"images/c.png", "new c"},
+                                                                 {"images/e.jpeg", "a jpeg as it came"}}));
 
-  // An archive that cannot be read carries nothing, and the zip is done.
-  ASSERT_TRUE(archiver.Zip(saved, folder, {{dir + "/gone.wvxp", "images/c2.png"}}));
+  // An archive that cannot be read carries nothing.
+  EXPECT_FALSE(archiver.Zip(saved, folder, {{dir + "/gone.wvxp", "images/c2.png"}}));
   EXPECT_EQ(archiver.NotCarried(), std::vector<std::string>{"images/c2.png"});
 }
