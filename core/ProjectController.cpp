@@ -714,9 +714,10 @@ bool ProjectController::StageImages(const ProjectModel& model, const std::string
     ReportError("SaveProjectData: cannot stage the pictures: " + error);
     return false;
   }
+  const std::set<std::string> notInFolder(notHere.begin(), notHere.end());
   for (const std::string& address : keptShown) {
     const std::string name = ProjectImages::NameOf(address);
-    if (name.empty() || std::find(notHere.begin(), notHere.end(), name) != notHere.end()) carried.push_back(address);
+    if (name.empty() || notInFolder.count(name)) carried.push_back(address);
   }
   CheckKept(keptFrom, carried, missing);
   if (names.empty()) return true;
