@@ -609,7 +609,7 @@ std::vector<ProjectController::LeftOutPicture> ProjectController::TakeInImages(
 
 std::string ProjectController::KeptArchive() {
   const std::string working = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder);
-  return working.empty() ? std::string() : working + "/copiedpictures.zip";
+  return working.empty() ? std::string() : working + "/kept_pictures.zip";
 }
 
 std::string ProjectController::KeepPictures(const std::string& projectFile, std::set<std::string>& kept,
