@@ -389,7 +389,7 @@ void BM_SaveCarriedAgainstZip(benchmark::State& state) {
   SaveAgainstZip(state, s, ourFile, toolFile, files);
   state.counters["ours_us_per_picture"] = state.counters["ours_ms"] * 1000 / count;
 }
-BENCHMARK(BM_SaveCarriedAgainstZip)->Arg(2000)->Arg(8000)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveCarriedAgainstZip)->Arg(2000)->Arg(8000)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

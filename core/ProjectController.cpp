@@ -609,7 +609,7 @@ std::vector<ProjectController::LeftOutPicture> ProjectController::TakeInImages(
 
 std::string ProjectController::KeptArchive() {
   const std::string working = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder);
-  return working.empty() ? std::string() : working + "/copiedpictures.zip";
+  return working.empty() ? std::string() : working + "/kept_pictures.zip";
 }
 
 std::string ProjectController::KeepPictures(const std::string& projectFile, std::set<std::string>& kept,
@@ -714,9 +714,10 @@ bool ProjectController::StageImages(const ProjectModel& model, const std::string
     ReportError("SaveProjectData: cannot stage the pictures: " + error);
     return false;
   }
+  const std::set<std::string> notInFolder(notHere.begin(), notHere.end());
   for (const std::string& address : keptShown) {
     const std::string name = ProjectImages::NameOf(address);
-    if (name.empty() || std::find(notHere.begin(), notHere.end(), name) != notHere.end()) carried.push_back(address);
+    if (name.empty() || notInFolder.count(name)) carried.push_back(address);
   }
   CheckKept(keptFrom, carried, missing);
   if (names.empty()) return true;

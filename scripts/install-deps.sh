@@ -20,7 +20,7 @@ if [ "${1:-}" = "--tests" ]; then
     proftpd-core proftpd-mod-crypto python3-pyftpdlib
     openssh-server openssh-client lighttpd
     chromium eslint
-    zip unzip
+    zip unzip libarchive-tools
     qt5-image-formats-plugins
     desktop-file-utils shared-mime-info
     locales

@@ -925,6 +925,16 @@ TEST_F(ProjectFlowTest, APictureTheOpenLeftAsItCameStaysUntilTheProjectIsClosed)
          fs::remove(other);
        },
        true, false, impostor},
+      {"the open's copy of it damaged",
+       [&](const std::string&) {
+         const std::string copy = root + "/work/kept_pictures.zip";
+         std::string bytes = ReadFile(copy);
+         const size_t name = bytes.find("images/" + keptName);  // in its local header, before its data
+         ASSERT_NE(name, std::string::npos);
+         bytes[name + keptName.size() + 7 + 40] ^= 0x55;
+         testenv::WriteFile(copy, bytes);
+       },
+       false, true, ""},
       {"the working folder emptied and the file deleted",
        [&](const std::string& f) {
          fs::remove(f);
