@@ -1,7 +1,7 @@
 #include "PhotoCopies.h"
 
 #include "core/ProjectImages.h"
-#include "core/Sha256.h"
+#include "platform/ScratchFile.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 
@@ -20,17 +20,14 @@
 
 namespace {
 
-// The copy of the picture in path (whose bytes must hash to hash), scaled
-// to size and encoded as format; empty bytes when it cannot be made.
-QByteArray MakeCopy(const QString& path, const QString& hash, const QString& extension, const QSize& size,
-                    const char* format) {
+// The copy of the picture in path (a picture of the kind extension names),
+// scaled to size and encoded as format; empty bytes when it cannot be made.
+QByteArray MakeCopy(const QString& path, const QString& extension, const QSize& size, const char* format) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly) || file.size() <= 0 ||
       static_cast<quint64>(file.size()) > ProjectImages::kMaxBytes)
     return QByteArray();
   const QByteArray bytes = file.readAll();
-  if (QString::fromStdString(Sha256::Of(bytes.constData(), static_cast<size_t>(bytes.size()))) != hash)
-    return QByteArray();
   std::string kind, why;
   if (!ProjectImages::PictureIsAcceptable(bytes.constData(), static_cast<size_t>(bytes.size()), kind, why) ||
       QString::fromStdString(kind) != extension)
@@ -40,8 +37,10 @@ QByteArray MakeCopy(const QString& path, const QString& hash, const QString& ext
   in.setData(bytes);
   in.open(QIODevice::ReadOnly);
   QImageReader reader(&in);
-  // The JPEG reader decodes at a fraction of the size straight away, so a
-  // job never holds the whole photo decoded.
+  // Asked for the copy's size before it reads, the JPEG reader decodes at
+  // the nearest eighth of the photo's size at or above it inside the DCT
+  // and scales only what is left: a job never holds the whole photo
+  // decoded. The other kinds scale as their readers can.
   reader.setScaledSize(size);
   const QImage image = reader.read();
   if (image.isNull()) return QByteArray();
@@ -81,8 +80,15 @@ int PhotoCopies::WidestScreen() {
   return widest > 0 ? widest : 1920;
 }
 
-int PhotoCopies::copyWidth(int drawnWidth) const {
-  return drawnWidth <= 0 ? m_width : std::min(m_width, drawnWidth);
+int PhotoCopies::widthFor(const Photo& photo, int asked) const {
+  for (const int width : photo.widths)
+    if (width >= asked) return width;
+  // The first copy is as wide as drawn, which the engine draws without
+  // scaling it at every paint; later ones go by steps, the last as wide as
+  // the bound.
+  if (photo.widths.empty()) return asked;
+  if (static_cast<int>(photo.widths.size()) + 1 >= kMostCopies) return m_width;
+  return std::min(m_width, (asked + kStep - 1) / kStep * kStep);
 }
 
 QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
@@ -91,46 +97,56 @@ QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
   const QString name = QString::fromStdString(ProjectImages::NameOf(src.toStdString()));
   const int dot = name.lastIndexOf(QLatin1Char('.'));
   if (name.isEmpty() || name.midRef(dot + 1) == QLatin1String("gif")) return QString();
-  const int width = copyWidth(drawnWidth);
-  const QString key = src + QLatin1Char(' ') + QString::number(width);
-  const auto known = m_addressOf.constFind(key);
-  if (known != m_addressOf.constEnd()) {
-    const QString path = m_layout + QLatin1Char('/') + known.value();
-    // A copy the folder lost (a project opened meanwhile) is made again.
-    if (known.value().isEmpty() || m_jobs.contains(path) || QFileInfo::exists(path)) return known.value();
+  const QString original = m_layout + QLatin1Char('/') + src;
+  Photo& photo = m_photos[name];
+  if (photo.ownFile) return QString();
+  if (!photo.size.isValid()) {
+    QImageReader header(original);
+    const QSize size = header.size();
+    if (!size.isValid() ||
+        static_cast<quint64>(size.width()) * static_cast<quint64>(size.height()) > ProjectImages::kMaxPixels) {
+      // No picture the engine could draw anyway: its own file (a missing or
+      // damaged one shows as missing). One still missing may come later.
+      photo.ownFile = size.isValid() || QFileInfo::exists(original);
+      return QString();
+    }
+    photo.size = size;
+    photo.opaque = name.midRef(dot + 1) == QLatin1String("jpg") ||
+                   !QImage(1, 1, header.imageFormat()).hasAlphaChannel();
   }
 
-  const QString hash = name.left(dot);
-  const QString extension = name.mid(dot + 1);
-  const QString original = m_layout + QLatin1Char('/') + src;
-  QImageReader header(original);
-  const QSize size = header.size();
+  const int width = widthFor(photo, drawnWidth <= 0 ? m_width : std::min(m_width, drawnWidth));
   // A copy pays when it holds at most about half the pixels (width at most
   // two thirds): one barely smaller would cost its making and save nothing.
-  if (!size.isValid() || 2 * static_cast<qint64>(size.width()) < 3 * static_cast<qint64>(width) ||
-      static_cast<quint64>(size.width()) * static_cast<quint64>(size.height()) > ProjectImages::kMaxPixels) {
-    // Drawn whole or nearly, or no picture the engine could draw anyway: its own file
-    // (a missing or damaged one shows as missing, as before).
-    if (size.isValid() || QFileInfo::exists(original)) m_addressOf.insert(key, QString());
-    return QString();
-  }
-  const bool opaque = extension == QLatin1String("jpg") || !QImage(1, 1, header.imageFormat()).hasAlphaChannel();
-  const char* format = opaque ? "JPG" : "PNG";
-  const QString address = QStringLiteral("scaled/%1-%2w.%3").arg(hash).arg(width).arg(opaque ? "jpg" : "png");
-  const QSize scaled(width, std::max(1, static_cast<int>(std::lround(double(size.height()) * width / size.width()))));
+  if (2 * static_cast<qint64>(photo.size.width()) < 3 * static_cast<qint64>(width)) return QString();
+  const QString address = QStringLiteral("scaled/%1-%2w.%3")
+                              .arg(name.left(dot))
+                              .arg(width)
+                              .arg(photo.opaque ? QLatin1String("jpg") : QLatin1String("png"));
   const QString path = m_layout + QLatin1Char('/') + address;
-  m_addressOf.insert(key, address);
-  m_jobs.insert(path, Job());
-  QDir().mkpath(m_folder);
-  m_pool.start([this, original, hash, extension, scaled, format, path]() {
-    const QByteArray copy = MakeCopy(original, hash, extension, scaled, format);
-    // The folder is a scratch folder of the program's own: a plain write.
-    bool written = false;
-    if (!copy.isEmpty()) {
-      QFile out(path);
-      written = out.open(QIODevice::WriteOnly) && out.write(copy) == copy.size();
-      if (!written) out.remove();
-    }
+  const auto known = std::lower_bound(photo.widths.begin(), photo.widths.end(), width);
+  if (known != photo.widths.end() && *known == width) {
+    // A copy the folder lost (a project opened meanwhile), or one a link
+    // took the place of, is made again.
+    const QFileInfo made(path);
+    if (m_jobs.contains(path) || (made.isFile() && !made.isSymLink())) return address;
+  } else {
+    photo.widths.insert(known, width);
+  }
+
+  const QString extension = name.mid(dot + 1);
+  const QSize scaled(width, std::max(1, static_cast<int>(std::lround(double(photo.size.height()) * width /
+                                                                      photo.size.width()))));
+  const char* format = photo.opaque ? "JPG" : "PNG";
+  m_jobs.insert(path, Job{name, {}});
+  m_pool.start([this, original, extension, scaled, format, path, layout = m_layout.toStdString(),
+                folder = m_folder.toStdString()]() {
+    const QByteArray copy = MakeCopy(original, extension, scaled, format);
+    // Written as every file of the folders the program fills: a link at
+    // "scaled" or at the copy's name is replaced, never followed.
+    std::string error;
+    const bool written = !copy.isEmpty() && platform::CreateFilledFolder(layout, folder, &error) &&
+                         platform::WriteOwnedFile(path.toStdString(), copy.toStdString(), &error);
     const QByteArray result = written ? copy : QByteArray();
     QMetaObject::invokeMethod(
         this, [this, path, result]() { finish(path, result); }, Qt::QueuedConnection);
@@ -175,11 +191,10 @@ void PhotoCopies::finish(const QString& path, const QByteArray& bytes) {
   const auto job = m_jobs.find(path);
   if (job == m_jobs.end()) return;
   const std::vector<std::function<void(const QByteArray&)>> waiting = std::move(job->waiting);
+  const QString name = job->name;
   m_jobs.erase(job);
   if (!bytes.isEmpty()) ++m_madeCount;
   // Not made: the canvas shows the picture's own file from now on.
-  if (bytes.isEmpty())
-    for (auto it = m_addressOf.begin(); it != m_addressOf.end(); ++it)
-      if (!it.value().isEmpty() && path.endsWith(it.value())) it.value().clear();
+  if (bytes.isEmpty()) m_photos[name].ownFile = true;
   for (const auto& done : waiting) done(bytes);
 }

@@ -11,13 +11,21 @@
 // A copy lies in the folder "scaled" beside the project's "images" folder
 // (the editor's layout folder in the working folder, emptied at each
 // start), named "<SHA-256 of the original's bytes>-<width>w.<jpg|png>".
-// A picture drawn wider later gets a wider copy; one drawn narrower keeps
-// the wider one it has. Each is made once, on a worker thread, and only when the original's bytes
-// are the picture its name stands for, so a file of a received project can
-// never stand in for another picture. Pictures the canvas can draw whole
-// or nearly (less than one and a half times the bound's width), GIFs (their
-// frames) and files that are no readable picture are shown from their own
-// file.
+// A photo has at most kMostCopies copies, whatever widths a page asks for:
+// the first as wide as the photo is first drawn, a wider one later rounded
+// up to a step of kStep device pixels, and the last as wide as the bound,
+// so that every later width has a copy at least as wide. A width that a
+// copy it has covers is served by the narrowest such copy, which the
+// engine scales down (once and kept when drawn at half its width or less).
+// Each is made once, on a worker thread, by a decode at the copy's size
+// (the JPEG reader scales inside the DCT), and written as the other files
+// of the folders the program fills are (ScratchFile.h): a link planted at
+// "scaled" or at a copy's name is replaced, never written through. The
+// pictures of "images" were checked against their names when taken in, so
+// a copy is made from the bytes the file holds without hashing them again.
+// Pictures the canvas can draw whole or nearly (less than one and a half
+// times the copy's width), GIFs (their frames) and files that are no
+// readable picture are shown from their own file.
 //
 // Threads: made, used and destroyed on the GUI thread. The copies are made
 // on the object's own pool; a job touches only its own data and hands its
@@ -28,7 +36,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
-#include <QSet>
+#include <QSize>
 #include <QString>
 #include <QThread>
 #include <QThreadPool>
@@ -48,10 +56,12 @@ class PhotoCopies : public QObject {
   // Device pixels per CSS pixel of the canvas (the view's zoom times the
   // screen's pixel ratio), asked at each 14107; 1 when not set.
   void setScale(std::function<double()> scale) { m_scale = std::move(scale); }
-  // The copy's width for a picture drawn drawnWidth device pixels wide:
-  // that width, at most the bound; the bound for 0.
-  int copyWidth(int drawnWidth) const;
   ~PhotoCopies() override;
+
+  // The most copies one photo gets, and the step a wider copy after its
+  // first is rounded up to, in device pixels.
+  static constexpr int kMostCopies = 4;
+  static constexpr int kStep = 256;
 
   // The address the canvas shows the picture of a page address
   // ("images/<name>") from, relative to the layout folder, when drawn
@@ -81,9 +91,19 @@ class PhotoCopies : public QObject {
   static int WidestScreen();
 
  private:
+  // What is known of one picture of "images".
+  struct Photo {
+    QSize size;               // its own size; invalid until its header is read
+    bool opaque = true;       // its copies are JPEGs, else PNGs
+    bool ownFile = false;     // it gets no copy: shown from its own file
+    std::vector<int> widths;  // its copies' widths (made or being made), ascending
+  };
   struct Job {
+    QString name;  // the picture's name in "images"
     std::vector<std::function<void(const QByteArray&)>> waiting;
   };
+  // The width of the copy that shows a photo drawn asked device pixels wide.
+  int widthFor(const Photo& photo, int asked) const;
   void finish(const QString& path, const QByteArray& bytes);
 
   QString m_layout;
@@ -91,8 +111,7 @@ class PhotoCopies : public QObject {
   int m_width;
   int m_madeCount = 0;
   std::function<double()> m_scale;
-  // "<page address> <copy width>" -> copy's address, or "" for its own file
-  QHash<QString, QString> m_addressOf;
+  QHash<QString, Photo> m_photos;      // picture's name -> what is known of it
   QHash<QString, Job> m_jobs;           // copy's path -> those waiting for it
   QThreadPool m_pool;
 };

@@ -207,7 +207,12 @@ TEST_F(EditorPhotosEndToEnd, TheCanvasShowsScaledCopiesWhileTheProjectKeepsItsPh
     return wide.size() == 3 && canvasSettled(window, 4) &&
            std::all_of(wide.begin(), wide.end(), [&](const std::pair<double, int>& c) { return c.second >= c.first - 0.01; });
   })) << "the copies did not follow the wider canvas";
-  for (const auto& c : copiesShown(window)) EXPECT_TRUE(fitsItsPicture(c)) << "drawn " << c.first << ", copy " << c.second;
+  // A photo's later, wider copy is rounded up to a step: a page cannot make
+  // a copy for every width.
+  for (const auto& c : copiesShown(window))
+    EXPECT_TRUE(c.second >= c.first - 0.01 && c.second < c.first + PhotoCopies::kStep &&
+                (c.second % PhotoCopies::kStep == 0 || c.second == width))
+        << "drawn " << c.first << ", copy " << c.second;
   EXPECT_GT(copiesShown(window)[0].second, narrow[0].second)
       << "drawn " << narrow[0].first << " then " << copiesShown(window)[0].first << " device pixels";
   EXPECT_EQ(copies->madeCount(), 6);

@@ -1,15 +1,18 @@
 // The canvas's scaled copies of a project's photos: which pictures get one,
 // that a copy is made once, off the interface's thread, at the width the
-// canvas draws the picture at (rounded up to a step), that the engine's load of a copy still being made waits for it, and
-// that a file whose bytes are not the picture its name stands for, or that
-// cannot be decoded, gets no copy (the canvas then shows its own file).
-// A copy looks as the photo scaled down whatever the JPEG's kind
-// (progressive, grey, CMYK, turned by its EXIF data, cut off).
+// canvas draws the picture at, that the engine's load of a copy still being
+// made waits for it, and that a file that cannot be decoded gets no copy
+// (the canvas then shows its own file). A photo gets a handful of copies
+// whatever widths a page asks for, and none is written through a link.
+// A copy is made by a decode at its size and looks as the photo scaled
+// down whatever the JPEG's kind (progressive, grey, CMYK, turned by its
+// EXIF data, cut off).
 
 #include "EditorNetworkAccess.h"
 #include "PhotoCopies.h"
 #include "QtTestApp.h"
 #include "TestEnv.h"
+#include "platform/Paths.h"
 #include "tests/common/PictureBytes.h"
 #include "tests/common/TestJpegs.h"
 
@@ -26,11 +29,38 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <jpeglib.h>
+
+namespace {
+
+// Each JPEG decode of this program: the photo's width and the width
+// libjpeg was asked to decode it at.
+std::mutex g_decodesLock;
+std::vector<std::pair<unsigned, unsigned>> g_decodes;
+
+}  // namespace
+
+// Every JPEG decode passes here on its way to libjpeg (the test program
+// exports this name, so the image reader's plugin calls it).
+extern "C" boolean jpeg_start_decompress(j_decompress_ptr info) {
+  using Start = boolean (*)(j_decompress_ptr);
+  static const Start start = reinterpret_cast<Start>(dlsym(RTLD_NEXT, "jpeg_start_decompress"));
+  const boolean started = start(info);
+  std::lock_guard<std::mutex> lock(g_decodesLock);
+  g_decodes.emplace_back(info->image_width, info->output_width);
+  return started;
+}
 
 namespace {
 
@@ -149,8 +179,10 @@ TEST_F(PhotoCopiesTest, ShowsWidePicturesFromACopyOfTheWidthTheCanvasDraws) {
        "", 0},
       {"a photo missing from the project", "", std::string(64, '0') + ".jpg", "jpg", "", 0},
       {"a damaged photo: a header, then no picture", picturetest::Jpeg(3000, 2000, 4096), "", "jpg", "", 0},
-      {"bytes that are not the picture their name stands for", other,
-       picturetest::PictureName(photo, "jpg").replace(0, 1, "f"), "jpg", "jpg", 0},
+      // Pictures are checked against their names when taken in; a copy is
+      // made of what the file holds, which the engine would show anyway.
+      {"bytes under another picture's name: a copy of the bytes", other,
+       picturetest::PictureName(photo, "jpg").replace(0, 1, "f"), "jpg", "jpg", 300},
   };
   PhotoCopies copies(m_layout, kWidth);
   EditorNetworkAccess access(&copies, nullptr);
@@ -180,7 +212,7 @@ TEST_F(PhotoCopiesTest, ShowsWidePicturesFromACopyOfTheWidthTheCanvasDraws) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the copy lies beside the pictures";
     EXPECT_EQ(file.readAll(), bytes);
   }
-  EXPECT_EQ(copies.madeCount(), 2);
+  EXPECT_EQ(copies.madeCount(), 3);
 }
 
 TEST_F(PhotoCopiesTest, MakesACopyOnceAndAgainOnlyWhenItsFileIsGone) {
@@ -213,11 +245,6 @@ TEST_F(PhotoCopiesTest, MakesTheCopyAsWideAsThePictureIsDrawnInDevicePixels) {
   const std::string photo = Encoded(Picture(3000, 2000, false), "JPG");
   const std::string name = picturetest::PictureName(photo, "jpg");
   const QString src = put(photo, name);
-  // A 3840-pixel screen: the bound alone would leave a camera photo whole.
-  PhotoCopies copies(m_layout, 3840);
-  double scale = 1;
-  copies.setScale([&] { return scale; });
-  EditorNetworkAccess access(&copies, nullptr);
   struct Case {
     const char* what;
     const char* width;  // the drawn width in CSS pixels, as the page sends it; nullptr: none
@@ -242,7 +269,11 @@ TEST_F(PhotoCopiesTest, MakesTheCopyAsWideAsThePictureIsDrawnInDevicePixels) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    scale = c.scale;
+    // Each a page shown afresh: the photo's first copy is as wide as drawn.
+    // A 3840-pixel screen: the bound alone would leave a camera photo whole.
+    PhotoCopies copies(m_layout, 3840);
+    copies.setScale([&] { return c.scale; });
+    EditorNetworkAccess access(&copies, nullptr);
     QString params = c.width ? QStringLiteral("{\"src\":\"%1\",\"width\":%2").arg(src, QLatin1String(c.width))
                              : QStringLiteral("{\"src\":\"%1\"").arg(src);
     if (c.left) params += QStringLiteral(",\"left\":%1").arg(QLatin1String(c.left));
@@ -257,9 +288,10 @@ TEST_F(PhotoCopiesTest, MakesTheCopyAsWideAsThePictureIsDrawnInDevicePixels) {
     }
     EXPECT_EQ(address, QStringLiteral("scaled/%1-%2w.jpg").arg(QString::fromStdString(name.substr(0, 64))).arg(c.copyWidth));
     EXPECT_EQ(QImage::fromData(load(access, address)).size(), QSize(c.copyWidth, static_cast<int>(std::lround(c.copyWidth * 2.0 / 3))));
+    EXPECT_EQ(copies.madeCount(), 1);
   }
-  EXPECT_EQ(copies.madeCount(), 6) << "one copy a width: 400, 800, 425, 359, 424 and 1760";
-  EXPECT_EQ(QDir(copies.folder()).entryList(QDir::Files).size(), 6);
+  EXPECT_EQ(QDir(m_layout + QStringLiteral("/scaled")).entryList(QDir::Files).size(), 6)
+      << "one file a width: 400, 800, 425, 359, 424 and 1760";
 }
 
 // A copy looks as the photo itself scaled down by the image reader would:
@@ -285,10 +317,11 @@ TEST_F(PhotoCopiesTest, CopiesLookLikeTheirPhotoScaledDown) {
       {"a photo cut off in its data: the rest grey, as before", baseline.substr(0, baseline.size() * 2 / 3), 700,
        QSize(700, 525)},
   };
-  PhotoCopies copies(m_layout, 2048);
-  EditorNetworkAccess access(&copies, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // Each a page shown afresh: the photo's first copy is as wide as drawn.
+    PhotoCopies copies(m_layout, 2048);
+    EditorNetworkAccess access(&copies, nullptr);
     const QString src = put(c.bytes, picturetest::PictureName(c.bytes, "jpg"));
     const QString address = copies.addressFor(src, c.drawnWidth);
     ASSERT_FALSE(address.isEmpty());
@@ -297,6 +330,160 @@ TEST_F(PhotoCopiesTest, CopiesLookLikeTheirPhotoScaledDown) {
     const QImage whole = QImage::fromData(QByteArray::fromStdString(c.bytes));
     ASSERT_FALSE(whole.isNull());
     EXPECT_LT(MeanDifference(copy, whole.scaled(c.copy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)), 2.5);
+  }
+}
+
+// The widths a page asks for, with 14107's params; what was answered: the
+// width of the copy shown for each, 0 for the photo's own file.
+std::vector<int> AskWidths(PhotoCopies& copies, const QString& src, const std::vector<int>& widths) {
+  std::vector<int> shown;
+  for (const int width : widths) {
+    const QString address =
+        QJsonDocument::fromJson(QByteArray::fromStdString(copies.answer(
+                                    QStringLiteral("{\"src\":\"%1\",\"width\":%2}").arg(src).arg(width).toStdString())))
+            .object()
+            .value(QStringLiteral("src"))
+            .toString();
+    const int dash = address.lastIndexOf(QLatin1Char('-'));
+    shown.push_back(address.isEmpty() ? 0 : address.mid(dash + 1, address.lastIndexOf(QLatin1Char('w')) - dash - 1).toInt());
+  }
+  return shown;
+}
+
+// A page that asks for a photo at every width it likes gets a handful of
+// copies, not one a width: a narrower width is served by a wider copy the
+// photo has, and no width by a narrower one.
+TEST_F(PhotoCopiesTest, APhotoGetsAHandfulOfCopiesWhateverWidthsThePageAsksFor) {
+  const std::string photo = Encoded(Picture(3200, 2400, false), "JPG");
+  const QString src = put(photo, picturetest::PictureName(photo, "jpg"));
+  std::vector<int> upward, downward, turns;
+  for (int width = 1; width <= 2000; ++width) upward.push_back(width);
+  downward.assign(upward.rbegin(), upward.rend());
+  for (int i = 0; i < 1000; ++i) turns.insert(turns.end(), {1 + i, 2000 - i});
+  struct Case {
+    const char* what;
+    std::vector<int> widths;  // asked in this order, in device pixels
+    std::vector<int> copies;  // the widths of the copies on disk after
+  } cases[] = {
+      {"widths 1 to 2000", upward, {1, 256, 512, 2048}},
+      {"widths 2000 down to 1", downward, {2000}},
+      {"the narrowest and the widest left in turn", turns, {1, 2048}},
+      {"a wide column, then a narrow one: served by the wide one", {1760, 400}, {1760}},
+      {"a narrow column, then a wider one", {400, 880}, {400, 1024}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(m_layout + QStringLiteral("/scaled")).removeRecursively();
+    PhotoCopies copies(m_layout, 2048);
+    const std::vector<int> shown = AskWidths(copies, src, c.widths);
+    for (size_t i = 0; i < shown.size(); ++i)
+      ASSERT_GE(shown[i], c.widths[i]) << "asked " << c.widths[i] << ", shown from a copy " << shown[i] << " wide";
+    ASSERT_TRUE(qttest::WaitFor([&] { return copies.madeCount() >= static_cast<int>(c.copies.size()); }));
+    std::vector<int> widths;
+    for (const QString& file : QDir(copies.folder()).entryList(QDir::Files))
+      widths.push_back(file.mid(65, file.indexOf(QLatin1String("w.")) - 65).toInt());
+    std::sort(widths.begin(), widths.end());
+    EXPECT_EQ(widths, c.copies);
+    EXPECT_EQ(copies.madeCount(), static_cast<int>(c.copies.size()));
+  }
+}
+
+// The copies' folder and a copy's name are the program's own; a link
+// planted at either is replaced, and nothing is written where it leads,
+// in the working folder (where the program keeps its copies) or elsewhere.
+TEST_F(PhotoCopiesTest, WritesNothingThroughALinkAtTheCopiesFolderOrACopysName) {
+  const std::string photo = Encoded(Picture(1600, 1200, false), "JPG");
+  const std::string name = picturetest::PictureName(photo, "jpg");
+  const QString copyName = QString::fromStdString(name.substr(0, 64)) + QStringLiteral("-400w.jpg");
+  enum Plant { FolderLink, NameLink, DanglingNameLink };
+  struct Case {
+    const char* what;
+    Plant plant;
+  } cases[] = {
+      {"\"scaled\" a link to a folder outside", FolderLink},
+      {"the copy's name a link to a file outside", NameLink},
+      {"the copy's name a link to no file yet, outside", DanglingNameLink},
+  };
+  int made = 0;
+  for (const bool inWorkingFolder : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (inWorkingFolder ? ", in the working folder" : ", elsewhere"));
+      const QString layout =
+          inWorkingFolder ? QString::fromStdString(platform::WorkingFolder()) + QStringLiteral("/editor/layout%1").arg(++made)
+                          : QString::fromStdString(testenv::MakeTempDir("layout"));
+      const QString outside = QString::fromStdString(testenv::MakeTempDir("outside"));
+      ASSERT_TRUE(QDir().mkpath(layout + QStringLiteral("/images")));
+      testenv::WriteFile((layout + QStringLiteral("/images/")).toStdString() + name, photo);
+      testenv::WriteFile((outside + QStringLiteral("/kept")).toStdString(), "mine");
+      const QString scaled = layout + QStringLiteral("/scaled");
+      if (c.plant == FolderLink) {
+        ASSERT_EQ(::symlink(outside.toUtf8().constData(), scaled.toUtf8().constData()), 0);
+      } else {
+        ASSERT_TRUE(QDir().mkpath(scaled));
+        const QString target = outside + (c.plant == NameLink ? QStringLiteral("/kept") : QStringLiteral("/new.jpg"));
+        ASSERT_EQ(::symlink(target.toUtf8().constData(), (scaled + QLatin1Char('/') + copyName).toUtf8().constData()), 0);
+      }
+
+      PhotoCopies copies(layout, 2048);
+      EditorNetworkAccess access(&copies, nullptr);
+      const QString address = copies.addressFor(QStringLiteral("images/") + QString::fromStdString(name), 400);
+      ASSERT_EQ(address, QStringLiteral("scaled/") + copyName);
+      std::unique_ptr<QNetworkReply> reply(
+          access.get(QNetworkRequest(QUrl::fromLocalFile(layout + QLatin1Char('/') + address))));
+      ASSERT_TRUE(qttest::WaitFor([&] { return reply->isFinished(); }));
+      const QByteArray bytes = reply->readAll();
+      EXPECT_EQ(QImage::fromData(bytes).width(), 400);
+
+      EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("kept")});
+      EXPECT_EQ(testenv::ReadFile((outside + QStringLiteral("/kept")).toStdString()), "mine");
+      EXPECT_TRUE(QFileInfo(scaled).isDir() && !QFileInfo(scaled).isSymLink());
+      const QFileInfo copy(scaled + QLatin1Char('/') + copyName);
+      EXPECT_TRUE(copy.isFile() && !copy.isSymLink());
+      EXPECT_EQ(testenv::ReadFile(copy.filePath().toStdString()), bytes.toStdString());
+    }
+  }
+}
+
+// The copy of a JPEG comes from a decode at its size: libjpeg is asked for
+// the photo scaled inside the DCT (the nearest eighth of its size at or
+// above the copy's), never for the whole photo, and the copy looks as the
+// whole photo scaled down does, within the scaler's rounding.
+TEST_F(PhotoCopiesTest, MakesAJpegsCopyByADecodeAtTheCopysSize) {
+  const QImage picture = Picture(3200, 2400, false);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int width;  // the copy's
+  } cases[] = {
+      {"an eighth of the photo", Jpeg(picture, false), 400},
+      {"between a quarter and three eighths", Jpeg(picture, false), 1000},
+      {"a progressive JPEG at two eighths", Jpeg(picture, true), 700},
+      {"a grey JPEG", Jpeg(picture.convertToFormat(QImage::Format_Grayscale8), false), 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PhotoCopies copies(m_layout, 3840);
+    EditorNetworkAccess access(&copies, nullptr);
+    const QString src = put(c.bytes, picturetest::PictureName(c.bytes, "jpg"));
+    {
+      std::lock_guard<std::mutex> lock(g_decodesLock);
+      g_decodes.clear();
+    }
+    const QString address = copies.addressFor(src, c.width);
+    ASSERT_FALSE(address.isEmpty());
+    const QImage copy = QImage::fromData(load(access, address));
+    ASSERT_EQ(copy.size(), QSize(c.width, c.width * 3 / 4));
+    std::vector<unsigned> decodedAt;
+    {
+      std::lock_guard<std::mutex> lock(g_decodesLock);
+      for (const auto& decode : g_decodes)
+        if (decode.first == 3200u) decodedAt.push_back(decode.second);
+    }
+    ASSERT_EQ(decodedAt.size(), 1u) << "the photo decoded once, for its copy";
+    EXPECT_GE(decodedAt[0], static_cast<unsigned>(c.width));
+    EXPECT_LT(decodedAt[0], static_cast<unsigned>(c.width + 3200 / 8)) << "decoded at " << decodedAt[0];
+    const QImage whole = QImage::fromData(QByteArray::fromStdString(c.bytes));
+    EXPECT_LT(MeanDifference(copy, whole.scaled(copy.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)), 1.5);
   }
 }
 
