@@ -96,7 +96,7 @@ int RunStep(const std::string& step, const std::string& file) {
   if (step == "--open") {
     Setup s;
     const std::string reply = s.Call(project::kOpenProjectData, file);
-    ok = !reply.empty() && !ProjectController::IsTooLargeReply(reply);
+    ok = !reply.empty() && ProjectController::OpenFailure(reply).empty();
   } else if (step == "--anchor") {
     std::string text;
     Json::Value root;

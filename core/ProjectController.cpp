@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <utility>
 #include <vector>
@@ -39,6 +40,22 @@ bool ParseProjectFile(const std::string& text, Json::Value& out) {
 }
 
 const char kBriefReply[] = "{}\n";
+
+// Why the archive at path could not be unzipped, from what the file is.
+const char* WhyNotUnzipped(const std::string& path) {
+  namespace fs = boost::filesystem;
+  boost::system::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (status.type() == fs::file_not_found) return ProjectController::kNotFound;
+  std::ifstream in(path, std::ios::binary);
+  if (status.type() != fs::regular_file || !in) return ProjectController::kUnreadable;
+  char head[2] = {0, 0};
+  in.read(head, sizeof head);
+  if (in.gcount() == 0) return ProjectController::kEmpty;
+  // Every zip archive starts with a signature of "PK" and two bytes.
+  if (in.gcount() < 2 || head[0] != 'P' || head[1] != 'K') return ProjectController::kNotProject;
+  return ProjectController::kDamaged;
+}
 
 Json::Value PathParams(const std::string& key, const std::string& value) {
   Json::Value out(Json::objectValue);
@@ -120,11 +137,20 @@ ProjectController::ProjectController(DispatcherManager* dispatcher) : MessageRec
 
 ProjectController::~ProjectController() = default;
 
-std::string ProjectController::TooLargeReply() {
+std::string ProjectController::OpenFailedReply(const char* why) {
   Json::Value reply(Json::objectValue);
-  reply["error"] = "tooLarge";
+  reply["error"] = why;
   return WriteJson(reply);
 }
+
+std::string ProjectController::OpenFailure(const std::string& reply) {
+  static const char kStart[] = "{\"error\":\"";
+  if (reply.size() > 64 || reply.compare(0, sizeof kStart - 1, kStart) != 0) return std::string();
+  const Json::Value parsed = ParseJson(reply);
+  return parsed.size() == 1 ? json::GetString(parsed, "error") : std::string();
+}
+
+std::string ProjectController::TooLargeReply() { return OpenFailedReply(kTooLarge); }
 
 bool ProjectController::IsTooLargeReply(const std::string& reply) { return reply == TooLargeReply(); }
 
@@ -304,6 +330,7 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
     m_path = path;
     m_saved = std::move(snapshot);
     MarkSaved(generation);
+    m_fileHoldsInlinePictures = false;
     // Those saved without no longer ask. The kept pictures stay kept until
     // the project is closed: a page may show one again.
     for (const std::string& address : without) {
@@ -326,7 +353,8 @@ std::string ProjectController::GetProjectChanges(const std::string&) {
       m_comparedGeneration = m_generation;
     }
     // A saved copy without framework: no project was created or opened yet.
-    changes = m_generation != m_savedGeneration && m_comparedDiffers && !m_saved.framework.empty();
+    changes = (m_generation != m_savedGeneration && m_comparedDiffers && !m_saved.framework.empty()) ||
+              m_fileHoldsInlinePictures;
   }
   Json::Value out(Json::objectValue);
   out["changes"] = changes;
@@ -379,6 +407,7 @@ std::string ProjectController::NewProjectData(const std::string& params) {
     m_pictures.clear();
     m_kept.clear();
     m_keptFrom.clear();
+    m_fileHoldsInlinePictures = false;
     Touched();
     MarkSaved(m_generation);
   }
@@ -406,20 +435,21 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   // earlier open must never be taken for this file's. A failed open empties
   // it again: what was written of a refused file goes.
   BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder));
-  const auto fail = [&](const std::string& why, bool tooLarge = false) {
+  const auto fail = [&](const std::string& why, const char* reason) {
     ReportError("OpenProjectData: " + why);
     BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder));
-    return tooLarge ? TooLargeReply() : std::string();
+    return reason ? OpenFailedReply(reason) : std::string();
   };
   if (!Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kCreateDirectory, PathParams("path", folder))))
-    return fail("cannot create the extraction folder " + folder);
+    return fail("cannot create the extraction folder " + folder, nullptr);
   // The archive is checked whole and its pictures unpacked; project.json is
   // not written: it is read from the archive as it inflates (below). The
   // unzip's own limit on what one archive may unpack holds.
   const Json::Value unzipped =
       ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kUnZipToFolder, ProjectUnzip(path, folder)));
   if (!json::GetBool(unzipped, "success"))
-    return fail("cannot unzip the project file " + path, json::GetBool(unzipped, "tooLarge"));
+    return fail("cannot unzip the project file " + path,
+                json::GetBool(unzipped, "tooLarge") ? kTooLarge : WhyNotUnzipped(path));
   // The text is parsed once, not escaped into a reply and read back from it,
   // and pictures held inline are written out beside the unpacked ones as
   // they pass (they are taken in with those), so only the rest is held. No
@@ -430,17 +460,18 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     case ProjectJsonReader::Result::Read:
       break;
     case ProjectJsonReader::Result::TooLarge:
-      return fail("the project.json of " + path + " is too large", true);
+      return fail("the project.json of " + path + " is too large", kTooLarge);
     case ProjectJsonReader::Result::NoProjectJson:
-      return fail("the project file holds no project.json: " + path);
+      return fail("the project file holds no project.json: " + path, kNotProject);
     default:
-      return fail("cannot read the project.json of " + path + ": " + reader.Error());
+      return fail("cannot read the project.json of " + path + ": " + reader.Error(), kDamaged);
   }
   Json::Value file;
-  if (!ParseProjectFile(reader.Text(), file)) return fail("the project.json of " + path + " is not a JSON object");
+  if (!ParseProjectFile(reader.Text(), file))
+    return fail("the project.json of " + path + " is not a JSON object", kDamaged);
   // The text is not needed once parsed.
   std::string().swap(reader.Text());
-  if (!HasUsablePage(file)) return fail("the project.json of " + path + " holds no page");
+  if (!HasUsablePage(file)) return fail("the project.json of " + path + " holds no page", kNoPage);
 
   ProjectModel model = ModelFromProjectFile(file);
   std::vector<std::string> leftOut;
@@ -461,6 +492,7 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     m_pictures.swap(taken);
     m_kept.swap(kept);
     m_keptFrom = keptFrom;
+    m_fileHoldsInlinePictures = !asTemplate && !reader.Written().empty();
     Touched();
     MarkSaved(m_generation);
   }

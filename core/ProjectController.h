@@ -41,11 +41,22 @@ class ProjectController : public MessageReceiver {
   // pages are a few values each, its style members a few thousand.
   static constexpr unsigned long long kMaxModelValues = 500000;
 
-  // The reply of 10107 and 10112 when the project.json keeps more than
-  // kMaxModelBytes, or is above what one archive may unpack:
-  // {"error": "tooLarge"}. Any other failure answers "".
+  // Why a file could not be opened, in the reply of 10107 and 10112:
+  // {"error": why}. A project.json that keeps more than kMaxModelBytes, or
+  // an archive above what one archive may unpack, is kTooLarge. Params
+  // without "path", or a working folder that cannot be used, answer "".
+  static constexpr const char* kNotFound = "notFound";
+  static constexpr const char* kUnreadable = "unreadable";
+  static constexpr const char* kEmpty = "empty";
+  static constexpr const char* kNotProject = "notProject";  // no zip archive, or none holding project.json
+  static constexpr const char* kDamaged = "damaged";
+  static constexpr const char* kNoPage = "noPage";
+  static constexpr const char* kTooLarge = "tooLarge";
+  static std::string OpenFailedReply(const char* why);
+  // The why of that reply; "" for any other reply (a model reply is never
+  // taken apart to tell).
+  static std::string OpenFailure(const std::string& reply);
   static std::string TooLargeReply();
-  // True for that reply; a model reply is never taken apart to tell.
   static bool IsTooLargeReply(const std::string& reply);
 
   // The reply of 10102 when pictures the pages show that were in the open
@@ -97,8 +108,8 @@ class ProjectController : public MessageReceiver {
 
   // Opens the file in "path"; on success the model and saved copy are the
   // file's and the path is the file's (or empty for a template). On failure
-  // nothing changes, the extraction folder is emptied and the result is ""
-  // (or the too-large reply).
+  // nothing changes, the extraction folder is emptied and the result is the
+  // failed open's reply.
   std::string OpenFile(const std::string& params, bool asTemplate);
 
   // The model JSON for a reader, or "{}" for a caller that reads no more
@@ -181,4 +192,8 @@ class ProjectController : public MessageReceiver {
   uint64_t m_savedGeneration = 0;
   uint64_t m_comparedGeneration = UINT64_MAX;
   bool m_comparedDiffers = false;
+  // The open took pictures out of the pages of m_path, which holds them
+  // inline: the project differs from its file until it is saved there, so
+  // the file can be brought to the form that keeps them as files.
+  bool m_fileHoldsInlinePictures = false;
 };

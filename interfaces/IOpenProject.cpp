@@ -15,6 +15,8 @@
 #include "buscodes/PreferencesControllerCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
 
+#include <boost/filesystem/path.hpp>
+
 namespace {
 
 Json::Value PathParams(const std::string& path) {
@@ -24,13 +26,12 @@ Json::Value PathParams(const std::string& path) {
 }
 
 // The open's reply is the model JSON (or "{}" to a brief caller, or the
-// pictures it left out), "" when the file could not be opened, or
-// {"error": "tooLarge"} for a project.json above the model limit. Empty
+// pictures it left out), or says why the file could not be opened. Empty
 // when opened; else the text that tells the user why not.
-std::string OpenFailure(const std::string& reply, const std::string& what) {
-  if (reply.empty()) return what + " could not be opened.";
-  if (ProjectController::IsTooLargeReply(reply))
-    return what + " could not be opened because it is too large.";
+std::string TemplateOpenFailure(const std::string& reply) {
+  const std::string what = "The quick-start template";
+  if (ProjectController::IsTooLargeReply(reply)) return what + " could not be opened because it is too large.";
+  if (reply.empty() || !ProjectController::OpenFailure(reply).empty()) return what + " could not be opened.";
   return std::string();
 }
 
@@ -72,6 +73,19 @@ IOpenProject::IOpenProject(DispatcherManager* dispatcher) : MessageReceiver(disp
 IOpenProject::~IOpenProject() = default;
 
 const char* IOpenProject::QuickStartTemplatePath() { return "/templates/wvx-quickstarter.wvxp"; }
+
+std::string IOpenProject::NotOpenedText(const std::string& path, const std::string& why) {
+  const std::string file = "The file \"" + boost::filesystem::path(path).filename().string() + "\"";
+  if (why == ProjectController::kNotFound) return file + " does not exist.";
+  if (why == ProjectController::kUnreadable) return file + " could not be read.";
+  if (why == ProjectController::kTooLarge) return file + " could not be opened because it is too large.";
+  const std::string notOpened = file + " could not be opened";
+  if (why == ProjectController::kEmpty) return notOpened + ": it is empty.";
+  if (why == ProjectController::kNotProject) return notOpened + ": it is not a project file.";
+  if (why == ProjectController::kDamaged) return notOpened + ": it is damaged.";
+  if (why == ProjectController::kNoPage) return notOpened + ": its project has no page.";
+  return notOpened + ".";
+}
 
 std::string IOpenProject::CheckUnsavedChanges(const std::string&) {
   CheckUnsavedChangesThenContinue(Dispatcher());
@@ -118,10 +132,9 @@ std::string IOpenProject::OpenProjectApply(const std::string& params) {
     return std::string();
   }
   const std::string opened = BusCallBrief(d, project::kId, project::kOpenProjectData, params);
-  const std::string failure = OpenFailure(opened, "The project");
-  if (!failure.empty()) {
+  if (opened.empty() || !ProjectController::OpenFailure(opened).empty()) {
     // The current project stays as it was, with its path.
-    ShowEditorAlert(d, failure);
+    ShowEditorAlert(d, NotOpenedText(json::GetString(in, "path"), ProjectController::OpenFailure(opened)));
     BusCall(d, app::kId, app::kClearCurrentAction);
     return std::string();
   }
@@ -167,7 +180,7 @@ std::string IOpenProject::OpenQuickStartTemplate(const std::string&) {
   const std::string opened = library.empty() ? std::string()
                                              : BusCallBrief(d, project::kId, project::kOpenTemplateProjectData,
                                                             PathParams(library + QuickStartTemplatePath()));
-  const std::string failure = OpenFailure(opened, "The quick-start template");
+  const std::string failure = TemplateOpenFailure(opened);
   if (!failure.empty()) {
     ShowEditorAlert(d, failure);
     return std::string();

@@ -31,6 +31,11 @@ class IOpenProject : public MessageReceiver {
   // The quick-start template in the library folder.
   static const char* QuickStartTemplatePath();
 
+  // What the user is told of a project file that was not opened, naming
+  // it by its file name, for the why of ProjectController's failed open
+  // ("" when not known). A first start and every open say the same.
+  static std::string NotOpenedText(const std::string& path, const std::string& why);
+
  private:
   int m_recentId = -1;
   std::string m_keptRecentPath;

@@ -549,9 +549,9 @@ void Loomstead::appReady() {
     BusCall(m_dispatcher, newproject::kId, newproject::kSetNewProjectConfig, config);
     BusCall(m_dispatcher, newproject::kId, newproject::kCreateNewProject, std::string());
     Json::Value alert(Json::objectValue);
-    alert["message"] =
-        (start.exists() ? "The file \"" + start.fileName().toUtf8().toStdString() + "\" could not be read."
-                        : "The file \"" + start.fileName().toUtf8().toStdString() + "\" does not exist.");
+    alert["message"] = IOpenProject::NotOpenedText(
+        m_startFile.toUtf8().toStdString(),
+        start.exists() ? ProjectController::kUnreadable : ProjectController::kNotFound);
     alert["okButton"] = "OK";
     BusCall(m_dispatcher, logger::kId, logger::kLogError,
             MessageText("Start file not opened: " + m_startFile.toUtf8().toStdString()));
@@ -608,11 +608,12 @@ void Loomstead::receiveApplicationMessage(QString message) {
   readyNow();
   finishStart();
 
-  // Another start hands over a file to open; anything else is dropped.
-  const QFileInfo file(message);
-  if (!file.isAbsolute() || !file.isFile()) {
+  // Another start hands over the path it was given, made absolute; the
+  // open tells the user when that is no file it can open. An empty one
+  // names nothing.
+  if (message.isEmpty()) {
     BusCall(m_dispatcher, logger::kId, logger::kLogError,
-            MessageText("Ignored a file handed over by another start: " + message.toUtf8().toStdString()));
+            MessageText("Ignored an empty file name handed over by another start"));
     return;
   }
 

@@ -183,11 +183,12 @@ class Loomstead : public QMainWindow {
   void refreshSelectMenu();
   void selectParent();
   // The page's word on whether it holds anything to save, each time that
-  // flips: Save, its tool-bar button and Revert follow at once.
+  // flips: File > Save and Revert follow at once (the tool bar's Save is
+  // always on).
   void showPageChanges(bool changes);
-  // Save, its tool-bar button and Revert after something may have changed
-  // the project (a command, the page's word). Asks nothing of the page
-  // while it holds changes, so nothing typed is taken in.
+  // File > Save and Revert after something may have changed the project (a
+  // command, the page's word). Asks nothing of the page while it holds
+  // changes, so nothing typed is taken in.
   void refreshSaveState();
   // The pages bar.
   void showPageName(const QString& name);

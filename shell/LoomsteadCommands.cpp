@@ -13,6 +13,7 @@
 #include "PagesMenu.h"
 #include "PreferencesDelegate.h"
 #include "ScreenFit.h"
+#include "ShownText.h"
 #include "SettingsDelegate.h"
 #include "SplashDelegate.h"
 #include "WebBrowser.h"
@@ -250,7 +251,7 @@ void Loomstead::addPreviewBrowserEntry(const QString& name, const QIcon& icon) {
 void Loomstead::addPagesMenuEntry(const std::string& name, const std::vector<int>& position) {
   QMenu* pages = m_ui->menuPages;
   const QIcon icon = screenfit::Icon(QString::fromLatin1(kPageIcon));
-  const QString label = QString::fromUtf8(name.c_str());
+  const QString label = shown::MenuText(QString::fromUtf8(name.c_str()));
   const QString data = PositionData(position);
 
   if (position.size() == 1) {
@@ -335,10 +336,10 @@ bool Loomstead::askPage(int pageMethod) {
 void Loomstead::validateMenuFileItems() {
   for (QAction* action : m_ui->menuFile->actions()) {
     if (action == m_ui->actionSave) {
+      // The tool bar's Save stays on: a project just opened, or made from
+      // a template, can always be saved from there.
       action->setEnabled(
           json::GetBool(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectChanges)), "changes"));
-      // The tool bar's Save is the same command.
-      m_ui->actionSaveTool->setEnabled(action->isEnabled());
     } else if (action == m_ui->actionRevert_to_Saved_File) {
       const bool saved =
           json::GetBool(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectSavedState)), "saved");
@@ -370,7 +371,6 @@ void Loomstead::refreshSaveState() {
 
 void Loomstead::showSaveState(bool changes) {
   m_ui->actionSave->setEnabled(changes);
-  m_ui->actionSaveTool->setEnabled(changes);
   const bool saved =
       changes && json::GetBool(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectSavedState)), "saved");
   m_ui->actionRevert_to_Saved_File->setEnabled(saved);

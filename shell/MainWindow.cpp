@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "BusCall.h"
+#include "ShownText.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "buscodes/AppControllerCodes.h"
@@ -47,7 +48,7 @@ std::string MainWindow::ShowProjectChanges(const std::string& params) {
 
 void MainWindow::AddRecentProjectItem(int id, const std::string& fileName) {
   if (!m_recentMenu) return;
-  QAction* action = m_recentMenu->addAction(QString::fromStdString(fileName));
+  QAction* action = m_recentMenu->addAction(shown::MenuText(QString::fromStdString(fileName)));
   action->setData(id);
   DispatcherManager* dispatcher = Dispatcher();
   QObject::connect(action, &QAction::triggered, action, [dispatcher, id] {

@@ -21,6 +21,11 @@ QString ToolTip(const QString& text) {
   return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
+QString MenuText(const QString& name) {
+  QString text = name;
+  return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 bool OpenLink(DispatcherManager* dispatcher, const QString& url) {
   if (!platform::IsAllowedWebAddress(url.toStdString())) return false;
   Json::Value params(Json::objectValue);

@@ -1,6 +1,7 @@
-// Texts from outside the program (page names, layout and wireframe
-// descriptions, server replies, help texts the page sends) shown in widgets
-// that would otherwise read them as rich text, and the links among them.
+// Texts from outside the program (page names, file names, layout and
+// wireframe descriptions, server replies, help texts the page sends) shown
+// in widgets that would otherwise read them as rich text or accelerators,
+// and the links among them.
 // Only http, https and mailto links are ever made or opened; they open in
 // the desktop's browser or mail program through OpenURL (13101).
 //
@@ -19,6 +20,10 @@ QString LinkHtml(const QString& url, const QString& text);
 
 // A tool tip that shows the text as written ("" stays "").
 QString ToolTip(const QString& text);
+
+// The text of a menu entry that shows a name as written: an "&" in it is
+// no keyboard accelerator.
+QString MenuText(const QString& name);
 
 // Sends OpenURL for an address that may be opened; false (and nothing sent)
 // for any other.

@@ -298,16 +298,19 @@ TEST_F(ProjectControllerTest, FailedOpenKeepsTheCurrentProject) {
     const char* what;
     const char* content;  // nullptr: no file at all
     bool unzipFails;
+    const char* why;
   } cases[] = {
-      {"missing file", nullptr, false},
-      {"unzip fails", "{}", true},
-      {"no project.json", "no project.json", false},
-      {"not an object", "[1,2,3]", false},
-      {"truncated", "{\"layout_name\":\"x\",\"pages\":[", false},
-      {"not json", "PK\x03\x04garbage", false},
-      {"no pages", "{\"layout_name\":\"x\",\"pages\":[]}", false},
-      {"pages not objects", "{\"layout_name\":\"x\",\"pages\":[1,\"Home\",null]}", false},
-      {"pages an object", "{\"layout_name\":\"x\",\"pages\":{\"Home\":{\"name\":\"Home\"}}}", false},
+      {"missing file", nullptr, false, ProjectController::kNotFound},
+      {"unzip fails", "{}", true, ProjectController::kDamaged},
+      {"no project.json", "no project.json", false, ProjectController::kNotProject},
+      {"not an object", "[1,2,3]", false, ProjectController::kDamaged},
+      {"truncated", "{\"layout_name\":\"x\",\"pages\":[", false, ProjectController::kDamaged},
+      {"not json", "PK\x03\x04garbage", false, ProjectController::kDamaged},
+      {"no pages", "{\"layout_name\":\"x\",\"pages\":[]}", false, ProjectController::kNoPage},
+      {"pages not objects", "{\"layout_name\":\"x\",\"pages\":[1,\"Home\",null]}", false,
+       ProjectController::kNoPage},
+      {"pages an object", "{\"layout_name\":\"x\",\"pages\":{\"Home\":{\"name\":\"Home\"}}}", false,
+       ProjectController::kNoPage},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -316,7 +319,8 @@ TEST_F(ProjectControllerTest, FailedOpenKeepsTheCurrentProject) {
     if (c.content) WriteArchive(file, c.content);
     files.failUnzip = c.unzipFails;
     bus.Log().Clear();
-    EXPECT_EQ(bus.Send(10000, project::kOpenProjectData, PathParams(file)), "");
+    // The reply says why, for the user.
+    EXPECT_EQ(ProjectController::OpenFailure(bus.Send(10000, project::kOpenProjectData, PathParams(file))), c.why);
     EXPECT_NE(Errors(), "");
     EXPECT_EQ(bus.Send(10000, project::kGetProjectData), model);
     EXPECT_EQ(Send(project::kGetProjectSavedState)["path"].asString(), good);
@@ -374,7 +378,8 @@ TEST_F(ProjectControllerTest, BriefCallersGetNoModelText) {
       {"open", project::kOpenProjectData, PathParams(file), "{}\n"},
       {"open template", project::kOpenTemplateProjectData, PathParams(file), "{}\n"},
       {"revert", project::kRevertProjectData, "", "{}\n"},
-      {"open, no file", project::kOpenProjectData, PathParams(files.root + "/none.wvxp"), ""},
+      {"open, no file", project::kOpenProjectData, PathParams(files.root + "/none.wvxp"),
+       ProjectController::OpenFailedReply(ProjectController::kNotFound)},
       {"save, no path", project::kSaveProjectData, "{}", ""},
   };
   for (const Case& c : cases) {

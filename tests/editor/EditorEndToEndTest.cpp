@@ -327,7 +327,10 @@ TEST_F(EditorEndToEnd, AFailedOpenAtTheFirstStartGoesOnWithANewProject) {
                      "    z.writestr('project.json', '{\"pages\":[{\"name\":\"Evil\",\"html\":\"<p>e</p>\"}]}')\n"
                      "    z.writestr('../evil.txt', 'out')\n");
   ASSERT_EQ(std::system(("python3 '" + folder + "/make.py' '" + folder + "/slipping.wvxp'").c_str()), 0);
-  for (const char* name : {"text.wvxp", "slipping.wvxp"}) {
+  const std::pair<const char*, const char*> files[] = {{"text.wvxp", "it is not a project file."},
+                                                       {"slipping.wvxp", "it is damaged."}};
+  for (const auto& named : files) {
+    const char* name = named.first;
     SCOPED_TRACE(name);
     const std::string bad = folder + "/" + name;
     const std::string bytes = ReadFile(bad);
@@ -340,7 +343,8 @@ TEST_F(EditorEndToEnd, AFailedOpenAtTheFirstStartGoesOnWithANewProject) {
     DispatcherManager* d = window.dispatcher();
     ASSERT_TRUE(showStarted(window)) << "the editor did not start";
     ASSERT_TRUE(qttest::WaitFor([&] { return !warnings->isEmpty(); })) << "no warning";
-    EXPECT_EQ(warnings->front(), QStringLiteral("The project could not be opened."));
+    EXPECT_EQ(warnings->front(),
+              QStringLiteral("The file \"%1\" could not be opened: %2").arg(QLatin1String(name), QLatin1String(named.second)));
     EXPECT_EQ(ReadFile(bad), bytes);
     EXPECT_FALSE(boost::filesystem::exists(platform::WorkingFolder() + "/evil.txt"));
     EXPECT_EQ(json::GetString(ParseJson(BusCall(d, 10000, 10111, std::string())), "projectName"), "New Project");

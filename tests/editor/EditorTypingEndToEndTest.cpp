@@ -286,11 +286,11 @@ TEST_F(EditorTypingEndToEnd, AnUndoAndARedoAfterASaveReachTheFile) {
   EXPECT_FALSE(changes(d));
 }
 
-// Save in the File menu, its tool-bar button and Ctrl+S after each way of
-// changing the project, with no menu opened in between: the three follow
-// the project, and Ctrl+S writes the change wherever the keyboard is. A
-// change made from the menu bar once left Save disabled, so Ctrl+S did
-// nothing, and the tool bar's Save stayed enabled over an unchanged file.
+// Save in the File menu and Ctrl+S after each way of changing the
+// project, with no menu opened in between: both follow the project, and
+// Ctrl+S writes the change wherever the keyboard is; the tool bar's Save is
+// always on. A change made from the menu bar once left Save disabled, so
+// Ctrl+S did nothing.
 TEST_F(EditorTypingEndToEnd, SaveFollowsEveryWayOfChangingTheProject) {
   EditorApp();
   Loomstead window(QStringList{QStringLiteral("loomstead")});
@@ -302,7 +302,7 @@ TEST_F(EditorTypingEndToEnd, SaveFollowsEveryWayOfChangingTheProject) {
   // As a user who opened the File menu and closed it.
   ui->menuFile->aboutToShow();
   ASSERT_FALSE(ui->actionSave->isEnabled()) << "nothing to save";
-  EXPECT_FALSE(ui->actionSaveTool->isEnabled()) << "the tool bar's Save over an unchanged file";
+  EXPECT_TRUE(ui->actionSaveTool->isEnabled()) << "the tool bar's Save saves whenever asked";
 
   auto keyInView = [&](int key, Qt::KeyboardModifiers mods) {
     view(window)->setFocus();
@@ -379,8 +379,8 @@ TEST_F(EditorTypingEndToEnd, SaveFollowsEveryWayOfChangingTheProject) {
       QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
     }
     EXPECT_NE(projectJson(d, file), before) << "Ctrl+S did not write the change";
-    EXPECT_TRUE(qttest::WaitFor([&] { return !ui->actionSave->isEnabled() && !ui->actionSaveTool->isEnabled(); }))
-        << "Save still offered after the save";
+    EXPECT_TRUE(qttest::WaitFor([&] { return !ui->actionSave->isEnabled(); })) << "Save still offered after the save";
+    EXPECT_TRUE(ui->actionSaveTool->isEnabled());
   }
 }
 

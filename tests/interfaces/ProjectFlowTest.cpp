@@ -1199,29 +1199,34 @@ TEST_F(ProjectFlowTest, OpenFailuresKeepTheProject) {
   bus.Send(11000, 11100);
   const std::string model = bus.Send(10000, 10100);
 
+  // The user is told which file and why.
   struct Case {
     const char* what;
     std::function<std::string()> make;
+    const char* why;
   } cases[] = {
       {"damaged",
        [this] {
          std::ofstream(root + "/bad1.wvxp") << "PK garbage";
          return root + "/bad1.wvxp";
-       }},
+       },
+       ": it is damaged."},
       {"no project.json",
        [this] {
          fs::create_directories(root + "/s2");
          std::ofstream(root + "/s2/other.txt") << "x";
          ZipArchiver().Zip(root + "/bad2.wvxp", root + "/s2");
          return root + "/bad2.wvxp";
-       }},
+       },
+       ": it is not a project file."},
       {"not an object",
        [this] {
          fs::create_directories(root + "/s3");
          std::ofstream(root + "/s3/project.json") << "[\"pages\"]";
          ZipArchiver().Zip(root + "/bad3.wvxp", root + "/s3");
          return root + "/bad3.wvxp";
-       }},
+       },
+       ": it is damaged."},
       {"slipping entry",
        [this] {
          fs::create_directories(root + "/s4/sub");
@@ -1233,7 +1238,8 @@ TEST_F(ProjectFlowTest, OpenFailuresKeepTheProject) {
            bytes.replace(at, 12, "../../x.json");
          std::ofstream(root + "/bad4.wvxp", std::ios::binary) << bytes;
          return root + "/bad4.wvxp";
-       }},
+       },
+       ": it is damaged."},
       // A few MB that inflate to 3 GiB.
       {"bomb",
        [this] {
@@ -1241,14 +1247,16 @@ TEST_F(ProjectFlowTest, OpenFailuresKeepTheProject) {
                        {rawzip::File("project.json", R"({"pages":[{"name":"Index","html":"<p>b</p>"}]})"),
                         rawzip::Zeros("fill.bin", 3072)});
          return root + "/bomb.wvxp";
-       }},
+       },
+       " because it is too large."},
       {"project.json twice",
        [this] {
          rawzip::Write(root + "/twice.wvxp",
                        {rawzip::File("project.json", R"({"pages":[{"name":"A","html":"<p>a</p>"}]})"),
                         rawzip::File("project.json", R"({"pages":[{"name":"B","html":"<p>b</p>"}]})")});
          return root + "/twice.wvxp";
-       }},
+       },
+       ": it is damaged."},
   };
   // A model without one usable page used to open as an empty project.
   const struct {
@@ -1269,7 +1277,7 @@ TEST_F(ProjectFlowTest, OpenFailuresKeepTheProject) {
     fs::create_directories(folder);
     std::ofstream(folder + "/project.json") << p.json;
     ZipArchiver().Zip(file, folder);
-    all.push_back({p.what, [file] { return file; }});
+    all.push_back({p.what, [file] { return file; }, ": its project has no page."});
   }
   for (const Case& c : all) {
     SCOPED_TRACE(c.what);
@@ -1279,9 +1287,8 @@ TEST_F(ProjectFlowTest, OpenFailuresKeepTheProject) {
     bus.Send(11000, 11104);
     EXPECT_EQ(ReadFile(answers.openFile), bytes);
     // The bomb's 3 GiB entry is above what an open takes of any one file.
-    EXPECT_EQ(alerts->shown, (std::vector<std::string>{std::string(c.what) == "bomb"
-                                                           ? "The project could not be opened because it is too large."
-                                                           : "The project could not be opened."}));
+    EXPECT_EQ(alerts->shown, (std::vector<std::string>{"The file \"" + fs::path(answers.openFile).filename().string() +
+                                                       "\" could not be opened" + c.why}));
     EXPECT_EQ(bus.Send(10000, 10100), model);
     EXPECT_EQ(SavedPath(), good);
     EXPECT_EQ(mainWindow->title, "Loomstead Pro - good.wvxp");
@@ -1317,8 +1324,9 @@ TEST_F(ProjectFlowTest, AModelAboveTheLimitIsRefusedAsTooLarge) {
     const char* alert;
   } cases[] = {
       {"above the limit", {rawzip::File("images/a.png", "png"), rawzip::Zeros("project.json", overLimit)},
-       "The project could not be opened because it is too large."},
-      {"a header that says less", {rawzip::File("images/a.png", "png"), liar}, "The project could not be opened."},
+       "The file \"big.wvxp\" could not be opened because it is too large."},
+      {"a header that says less", {rawzip::File("images/a.png", "png"), liar},
+       "The file \"big.wvxp\" could not be opened: it is damaged."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1355,7 +1363,8 @@ TEST_F(ProjectFlowTest, AProjectJsonThatInflatesToGigabytesIsNeitherWrittenNorRe
   const testenv::Watched watched = testenv::RunWatched(
       [&] {
         bus.Send(11000, 11104);
-        return alerts->shown == std::vector<std::string>{"The project could not be opened because it is too large."} &&
+        return alerts->shown ==
+                   std::vector<std::string>{"The file \"inflates.wvxp\" could not be opened because it is too large."} &&
                bus.Send(10000, 10100) == model && SavedPath() == good;
       },
       3ULL << 30, 256ULL << 20);
@@ -1404,7 +1413,7 @@ TEST_F(ProjectFlowTest, AProjectJsonOfManySmallValuesOpensOrIsRefusedWithinAGiga
           bus.Send(11000, 11104);
           if (!c.opens)
             return alerts->shown ==
-                       std::vector<std::string>{"The project could not be opened because it is too large."} &&
+                       std::vector<std::string>{"The file \"values.wvxp\" could not be opened because it is too large."} &&
                    bus.Send(10000, 10100) == model && SavedPath() == good;
           return alerts->shown.empty() && Model()["layout_name"].asString() == "Values" &&
                  SavedPath() == answers.openFile;

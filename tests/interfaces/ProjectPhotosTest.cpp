@@ -205,10 +205,16 @@ TEST_F(ProjectPhotosTest, AnOldProjectWithInlinePhotosOpensFromFilesAndSavesTheN
   for (const std::string& name : names)
     EXPECT_TRUE(FileText(layout + "images/" + name) == jpeg || FileText(layout + "images/" + name) == png) << name;
   EXPECT_NE(team.find(Img("images/" + *ProjectImages::Referenced(team).begin())), std::string::npos) << team;
-  EXPECT_FALSE(json::GetBool(Send(10103, Json::Value(Json::objectValue)), "changes"));
+  // The project no longer is what its file holds: Save is offered (it was
+  // not, so the file kept its older form until some other change).
+  EXPECT_TRUE(json::GetBool(Send(10103, Json::Value(Json::objectValue)), "changes"));
 
   const std::string saved = root + "/saved.wvxp";
   Send(10102, PathParams(saved));
+  EXPECT_FALSE(json::GetBool(Send(10103, Json::Value(Json::objectValue)), "changes"));
+  // Opened again, the file holds the project as it is.
+  Send(10107, PathParams(saved));
+  EXPECT_FALSE(json::GetBool(Send(10103, Json::Value(Json::objectValue)), "changes"));
   const auto archive = Unzipped(saved);
   EXPECT_EQ(Photos(archive).size(), 2u);
   EXPECT_EQ(archive.at("project.json").find("data:image/jpeg"), std::string::npos);

@@ -1,7 +1,9 @@
 // The main window: its form, the order in which it builds the running
 // program and the order in which it takes it down.
 #include "QtTestApp.h"
+#include "RecordingPeer.h"
 #include "ShellFixture.h"
+#include "TestEnv.h"
 
 #include "BusCall.h"
 #include "text/JsonAccess.h"
@@ -33,6 +35,10 @@
 #include <QMenu>
 #include <QScreen>
 #include <QMenuBar>
+#include <QProcess>
+#include <QWindow>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QtWebKitWidgets/QWebFrame>
 #include <QtWebKitWidgets/QWebPage>
@@ -492,6 +498,168 @@ TEST_F(LoomsteadTest, ASecondStartRestoresAMinimisedWindowInItsState) {
     EXPECT_FALSE(window.isMinimized());
     EXPECT_EQ(window.isMaximized(), before == Qt::WindowMaximized);
     EXPECT_TRUE(qttest::WaitFor([&] { return QApplication::activeWindow() == &window; }));
+  }
+}
+
+// A second start that handed over a file the program could not open said
+// nothing when the file was gone, and for a file that is no project named
+// neither the file nor why; a first start given the same file says both.
+TEST_F(LoomsteadTest, AHandedOverFileThatCannotBeOpenedIsNamedAsAtAFirstStart) {
+  const std::string dir = testenv::MakeTempDir("handed");
+  const struct {
+    const char* name;
+    bool exists;
+    std::string content;
+    const char* warning;
+  } cases[] = {
+      {"gone.wvxp", false, "", "The file \"gone.wvxp\" does not exist."},
+      {"empty.wvxp", true, "", "The file \"empty.wvxp\" could not be opened: it is empty."},
+      {"photo.png", true, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0", 29),
+       "The file \"photo.png\" could not be opened: it is not a project file."},
+      {"damaged.wvxp", true, std::string("PK\x03\x04\x14\0\0\0\x08\0", 10) + std::string(200, '\x5a'),
+       "The file \"damaged.wvxp\" could not be opened: it is damaged."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/" + c.name;
+    if (c.exists) testenv::WriteFile(path, c.content);
+    std::vector<std::string> log;
+    shelltest::RecordingPeer alerts(nullptr, 17000, &log);
+    shelltest::RecordingPeer getStarted(nullptr, 36000, &log);
+    const auto warnings = [&log] {
+      std::vector<std::string> out;
+      for (const std::string& line : log)
+        if (line.rfind("17000:17100 ", 0) == 0) out.push_back(json::GetString(ParseJson(line.substr(12)), "message"));
+      return out;
+    };
+
+    Loomstead window(QStringList{QStringLiteral("loomstead"), QString::fromStdString(path)});
+    for (int id : {17000, 36000}) window.dispatcher()->Detach(id);
+    window.dispatcher()->Attach(17000, &alerts);
+    window.dispatcher()->Attach(36000, &getStarted);
+    ASSERT_TRUE(qttest::WaitFor([&] { return !warnings().empty() && window.isStartFinished(); }));
+    const std::vector<std::string> first = warnings();
+    EXPECT_EQ(first, std::vector<std::string>{c.warning});
+
+    log.clear();
+    window.receiveApplicationMessage(QString::fromStdString(path));
+    EXPECT_TRUE(qttest::WaitFor([&] { return !warnings().empty(); }));
+    EXPECT_EQ(warnings(), first);
+    EXPECT_EQ(boost::filesystem::exists(path), c.exists);
+    if (c.exists) EXPECT_EQ(testenv::ReadFile(path), c.content);
+  }
+}
+
+// After a second start's "only_activate" the window of a finished start
+// was maximised again and marked active, but did not become the active
+// window.
+class SecondStartActivation : public LoomsteadTest {
+ protected:
+  // The probe's settings open: a warning box about them would hold its
+  // start on a real screen.
+  void SetUp() override {
+    LoomsteadTest::SetUp();
+    shelltest::MakeLibraryWithSettings();
+  }
+  // Runs the real main window in a process of its own on the platform of
+  // env; its last line and whether it held every state.
+  static std::pair<std::string, bool> RunProbe(QProcessEnvironment env, const QStringList& arguments) {
+    env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+    QProcess probe;
+    probe.setProcessEnvironment(env);
+    // Its warnings go to a file: a full pipe would stop it.
+    const QString errors = QString::fromStdString(testenv::MakeTempDir("probe") + "/stderr");
+    probe.setStandardErrorFile(errors);
+    probe.start(QStringLiteral(LP_ACTIVATION_PROBE_PATH), arguments);
+    // The probe bounds each of its own waits; the start, the states and
+    // the activation take at most one bound each.
+    const bool ended = probe.waitForFinished(5 * testwait::kEventWaitMs);
+    if (!ended) {
+      probe.kill();
+      probe.waitForFinished(5000);
+    }
+    const std::string out = probe.readAllStandardOutput().trimmed().toStdString();
+    const bool held = ended && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    const std::string last = out.substr(out.find_last_of('\n') + 1);
+    if (held) return {last, true};
+    return {last + "\n" + (ended ? "" : "(did not end)\n") + out + "\n" +
+                testenv::ReadFile(errors.toStdString()).substr(0, 4000),
+            false};
+  }
+};
+
+TEST_F(SecondStartActivation, OnlyActivateMakesAMinimisedMaximisedWindowActiveOffscreen) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  for (const char* when : {"late", "early"}) {
+    SCOPED_TRACE(when);
+    const auto result = RunProbe(env, QStringList{QString::fromLatin1(when)});
+    EXPECT_TRUE(result.second) << result.first;
+    EXPECT_EQ(result.first.substr(0, result.first.find('\n')), "maximised=1 minimised=0 active=1");
+  }
+}
+
+// A process of this test that is killed when the test ends.
+struct OwnedProcess {
+  QProcess process;
+  ~OwnedProcess() {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+      process.kill();
+      process.waitForFinished(5000);
+    }
+  }
+};
+
+TEST_F(SecondStartActivation, OnlyActivateMakesAMinimisedMaximisedWindowActiveOnX) {
+  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+  if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+  const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+  const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+  ASSERT_FALSE(openbox.isEmpty()) << "openbox is not installed (scripts/install-deps.sh --tests installs it)";
+  ASSERT_FALSE(xprop.isEmpty()) << "xprop is not installed (scripts/install-deps.sh --tests installs it)";
+
+  for (bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "with openbox" : "without a window manager");
+    // A display of its own: Xvfb picks a free one and writes its number.
+    const std::string numberFile = testenv::MakeTempDir("xvfb") + "/display";
+    OwnedProcess server;
+    server.process.start(QStringLiteral("/bin/sh"),
+                         QStringList{QStringLiteral("-c"),
+                                     QStringLiteral("exec \"$0\" -displayfd 3 -screen 0 1600x1000x24 -dpi 96 "
+                                                    "-nolisten tcp 3>\"$1\" 2>/dev/null"),
+                                     xvfb, QString::fromStdString(numberFile)});
+    std::string number;
+    ASSERT_TRUE(qttest::WaitFor([&] {
+      number = testenv::ReadFile(numberFile);
+      return number.find('\n') != std::string::npos || server.process.state() == QProcess::NotRunning;
+    }));
+    ASSERT_NE(number.find('\n'), std::string::npos) << "Xvfb gave no display";
+    const QString display = QStringLiteral(":") + QString::fromStdString(number.substr(0, number.find('\n')));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+
+    OwnedProcess manager;
+    if (managed) {
+      manager.process.setProcessEnvironment(env);
+      manager.process.start(openbox, QStringList{QStringLiteral("--sm-disable")});
+      // Managing once it has named itself on the root window.
+      QProcess ask;
+      ask.setProcessEnvironment(env);
+      ASSERT_TRUE(qttest::WaitFor([&] {
+        ask.start(xprop, QStringList{QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+        ask.waitForFinished(10000);
+        return ask.readAllStandardOutput().contains("window id");
+      })) << "openbox did not start";
+    }
+    for (const char* when : {"late", "early"}) {
+      SCOPED_TRACE(when);
+      const auto result = RunProbe(env, QStringList{QString::fromLatin1(when)});
+      EXPECT_TRUE(result.second) << result.first;
+      EXPECT_EQ(result.first.substr(0, result.first.find('\n')), "maximised=1 minimised=0 active=1");
+    }
   }
 }
 

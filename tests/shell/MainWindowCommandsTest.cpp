@@ -12,6 +12,7 @@
 #include "text/JsonText.h"
 #include "Loomstead.h"
 #include "LoomsteadUi.h"
+#include "MainWindow.h"
 #include "PagesMenu.h"
 #include "PreferencesDelegate.h"
 #include "SettingsDelegate.h"
@@ -25,6 +26,7 @@
 #include <QCloseEvent>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -225,10 +227,10 @@ TEST_F(MainWindowCommandsTest, EditCommandsRefreshTheMenusAfterwards) {
   EXPECT_EQ(sent[13], "10000:10103 ");
 }
 
-// The page says each time whether it holds anything to save: Save, its
-// tool-bar button and Revert follow at once. While it holds changes nothing
-// asks it (an ask would take typing in); without, the project may still
-// differ from its file and is asked.
+// The page says each time whether it holds anything to save: Save and
+// Revert follow at once, while the tool bar's Save stays on. While the page
+// holds changes nothing asks it (an ask would take typing in); without, the
+// project may still differ from its file and is asked.
 TEST_F(MainWindowCommandsTest, SaveFollowsThePagesWord) {
   build();
   startUp();
@@ -249,7 +251,7 @@ TEST_F(MainWindowCommandsTest, SaveFollowsThePagesWord) {
 
   ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "showPageChanges", Q_ARG(bool, false)));
   EXPECT_TRUE(qttest::WaitFor([&] { return !ui()->actionSave->isEnabled(); }));
-  EXPECT_EQ(shown(), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(shown(), (std::vector<bool>{false, true, false}));
   EXPECT_EQ(take(), std::vector<std::string>{"10000:10103 "});
 
   // The project differs from its file (its settings changed): Save stays.
@@ -285,7 +287,8 @@ TEST_F(MainWindowCommandsTest, MenusTakeTheirStatesFromThePage) {
   EXPECT_FALSE(ui()->actionSelectAll->isEnabled());
 
   // File: Save follows the changes, Revert needs a saved project with
-  // changes.
+  // changes. The tool bar's Save is always on and always saves: a project
+  // just opened or made from a template can be saved from it.
   struct FileCase {
     bool changes, saved, saveOn, revertOn;
   } files[] = {
@@ -297,6 +300,13 @@ TEST_F(MainWindowCommandsTest, MenusTakeTheirStatesFromThePage) {
     ui()->menuFile->aboutToShow();
     EXPECT_EQ(ui()->actionSave->isEnabled(), f.saveOn);
     EXPECT_EQ(ui()->actionRevert_to_Saved_File->isEnabled(), f.revertOn);
+    EXPECT_TRUE(ui()->actionSaveTool->isEnabled());
+    take();
+    ui()->actionSaveTool->trigger();
+    const std::vector<std::string> sent = take(false);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "11000:11100 ");
+    EXPECT_TRUE(ui()->actionSaveTool->isEnabled());
   }
 
   // Actions: the Select list is rebuilt from the page, then Go to and
@@ -466,6 +476,42 @@ TEST_F(MainWindowCommandsTest, PagesMenuKeepsPagesInFrontOfItsCommands) {
   qttest::ProcessEvents(0);
   EXPECT_EQ(pages->actions().size(), own);
   EXPECT_EQ(pages->actions().last(), ui()->actionEditPage);
+}
+
+// A page renamed "Kontakt & Co" showed as "Kontakt _Co" with the C as
+// its accelerator; file names in the recent-projects menu did the same.
+TEST_F(MainWindowCommandsTest, PageAndFileNamesAreShownAsTyped) {
+  build();
+  startUp();
+  MainWindow recent(window->dispatcher(), window.get(), ui()->menuOpen_Recents);
+  const char* const names[] = {"Kontakt & Co \xc3\xbc", "A && B", "Caf\xc3\xa9 cr\xc3\xa8me", "&Start",
+                               "End&", "R&&D & &&&"};
+  int id = 0;
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    const QString typed = QString::fromUtf8(name);
+    window->addPagesMenuEntry(name, {0});
+    window->addPagesMenuEntry(name, {0, 0});
+    recent.AddRecentProjectItem(++id, std::string(name) + ".wvxp");
+    QAction* page = ui()->menuPages->actions().at(0);
+    ASSERT_NE(page->menu(), nullptr);
+    QAction* child = page->menu()->actions().at(0);
+    QAction* file = ui()->menuOpen_Recents->actions().last();
+    const struct {
+      QAction* entry;
+      QString shown;
+    } entries[] = {{page, typed}, {child, typed}, {file, typed + QStringLiteral(".wvxp")}};
+    for (const auto& e : entries) {
+      // What a menu draws: "&&" as "&", a lone "&" as the accelerator mark.
+      EXPECT_EQ(e.entry->iconText(), e.shown);
+      EXPECT_TRUE(QKeySequence::mnemonic(e.entry->text()).isEmpty()) << e.entry->text().toStdString();
+    }
+    take();
+    file->trigger();
+    EXPECT_EQ(take(false), std::vector<std::string>{"11000:11105 {\"id\":" + std::to_string(id) + "}\n"});
+    window->clearRuntimeMenus();
+    qttest::ProcessEvents(0);
+  }
 }
 
 TEST_F(MainWindowCommandsTest, PageNameIsElidedWithTheFullNameAsToolTip) {
@@ -726,8 +772,13 @@ TEST_F(MainWindowCommandsTest, SecondStartOpensOrRefusesWhileAnActionRuns) {
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[1].substr(0, 11), "11000:11115");
 
-  // A file that is not there is not handed on.
+  // A file that is not there goes to the open as well, which tells the
+  // user; an empty text names no file.
   window->receiveApplicationMessage(QString::fromStdString(dir + "/gone.wvxp"));
+  sent = take();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1], "11000:11115 {\"external\":true,\"path\":\"" + dir + "/gone.wvxp\"}\n");
+  window->receiveApplicationMessage(QString());
   for (const std::string& line : take()) EXPECT_EQ(line.find("11115"), std::string::npos);
 
   // Busy: one box naming the action; a further message meanwhile only
