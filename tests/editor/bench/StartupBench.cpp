@@ -182,6 +182,8 @@ void ColdStart(benchmark::State& state, const std::vector<std::string>& anchor, 
   state.counters["program_ms"] = Median(program) * 1000;
   state.counters["anchor_ms"] = Median(anchorTimes) * 1000;
   state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_q1"] = Quantile(ratios, 0.25);
+  state.counters["ratio_q3"] = Quantile(ratios, 0.75);
   state.counters["standin_ms"] = Median(standIn);
   state.counters["view_w"] = Dimension(view, 0);
   state.counters["view_h"] = Dimension(view, 1);
@@ -262,6 +264,8 @@ void FirstOpen(benchmark::State& state, const std::string& name, int earlyAfterM
   state.counters["early_ms"] = Median(early);
   state.counters["settled_ms"] = Median(settled);
   state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_q1"] = Quantile(ratios, 0.25);
+  state.counters["ratio_q3"] = Quantile(ratios, 0.75);
   // The input's own share: at the first input the start's last steps.
   state.counters["early_input_ms"] = Median(earlyInput);
   state.counters["settled_input_ms"] = Median(settledInput);
