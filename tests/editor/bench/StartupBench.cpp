@@ -6,12 +6,16 @@
 //                  single-instance application, the main window, a new
 //                  project), until the editor has shown its current page
 //                  and stopped the spinner (14105) and the web view has been
-//                  painted once after it; paired with bench/EditorAnchor, a
+//                  painted after it with the canvas showing its page (its
+//                  first heading's pixels painted: at 14105 the canvas's
+//                  web fonts can still be loading, and until they come the
+//                  engine paints no text); paired with bench/EditorAnchor, a
 //                  program linking Qt only that shows the installed editor
 //                  page with its scripts and the page tests' fake program in
 //                  place of the program (holding a new project and the
 //                  library's snippets, as the program hands them to the
-//                  editor), until the same 14105 and the same paint. The anchor's own stand-in scripts (fixtures.js,
+//                  editor), until the same 14105 and the same paint, its
+//                  canvas showing its page. The anchor's own stand-in scripts (fixtures.js,
 //                  fake-program.js and the model they hold) are counted on
 //                  neither side: the anchor reports the time they took and
 //                  it is taken off its time.
@@ -196,12 +200,13 @@ void ColdStart(benchmark::State& state, const std::vector<std::string>& anchor, 
 
 void BM_ColdStart(benchmark::State& state) {
   ColdStart(state, EditorAnchorStart(),
-            "program to 14105 and the paint after it vs Qt-only QtWebKit program: installed editor page, its scripts, "
-            "fake program (its own scripts' time taken off), to 14105 and the paint after it, views of one size");
+            "program to 14105 and the paint after it that shows the page vs Qt-only QtWebKit program: installed editor "
+            "page, its scripts, fake program (its own scripts' time taken off), to the same, views of one size");
 }
 void BM_ColdStartBareView(benchmark::State& state) {
   ColdStart(state, BareViewStart(),
-            "program to 14105 and the paint after it vs Qt-only bare QWebView of the editor page (no script) to load");
+            "program to 14105 and the paint after it that shows the page vs Qt-only bare QWebView of the editor page "
+            "(no script) to load");
 }
 BENCHMARK(BM_ColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK(BM_ColdStartBareView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
