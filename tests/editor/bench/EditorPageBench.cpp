@@ -19,7 +19,8 @@
 //   sends and reading the page's answer); the page's calls into the fake
 //   program during a reply are timed and taken off (standin_ms,
 //   standin_calls per reply). The envelope is written once, before the
-//   replies, so the fake program's own copying of the model is not timed.
+//   replies, so the fake program's own copying of the model is not timed;
+//   for the 14201 the fake program's copy of the model is dropped then.
 //   BM_NineQueries          the state queries of one shortcut
 //   BM_SpanChange           a span change and its undo on a page of 500 elements
 //   BM_DragStep             one mouse move of a drag over that page
@@ -293,9 +294,18 @@ BENCHMARK(BM_ExportPages)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The fake program's own copy of the model and its records of the start's
+// messages, dropped once the 14201 envelope is made: the program holds its
+// model outside the page, so the page's script heap holds only the page's
+// own during a reply. The page calls nothing of the fake program in a
+// 14201 (standin_calls).
+void DropStandInModel(const Started& s) { s.h.js(QStringLiteral("FakeProgram.model = null; FakeProgram.resetRecords();")); }
+
 void BM_MergeReply(benchmark::State& state) {
   Started s(Prelude(static_cast<int>(state.range(0)), false));
-  TimeReplies(state, s, MergeEnvelope(s.h));
+  const std::string envelope = MergeEnvelope(s.h);
+  DropStandInModel(s);
+  TimeReplies(state, s, envelope);
 }
 BENCHMARK(BM_MergeReply)
     ->Arg(50)
@@ -319,6 +329,7 @@ void BM_IdleReply(benchmark::State& state) {
     return;
   }
   const std::string envelope = state.range(0) ? ExportEnvelope(s.h, false) : MergeEnvelope(s.h);
+  if (!state.range(0)) DropStandInModel(s);
   std::vector<double> ms;
   long faults = 0;
   StandIn standIn;
