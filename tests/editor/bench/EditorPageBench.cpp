@@ -871,6 +871,12 @@ Frames ScrollFrames(QWebView* view, const QRect& area, int steps, Scroll scroll,
   Frames f;
   std::vector<double> frames, stepsMs, paintsMs;
   double shown = 0;
+  // The view on top of the other, so that the window system has it
+  // painted: a window the screen does not show gets no paint.
+  view->raise();
+  QElapsedTimer exposing;
+  exposing.start();
+  while (exposing.elapsed() < 30000 && !Paint(view)) QApplication::processEvents(QEventLoop::AllEvents, 20);
   for (int k = 0; k < kScrollFrames; ++k) {
     const int dy = (k / steps) % 2 == 0 ? kScrollStep : -kScrollStep;
     QElapsedTimer t;
