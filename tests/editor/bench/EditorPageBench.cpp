@@ -441,6 +441,7 @@ QString WindowDrawn(const QString& d) {
   return QStringLiteral(
              "(function (d) { if (!d || !d.body) { return false; } var h = d.defaultView.innerHeight;"
              " var i = d.images; for (var k = 0; k < i.length; k++) { var r = i[k].getBoundingClientRect();"
+             " if (i[k].hasAttribute('data-held')) { continue; }"
              " if (r.bottom > 0 && r.top < h && (!i[k].getAttribute('src') || !i[k].complete ||"
              " !i[k].naturalWidth || /ls-held/.test(i[k].className))) { return false; } } return true; })(%1)")
       .arg(d);
@@ -458,19 +459,27 @@ QString OnScreen(const QString& d) {
 }
 
 // The files the canvas shows its photos from, in the page's order, in the
-// layout folder: each photo's scaled copy where the canvas shows one, else
-// its own file (a photo held outside the window, which a bare view loads
-// but does not draw either). A bare view given them decodes what the
-// canvas decodes, not the camera's full-size originals.
+// layout folder: each photo's scaled copy where the canvas shows one, its
+// own file where it shows that, "" for one held far from the window, which
+// the canvas has not loaded. A bare view given them loads and decodes what
+// the canvas does, not the camera's full-size originals.
 QStringList ShownFiles(const EditorHarness& h, const QStringList& originals) {
   const QStringList shown =
       h.js(QStringLiteral("Array.prototype.map.call(%1.images, function (i) { return i.getAttribute('src') || ''; })")
                .arg(kCanvas))
           .toStringList();
   QStringList files;
-  for (int k = 0; k < originals.size(); ++k)
-    files << (k < shown.size() && shown[k].startsWith(QLatin1String("scaled/")) ? shown[k] : originals[k]);
+  for (int k = 0; k < originals.size(); ++k) files << (k < shown.size() ? shown[k] : originals[k]);
   return files;
+}
+
+// A bare view's picture of address src in the layout folder, as wide as its
+// box; for "" a box of the height the canvas gives a held picture, with
+// nothing to load (marked data-held: the window's drawing does not wait
+// for it).
+QString BarePicture(const QString& src, const QString& style) {
+  return src.isEmpty() ? QStringLiteral("<img data-held style=\"%1;min-height:150px\">").arg(style)
+                       : QStringLiteral("<img src=\"layout/%1\" style=\"%2\">").arg(src, style);
 }
 
 // The views of a pair: the program's size for the density (1400 x 900 at
@@ -592,9 +601,8 @@ void BM_PhotosOpen(benchmark::State& state) {
   const auto bareOf = [](const QStringList& files) {
     QString bare = QStringLiteral("<html><body>");
     for (const QString& src : files)
-      bare += QStringLiteral("<div style=\"width:50%;margin-left:50%\"><p>Photo</p><img src=\"layout/%1\" "
-                             "style=\"width:100%\"></div>")
-                  .arg(src);
+      bare += QStringLiteral("<div style=\"width:50%;margin-left:50%\"><p>Photo</p>%1</div>")
+                  .arg(BarePicture(src, QStringLiteral("width:100%")));
     bare.replace(QStringLiteral("layout/data:"), QStringLiteral("data:"));
     return bare + QStringLiteral("</body></html>");
   };
@@ -743,13 +751,14 @@ QString SeventeenPrelude() {
 // files: the 17 photos' addresses in the layout folder; their own files
 // when none are given.
 QString SeventeenBare(const QStringList& files = QStringList()) {
+  QStringList pictures;
+  for (const QString& src : files.isEmpty() ? PhotoSources(false) : files)
+    pictures << BarePicture(src, QStringLiteral("width:100%;display:block"));
   return QStringLiteral("<html><body style=\"margin:0\">") +
-         SeventeenPhotos(files.isEmpty() ? PhotoSources(false) : files,
-                         QStringLiteral("<div style=\"display:flex\">%1</div>"),
+         SeventeenPhotos(pictures, QStringLiteral("<div style=\"display:flex\">%1</div>"),
                          QStringLiteral("<div style=\"width:33.33%\">%1</div>"),
                          QStringLiteral("<div style=\"display:flex\">%1</div>"),
-                         QStringLiteral("<div style=\"width:50%\">%1</div>"),
-                         QStringLiteral("<img src=\"layout/%1\" style=\"width:100%;display:block\">")) +
+                         QStringLiteral("<div style=\"width:50%\">%1</div>"), QStringLiteral("%1")) +
          QStringLiteral("</body></html>");
 }
 
