@@ -387,7 +387,7 @@ void BM_OlderOpenAgainstOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_OlderOpenAgainstOpen)->Args({50, 10})->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// 21 pairs in one run, the order alternating; the median of the pair ratios.
+// 21 iterations in one run, the three runs in turns first; the median of the pair ratios.
 void BM_AddPhotoAgainstCopy(benchmark::State& state) {
   state.SetLabel("storing a chosen photo (10113, from its params text; the page's handing over of the base64 is "
                  "on neither side) vs cp of its file, 21 pairs in turns");
