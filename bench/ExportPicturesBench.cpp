@@ -3,13 +3,17 @@
 // working folder named by their contents), into a folder that already holds
 // the previous export, through the real project and file-system receivers
 // in a private working folder, paired in each iteration with its anchor on
-// the same files, the order of the two alternating:
+// the same files, the order of the sides in turns:
 //   ExportAgainstCopy/N   10108 export  vs  "cp -r -T" of the export's
 //                         staging folder onto a folder of the same files
 // The export must grow linearly with the pictures: its time per picture,
 // and its ratio to the anchor, about equal at 250 and 4,000. Counters:
 // ours_ms and tool_ms (medians), ours_us_per_picture, "ratio" (the median
-// of the pair ratios ours / tool) and load (the one-minute load average).
+// of the pair ratios ours / tool) with its quartiles ratio_q1 and ratio_q3,
+// and load (the one-minute load average). The tool pays for its process
+// start, which the export does not: each iteration also times an empty run
+// of it (cp -r -T of a folder of one empty file), reported as tool_start_ms
+// and taken off the tool's time in ratio_less_start.
 // The tool is started without a shell (posix_spawn). The folders are made in
 // TMPDIR (else /tmp). Not run in CI.
 #include "BenchFigures.h"
@@ -115,29 +119,35 @@ void ExportAgainstCopy(benchmark::State& state) {
   const auto tool = [&] { return Run({"/bin/cp", "-r", "-T", staging, root + "/copy"}); };
   // Both targets hold the files before the first timed pair, as after any
   // earlier export.
+  const std::string empty = root + "/empty";
+  pagestest::PutFile(empty + "/empty", "");
+  const auto emptyRun = [&] { return Run({"/bin/cp", "-r", "-T", empty, root + "/empty-copy"}); };
   bool ok = ours() && tool();
-  std::vector<double> oursTimes, toolTimes, ratios;
-  bool oursFirst = true;
+  std::vector<double> oursTimes, toolTimes, startTimes, ratios, lessStart;
   for (auto _ : state) {
-    double o = 0, t = 0;
-    if (oursFirst) {
-      o = Seconds(ours, ok);
-      t = Seconds(tool, ok);
-    } else {
-      t = Seconds(tool, ok);
-      o = Seconds(ours, ok);
+    double o = 0, t = 0, e = 0;
+    // Three orders in turn: each side now first, now last.
+    switch (oursTimes.size() % 3) {
+      case 0: o = Seconds(ours, ok); t = Seconds(tool, ok); e = Seconds(emptyRun, ok); break;
+      case 1: t = Seconds(tool, ok); e = Seconds(emptyRun, ok); o = Seconds(ours, ok); break;
+      default: e = Seconds(emptyRun, ok); o = Seconds(ours, ok); t = Seconds(tool, ok); break;
     }
-    oursFirst = !oursFirst;
     state.SetIterationTime(o);
     oursTimes.push_back(o);
     toolTimes.push_back(t);
+    startTimes.push_back(e);
     ratios.push_back(o / t);
+    if (t > e) lessStart.push_back(o / (t - e));
   }
   if (!ok) state.SkipWithError("the export or the copy failed");
   state.counters["ours_ms"] = Median(oursTimes) * 1000;
   state.counters["tool_ms"] = Median(toolTimes) * 1000;
   state.counters["ours_us_per_picture"] = Median(oursTimes) * 1e6 / pictures;
   state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_q1"] = Quantile(ratios, 0.25);
+  state.counters["ratio_q3"] = Quantile(ratios, 0.75);
+  state.counters["tool_start_ms"] = Median(startTimes) * 1000;
+  state.counters["ratio_less_start"] = Median(lessStart);
   state.counters["load"] = LoadAverage();
   boost::filesystem::remove_all(root);
 }

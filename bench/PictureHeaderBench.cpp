@@ -152,6 +152,8 @@ void BM_GifBlocksAgainstMemchr(benchmark::State& state) {
   state.counters["ours_ms"] = Median(ours) * 1000;
   state.counters["memchr_ms"] = Median(anchor) * 1000;
   state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_q1"] = Quantile(ratios, 0.25);
+  state.counters["ratio_q3"] = Quantile(ratios, 0.75);
   state.counters["load_before"] = load;
   state.counters["load_after"] = LoadAverage();
 }

@@ -23,10 +23,20 @@
 // form, whose pages hold the photos inline as data: addresses (each open
 // takes them out). The tools are started without a shell (posix_spawn). The
 // bus is the program's at its default log level: no dispatch is traced.
+// A tool pays for its own process start, which the program does not: each
+// iteration also times an empty run of the same tool (zip of one empty
+// file, unzip of an archive of one empty file, cp of an empty file), in
+// turns with the other two, and the rows report it beside the ratio.
+// What the sides do not share: the open keeps project.json in memory where
+// unzip writes it to a file (project_json_kB); storing a photo starts from
+// the params text the bridge hands the receiver, so the page's handing of
+// the photo's base64 to the program is on neither side.
 // Counters: ours_ms and tool_ms (medians of each side), "ratio" (the median
-// of the iterations' ratios ours / tool), "load" (the load average at the
-// end); project_json_kB is the staged text. Each case's label says what it
-// pairs.
+// of the iterations' ratios ours / tool) with its quartiles ratio_q1 and
+// ratio_q3, tool_start_ms (the median empty run) and ratio_less_start (the
+// median of ours / (tool - its empty run) over the iterations), "load" (the
+// load average at the end); project_json_kB is the staged text. Each case's
+// label says what it pairs.
 // Not run in CI.
 #include "BenchFigures.h"
 #include "BenchReceivers.h"
@@ -177,34 +187,101 @@ bool BusAsTheProgramHasIt(benchmark::State& state, const Setup& s) {
 }
 
 // Runs ours and the anchor once each per iteration, in turns first (so
-// neither always finds the other's memory or caches), each returning the
-// seconds of its timed part; reports the medians of both sides and of the
-// pairs' ratios, and the load.
-void Paired(benchmark::State& state, const std::function<double()>& ours, const std::function<double()>& tool) {
-  std::vector<double> oursTimes, toolTimes, ratios;
-  bool oursFirst = true;
+// neither always finds the other's memory or caches), and the tool's empty
+// run between or around them, each returning the seconds of its timed
+// part; reports the medians of each side, of the pairs' ratios (with their
+// quartiles) and of the ratios with the tool's start taken off, and the load.
+void Paired(benchmark::State& state, const std::function<double()>& ours, const std::function<double()>& tool,
+            const std::function<double()>& toolStart) {
+  std::vector<double> oursTimes, toolTimes, startTimes, ratios, lessStart;
   for (auto _ : state) {
-    double o = 0, t = 0;
-    if (oursFirst) {
-      o = ours();
-      t = tool();
-    } else {
-      t = tool();
-      o = ours();
+    double o = 0, t = 0, e = 0;
+    // Three orders in turn: each side now first, now last.
+    switch (oursTimes.size() % 3) {
+      case 0: o = ours(); t = tool(); e = toolStart(); break;
+      case 1: t = tool(); e = toolStart(); o = ours(); break;
+      default: e = toolStart(); o = ours(); t = tool(); break;
     }
-    oursFirst = !oursFirst;
     state.SetIterationTime(o);
     oursTimes.push_back(o);
     toolTimes.push_back(t);
+    startTimes.push_back(e);
     ratios.push_back(o / t);
+    if (t > e) lessStart.push_back(o / (t - e));
   }
   state.counters["ours_ms"] = Median(oursTimes) * 1000;
   state.counters["tool_ms"] = Median(toolTimes) * 1000;
+  state.counters["tool_start_ms"] = Median(startTimes) * 1000;
   state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_q1"] = Quantile(ratios, 0.25);
+  state.counters["ratio_q3"] = Quantile(ratios, 0.75);
+  state.counters["ratio_less_start"] = Median(lessStart);
   state.counters["load"] = LoadAverage();
   boost::system::error_code ec;
   state.counters["project_json_kB"] =
       static_cast<double>(fs::file_size(platform::CompressFolder() + "/project.json", ec)) / 1024;
+}
+
+// The same pair for two sides that are both the program's: no tool start.
+void PairedOpens(benchmark::State& state, const std::function<double()>& ours, const std::function<double()>& other) {
+  std::vector<double> oursTimes, otherTimes, ratios;
+  for (auto _ : state) {
+    const bool oursFirst = oursTimes.size() % 2 == 0;
+    const double first = oursFirst ? ours() : other();
+    const double second = oursFirst ? other() : ours();
+    const double o = oursFirst ? first : second;
+    const double t = oursFirst ? second : first;
+    state.SetIterationTime(o);
+    oursTimes.push_back(o);
+    otherTimes.push_back(t);
+    ratios.push_back(o / t);
+  }
+  state.counters["ours_ms"] = Median(oursTimes) * 1000;
+  state.counters["tool_ms"] = Median(otherTimes) * 1000;
+  state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_q1"] = Quantile(ratios, 0.25);
+  state.counters["ratio_q3"] = Quantile(ratios, 0.75);
+  state.counters["load"] = LoadAverage();
+}
+
+// A folder holding one empty file, and an archive of it: what the tools'
+// empty runs work on.
+std::string EmptyFolder() {
+  const std::string folder = Documents() + "/empty";
+  fs::create_directories(folder);
+  std::ofstream(folder + "/empty");
+  return folder;
+}
+std::string EmptyArchive() {
+  const std::string archive = Documents() + "/empty.zip";
+  if (!fs::exists(archive)) Run({"/usr/bin/zip", "-q", "-r", archive, "."}, EmptyFolder());
+  return archive;
+}
+
+// The tools' empty runs, timed.
+double EmptyZip(benchmark::State& state) {
+  const std::string archive = Documents() + "/empty-run.zip";
+  fs::remove(archive);
+  return Seconds([&] {
+    if (!Run({"/usr/bin/zip", "-q", "-r", archive, "."}, EmptyFolder())) state.SkipWithError("zip failed");
+  });
+}
+double EmptyUnzip(benchmark::State& state) {
+  const std::string archive = EmptyArchive();
+  const std::string folder = Documents() + "/empty-unzip";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return Seconds([&] {
+    if (!Run({"/usr/bin/unzip", "-q", "-o", archive, "-d", folder}, folder)) state.SkipWithError("unzip failed");
+  });
+}
+double EmptyCopy(benchmark::State& state) {
+  const std::string source = EmptyFolder() + "/empty";
+  const std::string copy = Documents() + "/empty-copy";
+  fs::remove(copy);
+  return Seconds([&] {
+    if (!Run({"/bin/cp", source, copy}, Documents())) state.SkipWithError("cp failed");
+  });
 }
 
 // The save to ourFile paired with "zip -q -r" of folder into toolFile.
@@ -222,7 +299,8 @@ void SaveAgainstZip(benchmark::State& state, Setup& s, const std::string& ourFil
         return Seconds([&] {
           if (!Run({"/usr/bin/zip", "-q", "-r", toolFile, "."}, folder)) state.SkipWithError("zip failed");
         });
-      });
+      },
+      [&] { return EmptyZip(state); });
 }
 
 void BM_SaveAgainstZip(benchmark::State& state) {
@@ -241,8 +319,10 @@ BENCHMARK(BM_SaveAgainstZip)
 
 void OpenAgainstUnzip(benchmark::State& state, bool layout) {
   if (!HaveTools()) return state.SkipWithError("unzip not installed");
-  state.SetLabel(layout ? "open (10107) and page files (11112) vs unzip -q -o of the archive, each iteration"
-                        : "open (10107) vs unzip -q -o of the archive, each iteration");
+  state.SetLabel(layout ? "open (10107) and page files (11112) vs unzip -q -o of the archive, each iteration; "
+                          "the open keeps project.json in memory, unzip writes it"
+                        : "open (10107) vs unzip -q -o of the archive, each iteration; the open keeps project.json in "
+                          "memory, unzip writes it");
   Setup s(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), state.range(2) != 0);
   if (!BusAsTheProgramHasIt(state, s)) return;
   const std::string file = Documents() + "/bench.wvxp";
@@ -268,7 +348,8 @@ void OpenAgainstUnzip(benchmark::State& state, bool layout) {
           if (!Run({"/usr/bin/unzip", "-q", "-o", file, "-d", toolFolder}, toolFolder))
             state.SkipWithError("unzip failed");
         });
-      });
+      },
+      [&] { return EmptyUnzip(state); });
 }
 
 void BM_OpenAgainstUnzip(benchmark::State& state) { OpenAgainstUnzip(state, false); }
@@ -309,14 +390,15 @@ void BM_OlderOpenAgainstOpen(benchmark::State& state) {
       if (!s.Call(project::kOpenProjectData, file)) state.SkipWithError("open failed");
     });
   };
-  Paired(
+  PairedOpens(
       state, [&] { return open(older); }, [&] { return open(today); });
 }
 BENCHMARK(BM_OlderOpenAgainstOpen)->Args({50, 10})->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// 21 pairs in one run, the order alternating; the median of the pair ratios.
+// 21 iterations in one run, the three runs in turns first; the median of the pair ratios.
 void BM_AddPhotoAgainstCopy(benchmark::State& state) {
-  state.SetLabel("storing a chosen photo (10113, its base64) vs cp of its file, 21 pairs alternating");
+  state.SetLabel("storing a chosen photo (10113, from its params text; the page's handing over of the base64 is "
+                 "on neither side) vs cp of its file, 21 pairs in turns");
   Setup s(1);
   if (!BusAsTheProgramHasIt(state, s)) return;
   const std::string& photo = Photos()[kPhotos];
@@ -343,7 +425,8 @@ void BM_AddPhotoAgainstCopy(benchmark::State& state) {
         return Seconds([&] {
           if (!Run({"/bin/cp", source, copy}, Documents())) state.SkipWithError("cp failed");
         });
-      });
+      },
+      [&] { return EmptyCopy(state); });
 }
 BENCHMARK(BM_AddPhotoAgainstCopy)->Iterations(21)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -22,7 +22,9 @@
 //    Medians of engine_ms and curl_ms, and of the pairs' ratio.
 //  - Upload100MB: one 100 MB FTP upload through ftpWorkerCmdPut (target
 //    check, temporary name, rename) and through "curl -T"; "ratio" is the
-//    median of the pairs' engine throughput over curl's.
+//    median of the pairs' engine throughput over curl's. curl's process
+//    start and login, which the engine's job does not pay, are timed by an
+//    upload of an empty file after curl's in each pair (curl_start_ms).
 // The HTTP sink is in this file: it answers every request in one send, so
 // neither side waits out a delayed acknowledgement (a reply written as
 // headers, then body, costs about 40 ms on loopback).
@@ -45,6 +47,7 @@
 #include <cerrno>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -335,6 +338,8 @@ void ReportRates(benchmark::State& state, const std::vector<double>& engine, con
   state.counters["engine_MBps"] = 100.0 / Median(engine);
   state.counters["curl_MBps"] = 100.0 / Median(curl);
   state.counters["ratio"] = MedianRatio(curl, engine);
+  state.counters["ratio_q1"] = Quantile(PairRatios(curl, engine), 0.25);
+  state.counters["ratio_q3"] = Quantile(PairRatios(curl, engine), 0.75);
   state.counters["load_before"] = loadBefore;
   state.counters["load_after"] = LoadAverage();
 }
@@ -516,6 +521,8 @@ void BM_StopDuring100MB(benchmark::State& state) {
   state.counters["engine_ms"] = Median(engineMs);
   state.counters["curl_ms"] = Median(curlMs);
   state.counters["ratio"] = MedianRatio(engineMs, curlMs);
+  state.counters["ratio_q1"] = Quantile(PairRatios(engineMs, curlMs), 0.25);
+  state.counters["ratio_q3"] = Quantile(PairRatios(engineMs, curlMs), 0.75);
   state.counters["load_before"] = loadBefore;
   state.counters["load_after"] = LoadAverage();
 }
@@ -537,7 +544,11 @@ void BM_Upload100MB(benchmark::State& state) {
     return;
   }
   std::string local = MakeSource(dir);
-  std::vector<double> engineSeconds, curlSeconds;
+  // curl pays for its process start, which the engine does not: each pair
+  // also times curl's upload of an empty file, reported beside the ratio.
+  const std::string empty = dir + "/empty.bin";
+  std::ofstream(empty).close();
+  std::vector<double> engineSeconds, curlSeconds, emptySeconds;
   size_t pair = 0;
   for (auto _ : state) {
     bool engineOk = true;
@@ -565,12 +576,20 @@ void BM_Upload100MB(benchmark::State& state) {
       curlSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
       return rc == 0;
     };
-    if (!RunPairInTurn(pair++, engineUpload, curlUpload)) {
+    auto curlEmpty = [&] {
+      const auto start = std::chrono::steady_clock::now();
+      const int rc = testservers::RunProgram(
+          {"/usr/bin/curl", "-s", "--ftp-pasv", "-T", empty, server.UrlWithLogin() + "empty.bin"}, 120000);
+      emptySeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      return rc == 0;
+    };
+    if (!RunPairInTurn(pair++, engineUpload, [&] { return curlUpload() && curlEmpty(); })) {
       state.SkipWithError(engineOk ? "curl upload failed" : "engine upload failed");
       return;
     }
   }
   ReportRates(state, engineSeconds, curlSeconds, loadBefore);
+  state.counters["curl_start_ms"] = Median(emptySeconds) * 1000;
 }
 BENCHMARK(BM_Upload100MB)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScreen>
@@ -77,10 +78,74 @@ class AtNextPaint : public QObject {
 };
 
 // Ends the process with code once the view's next paint has been delivered.
-// Both sides of the cold-start pair end this way at their 14105.
 class EndAtNextPaint : public AtNextPaint {
  public:
   EndAtNextPaint(QWidget* view, int code) : AtNextPaint(view, [code] { _exit(code); }) {}
+};
+
+// True when the editor's canvas in view shows its page: the pixels of the
+// page's first heading or paragraph are painted. The canvas's style sheets
+// can have loaded while the web fonts they name have not; until those come
+// the engine lays the text out but paints none of it.
+inline bool CanvasPageDrawn(QWebView* view) {
+  const QVariantList box =
+      view->page()
+          ->mainFrame()
+          ->evaluateJavaScript(QStringLiteral(
+              "(function () { var f = window.LoomsteadEditor && LoomsteadEditor.canvas && LoomsteadEditor.canvas.frame();"
+              " var d = f && f.contentDocument; var t = d && d.querySelector('h1, h2, h3, p'); if (!t) { return null; }"
+              " var a = f.getBoundingClientRect(), r = t.getBoundingClientRect();"
+              " return [a.left + r.left, a.top + r.top, r.width, r.height]; })()"))
+          .toList();
+  if (box.size() != 4) return false;
+  const double zoom = view->zoomFactor();
+  const QRect area = QRect(qRound(box[0].toDouble() * zoom), qRound(box[1].toDouble() * zoom),
+                           qRound(box[2].toDouble() * zoom), qRound(box[3].toDouble() * zoom))
+                         .intersected(view->rect());
+  if (area.isEmpty()) return false;
+  const QImage shot = view->grab(area).toImage();
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x)
+      if (qGray(shot.pixel(x, y)) < 128) return true;
+  return false;
+}
+
+// Ends the process with code at the first paint, from the next one on, after
+// which the canvas shows its page (CanvasPageDrawn). Both sides of the
+// cold-start pair end this way at their 14105: the start is over when the
+// user sees the page.
+class EndWhenPageDrawn : public QObject {
+ public:
+  EndWhenPageDrawn(QWebView* view, int code) : QObject(view), m_view(view), m_code(code) {
+    view->installEventFilter(this);
+    view->update();
+    // A paint is asked for now and then too, in case the page's last
+    // change brings none.
+    m_nudge.setInterval(50);
+    QObject::connect(&m_nudge, &QTimer::timeout, view, [view] { view->update(); });
+    m_nudge.start();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !m_checking) {
+      m_checking = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            if (CanvasPageDrawn(m_view)) _exit(m_code);
+            m_checking = false;
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  QWebView* m_view;
+  int m_code;
+  bool m_checking = false;
+  QTimer m_nudge;
 };
 
 // Runs the event loop for at most limitMs; 3: no sign came.
@@ -115,9 +180,9 @@ inline QString JsString(const QString& text) {
   return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
-// The page's console line at the fake program's 14105 ends the process
-// after the next paint of the view: 0 when the editor has started and shows
-// its current page, 4 when not.
+// The page's console line at the fake program's 14105 ends the process: 0
+// at the first paint after it that shows the canvas's page, when the editor
+// has started and shows its current page; 4 after the next paint when not.
 class SignPage : public QWebPage {
  public:
   SignPage(QWebView* view, const double* standInMs) : QWebPage(view), m_view(view), m_standInMs(standInMs) {}
@@ -127,7 +192,10 @@ class SignPage : public QWebPage {
     const bool started = message == QLatin1String("ls-start-sign:started");
     if (!started && message != QLatin1String("ls-start-sign:failed")) return;
     Report(m_view, QStringLiteral("standin_ms=%1").arg(*m_standInMs, 0, 'f', 2));
-    new EndAtNextPaint(m_view, started ? 0 : 4);
+    if (started)
+      new EndWhenPageDrawn(m_view, 0);
+    else
+      new EndAtNextPaint(m_view, 4);
   }
 
  private:

@@ -14,12 +14,28 @@ inline double Median(std::vector<double> v) {
   return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
 }
 
-// The median of the pairs' ratios num[i] / den[i].
-inline double MedianRatio(const std::vector<double>& num, const std::vector<double>& den) {
+// The value a share q (0 to 1) of v lies at or below, between the two
+// nearest runs: the quartiles (0.25, 0.75) give the spread of a row's pairs.
+inline double Quantile(std::vector<double> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const double at = q * static_cast<double>(v.size() - 1);
+  const size_t below = static_cast<size_t>(at);
+  const size_t above = std::min(below + 1, v.size() - 1);
+  return v[below] + (v[above] - v[below]) * (at - static_cast<double>(below));
+}
+
+// The pairs' ratios num[i] / den[i].
+inline std::vector<double> PairRatios(const std::vector<double>& num, const std::vector<double>& den) {
   std::vector<double> ratios;
   for (size_t i = 0; i < num.size() && i < den.size(); ++i)
     if (den[i] > 0) ratios.push_back(num[i] / den[i]);
-  return Median(ratios);
+  return ratios;
+}
+
+// The median of the pairs' ratios num[i] / den[i].
+inline double MedianRatio(const std::vector<double>& num, const std::vector<double>& den) {
+  return Median(PairRatios(num, den));
 }
 
 // The one-minute load average, or -1 where the system does not tell it.

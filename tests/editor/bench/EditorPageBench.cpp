@@ -10,9 +10,17 @@
 //   BM_IdleReply/C/N        the reply after the page sat idle for a second
 //                           (C: 0 14201, 1 14225 modular), N pages
 //   These three time 15 replies each, from the program's side of the
-//   bridge, and report their median (median_ms) beside the mean, and the
-//   process's minor page faults per reply (minor_faults): memory the reply
-//   touches that the process did not hold yet.
+//   bridge (the envelope held in UTF-8, the page's receiver, the reply
+//   taken back in UTF-8: the program's own PageMessage), and report their
+//   median (median_ms) beside the mean, and the process's minor page
+//   faults per reply (minor_faults): memory the reply touches that the
+//   process did not hold yet. They leave out the program's receivers on
+//   either side of the reply (the project receiver writing the model it
+//   sends and reading the page's answer); the page's calls into the fake
+//   program during a reply are timed and taken off (standin_ms,
+//   standin_calls per reply). The envelope is written once, before the
+//   replies, so the fake program's own copying of the model is not timed;
+//   for the 14201 the fake program's copy of the model is dropped then.
 //   BM_NineQueries          the state queries of one shortcut
 //   BM_SpanChange           a span change and its undo on a page of 500 elements
 //   BM_DragStep             one mouse move of a drag over that page
@@ -21,8 +29,11 @@
 //                           of 20 photos (4000 x 3000 JPEGs of about 3.3 MB,
 //                           the canvas showing the program's scaled copies),
 //                           paired in each iteration with a bare view
-//                           showing the same 20 files until every photo in
-//                           its window is drawn and it is painted; each
+//                           showing the files the canvas showed (its
+//                           scaled copies where it has them) until every
+//                           photo in its window is drawn and it is painted
+//                           (the canvas's side makes the copies, the bare
+//                           side finds them made); each
 //                           side's time starts once its view is made and
 //                           shown, the sides in turns first (medians of
 //                           ours_ms, bare_ms and the pairs' ratio; the
@@ -48,17 +59,22 @@
 //                           before. Paired in each iteration, in turns
 //                           first, with a bare view of the canvas's size,
 //                           made and shown, then timed from its load of the
-//                           same 17 files in the same columns until every
-//                           photo in its window is drawn and it is painted
+//                           files the canvas showed (its scaled copies,
+//                           made before the bare side: S 0 times their
+//                           making on the canvas's side only) in the same
+//                           columns until every photo in its window is
+//                           drawn and it is painted
 //                           (medians of ours_ms, bare_ms and the pairs'
 //                           ratio; the longest the interface's thread went
 //                           without answering meanwhile, ours_stall_ms and
 //                           bare_stall_ms; the photos in each window)
 //   BM_PhotosScroll         a frame of a scroll through the 17-photo page,
 //                           every photo drawn before (a scroll step and the
-//                           whole paint of the canvas's window), against a
-//                           frame of the same scroll of a bare view of the
-//                           canvas's size showing the same files; steps of
+//                           whole paint of the canvas's window into the
+//                           window and out to the screen), against a frame
+//                           of the same scroll of a bare view of the
+//                           canvas's size showing the files the canvas
+//                           shows (its scaled copies); steps of
 //                           120 px down and up within the room both pages
 //                           have, each checked to move both pages (steps);
 //                           medians of 48 frames a side per iteration, the
@@ -69,6 +85,11 @@
 //                           20-photo page open and every photo drawn: S 0
 //                           the editor with the program's copies, S 1 a
 //                           bare view of the same files (one process each)
+//   "Painted" is a paint of the view into its window's buffer, flushed to
+//   the screen, done before the time is taken (a frame that was not
+//   painted fails the row). The page's side of the photo rows runs the
+//   program's own 14107 receiver (PhotoCopies) and its network access for
+//   the canvas; its other messages go to the fake program.
 //   The photo rows take the density from QT_FONT_DPI (the views are the
 //   program's 1400 x 900 at 96 DPI, scaled, with its zoom); run them with
 //   bench/photo-rows.sh, which runs each under Xvfb on a screen of the
@@ -207,23 +228,40 @@ std::string MergeEnvelope(const EditorHarness& h) {
                          "FakeProgram.envelope(14201, FakeProgram.writeJson(FakeProgram.model), true)")));
 }
 
-// One reply to envelope; its milliseconds (the iteration's time) and the
-// minor faults it took go into the lists.
+// The page's calls into the fake program during the replies: their time
+// is taken off each reply's (the program answers such calls with its own
+// receivers, which these rows leave out), and both are reported.
+struct StandIn {
+  std::vector<double> ms;
+  long calls = 0;
+};
+
+// One reply to envelope; its milliseconds (the iteration's time, less the
+// fake program's) and the minor faults it took go into the lists.
 void TimeOne(benchmark::State& state, const Started& s, const std::string& envelope, std::vector<double>& ms,
-             long& faults) {
+             long& faults, StandIn& standIn) {
   const long before = MinorFaults();
+  const double standInBefore = s.h.standInMs();
+  const long callsBefore = s.h.standInCalls();
   QElapsedTimer t;
   t.start();
   benchmark::DoNotOptimize(s.h.sendUtf8ToPage(envelope).size());
-  const double taken = t.nsecsElapsed() / 1e6;
+  const double standInTaken = s.h.standInMs() - standInBefore;
+  const double taken = t.nsecsElapsed() / 1e6 - standInTaken;
   faults += MinorFaults() - before;
+  standIn.ms.push_back(standInTaken);
+  standIn.calls += s.h.standInCalls() - callsBefore;
   ms.push_back(taken);
   state.SetIterationTime(taken / 1000);
 }
 
-// The median reply beside the mean, and the faults per reply.
-void ReportReplies(benchmark::State& state, const std::vector<double>& ms, long faults) {
+// The median reply beside the mean, the faults per reply, and the fake
+// program's share taken off.
+void ReportReplies(benchmark::State& state, const std::vector<double>& ms, long faults, const StandIn& standIn) {
   state.counters["median_ms"] = Median(ms);
+  state.counters["standin_ms"] = Median(standIn.ms);
+  state.counters["standin_calls"] =
+      benchmark::Counter(static_cast<double>(standIn.calls), benchmark::Counter::kAvgIterations);
   ReportFaults(state, faults);
 }
 
@@ -235,8 +273,9 @@ void TimeReplies(benchmark::State& state, const Started& s, const std::string& e
   for (int i = 0; i < kUntimedReplies; ++i) s.h.sendUtf8ToPage(envelope);
   std::vector<double> ms;
   long faults = 0;
-  for (auto _ : state) TimeOne(state, s, envelope, ms, faults);
-  ReportReplies(state, ms, faults);
+  StandIn standIn;
+  for (auto _ : state) TimeOne(state, s, envelope, ms, faults, standIn);
+  ReportReplies(state, ms, faults, standIn);
 }
 
 void BM_ExportPages(benchmark::State& state) {
@@ -255,9 +294,18 @@ BENCHMARK(BM_ExportPages)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// The fake program's own copy of the model and its records of the start's
+// messages, dropped once the 14201 envelope is made: the program holds its
+// model outside the page, so the page's script heap holds only the page's
+// own during a reply. The page calls nothing of the fake program in a
+// 14201 (standin_calls).
+void DropStandInModel(const Started& s) { s.h.js(QStringLiteral("FakeProgram.model = null; FakeProgram.resetRecords();")); }
+
 void BM_MergeReply(benchmark::State& state) {
   Started s(Prelude(static_cast<int>(state.range(0)), false));
-  TimeReplies(state, s, MergeEnvelope(s.h));
+  const std::string envelope = MergeEnvelope(s.h);
+  DropStandInModel(s);
+  TimeReplies(state, s, envelope);
 }
 BENCHMARK(BM_MergeReply)
     ->Arg(50)
@@ -281,13 +329,15 @@ void BM_IdleReply(benchmark::State& state) {
     return;
   }
   const std::string envelope = state.range(0) ? ExportEnvelope(s.h, false) : MergeEnvelope(s.h);
+  if (!state.range(0)) DropStandInModel(s);
   std::vector<double> ms;
   long faults = 0;
+  StandIn standIn;
   for (auto _ : state) {
     Idle(1000);
-    TimeOne(state, s, envelope, ms, faults);
+    TimeOne(state, s, envelope, ms, faults, standIn);
   }
-  ReportReplies(state, ms, faults);
+  ReportReplies(state, ms, faults, standIn);
 }
 BENCHMARK(BM_IdleReply)
     ->Args({0, 50})
@@ -391,6 +441,7 @@ QString WindowDrawn(const QString& d) {
   return QStringLiteral(
              "(function (d) { if (!d || !d.body) { return false; } var h = d.defaultView.innerHeight;"
              " var i = d.images; for (var k = 0; k < i.length; k++) { var r = i[k].getBoundingClientRect();"
+             " if (i[k].hasAttribute('data-held')) { continue; }"
              " if (r.bottom > 0 && r.top < h && (!i[k].getAttribute('src') || !i[k].complete ||"
              " !i[k].naturalWidth || /ls-held/.test(i[k].className))) { return false; } } return true; })(%1)")
       .arg(d);
@@ -407,6 +458,30 @@ QString OnScreen(const QString& d) {
       .arg(d);
 }
 
+// The files the canvas shows its photos from, in the page's order, in the
+// layout folder: each photo's scaled copy where the canvas shows one, its
+// own file where it shows that, "" for one held far from the window, which
+// the canvas has not loaded. A bare view given them loads and decodes what
+// the canvas does, not the camera's full-size originals.
+QStringList ShownFiles(const EditorHarness& h, const QStringList& originals) {
+  const QStringList shown =
+      h.js(QStringLiteral("Array.prototype.map.call(%1.images, function (i) { return i.getAttribute('src') || ''; })")
+               .arg(kCanvas))
+          .toStringList();
+  QStringList files;
+  for (int k = 0; k < originals.size(); ++k) files << (k < shown.size() ? shown[k] : originals[k]);
+  return files;
+}
+
+// A bare view's picture of address src in the layout folder, as wide as its
+// box; for "" a box of the height the canvas gives a held picture, with
+// nothing to load (marked data-held: the window's drawing does not wait
+// for it).
+QString BarePicture(const QString& src, const QString& style) {
+  return src.isEmpty() ? QStringLiteral("<img data-held style=\"%1;min-height:150px\">").arg(style)
+                       : QStringLiteral("<img src=\"layout/%1\" style=\"%2\">").arg(src, style);
+}
+
 // The views of a pair: the program's size for the density (1400 x 900 at
 // 96 DPI), at most the screen's, the program's zoom; shown, so that the engine paints (and
 // decodes) as the photos come in.
@@ -421,10 +496,33 @@ void Show(QWebView* view, const QSize& size) {
   view->setZoomFactor(Density());
   view->show();
 }
-// One full paint of a view, as an expose or a scroll pays it.
-void Paint(QWebView* view) {
-  QImage shot(view->size(), QImage::Format_ARGB32);
-  view->render(&shot);
+// Counts the paints a widget is given: a frame is counted only when the
+// view was painted, into its window's own buffer and out to the screen.
+class PaintCount : public QObject {
+ public:
+  explicit PaintCount(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+  int count() const { return m_count; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++m_count;
+    return false;
+  }
+
+ private:
+  int m_count = 0;
+};
+
+// One paint of area of a view (the whole view when none is given) as the
+// window system has it done after an expose or a scroll: into the window's
+// buffer and flushed to the screen, before it returns. False when the view
+// was not painted (its window not shown).
+bool Paint(QWebView* view, const QRect& area = QRect()) {
+  const PaintCount* paints = new PaintCount(view);
+  view->repaint(area.isValid() ? area : view->rect());
+  const bool painted = paints->count() > 0;
+  delete paints;
+  return painted;
 }
 
 // The figures of a pair's rows: medians of each side and of the pairs' ratios.
@@ -439,6 +537,8 @@ struct Pairs {
     state.counters[oursName] = Median(ours);
     state.counters[anchorName] = Median(anchor);
     state.counters["ratio"] = Median(ratios);
+    state.counters["ratio_q1"] = Quantile(ratios, 0.25);
+    state.counters["ratio_q3"] = Quantile(ratios, 0.75);
     state.counters["pairs"] = static_cast<double>(ratios.size());
   }
 };
@@ -492,16 +592,21 @@ struct BareSide {
 void BM_PhotosOpen(benchmark::State& state) {
   EditorApp();
   const int form = static_cast<int>(state.range(0));
-  state.SetLabel("index.html until the canvas's window is drawn and painted (the program's copies) vs a bare "
-                 "view of the same files until its window is drawn and painted; in turns first");
+  state.SetLabel("index.html until the canvas's window is drawn and painted (the program's copies, made "
+                 "meanwhile) vs a bare view of the files the canvas showed until its window is drawn and painted; "
+                 "in turns first");
   const QString prelude = PhotoPrelude(form);
-  QString bare = QStringLiteral("<html><body>");
-  for (const QString& src : form ? PhotoSources(form == 2) : QStringList())
-    bare += QStringLiteral("<div style=\"width:50%;margin-left:50%\"><p>Photo</p><img src=\"layout/%1\" "
-                           "style=\"width:100%\"></div>")
-                .arg(src);
-  bare.replace(QStringLiteral("layout/data:"), QStringLiteral("data:"));
-  bare += QStringLiteral("</body></html>");
+  // The bare view's document of files: the photos' own, or the files the
+  // canvas showed them from (its copies), once it has shown them.
+  const auto bareOf = [](const QStringList& files) {
+    QString bare = QStringLiteral("<html><body>");
+    for (const QString& src : files)
+      bare += QStringLiteral("<div style=\"width:50%;margin-left:50%\"><p>Photo</p>%1</div>")
+                  .arg(BarePicture(src, QStringLiteral("width:100%")));
+    bare.replace(QStringLiteral("layout/data:"), QStringLiteral("data:"));
+    return bare + QStringLiteral("</body></html>");
+  };
+  QStringList shownFiles = form ? PhotoSources(form == 2) : QStringList();
   Pairs time, peak;
   double onScreen = 0, bareOnScreen = 0, held = 0;
   for (auto _ : state) {
@@ -522,10 +627,11 @@ void BM_PhotosOpen(benchmark::State& state) {
       oursPeak = meter.addedMb();
       onScreen += h.js(OnScreen(kCanvas)).toDouble();
       held += h.js(kCanvas + QStringLiteral(".querySelectorAll('img.ls-held').length")).toDouble();
+      if (form == 1) shownFiles = ShownFiles(h, PhotoSources(false));
     };
     const bool oursFirst = time.ratios.size() % 2 == 0;
     if (oursFirst) runOurs();
-    const BareSide b(bare, WindowSize());
+    const BareSide b(bareOf(shownFiles), WindowSize());
     if (!oursFirst) runOurs();
     if (!b.ok) return state.SkipWithError("the bare view did not show the photos");
     time.add(ours, b.ms);
@@ -610,6 +716,8 @@ void BM_PhotoEdit(benchmark::State& state) {
   state.counters["ours_ms"] = Median(ours);
   state.counters["none_ms"] = Median(anchor);
   state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_q1"] = Quantile(ratios, 0.25);
+  state.counters["ratio_q3"] = Quantile(ratios, 0.75);
 }
 BENCHMARK(BM_PhotoEdit)->Args({0, 1})->Args({0, 2})->Args({1, 1})->Args({1, 2})->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -640,15 +748,20 @@ QString SeventeenPrelude() {
                         "Fx.page('Photos', %1)] }) });")
       .arg(JsString(page));
 }
-QString SeventeenBare() {
+// files: the 17 photos' addresses in the layout folder; their own files
+// when none are given.
+QString SeventeenBare(const QStringList& files = QStringList()) {
+  QStringList pictures;
+  for (const QString& src : files.isEmpty() ? PhotoSources(false) : files)
+    pictures << BarePicture(src, QStringLiteral("width:100%;display:block"));
   return QStringLiteral("<html><body style=\"margin:0\">") +
-         SeventeenPhotos(PhotoSources(false), QStringLiteral("<div style=\"display:flex\">%1</div>"),
+         SeventeenPhotos(pictures, QStringLiteral("<div style=\"display:flex\">%1</div>"),
                          QStringLiteral("<div style=\"width:33.33%\">%1</div>"),
                          QStringLiteral("<div style=\"display:flex\">%1</div>"),
-                         QStringLiteral("<div style=\"width:50%\">%1</div>"),
-                         QStringLiteral("<img src=\"layout/%1\" style=\"width:100%;display:block\">")) +
+                         QStringLiteral("<div style=\"width:50%\">%1</div>"), QStringLiteral("%1")) +
          QStringLiteral("</body></html>");
 }
+
 const QString kOnPhotos = QStringLiteral("LoomsteadEditor.state.currentName === 'Photos' && ") + WindowDrawn(kCanvas);
 
 // The editor started on the start page, the layout panel shown; window:
@@ -677,12 +790,15 @@ void BM_PhotosInWindow(benchmark::State& state) {
   EditorApp();
   const bool shownBefore = state.range(0) == 1;
   state.SetLabel(shownBefore ? "click to the 17-photo page shown before until its window is drawn and painted vs a "
-                               "bare view made, then loading the same files until its window is drawn and painted"
-                             : "click to the 17-photo page (copies made meanwhile) until its window is drawn and "
-                               "painted vs a bare view made, then loading the same files until the same");
-  const QString bare = SeventeenBare();
+                               "bare view made, then loading the files the canvas showed (its copies) until the same"
+                             : "click to the 17-photo page (copies made meanwhile, which the bare side does not) "
+                               "until its window is drawn and painted vs a bare view made, then loading the files the "
+                               "canvas showed (its copies) until the same");
   Pairs time, stall;
   double onScreen = 0, bareOnScreen = 0;
+  // The files the canvas showed last: the bare view's (the first pair runs
+  // the canvas first).
+  QStringList shownFiles;
   for (auto _ : state) {
     double ours = 0, oursStall = 0;
     QSize window;
@@ -711,12 +827,13 @@ void BM_PhotosInWindow(benchmark::State& state) {
       ours = t.nsecsElapsed() / 1e6;
       oursStall = meter.longestMs();
       onScreen += h.js(OnScreen(kCanvas)).toDouble();
+      shownFiles = ShownFiles(h, PhotoSources(false));
     };
     const bool oursFirst = time.ratios.size() % 2 == 0;
     if (oursFirst) runOurs();
     if (!ok) return;
     // The bare view of the canvas window's size: measured once that size is known.
-    const BareSide b(bare, window.isValid() ? window : WindowSize());
+    const BareSide b(SeventeenBare(shownFiles), window.isValid() ? window : WindowSize());
     if (!oursFirst) runOurs();
     if (!ok) return;
     if (!b.ok) return state.SkipWithError("the bare view did not show the photos");
@@ -746,7 +863,7 @@ QString AllDrawn(const QString& d) {
 // moved the page by the whole step.
 struct Frames {
   double medianMs = 0, stepMs = 0, paintMs = 0, onScreen = 0;
-  bool moved = true;
+  bool moved = true, painted = true;
 };
 
 constexpr int kScrollStep = 120;
@@ -755,23 +872,27 @@ constexpr int kScrollFrames = 48;
 // Scrolls a page down and up again, steps steps each way, until
 // kScrollFrames frames: scroll(dy) moves it and answers the distance it
 // moved, and each frame paints the area showing the photos (the canvas's
-// window; the bare view whole, which is as large). Every step stays inside
+// window; the bare view whole, which is as large) into the window and out
+// to the screen, as the window system paints a scrolled view. Every step stays inside
 // the page, so that each frame moves it and paints what came in.
 template <class Scroll, class Count>
 Frames ScrollFrames(QWebView* view, const QRect& area, int steps, Scroll scroll, Count onScreen) {
   Frames f;
   std::vector<double> frames, stepsMs, paintsMs;
   double shown = 0;
+  // The view on top of the other, so that the window system has it
+  // painted: a window the screen does not show gets no paint.
+  view->raise();
+  QElapsedTimer exposing;
+  exposing.start();
+  while (exposing.elapsed() < 30000 && !Paint(view)) QApplication::processEvents(QEventLoop::AllEvents, 20);
   for (int k = 0; k < kScrollFrames; ++k) {
     const int dy = (k / steps) % 2 == 0 ? kScrollStep : -kScrollStep;
     QElapsedTimer t;
     t.start();
     const int moved = scroll(dy);
     const double stepped = t.nsecsElapsed() / 1e6;
-    // Rendered, not repainted: a window the screen does not show (one
-    // view above the other) would not be painted at all.
-    QImage frame(area.size(), QImage::Format_ARGB32_Premultiplied);
-    view->render(&frame, QPoint(), QRegion(area));
+    f.painted = Paint(view, area) && f.painted;
     frames.push_back(t.nsecsElapsed() / 1e6);
     stepsMs.push_back(stepped);
     paintsMs.push_back(frames.back() - stepped);
@@ -820,7 +941,7 @@ void BM_PhotosScroll(benchmark::State& state) {
   EditorHarness b;
   Show(b.view(), window);
   const QString bareDoc = QStringLiteral("document");
-  if (!b.loadOnly(SeventeenBare(), nullptr) || !b.waitFor(AllDrawn(bareDoc), 120000))
+  if (!b.loadOnly(SeventeenBare(ShownFiles(h, PhotoSources(false))), nullptr) || !b.waitFor(AllDrawn(bareDoc), 120000))
     return state.SkipWithError("the bare view did not show the photos");
   Paint(h.view());
   Paint(b.view());
@@ -833,7 +954,7 @@ void BM_PhotosScroll(benchmark::State& state) {
   if (steps < 2) return state.SkipWithError("the pages are too short to scroll");
   Pairs frames, stepParts, paintParts;
   double onScreen = 0, bareOnScreen = 0;
-  bool moved = true;
+  bool moved = true, painted = true;
   for (auto _ : state) {
     auto ours = [&]() {
       return ScrollFrames(
@@ -858,7 +979,9 @@ void BM_PhotosScroll(benchmark::State& state) {
     onScreen += o.onScreen;
     bareOnScreen += a.onScreen;
     moved = moved && o.moved && a.moved;
+    painted = painted && o.painted && a.painted;
   }
+  if (!painted) return state.SkipWithError("a frame was not painted on the screen");
   // The same work on both sides: every step moved both pages.
   if (!moved) return state.SkipWithError("a step did not move both pages by the whole step");
   const double n = static_cast<double>(state.iterations());

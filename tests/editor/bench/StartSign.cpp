@@ -1,9 +1,10 @@
 // Linked into the program's own main() to make the cold-start benchmark's
 // program side: the program as a user starts it, ended when the editor has
 // shown its current page and stopped the spinner (14105 hides the waiting
-// label) and the web view has been painted once after it, as the editor
-// anchor ends (BareView.h): 0 when the editor started, 4 when the label went
-// without a started editor. Nothing else of the program changes.
+// label) and the web view has been painted with the canvas showing its
+// page, as the editor anchor ends (BareView.h): 0 when the editor started,
+// 4 when the label went without a started editor. Nothing else of the
+// program changes.
 #include "BareView.h"
 #include "SpinnerSign.h"
 
@@ -16,7 +17,10 @@ namespace {
     if (!view) _exit(4);
     QWidget* window = view->window();
     bareview::Report(view, QStringLiteral("window=%1x%2").arg(window->width()).arg(window->height()));
-    new bareview::EndAtNextPaint(view, started ? 0 : 4);
+    if (started)
+      new bareview::EndWhenPageDrawn(view, 0);
+    else
+      new bareview::EndAtNextPaint(view, 4);
   });
   return true;
 }();

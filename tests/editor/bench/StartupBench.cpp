@@ -6,12 +6,16 @@
 //                  single-instance application, the main window, a new
 //                  project), until the editor has shown its current page
 //                  and stopped the spinner (14105) and the web view has been
-//                  painted once after it; paired with bench/EditorAnchor, a
+//                  painted after it with the canvas showing its page (its
+//                  first heading's pixels painted: at 14105 the canvas's
+//                  web fonts can still be loading, and until they come the
+//                  engine paints no text); paired with bench/EditorAnchor, a
 //                  program linking Qt only that shows the installed editor
 //                  page with its scripts and the page tests' fake program in
 //                  place of the program (holding a new project and the
 //                  library's snippets, as the program hands them to the
-//                  editor), until the same 14105 and the same paint. The anchor's own stand-in scripts (fixtures.js,
+//                  editor), until the same 14105 and the same paint, its
+//                  canvas showing its page. The anchor's own stand-in scripts (fixtures.js,
 //                  fake-program.js and the model they hold) are counted on
 //                  neither side: the anchor reports the time they took and
 //                  it is taken off its time.
@@ -182,6 +186,8 @@ void ColdStart(benchmark::State& state, const std::vector<std::string>& anchor, 
   state.counters["program_ms"] = Median(program) * 1000;
   state.counters["anchor_ms"] = Median(anchorTimes) * 1000;
   state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_q1"] = Quantile(ratios, 0.25);
+  state.counters["ratio_q3"] = Quantile(ratios, 0.75);
   state.counters["standin_ms"] = Median(standIn);
   state.counters["view_w"] = Dimension(view, 0);
   state.counters["view_h"] = Dimension(view, 1);
@@ -194,12 +200,13 @@ void ColdStart(benchmark::State& state, const std::vector<std::string>& anchor, 
 
 void BM_ColdStart(benchmark::State& state) {
   ColdStart(state, EditorAnchorStart(),
-            "program to 14105 and the paint after it vs Qt-only QtWebKit program: installed editor page, its scripts, "
-            "fake program (its own scripts' time taken off), to 14105 and the paint after it, views of one size");
+            "program to 14105 and the paint after it that shows the page vs Qt-only QtWebKit program: installed editor "
+            "page, its scripts, fake program (its own scripts' time taken off), to the same, views of one size");
 }
 void BM_ColdStartBareView(benchmark::State& state) {
   ColdStart(state, BareViewStart(),
-            "program to 14105 and the paint after it vs Qt-only bare QWebView of the editor page (no script) to load");
+            "program to 14105 and the paint after it that shows the page vs Qt-only bare QWebView of the editor page "
+            "(no script) to load");
 }
 BENCHMARK(BM_ColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK(BM_ColdStartBareView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
@@ -262,6 +269,8 @@ void FirstOpen(benchmark::State& state, const std::string& name, int earlyAfterM
   state.counters["early_ms"] = Median(early);
   state.counters["settled_ms"] = Median(settled);
   state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_q1"] = Quantile(ratios, 0.25);
+  state.counters["ratio_q3"] = Quantile(ratios, 0.75);
   // The input's own share: at the first input the start's last steps.
   state.counters["early_input_ms"] = Median(earlyInput);
   state.counters["settled_input_ms"] = Median(settledInput);

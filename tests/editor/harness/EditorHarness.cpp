@@ -114,11 +114,15 @@ class HarnessBridge : public QObject {
         return QString::fromStdString(m_copies->answer(params.toJson(QJsonDocument::Compact).toStdString()));
       }
     }
+    QElapsedTimer standIn;
+    standIn.start();
     m_programMessage = text;
     const QString reply =
         m_frame->evaluateJavaScript(QStringLiteral("FakeProgram.dispatch(nativeAppTest.takeProgramMessage_())"))
             .toString();
     m_programMessage.clear();
+    m_standInNs += standIn.nsecsElapsed();
+    ++m_standInCalls;
     return reply;
   }
   QString takePageMessage_() { return m_pageMessage.takePart(); }
@@ -134,6 +138,10 @@ class HarnessBridge : public QObject {
 
  public:
   PhotoCopies* m_copies = nullptr;
+  // The time the fake program's receivers took and how often the page
+  // called them: the benchmarks take it off the page's time.
+  qint64 m_standInNs = 0;
+  long m_standInCalls = 0;
 
  private:
   QWebFrame* m_frame;
@@ -213,6 +221,10 @@ PhotoCopies* EditorHarness::useScaledCopies(int width) {
 }
 
 QStringList EditorHarness::scriptErrors() const { return d->page->errors; }
+
+double EditorHarness::standInMs() const { return d->bridge->m_standInNs / 1e6; }
+
+long EditorHarness::standInCalls() const { return d->bridge->m_standInCalls; }
 
 bool EditorHarness::waitFor(const QString& expression, int ms) const {
   QElapsedTimer t;

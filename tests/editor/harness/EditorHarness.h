@@ -48,6 +48,10 @@ class EditorHarness {
   // Call before start().
   PhotoCopies* useScaledCopies(int width);
   QStringList scriptErrors() const;
+  // The time the page's calls into the fake program took so far, and their
+  // number: the stand-in's own work, which the program does otherwise.
+  double standInMs() const;
+  long standInCalls() const;
   QWebView* view() const;
   QWebFrame* frame() const;
 
