@@ -151,8 +151,9 @@ class SignPage : public QWebPage {
 // page is set again as the program sets it for an opened project, the
 // stand-in holding that model and answering the page's 10100 with its text
 // as the program does, until the same 14105 and paint. The open's time
-// from the new setHtml (open_ms) and the stand-in's share in it (the model
-// read and handed to the stand-in, standin_ms) are reported.
+// from the new setHtml (open_ms) and the stand-in's share in it (its
+// scripts and their reading of the model, standin_ms) are reported; the
+// model's file is read before the open's time starts.
 inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, const QString& standInDir,
                                   const QStringList& bundles, int limitMs, const QString& openModel = QString()) {
   QApplication app(argc, argv);
@@ -202,25 +203,24 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
           .arg(JsString(starter), snippets.join(QLatin1Char(','))) +
       sign;
   // The opened model: the stand-in's receivers hold it as an object, and the
-  // page's 10100 is answered with its text.
+  // page's 10100 is answered with its text, taken from a property of a
+  // holder object as the program's bridge hands over a text.
+  QObject modelHolder;
   const QString openPrelude =
       QStringLiteral(
-          "(function () { var text = window.__lsOpenModel; delete window.__lsOpenModel;"
-          " FakeProgram.configure({ model: JSON.parse(text), snippets: [%1] });"
+          "(function () { var text = lsOpenModel.text;"
+          " FakeProgram.model = JSON.parse(text); FakeProgram.configure({ snippets: [%1] });"
           " var dispatch = FakeProgram.dispatch;"
           " FakeProgram.dispatch = function (m) { var e = JSON.parse(m);"
           "  return e.controller === 10000 && e.method === 10100 ? text : dispatch(m); }; })();")
           .arg(snippets.join(QLatin1Char(','))) +
       sign;
-  QString openLiteral;
   frame = signPage->mainFrame();
   open = [&] {
-    openClock.start();
+    modelHolder.setProperty("text", ReadText(openModel));
     opening = true;
-    QElapsedTimer read;
-    read.start();
-    openLiteral = JsString(ReadText(openModel));
-    standInMs = read.nsecsElapsed() / 1e6;
+    standInMs = 0;
+    openClock.start();
     frame->setHtml(html, QUrl::fromLocalFile(page));
   };
   QObject::connect(frame, &QWebFrame::loadFinished, [&](bool) {
@@ -233,8 +233,7 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
     frame->evaluateJavaScript(ReadText(standInDir + QStringLiteral("/fixtures.js")));
     frame->evaluateJavaScript(ReadText(standInDir + QStringLiteral("/fake-program.js")));
     if (opening) {
-      frame->evaluateJavaScript(QStringLiteral("window.__lsOpenModel = ") + openLiteral + QLatin1Char(';'));
-      openLiteral.clear();
+      frame->addToJavaScriptWindowObject(QStringLiteral("lsOpenModel"), &modelHolder);
       frame->evaluateJavaScript(openPrelude);
     } else {
       frame->evaluateJavaScript(startPrelude);
