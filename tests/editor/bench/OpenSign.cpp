@@ -15,11 +15,12 @@
 //                 view has been painted after it (open_ms)
 //   LOOMSTEAD_BENCH_MEMORY=<file> the resident size two seconds after the
 //                 start (idle_mb); opens the file and scrolls the canvas
-//                 until every photo was drawn (shown_mb); File > New, and
+//                 through the page, a step each time the photos in its
+//                 window are drawn (shown_mb); File > New, and
 //                 the resident size three seconds after its editor was
 //                 painted (new_mb); peak_mb, the process's peak
 // Ends 0 when done, 4 when an editor did not start, 6 when nothing came
-// within two minutes, 7 when a step failed.
+// within four minutes, 7 when a step failed.
 #include "BareView.h"
 #include "FirstOpenings.h"
 #include "SpinnerSign.h"
@@ -134,25 +135,34 @@ void Open(const QString& file) {
   TheWindow()->receiveApplicationMessage(file);
 }
 
-// The canvas has drawn every photo of its document.
-const QString kAllDrawn = QStringLiteral(
-    "(function (d) { return !!d && Array.prototype.every.call(d.images, function (i) { return i.getAttribute('src') &&"
-    " i.complete && i.naturalWidth > 0 && !/ls-held/.test(i.className); }); })(LoomsteadEditor.canvas.document())");
+// Every photo the canvas's window shows is drawn (those far from the window
+// wait for their address until they come near).
+const QString kWindowDrawn = QStringLiteral(
+    "(function (d) { if (!d || !d.body) { return false; } var h = d.defaultView.innerHeight, i = d.images;"
+    " for (var k = 0; k < i.length; k++) { var r = i[k].getBoundingClientRect();"
+    " if (r.bottom > 0 && r.top < h && (!i[k].getAttribute('src') || !i[k].complete || !i[k].naturalWidth ||"
+    " /ls-held/.test(i[k].className))) { return false; } } return true; })(LoomsteadEditor.canvas.document())");
 
-// Scrolls the canvas a step at a time until every photo was drawn, then
-// runs then.
-void ScrollUntilDrawn(QWebView* view, int stepsLeft, std::function<void()> then) {
-  if (view->page()->mainFrame()->evaluateJavaScript(kAllDrawn).toBool()) return then();
-  if (stepsLeft == 0) _exit(7);
-  view->page()->mainFrame()->evaluateJavaScript(QStringLiteral("LoomsteadEditor.canvasScroll.scrollBy(300)"));
-  After(100, [view, stepsLeft, then] { ScrollUntilDrawn(view, stepsLeft - 1, then); });
+// A step of the canvas down the page; the distance it moved.
+const QString kScrollStep = QStringLiteral(
+    "(function (w) { var y = w.pageYOffset; LoomsteadEditor.canvasScroll.scrollBy(300); return w.pageYOffset - y; })"
+    "(LoomsteadEditor.canvas.document().defaultView)");
+
+// Scrolls the canvas through the page, a step each time the photos in its
+// window are drawn, and runs then once the step moves no further.
+void ScrollThrough(QWebView* view, int turnsLeft, std::function<void()> then) {
+  if (turnsLeft == 0) _exit(7);
+  QWebFrame* frame = view->page()->mainFrame();
+  if (frame->evaluateJavaScript(kWindowDrawn).toBool() && frame->evaluateJavaScript(kScrollStep).toInt() == 0)
+    return then();
+  After(100, [view, turnsLeft, then] { ScrollThrough(view, turnsLeft - 1, then); });
 }
 
 void Memory(const QString& file) {
   After(2000, [file] {
     const double idle = PeakMeter::ProcessMb();
     AfterNextEditor([idle](QWebView* view) {
-      ScrollUntilDrawn(view, 600, [view, idle] {
+      ScrollThrough(view, 1500, [view, idle] {
         const double shown = PeakMeter::ProcessMb();
         AfterNextEditor([idle, shown](QWebView* newView) {
           After(3000, [newView, idle, shown] {
@@ -176,7 +186,7 @@ void Memory(const QString& file) {
       [](QWebView* view, bool started) {
         if (!view || !started) _exit(4);
         new bareview::AtNextPaint(view, [] {
-          QTimer::singleShot(120000, [] { _exit(6); });
+          QTimer::singleShot(240000, [] { _exit(6); });
           if (!Env("LOOMSTEAD_BENCH_MAKE").empty()) return Make(Env("LOOMSTEAD_BENCH_MAKE"));
           // Opened a second after the start was painted, when its last steps
           // have run, as the editor anchor opens.

@@ -55,8 +55,8 @@
 //   BM_MemoryAfterNew
 //                  the program's resident size (bench/LoomsteadOpenSign):
 //                  two seconds after its start (idle_mb), with a project of
-//                  20 photos (4000 x 3000 JPEGs) opened and scrolled until
-//                  every photo was drawn (shown_mb), and three seconds after
+//                  20 photos (4000 x 3000 JPEGs) opened and scrolled through,
+//                  the photos of each window drawn (shown_mb), three seconds after
 //                  File > New showed the new project (new_mb); the ratio
 //                  new_mb / idle_mb (goal: at most 1.15). One process per
 //                  iteration, on a fresh home; no anchor: the program's own
