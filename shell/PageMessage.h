@@ -16,8 +16,7 @@
 // handed over apart, as it is: first the envelope without "params", then
 // the text's parts, and the page's receiver gets it as its second argument.
 // Unescaped by the engine's JSON reader, a text of 16 MB grew one buffer by
-// copying it again and again into fresh memory, and a reply at 800 pages
-// took five times what it took at 200.
+// copying it again and again into fresh memory.
 //
 // Threads: GUI thread only (the parts go through the page's script engine).
 #pragma once
