@@ -1,19 +1,22 @@
 #include "PageMessage.h"
 
+#include "text/JsonText.h"
+
 #include <QFile>
 #include <QTextCodec>
 
 #include <algorithm>
 
 // The page's side of a message of several parts, from the editor's sources
-// (editor/src/bridge/parts.js), called with the longest part: the page cuts
-// a reply where the program cuts a message. Outside any namespace:
-// Q_INIT_RESOURCE names the resource's global function.
+// (editor/src/bridge/parts.js), called with the longest part (the page cuts
+// a reply where the program cuts a message) and whether the params come
+// apart. Outside any namespace: Q_INIT_RESOURCE names the resource's global
+// function.
 static QString LoadPartsScript() {
   Q_INIT_RESOURCE(bridge);
   QFile file(QStringLiteral(":/bridge/parts.js"));
   if (!file.open(QIODevice::ReadOnly)) return QString();
-  return QString::fromUtf8(file.readAll()) + QStringLiteral("(%1)").arg(PageMessage::kPartLength);
+  return QString::fromUtf8(file.readAll());
 }
 
 namespace {
@@ -36,19 +39,44 @@ QString DecodePart(const char* data, int size) {
 const QString& PageMessage::receiverCall() const {
   // A message of one part is read in one call and its reply taken whole,
   // by a short script: evaluated for every message, the long one cost its
-  // parse each time, more than the call itself.
+  // parse each time, more than the call itself. parts.js is a function of
+  // whether the params come apart.
   static const QString whole = QStringLiteral("messageReceiver(nativeApp.takePageMessage_())");
-  static const QString parts = LoadPartsScript();
-  return m_message && m_message->size() > static_cast<size_t>(kPartLength) ? parts : whole;
+  static const QString parts = LoadPartsScript().trimmed();
+  static const QString partsApart = parts + QStringLiteral("(%1, true)").arg(kPartLength);
+  static const QString partsTogether = parts + QStringLiteral("(%1, false)").arg(kPartLength);
+  if (paramsApart()) return partsApart;
+  return m_message && m_message->size() > static_cast<size_t>(kPartLength) ? partsTogether : whole;
 }
 
 void PageMessage::hold(const std::string& text) {
   m_message = &text;
   m_read = 0;
   m_reply.clear();
+  m_head.clear();
+  m_headPending = false;
+  std::string().swap(m_params);
+  if (text.size() <= static_cast<size_t>(kPartLength)) return;
+  // Read once here, in linear time; an envelope whose params are no text
+  // goes whole.
+  Json::Value envelope = ParseJson(text);
+  Json::Value params;
+  if (!envelope.isObject() || !envelope.isMember("params") || !envelope["params"].isString()) return;
+  envelope.removeMember("params", &params);
+  const char* begin = nullptr;
+  const char* end = nullptr;
+  if (!params.getString(&begin, &end)) return;
+  m_params.assign(begin, end);
+  m_head = WriteJson(envelope);
+  m_headPending = true;
+  m_message = &m_params;
 }
 
 QString PageMessage::takePart() {
+  if (m_headPending) {
+    m_headPending = false;
+    return QString::fromUtf8(m_head.data(), static_cast<int>(m_head.size()));
+  }
   if (!m_message || m_read >= m_message->size()) {
     m_message = nullptr;
     return QString();
@@ -78,6 +106,8 @@ void PageMessage::addReplyPart(const QString& part, int replyLength) {
 
 std::string PageMessage::takeReply(const QVariant& value) {
   m_message = nullptr;
+  m_headPending = false;
+  std::string().swap(m_params);
   std::string reply;
   reply.swap(m_reply);
   switch (value.type()) {

@@ -11,6 +11,13 @@
 // text reply back through nativeApp.takeReplyPart_, its last part as the
 // call's value.
 //
+// Such a message is nearly all its "params" text (a model, an export
+// request), which the envelope holds escaped as a JSON string. That text is
+// handed over apart, as it is: first the envelope without "params", then
+// the text's parts, and the page's receiver gets it as its second argument.
+// Unescaped by the engine's JSON reader, a text of 16 MB grew one buffer by
+// copying it again and again into fresh memory.
+//
 // Threads: GUI thread only (the parts go through the page's script engine).
 #pragma once
 
@@ -28,11 +35,14 @@ class PageMessage {
   // Holds text (UTF-8) for the page's next receiver call; text must live
   // until takeReply.
   void hold(const std::string& text);
+  // Whether the held message's "params" text goes apart from its envelope.
+  bool paramsApart() const { return m_headPending || m_message == &m_params; }
   // The script that hands the held message to the page's receiver and
   // evaluates to its reply (or the reply's last part).
   const QString& receiverCall() const;
   // The held message's next part, cut between two characters; empty once
-  // all of it was read, and the message is then forgotten.
+  // all of it was read, and the message is then forgotten. With its params
+  // apart: the envelope without them first, then the params text's parts.
   QString takePart();
   // One part of a text reply of replyLength UTF-16 units.
   void addReplyPart(const QString& part, int replyLength);
@@ -45,4 +55,9 @@ class PageMessage {
   const std::string* m_message = nullptr;
   size_t m_read = 0;
   std::string m_reply;
+  // A long message's envelope without "params" (read first) and its params
+  // text, when they go apart.
+  std::string m_head;
+  bool m_headPending = false;
+  std::string m_params;
 };

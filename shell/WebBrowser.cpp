@@ -3,6 +3,7 @@
 #include "BusCall.h"
 #include "EditorNetworkAccess.h"
 #include "EditorWebPage.h"
+#include "EngineMemory.h"
 #include "PhotoCopies.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
@@ -12,6 +13,7 @@
 #include "buscodes/LoggerControllerCodes.h"
 
 #include <QLabel>
+#include <QTimer>
 #include <QVariant>
 #include <QtWebKit/QWebSettings>
 #include <QtWebKitWidgets/QWebFrame>
@@ -98,6 +100,7 @@ std::string WebBrowser::LoadEditor(const std::string&) {
   // The first load finds the engine's caches empty: nothing to clear.
   const bool loadedBefore = m_editorLoaded;
   m_editorLoaded = true;
+  m_replacesDocument = loadedBefore;
   m_bridge->startLoadingAnimation();
   const std::string pagePath = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder) + "/editor/index.html";
   Json::Value read(Json::objectValue);
@@ -135,5 +138,12 @@ std::string WebBrowser::UpdateLoading(const std::string&) {
 
 std::string WebBrowser::StopLoading(const std::string&) {
   m_bridge->stopLoadingAnimation();
+  // The document before this one is gone now: what it held goes back. A
+  // second later, so that the collection it takes never holds up the
+  // page's first paints.
+  if (m_replacesDocument) {
+    m_replacesDocument = false;
+    QTimer::singleShot(kReleaseAfterMs, m_page, [] { EngineMemory::release(); });
+  }
   return std::string();
 }

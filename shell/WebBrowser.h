@@ -37,6 +37,10 @@ class WebBrowser : public IWebBrowser {
   EditorWebPage* page() const { return m_page; }
   PhotoCopies* photoCopies() const { return m_copies; }
 
+  // How long after a replacing document stopped loading the memory of the
+  // one before goes back.
+  static constexpr int kReleaseAfterMs = 1000;
+
   // The text shown in the view when the editor page cannot be loaded.
   static QString MissingEditorHtml(const QString& path);
 
@@ -49,4 +53,7 @@ class WebBrowser : public IWebBrowser {
   EditorWebPage* m_page;
   PhotoCopies* m_copies;  // a child of the page, so it outlives the page's loads
   bool m_editorLoaded = false;
+  // The loading editor replaces an earlier document, whose memory is given
+  // back once the new one has stopped loading.
+  bool m_replacesDocument = false;
 };

@@ -180,27 +180,22 @@ inline QString JsString(const QString& text) {
   return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
-// The page's console line at the fake program's 14105 ends the process: 0
-// at the first paint after it that shows the canvas's page, when the editor
-// has started and shows its current page; 4 after the next paint when not.
+// The page's console line at the fake program's 14105 calls onSign with
+// whether the editor has started and shows its current page.
 class SignPage : public QWebPage {
  public:
-  SignPage(QWebView* view, const double* standInMs) : QWebPage(view), m_view(view), m_standInMs(standInMs) {}
+  using OnSign = std::function<void(bool started)>;
+  SignPage(QWebView* view, OnSign onSign) : QWebPage(view), m_onSign(std::move(onSign)) {}
 
  protected:
   void javaScriptConsoleMessage(const QString& message, int, const QString&) override {
     const bool started = message == QLatin1String("ls-start-sign:started");
     if (!started && message != QLatin1String("ls-start-sign:failed")) return;
-    Report(m_view, QStringLiteral("standin_ms=%1").arg(*m_standInMs, 0, 'f', 2));
-    if (started)
-      new EndWhenPageDrawn(m_view, 0);
-    else
-      new EndAtNextPaint(m_view, 4);
+    m_onSign(started);
   }
 
  private:
-  QWebView* m_view;
-  const double* m_standInMs;
+  OnSign m_onSign;
 };
 
 // The editor page at page (index.html of the installed editor), set as the
@@ -212,17 +207,53 @@ class SignPage : public QWebPage {
 // bundles in load order and the program's 14106. The time the stand-in's
 // own scripts take to run (fixtures.js, fake-program.js and the model they
 // hold) is reported as standin_ms: the program runs nothing like them, so
-// the bench takes it off the anchor's time.
+// the bench takes it off the anchor's time. The process ends after the
+// view's paint that follows the editor's 14105: 0 when it started, 4 when
+// not.
+//
+// With openModel (a file holding a model's text as the program answers
+// 10100), that start is followed a second after its paint by an open: the
+// page is set again as the program sets it for an opened project, the
+// stand-in holding that model and answering the page's 10100 with its text
+// as the program does, until the same 14105 and paint. The open's time
+// from the new setHtml (open_ms) and the stand-in's share in it (its
+// scripts and their reading of the model, standin_ms) are reported; the
+// model's file is read before the open's time starts.
 inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, const QString& standInDir,
-                                  const QStringList& bundles, int limitMs) {
+                                  const QStringList& bundles, int limitMs, const QString& openModel = QString()) {
   QApplication app(argc, argv);
   QWebView view;
   double standInMs = 0;
-  SignPage* signPage = new SignPage(&view, &standInMs);
+  bool opening = false;
+  QElapsedTimer openClock;
+  const QString html = ReadText(page);
+  QWebFrame* frame = nullptr;
+  std::function<void()> open;
+  SignPage* signPage = new SignPage(&view, [&](bool started) {
+    if (!openModel.isEmpty() && !opening && started) {
+      new AtNextPaint(&view, [&] { QTimer::singleShot(1000, &view, [&] { open(); }); });
+      return;
+    }
+    if (!opening) {
+      // The start is over when the user sees the page: the first paint
+      // that shows the canvas's page.
+      Report(&view, QStringLiteral("standin_ms=%1").arg(standInMs, 0, 'f', 2));
+      if (started)
+        new EndWhenPageDrawn(&view, 0);
+      else
+        new EndAtNextPaint(&view, 4);
+      return;
+    }
+    new AtNextPaint(&view, [&view, &openClock, &standInMs, started] {
+      Report(&view, QStringLiteral("open_ms=%1 standin_ms=%2")
+                        .arg(openClock.nsecsElapsed() / 1e6, 0, 'f', 3)
+                        .arg(standInMs, 0, 'f', 2));
+      _exit(started ? 0 : 4);
+    });
+  });
   view.setPage(signPage);
   view.resize(ViewSize());
   view.show();
-  const QString html = ReadText(page);
   const QString editorFolder = page.left(page.lastIndexOf(QLatin1Char('/')));
   const QString starter = ReadText(editorFolder + QStringLiteral("/layout/index.html"));
   if (html.isEmpty() || starter.isEmpty()) return 5;
@@ -232,15 +263,37 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
   QStringList snippets;
   for (const QString& name : snippetFolder.entryList(QDir::Files, QDir::Name))
     snippets << JsString(ReadText(snippetFolder.filePath(name)));
-  const QString prelude =
+  const QString sign = QStringLiteral(
+      "FakeProgram.onDispatch = function (m) { if (m === 14105) { console.log('ls-start-sign:' +"
+      " (LoomsteadEditor.state.started && LoomsteadEditor.state.currentName !== null ? 'started' : 'failed')); } };");
+  const QString startPrelude =
       QStringLiteral(
           "FakeProgram.configure({ model: Fx.model({ layout_name: 'New Project', pages: [{ name: 'Index', html: %1,"
-          " headerContent: '', pages: [] }] }), snippets: [%2] });"
-          "FakeProgram.onDispatch = function (m) { if (m === 14105) { console.log('ls-start-sign:' +"
-          " (LoomsteadEditor.state.started && LoomsteadEditor.state.currentName !== null ? 'started' : 'failed')); } };")
-          .arg(JsString(starter), snippets.join(QLatin1Char(',')));
-  QWebFrame* frame = signPage->mainFrame();
-  QObject::connect(frame, &QWebFrame::loadFinished, [=, &standInMs](bool) {
+          " headerContent: '', pages: [] }] }), snippets: [%2] });")
+          .arg(JsString(starter), snippets.join(QLatin1Char(','))) +
+      sign;
+  // The opened model: the stand-in's receivers hold it as an object, and the
+  // page's 10100 is answered with its text, taken from a property of a
+  // holder object as the program's bridge hands over a text.
+  QObject modelHolder;
+  const QString openPrelude =
+      QStringLiteral(
+          "(function () { var text = lsOpenModel.text;"
+          " FakeProgram.model = JSON.parse(text); FakeProgram.configure({ snippets: [%1] });"
+          " var dispatch = FakeProgram.dispatch;"
+          " FakeProgram.dispatch = function (m) { var e = JSON.parse(m);"
+          "  return e.controller === 10000 && e.method === 10100 ? text : dispatch(m); }; })();")
+          .arg(snippets.join(QLatin1Char(','))) +
+      sign;
+  frame = signPage->mainFrame();
+  open = [&] {
+    modelHolder.setProperty("text", ReadText(openModel));
+    opening = true;
+    standInMs = 0;
+    openClock.start();
+    frame->setHtml(html, QUrl::fromLocalFile(page));
+  };
+  QObject::connect(frame, &QWebFrame::loadFinished, [&](bool) {
     // The engine's own start of the page's first script (the script engine,
     // its media framework) is counted: the program pays it too, in its
     // first call into the page. Only the stand-in's scripts are timed.
@@ -249,8 +302,13 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
     standIn.start();
     frame->evaluateJavaScript(ReadText(standInDir + QStringLiteral("/fixtures.js")));
     frame->evaluateJavaScript(ReadText(standInDir + QStringLiteral("/fake-program.js")));
-    frame->evaluateJavaScript(prelude);
-    standInMs = standIn.nsecsElapsed() / 1e6;
+    if (opening) {
+      frame->addToJavaScriptWindowObject(QStringLiteral("lsOpenModel"), &modelHolder);
+      frame->evaluateJavaScript(openPrelude);
+    } else {
+      frame->evaluateJavaScript(startPrelude);
+    }
+    standInMs += standIn.nsecsElapsed() / 1e6;
     for (const QString& bundle : bundles) frame->evaluateJavaScript(ReadText(bundle));
     frame->evaluateJavaScript(QStringLiteral("FakeProgram.isReady()"));
   });

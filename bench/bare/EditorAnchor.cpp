@@ -4,7 +4,9 @@
 // Usage: EditorAnchor <editor/index.html> <folder of fake-program.js>
 // <bundle>... (the editor's bundles in load order); exits 0 at the editor's
 // 14105 once it shows its current page, 4 when it stopped without, 3 when
-// nothing came within a minute.
+// nothing came within two minutes. With LOOMSTEAD_BENCH_OPEN_MODEL naming a
+// file of a model's text, the start is followed by an open of that model
+// (BareView.h), and the process ends after it.
 #include "BareView.h"
 
 int main(int argc, char** argv) {
@@ -12,5 +14,5 @@ int main(int argc, char** argv) {
   QStringList bundles;
   for (int i = 3; i < argc; ++i) bundles << QString::fromLocal8Bit(argv[i]);
   return bareview::ShowEditorUntilStarted(argc, argv, QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]),
-                                          bundles, 60000);
+                                          bundles, 120000, qEnvironmentVariable("LOOMSTEAD_BENCH_OPEN_MODEL"));
 }

@@ -17,6 +17,8 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QLabel>
 #include <QProcess>
 #include <QThread>
@@ -215,11 +217,13 @@ TEST_F(WebBridgeTest, MessagesCrossTheBridgeOnceAndNestedOnesKeepTheirOwnText) {
   loadEditor();
   EXPECT_EQ(eval("typeof nativeApp.takePageMessage_").toString(), QStringLiteral("function"));
 
-  // A large message with every character that needs care in a script.
+  // A large message with every character that needs care in a script; its
+  // params text crosses apart from the envelope, unescaped.
   std::string big = "{\"method\":14201,\"params\":\"";
   while (big.size() < 4000000) big += "<p class=\\\"a\\\">it's \\\\ \xc3\xa9\xe2\x80\xa8\t</p>";
   big += "\"}\n";
-  EXPECT_EQ(BusCall(&bus, 14000, 14100, big), big);
+  EXPECT_EQ(BusCall(&bus, 14000, 14100, big), json::GetString(ParseJson(big), "params"));
+  EXPECT_EQ(eval("received[received.length - 1]").toString(), QStringLiteral("{\"method\":14201}\n"));
   EXPECT_EQ(eval("nativeApp.takePageMessage_()").toString(), QString());
 
   // While the page answers the outer message it asks the program, which
@@ -247,7 +251,9 @@ TEST_F(WebBridgeTest, MessagesCrossTheBridgeOnceAndNestedOnesKeepTheirOwnText) {
 // A long message and its reply cross in parts: no character is cut in two,
 // in UTF-8 on the way in or in UTF-16 on the way back, and none is lost,
 // wherever it falls around the first cut or a later one. A U+FEFF that
-// began a part was taken for a byte-order mark and dropped.
+// began a part was taken for a byte-order mark and dropped. The params text
+// crosses apart from its envelope and is cut from its own start; the page
+// echoes it.
 TEST_F(WebBridgeTest, LongMessagesCrossInPartsWithEveryCharacterWhole) {
   loadEditor();
   const std::string head = "{\"method\":14201,\"params\":\"";
@@ -262,16 +268,16 @@ TEST_F(WebBridgeTest, LongMessagesCrossInPartsWithEveryCharacterWhole) {
       for (size_t before = 0; before <= character.size(); ++before) {
         // The character starts `before` bytes ahead of the cut; ASCII ahead
         // of it, so that its bytes and its UTF-16 units fall alike.
-        std::string text = head;
-        text.append(cut * PageMessage::kPartLength - head.size() - before, 'a');
-        text += character;
-        text.append(PageMessage::kPartLength / 2, 'b');
-        text += character + "\"}\n";
+        std::string params(cut * PageMessage::kPartLength - before, 'a');
+        params += character;
+        params.append(PageMessage::kPartLength / 2, 'b');
+        params += character;
+        const std::string text = head + params + "\"}\n";
         SCOPED_TRACE(std::string(c.name) + " at -" + std::to_string(before) + " of cut " + std::to_string(cut));
         const std::string echoed = BusCall(&bus, 14000, 14100, text);
-        const auto differ = std::mismatch(echoed.begin(), echoed.end(), text.begin(), text.end());
-        EXPECT_TRUE(echoed == text) << "the echo of " << text.size() << " bytes has " << echoed.size()
-                                    << ", first unlike at " << (differ.first - echoed.begin());
+        const auto differ = std::mismatch(echoed.begin(), echoed.end(), params.begin(), params.end());
+        EXPECT_TRUE(echoed == params) << "the echo of " << params.size() << " bytes has " << echoed.size()
+                                      << ", first unlike at " << (differ.first - echoed.begin());
       }
     }
   }
@@ -447,6 +453,23 @@ TEST_F(WebBridgeTest, MissingEditorShowsANoticeInsteadOfAPage) {
   EXPECT_TRUE(browser->page()->mainFrame()->toPlainText().contains(QStringLiteral("could not be loaded")));
   EXPECT_EQ(eval("typeof window.nativeApp").toString(), QStringLiteral("undefined"));
   EXPECT_FALSE(browser->bridge()->isAnimating());
+}
+
+// A new project or another open left the last project's pictures and
+// documents in the engine's and Qt's caches: memory stayed near the peak.
+TEST_F(WebBridgeTest, AnEditorThatReplacedAnotherGivesTheCachesBack) {
+  loadEditor();
+  BusCall(&bus, 14000, 14105, std::string());
+  loadEditor();
+  QPixmap held(16, 16);
+  held.fill(Qt::red);
+  const QString key = QStringLiteral("held-by-the-project-before");
+  ASSERT_TRUE(QPixmapCache::insert(key, held));
+  BusCall(&bus, 14000, 14105, std::string());
+  EXPECT_TRUE(qttest::WaitFor([&] {
+    QPixmap found;
+    return !QPixmapCache::find(key, &found);
+  }));
 }
 
 TEST_F(WebBridgeTest, SpinnerTurnsOnlyWhileRunningAndShown) {

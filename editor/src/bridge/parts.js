@@ -1,20 +1,26 @@
 /* The page's side of a message longer than one part. The program evaluates
- * this file itself as its call of messageReceiver (it is in no bundle),
- * calling the function with the program's longest part; a message of one
- * part goes by the one-line call
+ * this function itself as its call of messageReceiver (it is in no bundle),
+ * called with the program's longest part and whether the message's params
+ * come apart; a message of one part goes by the one-line call
  * "messageReceiver(nativeApp.takePageMessage_())" instead, which costs no
  * parse of this text.
  *
  * The message is read from nativeApp.takePageMessage_ a part at a time (the
  * program cuts it between two characters; an empty part ends it) and joined
- * once. A text reply longer than partLength UTF-16 units goes back through
+ * once. With its params apart, the first part is the envelope without
+ * "params" and the parts after it are the params text as it is, not escaped
+ * inside the envelope: the receiver gets that text as its second argument.
+ * A text reply longer than partLength UTF-16 units goes back through
  * nativeApp.takeReplyPart_(part, whole length), never cut inside a surrogate
  * pair; its last part is the value of the call, as a short reply is. */
 /* global nativeApp, messageReceiver */
-(function (partLength) {
-  var parts = [], part;
-  while ((part = nativeApp.takePageMessage_())) { parts.push(part); }
-  var reply = messageReceiver(parts.join(''));
+(function (partLength, apart) {
+  function joined() {
+    var parts = [], part;
+    while ((part = nativeApp.takePageMessage_())) { parts.push(part); }
+    return parts.join('');
+  }
+  var reply = apart ? messageReceiver(nativeApp.takePageMessage_(), joined()) : messageReceiver(joined());
   if (typeof reply !== 'string') { return reply; }
   var at = 0;
   while (reply.length - at > partLength) {

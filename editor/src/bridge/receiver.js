@@ -405,7 +405,11 @@
   // except 14237, which tells the truth: nothing is held yet.
   var BEFORE_START = { 14237: function () { return reply({ changes: false }); } };
 
-  function receive(text) {
+  // apartParams: a long params text that the program's bridge hands over
+  // beside an envelope without "params", as it is rather than escaped
+  // inside it (unescaping megabytes costs the engine's JSON reader far
+  // more than the text's length).
+  function receive(text, apartParams) {
     var entry = null;
     var params;
     try {
@@ -419,6 +423,8 @@
         params = env.params;
       } else if (env.params !== undefined) {
         params = JSON.stringify(env.params);
+      } else if (typeof apartParams === 'string') {
+        params = apartParams;
       }
       if (!entry) {
         LE.log.warn('unknown page method ' + env.method);

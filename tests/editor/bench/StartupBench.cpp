@@ -39,6 +39,32 @@
 //                  start has settled; counters: both medians, the median
 //                  of the pairs' ratios (early / settled), the fewest
 //                  entries each side showed, the load
+//   BM_OpenAsWaited/<pages>
+//                  the open as the user waits for it: in the program
+//                  (bench/LoomsteadOpenSign), a second after its start was
+//                  painted, a project of that many pages of about 20 kB
+//                  handed over as a second start hands it, from there until
+//                  the editor has shown the opened project, stopped the
+//                  spinner (14105) and the view has been painted after it;
+//                  paired with bench/EditorAnchor given the same model (the
+//                  text the program hands the page for 10100, made by the
+//                  program itself before the pairs), which sets the editor
+//                  page again as the program does for an opened project, from
+//                  that setHtml to the same 14105 and paint. Only the open is
+//                  timed on both sides, not the starts before it; the
+//                  anchor's stand-in (reading the model and holding it in its
+//                  scripts) is taken off its time. The program's own work of
+//                  an open (the unzip, the model, the page files) is in its
+//                  time only: that is what the ratio weighs
+//   BM_MemoryAfterNew
+//                  the program's resident size (bench/LoomsteadOpenSign):
+//                  two seconds after its start (idle_mb), with a project of
+//                  20 photos (4000 x 3000 JPEGs) opened and scrolled through,
+//                  the photos of each window drawn (shown_mb), three seconds after
+//                  File > New showed the new project (new_mb); the ratio
+//                  new_mb / idle_mb (goal: at most 1.15). One process per
+//                  iteration, on a fresh home; no anchor: the program's own
+//                  idle size is the reference
 // The anchors' views get the size of the program's web view (the editor's
 // area of its window), learnt from an untimed start of the program first;
 // a start that reports another size fails the row. Run it on a screen of a
@@ -88,6 +114,8 @@ std::vector<std::string> EditorAnchorStart() {
     argv.push_back(std::string(LOOMSTEAD_EDITOR_BUNDLE_DIR) + "/editor-" + b + ".js");
   return argv;
 }
+
+std::vector<std::string> OpenSignStart() { return {LOOMSTEAD_OPEN_SIGN}; }
 
 std::vector<std::string> BareViewStart() { return {LOOMSTEAD_BARE_WEBVIEW, Library() + "/editor/index.html"}; }
 
@@ -210,6 +238,115 @@ void BM_ColdStartBareView(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK(BM_ColdStartBareView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+
+// A project of pages pages (and photos photos on its first page), made by
+// the program itself: <base>.wvxp and the model's text as the program hands
+// it to the page, <base>.json. Empty when it could not be made.
+std::string MakeProject(int pages, int photos) {
+  const fs::path base = fs::temp_directory_path() / fs::unique_path("lp-open-%%%%%%");
+  const Start made = TimeStart(OpenSignStart(), std::string(),
+                               {{"LOOMSTEAD_BENCH_MAKE", base.string()},
+                                {"LOOMSTEAD_BENCH_PAGES", std::to_string(pages)},
+                                {"LOOMSTEAD_BENCH_PHOTOS", std::to_string(photos)}});
+  if (made.seconds < 0 || !fs::exists(base.string() + ".wvxp") || !fs::exists(base.string() + ".json"))
+    return std::string();
+  return base.string();
+}
+
+void RemoveProject(const std::string& base) {
+  boost::system::error_code ec;
+  fs::remove(base + ".wvxp", ec);
+  fs::remove(base + ".json", ec);
+}
+
+double Figure(const Start& s, const char* name) {
+  return s.report.count(name) ? std::atof(s.report.at(name).c_str()) : -1;
+}
+
+void BM_OpenAsWaited(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  state.SetLabel("program: open of " + std::to_string(pages) +
+                 " pages handed over to the paint after its 14105 vs Qt-only QtWebKit program: the editor page set "
+                 "again with the same model (stand-in time taken off) to the paint after its 14105; views of one size");
+  const double loadBefore = LoadAverage();
+  const std::string project = MakeProject(pages, 0);
+  if (project.empty()) return state.SkipWithError("the program did not make the project");
+  // The program's view decides the anchor's; this start is not timed.
+  const Start first = TimeStart(ProgramStart(), std::string());
+  const std::string view = first.report.count("view") ? first.report.at("view") : std::string();
+  if (first.seconds < 0 || view.empty()) return state.SkipWithError("the program did not start");
+  const std::vector<std::string> anchor = EditorAnchorStart();
+  const std::map<std::string, std::string> programEnv = {{"LOOMSTEAD_BENCH_OPEN", project + ".wvxp"}};
+  const std::map<std::string, std::string> anchorEnv = {{"LOOMSTEAD_BENCH_OPEN_MODEL", project + ".json"}};
+  std::vector<double> program, anchorTimes, ratios, standIn;
+  for (auto _ : state) {
+    const bool programFirst = program.size() % 2 == 0;
+    const Start a1 =
+        programFirst ? TimeStart(OpenSignStart(), std::string(), programEnv) : TimeStart(anchor, view, anchorEnv);
+    const Start a2 =
+        programFirst ? TimeStart(anchor, view, anchorEnv) : TimeStart(OpenSignStart(), std::string(), programEnv);
+    const Start& p = programFirst ? a1 : a2;
+    const Start& b = programFirst ? a2 : a1;
+    const double programMs = Figure(p, "open_ms");
+    const double anchorMs = Figure(b, "open_ms") - std::max(0.0, Figure(b, "standin_ms"));
+    if (p.seconds < 0 || programMs < 0) {
+      RemoveProject(project);
+      return state.SkipWithError("the program did not open the project");
+    }
+    if (b.seconds < 0 || anchorMs <= 0) {
+      RemoveProject(project);
+      return state.SkipWithError("the anchor did not open the model");
+    }
+    state.SetIterationTime(programMs / 1000);
+    program.push_back(programMs);
+    anchorTimes.push_back(anchorMs);
+    standIn.push_back(Figure(b, "standin_ms"));
+    ratios.push_back(programMs / anchorMs);
+  }
+  RemoveProject(project);
+  state.counters["program_ms"] = Median(program);
+  state.counters["anchor_ms"] = Median(anchorTimes);
+  state.counters["ratio"] = Median(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+  state.counters["standin_ms"] = Median(standIn);
+  state.counters["view_w"] = Dimension(view, 0);
+  state.counters["view_h"] = Dimension(view, 1);
+  state.counters["load_before"] = loadBefore;
+  state.counters["load_after"] = LoadAverage();
+}
+BENCHMARK(BM_OpenAsWaited)->Arg(50)->Arg(200)->Arg(800)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
+void BM_MemoryAfterNew(benchmark::State& state) {
+  state.SetLabel("program: resident size idle after start, with 20 photos opened and drawn, after File > New");
+  const double loadBefore = LoadAverage();
+  const std::string project = MakeProject(1, 20);
+  if (project.empty()) return state.SkipWithError("the program did not make the project");
+  std::vector<double> idle, shown, afterNew, peak, ratios;
+  for (auto _ : state) {
+    const Start s = TimeStart(OpenSignStart(), std::string(), {{"LOOMSTEAD_BENCH_MEMORY", project + ".wvxp"}});
+    if (s.seconds < 0 || Figure(s, "new_mb") < 0) {
+      RemoveProject(project);
+      return state.SkipWithError("the program did not show the photos and a new project");
+    }
+    state.SetIterationTime(s.seconds);
+    idle.push_back(Figure(s, "idle_mb"));
+    shown.push_back(Figure(s, "shown_mb"));
+    afterNew.push_back(Figure(s, "new_mb"));
+    peak.push_back(Figure(s, "peak_mb"));
+    ratios.push_back(afterNew.back() / idle.back());
+  }
+  RemoveProject(project);
+  state.counters["idle_mb"] = Median(idle);
+  state.counters["shown_mb"] = Median(shown);
+  state.counters["new_mb"] = Median(afterNew);
+  state.counters["peak_mb"] = Median(peak);
+  state.counters["new_to_idle"] = Median(ratios);
+  state.counters["new_to_idle_max"] = *std::max_element(ratios.begin(), ratios.end());
+  state.counters["load_before"] = loadBefore;
+  state.counters["load_after"] = LoadAverage();
+}
+BENCHMARK(BM_MemoryAfterNew)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The first opening of one library dialog or menu (FirstOpenings.h) in a
 // fresh program on a returning user's settings, from the user's input to

@@ -146,6 +146,19 @@
     T.eq(LE().state.currentName, 'Index');
   });
 
+  T.test('a long params text handed over beside its envelope reads as the envelope\'s params', function () {
+    var given = F.writeJson(F.model);
+    var pagesOf = function (text) { return JSON.stringify((JSON.parse(text).pages || []).map(function (p) { return p.name; })); };
+    var rows = [
+      { name: 'model apart', text: '{"method":14201}\n', apart: given, pages: pagesOf(given) },
+      { name: 'the envelope\'s own params win', text: F.envelope(14201, '{"pages":[]}', true), apart: given, pages: '[]' }
+    ];
+    rows.forEach(function (row) {
+      T.eq(pagesOf(window.messageReceiver(row.text, row.apart)), row.pages, row.name);
+    });
+    T.eq(window.messageReceiver('{"method":14209}\n', 'ignored'), F.send(14209), 'a query without params');
+  });
+
   T.test('malformed messages: not JSON, no method, unknown code, bad params', function () {
     T.eq(window.messageReceiver('not json'), '');
     T.eq(window.messageReceiver('{"params":"x"}'), '');
