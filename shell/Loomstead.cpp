@@ -549,9 +549,9 @@ void Loomstead::appReady() {
     BusCall(m_dispatcher, newproject::kId, newproject::kSetNewProjectConfig, config);
     BusCall(m_dispatcher, newproject::kId, newproject::kCreateNewProject, std::string());
     Json::Value alert(Json::objectValue);
-    alert["message"] = IOpenProject::NotOpenedText(
-        m_startFile.toUtf8().toStdString(),
-        start.exists() ? ProjectController::kUnreadable : ProjectController::kNotFound);
+    alert["message"] =
+        IOpenProject::NotOpenedText(m_startFile.toUtf8().toStdString(),
+                                    start.exists() ? ProjectController::kUnreadable : ProjectController::kNotFound);
     alert["okButton"] = "OK";
     BusCall(m_dispatcher, logger::kId, logger::kLogError,
             MessageText("Start file not opened: " + m_startFile.toUtf8().toStdString()));

@@ -307,8 +307,7 @@ TEST_F(ProjectControllerTest, FailedOpenKeepsTheCurrentProject) {
       {"truncated", "{\"layout_name\":\"x\",\"pages\":[", false, ProjectController::kDamaged},
       {"not json", "PK\x03\x04garbage", false, ProjectController::kDamaged},
       {"no pages", "{\"layout_name\":\"x\",\"pages\":[]}", false, ProjectController::kNoPage},
-      {"pages not objects", "{\"layout_name\":\"x\",\"pages\":[1,\"Home\",null]}", false,
-       ProjectController::kNoPage},
+      {"pages not objects", "{\"layout_name\":\"x\",\"pages\":[1,\"Home\",null]}", false, ProjectController::kNoPage},
       {"pages an object", "{\"layout_name\":\"x\",\"pages\":{\"Home\":{\"name\":\"Home\"}}}", false,
        ProjectController::kNoPage},
   };

@@ -343,8 +343,8 @@ TEST_F(EditorEndToEnd, AFailedOpenAtTheFirstStartGoesOnWithANewProject) {
     DispatcherManager* d = window.dispatcher();
     ASSERT_TRUE(showStarted(window)) << "the editor did not start";
     ASSERT_TRUE(qttest::WaitFor([&] { return !warnings->isEmpty(); })) << "no warning";
-    EXPECT_EQ(warnings->front(),
-              QStringLiteral("The file \"%1\" could not be opened: %2").arg(QLatin1String(name), QLatin1String(named.second)));
+    EXPECT_EQ(warnings->front(), QStringLiteral("The file \"%1\" could not be opened: %2")
+                                     .arg(QLatin1String(name), QLatin1String(named.second)));
     EXPECT_EQ(ReadFile(bad), bytes);
     EXPECT_FALSE(boost::filesystem::exists(platform::WorkingFolder() + "/evil.txt"));
     EXPECT_EQ(json::GetString(ParseJson(BusCall(d, 10000, 10111, std::string())), "projectName"), "New Project");

@@ -1323,9 +1323,11 @@ TEST_F(ProjectFlowTest, AModelAboveTheLimitIsRefusedAsTooLarge) {
     std::vector<rawzip::Entry> entries;
     const char* alert;
   } cases[] = {
-      {"above the limit", {rawzip::File("images/a.png", "png"), rawzip::Zeros("project.json", overLimit)},
+      {"above the limit",
+       {rawzip::File("images/a.png", "png"), rawzip::Zeros("project.json", overLimit)},
        "The file \"big.wvxp\" could not be opened because it is too large."},
-      {"a header that says less", {rawzip::File("images/a.png", "png"), liar},
+      {"a header that says less",
+       {rawzip::File("images/a.png", "png"), liar},
        "The file \"big.wvxp\" could not be opened: it is damaged."},
   };
   for (const auto& c : cases) {
@@ -1364,7 +1366,8 @@ TEST_F(ProjectFlowTest, AProjectJsonThatInflatesToGigabytesIsNeitherWrittenNorRe
       [&] {
         bus.Send(11000, 11104);
         return alerts->shown ==
-                   std::vector<std::string>{"The file \"inflates.wvxp\" could not be opened because it is too large."} &&
+                   std::vector<std::string>{
+                       "The file \"inflates.wvxp\" could not be opened because it is too large."} &&
                bus.Send(10000, 10100) == model && SavedPath() == good;
       },
       3ULL << 30, 256ULL << 20);
@@ -1413,7 +1416,8 @@ TEST_F(ProjectFlowTest, AProjectJsonOfManySmallValuesOpensOrIsRefusedWithinAGiga
           bus.Send(11000, 11104);
           if (!c.opens)
             return alerts->shown ==
-                       std::vector<std::string>{"The file \"values.wvxp\" could not be opened because it is too large."} &&
+                       std::vector<std::string>{
+                           "The file \"values.wvxp\" could not be opened because it is too large."} &&
                    bus.Send(10000, 10100) == model && SavedPath() == good;
           return alerts->shown.empty() && Model()["layout_name"].asString() == "Values" &&
                  SavedPath() == answers.openFile;

@@ -484,8 +484,8 @@ TEST_F(MainWindowCommandsTest, PageAndFileNamesAreShownAsTyped) {
   build();
   startUp();
   MainWindow recent(window->dispatcher(), window.get(), ui()->menuOpen_Recents);
-  const char* const names[] = {"Kontakt & Co \xc3\xbc", "A && B", "Caf\xc3\xa9 cr\xc3\xa8me", "&Start",
-                               "End&", "R&&D & &&&"};
+  const char* const names[] = {
+      "Kontakt & Co \xc3\xbc", "A && B", "Caf\xc3\xa9 cr\xc3\xa8me", "&Start", "End&", "R&&D & &&&"};
   int id = 0;
   for (const char* name : names) {
     SCOPED_TRACE(name);
