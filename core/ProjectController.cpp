@@ -120,13 +120,24 @@ ProjectController::ProjectController(DispatcherManager* dispatcher) : MessageRec
 
 ProjectController::~ProjectController() = default;
 
-std::string ProjectController::TooLargeReply() {
+namespace {
+const char kTooLargeStart[] = "{\"error\":\"tooLarge\"";
+}  // namespace
+
+std::string ProjectController::TooLargeReply(const std::string& why) {
   Json::Value reply(Json::objectValue);
   reply["error"] = "tooLarge";
+  if (!why.empty()) reply["why"] = why;
   return WriteJson(reply);
 }
 
-bool ProjectController::IsTooLargeReply(const std::string& reply) { return reply == TooLargeReply(); }
+bool ProjectController::IsTooLargeReply(const std::string& reply) {
+  return reply.compare(0, sizeof(kTooLargeStart) - 1, kTooLargeStart) == 0;
+}
+
+std::string ProjectController::TooLargeWhy(const std::string& reply) {
+  return IsTooLargeReply(reply) ? json::GetString(ParseJson(reply), "why") : std::string();
+}
 
 namespace {
 // The unzip of a project file's pictures into folder; a picture above the
@@ -247,9 +258,10 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
   // What could not be opened again is not saved: the old file stays whole.
   const std::string otherText = HasProjectFileIdentity(snapshot) ? std::string() : WriteJson(ProjectFileJson(snapshot));
   const std::string& fileText = otherText.empty() ? reply : otherText;
-  if (fileText.size() > kMaxModelBytes) {
-    ReportError("SaveProjectData: the project is larger than a project file may be, nothing saved");
-    return std::string();
+  const std::string beyond = ProjectFileBounds::Beyond(fileText);
+  if (!beyond.empty()) {
+    ReportError("SaveProjectData: the project is beyond what a project file may hold, nothing saved: " + beyond);
+    return TooLargeReply(beyond);
   }
   std::string writeError;
   if (!platform::WriteScratchFile(filePath, fileText, &writeError)) {
@@ -400,10 +412,10 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   // earlier open must never be taken for this file's. A failed open empties
   // it again: what was written of a refused file goes.
   BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder));
-  const auto fail = [&](const std::string& why, bool tooLarge = false) {
-    ReportError("OpenProjectData: " + why);
+  const auto fail = [&](const std::string& why, bool tooLarge = false, const std::string& bound = std::string()) {
+    ReportError("OpenProjectData: " + why + (bound.empty() ? "" : " " + bound));
     BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder));
-    return tooLarge ? TooLargeReply() : std::string();
+    return tooLarge ? TooLargeReply(bound) : std::string();
   };
   if (!Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kCreateDirectory, PathParams("path", folder))))
     return fail("cannot create the extraction folder " + folder);
@@ -420,11 +432,12 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   // cap on the entry itself: an older file holds its photos inline, and what
   // counts is what is kept once they are out.
   ProjectJsonReader reader;
-  switch (reader.Read(path, ProjectImages(folder), {kMaxModelBytes, kMaxModelValues, ZipReader::kMaxEntries})) {
+  switch (reader.Read(path, ProjectImages(folder),
+                      {kMaxModelBytes, kMaxModelValues, ZipReader::kMaxEntries, ProjectFileBounds::kMaxNumberChars})) {
     case ProjectJsonReader::Result::Read:
       break;
     case ProjectJsonReader::Result::TooLarge:
-      return fail("the project.json of " + path + " is too large", true);
+      return fail("the project.json of " + path + " is too large.", true, reader.TooLargeWhy());
     case ProjectJsonReader::Result::NoProjectJson:
       return fail("the project file holds no project.json: " + path);
     default:
@@ -445,6 +458,9 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   std::set<std::string> kept, taken;
   const std::vector<LeftOutPicture> leftOutPictures =
       TakeInImages(folder, leftOut, reader.LeftOut(), reader.Written(), model, path, kept, taken);
+  // What the open did not take in (files it does not use, pictures it
+  // refused) stays in the project file, not in the working folder.
+  BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder));
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_saved = model;

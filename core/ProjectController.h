@@ -13,6 +13,7 @@
 #pragma once
 
 #include "MessageReceiver.h"
+#include "ProjectFileBounds.h"
 #include "ProjectImages.h"
 #include "ProjectModel.h"
 
@@ -26,27 +27,25 @@ class ProjectController : public MessageReceiver {
  public:
   // The largest project.json an open keeps, once the pictures an older file
   // holds inline are out of it (they are written out as the file is read,
-  // one at a time). At its peak the open holds about six bytes per byte
-  // kept (the text, the parsed JSON, the model, the reply: bench/README.md),
-  // so the largest open stays under 800 MB; a file that keeps more is
+  // one at a time), and the most values it may hold: the bounds of a
+  // project file, which the save keeps too (ProjectFileBounds). At its peak
+  // the open holds about six bytes per byte kept (the text, the parsed
+  // JSON, the model, the reply: bench/README.md); a file that keeps more is
   // refused as soon as it has. Photos are files beside project.json, so the
   // model of a project with photos is as small as one without.
-  static constexpr unsigned long long kMaxModelBytes = 128ULL << 20;
-  // The most JSON values a project.json may hold. Each costs about a
-  // hundred bytes once parsed, however short its text ("0,"), and the model
-  // and its saved copy hold the values of its free members again (about 280
-  // bytes a value in all): a text of small values within kMaxModelBytes
-  // would take gigabytes. At this limit the values take about 140 MB beside
-  // the largest text's 800 MB, so an open stays under 1 GB; a project's
-  // pages are a few values each, its style members a few thousand.
-  static constexpr unsigned long long kMaxModelValues = 500000;
+  static constexpr unsigned long long kMaxModelBytes = ProjectFileBounds::kMaxModelBytes;
+  static constexpr unsigned long long kMaxModelValues = ProjectFileBounds::kMaxModelValues;
 
-  // The reply of 10107 and 10112 when the project.json keeps more than
-  // kMaxModelBytes, or is above what one archive may unpack:
-  // {"error": "tooLarge"}. Any other failure answers "".
-  static std::string TooLargeReply();
+  // The reply of 10107 and 10112 when the project.json is beyond the bounds
+  // of a project file, or the archive above what one may unpack, and of
+  // 10102 when the model is beyond those bounds (nothing is written then):
+  // {"error": "tooLarge", "why": the bound it passes, for the user; absent
+  // when the archive is too large}. Any other failure answers "".
+  static std::string TooLargeReply(const std::string& why = std::string());
   // True for that reply; a model reply is never taken apart to tell.
   static bool IsTooLargeReply(const std::string& reply);
+  // The bound a too-large reply names; empty for any other reply.
+  static std::string TooLargeWhy(const std::string& reply);
 
   // The reply of 10102 when pictures the pages show that were in the open
   // project's working folder (taken in at its open, or added since) are

@@ -24,13 +24,15 @@ Json::Value PathParams(const std::string& path) {
 }
 
 // The open's reply is the model JSON (or "{}" to a brief caller, or the
-// pictures it left out), "" when the file could not be opened, or
-// {"error": "tooLarge"} for a project.json above the model limit. Empty
-// when opened; else the text that tells the user why not.
+// pictures it left out), "" when the file could not be opened, or the
+// too-large reply, which names the bound the file passes. Empty when
+// opened; else the text that tells the user why not.
 std::string OpenFailure(const std::string& reply, const std::string& what) {
   if (reply.empty()) return what + " could not be opened.";
-  if (ProjectController::IsTooLargeReply(reply))
-    return what + " could not be opened because it is too large.";
+  if (ProjectController::IsTooLargeReply(reply)) {
+    const std::string why = ProjectController::TooLargeWhy(reply);
+    return what + " could not be opened because it is too large." + (why.empty() ? "" : " " + why);
+  }
   return std::string();
 }
 

@@ -3,7 +3,8 @@
 // shown its current page and stopped the spinner (14105 hides the waiting
 // label) and the web view has been painted once after it, as the editor
 // anchor ends (BareView.h): 0 when the editor started, 4 when the label went
-// without a started editor. Nothing else of the program changes.
+// without a started editor; the report line names the window and its title.
+// Nothing else of the program changes.
 #include "BareView.h"
 #include "SpinnerSign.h"
 
@@ -15,7 +16,11 @@ namespace {
   spinnersign::WatchProgram([](QWebView* view, bool started) {
     if (!view) _exit(4);
     QWidget* window = view->window();
-    bareview::Report(view, QStringLiteral("window=%1x%2").arg(window->width()).arg(window->height()));
+    // The title names the project file that was opened (blanks as "_").
+    bareview::Report(view, QStringLiteral("window=%1x%2 title=%3")
+                               .arg(window->width())
+                               .arg(window->height())
+                               .arg(window->windowTitle().replace(QLatin1Char(' '), QLatin1Char('_'))));
     new bareview::EndAtNextPaint(view, started ? 0 : 4);
   });
   return true;
