@@ -16,10 +16,11 @@
 //   values N      a list of N thousand zeros in a member the model keeps
 //   inline N      an older project whose page holds one N MB JPEG inline
 //                 (above the picture limits, so it stays in the page)
-// "opened" is read from the window title (the file's name), "refused"
-// otherwise. Run under a display (xvfb-run -a -s "-screen 0 1920x1080x24")
+// "opened" is read from the window title (the file's name); "refused, told"
+// when a warning box came instead (the sign ends the program there). Run under a display (xvfb-run -a -s "-screen 0 1920x1080x24")
 // or with QT_QPA_PLATFORM=offscreen:
-//   build/bench/OpenShapesBench [rounds] [program]   (rounds default 1)
+//   build/bench/OpenShapesBench [rounds [program [kind:N ...]]]
+// (rounds default 1; rows default: every shape at the sizes below).
 // Not run in CI.
 #include "BenchFigures.h"
 #include "PictureBytes.h"
@@ -52,6 +53,7 @@ struct Run {
   double seconds = -1;
   bool opened = false;
   bool ended = false;  // the sign came
+  bool alert = false;  // a warning box came first (the open was refused)
 };
 
 // The program on a fresh home, with file as its argument (none when empty).
@@ -97,7 +99,8 @@ Run Start(const std::string& program, const std::string& file, const std::string
   }
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024;
-  run.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  run.ended = WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 5);
+  run.alert = WIFEXITED(status) && WEXITSTATUS(status) == 5;
   std::ifstream in(report.string());
   std::string line, title;
   std::getline(in, line);
@@ -164,10 +167,19 @@ int main(int argc, char** argv) {
   if (!std::getenv("LOOMSTEAD_LIBRARY_DIR")) setenv("LOOMSTEAD_LIBRARY_DIR", LOOMSTEAD_BENCH_LIBRARY_DIR, 1);
   const fs::path scratch = fs::temp_directory_path() / fs::unique_path("lp-shapes-%%%%%%");
   fs::create_directories(scratch);
-  const std::vector<std::pair<std::string, size_t>> rows = {
-      {"page", 16},   {"page", 32},   {"page", 64},    {"pages", 64},   {"string", 32}, {"string", 64},
-      {"number", 16}, {"number", 126}, {"keys", 499},   {"values", 499}, {"inline", 51},
+  std::vector<std::pair<std::string, size_t>> rows = {
+      {"page", 16},   {"page", 32},    {"page", 47},  {"page", 64},    {"pages", 64},  {"string", 32},
+      {"string", 64}, {"number", 16},  {"number", 126}, {"keys", 499}, {"values", 499}, {"inline", 51},
   };
+  // Rows named as "kind:N" after the program run instead.
+  if (argc > 3) {
+    rows.clear();
+    for (int i = 3; i < argc; ++i) {
+      const std::string row = argv[i];
+      const size_t colon = row.find(':');
+      if (colon != std::string::npos) rows.emplace_back(row.substr(0, colon), std::stoul(row.substr(colon + 1)));
+    }
+  }
   std::printf("program %s, %d round(s), load %.1f\n", program.c_str(), rounds, LoadAverage());
   std::printf("%-8s %6s %9s | %9s %9s %8s | %9s %7s | %s\n", "shape", "N", "file", "peak", "added", "time",
               "anchor", "time", "result");
@@ -193,7 +205,8 @@ int main(int argc, char** argv) {
       std::printf("%-8s %6zu %7.1fMB | %7.0fMB %7.0fMB %7.1fs | %7.0fMB %6.1fs | %s (json %.1f MB, load %.1f)\n",
                   row.first.c_str(), row.second, static_cast<double>(fs::file_size(file)) / (1 << 20), open.peakMb,
                   open.peakMb - anchor.peakMb, open.seconds, anchor.peakMb, anchor.seconds,
-                  !open.ended ? "no sign" : open.opened ? "opened" : "refused", jsonMb, LoadAverage());
+                  !open.ended ? "no sign" : open.opened ? "opened" : open.alert ? "refused, told" : "refused", jsonMb,
+                  LoadAverage());
       std::fflush(stdout);
     }
     fs::remove(file);
