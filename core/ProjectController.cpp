@@ -148,6 +148,8 @@ Json::Value ProjectUnzip(const std::string& zipfile, const std::string& folder) 
   unzip["zipfile"] = zipfile;
   unzip["path"] = folder;
   unzip["keepInArchive"] = ProjectJsonReader::kEntryName;
+  // Files the open does not use are not written at all.
+  unzip["writeOnlyBelow"] = ProjectImages::kFolder;
   Json::Value& leaveOut = unzip["leaveOut"] = Json::Value(Json::objectValue);
   leaveOut["folder"] = ProjectImages::kFolder;
   leaveOut["aboveBytes"] = static_cast<Json::UInt64>(ProjectImages::kMaxBytes);

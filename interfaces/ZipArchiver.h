@@ -68,6 +68,11 @@ class ZipArchiver {
     // A file the caller reads from the archive itself (a relative path, as
     // "project.json"): checked and counted like every other, never written.
     std::string keepInArchive;
+    // When set (a relative path, as "images"), only entries below this
+    // folder are written; the others are checked and counted like every
+    // other, never written: a caller that uses one folder of the archive
+    // pays nothing in disk for the rest.
+    std::string writeOnlyBelow;
   };
 
   ZipArchiver() = default;

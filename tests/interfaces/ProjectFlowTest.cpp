@@ -1164,15 +1164,21 @@ TEST_F(ProjectFlowTest, ArchivesWhoseEntriesShareDataAreRefusedWritingNothing) {
     EXPECT_TRUE(!fs::exists(root + "/work/decompress_folder") || fs::is_empty(root + "/work/decompress_folder"));
   }
 
-  // Opened, with files the open does not use and a picture it refuses.
+  // Opened, with files the open does not use (200 MiB of them) and a
+  // picture it refuses: they are not written, and nothing is left.
   answers.openFile = root + "/extras.wvxp";
   rawzip::Write(answers.openFile, {projectJson, rawzip::File("notes/readme.txt", "notes"),
-                                   rawzip::File("images/not-a-picture.txt", "text")});
+                                   rawzip::Zeros("notes/fill.bin", 200), rawzip::File("images/not-a-picture.txt", "text")});
   alerts->shown.clear();
-  bus.Send(11000, 11104);
-  EXPECT_TRUE(alerts->shown.empty());
-  EXPECT_EQ(Model()["layout_name"].asString(), "Shared");
-  EXPECT_TRUE(!fs::exists(root + "/work/decompress_folder") || fs::is_empty(root + "/work/decompress_folder"));
+  const testenv::Watched watched = testenv::RunWatched(
+      [&] {
+        bus.Send(11000, 11104);
+        return alerts->shown.empty() && Model()["layout_name"].asString() == "Shared" &&
+               (!fs::exists(root + "/work/decompress_folder") || fs::is_empty(root + "/work/decompress_folder"));
+      },
+      2ULL << 30, 64ULL << 20);
+  EXPECT_STREQ(testenv::ToText(watched.result), "true");
+  EXPECT_LT(watched.writtenBytes, 1u << 20);
 }
 
 // Each value of a model costs about 48 bytes once read: a 38 KB file of
