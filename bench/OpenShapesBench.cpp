@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
   const fs::path scratch = fs::temp_directory_path() / fs::unique_path("lp-shapes-%%%%%%");
   fs::create_directories(scratch);
   std::vector<std::pair<std::string, size_t>> rows = {
-      {"page", 16},   {"page", 32},    {"page", 47},  {"page", 64},    {"pages", 64},  {"string", 32},
+      {"page", 16},   {"page", 31},    {"page", 47},  {"page", 64},    {"pages", 64},  {"string", 32},
       {"string", 64}, {"number", 16},  {"number", 126}, {"keys", 499}, {"values", 499}, {"inline", 51},
   };
   // Rows named as "kind:N" after the program run instead.

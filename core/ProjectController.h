@@ -30,9 +30,9 @@ class ProjectController : public MessageReceiver {
   // one at a time), and the most values it may hold: the bounds of a
   // project file, which the save keeps too (ProjectFileBounds). At its peak
   // the open holds about six bytes per byte kept (the text, the parsed
-  // JSON, the model, the reply: bench/README.md), and the editor page as
-  // much again, so the largest open of the whole program stays near 800 MB
-  // and under 1 GB; a file that keeps more is refused as soon as it has.
+  // JSON, the model, the reply: bench/README.md), and the editor page
+  // twice as much again, so the largest open of the whole program stays under
+  // 800 MB; a file that keeps more is refused as soon as it has.
   // Photos are files beside project.json, so the model of a project with
   // photos is as small as one without.
   static constexpr unsigned long long kMaxModelBytes = ProjectFileBounds::kMaxModelBytes;

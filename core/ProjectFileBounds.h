@@ -20,10 +20,11 @@ class ProjectFileBounds {
  public:
   // The text kept once the pictures an older file holds inline are out.
   // The whole model goes to the editor page, whose copies of it make the
-  // program peak at about 12.5 bytes per byte above the 160 MB it starts
-  // with (a page of 32 MB: 627 MB, 64 MB: 972 MB, eight pages of 8 MB:
-  // 955 MB; bench/OpenShapesBench): at this bound an open stays near 800 MB.
-  static constexpr unsigned long long kMaxModelBytes = 48ULL << 20;
+  // program peak at 12 to 18 bytes per byte above the 160 MB it starts with
+  // (a page of 32 MB: 575 to 748 MB, 47 MB: 768 to 1026 MB, eight pages of
+  // 8 MB: 955 MB; bench/OpenShapesBench): at this bound an open stays under
+  // 800 MB.
+  static constexpr unsigned long long kMaxModelBytes = 32ULL << 20;
   // JSON values, as Meter counts them: at this limit the values take about
   // 140 MB beside the largest text's, so an open stays under 1 GB; a
   // project's pages are a few values each, its style members a few thousand.

@@ -1056,7 +1056,7 @@ TEST_F(ProjectFlowTest, AModelAboveTheLimitIsRefusedAsTooLarge) {
     const char* alert;
   } cases[] = {
       {"above the limit", {rawzip::File("images/a.png", "png"), rawzip::Zeros("project.json", overLimit)},
-       "The project could not be opened because it is too large. It holds more than 48 MB of text besides its "
+       "The project could not be opened because it is too large. It holds more than 32 MB of text besides its "
        "pictures, the most a project file may hold."},
       {"a header that says less", {rawzip::File("images/a.png", "png"), liar}, "The project could not be opened."},
   };
@@ -1096,7 +1096,7 @@ TEST_F(ProjectFlowTest, AProjectJsonThatInflatesToGigabytesIsNeitherWrittenNorRe
       [&] {
         bus.Send(11000, 11104);
         return alerts->shown == std::vector<std::string>{"The project could not be opened because it is too large. "
-                                                         "It holds more than 48 MB of text besides its pictures, the "
+                                                         "It holds more than 32 MB of text besides its pictures, the "
                                                          "most a project file may hold."} &&
                bus.Send(10000, 10100) == model && SavedPath() == good;
       },
