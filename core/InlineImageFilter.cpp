@@ -199,10 +199,10 @@ size_t InlineImageFilter::Feed(const char* data, size_t size, bool last) {
 }
 
 void InlineImageFilter::Between(unsigned char c) {
+  m_meter.Outside(c);
   switch (c) {
     case '{':
     case '[':
-      ++m_values;
       if (m_stack.size() >= kMaxDepth) {
         m_json = Json::Lost;
         return;
@@ -217,7 +217,6 @@ void InlineImageFilter::Between(unsigned char c) {
       if (!m_stack.empty() && m_stack.back().object) m_stack.back().expectKey = false;
       return;
     case ',':
-      ++m_values;
       if (!m_stack.empty() && m_stack.back().object) {
         m_stack.back().expectKey = true;
         m_stack.back().key = Name::Other;

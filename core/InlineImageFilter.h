@@ -20,6 +20,7 @@
 
 #include "Base64.h"
 #include "HtmlSrcScanner.h"
+#include "ProjectFileBounds.h"
 #include "ProjectImages.h"
 #include "Sha256.h"
 
@@ -51,7 +52,9 @@ class InlineImageFilter {
   size_t KeptBytes() const;
   // The values of the JSON text read so far, about: each costs a hundred
   // bytes or so once parsed, whatever its length in the text.
-  size_t Values() const { return m_values; }
+  size_t Values() const { return static_cast<size_t>(m_meter.Values()); }
+  // The text read so far as the bounds of a project file measure it.
+  const ProjectFileBounds::Meter& Measured() const { return m_meter; }
 
   // Pictures taken out, and those that stay inline for a limit (named by
   // the address they would have had).
@@ -121,7 +124,7 @@ class InlineImageFilter {
   std::string m_key;
   HtmlSrcScanner m_html;
   bool m_textStarts = false;  // at the first byte of a page's text
-  size_t m_values = 0;
+  ProjectFileBounds::Meter m_meter;  // what lies outside the text's strings
 
   Value m_value = Value::None;
   size_t m_valueAt = 0;  // where the value starts on out

@@ -143,16 +143,32 @@ std::string ProjectController::OpenFailedReply(const char* why) {
   return WriteJson(reply);
 }
 
+namespace {
+const char kTooLargeStart[] = "{\"error\":\"tooLarge\"";
+}  // namespace
+
 std::string ProjectController::OpenFailure(const std::string& reply) {
+  if (IsTooLargeReply(reply)) return kTooLarge;
   static const char kStart[] = "{\"error\":\"";
   if (reply.size() > 64 || reply.compare(0, sizeof kStart - 1, kStart) != 0) return std::string();
   const Json::Value parsed = ParseJson(reply);
   return parsed.size() == 1 ? json::GetString(parsed, "error") : std::string();
 }
 
-std::string ProjectController::TooLargeReply() { return OpenFailedReply(kTooLarge); }
+std::string ProjectController::TooLargeReply(const std::string& bound) {
+  Json::Value reply(Json::objectValue);
+  reply["error"] = kTooLarge;
+  if (!bound.empty()) reply["bound"] = bound;
+  return WriteJson(reply);
+}
 
-bool ProjectController::IsTooLargeReply(const std::string& reply) { return reply == TooLargeReply(); }
+bool ProjectController::IsTooLargeReply(const std::string& reply) {
+  return reply.compare(0, sizeof(kTooLargeStart) - 1, kTooLargeStart) == 0;
+}
+
+std::string ProjectController::TooLargeWhy(const std::string& reply) {
+  return IsTooLargeReply(reply) ? json::GetString(ParseJson(reply), "bound") : std::string();
+}
 
 namespace {
 // The unzip of a project file's pictures into folder; a picture above the
@@ -163,6 +179,8 @@ Json::Value ProjectUnzip(const std::string& zipfile, const std::string& folder) 
   unzip["zipfile"] = zipfile;
   unzip["path"] = folder;
   unzip["keepInArchive"] = ProjectJsonReader::kEntryName;
+  // Files the open does not use are not written at all.
+  unzip["writeOnlyBelow"] = ProjectImages::kFolder;
   Json::Value& leaveOut = unzip["leaveOut"] = Json::Value(Json::objectValue);
   leaveOut["folder"] = ProjectImages::kFolder;
   leaveOut["aboveBytes"] = static_cast<Json::UInt64>(ProjectImages::kMaxBytes);
@@ -273,9 +291,10 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
   // What could not be opened again is not saved: the old file stays whole.
   const std::string otherText = HasProjectFileIdentity(snapshot) ? std::string() : WriteJson(ProjectFileJson(snapshot));
   const std::string& fileText = otherText.empty() ? reply : otherText;
-  if (fileText.size() > kMaxModelBytes) {
-    ReportError("SaveProjectData: the project is larger than a project file may be, nothing saved");
-    return std::string();
+  const std::string beyond = ProjectFileBounds::Beyond(fileText);
+  if (!beyond.empty()) {
+    ReportError("SaveProjectData: the project is beyond what a project file may hold, nothing saved: " + beyond);
+    return TooLargeReply(beyond);
   }
   std::string writeError;
   if (!platform::WriteScratchFile(filePath, fileText, &writeError)) {
@@ -435,10 +454,11 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   // earlier open must never be taken for this file's. A failed open empties
   // it again: what was written of a refused file goes.
   BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder));
-  const auto fail = [&](const std::string& why, const char* reason) {
-    ReportError("OpenProjectData: " + why);
+  const auto fail = [&](const std::string& why, const char* reason, const std::string& bound = std::string()) {
+    ReportError("OpenProjectData: " + why + (bound.empty() ? "" : " " + bound));
     BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder));
-    return reason ? OpenFailedReply(reason) : std::string();
+    if (!reason) return std::string();
+    return std::strcmp(reason, kTooLarge) == 0 ? TooLargeReply(bound) : OpenFailedReply(reason);
   };
   if (!Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kCreateDirectory, PathParams("path", folder))))
     return fail("cannot create the extraction folder " + folder, nullptr);
@@ -456,11 +476,12 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   // cap on the entry itself: an older file holds its photos inline, and what
   // counts is what is kept once they are out.
   ProjectJsonReader reader;
-  switch (reader.Read(path, ProjectImages(folder), {kMaxModelBytes, kMaxModelValues, ZipReader::kMaxEntries})) {
+  switch (reader.Read(path, ProjectImages(folder),
+                      {kMaxModelBytes, kMaxModelValues, ZipReader::kMaxEntries, ProjectFileBounds::kMaxNumberChars})) {
     case ProjectJsonReader::Result::Read:
       break;
     case ProjectJsonReader::Result::TooLarge:
-      return fail("the project.json of " + path + " is too large", kTooLarge);
+      return fail("the project.json of " + path + " is too large.", kTooLarge, reader.TooLargeWhy());
     case ProjectJsonReader::Result::NoProjectJson:
       return fail("the project file holds no project.json: " + path, kNotProject);
     default:
@@ -483,6 +504,9 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   std::vector<LeftOutPicture> leftOutPictures =
       TakeInImages(folder, leftOut, reader.LeftOut(), reader.Written(), model, path, kept, taken);
   const std::string keptFrom = KeepPictures(path, kept, leftOutPictures);
+  // What the open did not take in (files it does not use, pictures it
+  // refused) stays in the project file, not in the working folder.
+  BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder));
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_saved = model;

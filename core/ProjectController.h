@@ -13,6 +13,7 @@
 #pragma once
 
 #include "MessageReceiver.h"
+#include "ProjectFileBounds.h"
 #include "ProjectImages.h"
 #include "ProjectModel.h"
 
@@ -26,20 +27,16 @@ class ProjectController : public MessageReceiver {
  public:
   // The largest project.json an open keeps, once the pictures an older file
   // holds inline are out of it (they are written out as the file is read,
-  // one at a time). At its peak the open holds about six bytes per byte
-  // kept (the text, the parsed JSON, the model, the reply: bench/README.md),
-  // so the largest open stays under 800 MB; a file that keeps more is
-  // refused as soon as it has. Photos are files beside project.json, so the
-  // model of a project with photos is as small as one without.
-  static constexpr unsigned long long kMaxModelBytes = 128ULL << 20;
-  // The most JSON values a project.json may hold. Each costs about a
-  // hundred bytes once parsed, however short its text ("0,"), and the model
-  // and its saved copy hold the values of its free members again (about 280
-  // bytes a value in all): a text of small values within kMaxModelBytes
-  // would take gigabytes. At this limit the values take about 140 MB beside
-  // the largest text's 800 MB, so an open stays under 1 GB; a project's
-  // pages are a few values each, its style members a few thousand.
-  static constexpr unsigned long long kMaxModelValues = 500000;
+  // one at a time), and the most values it may hold: the bounds of a
+  // project file, which the save keeps too (ProjectFileBounds). At its peak
+  // the open holds about six bytes per byte kept (the text, the parsed
+  // JSON, the model, the reply: bench/README.md), and the editor page
+  // twice as much again, so the largest open of the whole program stays under
+  // 800 MB; a file that keeps more is refused as soon as it has.
+  // Photos are files beside project.json, so the model of a project with
+  // photos is as small as one without.
+  static constexpr unsigned long long kMaxModelBytes = ProjectFileBounds::kMaxModelBytes;
+  static constexpr unsigned long long kMaxModelValues = ProjectFileBounds::kMaxModelValues;
 
   // Why a file could not be opened, in the reply of 10107 and 10112:
   // {"error": why}. A project.json that keeps more than kMaxModelBytes, or
@@ -56,8 +53,14 @@ class ProjectController : public MessageReceiver {
   // The why of that reply; "" for any other reply (a model reply is never
   // taken apart to tell).
   static std::string OpenFailure(const std::string& reply);
-  static std::string TooLargeReply();
+  // The too-large reply of 10107 and 10112, and of 10102 when the model is
+  // beyond the bounds of a project file (nothing is written then): with
+  // "bound", the bound it passes in words for the user; without, when the
+  // archive is above what one may unpack.
+  static std::string TooLargeReply(const std::string& bound = std::string());
   static bool IsTooLargeReply(const std::string& reply);
+  // The bound a too-large reply names; empty for any other reply.
+  static std::string TooLargeWhy(const std::string& reply);
 
   // The reply of 10102 when pictures the pages show that were in the open
   // project's working folder (taken in at its open, or added since) are

@@ -1,6 +1,7 @@
 #include "ProjectJsonReader.h"
 
 #include "InlineImageFilter.h"
+#include "ProjectFileBounds.h"
 #include "platform/ZipReader.h"
 
 #include <cstring>
@@ -20,6 +21,7 @@ ProjectJsonReader::Result ProjectJsonReader::Read(const std::string& archivePath
   m_written.clear();
   m_writeError.clear();
   m_error.clear();
+  m_tooLargeWhy.clear();
   ZipReader archive;
   if (!archive.Open(archivePath, limits.maxFiles)) {
     m_error = archive.LastError();
@@ -39,9 +41,13 @@ ProjectJsonReader::Result ProjectJsonReader::Read(const std::string& archivePath
   InlineImageFilter filter(images, InlineImageFilter::Text::ProjectFile, m_text);
   filter.LimitPictures(limits.maxFiles - archive.Entries().size());
   bool tooLarge = false;
+  const ProjectFileBounds::Limits bounds{limits.maxKeptBytes, limits.maxValues, limits.maxNumberChars};
   const auto withinLimits = [&] {
-    tooLarge = filter.KeptBytes() > limits.maxKeptBytes || filter.Values() > limits.maxValues ||
-               filter.TooManyPictures();
+    m_tooLargeWhy = ProjectFileBounds::Beyond(filter.KeptBytes(), filter.Measured(), bounds);
+    if (m_tooLargeWhy.empty() && filter.TooManyPictures())
+      m_tooLargeWhy = "It holds more than " + std::to_string(limits.maxFiles) +
+                      " files and pictures, the most a project file may hold.";
+    tooLarge = !m_tooLargeWhy.empty();
     return !tooLarge;
   };
   // What the filter has not used yet: at most the start of a page's text it

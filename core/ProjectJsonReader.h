@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ class ProjectJsonReader {
     // The archive's entries and the pictures taken out, together: each
     // picture is a file, as it would be an entry in a file of today's form.
     size_t maxFiles;
+    size_t maxNumberChars = SIZE_MAX;  // characters of one number
   };
 
   enum class Result { Read, NoProjectJson, Damaged, TooLarge };
@@ -41,6 +43,9 @@ class ProjectJsonReader {
   const std::string& WriteError() const { return m_writeError; }
   // What went wrong, for the log.
   const std::string& Error() const { return m_error; }
+  // After TooLarge: the bound the text passed, in words for the user
+  // (ProjectFileBounds::Beyond).
+  const std::string& TooLargeWhy() const { return m_tooLargeWhy; }
 
   static const char kEntryName[];  // "project.json"
 
@@ -50,4 +55,5 @@ class ProjectJsonReader {
   std::set<std::string> m_written;
   std::string m_writeError;
   std::string m_error;
+  std::string m_tooLargeWhy;
 };

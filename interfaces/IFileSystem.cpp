@@ -324,6 +324,9 @@ std::string IFileSystem::UnZipToFolder(const std::string& params) {
   // A caller that reads a file from the archive itself has it left there
   // ("keepInArchive": its path in the archive).
   limits.keepInArchive = json::GetString(root, "keepInArchive");
+  // A caller that uses one folder of the archive has only that written
+  // ("writeOnlyBelow": its path in the archive).
+  limits.writeOnlyBelow = json::GetString(root, "writeOnlyBelow");
   ZipArchiver archiver(limits);
   const bool unzipped = archiver.Unzip(json::GetString(root, "zipfile"), folder);
   if (!unzipped && !archiver.FileTooLarge()) return SuccessReply(false);

@@ -30,7 +30,10 @@ Json::Value PathParams(const std::string& path) {
 // when opened; else the text that tells the user why not.
 std::string TemplateOpenFailure(const std::string& reply) {
   const std::string what = "The quick-start template";
-  if (ProjectController::IsTooLargeReply(reply)) return what + " could not be opened because it is too large.";
+  if (ProjectController::IsTooLargeReply(reply)) {
+    const std::string bound = ProjectController::TooLargeWhy(reply);
+    return what + " could not be opened because it is too large." + (bound.empty() ? "" : " " + bound);
+  }
   if (reply.empty() || !ProjectController::OpenFailure(reply).empty()) return what + " could not be opened.";
   return std::string();
 }
@@ -74,11 +77,12 @@ IOpenProject::~IOpenProject() = default;
 
 const char* IOpenProject::QuickStartTemplatePath() { return "/templates/wvx-quickstarter.wvxp"; }
 
-std::string IOpenProject::NotOpenedText(const std::string& path, const std::string& why) {
+std::string IOpenProject::NotOpenedText(const std::string& path, const std::string& why, const std::string& bound) {
   const std::string file = "The file \"" + boost::filesystem::path(path).filename().string() + "\"";
   if (why == ProjectController::kNotFound) return file + " does not exist.";
   if (why == ProjectController::kUnreadable) return file + " could not be read.";
-  if (why == ProjectController::kTooLarge) return file + " could not be opened because it is too large.";
+  if (why == ProjectController::kTooLarge)
+    return file + " could not be opened because it is too large." + (bound.empty() ? "" : " " + bound);
   const std::string notOpened = file + " could not be opened";
   if (why == ProjectController::kEmpty) return notOpened + ": it is empty.";
   if (why == ProjectController::kNotProject) return notOpened + ": it is not a project file.";
@@ -134,7 +138,8 @@ std::string IOpenProject::OpenProjectApply(const std::string& params) {
   const std::string opened = BusCallBrief(d, project::kId, project::kOpenProjectData, params);
   if (opened.empty() || !ProjectController::OpenFailure(opened).empty()) {
     // The current project stays as it was, with its path.
-    ShowEditorAlert(d, NotOpenedText(json::GetString(in, "path"), ProjectController::OpenFailure(opened)));
+    ShowEditorAlert(d, NotOpenedText(json::GetString(in, "path"), ProjectController::OpenFailure(opened),
+                                     ProjectController::TooLargeWhy(opened)));
     BusCall(d, app::kId, app::kClearCurrentAction);
     return std::string();
   }

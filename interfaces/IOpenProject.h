@@ -33,8 +33,10 @@ class IOpenProject : public MessageReceiver {
 
   // What the user is told of a project file that was not opened, naming
   // it by its file name, for the why of ProjectController's failed open
-  // ("" when not known). A first start and every open say the same.
-  static std::string NotOpenedText(const std::string& path, const std::string& why);
+  // ("" when not known), with the bound a too-large file passes. A first
+  // start and every open say the same.
+  static std::string NotOpenedText(const std::string& path, const std::string& why,
+                                   const std::string& bound = std::string());
 
  private:
   int m_recentId = -1;

@@ -119,6 +119,14 @@ std::string ISaveActions::SaveProject(const std::string& params) {
     for (const std::string& address : missing) without.append(address);
     reply = BusCallBrief(d, project::kId, project::kSaveProjectData, in);
   }
+  if (ProjectController::IsTooLargeReply(reply)) {
+    // Nothing was written: the old file is whole, and the project stays as
+    // it is, to be trimmed and saved again.
+    ShowEditorAlert(d, "The project could not be saved because it is too large. " +
+                           ProjectController::TooLargeWhy(reply));
+    BusCall(d, app::kId, app::kClearCurrentAction);
+    return std::string();
+  }
   if (reply.empty()) {
     // The old file is whole and the project keeps its path; the user is told
     // and the action ends, so that a quit never follows a failed save. A

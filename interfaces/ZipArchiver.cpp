@@ -294,6 +294,15 @@ bool ZipArchiver::CheckEntries(const std::vector<ZipReader::Entry>& entries, con
   return CheckTreeShape(*paths);
 }
 
+namespace {
+// True when the relative path lies below folder ("images/a.png" below
+// "images"), or folder is empty.
+bool IsBelow(const std::string& path, const std::string& folder) {
+  return folder.empty() ||
+         (path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
+}
+}  // namespace
+
 bool ZipArchiver::Unzip(const std::string& archivePath, const std::string& folder) {
   m_error.clear();
   m_written = 0;
@@ -311,7 +320,7 @@ bool ZipArchiver::Unzip(const std::string& archivePath, const std::string& folde
     if (ec || !fs::is_directory(folder, ec)) return Fail("Cannot create the folder " + folder);
   }
   for (size_t i = 0; i < paths.size(); ++i)
-    if (!paths[i].empty() && paths[i] != m_limits.keepInArchive &&
+    if (!paths[i].empty() && paths[i] != m_limits.keepInArchive && IsBelow(paths[i], m_limits.writeOnlyBelow) &&
         !ExtractEntry(reader, reader.Entries()[i], paths[i], folder))
       return false;
   return true;

@@ -8,9 +8,11 @@
 // a name given twice or as both file and folder, an encrypted entry or one
 // of another method than stored or deflate, more entries, folders or depth
 // than the limits below, a file above the caller's cap, and sizes that add
-// up above kMaxUnpackedBytes fail the whole extraction. The bytes really
-// written are counted against the same limit, as a header can lie. A folder
-// entry for the destination itself ("./") is skipped.
+// up above kMaxUnpackedBytes fail the whole extraction, as do entries whose
+// data overlap or whose local header disagrees with the directory (refused
+// by ZipReader::Open, so that one stream never unpacks as many files). The
+// bytes really written are counted against the same limit, as a header can
+// lie. A folder entry for the destination itself ("./") is skipped.
 //
 // What Zip writes, Unzip reads back: zip64 fields wherever a size, an offset
 // or the entry count needs them, and entries marked as made on Unix so that
@@ -67,6 +69,11 @@ class ZipArchiver {
     // A file the caller reads from the archive itself (a relative path, as
     // "project.json"): checked and counted like every other, never written.
     std::string keepInArchive;
+    // When set (a relative path, as "images"), only entries below this
+    // folder are written; the others are checked and counted like every
+    // other, never written: a caller that uses one folder of the archive
+    // pays nothing in disk for the rest.
+    std::string writeOnlyBelow;
   };
 
   ZipArchiver() = default;

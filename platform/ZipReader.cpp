@@ -201,6 +201,59 @@ bool ZipReader::Open(const std::string& path, uint64_t maxEntries) {
   // More entries found than counted is an old writer's count; fewer means
   // the directory lost some.
   if (m_entries.size() < count) return Fail("Damaged archive directory (entries missing)");
+  return CheckLocalHeaders();
+}
+
+// Every entry's local header must be there, name the entry and agree with
+// its directory record, and no two entries' data may overlap: a directory
+// that points many entries at one stream, or one entry into another's data,
+// unpacks to many times the archive's size (Info-ZIP's unzip refuses it as a
+// possible zip bomb). The sizes and CRC of a header count only where the
+// header holds them (no data descriptor, no zip64 mark). Headers are read in
+// file order through one window, so an archive of many small entries costs
+// a few reads, not one per entry.
+bool ZipReader::CheckLocalHeaders() {
+  std::vector<size_t> order(m_entries.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [this](size_t a, size_t b) { return m_entries[a].localHeaderOffset < m_entries[b].localHeaderOffset; });
+  std::string window;
+  uint64_t windowStart = 0;
+  auto view = [&](uint64_t at, size_t size) -> const char* {
+    if (at < windowStart || at - windowStart + size > window.size()) {
+      if (at > m_directoryOffset || size > m_directoryOffset - at) return nullptr;
+      window.resize(static_cast<size_t>(std::min<uint64_t>(m_directoryOffset - at, std::max<size_t>(size, kInputChunk))));
+      if (!ReadAt(at, &window[0], window.size())) return nullptr;
+      windowStart = at;
+    }
+    return &window[static_cast<size_t>(at - windowStart)];
+  };
+  uint64_t usedUpTo = 0;  // the end of the data of the entries before
+  const Entry* previous = nullptr;
+  for (size_t i : order) {
+    const Entry& e = m_entries[i];
+    if (previous && e.localHeaderOffset < usedUpTo)
+      return Fail("The entries " + previous->name + " and " + e.name + " share their data");
+    const char* local = view(e.localHeaderOffset, kLocalSize);
+    if (!local || Get32(local) != kLocalSignature) return Fail("Damaged local header of the entry " + e.name);
+    const size_t nameLength = Get16(local + 26);
+    const uint64_t dataStart = e.localHeaderOffset + kLocalSize + nameLength + Get16(local + 28);
+    const uint16_t flags = Get16(local + 6);
+    const uint16_t method = Get16(local + 8);
+    const uint32_t crc = Get32(local + 14);
+    const uint32_t compressedSize = Get32(local + 18);
+    const char* name = view(e.localHeaderOffset + kLocalSize, nameLength);
+    if (!name || nameLength != e.name.size() || e.name.compare(0, nameLength, name, nameLength) != 0)
+      return Fail("The local header of the entry " + e.name + " names another entry");
+    const bool sizesInHeader = (flags & 8) == 0 && compressedSize != kMax32;
+    if (method != e.method || (flags & 1) != (e.flags & 1) ||
+        (sizesInHeader && (crc != e.crc || compressedSize != e.compressedSize)))
+      return Fail("The local header of the entry " + e.name + " disagrees with the archive directory");
+    if (dataStart > m_directoryOffset || e.compressedSize > m_directoryOffset - dataStart)
+      return Fail("Damaged data in the entry " + e.name);
+    usedUpTo = dataStart + e.compressedSize;
+    previous = &e;
+  }
   return true;
 }
 

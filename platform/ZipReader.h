@@ -48,8 +48,9 @@ class ZipReader {
   ~ZipReader();
 
   // Opens the archive and reads its whole directory. False, with LastError(),
-  // when the file cannot be read, is no (whole) zip archive or holds more
-  // than maxEntries entries (refused before they are all read).
+  // when the file cannot be read, is no (whole) zip archive, holds more
+  // than maxEntries entries (refused before they are all read), or when
+  // entries' data overlap or a local header disagrees with the directory.
   bool Open(const std::string& path, uint64_t maxEntries = UINT64_MAX);
 
   const std::vector<Entry>& Entries() const { return m_entries; }
@@ -80,6 +81,7 @@ class ZipReader {
   // (either may be null), checked as Read says.
   bool Stream(const Entry& entry, const std::function<bool(const char*, size_t)>* stored,
               const std::function<bool(const char*, size_t)>* data);
+  bool CheckLocalHeaders();
   // Where the entry's stored data starts, checked to lie before the
   // directory.
   bool DataStart(const Entry& entry, uint64_t* start);

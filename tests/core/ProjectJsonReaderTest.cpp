@@ -93,6 +93,8 @@ TEST(ProjectJsonReader, EachLimitStopsTheReadingAsItIsPassed) {
     for (int i = 1; i < 5000; ++i) out += ",0";
     return out;
   }() + "]}";
+  // A number of 12 characters, beside shorter ones and words with an "e".
+  const std::string longNumber = R"({"pages":[{"html":""}],"usedFonts":[true,1.5e3,-1.000000001,false]})";
   const struct {
     const char* what;
     std::string text;
@@ -104,6 +106,8 @@ TEST(ProjectJsonReader, EachLimitStopsTheReadingAsItIsPassed) {
       {"text above it", numbers, {numbers.size() - 1, SIZE_MAX, SIZE_MAX}, ProjectJsonReader::Result::TooLarge, 0},
       {"values at the limit", numbers, {SIZE_MAX, 5004, SIZE_MAX}, ProjectJsonReader::Result::Read, 0},
       {"values above it", numbers, {SIZE_MAX, 4000, SIZE_MAX}, ProjectJsonReader::Result::TooLarge, 0},
+      {"a number at the limit", longNumber, {SIZE_MAX, SIZE_MAX, SIZE_MAX, 12}, ProjectJsonReader::Result::Read, 0},
+      {"a number above it", longNumber, {SIZE_MAX, SIZE_MAX, SIZE_MAX, 11}, ProjectJsonReader::Result::TooLarge, 0},
       // Two entries in the archive: the rest of the files may be pictures.
       {"pictures at the limit", pictures, {SIZE_MAX, SIZE_MAX, 8}, ProjectJsonReader::Result::Read, 6},
       {"pictures above it", pictures, {SIZE_MAX, SIZE_MAX, 7}, ProjectJsonReader::Result::TooLarge, 5},

@@ -12,6 +12,7 @@
 #include "text/JsonAccess.h"
 #include "core/NewProjectController.h"
 #include "core/ProjectController.h"
+#include "core/ProjectFileBounds.h"
 #include "core/ProjectImages.h"
 #include "interfaces/IAlerts.h"
 #include "interfaces/IFileSystem.h"
@@ -1325,7 +1326,8 @@ TEST_F(ProjectFlowTest, AModelAboveTheLimitIsRefusedAsTooLarge) {
   } cases[] = {
       {"above the limit",
        {rawzip::File("images/a.png", "png"), rawzip::Zeros("project.json", overLimit)},
-       "The file \"big.wvxp\" could not be opened because it is too large."},
+       "The file \"big.wvxp\" could not be opened because it is too large. It holds more than 32 MB of text "
+       "besides its pictures, the most a project file may hold."},
       {"a header that says less",
        {rawzip::File("images/a.png", "png"), liar},
        "The file \"big.wvxp\" could not be opened: it is damaged."},
@@ -1367,7 +1369,8 @@ TEST_F(ProjectFlowTest, AProjectJsonThatInflatesToGigabytesIsNeitherWrittenNorRe
         bus.Send(11000, 11104);
         return alerts->shown ==
                    std::vector<std::string>{
-                       "The file \"inflates.wvxp\" could not be opened because it is too large."} &&
+                       "The file \"inflates.wvxp\" could not be opened because it is too large. It holds more than "
+                       "32 MB of text besides its pictures, the most a project file may hold."} &&
                bus.Send(10000, 10100) == model && SavedPath() == good;
       },
       3ULL << 30, 256ULL << 20);
@@ -1375,6 +1378,80 @@ TEST_F(ProjectFlowTest, AProjectJsonThatInflatesToGigabytesIsNeitherWrittenNorRe
   EXPECT_STREQ(testenv::ToText(watched.result), "true");
   EXPECT_LT(watched.writtenBytes, 256ULL << 20);
   EXPECT_LT(watched.seconds, 60);
+}
+
+// A 56 KB project file whose forty entries all pointed at one 50 MiB
+// stream wrote 2.1 GB, and left 2.0 GB in the extraction folder after the
+// open. An archive whose entries' data overlap, or whose local headers are
+// not the entries', is refused as damaged before anything is written; and
+// whatever an open leaves out (files it does not use, pictures it refuses)
+// is not left behind in the working folder.
+TEST_F(ProjectFlowTest, ArchivesWhoseEntriesShareDataAreRefusedWritingNothing) {
+  const std::string good = root + "/docs/good.wvxp";
+  answers.saveAsFile = good;
+  Edit("Good");
+  bus.Send(11000, 11100);
+  const std::string model = bus.Send(10000, 10100);
+  const rawzip::Entry projectJson =
+      rawzip::File("project.json", R"({"layout_name":"Shared","pages":[{"name":"Index","html":"<p>s</p>"}]})");
+  std::vector<rawzip::Entry> allShare{projectJson, rawzip::Zeros("images/0.png", 50)};
+  for (int n = 1; n < 40; ++n) {
+    rawzip::Entry e = rawzip::Zeros("images/" + std::to_string(n) + ".png", 50);
+    e.sameDataAs = 1;
+    allShare.push_back(e);
+  }
+  rawzip::Entry inner = rawzip::Zeros("images/inner.png", 8);
+  rawzip::Entry outer;
+  outer.name = "images/outer.png";
+  outer.method = 0;
+  outer.data = rawzip::LocalRecord(inner);
+  outer.crc = rawzip::Crc(outer.data);
+  outer.size = static_cast<uint32_t>(outer.data.size());
+  inner.insideOf = 1;
+  rawzip::Entry renamed = projectJson;
+  renamed.localName = "images/a.png";
+  const struct {
+    const char* what;
+    std::vector<rawzip::Entry> entries;
+  } cases[] = {
+      {"forty entries share one stream", allShare},
+      {"one entry inside another's data", {projectJson, outer, inner}},
+      {"a local header naming another entry", {rawzip::File("images/a.png", "png"), renamed}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    alerts->shown.clear();
+    answers.openFile = root + "/shared.wvxp";
+    rawzip::Write(answers.openFile, c.entries);
+    ASSERT_LT(fs::file_size(answers.openFile), 1u << 20);
+    const testenv::Watched watched = testenv::RunWatched(
+        [&] {
+          bus.Send(11000, 11104);
+          return alerts->shown == std::vector<std::string>{"The project could not be opened."} &&
+                 bus.Send(10000, 10100) == model && SavedPath() == good;
+        },
+        2ULL << 30, 64ULL << 20);
+    EXPECT_FALSE(watched.stopped) << "wrote " << (watched.writtenBytes >> 20) << " MB";
+    EXPECT_STREQ(testenv::ToText(watched.result), "true");
+    EXPECT_LT(watched.writtenBytes, 1u << 20);
+    EXPECT_TRUE(!fs::exists(root + "/work/decompress_folder") || fs::is_empty(root + "/work/decompress_folder"));
+  }
+
+  // Opened, with files the open does not use (200 MiB of them) and a
+  // picture it refuses: they are not written, and nothing is left.
+  answers.openFile = root + "/extras.wvxp";
+  rawzip::Write(answers.openFile, {projectJson, rawzip::File("notes/readme.txt", "notes"),
+                                   rawzip::Zeros("notes/fill.bin", 200), rawzip::File("images/not-a-picture.txt", "text")});
+  alerts->shown.clear();
+  const testenv::Watched watched = testenv::RunWatched(
+      [&] {
+        bus.Send(11000, 11104);
+        return alerts->shown.empty() && Model()["layout_name"].asString() == "Shared" &&
+               (!fs::exists(root + "/work/decompress_folder") || fs::is_empty(root + "/work/decompress_folder"));
+      },
+      2ULL << 30, 64ULL << 20);
+  EXPECT_STREQ(testenv::ToText(watched.result), "true");
+  EXPECT_LT(watched.writtenBytes, 1u << 20);
 }
 
 // Each value of a model costs about 48 bytes once read: a 38 KB file of
@@ -1417,7 +1494,8 @@ TEST_F(ProjectFlowTest, AProjectJsonOfManySmallValuesOpensOrIsRefusedWithinAGiga
           if (!c.opens)
             return alerts->shown ==
                        std::vector<std::string>{
-                           "The file \"values.wvxp\" could not be opened because it is too large."} &&
+                           "The file \"values.wvxp\" could not be opened because it is too large. It holds more "
+                           "than 500,000 values, the most a project file may hold."} &&
                    bus.Send(10000, 10100) == model && SavedPath() == good;
           return alerts->shown.empty() && Model()["layout_name"].asString() == "Values" &&
                  SavedPath() == answers.openFile;
@@ -1426,6 +1504,123 @@ TEST_F(ProjectFlowTest, AProjectJsonOfManySmallValuesOpensOrIsRefusedWithinAGiga
     EXPECT_STREQ(testenv::ToText(watched.result), "true");
     EXPECT_LT(watched.grownBytes, 1ULL << 30) << (watched.grownBytes >> 20) << " MB";
   }
+}
+
+// A 126 MB number took 783 MB to parse before the open refused it; no
+// program writes a number of more than a few dozen characters. A number
+// longer than the bound is refused as it is read, before it is parsed.
+TEST_F(ProjectFlowTest, ANumberLongerThanTheBoundIsRefusedBeforeItIsParsed) {
+  const std::string good = root + "/docs/good.wvxp";
+  answers.saveAsFile = good;
+  Edit("Good");
+  bus.Send(11000, 11100);
+  const std::string model = bus.Send(10000, 10100);
+  const size_t bound = ProjectFileBounds::kMaxNumberChars;
+  const auto number = [](size_t chars) { return "1." + std::string(chars - 2, '0'); };
+  const struct {
+    const char* what;
+    size_t chars;
+    bool opens;
+  } cases[] = {
+      {"at the bound", bound, true},
+      {"one above it", bound + 1, false},
+      {"64 MB", 64u << 20, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    alerts->shown.clear();
+    answers.openFile = root + "/number.wvxp";
+    rawzip::Write(answers.openFile,
+                  {rawzip::File("project.json", "{\"layout_name\":\"Number\",\"pages\":[{\"name\":\"Index\",\"html\":"
+                                                "\"<p>n</p>\"}],\"usedFonts\":[" + number(c.chars) + "]}")});
+    const testenv::Watched watched = testenv::RunWatched(
+        [&] {
+          bus.Send(11000, 11104);
+          if (!c.opens)
+            return alerts->shown ==
+                       std::vector<std::string>{"The project could not be opened because it is too large. It holds "
+                                                "a number of more than 1,000 characters, the longest a project file "
+                                                "may hold."} &&
+                   bus.Send(10000, 10100) == model && SavedPath() == good;
+          return alerts->shown.empty() && Model()["layout_name"].asString() == "Number";
+        },
+        2ULL << 30);
+    EXPECT_STREQ(testenv::ToText(watched.result), "true");
+    EXPECT_LT(watched.grownBytes, 256ULL << 20) << (watched.grownBytes >> 20) << " MB";
+  }
+}
+
+// A model whose lists held 600,000 values was saved without a word, and its
+// own open then refused the file as too large: the save checked bytes only.
+// The save keeps the bounds of a project file as the open does: a model
+// beyond them is refused with the reason before anything is written, the
+// old file stays whole and the project stays as it is, to be trimmed and
+// saved; one at the bounds is saved and opens again.
+TEST_F(ProjectFlowTest, TheSaveKeepsTheBoundsTheOpenKeeps) {
+  const std::string file = root + "/docs/values.wvxp";
+  answers.saveAsFile = file;
+  Edit("Values");
+  bus.Send(11000, 11100);
+  const std::string saved = ReadFile(file);
+  ASSERT_FALSE(saved.empty());
+  // The values the open counts in the text the save writes: containers and
+  // commas outside strings.
+  const auto values = [](const std::string& text) {
+    size_t n = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (inString) {
+        if (text[i] == '\\') ++i;
+        else if (text[i] == '"') inString = false;
+      } else if (text[i] == '"') {
+        inString = true;
+      } else if (text[i] == '{' || text[i] == '[' || text[i] == ',') {
+        ++n;
+      }
+    }
+    return n;
+  };
+  const auto zeros = [](size_t n) {
+    Json::Value list(Json::arrayValue);
+    for (size_t i = 0; i < n; ++i) list.append(0);
+    return list;
+  };
+  pageEdits["usedFonts"] = zeros(1);
+  pageUnanswered = true;
+  bus.Send(11000, 11111);
+  const size_t withOne = values(bus.Send(10000, 10100));
+  const size_t atTheCap = ProjectFileBounds::kMaxModelValues - withOne + 1;
+
+  // One over: refused with the reason; nothing written, nothing changed.
+  alerts->shown.clear();
+  pageEdits["usedFonts"] = zeros(atTheCap + 1);
+  pageUnanswered = true;
+  bus.Send(11000, 11100);
+  EXPECT_EQ(alerts->shown, (std::vector<std::string>{"The project could not be saved because it is too large. It "
+                                                     "holds more than 500,000 values, the most a project file may "
+                                                     "hold."}));
+  EXPECT_EQ(ReadFile(file), saved);
+  EXPECT_EQ(fs::directory_iterator(root + "/docs")->path(), file);  // no temporary file beside it
+  EXPECT_EQ(Model()["usedFonts"].size(), atTheCap + 1);
+  EXPECT_EQ(SavedPath(), file);
+  EXPECT_EQ(Action(), 11200);
+
+  // Trimmed to the cap: saved, and opened again.
+  alerts->shown.clear();
+  pageEdits["usedFonts"] = zeros(atTheCap);
+  pageUnanswered = true;
+  bus.Send(11000, 11100);
+  EXPECT_TRUE(alerts->shown.empty());
+  EXPECT_NE(ReadFile(file), saved);
+  Edit("Other");
+  pageEdits.removeMember("usedFonts");
+  answers.saveAsFile = root + "/docs/other.wvxp";
+  bus.Send(11000, 11101);
+  answers.openFile = file;
+  bus.Send(11000, 11104);
+  EXPECT_TRUE(alerts->shown.empty());
+  EXPECT_EQ(SavedPath(), file);
+  EXPECT_EQ(Model()["usedFonts"].size(), atTheCap);
 }
 
 // The temporary name of a save added 8 bytes to the file's name, so a

@@ -24,6 +24,11 @@ struct Entry {
   uint16_t madeBy = 0x0314;  // Unix
   uint32_t external = 0100644u << 16;
   int sameDataAs = -1;  // >= 0: the central header points at that entry's local header
+  // >= 0: no local header of its own; the central header points into that
+  // (stored) entry's data, at its start, where the test put LocalHeader(this)
+  // and this entry's data.
+  int insideOf = -1;
+  std::string localName;  // the name its local header gives, when not its own
 };
 
 using ziprecords::Put16;
@@ -109,24 +114,38 @@ struct Frame {
   std::string trailer;
 };
 
+// The entry's local header and its data, as the archive holds them.
+inline std::string LocalRecord(const Entry& e) {
+  const std::string& name = e.localName.empty() ? e.name : e.localName;
+  std::string out;
+  Put32(&out, ziprecords::kLocalSignature);
+  Put16(&out, 20);
+  Put16(&out, e.flags);
+  Put16(&out, e.method);
+  Put32(&out, 0);  // time and date
+  Put32(&out, e.crc);
+  Put32(&out, static_cast<uint32_t>(e.data.size()));
+  Put32(&out, e.size);
+  Put16(&out, static_cast<uint32_t>(name.size()));
+  Put16(&out, 0);
+  return out + name + e.data;
+}
+
 inline void Write(const std::string& path, const std::vector<Entry>& entries, const Frame& frame = Frame()) {
   std::string out;
   std::vector<uint32_t> offsets;
   for (const Entry& e : entries) {
     offsets.push_back(static_cast<uint32_t>(out.size()));
-    if (e.sameDataAs >= 0) continue;
-    Put32(&out, ziprecords::kLocalSignature);
-    Put16(&out, 20);
-    Put16(&out, e.flags);
-    Put16(&out, e.method);
-    Put32(&out, 0);  // time and date
-    Put32(&out, e.crc);
-    Put32(&out, static_cast<uint32_t>(e.data.size()));
-    Put32(&out, e.size);
-    Put16(&out, static_cast<uint32_t>(e.name.size()));
-    Put16(&out, 0);
-    out += e.name;
-    out += e.data;
+    if (e.sameDataAs >= 0 || e.insideOf >= 0) continue;
+    out += LocalRecord(e);
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    if (e.insideOf >= 0) {
+      const Entry& outer = entries[e.insideOf];
+      offsets[i] = offsets[e.insideOf] + ziprecords::kLocalSize +
+                   static_cast<uint32_t>((outer.localName.empty() ? outer.name : outer.localName).size());
+    }
   }
   const uint32_t directory = static_cast<uint32_t>(out.size());
   for (size_t i = 0; i < entries.size(); ++i) {

@@ -850,6 +850,48 @@ TEST_F(ZipArchiverTest, UnpackLimitStopsBombs) {
   EXPECT_TRUE(Tree(dir + "/out").empty());
 }
 
+// Forty entries that all pointed at one 50 MiB stream passed every limit
+// and wrote 2 GB from a 56 KB file. Entries whose data overlap, or whose
+// local header is not theirs, refuse the whole archive before anything is
+// written; the limits here are the real ones.
+TEST_F(ZipArchiverTest, EntriesThatShareDataAreRefusedBeforeAnythingIsWritten) {
+  const auto sharing = [](int n, int with) {
+    rawzip::Entry e = rawzip::Zeros("images/" + std::to_string(n) + ".bin", 1);
+    e.sameDataAs = with;
+    return e;
+  };
+  std::vector<rawzip::Entry> allShare{rawzip::File("project.json", "{}"), rawzip::Zeros("images/0.bin", 1)};
+  for (int n = 1; n < 40; ++n) allShare.push_back(sharing(n, 1));
+  // The second entry's header and stream lie inside the first entry's data.
+  rawzip::Entry inner = rawzip::Zeros("images/inner.bin", 4);
+  rawzip::Entry outer;
+  outer.name = "images/outer.bin";
+  outer.method = 0;
+  outer.data = rawzip::LocalRecord(inner);
+  outer.crc = rawzip::Crc(outer.data);
+  outer.size = static_cast<uint32_t>(outer.data.size());
+  inner.insideOf = 0;
+  rawzip::Entry renamed = rawzip::File("images/b.bin", "b");
+  renamed.localName = "images/a.bin";
+  const struct {
+    const char* what;
+    std::vector<rawzip::Entry> entries;
+  } cases[] = {
+      {"forty entries share one stream", allShare},
+      {"one entry inside another's data", {outer, inner}},
+      {"a local header naming another entry", {rawzip::File("images/a.bin", "a"), renamed}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string root = testenv::MakeTempDir("overlap");
+    rawzip::Write(root + "/shared.zip", c.entries);
+    EXPECT_FALSE(zip.Unzip(root + "/shared.zip", root + "/out"));
+    EXPECT_FALSE(zip.LastError().empty());
+    EXPECT_TRUE(Tree(root + "/out").empty());
+    fs::remove_all(root);
+  }
+}
+
 // A project of 15 pictures of 127 MiB in a 2 MB archive wrote 2 GB before
 // the open could refuse a single one: files of the capped folder above their
 // cap are left out on their declared size, neither written nor counted.
