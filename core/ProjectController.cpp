@@ -158,7 +158,9 @@ std::string ProjectController::OpenFailure(const std::string& reply) {
 std::string ProjectController::TooLargeReply(const std::string& bound) {
   Json::Value reply(Json::objectValue);
   reply["error"] = kTooLarge;
-  if (!bound.empty()) reply["bound"] = bound;
+  // After "error": members are written in key order, and the reply is told
+  // by its start.
+  if (!bound.empty()) reply["why"] = bound;
   return WriteJson(reply);
 }
 
@@ -167,7 +169,7 @@ bool ProjectController::IsTooLargeReply(const std::string& reply) {
 }
 
 std::string ProjectController::TooLargeWhy(const std::string& reply) {
-  return IsTooLargeReply(reply) ? json::GetString(ParseJson(reply), "bound") : std::string();
+  return IsTooLargeReply(reply) ? json::GetString(ParseJson(reply), "why") : std::string();
 }
 
 namespace {

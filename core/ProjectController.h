@@ -55,7 +55,7 @@ class ProjectController : public MessageReceiver {
   static std::string OpenFailure(const std::string& reply);
   // The too-large reply of 10107 and 10112, and of 10102 when the model is
   // beyond the bounds of a project file (nothing is written then): with
-  // "bound", the bound it passes in words for the user; without, when the
+  // "why", the bound it passes in words for the user; without, when the
   // archive is above what one may unpack.
   static std::string TooLargeReply(const std::string& bound = std::string());
   static bool IsTooLargeReply(const std::string& reply);

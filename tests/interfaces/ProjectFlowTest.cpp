@@ -1427,7 +1427,8 @@ TEST_F(ProjectFlowTest, ArchivesWhoseEntriesShareDataAreRefusedWritingNothing) {
     const testenv::Watched watched = testenv::RunWatched(
         [&] {
           bus.Send(11000, 11104);
-          return alerts->shown == std::vector<std::string>{"The project could not be opened."} &&
+          return alerts->shown ==
+                     std::vector<std::string>{"The file \"shared.wvxp\" could not be opened: it is damaged."} &&
                  bus.Send(10000, 10100) == model && SavedPath() == good;
         },
         2ULL << 30, 64ULL << 20);
@@ -1538,9 +1539,9 @@ TEST_F(ProjectFlowTest, ANumberLongerThanTheBoundIsRefusedBeforeItIsParsed) {
           bus.Send(11000, 11104);
           if (!c.opens)
             return alerts->shown ==
-                       std::vector<std::string>{"The project could not be opened because it is too large. It holds "
-                                                "a number of more than 1,000 characters, the longest a project file "
-                                                "may hold."} &&
+                       std::vector<std::string>{"The file \"number.wvxp\" could not be opened because it is too large. "
+                                                "It holds a number of more than 1,000 characters, the longest a "
+                                                "project file may hold."} &&
                    bus.Send(10000, 10100) == model && SavedPath() == good;
           return alerts->shown.empty() && Model()["layout_name"].asString() == "Number";
         },
