@@ -8,33 +8,17 @@
 // message: still so once the start has finished), or after a minute; ends
 // with 0 when it was, 1 when not and 2 when the start never finished.
 #include "DispatcherManager.h"
-#include "EventWait.h"
+#include "QtWait.h"
 #include "Loomstead.h"
 #include "LoomsteadUi.h"
 #include "WebBrowser.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <cstdio>
 
-namespace {
-
-template <class Pred>
-bool WaitFor(Pred pred, int ms = testwait::kEventWaitMs) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!pred()) {
-    if (clock.elapsed() > ms) return pred();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
-
-}  // namespace
+using qttest::WaitFor;
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
