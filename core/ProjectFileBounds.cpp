@@ -44,10 +44,8 @@ std::string ProjectFileBounds::Beyond(const std::string& text, const Limits& lim
         ++i;
       else if (c == '"')
         inString = false;
-    } else if (c == '"') {
-      inString = true;
-      meter.Outside(static_cast<unsigned char>(c));
     } else {
+      inString = c == '"';
       meter.Outside(static_cast<unsigned char>(c));
     }
   }

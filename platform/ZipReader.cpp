@@ -213,6 +213,8 @@ bool ZipReader::Open(const std::string& path, uint64_t maxEntries) {
 // file order through one window, so an archive of many small entries costs
 // a few reads, not one per entry.
 bool ZipReader::CheckLocalHeaders() {
+  // Each entry's data offset is kept: a read of it needs no second look at
+  // its header.
   std::vector<size_t> order(m_entries.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
@@ -231,7 +233,7 @@ bool ZipReader::CheckLocalHeaders() {
   uint64_t usedUpTo = 0;  // the end of the data of the entries before
   const Entry* previous = nullptr;
   for (size_t i : order) {
-    const Entry& e = m_entries[i];
+    Entry& e = m_entries[i];
     if (previous && e.localHeaderOffset < usedUpTo)
       return Fail("The entries " + previous->name + " and " + e.name + " share their data");
     const char* local = view(e.localHeaderOffset, kLocalSize);
@@ -251,20 +253,10 @@ bool ZipReader::CheckLocalHeaders() {
       return Fail("The local header of the entry " + e.name + " disagrees with the archive directory");
     if (dataStart > m_directoryOffset || e.compressedSize > m_directoryOffset - dataStart)
       return Fail("Damaged data in the entry " + e.name);
+    e.dataOffset = dataStart;
     usedUpTo = dataStart + e.compressedSize;
     previous = &e;
   }
-  return true;
-}
-
-bool ZipReader::DataStart(const Entry& entry, uint64_t* start) {
-  char local[kLocalSize];
-  if (!ReadAt(entry.localHeaderOffset, local, sizeof(local)) || Get32(local) != kLocalSignature)
-    return Fail("Damaged local header of the entry " + entry.name);
-  const uint64_t dataStart = entry.localHeaderOffset + kLocalSize + Get16(local + 26) + Get16(local + 28);
-  if (dataStart > m_directoryOffset || entry.compressedSize > m_directoryOffset - dataStart)
-    return Fail("Damaged data in the entry " + entry.name);
-  *start = dataStart;
   return true;
 }
 
@@ -284,13 +276,11 @@ bool ZipReader::Stream(const Entry& entry, const std::function<bool(const char*,
   m_error.clear();
   if (entry.flags & 1) return Fail("Encrypted entry: " + entry.name);
   if (entry.method != 0 && entry.method != Z_DEFLATED) return Fail("Unsupported compression method: " + entry.name);
-  uint64_t dataStart = 0;
-  if (!DataStart(entry, &dataStart)) return false;
   if (entry.method == 0 && entry.compressedSize != entry.size) return Fail("Damaged data in the entry " + entry.name);
 
   std::vector<char> input(kInputChunk);
   std::vector<char> output(kOutputChunk);
-  uint64_t offset = dataStart;
+  uint64_t offset = entry.dataOffset;
   uint64_t inputLeft = entry.compressedSize;
   uint64_t produced = 0;
   uLong crc = crc32(0L, Z_NULL, 0);

@@ -34,6 +34,7 @@ class ZipReader {
     uint64_t compressedSize = 0;
     uint64_t size = 0;
     uint64_t localHeaderOffset = 0;
+    uint64_t dataOffset = 0;  // where the stored data starts, from the local header
   };
 
   // The most entries an archive the program opens may hold: the unzip's
@@ -82,9 +83,6 @@ class ZipReader {
   bool Stream(const Entry& entry, const std::function<bool(const char*, size_t)>* stored,
               const std::function<bool(const char*, size_t)>* data);
   bool CheckLocalHeaders();
-  // Where the entry's stored data starts, checked to lie before the
-  // directory.
-  bool DataStart(const Entry& entry, uint64_t* start);
   bool Fail(const std::string& text);
 
   int m_fd = -1;
