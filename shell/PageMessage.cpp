@@ -40,7 +40,7 @@ const QString& PageMessage::receiverCall() const {
   // A message of one part is read in one call and its reply taken whole,
   // by a short script: evaluated for every message, the long one cost its
   // parse each time, more than the call itself. parts.js is a function of
-  // whether the params come apart.
+  // the longest part and whether the params come apart.
   static const QString whole = QStringLiteral("messageReceiver(nativeApp.takePageMessage_())");
   static const QString parts = LoadPartsScript().trimmed();
   static const QString partsApart = parts + QStringLiteral("(%1, true)").arg(kPartLength);
