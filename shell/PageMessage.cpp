@@ -1,5 +1,6 @@
 #include "PageMessage.h"
 
+#include "text/JsonQuickReader.h"
 #include "text/JsonText.h"
 
 #include <QFile>
@@ -52,13 +53,21 @@ const QString& PageMessage::receiverCall() const {
 void PageMessage::hold(const std::string& text) {
   m_message = &text;
   m_read = 0;
+  m_escaped = m_escapedEnd = nullptr;
   m_reply.clear();
   m_head.clear();
   m_headPending = false;
   std::string().swap(m_params);
   if (text.size() <= static_cast<size_t>(kPartLength)) return;
-  // Read once here, in linear time; an envelope whose params are no text
-  // goes whole.
+  // The params' text is decoded a part at a time straight from the
+  // envelope, which is read only to find it.
+  if (FindJsonTextMember(text, "params", &m_escaped, &m_escapedEnd, m_head)) {
+    m_headPending = true;
+    m_message = nullptr;
+    return;
+  }
+  // Escapes the quick reading leaves to the JSON library: read whole. An
+  // envelope whose params are no text goes whole.
   Json::Value envelope = ParseJson(text);
   Json::Value params;
   if (!envelope.isObject() || !envelope.isMember("params") || !envelope["params"].isString()) return;
@@ -76,6 +85,11 @@ QString PageMessage::takePart() {
   if (m_headPending) {
     m_headPending = false;
     return QString::fromUtf8(m_head.data(), static_cast<int>(m_head.size()));
+  }
+  if (m_escaped) {
+    JsonQuickReader::ReadTextPart(m_escaped, m_escapedEnd, m_part, static_cast<size_t>(kPartLength));
+    if (m_part.empty()) m_escaped = m_escapedEnd = nullptr;
+    return DecodePart(m_part.data(), static_cast<int>(m_part.size()));
   }
   if (!m_message || m_read >= m_message->size()) {
     m_message = nullptr;
@@ -106,6 +120,7 @@ void PageMessage::addReplyPart(const QString& part, int replyLength) {
 
 std::string PageMessage::takeReply(const QVariant& value) {
   m_message = nullptr;
+  m_escaped = m_escapedEnd = nullptr;
   m_headPending = false;
   std::string().swap(m_params);
   std::string reply;

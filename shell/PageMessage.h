@@ -36,7 +36,7 @@ class PageMessage {
   // until takeReply.
   void hold(const std::string& text);
   // Whether the held message's "params" text goes apart from its envelope.
-  bool paramsApart() const { return m_headPending || m_message == &m_params; }
+  bool paramsApart() const { return m_headPending || m_escaped || m_message == &m_params; }
   // The script that hands the held message to the page's receiver and
   // evaluates to its reply (or the reply's last part).
   const QString& receiverCall() const;
@@ -56,8 +56,13 @@ class PageMessage {
   size_t m_read = 0;
   std::string m_reply;
   // A long message's envelope without "params" (read first) and its params
-  // text, when they go apart.
+  // text, when they go apart: the rest of the text as the envelope holds it
+  // (m_escaped up to m_escapedEnd), decoded a part at a time into m_part,
+  // or, for escapes read by the JSON library, decoded whole into m_params.
   std::string m_head;
   bool m_headPending = false;
+  const char* m_escaped = nullptr;
+  const char* m_escapedEnd = nullptr;
+  std::string m_part;
   std::string m_params;
 };

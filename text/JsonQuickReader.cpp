@@ -22,6 +22,97 @@ locale_t CLocale() {
   return c;
 }
 
+// Four hex digits after "\u", written as UTF-8. Surrogates go to the
+// library, which pairs them its own way.
+bool CodePoint(const char*& p, char*& out) {
+  unsigned code = 0;
+  for (int i = 0; i < 4; ++i) {
+    const char c = *p++;
+    code <<= 4;
+    if (c >= '0' && c <= '9')
+      code += static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      code += static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      code += static_cast<unsigned>(c - 'A' + 10);
+    else
+      return false;
+  }
+  if (code >= 0xD800 && code <= 0xDFFF) return false;
+  // At most three bytes for the six of the escape.
+  if (code < 0x80) {
+    *out++ = static_cast<char>(code);
+  } else if (code < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (code >> 6));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xE0 | (code >> 12));
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return true;
+}
+
+// The escape whose backslash is just before q, written to out (at most
+// three bytes); q then points past it. False for an escape the library
+// reads its own way or not at all.
+bool DecodeEscape(const char*& q, const char* end, char*& out) {
+  if (q == end) return false;
+  switch (*q++) {
+    case '"':
+      *out++ = '"';
+      return true;
+    case '/':
+      *out++ = '/';
+      return true;
+    case '\\':
+      *out++ = '\\';
+      return true;
+    case 'b':
+      *out++ = '\b';
+      return true;
+    case 'f':
+      *out++ = '\f';
+      return true;
+    case 'n':
+      *out++ = '\n';
+      return true;
+    case 'r':
+      *out++ = '\r';
+      return true;
+    case 't':
+      *out++ = '\t';
+      return true;
+    case 'u':
+      return end - q >= 4 && CodePoint(q, out);
+    default:
+      return false;
+  }
+}
+
+// Decodes the text whose opening quote is at p into out, which has room for
+// end - p bytes; p then points past the closing quote. Bytes other than
+// escapes are taken as they are, control characters included, as the
+// library does.
+bool DecodeText(const char*& p, const char* end, char* out, size_t& size) {
+  char* const begin = out;
+  const char* q = p + 1;
+  for (;;) {
+    const char* run = q;
+    q = jsonruns::ReadableRunEnd(q, end);
+    std::char_traits<char>::copy(out, run, static_cast<size_t>(q - run));
+    out += q - run;
+    if (q == end) return false;
+    if (*q++ == '"') break;
+    if (!DecodeEscape(q, end, out)) return false;
+  }
+  p = q;
+  size = static_cast<size_t>(out - begin);
+  return true;
+}
+
+bool ContinuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 class Reader {
  public:
   Reader(const char* begin, const char* end, JsonQuickReader::Integers integers)
@@ -138,89 +229,15 @@ class Reader {
     return true;
   }
 
-  // Decodes the text at the opening quote into the reader's buffer. Bytes
-  // other than escapes are taken as they are, control characters included,
-  // as the library does. A decoded text is never longer than its escaped
-  // form, so one buffer the size of the input holds any of them.
+  // Decodes the text at the opening quote into the reader's buffer: a
+  // decoded text is never longer than its escaped form, so one buffer the
+  // size of the input holds any of them.
   bool Text(const char*& decoded, size_t& size) {
     if (!m_buffer) m_buffer.reset(new char[static_cast<size_t>(m_end - m_begin)]);
-    char* const begin = m_buffer.get();
-    char* out = begin;
-    const char* p = m_p + 1;
-    for (;;) {
-      const char* run = p;
-      p = jsonruns::ReadableRunEnd(p, m_end);
-      std::char_traits<char>::copy(out, run, static_cast<size_t>(p - run));
-      out += p - run;
-      if (p == m_end) return false;
-      if (*p++ == '"') break;
-      if (p == m_end) return false;
-      switch (*p++) {
-        case '"':
-          *out++ = '"';
-          break;
-        case '/':
-          *out++ = '/';
-          break;
-        case '\\':
-          *out++ = '\\';
-          break;
-        case 'b':
-          *out++ = '\b';
-          break;
-        case 'f':
-          *out++ = '\f';
-          break;
-        case 'n':
-          *out++ = '\n';
-          break;
-        case 'r':
-          *out++ = '\r';
-          break;
-        case 't':
-          *out++ = '\t';
-          break;
-        case 'u':
-          if (m_end - p < 4 || !CodePoint(p, out)) return false;
-          break;
-        default:
-          return false;
-      }
-    }
+    const char* p = m_p;
+    if (!DecodeText(p, m_end, m_buffer.get(), size)) return false;
     m_p = p;
-    decoded = begin;
-    size = static_cast<size_t>(out - begin);
-    return true;
-  }
-
-  // Four hex digits after "\u", written as UTF-8. Surrogates go to the
-  // library, which pairs them its own way.
-  static bool CodePoint(const char*& p, char*& out) {
-    unsigned code = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = *p++;
-      code <<= 4;
-      if (c >= '0' && c <= '9')
-        code += static_cast<unsigned>(c - '0');
-      else if (c >= 'a' && c <= 'f')
-        code += static_cast<unsigned>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F')
-        code += static_cast<unsigned>(c - 'A' + 10);
-      else
-        return false;
-    }
-    if (code >= 0xD800 && code <= 0xDFFF) return false;
-    // At most three bytes for the six of the escape.
-    if (code < 0x80) {
-      *out++ = static_cast<char>(code);
-    } else if (code < 0x800) {
-      *out++ = static_cast<char>(0xC0 | (code >> 6));
-      *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      *out++ = static_cast<char>(0xE0 | (code >> 12));
-      *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      *out++ = static_cast<char>(0x80 | (code & 0x3F));
-    }
+    decoded = m_buffer.get();
     return true;
   }
 
@@ -309,4 +326,54 @@ bool JsonQuickReader::Read(const char* begin, const char* end, Json::Value& out,
   if (!Reader(begin, end, integers).Document(value)) return false;
   out.swap(value);
   return true;
+}
+
+bool JsonQuickReader::TextIsQuick(const char* begin, const char* end) {
+  char scratch[4];
+  for (const char* q = begin;;) {
+    q = jsonruns::ReadableRunEnd(q, end);
+    if (q == end) return true;
+    if (*q++ == '"') return false;
+    char* out = scratch;
+    if (!DecodeEscape(q, end, out)) return false;
+  }
+}
+
+void JsonQuickReader::ReadTextPart(const char*& p, const char* end, std::string& out, size_t most) {
+  out.clear();
+  const char* q = p;
+  while (q != end && out.size() < most) {
+    const char* run = q;
+    const char* runEnd = jsonruns::ReadableRunEnd(q, end);
+    const size_t room = most - out.size();
+    if (static_cast<size_t>(runEnd - run) > room) {
+      // Cut before the character the part would split, or after it when it
+      // is all the part holds. A longer run of continuation bytes is no
+      // character, and is cut where it falls.
+      const char* cut = run + room;
+      int back = 0;
+      while (back < 3 && cut > run && ContinuesCharacter(*cut)) --cut, ++back;
+      if (ContinuesCharacter(*cut)) {
+        cut = run + room;
+      } else if (cut == run && out.empty()) {
+        cut = run + room;
+        for (int i = 0; i < 3 && cut < runEnd && ContinuesCharacter(*cut); ++i) ++cut;
+      }
+      out.append(run, cut);
+      q = cut;
+      break;
+    }
+    out.append(run, runEnd);
+    q = runEnd;
+    if (q == end) break;
+    // An escape goes whole into this part or the next.
+    const char* escape = q + 1;
+    char decoded[4];
+    char* written = decoded;
+    DecodeEscape(escape, end, written);
+    if (!out.empty() && out.size() + static_cast<size_t>(written - decoded) > most) break;
+    out.append(decoded, written);
+    q = escape;
+  }
+  p = q;
 }

@@ -15,6 +15,8 @@
 
 #include <json/value.h>
 
+#include <string>
+
 class JsonQuickReader {
  public:
   // The library's two readers type integers apart: the classic one makes a
@@ -25,4 +27,17 @@ class JsonQuickReader {
   // True when [begin, end) is one whole JSON value with only white space
   // around it; out then holds the value. On false, out is left unchanged.
   static bool Read(const char* begin, const char* end, Json::Value& out, Integers integers);
+
+  // Whether the inside of a JSON text, [begin, end) between its quotes, holds
+  // only escapes Read decodes itself (no escaped surrogates, no unknown
+  // escapes) and no quote.
+  static bool TextIsQuick(const char* begin, const char* end);
+
+  // Decodes such an inside a part at a time, without a buffer for the
+  // whole: the next part into out, and p moved past what was decoded; empty
+  // at the end. A part holds at most most bytes and ends between two
+  // characters, cut before the one that does not fit (a character longer
+  // than most goes whole; a run of bytes that is no UTF-8 is cut where it
+  // falls). The text must have passed TextIsQuick.
+  static void ReadTextPart(const char*& p, const char* end, std::string& out, size_t most);
 };

@@ -332,35 +332,91 @@ const char* JsonValueEnd(const char* p, const char* end) {
 
 }  // namespace
 
-bool JsonObjectTextHasMember(const std::string& text, const char* key) {
+namespace {
+
+// One member of an object's text: its name's bytes (no escapes in them) and
+// its value's, white space left out.
+struct MemberSpan {
+  const char* name;
+  size_t nameLength;
+  const char* value;
+  const char* valueEnd;
+};
+
+// Calls visit(member) for each member of the object text in turn until it
+// answers false. Answers whether the scan was sure of the text: an object
+// read to its end (visit having answered true throughout, only white space
+// after it), or visit answered false. A text the scan is not sure of (an
+// escaped member name, a value that breaks off, anything that is no plain
+// object) answers false, and the caller reads it with ParseJson.
+template <typename Visit>
+bool ScanJsonMembers(const std::string& text, Visit visit) {
   const char* p = text.data();
   const char* const end = p + text.size();
-  const size_t keyLength = std::strlen(key);
   p = SkipJsonSpace(p, end);
-  if (p != end && *p == '{') {
-    ++p;
-    for (;;) {
-      p = SkipJsonSpace(p, end);
-      if (p == end || *p != '"') break;
-      const char* nameEnd = JsonStringEnd(p, end);
-      if (!nameEnd) break;
-      const char* name = p + 1;
-      const size_t length = static_cast<size_t>(nameEnd - 1 - name);
-      if (std::memchr(name, '\\', length)) break;
-      p = SkipJsonSpace(nameEnd, end);
-      if (p == end || *p != ':') break;
-      const char* valueEnd = JsonValueEnd(SkipJsonSpace(p + 1, end), end);
-      if (!valueEnd) break;
-      if (length == keyLength && std::memcmp(name, key, length) == 0) return true;
-      p = SkipJsonSpace(valueEnd, end);
-      if (p != end && *p == ',') {
-        ++p;
-        continue;
-      }
-      if (p != end && *p == '}' && SkipJsonSpace(p + 1, end) == end) return false;
-      break;
+  if (p == end || *p != '{') return false;
+  p = SkipJsonSpace(p + 1, end);
+  if (p != end && *p == '}') return SkipJsonSpace(p + 1, end) == end;
+  for (;;) {
+    if (p == end || *p != '"') return false;
+    const char* nameEnd = JsonStringEnd(p, end);
+    if (!nameEnd) return false;
+    MemberSpan member{p + 1, static_cast<size_t>(nameEnd - 2 - p), nullptr, nullptr};
+    if (std::memchr(member.name, '\\', member.nameLength)) return false;
+    p = SkipJsonSpace(nameEnd, end);
+    if (p == end || *p != ':') return false;
+    member.value = SkipJsonSpace(p + 1, end);
+    member.valueEnd = JsonValueEnd(member.value, end);
+    if (!member.valueEnd || member.valueEnd == member.value) return false;
+    if (!visit(member)) return true;
+    p = SkipJsonSpace(member.valueEnd, end);
+    if (p != end && *p == ',') {
+      p = SkipJsonSpace(p + 1, end);
+      continue;
     }
+    return p != end && *p == '}' && SkipJsonSpace(p + 1, end) == end;
   }
+}
+
+bool IsMemberNamed(const MemberSpan& member, const char* key, size_t keyLength) {
+  return member.nameLength == keyLength && std::memcmp(member.name, key, keyLength) == 0;
+}
+
+}  // namespace
+
+bool JsonObjectTextHasMember(const std::string& text, const char* key) {
+  const size_t keyLength = std::strlen(key);
+  bool found = false;
+  const bool sure = ScanJsonMembers(text, [&](const MemberSpan& member) {
+    found = IsMemberNamed(member, key, keyLength);
+    return !found;
+  });
+  if (sure) return found;
   const Json::Value value = ParseJson(text);
   return value.isObject() && value.isMember(key);
+}
+
+bool FindJsonTextMember(const std::string& text, const char* key, const char** begin, const char** end,
+                        std::string& rest) {
+  const size_t keyLength = std::strlen(key);
+  // The last member of that name counts, as in ParseJson.
+  MemberSpan taken{};
+  std::string others = "{";
+  const bool sure = ScanJsonMembers(text, [&](const MemberSpan& member) {
+    if (IsMemberNamed(member, key, keyLength)) {
+      taken = member;
+      return true;
+    }
+    if (others.size() > 1) others += ',';
+    others.append(member.name - 1, member.valueEnd);
+    return true;
+  });
+  if (!sure || !taken.value || *taken.value != '"' ||
+      !JsonQuickReader::TextIsQuick(taken.value + 1, taken.valueEnd - 1))
+    return false;
+  *begin = taken.value + 1;
+  *end = taken.valueEnd - 1;
+  others += '}';
+  rest = WriteJson(ParseJson(others));
+  return true;
 }

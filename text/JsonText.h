@@ -54,6 +54,16 @@ std::string WriteJsonWithLibrary(const Json::Value& value);
 // not sure of (an escaped member name, a value that breaks off) is parsed.
 bool JsonObjectTextHasMember(const std::string& text, const char* key);
 
+// For an object text whose member key is a text that JsonQuickReader
+// decodes itself (JsonQuickReader::TextIsQuick): [*begin, *end), that text
+// as written between its quotes, and the object without the member, as
+// ParseJson and removeMember give it, written by WriteJson into rest. An
+// envelope that carries a model of megabytes is handed on without a copy of
+// the model. False, with nothing changed, for any other text (read it with
+// ParseJson then).
+bool FindJsonTextMember(const std::string& text, const char* key, const char** begin, const char** end,
+                        std::string& rest);
+
 // The error reply and trace form: {"message": text} written with WriteJson.
 std::string MessageText(const std::string& text);
 

@@ -250,34 +250,42 @@ TEST_F(WebBridgeTest, MessagesCrossTheBridgeOnceAndNestedOnesKeepTheirOwnText) {
 
 // A long message and its reply cross in parts: no character is cut in two,
 // in UTF-8 on the way in or in UTF-16 on the way back, and none is lost,
-// wherever it falls around the first cut or a later one. A U+FEFF that
-// began a part was taken for a byte-order mark and dropped. The params text
-// crosses apart from its envelope and is cut from its own start; the page
-// echoes it.
+// wherever it falls around the first cut or a later one, written as it is
+// or as an escape. A U+FEFF that began a part was taken for a byte-order
+// mark and dropped. The params text crosses apart from its envelope and is
+// cut from its own start; the page echoes it, as one text and in pieces.
 TEST_F(WebBridgeTest, LongMessagesCrossInPartsWithEveryCharacterWhole) {
   loadEditor();
   const std::string head = "{\"method\":14201,\"params\":\"";
   const struct {
     const char* name;
-    std::string bytes;
-  } characters[] = {{"U+E9", "\xc3\xa9"}, {"U+65E5", "\xe6\x97\xa5"}, {"U+FEFF", "\xef\xbb\xbf"},
-                    {"U+1F600", "\xf0\x9f\x98\x80"}};
-  for (int cut = 1; cut <= 2; ++cut) {
-    for (const auto& c : characters) {
-      const std::string& character = c.bytes;
-      for (size_t before = 0; before <= character.size(); ++before) {
-        // The character starts `before` bytes ahead of the cut; ASCII ahead
-        // of it, so that its bytes and its UTF-16 units fall alike.
-        std::string params(cut * PageMessage::kPartLength - before, 'a');
-        params += character;
-        params.append(PageMessage::kPartLength / 2, 'b');
-        params += character;
-        const std::string text = head + params + "\"}\n";
-        SCOPED_TRACE(std::string(c.name) + " at -" + std::to_string(before) + " of cut " + std::to_string(cut));
-        const std::string echoed = BusCall(&bus, 14000, 14100, text);
-        const auto differ = std::mismatch(echoed.begin(), echoed.end(), params.begin(), params.end());
-        EXPECT_TRUE(echoed == params) << "the echo of " << params.size() << " bytes has " << echoed.size()
-                                      << ", first unlike at " << (differ.first - echoed.begin());
+    std::string written;  // in the envelope
+    std::string bytes;    // in the params text
+  } characters[] = {{"U+E9", "\xc3\xa9", "\xc3\xa9"},
+                    {"U+65E5", "\xe6\x97\xa5", "\xe6\x97\xa5"},
+                    {"U+FEFF", "\xef\xbb\xbf", "\xef\xbb\xbf"},
+                    {"U+1F600", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+                    {"escaped U+65E5", "\\u65e5", "\xe6\x97\xa5"},
+                    {"escaped quote", "\\\"", "\""},
+                    {"escaped U+1F600", "\\ud83d\\ude00", "\xf0\x9f\x98\x80"}};
+  for (bool pieces : {false, true}) {
+    eval(pieces ? "echoInPieces = true" : "echoInPieces = false");
+    for (int cut = 1; cut <= 2; ++cut) {
+      for (const auto& c : characters) {
+        for (size_t before = 0; before <= c.bytes.size(); ++before) {
+          // The character starts `before` bytes ahead of the cut; ASCII
+          // ahead of it, so that its bytes and its UTF-16 units fall alike.
+          const std::string ahead(cut * PageMessage::kPartLength - before, 'a');
+          const std::string after(PageMessage::kPartLength / 2, 'b');
+          const std::string params = ahead + c.bytes + after + c.bytes;
+          const std::string text = head + ahead + c.written + after + c.written + "\"}\n";
+          SCOPED_TRACE(std::string(c.name) + " at -" + std::to_string(before) + " of cut " + std::to_string(cut) +
+                       (pieces ? " in pieces" : ""));
+          const std::string echoed = BusCall(&bus, 14000, 14100, text);
+          const auto differ = std::mismatch(echoed.begin(), echoed.end(), params.begin(), params.end());
+          EXPECT_TRUE(echoed == params) << "the echo of " << params.size() << " bytes has " << echoed.size()
+                                        << ", first unlike at " << (differ.first - echoed.begin());
+        }
       }
     }
   }

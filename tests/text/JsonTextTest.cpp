@@ -1,4 +1,5 @@
 #include "text/JsonText.h"
+#include "text/JsonQuickReader.h"
 
 #include <gtest/gtest.h>
 
@@ -311,5 +312,65 @@ TEST(JsonObjectTextHasMember, AnswersAsTheParsedObject) {
     EXPECT_EQ(JsonObjectTextHasMember(c.text, "method"), c.has);
     const Json::Value parsed = ParseJson(c.text);
     EXPECT_EQ(parsed.isObject() && parsed.isMember("method"), c.has);
+  }
+}
+
+// A text member found in place answers what ParseJson and removeMember give:
+// the member's text, decoded a part at a time at any part length, and the
+// object without it. Texts whose reading the quick reader leaves to the
+// library are not found, and are read whole by the caller.
+TEST(FindJsonTextMember, AnswersAsTheParsedObjectAPartAtATime) {
+  const std::string big(70000, 'x');
+  const struct {
+    const char* what;
+    std::string text;
+    bool found;
+  } cases[] = {
+      {"envelope", R"({"method":14201,"params":"{\"a\":\"b\"}\n"})", true},
+      {"params first, spaces", " {\n\"params\" : \"x\" , \"method\" : 1 }\n", true},
+      {"given twice", R"({"params":"first","method":1,"params":"second"})", true},
+      {"every escape", R"({"params":"\"\\\/\b\f\n\r\t\u00e9\u65e5\u0001 \u0000","method":1})", true},
+      {"raw characters", "{\"params\":\"\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80\x01\",\"m\":[1,{\"x\":\"]\"}]}", true},
+      {"long", "{\"method\":1,\"params\":\"" + big + "\\n" + big + "\"}", true},
+      {"only member", R"({"params":""})", true},
+      {"escaped surrogates", R"({"params":"\ud83d\ude00","method":1})", false},
+      {"unknown escape", R"({"params":"\x","method":1})", false},
+      {"escaped name", R"({"par\u0061ms":"x"})", false},
+      {"not a text", R"({"params":{"a":1}})", false},
+      {"a later non-text", R"({"params":"x","params":1})", false},
+      {"none", R"({"method":1})", false},
+      {"comment", "{\"params\":\"x\" /* c */}", false},
+      {"text after", R"({"params":"x"} [])", false},
+      {"broken", R"({"params":"x)", false},
+      {"not an object", R"(["params","x"])", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    std::string rest = "unchanged";
+    ASSERT_EQ(FindJsonTextMember(c.text, "params", &begin, &end, rest), c.found);
+    if (!c.found) {
+      EXPECT_EQ(rest, "unchanged");
+      continue;
+    }
+    Json::Value object = ParseJson(c.text);
+    Json::Value params;
+    object.removeMember("params", &params);
+    EXPECT_EQ(rest, WriteJson(object));
+    for (size_t most : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{1} << 16}) {
+      SCOPED_TRACE(most);
+      std::string decoded, part;
+      for (const char* p = begin;;) {
+        JsonQuickReader::ReadTextPart(p, end, part, most);
+        if (part.empty()) break;
+        // At most most bytes, or one character; never a character cut.
+        const bool oneCharacter = part.size() <= 4 && (static_cast<unsigned char>(part[0]) & 0xC0) == 0xC0;
+        EXPECT_TRUE(part.size() <= most || oneCharacter) << part.size();
+        if (p != end) EXPECT_NE(static_cast<unsigned char>(*p) & 0xC0, 0x80) << "a part ends inside a character";
+        decoded += part;
+      }
+      EXPECT_EQ(decoded, params.asString());
+    }
   }
 }

@@ -58,11 +58,12 @@
   // contribution: {pages: Map(name -> html) of edited pages, grid: null or
   // {breakpoints, max_columns, gutter}, gridCss: null or text, elementsCss:
   // null or text, editorData: object of changed members}. Answers
-  // {text, changed, problem}.
+  // {text, pieces, changed, problem}: pieces, the text's pieces in order
+  // (U.jsonPieces), and text, the same joined.
   function merge(givenText, contribution) {
     var parsed = U.parseObject(givenText);
     if (parsed.error) {
-      return { text: givenText, changed: false, problem: 'model ' + parsed.error };
+      return { text: givenText, pieces: [givenText], changed: false, problem: 'model ' + parsed.error };
     }
     var model = parsed.value;
     var c = contribution || {};
@@ -70,7 +71,7 @@
     if (c.pages && c.pages.size) {
       var top = U.arr(model, 'pages');
       if (!top) {
-        return { text: givenText, changed: false, problem: 'model has no "pages" array' };
+        return { text: givenText, pieces: [givenText], changed: false, problem: 'model has no "pages" array' };
       }
       var seen = new Set();
       var replace = function (p) {
@@ -115,9 +116,10 @@
       }
     });
     if (!changed) {
-      return { text: givenText, changed: false };
+      return { text: givenText, pieces: [givenText], changed: false };
     }
-    return { text: U.jsonText(model, '\n'), changed: true };
+    var pieces = U.jsonPieces(model, '\n');
+    return { get text() { return pieces.join(''); }, pieces: pieces, changed: true };
   }
 
   LE.project = {

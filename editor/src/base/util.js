@@ -57,13 +57,15 @@
     return JSON.stringify(a) === JSON.stringify(b);
   }
 
-  // JSON.stringify(v) followed by tail, the same text written member by
-  // member and joined once. A model of hundreds of pages written in one
-  // piece made the engine grow one buffer by copying it again and again,
-  // each time into memory it had to fault in afresh.
-  function jsonText(v, tail) {
+  // JSON.stringify(v) followed by tail, as pieces whose concatenation is
+  // that text: written member by member, and each element of an array
+  // member on its own. A model of hundreds of pages written in one piece
+  // made the engine grow one buffer by copying it again and again, each
+  // time into memory it had to fault in afresh; a reply handed over in its
+  // pieces is never one text of tens of megabytes in the page at all.
+  function jsonPieces(v, tail) {
     if (!isObject(v) || Object.getPrototypeOf(v) !== Object.prototype) {
-      return JSON.stringify(v) + (tail || '');
+      return [JSON.stringify(v) + (tail || '')];
     }
     var parts = ['{'];
     Object.keys(v).forEach(function (k) {
@@ -89,7 +91,12 @@
       parts.push(']');
     });
     parts.push('}', tail || '');
-    return parts.join('');
+    return parts;
+  }
+
+  // The same text in one piece.
+  function jsonText(v, tail) {
+    return jsonPieces(v, tail).join('');
   }
 
   // Compact JSON with members in ascending key order, as the program writes it.
@@ -143,7 +150,7 @@
 
   LE.util = {
     isObject: isObject, has: has, str: str, num: num, bool: bool, arr: arr,
-    parseObject: parseObject, clone: clone, sameJson: sameJson, jsonText: jsonText, sortedJson: sortedJson,
+    parseObject: parseObject, clone: clone, sameJson: sameJson, jsonPieces: jsonPieces, jsonText: jsonText, sortedJson: sortedJson,
     escapeHtml: escapeHtml, basename: basename, dirname: dirname, fmt: fmt, uniq: uniq
   };
 })(window.LoomsteadEditor);

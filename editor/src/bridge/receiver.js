@@ -115,7 +115,7 @@
     }
     S.answeredRevision = S.revision;
     S.answeredExtraChanges = S.extraChanges;
-    return m.text;
+    return m.pieces;
   });
 
   on(14202, SAFE_NONE, function (text) {
@@ -234,8 +234,7 @@
       S.extraChanges += 1;
       S.notify('wireframe');
     }
-    var merged = LE.project.merge(text, S.contribution());
-    return merged.text;
+    return LE.project.merge(text, S.contribution()).pieces;
   });
 
   on(14225, SAFE_EXPORT, function (text) {
@@ -252,7 +251,7 @@
         var rec = S.pages.get(name);
         return rec && rec.needsHandOver() ? rec.currentHtml() : given;
       }, S.settings, S.elementsCss);
-      return U.jsonText(answer);
+      return U.jsonPieces(answer);
     } finally {
       S.busy -= 1;
     }
@@ -408,8 +407,10 @@
   // apartParams: a long params text that the program's bridge hands over
   // beside an envelope without "params", as it is rather than escaped
   // inside it (unescaping megabytes costs the engine's JSON reader far
-  // more than the text's length).
-  function receive(text, apartParams) {
+  // more than the text's length). A handler may answer a long text as an
+  // array of its pieces; given inPieces, the reply is then that array, for
+  // the caller to hand over a part at a time, else the pieces joined.
+  function receive(text, apartParams, inPieces) {
     var entry = null;
     var params;
     try {
@@ -438,6 +439,9 @@
       }
       var r = entry.run(params);
       tellChanges();
+      if (Array.isArray(r)) {
+        return inPieces ? r : r.join('');
+      }
       return typeof r === 'string' ? r : '';
     } catch (e) {
       try {
