@@ -3,10 +3,16 @@
 // handler that answers it.
 #pragma once
 
+#include <string>
+
 namespace project {
 
 constexpr int kId = 10000;
+// The model as JSON text; with the params kWithoutPages, without its
+// "pages" member: the megabytes of a large project, which readers of its
+// settings, framework or wireframe leave unread.
 constexpr int kGetProjectData = 10100;
+inline const std::string kWithoutPages = "{\"pages\":false}";
 constexpr int kSetProjectData = 10101;
 constexpr int kSaveProjectData = 10102;
 constexpr int kGetProjectChanges = 10103;

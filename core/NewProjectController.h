@@ -22,7 +22,8 @@ void ShowProjectFile(DispatcherManager* dispatcher, const Json::Value& params);
 
 // The step that open and revert share once the model is in place: the
 // wireframe's files are restored into the working folder (29108), which may
-// change the model's style sheet paths; answers the model text then in force.
+// change the model's style sheet paths; answers the model text then in force,
+// without its pages.
 std::string RestoreProjectWireframe(DispatcherManager* dispatcher);
 
 class NewProjectController : public MessageReceiver {

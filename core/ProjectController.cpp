@@ -238,9 +238,10 @@ std::string ProjectController::CurrentModelReply() const {
   return WriteJson(ModelToJson(m_current));
 }
 
-std::string ProjectController::GetProjectData(const std::string&) {
+std::string ProjectController::GetProjectData(const std::string& params) {
+  const bool withPages = params.empty() || json::GetBool(ParseJson(params), "pages", true);
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  return WriteJson(ModelToJson(m_current));
+  return WriteJson(ModelToJson(m_current, withPages));
 }
 
 std::string ProjectController::SetProjectData(const std::string& params) {

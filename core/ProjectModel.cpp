@@ -156,7 +156,7 @@ std::vector<ProjectPage> PagesFromJson(const Json::Value& pages) {
   return out;
 }
 
-Json::Value ModelToJson(const ProjectModel& m) {
+Json::Value ModelToJson(const ProjectModel& m, bool withPages) {
   Json::Value out(Json::objectValue);
   out["layout_name"] = m.layout_name;
   out["user_email"] = m.user_email;
@@ -185,6 +185,7 @@ Json::Value ModelToJson(const ProjectModel& m) {
   out["inheritanceMap"] = m.inheritanceMap;
   out["baseSelectors"] = m.baseSelectors;
   out["reverseBaseSelectors"] = m.reverseBaseSelectors;
+  if (!withPages) return out;
   Json::Value pages(Json::arrayValue);
   for (const ProjectPage& p : m.pages) pages.append(PageToJson(p, true));
   out["pages"] = std::move(pages);  // a megabyte of html: moved, not copied

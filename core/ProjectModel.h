@@ -86,8 +86,9 @@ Json::Value ProjectFileJson(const ProjectModel& model);
 // and its "project.json" are the same text.
 bool HasProjectFileIdentity(const ProjectModel& model);
 
-// The model JSON: an object with exactly the model's members.
-Json::Value ModelToJson(const ProjectModel& model);
+// The model JSON: an object with exactly the model's members; without
+// withPages, all but "pages".
+Json::Value ModelToJson(const ProjectModel& model, bool withPages = true);
 
 // Merges the members present in json into model (a member that is absent or
 // of the wrong type leaves its field as it is). "app_id", "build_number" and

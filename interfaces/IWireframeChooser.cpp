@@ -197,7 +197,8 @@ std::string IWireframeChooser::RestoreWireframe(const std::string& params) {
 std::string IWireframeChooser::ShowWireframeChooser(const std::string&) {
   TemplateFiles files(Dispatcher());
   ShowWireframeChooserDialog(files.PathOf(filesystem::kDocumentsFolder) + "/wireframes");
-  const Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
+  const Json::Value model =
+      ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData, project::kWithoutPages));
   SelectWireframeInChooser(json::GetString(model, "wireframe_file"));
   return std::string();
 }

@@ -21,7 +21,8 @@ Settings::Settings(DispatcherManager* dispatcher, std::function<SettingsDelegate
 Settings::~Settings() = default;
 
 std::string Settings::framework() const {
-  return json::GetString(ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData)), "framework");
+  return json::GetString(
+      ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData, project::kWithoutPages)), "framework");
 }
 
 std::string Settings::SetSettingsUI(const std::string& params) {
@@ -102,7 +103,8 @@ void Settings::SelectSettingsView(int view) {
 }
 
 bool Settings::HasFrameworkComponent(const std::string& name) {
-  const Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
+  const Json::Value model =
+      ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData, project::kWithoutPages));
   for (const Json::Value& component : json::GetArray(model, "frameworkComponents"))
     if (component.isString() && component.asString() == name) return true;
   return false;

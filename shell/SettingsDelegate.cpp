@@ -535,7 +535,8 @@ void SettingsDelegate::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   const double z = screenfit::Scale(parentWidget() ? parentWidget() : this);
   const std::string framework =
-      json::GetString(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectData)), "framework");
+      json::GetString(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectData, project::kWithoutPages)),
+                      "framework");
   // The space of the component group that stays hidden, measured at this
   // density already.
   const int hidden = framework == "quernstone" ? m_bootstrapHeight : m_quernstoneHeight;

@@ -390,6 +390,18 @@ TEST_F(ProjectControllerTest, BriefCallersGetNoModelText) {
   }
 }
 
+// Readers of the settings, framework or wireframe ask for the model without
+// its pages and get every other member as the whole model has it.
+TEST_F(ProjectControllerTest, TheModelWithoutItsPagesHoldsAllElse) {
+  NewProject(R"({"framework":"bootstrap2"})");
+  Send(project::kSetProjectData, R"({"layout_name":"Site","wireframe_file":"w.zip"})");
+  Json::Value whole = Send(project::kGetProjectData);
+  ASSERT_TRUE(whole.isMember("pages"));
+  whole.removeMember("pages");
+  EXPECT_EQ(WriteJson(Send(project::kGetProjectData, project::kWithoutPages)), WriteJson(whole));
+  EXPECT_TRUE(Send(project::kGetProjectData, R"({"pages":true})").isMember("pages"));
+}
+
 // The change check compares the models again only after a change, and the
 // answer follows the content, not the number of changes.
 TEST_F(ProjectControllerTest, ChangesFollowTheContent) {
