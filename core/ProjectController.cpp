@@ -232,16 +232,24 @@ std::string ProjectController::ProjectPath() const {
   return m_path;
 }
 
+const std::string& ProjectController::ModelText() const {
+  if (m_modelTextGeneration != m_generation) {
+    m_modelText = WriteJson(ModelToJson(m_current));
+    m_modelTextGeneration = m_generation;
+  }
+  return m_modelText;
+}
+
 std::string ProjectController::CurrentModelReply() const {
   if (DispatcherManager::BriefReplyAsked()) return kBriefReply;
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  return WriteJson(ModelToJson(m_current));
+  return ModelText();
 }
 
 std::string ProjectController::GetProjectData(const std::string& params) {
   const bool withPages = params.empty() || json::GetBool(ParseJson(params), "pages", true);
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  return WriteJson(ModelToJson(m_current, withPages));
+  return withPages ? ModelText() : WriteJson(ModelToJson(m_current, false));
 }
 
 std::string ProjectController::SetProjectData(const std::string& params) {

@@ -118,6 +118,10 @@ class ProjectController : public MessageReceiver {
   // The model JSON for a reader, or "{}" for a caller that reads no more
   // than whether the call succeeded. Takes the lock itself.
   std::string CurrentModelReply() const;
+  // The model JSON of m_current, written once for each generation: the
+  // page, the open and the save read a model of hundreds of pages several
+  // times over without a change between. Call with the lock held.
+  const std::string& ModelText() const;
   // After m_current changed: a new generation, so the next change check
   // compares again.
   void Touched() { ++m_generation; }
@@ -192,6 +196,8 @@ class ProjectController : public MessageReceiver {
   // only when the current one changed since the saved copy and since the
   // last comparison.
   uint64_t m_generation = 0;
+  mutable std::string m_modelText;
+  mutable uint64_t m_modelTextGeneration = ~uint64_t{0};
   uint64_t m_savedGeneration = 0;
   uint64_t m_comparedGeneration = UINT64_MAX;
   bool m_comparedDiffers = false;

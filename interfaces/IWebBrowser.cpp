@@ -51,7 +51,8 @@ std::string IWebBrowser::LoadSnippets(const std::string&) {
 std::string IWebBrowser::ScaledPicture(const std::string&) { return WriteJson(Json::Value(Json::objectValue)); }
 
 std::string IWebBrowser::SendElementsCss(const std::string&) {
-  const Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
+  const Json::Value model =
+      ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData, project::kWithoutPages));
   Json::Value css(Json::objectValue);
   css["elementsCss"] = json::GetString(model, "elementsCss");
   Json::Value envelope(Json::objectValue);
