@@ -247,9 +247,11 @@ std::string ProjectController::CurrentModelReply() const {
 }
 
 std::string ProjectController::GetProjectData(const std::string& params) {
-  const bool withPages = params.empty() || json::GetBool(ParseJson(params), "pages", true);
+  const Json::Value in = params.empty() ? Json::Value() : ParseJson(params);
+  const bool withPages = json::GetBool(in, "pages", true);
+  const bool withHtml = json::GetBool(in, "html", true);
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  return withPages ? ModelText() : WriteJson(ModelToJson(m_current, false));
+  return withPages && withHtml ? ModelText() : WriteJson(ModelToJson(m_current, withPages, withHtml));
 }
 
 std::string ProjectController::SetProjectData(const std::string& params) {

@@ -61,14 +61,14 @@ ProjectPage PageFromJson(const Json::Value& v, bool withChildren) {
   return page;
 }
 
-Json::Value PageToJson(const ProjectPage& page, bool withChildren) {
+Json::Value PageToJson(const ProjectPage& page, bool withChildren, bool withHtml) {
   Json::Value out(Json::objectValue);
-  out["html"] = page.html;
+  if (withHtml) out["html"] = page.html;
   out["name"] = page.name;
   out["headerContent"] = page.headerContent;
   if (withChildren) {
     Json::Value children(Json::arrayValue);
-    for (const ProjectPage& child : page.pages) children.append(PageToJson(child, false));
+    for (const ProjectPage& child : page.pages) children.append(PageToJson(child, false, withHtml));
     out["pages"] = std::move(children);
   }
   return out;
@@ -156,7 +156,7 @@ std::vector<ProjectPage> PagesFromJson(const Json::Value& pages) {
   return out;
 }
 
-Json::Value ModelToJson(const ProjectModel& m, bool withPages) {
+Json::Value ModelToJson(const ProjectModel& m, bool withPages, bool withHtml) {
   Json::Value out(Json::objectValue);
   out["layout_name"] = m.layout_name;
   out["user_email"] = m.user_email;
@@ -187,7 +187,7 @@ Json::Value ModelToJson(const ProjectModel& m, bool withPages) {
   out["reverseBaseSelectors"] = m.reverseBaseSelectors;
   if (!withPages) return out;
   Json::Value pages(Json::arrayValue);
-  for (const ProjectPage& p : m.pages) pages.append(PageToJson(p, true));
+  for (const ProjectPage& p : m.pages) pages.append(PageToJson(p, true, withHtml));
   out["pages"] = std::move(pages);  // a megabyte of html: moved, not copied
   return out;
 }

@@ -87,8 +87,8 @@ Json::Value ProjectFileJson(const ProjectModel& model);
 bool HasProjectFileIdentity(const ProjectModel& model);
 
 // The model JSON: an object with exactly the model's members; without
-// withPages, all but "pages".
-Json::Value ModelToJson(const ProjectModel& model, bool withPages = true);
+// withPages, all but "pages"; without withHtml, the pages without "html".
+Json::Value ModelToJson(const ProjectModel& model, bool withPages = true, bool withHtml = true);
 
 // Merges the members present in json into model (a member that is absent or
 // of the wrong type leaves its field as it is). "app_id", "build_number" and

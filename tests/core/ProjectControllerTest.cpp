@@ -391,8 +391,9 @@ TEST_F(ProjectControllerTest, BriefCallersGetNoModelText) {
 }
 
 // Readers of the settings, framework or wireframe ask for the model without
-// its pages and get every other member as the whole model has it.
-TEST_F(ProjectControllerTest, TheModelWithoutItsPagesHoldsAllElse) {
+// its pages, the editor after a page event for it without the pages' html;
+// each gets every other member as the whole model has it.
+TEST_F(ProjectControllerTest, TheModelWithoutItsPagesOrTheirHtmlHoldsAllElse) {
   NewProject(R"({"framework":"bootstrap2"})");
   Send(project::kSetProjectData, R"({"layout_name":"Site","wireframe_file":"w.zip"})");
   Json::Value whole = Send(project::kGetProjectData);
@@ -400,6 +401,14 @@ TEST_F(ProjectControllerTest, TheModelWithoutItsPagesHoldsAllElse) {
   whole.removeMember("pages");
   EXPECT_EQ(WriteJson(Send(project::kGetProjectData, project::kWithoutPages)), WriteJson(whole));
   EXPECT_TRUE(Send(project::kGetProjectData, R"({"pages":true})").isMember("pages"));
+
+  // The page tree: every page and member but the pages' html.
+  Json::Value tree = Send(project::kGetProjectData);
+  for (Json::Value& page : tree["pages"]) {
+    page.removeMember("html");
+    for (Json::Value& child : page["pages"]) child.removeMember("html");
+  }
+  EXPECT_EQ(WriteJson(Send(project::kGetProjectData, R"({"html":false})")), WriteJson(tree));
 }
 
 // The change check compares the models again only after a change, and the

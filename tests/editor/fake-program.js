@@ -136,7 +136,21 @@
   var receivers = {
     10000: function (m, p) {
       if (m === 10100) {
-        return writeJson(F.model);
+        // As the program answers: {"pages": false} leaves the pages out,
+        // {"html": false} their html.
+        var model = F.model;
+        if (p && (p.pages === false || p.html === false)) {
+          model = clone(F.model);
+          if (p.pages === false) {
+            delete model.pages;
+          } else {
+            (model.pages || []).forEach(function (page) {
+              delete page.html;
+              (page.pages || []).forEach(function (child) { delete child.html; });
+            });
+          }
+        }
+        return writeJson(model);
       }
       if (m === 10101) {
         setProjectData(p);

@@ -93,6 +93,11 @@
       var r = call(10000, 10100);
       return r.value;
     },
+    // The model with its pages' names and order but not their html.
+    getPageTree: function () {
+      var r = call(10000, 10100, { html: false });
+      return r.value;
+    },
     // Stores a picture (its bytes in base64) as a file of the project.
     // Answers {src} with its address, or {error} with a text for the user.
     addImage: function (data) {

@@ -24,6 +24,18 @@
     return rec || null;
   }
 
+  // The program's model as far as the page list needs it: the page tree
+  // (the pages without their html, which at hundreds of pages is nearly all
+  // of the model), read whole only when it names a page the editor does not
+  // hold yet, whose html the editor then takes.
+  function programModel() {
+    var m = LE.bus.getPageTree();
+    if (m && LE.project.pageList(m).some(function (p) { return !S.pages.has(p.name); })) {
+      m = LE.bus.getProjectData();
+    }
+    return m;
+  }
+
   var P = {
     indexing: function () {
       return indexingDepth > 0;
@@ -32,7 +44,7 @@
     // page list shows the program's order (the page manager reorders pages
     // without telling the page).
     follow: function () {
-      var m = LE.bus && LE.bus.available() ? LE.bus.getProjectData() : null;
+      var m = LE.bus && LE.bus.available() ? programModel() : null;
       if (m) {
         S.refreshModel(m);
       }
@@ -140,7 +152,7 @@
     // Asks the program to show a page (so the pages bar, the model and the
     // preview agree); the program answers with 14231.
     open: function (name) {
-      var m = LE.bus.getProjectData();
+      var m = programModel();
       if (m) {
         S.refreshModel(m);
       }

@@ -164,7 +164,7 @@
       // take away from under the pointer.
       window.addEventListener('focus', function () {
         if (S.started && !S.busy && S.panel === 'layout' && LE.bus.depth() === 0) {
-          var m = LE.bus.getProjectData();
+          var m = LE.bus.getPageTree();
           if (m && (!S.model || pageOrder(m) !== pageOrder(S.model))) {
             LE.pages.follow();
           }

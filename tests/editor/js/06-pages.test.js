@@ -55,6 +55,31 @@
     T.eq(LE().state.currentName, 'Contact', 'unknown names change nothing');
   });
 
+  // After a page event the editor reads the program's page tree, not the
+  // pages' html; the whole model only when the tree names a page it does
+  // not hold, whose html it then takes.
+  T.test('a page event reads the page tree, and the whole model only for a new page', function () {
+    var reads = function () {
+      return F.callsOf(10100).map(function (c) { return c.params && c.params.html === false ? 'tree' : 'whole'; });
+    };
+    F.resetRecords();
+    var moved = F.model.pages.splice(2, 1)[0];
+    F.model.pages.unshift(moved);
+    F.send(14226);
+    T.deepEq(reads(), ['tree']);
+    T.deepEq(LE().project.pageList(LE().state.model).map(function (p) { return p.name; }).slice(0, 2), ['Contact', 'Home'],
+      'the list follows the program\'s order');
+    F.model.pages.splice(0, 1);
+    F.model.pages.push(moved);
+    F.resetRecords();
+    F.model.pages.push(Fx.page('Fresh', '<p id="fresh">fresh</p>'));
+    F.send(14226);
+    T.deepEq(reads(), ['tree', 'whole']);
+    T.ok(/id="fresh"/.test(LE().state.pages.get('Fresh').currentHtml()), 'the new page came with its html');
+    F.model.pages.pop();
+    F.send(14230, { pageName: 'Fresh' });
+  });
+
   T.test('the pages list and the previous/next buttons switch through the program', function () {
     F.model.pages.splice(3, 1);
     F.model.position = [2];
