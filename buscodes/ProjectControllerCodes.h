@@ -10,11 +10,12 @@ namespace project {
 constexpr int kId = 10000;
 // The model as JSON text; with the params kWithoutPages, without its
 // "pages" member: the megabytes of a large project, which readers of its
-// settings, framework or wireframe leave unread. With {"html": false}, the
-// pages without their "html": the page tree, as the editor reads it after a
-// page event.
+// settings, framework or wireframe leave unread. With kPageTree
+// ({"html": false}), the pages without their "html": the page tree, as the
+// editor reads it after a page event.
 constexpr int kGetProjectData = 10100;
 inline const std::string kWithoutPages = "{\"pages\":false}";
+inline const std::string kPageTree = "{\"html\":false}";
 constexpr int kSetProjectData = 10101;
 constexpr int kSaveProjectData = 10102;
 constexpr int kGetProjectChanges = 10103;

@@ -63,6 +63,13 @@ Json::Value IMultipage::ReadModel() {
   return model;
 }
 
+Json::Value IMultipage::ReadPageTree() {
+  Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData, project::kPageTree));
+  if (!model.isObject()) model = Json::Value(Json::objectValue);
+  PagesOf(model);
+  return model;
+}
+
 void IMultipage::StoreModel(const Json::Value& model) {
   BusCallBrief(Dispatcher(), project::kId, project::kSetProjectData, model);
 }
@@ -97,7 +104,7 @@ Position IMultipage::CurrentPosition(const Json::Value& model) const {
 }
 
 std::string IMultipage::LoadCurrentPage(const std::string&) {
-  const Json::Value model = ReadModel();
+  const Json::Value model = ReadPageTree();
   const std::string name = pagetree::NameAt(model["pages"], CurrentPosition(model));
   SendPageMessage(pagemethod::kLoadPage, NameParams(name));
   FillPagesMenu(std::string());
@@ -109,7 +116,7 @@ std::string IMultipage::LoadCurrentPage(const std::string&) {
 }
 
 std::string IMultipage::LoadAllPages(const std::string&) {
-  const Json::Value model = ReadModel();
+  const Json::Value model = ReadPageTree();
   const Json::Value& pages = model["pages"];
   Position current;
   const bool hasCurrent = pagetree::PositionFromJson(json::Member(model, "position"), current);

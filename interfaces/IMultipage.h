@@ -60,6 +60,8 @@ class IMultipage : public MessageReceiver {
 
  protected:
   Json::Value ReadModel();
+  // The model without the pages' html: for reading the page tree alone.
+  Json::Value ReadPageTree();
   void StoreModel(const Json::Value& model);
   // 14231 {"pageName"} and 22105 {"name"}.
   void SendPageName(const std::string& name);
