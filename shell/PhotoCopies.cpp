@@ -63,9 +63,12 @@ PhotoCopies::PhotoCopies(const QString& layoutFolder, int width, QObject* parent
       m_folder(QDir::cleanPath(layoutFolder) + QStringLiteral("/scaled")),
       m_width(std::max(1, width)) {
   // The canvas asks for the copies of every picture near its window at
-  // once; up to four are made side by side, leaving the interface's thread
-  // a core (each job holds about 30 MB while it decodes).
-  m_pool.setMaxThreadCount(std::max(1, std::min(4, QThread::idealThreadCount() - 1)));
+  // once; they are made side by side on all cores but the interface
+  // thread's. A JPEG is decoded at reduced size, so a job holds a few
+  // megabytes; with four jobs at most, a machine busy with other work left
+  // the copies a smaller share of it (the first showing of 17 photos beside
+  // six busy loops: 323 ms with four, 241 to 264 ms with seven).
+  m_pool.setMaxThreadCount(std::max(1, std::min(8, QThread::idealThreadCount() - 1)));
 }
 
 PhotoCopies::~PhotoCopies() {
