@@ -56,15 +56,8 @@ IMultipage::IMultipage(DispatcherManager* dispatcher) : MessageReceiver(dispatch
 
 std::string IMultipage::PagePath(const std::string& pageName) { return "layout/" + PageFileName(pageName); }
 
-Json::Value IMultipage::ReadModel() {
-  Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData));
-  if (!model.isObject()) model = Json::Value(Json::objectValue);
-  PagesOf(model);
-  return model;
-}
-
-Json::Value IMultipage::ReadPageTree() {
-  Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData, project::kPageTree));
+Json::Value IMultipage::ReadModel(const std::string& request) {
+  Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData, request));
   if (!model.isObject()) model = Json::Value(Json::objectValue);
   PagesOf(model);
   return model;
@@ -104,7 +97,7 @@ Position IMultipage::CurrentPosition(const Json::Value& model) const {
 }
 
 std::string IMultipage::LoadCurrentPage(const std::string&) {
-  const Json::Value model = ReadPageTree();
+  const Json::Value model = ReadModel(project::kPageTree);
   const std::string name = pagetree::NameAt(model["pages"], CurrentPosition(model));
   SendPageMessage(pagemethod::kLoadPage, NameParams(name));
   FillPagesMenu(std::string());
@@ -116,7 +109,7 @@ std::string IMultipage::LoadCurrentPage(const std::string&) {
 }
 
 std::string IMultipage::LoadAllPages(const std::string&) {
-  const Json::Value model = ReadPageTree();
+  const Json::Value model = ReadModel(project::kPageTree);
   const Json::Value& pages = model["pages"];
   Position current;
   const bool hasCurrent = pagetree::PositionFromJson(json::Member(model, "position"), current);

@@ -59,9 +59,9 @@ class IMultipage : public MessageReceiver {
   static std::string PagePath(const std::string& pageName);
 
  protected:
-  Json::Value ReadModel();
-  // The model without the pages' html: for reading the page tree alone.
-  Json::Value ReadPageTree();
+  // The model, whole or as the 10100 request asks (project::kPageTree: the
+  // page tree alone, without the pages' html).
+  Json::Value ReadModel(const std::string& request = std::string());
   void StoreModel(const Json::Value& model);
   // 14231 {"pageName"} and 22105 {"name"}.
   void SendPageName(const std::string& name);

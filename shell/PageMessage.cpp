@@ -2,6 +2,7 @@
 
 #include "text/JsonQuickReader.h"
 #include "text/JsonText.h"
+#include "text/Utf8Cut.h"
 
 #include <QFile>
 #include <QTextCodec>
@@ -96,15 +97,10 @@ QString PageMessage::takePart() {
     return QString();
   }
   const std::string& text = *m_message;
-  const auto continues = [&text](size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
   size_t end = std::min(text.size(), m_read + static_cast<size_t>(kPartLength));
-  if (end < text.size()) {
-    // Back to the first byte of the character the cut would split. A longer
-    // run of continuation bytes is no character, and is cut where it falls.
-    size_t cut = end;
-    for (int i = 0; i < 3 && cut > m_read + 1 && continues(cut); ++i) --cut;
-    if (!continues(cut)) end = cut;
-  }
+  // A part never ends empty, nor inside a character.
+  if (end < text.size())
+    end = static_cast<size_t>(utf8cut::CharacterCut(text.data() + m_read + 1, text.data() + end) - text.data());
   const QString part = DecodePart(text.data() + m_read, static_cast<int>(end - m_read));
   m_read = end;
   return part;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "JsonRuns.h"
+#include "Utf8Cut.h"
 
 namespace {
 
@@ -110,8 +111,6 @@ bool DecodeText(const char*& p, const char* end, char* out, size_t& size) {
   size = static_cast<size_t>(out - begin);
   return true;
 }
-
-bool ContinuesCharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 class Reader {
  public:
@@ -350,14 +349,10 @@ void JsonQuickReader::ReadTextPart(const char*& p, const char* end, std::string&
       // Cut before the character the part would split, or after it when it
       // is all the part holds. A longer run of continuation bytes is no
       // character, and is cut where it falls.
-      const char* cut = run + room;
-      int back = 0;
-      while (back < 3 && cut > run && ContinuesCharacter(*cut)) --cut, ++back;
-      if (ContinuesCharacter(*cut)) {
+      const char* cut = utf8cut::CharacterCut(run, run + room);
+      if (cut == run && out.empty()) {
         cut = run + room;
-      } else if (cut == run && out.empty()) {
-        cut = run + room;
-        for (int i = 0; i < 3 && cut < runEnd && ContinuesCharacter(*cut); ++i) ++cut;
+        for (int i = 0; i < 3 && cut < runEnd && utf8cut::ContinuesCharacter(*cut); ++i) ++cut;
       }
       out.append(run, cut);
       q = cut;
