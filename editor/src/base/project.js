@@ -5,8 +5,10 @@
  * "position" and every member the page does not know; they come from the
  * given model unchanged. The page contributes only what the user changed:
  * the html of edited pages, the grid settings, gridCss, elementsCss and the
- * five editor-data members. When it contributes nothing, or on any doubt,
- * the given text is answered as it came. */
+ * five editor-data members, each written into the given text where its
+ * member stands; the rest of the text goes back byte for byte. When it
+ * contributes nothing, or on any doubt, the given text is answered as it
+ * came. */
 (function (LE) {
   'use strict';
   var U = LE.util;
@@ -58,15 +60,108 @@
   // contribution: {pages: Map(name -> html) of edited pages, grid: null or
   // {breakpoints, max_columns, gutter}, gridCss: null or text, elementsCss:
   // null or text, editorData: object of changed members}. Answers
-  // {text, pieces, changed, problem}: pieces, the text's pieces in order
-  // (U.jsonPieces), and text, the same joined.
+  // {text, pieces, changed, problem}: pieces, the text's pieces in order,
+  // and text, the same joined.
   function merge(givenText, contribution) {
+    var c = contribution || {};
+    return (typeof givenText === 'string' && mergeInPlace(givenText, c)) || mergeParsed(givenText, c);
+  }
+
+  // Levels of the model read as members and elements: the model, its
+  // pages, a page, its child pages, a child page.
+  var PAGE_DEPTH = 5;
+
+  // The merge on the given text itself: what the page contributes is
+  // written where its member stands (or last, when the object lacks it) and
+  // the rest goes back as slices of the text, so the html of pages the
+  // page did not change is never decoded or written again. Null when the
+  // text is not read that way; the parse decides then.
+  function mergeInPlace(text, c) {
+    var J = LE.jsonSpans;
+    var model = J.spanAt(text, J.skipSpace(text, 0), PAGE_DEPTH);
+    if (!model || !model.members || J.skipSpace(text, model.end) !== text.length) {
+      return null;
+    }
+    var edits = [];
+    var write = function (object, key, valueText) {
+      var member = object.byKey.get(key);
+      if (member) {
+        edits.push({ start: member.start, end: member.end, text: valueText, order: edits.length });
+        return;
+      }
+      var comma = object.members.length || object.added ? ',' : '';
+      edits.push({ start: object.close, end: object.close, text: comma + JSON.stringify(key) + ':' + valueText,
+        order: edits.length });
+      object.added = true;
+    };
+    var writeIfOther = function (object, key, value) {
+      var member = object.byKey.get(key);
+      var valueText = JSON.stringify(value);
+      if (valueText === undefined) {
+        return false;
+      }
+      if (!member || JSON.stringify(J.valueOf(text, member)) !== valueText) {
+        write(object, key, valueText);
+      }
+      return true;
+    };
+    if (c.pages && c.pages.size) {
+      var top = model.byKey.get('pages');
+      if (!top || !top.elements) {
+        return null;
+      }
+      var seen = new Set();
+      var replace = function (page) {
+        var name = page.members && page.byKey.get('name');
+        if (!name || text.charCodeAt(name.start) !== 34) { // "
+          return;
+        }
+        name = J.valueOf(text, name);
+        if (c.pages.has(name) && !seen.has(name)) {
+          seen.add(name);
+          writeIfOther(page, 'html', c.pages.get(name));
+        }
+      };
+      top.elements.forEach(function (page) {
+        replace(page);
+        var children = page.members && page.byKey.get('pages');
+        (children && children.elements || []).forEach(replace);
+      });
+    }
+    var wanted = [];
+    if (c.grid) {
+      wanted.push(['breakpoints', c.grid.breakpoints.map(String)], ['max_columns', c.grid.max_columns],
+        ['gutter', c.grid.gutter]);
+    }
+    if (typeof c.gridCss === 'string') {
+      wanted.push(['gridCss', c.gridCss]);
+    }
+    if (typeof c.elementsCss === 'string') {
+      wanted.push(['elementsCss', c.elementsCss]);
+    }
+    Object.keys(c.editorData || {}).forEach(function (k) {
+      if (EDITOR_DATA.indexOf(k) >= 0) {
+        wanted.push([k, c.editorData[k]]);
+      }
+    });
+    for (var i = 0; i < wanted.length; i++) {
+      if (!writeIfOther(model, wanted[i][0], wanted[i][1])) {
+        return null;
+      }
+    }
+    if (!edits.length) {
+      return { text: text, pieces: [text], changed: false };
+    }
+    var pieces = J.spliced(text, edits);
+    return { get text() { return pieces.join(''); }, pieces: pieces, changed: true };
+  }
+
+  function mergeParsed(givenText, c) {
     var parsed = U.parseObject(givenText);
     if (parsed.error) {
       return { text: givenText, pieces: [givenText], changed: false, problem: 'model ' + parsed.error };
     }
     var model = parsed.value;
-    var c = contribution || {};
     var changed = false;
     if (c.pages && c.pages.size) {
       var top = U.arr(model, 'pages');
