@@ -373,7 +373,7 @@ void IMultipage::MoveTo(Json::Value& model, const Position& p) {
 
 std::string IMultipage::FillPagesMenu(const std::string&) {
   ClearPageLists();
-  const Json::Value model = ReadModel();
+  const Json::Value model = ReadModel(project::kPageTree);
   for (const Position& p : pagetree::DocumentOrder(model["pages"]))
     AddPageToLists(p, pagetree::NameAt(model["pages"], p));
   return std::string();
@@ -444,7 +444,7 @@ std::string IMultipage::RenamePage(const std::string& params) {
 }
 
 std::string IMultipage::GetCurrentPagePosition(const std::string&) {
-  const Json::Value model = ReadModel();
+  const Json::Value model = ReadModel(project::kWithoutPages);
   Json::Value position = json::Member(model, "position");
   if (!position.isArray() || position.empty()) {
     position = Json::Value(Json::arrayValue);
@@ -484,7 +484,7 @@ std::string IMultipage::EditPageHeaderContent(const std::string& params) {
   const Json::Value request = ParseJson(params);
   std::string text;
   if (json::HasMember(request, "position")) {
-    const Json::Value model = ReadModel();
+    const Json::Value model = ReadModel(project::kPageTree);
     Position p;
     const Json::Value* page = pagetree::PositionFromJson(json::Member(request, "position"), p)
                                   ? pagetree::PageAt(model["pages"], p)

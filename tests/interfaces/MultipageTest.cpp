@@ -333,6 +333,31 @@ TEST_F(MultipageTest, CurrentPositionAndHeaderContent) {
   EXPECT_EQ("", pages.headerShown[1]);
 }
 
+// Filling the page lists, the current position and a page's head text need
+// the page tree only: each asks the project for the model without the
+// pages' html, which at hundreds of pages is nearly all of it.
+TEST_F(MultipageTest, ReadersOfThePageTreeAskForTheModelWithoutTheHtml) {
+  const struct {
+    int code;
+    const char* params;
+  } readers[] = {{32100, ""}, {32109, ""}, {32111, ""}, {32114, R"({"position":[0,0]})"}};
+  for (const auto& reader : readers) {
+    SCOPED_TRACE(reader.code);
+    SetTree("A(a1),B", "[0]");
+    bus.Send(32000, reader.code, reader.params);
+    int reads = 0;
+    for (const auto& sent : bus.Log().All()) {
+      if (sent.receiver != 10000 || sent.code != 10100) continue;
+      ++reads;
+      const Json::Value request = ParseJson(sent.params);
+      const bool withoutHtml = json::Member(request, "html") == Json::Value(false) ||
+                               json::Member(request, "pages") == Json::Value(false);
+      EXPECT_TRUE(withoutHtml) << sent.params;
+    }
+    EXPECT_GT(reads, 0);
+  }
+}
+
 TEST_F(MultipageTest, WrongTypesNeverThrowOrChangeTheModel) {
   const char* params[] = {"",
                           "null",
