@@ -87,11 +87,11 @@
   }
 
   // The span of the value that starts at `at`: {start, end}, or null. To
-  // `depth` levels an object's span also holds its members ({members:
-  // [{key, start, end, ...}] in order, byKey: Map of them, close: the index
-  // of its "}"}) and an array's its elements ({elements: [spans]}); deeper
-  // values are passed over whole. Null too when an object read this way
-  // gives a key twice: the parse keeps the last of them, a slice both.
+  // `depth` levels an object's span also holds its members (byKey: a Map of
+  // their spans, in order; close: the index of its "}") and an array's its
+  // elements (elements: their spans); deeper values are passed over whole.
+  // Null too when an object read this way gives a key twice: the parse
+  // keeps the last of them, a slice both.
   function spanAt(text, at, depth) {
     var code = text.charCodeAt(at);
     if (depth > 0 && code === 123) {
@@ -104,75 +104,64 @@
     return end < 0 ? null : { start: at, end: end };
   }
 
-  function objectAt(text, at, depth) {
-    var span = { start: at, end: -1, close: -1, members: [], byKey: new Map() };
+  // The index of the close character (} or ]) of the list that opens at
+  // `at`, its items read by readItem(index), which answers the index after
+  // the item; -1 when an item or a separator is not where it must be.
+  function listClose(text, at, close, readItem) {
     var i = skipSpace(text, at + 1);
-    if (text.charCodeAt(i) === 125) {
-      span.close = i;
-      span.end = i + 1;
-      return span;
+    if (text.charCodeAt(i) === close) {
+      return i;
     }
     for (;;) {
-      if (text.charCodeAt(i) !== QUOTE) {
-        return null;
+      i = readItem(i);
+      if (i < 0) {
+        return -1;
       }
-      var keyEnd = stringEnd(text, i);
-      if (keyEnd < 0) {
-        return null;
-      }
-      var key = keyOf(text, i, keyEnd);
-      if (span.byKey.has(key)) {
-        return null;
-      }
-      i = skipSpace(text, keyEnd);
-      if (text.charCodeAt(i) !== 58) { // :
-        return null;
-      }
-      var value = spanAt(text, skipSpace(text, i + 1), depth);
-      if (!value) {
-        return null;
-      }
-      value.key = key;
-      span.members.push(value);
-      span.byKey.set(key, value);
-      i = skipSpace(text, value.end);
+      i = skipSpace(text, i);
       var code = text.charCodeAt(i);
-      if (code === 125) {
-        span.close = i;
-        span.end = i + 1;
-        return span;
+      if (code === close) {
+        return i;
       }
-      if (code !== 44) {
-        return null;
+      if (code !== 44) { // ,
+        return -1;
       }
       i = skipSpace(text, i + 1);
     }
   }
 
+  function objectAt(text, at, depth) {
+    var byKey = new Map();
+    var close = listClose(text, at, 125, function (i) {
+      var keyEnd = text.charCodeAt(i) === QUOTE ? stringEnd(text, i) : -1;
+      if (keyEnd < 0) {
+        return -1;
+      }
+      var key = keyOf(text, i, keyEnd);
+      var colon = skipSpace(text, keyEnd);
+      if (byKey.has(key) || text.charCodeAt(colon) !== 58) {
+        return -1;
+      }
+      var value = spanAt(text, skipSpace(text, colon + 1), depth);
+      if (!value) {
+        return -1;
+      }
+      byKey.set(key, value);
+      return value.end;
+    });
+    return close < 0 ? null : { start: at, end: close + 1, close: close, byKey: byKey };
+  }
+
   function arrayAt(text, at, depth) {
-    var span = { start: at, end: -1, elements: [] };
-    var i = skipSpace(text, at + 1);
-    if (text.charCodeAt(i) === 93) {
-      span.end = i + 1;
-      return span;
-    }
-    for (;;) {
+    var elements = [];
+    var close = listClose(text, at, 93, function (i) {
       var element = spanAt(text, i, depth);
       if (!element) {
-        return null;
+        return -1;
       }
-      span.elements.push(element);
-      i = skipSpace(text, element.end);
-      var code = text.charCodeAt(i);
-      if (code === 93) {
-        span.end = i + 1;
-        return span;
-      }
-      if (code !== 44) {
-        return null;
-      }
-      i = skipSpace(text, i + 1);
-    }
+      elements.push(element);
+      return element.end;
+    });
+    return close < 0 ? null : { start: at, end: close + 1, elements: elements };
   }
 
   // The value of a span, parsed.

@@ -67,6 +67,28 @@
     return (typeof givenText === 'string' && mergeInPlace(givenText, c)) || mergeParsed(givenText, c);
   }
 
+  // The members of the model the contribution sets, besides the pages'
+  // html, in the order they are written: [key, value] pairs.
+  function contributedMembers(c) {
+    var members = [];
+    if (c.grid) {
+      members.push(['breakpoints', c.grid.breakpoints.map(String)], ['max_columns', c.grid.max_columns],
+        ['gutter', c.grid.gutter]);
+    }
+    if (typeof c.gridCss === 'string') {
+      members.push(['gridCss', c.gridCss]);
+    }
+    if (typeof c.elementsCss === 'string') {
+      members.push(['elementsCss', c.elementsCss]);
+    }
+    Object.keys(c.editorData || {}).forEach(function (k) {
+      if (EDITOR_DATA.indexOf(k) >= 0) {
+        members.push([k, c.editorData[k]]);
+      }
+    });
+    return members;
+  }
+
   // Levels of the model read as members and elements: the model, its
   // pages, a page, its child pages, a child page.
   var PAGE_DEPTH = 5;
@@ -79,7 +101,7 @@
   function mergeInPlace(text, c) {
     var J = LE.jsonSpans;
     var model = J.spanAt(text, J.skipSpace(text, 0), PAGE_DEPTH);
-    if (!model || !model.members || J.skipSpace(text, model.end) !== text.length) {
+    if (!model || !model.byKey || J.skipSpace(text, model.end) !== text.length) {
       return null;
     }
     var edits = [];
@@ -89,7 +111,7 @@
         edits.push({ start: member.start, end: member.end, text: valueText, order: edits.length });
         return;
       }
-      var comma = object.members.length || object.added ? ',' : '';
+      var comma = object.byKey.size || object.added ? ',' : '';
       edits.push({ start: object.close, end: object.close, text: comma + JSON.stringify(key) + ':' + valueText,
         order: edits.length });
       object.added = true;
@@ -100,7 +122,7 @@
       if (valueText === undefined) {
         return false;
       }
-      if (!member || JSON.stringify(J.valueOf(text, member)) !== valueText) {
+      if (!member || !U.sameJson(J.valueOf(text, member), value)) {
         write(object, key, valueText);
       }
       return true;
@@ -112,38 +134,20 @@
       }
       var seen = new Set();
       var replace = function (page) {
-        var name = page.members && page.byKey.get('name');
-        if (!name || text.charCodeAt(name.start) !== 34) { // "
-          return;
-        }
-        name = J.valueOf(text, name);
-        if (c.pages.has(name) && !seen.has(name)) {
+        var name = page.byKey && page.byKey.get('name');
+        name = name ? J.valueOf(text, name) : null;
+        if (typeof name === 'string' && c.pages.has(name) && !seen.has(name)) {
           seen.add(name);
           writeIfOther(page, 'html', c.pages.get(name));
         }
       };
       top.elements.forEach(function (page) {
         replace(page);
-        var children = page.members && page.byKey.get('pages');
+        var children = page.byKey && page.byKey.get('pages');
         (children && children.elements || []).forEach(replace);
       });
     }
-    var wanted = [];
-    if (c.grid) {
-      wanted.push(['breakpoints', c.grid.breakpoints.map(String)], ['max_columns', c.grid.max_columns],
-        ['gutter', c.grid.gutter]);
-    }
-    if (typeof c.gridCss === 'string') {
-      wanted.push(['gridCss', c.gridCss]);
-    }
-    if (typeof c.elementsCss === 'string') {
-      wanted.push(['elementsCss', c.elementsCss]);
-    }
-    Object.keys(c.editorData || {}).forEach(function (k) {
-      if (EDITOR_DATA.indexOf(k) >= 0) {
-        wanted.push([k, c.editorData[k]]);
-      }
-    });
+    var wanted = contributedMembers(c);
     for (var i = 0; i < wanted.length; i++) {
       if (!writeIfOther(model, wanted[i][0], wanted[i][1])) {
         return null;
@@ -183,30 +187,9 @@
         (U.arr(p, 'pages') || []).forEach(replace);
       });
     }
-    if (c.grid) {
-      var bps = c.grid.breakpoints.map(String);
-      if (!U.sameJson(model.breakpoints, bps)) {
-        model.breakpoints = bps;
-        changed = true;
-      }
-      ['max_columns', 'gutter'].forEach(function (k) {
-        if (model[k] !== c.grid[k]) {
-          model[k] = c.grid[k];
-          changed = true;
-        }
-      });
-    }
-    if (typeof c.gridCss === 'string' && model.gridCss !== c.gridCss) {
-      model.gridCss = c.gridCss;
-      changed = true;
-    }
-    if (typeof c.elementsCss === 'string' && model.elementsCss !== c.elementsCss) {
-      model.elementsCss = c.elementsCss;
-      changed = true;
-    }
-    Object.keys(c.editorData || {}).forEach(function (k) {
-      if (EDITOR_DATA.indexOf(k) >= 0 && !U.sameJson(model[k], c.editorData[k])) {
-        model[k] = U.clone(c.editorData[k]);
+    contributedMembers(c).forEach(function (m) {
+      if (!U.sameJson(model[m[0]], m[1])) {
+        model[m[0]] = U.clone(m[1]);
         changed = true;
       }
     });

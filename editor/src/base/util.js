@@ -94,11 +94,6 @@
     return parts;
   }
 
-  // The same text in one piece.
-  function jsonText(v, tail) {
-    return jsonPieces(v, tail).join('');
-  }
-
   // Compact JSON with members in ascending key order, as the program writes it.
   function sortedJson(v) {
     if (Array.isArray(v)) {
@@ -150,7 +145,7 @@
 
   LE.util = {
     isObject: isObject, has: has, str: str, num: num, bool: bool, arr: arr,
-    parseObject: parseObject, clone: clone, sameJson: sameJson, jsonPieces: jsonPieces, jsonText: jsonText, sortedJson: sortedJson,
+    parseObject: parseObject, clone: clone, sameJson: sameJson, jsonPieces: jsonPieces, sortedJson: sortedJson,
     escapeHtml: escapeHtml, basename: basename, dirname: dirname, fmt: fmt, uniq: uniq
   };
 })(window.LoomsteadEditor);
