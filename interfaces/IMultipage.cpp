@@ -100,7 +100,7 @@ std::string IMultipage::LoadCurrentPage(const std::string&) {
   const Json::Value model = ReadModel(project::kPageTree);
   const std::string name = pagetree::NameAt(model["pages"], CurrentPosition(model));
   SendPageMessage(pagemethod::kLoadPage, NameParams(name));
-  FillPagesMenu(std::string());
+  FillPageLists(model);
   Json::Value label(Json::objectValue);
   label["name"] = name;
   BusCall(Dispatcher(), mainwindow::kId, mainwindow::kSetPageNameLabel, label);
@@ -372,11 +372,14 @@ void IMultipage::MoveTo(Json::Value& model, const Position& p) {
 }
 
 std::string IMultipage::FillPagesMenu(const std::string&) {
-  ClearPageLists();
-  const Json::Value model = ReadModel(project::kPageTree);
-  for (const Position& p : pagetree::DocumentOrder(model["pages"]))
-    AddPageToLists(p, pagetree::NameAt(model["pages"], p));
+  FillPageLists(ReadModel(project::kPageTree));
   return std::string();
+}
+
+void IMultipage::FillPageLists(const Json::Value& model) {
+  ClearPageLists();
+  const Json::Value& pages = json::Member(model, "pages");
+  for (const Position& p : pagetree::DocumentOrder(pages)) AddPageToLists(p, pagetree::NameAt(pages, p));
 }
 
 std::string IMultipage::RenamePage(const std::string& params) {

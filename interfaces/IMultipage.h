@@ -62,6 +62,8 @@ class IMultipage : public MessageReceiver {
   // The model, whole or as the 10100 request asks (project::kPageTree: the
   // page tree alone, without the pages' html).
   Json::Value ReadModel(const std::string& request = std::string());
+  // The page list and the Pages menu, filled from the model's page tree.
+  void FillPageLists(const Json::Value& model);
   void StoreModel(const Json::Value& model);
   // 14231 {"pageName"} and 22105 {"name"}.
   void SendPageName(const std::string& name);
