@@ -230,7 +230,10 @@ void MultipageDelegate::addPageItem(const std::string& name, std::vector<int> po
     }
     parentRow->addChild(item);
   }
-  m_ui.pagesTreeWidget->expandAll();
+  // Every row shows expanded. Each row is marked as it comes: expanding
+  // the whole tree at every row made a fill of many pages grow with their
+  // square.
+  item->setExpanded(true);
 }
 
 void MultipageDelegate::setHeaderContent(const std::string& content) {

@@ -1,7 +1,9 @@
 #include "ScreenFit.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -62,9 +64,23 @@ QSize Bounded(const QWidget* widget, const QSize& size) {
 }
 
 QIcon Icon(const QString& path) {
+  // Made once a path: Qt reads both pictures whole to learn their sizes,
+  // and a list of many pages shows one icon in every row. The icons go
+  // with the application.
+  static QHash<QString, QIcon>* made = nullptr;
+  if (!made) {
+    made = new QHash<QString, QIcon>;
+    qAddPostRoutine([] {
+      delete made;
+      made = nullptr;
+    });
+  }
+  const auto known = made->constFind(path);
+  if (known != made->constEnd()) return *known;
   QIcon icon(path);
   const QString twice = DoubleDensity(path);
   if (!twice.isEmpty()) icon.addFile(twice);
+  made->insert(path, icon);
   return icon;
 }
 

@@ -50,7 +50,9 @@ QRect AvailableArea(const QWidget* widget);
 QSize Bounded(const QWidget* widget, const QSize& size);
 
 // The picture at path with its "@2x" copy beside it (when there is one):
-// Qt draws whichever is sharp at the size asked.
+// Qt draws whichever is sharp at the size asked. Made at the first asking
+// of a path; every later one shares it (the program's pictures are its
+// resources, which never change).
 QIcon Icon(const QString& path);
 
 // The picture to draw at the widget's density: the "@2x" copy from 1.25 on

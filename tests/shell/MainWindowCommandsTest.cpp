@@ -466,6 +466,10 @@ TEST_F(MainWindowCommandsTest, PagesMenuKeepsPagesInFrontOfItsCommands) {
   for (QAction* a : shop->menu()->actions()) children << a->text();
   EXPECT_EQ(children, (QStringList{QStringLiteral("Shoes"), QStringLiteral("Boots"), QStringLiteral("Hats")}));
   EXPECT_FALSE(shop->icon().isNull());
+  // Every entry shows the one icon, read once: a menu of many pages read
+  // both its pictures again at every entry.
+  EXPECT_EQ(shop->icon().cacheKey(), pages->actions().at(0)->icon().cacheKey());
+  EXPECT_EQ(shop->icon().cacheKey(), shop->menu()->actions().at(0)->icon().cacheKey());
   EXPECT_EQ(shop->menu()->actions().at(0)->data().toString(), QStringLiteral("{\"position\":[1,0]}"));
 
   take();

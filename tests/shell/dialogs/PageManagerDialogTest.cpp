@@ -115,6 +115,8 @@ TEST_F(PageManagerTest, FillingTheTreeSendsNothingAndMarksTheRows) {
   EXPECT_EQ(Row(1, 0)->text(0), "Team");
   EXPECT_EQ(Row(1, 0)->data(0, Qt::UserRole).toString(), "{\"position\":[1,0]}\n");
   EXPECT_TRUE(Row(1)->isExpanded());
+  // One icon, read once, serves every row.
+  EXPECT_EQ(Row(0)->icon(0).cacheKey(), Row(1, 0)->icon(0).cacheKey());
   EXPECT_TRUE(Row(0)->flags() & Qt::ItemIsEditable);
   EXPECT_TRUE(Row(0)->flags() & Qt::ItemIsDropEnabled);
   EXPECT_FALSE(Row(1, 0)->flags() & Qt::ItemIsDropEnabled);
