@@ -50,6 +50,8 @@
 #include <QtWebKitWidgets/QWebPage>
 #include <QtWebKitWidgets/QWebView>
 
+#include <algorithm>
+
 namespace {
 
 const char kPageIcon[] = ":/tools/core/resources/iconpage.png";
@@ -78,21 +80,6 @@ QString PositionData(const std::vector<int>& position) {
 }
 
 bool IsPageEntry(const QAction* action) { return action && !action->data().toString().isEmpty(); }
-
-// How many page entries stand in front of the menu's own commands: a search
-// of the front, whose entries are all pages (a fill of many pages asks at
-// every entry).
-int PageEntryCount(const QList<QAction*>& entries) {
-  int low = 0, high = static_cast<int>(entries.size());
-  while (low < high) {
-    const int middle = low + (high - low) / 2;
-    if (IsPageEntry(entries.at(middle)))
-      low = middle + 1;
-    else
-      high = middle;
-  }
-  return low;
-}
 
 // A button of the tool bar that is not one of its actions: its icon keeps
 // the bar's size, as the actions' buttons do.
@@ -272,7 +259,10 @@ void Loomstead::addPagesMenuEntry(const std::string& name, const std::vector<int
   if (position.size() == 1) {
     // Page entries stay in front of the menu's own commands.
     const QList<QAction*> entries = pages->actions();
-    const int pageCount = PageEntryCount(entries);
+    // The page entries are the front of the menu: found by a search, as a
+    // fill of many pages asks at every entry.
+    const int pageCount =
+        static_cast<int>(std::partition_point(entries.begin(), entries.end(), IsPageEntry) - entries.begin());
     const int at = position[0];
     if (at < 0) {
       logError("Page entry \"" + name + "\" has a negative position");
