@@ -21,6 +21,8 @@ using pagetree::Position;
 namespace {
 
 const char kLastPageMessage[] = "Unable to delete. At least one page must be in your layout.";
+const char kNoSuchPlaceMessage[] =
+    "The layout could not be added: the place chosen for it is not in the list of layouts.";
 
 Json::Value& PagesOf(Json::Value& model) {
   if (!model["pages"].isArray()) model["pages"] = Json::Value(Json::arrayValue);
@@ -146,34 +148,29 @@ std::string IMultipage::InsertPage(const std::string& params) {
   if (!hasPosition) {
     pages.append(page);
   } else {
+    // The page goes directly after the page at the position. [i] past the
+    // last page is the end (the page manager with no row selected asks for
+    // [number of pages]); so is [i, j] past the last child of page i.
     Position p;
-    if (!pagetree::PositionFromJson(json::Member(request, "position"), p)) {
+    const bool parsed = pagetree::PositionFromJson(json::Member(request, "position"), p);
+    const int top = pagetree::TopLevelCount(pages);
+    if (!parsed || (p.size() == 2 && (p[0] < 0 || p[0] >= top))) {
       ReportError("Invalid page position on InsertPage: " + WriteJson(json::Member(request, "position")));
+      ShowEditorAlert(Dispatcher(), kNoSuchPlaceMessage);
       return std::string();
     }
-    const int top = pagetree::TopLevelCount(pages);
     if (p.size() == 1) {
       const int i = p[0];
-      if (i < 0) {
-        ReportError("Index value is smaller than 0");
+      if (i < 0) ReportError("Index value is smaller than 0");
+      if (i < 0 || i + 1 >= top)
         pages.append(page);
-      } else if (i >= top) {
-        ReportError("Invalid page position on InsertPage: " + pagetree::PositionText(p));
-        return std::string();
-      } else if (i + 1 == top) {
-        pages.append(page);
-      } else {
+      else
         pages = JsonArrayInsertAt(pages, i + 1, page);
-      }
     } else {
-      // [i, j] goes directly after child j of page i; a negative j, the last
-      // child or a parent without children ([i, 0]) append it.
+      // A negative j, the last child or a parent without children ([i, 0])
+      // append it.
       const int i = p[0];
       const int j = p[1];
-      if (i < 0 || i >= top || j > pagetree::ChildCount(pages, i)) {
-        ReportError("Invalid page position on InsertPage: " + pagetree::PositionText(p));
-        return std::string();
-      }
       Json::Value& children = pages[i]["pages"];
       if (!children.isArray()) children = Json::Value(Json::arrayValue);
       const int count = static_cast<int>(children.size());
@@ -274,11 +271,6 @@ std::string IMultipage::DeletePage(const std::string& params) {
   } else {
     pages[p[0]]["pages"].removeIndex(static_cast<Json::ArrayIndex>(p[1]), &removed);
   }
-  const std::string removedName = json::GetString(removed, "name");
-  Json::Value gone(Json::objectValue);
-  gone["pageName"] = removedName;
-  SendPageMessage(pagemethod::kPageRemoved, gone);
-
   if (!currentRemoved) {
     // Wherever the current page went, it stays current.
     Position found;
@@ -291,7 +283,12 @@ std::string IMultipage::DeletePage(const std::string& params) {
     if (current.size() == 1 && current[0] >= pagetree::TopLevelCount(pages)) current = Position{0};
   }
   model["position"] = pagetree::PositionToJson(current);
+  // Stored before the page hears of it: the page answers by reading the
+  // project, which must no longer hold the deleted page.
   StoreModel(model);
+  Json::Value gone(Json::objectValue);
+  gone["pageName"] = json::GetString(removed, "name");
+  SendPageMessage(pagemethod::kPageRemoved, gone);
   if (currentRemoved) SendPageName(pagetree::NameAt(pages, current));
   FillPagesMenu(std::string());
   SendToPage(Dispatcher(), pagemethod::kPagesChanged);
@@ -367,8 +364,8 @@ std::string IMultipage::StepPage(bool forward) {
 
 void IMultipage::MoveTo(Json::Value& model, const Position& p) {
   model["position"] = pagetree::PositionToJson(p);
-  SendPageName(pagetree::NameAt(model["pages"], p));
   StoreModel(model);
+  SendPageName(pagetree::NameAt(model["pages"], p));
 }
 
 std::string IMultipage::FillPagesMenu(const std::string&) {
@@ -426,11 +423,11 @@ std::string IMultipage::RenamePage(const std::string& params) {
 
   if (refusal.empty()) {
     (*pagetree::PageAt(pages, p))["name"] = requested;
+    StoreModel(model);
     Json::Value renamed(Json::objectValue);
     renamed["oldName"] = oldName;
     renamed["newName"] = requested;
     SendPageMessage(pagemethod::kPageRenamed, renamed);
-    StoreModel(model);
     FillPagesMenu(std::string());
     if (CurrentPosition(model) == p) {
       Json::Value label(Json::objectValue);

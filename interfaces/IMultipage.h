@@ -4,10 +4,13 @@
 // that show the pages (the pages menu and the page manager dialog).
 //
 // The receiver keeps no copy of the pages: each handler reads the model
-// (10100), changes its JSON form and stores it back (10101), then tells the
-// editor page what happened. The tree rules live in PageTree. Positions that
-// name no page, and moves that break the tree's rules, are refused with a
-// log line and change nothing. Page names are unique regardless of letter
+// (10100), changes its JSON form and stores it back (10101), and only then
+// tells the editor page what happened, since the page answers by reading
+// the model. The tree rules live in PageTree. Positions that name no page,
+// and moves that break the tree's rules, are refused with a log line and
+// change nothing; an insert goes after the page it names, at the end when
+// it names a place past the last page, and a place that cannot exist is
+// refused with an alert too. Page names are unique regardless of letter
 // case, since the names become file names.
 //
 // Threads: GUI thread only; handlers call one another directly.

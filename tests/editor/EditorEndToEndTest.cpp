@@ -51,6 +51,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <boost/filesystem.hpp>
 
 #include <cctype>
@@ -187,6 +189,12 @@ class EditorEndToEnd : public ::testing::Test {
     auto restarted = freshStart(w);
     w.ui()->actionNew->trigger();
     ASSERT_TRUE(qttest::WaitFor(restarted)) << "no new project";
+    ASSERT_NO_FATAL_FAILURE(addBlankLayoutPage(w));
+    qttest::WaitFor([] { return false; }, 300);
+  }
+  // Layouts > Add Layout, the Blank layout's row, Apply: the page "Blank"
+  // is added and shown.
+  void addBlankLayoutPage(Loomstead& w) {
     WhileShown<LayoutChooserDelegate>([](LayoutChooserDelegate* chooser) {
       QListWidget* list = chooser->form()->listWidgetLayoutChooser;
       for (int i = 0; i < list->count(); ++i) {
@@ -201,7 +209,6 @@ class EditorEndToEnd : public ::testing::Test {
           return js(w, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == QStringLiteral("Blank");
         }))
         << "the Blank page is not shown";
-    qttest::WaitFor([] { return false; }, 300);
   }
   // A wireframe through the Layout panel's button and the chooser.
   void applyWireframe(Loomstead& w, const QString& file) {
@@ -615,6 +622,141 @@ TEST_F(EditorEndToEnd, ManagesPagesAndExportsTheirNamesAsTitles) {
     const std::string html = ReadFile(out + "/" + file + ".html");
     ASSERT_FALSE(html.empty());
     EXPECT_EQ(Titles(html), std::vector<std::string>{name});
+  }
+}
+
+// Runs the page manager from the Layouts menu with act inside its modal
+// run; OK closes it.
+void ManagePages(Loomstead& window, std::function<void(Ui_PageManagerDialog*, PagesTreeWidget*)> act) {
+  auto managed = std::make_shared<bool>(false);
+  WhileShown<MultipageDelegate>([managed, act](MultipageDelegate* manager) {
+    if (*managed) return;  // a later page manager is the next call's
+    *managed = true;
+    act(manager->form(), manager->form()->pagesTreeWidget);
+    manager->form()->okButton->click();
+  });
+  window.ui()->actionEditPage->trigger();
+  ASSERT_TRUE(*managed) << "no page manager";
+}
+
+// The names of the pages, sorted: those the editor page holds, and those of
+// the stored project.
+std::string EditorPages(Loomstead& window) {
+  return programtest::RunInPage(window, QStringLiteral("Array.from(LoomsteadEditor.state.pages.keys()).sort().join()"))
+      .toString()
+      .toStdString();
+}
+std::string ProjectPages(DispatcherManager* d) {
+  std::vector<std::string> names;
+  const Json::Value pages = json::GetArray(ParseJson(BusCall(d, 10000, 10100, std::string())), "pages");
+  for (const Json::Value& page : pages) {
+    names.push_back(json::GetString(page, "name"));
+    for (const Json::Value& child : json::GetArray(page, "pages")) names.push_back(json::GetString(child, "name"));
+  }
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ",") + n;
+  return out;
+}
+
+// A page deleted in the page manager, then a new page given its name: the
+// editor shows the new page's own text and a save writes it. The deleted
+// page used to come back in the editor (it was told of the deletion before
+// the project was stored, and read the page back), so the new page showed
+// the old text and a save wrote it over the new page's.
+TEST_F(EditorEndToEnd, APageGivenADeletedPagesNameShowsAndSavesItsOwnText) {
+  EditorApp();
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  DispatcherManager* d = window.dispatcher();
+  ASSERT_TRUE(showStarted(window)) << "the editor did not start";
+  const QString first = js(window, QStringLiteral("LoomsteadEditor.state.currentName")).toString();
+  ASSERT_FALSE(first.isEmpty());
+  const QString b = QStringLiteral("B");
+  auto showPage = [&](const QString& name) {
+    js(window, QStringLiteral("LoomsteadEditor.pages.open('%1')").arg(name));
+    return qttest::WaitFor(
+        [&] { return js(window, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == name; });
+  };
+  // A paragraph at the end of the shown page's first column, as an edit.
+  auto addText = [&](const QString& text) {
+    return js(window, QStringLiteral("(function () { var LE = LoomsteadEditor, doc = LE.state.currentPage().doc;"
+                                     " var col = doc.querySelector('.qs-col'); if (!col) { return false; }"
+                                     " var p = doc.createElement('p'); p.textContent = '%1';"
+                                     " LE.commands.insert(col, null, [p]); return true; })()")
+                          .arg(text))
+        .toBool();
+  };
+  auto shownText = [&] {
+    return js(window, QStringLiteral("LoomsteadEditor.canvas.document().body.textContent")).toString();
+  };
+
+  enum class Then { kBlankPage, kDuplicate, kLayout };
+  const struct {
+    const char* what;
+    Then then;
+    QString added;  // the new page's name before the rename
+  } cases[] = {
+      {"a blank page from the page manager", Then::kBlankPage, QStringLiteral("Blank")},
+      {"a copy of the first page", Then::kDuplicate, first + QStringLiteral("_1")},
+      {"a page from a layout", Then::kLayout, QStringLiteral("Blank")},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++n;
+    const QString oldText = QStringLiteral("B old text %1").arg(n);
+    const QString newText = QStringLiteral("B new text %1").arg(n);
+
+    // Page B with its own text.
+    ASSERT_NO_FATAL_FAILURE(ManagePages(window, [&](Ui_PageManagerDialog* form, PagesTreeWidget* tree) {
+      tree->setCurrentItem(PageRow(tree, first));
+      form->addBlankPushButton->click();
+      RenameRow(tree, QStringLiteral("Blank"), b);
+    }));
+    ASSERT_TRUE(showPage(b)) << "B is not shown";
+    ASSERT_TRUE(addText(oldText));
+    EXPECT_EQ(EditorPages(window), ProjectPages(d)) << "after B was added";
+    // Saved: the project holds B's text.
+    ASSERT_NE(projectJson(d, save(d, "with-b-" + std::to_string(n) + ".wvxp")).find(oldText.toStdString()),
+              std::string::npos);
+
+    // B deleted, then a new page.
+    ASSERT_NO_FATAL_FAILURE(ManagePages(window, [&](Ui_PageManagerDialog* form, PagesTreeWidget* tree) {
+      QTreeWidgetItem* row = PageRow(tree, b);
+      ASSERT_NE(row, nullptr);
+      tree->setCurrentItem(row);
+      form->removePushButton->click();
+      ASSERT_EQ(PageRow(tree, b), nullptr) << "B was not deleted";
+      tree->setCurrentItem(PageRow(tree, first));
+      if (c.then == Then::kBlankPage) form->addBlankPushButton->click();
+      if (c.then == Then::kDuplicate) form->duplicatePushButton->click();
+    }));
+    EXPECT_EQ(EditorPages(window), ProjectPages(d)) << "after B was deleted";
+    if (c.then == Then::kLayout) ASSERT_NO_FATAL_FAILURE(addBlankLayoutPage(window));
+    EXPECT_EQ(EditorPages(window), ProjectPages(d)) << "after the new page";
+
+    // The new page named B, opened from another page, edited and saved.
+    ASSERT_NO_FATAL_FAILURE(ManagePages(
+        window, [&](Ui_PageManagerDialog*, PagesTreeWidget* tree) { RenameRow(tree, c.added, b); }));
+    EXPECT_EQ(EditorPages(window), ProjectPages(d)) << "after the rename";
+    ASSERT_TRUE(showPage(first));
+    ASSERT_TRUE(showPage(b));
+    EXPECT_EQ(shownText().indexOf(oldText), -1) << "the deleted page's text is shown";
+    ASSERT_TRUE(addText(newText));
+    const std::string saved = projectJson(d, save(d, "deleted-then-named-" + std::to_string(n) + ".wvxp"));
+    const Json::Value model = ParseJson(saved);
+    std::string html;
+    for (const Json::Value& page : json::GetArray(model, "pages"))
+      if (json::GetString(page, "name") == "B") html = json::GetString(page, "html");
+    EXPECT_NE(html.find(newText.toStdString()), std::string::npos) << html;
+    EXPECT_EQ(saved.find(oldText.toStdString()), std::string::npos) << "the deleted page's text was saved";
+
+    // B goes again for the next case.
+    ASSERT_NO_FATAL_FAILURE(ManagePages(window, [&](Ui_PageManagerDialog* form, PagesTreeWidget* tree) {
+      tree->setCurrentItem(PageRow(tree, b));
+      form->removePushButton->click();
+    }));
+    EXPECT_EQ(EditorPages(window), ProjectPages(d)) << "after the second delete";
   }
 }
 

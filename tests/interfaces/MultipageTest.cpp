@@ -102,7 +102,13 @@ const TreeCase kTreeCases[] = {
      "14226 14232(N)", ""},
     {"first child of a page without children", 32103, "A,B", "[0]", R"({"name":"N","position":[1,0]})", "A,B(N)",
      "[1,0]", "14226 14232(N)", ""},
-    {"insert past the end is refused", 32103, "A,B", "[1]", R"({"name":"N","position":[5]})", "A,B", "[1]", "", ""},
+    // The page manager with no row selected asks for [number of pages].
+    {"insert one past the last page appends", 32103, "A,B", "[0]", R"({"name":"N","position":[2]})", "A,B,N", "[2]",
+     "14226 14232(N)", ""},
+    {"insert far past the end appends", 32103, "A,B", "[1]", R"({"name":"N","position":[5]})", "A,B,N", "[2]",
+     "14226 14232(N)", ""},
+    {"insert past the last child appends a last child", 32103, "A(a1),B", "[1]", R"({"name":"N","position":[0,4]})",
+     "A(a1,N),B", "[0,1]", "14226 14232(N)", ""},
     {"insert under a missing parent is refused", 32103, "A", "[0]", R"({"name":"N","position":[3,0]})", "A", "[0]", "",
      ""},
     {"insert with a third level is refused", 32103, "A(a1)", "[0]", R"({"name":"N","position":[0,0,0]})", "A(a1)",
@@ -311,6 +317,69 @@ TEST_F(MultipageTest, DeleteRefusalAlertsAndLogs) {
   EXPECT_EQ("19105 17100", Others());
   EXPECT_EQ("{\"message\":\"Unable to delete. At least one page must be in your layout.\",\"okButton\":\"OK\"}\n",
             bus.Log().Last(17100));
+}
+
+// An insert at a place the tree does not have changes nothing and says so
+// in an alert, not only in the log.
+TEST_F(MultipageTest, ARefusedInsertSaysWhy) {
+  const struct {
+    const char* label;
+    const char* params;
+  } cases[] = {
+      {"under a missing parent", R"({"name":"N","position":[3,0]})"},
+      {"under a negative parent", R"({"name":"N","position":[-1,0]})"},
+      {"a third level", R"({"name":"N","position":[0,0,0]})"},
+      {"not a position", R"({"name":"N","position":"end"})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetTree("A(a1),B", "[1]");
+    bus.Send(32000, 32103, c.params);
+    EXPECT_EQ("A(a1),B", Tree_());
+    EXPECT_EQ("[1]", Current());
+    EXPECT_EQ("", page.Summary());
+    EXPECT_EQ(1, bus.Log().Count(17100));
+    EXPECT_EQ("The layout could not be added: the place chosen for it is not in the list of layouts.",
+              json::GetString(ParseJson(bus.Log().Last(17100)), "message"));
+  }
+}
+
+// The editor page answers a page message by reading the project again: each
+// message must find the project stored as the event leaves it. A page
+// deleted used to be told before the project was stored, so the editor read
+// it back and kept it.
+TEST_F(MultipageTest, EveryPageMessageFindsTheProjectAlreadyStored) {
+  const struct {
+    const char* label;
+    int code;
+    const char* tree;
+    const char* current;
+    const char* params;
+  } cases[] = {
+      {"delete", 32104, "A,B,C", "[0]", R"({"position":[1]})"},
+      {"delete the current page", 32104, "A,B,C", "[1]", R"({"position":[1]})"},
+      {"delete a parent keeping its children", 32104, "A(a1),B", "[0,0]", R"({"position":[0]})"},
+      {"insert", 32103, "A,B", "[0]", R"({"name":"B_2","position":[2]})"},
+      {"duplicate", 32102, "A,B", "[0]", R"({"position":[1]})"},
+      {"rename", 32110, "A,B", "[1]", R"({"position":[1],"name":"C"})"},
+      {"move", 32105, "A,B,C", "[0]", R"({"initial_pos":[0],"new_pos":[3]})"},
+      {"open", 32106, "A,B", "[0]", R"({"position":[1]})"},
+      {"next", 32107, "A,B", "[0]", ""},
+      {"previous", 32108, "A,B", "[1]", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetTree(c.tree, c.current);
+    std::vector<std::string> seen;
+    page.SetAnswer([&](int method, const Json::Value&) {
+      seen.push_back(std::to_string(method) + " " + Tree_() + " " + Current());
+      return std::string();
+    });
+    bus.Send(32000, c.code, c.params);
+    page.SetAnswer(nullptr);
+    const std::string stored = Tree_() + " " + Current();
+    for (const std::string& s : seen) EXPECT_EQ(s.substr(s.find(' ') + 1), stored) << s;
+  }
 }
 
 TEST_F(MultipageTest, CurrentPositionAndHeaderContent) {

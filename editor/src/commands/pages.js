@@ -36,17 +36,51 @@
     return m;
   }
 
+  // Forgets a page the program no longer has: its record, its undo steps,
+  // and the canvas when it was shown.
+  function forget(name) {
+    S.pages.delete(name);
+    H.dropPage(name);
+    if (S.currentName === name) {
+      Sel.reset();
+      S.currentName = null;
+      S.notify('page', null);
+    }
+  }
+
+  // The pages the editor holds are those of the program's model: a page it
+  // no longer lists is forgotten, so that a later page of that name is
+  // never shown or handed over with the old page's html.
+  function forgetUnlisted(m) {
+    var listed = {};
+    var list = LE.project.pageList(m);
+    if (!list.length) {
+      return;
+    }
+    list.forEach(function (p) {
+      listed['#' + p.name] = true;
+    });
+    var gone = [];
+    S.pages.forEach(function (rec, name) {
+      if (!listed['#' + name]) {
+        gone.push(name);
+      }
+    });
+    gone.forEach(forget);
+  }
+
   var P = {
     indexing: function () {
       return indexingDepth > 0;
     },
     // Reads the program's page tree again after a page event, so that the
     // page list shows the program's order (the page manager reorders pages
-    // without telling the page).
+    // without telling the page) and the editor holds the program's pages.
     follow: function () {
       var m = LE.bus && LE.bus.available() ? programModel() : null;
       if (m) {
         S.refreshModel(m);
+        forgetUnlisted(m);
       }
       S.notify('pages');
     },
@@ -100,13 +134,7 @@
         LE.log.warn('page "' + name + '" to remove is not known');
         return;
       }
-      S.pages.delete(name);
-      H.dropPage(name);
-      if (S.currentName === name) {
-        Sel.reset();
-        S.currentName = null;
-        S.notify('page', null);
-      }
+      forget(name);
       S.notify('pages');
     },
     add: function (name, pagePath) {

@@ -43,8 +43,12 @@
     F.send(14233, { oldName: 'Added', newName: 'Contact' });
     T.eq(LE().state.currentName, 'Added', 'a rename onto an existing name is refused');
     T.ok(F.logs.some(function (l) { return /existing name/.test(l.message); }), 'logged');
+    // The program stores each change before it tells the page.
+    F.model.pages[3].name = 'Renamed';
     F.send(14233, { oldName: 'Added', newName: 'Renamed' });
     T.eq(LE().state.currentName, 'Renamed');
+    F.model.pages.pop();
+    F.model.position = [2];
     F.send(14230, { pageName: 'Renamed' });
     T.eq(LE().state.currentName, null);
     T.eq(LE().state.pages.has('Renamed'), false);
@@ -78,6 +82,45 @@
     T.ok(/id="fresh"/.test(LE().state.pages.get('Fresh').currentHtml()), 'the new page came with its html');
     F.model.pages.pop();
     F.send(14230, { pageName: 'Fresh' });
+  });
+
+  // A page deleted, a new page renamed to its name: the editor shows and
+  // hands over the new page's own html, never the deleted page's.
+  T.test('a page that takes a deleted page\'s name shows its own html', function () {
+    var held = function () { return Array.from(LE().state.pages.keys()).sort().join(','); };
+    var programs = function () {
+      return LE().project.pageList(F.model).map(function (p) { return p.name; }).sort().join(',');
+    };
+    F.model.pages.push(Fx.page('Gone', '<p id="gone">old text</p>'));
+    F.send(14226);
+    F.send(14231, { pageName: 'Gone' });
+    T.eq(shownId(), 'gone');
+    // Told of the deletion while the program still holds the page (the
+    // order an older program used): the next page event drops it.
+    F.send(14230, { pageName: 'Gone' });
+    F.model.pages.pop();
+    F.model.position = [2];
+    F.send(14231, { pageName: 'Contact' });
+    F.send(14226);
+    T.eq(held(), programs(), 'the editor holds the program\'s pages');
+    F.model.pages.push(Fx.page('Fresh', '<p id="fresh">new text</p>'));
+    F.model.position = [3];
+    F.send(14226);
+    F.send(14232, { pageName: 'Fresh', pagePath: 'layout/fresh.html' });
+    F.model.pages[3].name = 'Gone';
+    F.send(14233, { oldName: 'Fresh', newName: 'Gone' });
+    F.send(14226);
+    T.eq(LE().state.currentName, 'Gone');
+    T.eq(shownId(), 'fresh', 'the renamed page shows its own html');
+    T.eq(held(), programs());
+    LE().commands.setAttribute(LE().state.currentPage().doc.querySelector('p'), 'title', 'edited');
+    var answer = F.send(14201, F.writeJson(F.model));
+    T.ok(/edited[^<]*>new text/.test(answer) && !/old text/.test(answer), 'the hand-over carries the new page\'s html');
+    F.model.pages.pop();
+    F.model.position = [2];
+    F.send(14230, { pageName: 'Gone' });
+    F.send(14231, { pageName: 'Contact' });
+    T.eq(held(), programs());
   });
 
   T.test('the pages list and the previous/next buttons switch through the program', function () {
