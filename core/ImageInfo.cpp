@@ -52,10 +52,24 @@ const Kind* KindAt(const Bytes& b) {
   return nullptr;
 }
 
-bool PngSize(const Bytes& b, uint32_t& w, uint32_t& h) {
+// The size is the header chunk's. The chunks after it are walked up to the
+// image data for the animation's control chunk (acTL), which decoders take
+// only there: its frame count. A chunk that breaks off ends the walk.
+bool PngSize(const Bytes& b, uint32_t& w, uint32_t& h, uint32_t& frames) {
   if (!b.Has(16, 8) || !b.Matches(12, "IHDR", 4)) return false;
   w = b.Be32(16);
   h = b.Be32(20);
+  size_t at = 8;
+  while (b.Has(at, 8)) {
+    const size_t length = b.Be32(at);
+    if (b.Matches(at + 4, "IDAT", 4)) break;
+    if (b.Matches(at + 4, "acTL", 4)) {
+      if (length >= 8 && b.Has(at + 8, 4)) frames = b.Be32(at + 8);
+      break;
+    }
+    if (!b.Has(at + 8, length) || !b.Has(at + 8 + length, 4)) break;
+    at += 12 + length;
+  }
   return true;
 }
 
@@ -210,10 +224,10 @@ bool ImageInfo::Read(const char* bytes, size_t size, ImageInfo& info) {
   const Bytes b(bytes, size);
   const Kind* kind = KindAt(b);
   if (!kind) return false;
-  uint32_t w = 0, h = 0;
+  uint32_t w = 0, h = 0, frames = 1;
   bool known = false;
   const std::string ext = kind->extension;
-  if (ext == "png") known = PngSize(b, w, h);
+  if (ext == "png") known = PngSize(b, w, h, frames);
   else if (ext == "jpg") known = JpegSize(b, w, h);
   else if (ext == "gif") known = GifSize(b, w, h);
   else if (ext == "webp") known = WebpSize(b, w, h);
@@ -222,6 +236,7 @@ bool ImageInfo::Read(const char* bytes, size_t size, ImageInfo& info) {
   info.extension = ext;
   info.width = w;
   info.height = h;
+  info.frames = frames;
   return true;
 }
 

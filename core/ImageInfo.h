@@ -17,6 +17,11 @@
 // there are, every step moves forward (a GIF of millions of blocks is read
 // once, holding nothing), and a header that breaks off before its size or
 // gives a size of 0 reads as no image.
+//
+// An animated PNG says in its acTL chunk how many frames it holds; a
+// decoder sets aside room for each one it is told of, so the count is read
+// too (frames), and judged against the bytes there are by those who take
+// pictures in (ProjectImages).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +32,10 @@ struct ImageInfo {
   std::string extension;  // "png", "jpg", "gif", "webp", "bmp"
   uint32_t width = 0;
   uint32_t height = 0;
+  // The frames an animated PNG's acTL chunk claims (as written, 0 too),
+  // where it comes before the image data as decoders read it; 1 for every
+  // other picture, and for a PNG whose bytes given end before the chunk.
+  uint32_t frames = 1;
 
   // The extension of the kind the bytes start like, or "" (the size is not
   // read).

@@ -186,7 +186,25 @@ Json::Value ProjectUnzip(const std::string& zipfile, const std::string& folder) 
   Json::Value& leaveOut = unzip["leaveOut"] = Json::Value(Json::objectValue);
   leaveOut["folder"] = ProjectImages::kFolder;
   leaveOut["aboveBytes"] = static_cast<Json::UInt64>(ProjectImages::kMaxBytes);
+  // Each picture is written only as far as it can be one.
+  unzip["pictures"]["folder"] = ProjectImages::kFolder;
   return unzip;
+}
+
+// The pictures an unzip of ProjectUnzip did not write, with the reason:
+// those above the size limit, and those refused by their bytes.
+std::vector<ProjectImages::LeftOut> NotUnpacked(const Json::Value& unzipped) {
+  std::vector<ProjectImages::LeftOut> out;
+  // The entry's own name; archives may separate folders with backslashes.
+  const auto address = [](const std::string& entry) {
+    return ProjectImages::Address(entry.substr(entry.find_last_of("/\\") + 1));
+  };
+  for (const Json::Value& name : json::GetArray(unzipped, "leftOut"))
+    if (name.isString()) out.push_back({address(name.asString()), ProjectImages::TooLargeText()});
+  for (const Json::Value& refused : json::GetArray(unzipped, "refused"))
+    if (json::HasString(refused, "name"))
+      out.push_back({address(json::GetString(refused, "name")), json::GetString(refused, "why")});
+  return out;
 }
 }  // namespace
 
@@ -508,9 +526,7 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   if (!HasUsablePage(file)) return fail("the project.json of " + path + " holds no page", kNoPage);
 
   ProjectModel model = ModelFromProjectFile(file);
-  std::vector<std::string> leftOut;
-  for (const Json::Value& name : json::GetArray(unzipped, "leftOut"))
-    if (name.isString()) leftOut.push_back(name.asString());
+  const std::vector<LeftOutPicture> leftOut = NotUnpacked(unzipped);
   if (!reader.WriteError().empty())
     ReportError("OpenProjectData: a picture of " + path + " stays inside its page: " + reader.WriteError());
   std::set<std::string> kept, taken;
@@ -626,7 +642,7 @@ bool ProjectController::ClearImages() {
 }
 
 std::vector<ProjectController::LeftOutPicture> ProjectController::TakeInImages(
-    const std::string& unpacked, const std::vector<std::string>& leftOut,
+    const std::string& unpacked, const std::vector<LeftOutPicture>& notUnpacked,
     const std::vector<LeftOutPicture>& inlineLeftOut, const std::set<std::string>& inlineWritten,
     const ProjectModel& model, const std::string& path, std::set<std::string>& kept, std::set<std::string>& taken) {
   std::vector<LeftOutPicture> out;
@@ -636,12 +652,7 @@ std::vector<ProjectController::LeftOutPicture> ProjectController::TakeInImages(
   if (!ClearImages()) ReportError("OpenProjectData: the pictures of the earlier project could not be removed");
   const ProjectImages images(root);
   // The archive's pictures that are not taken in; the file keeps them.
-  std::vector<LeftOutPicture> refused;
-  for (const std::string& entry : leftOut) {
-    // The entry's own name; archives may separate folders with backslashes.
-    refused.push_back({ProjectImages::Address(entry.substr(entry.find_last_of("/\\") + 1)),
-                       ProjectImages::TooLargeText()});
-  }
+  std::vector<LeftOutPicture> refused = notUnpacked;
   // With the pictures an older file held inline, written there as it was read.
   for (LeftOutPicture& picture : images.TakeFrom(unpacked, inlineWritten)) refused.push_back(std::move(picture));
   std::vector<LeftOutPicture> logged = refused;
@@ -739,8 +750,10 @@ void ProjectController::TakeImagesFrom(const std::string& projectFile) {
       !Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kCreateDirectory, PathParams("path", folder))))
     return;
   const Json::Value unzip = ProjectUnzip(projectFile, folder);
-  if (Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kUnZipToFolder, unzip))) {
-    const std::vector<LeftOutPicture> refused = ProjectImages(root).TakeFrom(folder);
+  const Json::Value unzipped = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kUnZipToFolder, unzip));
+  if (json::GetBool(unzipped, "success")) {
+    std::vector<LeftOutPicture> refused = NotUnpacked(unzipped);
+    for (LeftOutPicture& picture : ProjectImages(root).TakeFrom(folder)) refused.push_back(std::move(picture));
     if (!refused.empty())
       BusCall(Dispatcher(), logger::kId, logger::kLogWarn,
               MessageText("SaveProjectData: pictures of " + projectFile + " are not taken in: " + Joined(refused)));

@@ -138,13 +138,13 @@ class ProjectController : public MessageReceiver {
   // Takes the unpacked project's pictures, with those its pages held inline
   // (written beside them as project.json was read), into the layout folder,
   // once the open can no longer fail. The archive's pictures it does not
-  // take in (leftOut: entries the unzip did not write; those the checks
-  // refuse) stay in the project file (kept gets their addresses); with the
+  // take in (notUnpacked: entries the unzip did not write, with the reason;
+  // those the checks refuse) stay in the project file (kept gets their addresses); with the
   // inline ones left in their pages (inlineLeftOut) they go to the log, and
   // those the pages show, with the pictures the pages name that the file
   // lacks, are answered for the user. taken: the pictures now in the layout
   // folder.
-  std::vector<LeftOutPicture> TakeInImages(const std::string& unpacked, const std::vector<std::string>& leftOut,
+  std::vector<LeftOutPicture> TakeInImages(const std::string& unpacked, const std::vector<LeftOutPicture>& notUnpacked,
                                            const std::vector<LeftOutPicture>& inlineLeftOut,
                                            const std::set<std::string>& inlineWritten, const ProjectModel& model,
                                            const std::string& path, std::set<std::string>& kept,

@@ -9,6 +9,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -86,18 +87,46 @@ std::string ProjectImages::UnreadableText() { return "It cannot be read."; }
 bool ProjectImages::PictureIsAcceptable(const char* bytes, size_t size, std::string& extension, std::string& why) {
   if (!SizeIsAcceptable(size, why)) return false;
   ImageInfo info;
+  if (JudgeStart(bytes, size, true, size, info, why) != Start::Acceptable) return false;
+  extension = info.extension;
+  return true;
+}
+
+ProjectImages::Start ProjectImages::JudgeStart(const char* bytes, size_t size, bool whole, uint64_t fileSize,
+                                               ImageInfo& info, std::string& why) {
   if (!ImageInfo::Read(bytes, size, info)) {
-    why = ImageInfo::KindOf(bytes, size).empty() ? "That file is not an image."
-                                                 : "The image is damaged: its size cannot be read.";
-    return false;
+    if (ImageInfo::KindOf(bytes, size).empty()) {
+      why = "That file is not an image.";
+      return Start::Refused;
+    }
+    why = "The image is damaged: its size cannot be read.";
+    return whole ? Start::Refused : Start::NeedsMore;
   }
   if (static_cast<uint64_t>(info.width) * info.height > kMaxPixels) {
     why = "The image is " + std::to_string(info.width) + " x " + std::to_string(info.height) +
           " pixels; a project takes images up to " + std::to_string(kMaxPixels / 1000000) + " megapixels.";
-    return false;
+    return Start::Refused;
   }
-  extension = info.extension;
-  return true;
+  // A decoder sets aside room for every frame it is told of, whatever
+  // follows.
+  if (info.frames > 1 && info.frames > fileSize / kFrameControlBytes) {
+    why = "The image claims " + std::to_string(info.frames) + " frames, more than its " + std::to_string(fileSize) +
+          " bytes can hold.";
+    return Start::Refused;
+  }
+  return Start::Acceptable;
+}
+
+uint64_t ProjectImages::MostBytes(const ImageInfo& info) {
+  const uint64_t frame = static_cast<uint64_t>(info.width) * info.height * 8;
+  const uint64_t frames = info.frames > 1 ? info.frames : 1;
+  if (frame > kMaxBytes / frames) return kMaxBytes;
+  return std::min<uint64_t>(kMaxBytes, frame * frames + kMetadataBytes);
+}
+
+std::string ProjectImages::LargerThanItsSizeText(const ImageInfo& info) {
+  return "It holds more than a picture of " + std::to_string(info.width) + " x " + std::to_string(info.height) +
+         " pixels can need; the project file keeps it as it is.";
 }
 
 bool ProjectImages::Add(const char* bytes, size_t size, std::string& address, std::string& error) const {

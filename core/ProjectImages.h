@@ -19,6 +19,8 @@
 // Threads: a plain value, used on the caller's thread.
 #pragma once
 
+#include "ImageInfo.h"
+
 #include <cstdint>
 #include <set>
 #include <string>
@@ -48,10 +50,36 @@ class ProjectImages {
   // root: the folder whose "images" folder holds the pictures.
   explicit ProjectImages(std::string root);
 
+  // Every frame of an animated PNG has a control chunk of this many bytes:
+  // one that claims more frames than its file could hold so is refused.
+  static constexpr uint64_t kFrameControlBytes = 38;
+  // What a picture's file may hold beside its pixels (colour profile,
+  // EXIF, XMP, a thumbnail) when its size is judged (MostBytes).
+  static constexpr uint64_t kMetadataBytes = 1u << 20;
+
   // True when bytes are a picture a project takes: one of the five kinds
-  // with a readable header, not empty, at most kMaxBytes and kMaxPixels.
-  // extension gets its kind; false with the reason for the user.
+  // with a readable header, not empty, at most kMaxBytes and kMaxPixels, and
+  // no more frames than its bytes can hold. extension gets its kind; false
+  // with the reason for the user.
   static bool PictureIsAcceptable(const char* bytes, size_t size, std::string& extension, std::string& why);
+
+  // How the first bytes of a picture's file are judged before the rest is
+  // read (fileSize: the whole file's size, or as much as it may be).
+  enum class Start {
+    Acceptable,    // its kind and size are read and within the limits: info gets them
+    Refused,       // not a picture a project takes: why says so
+    NeedsMore,     // its kind is known but its size lies further on
+  };
+  // whole: the bytes are the whole file, so the answer is never NeedsMore.
+  static Start JudgeStart(const char* bytes, size_t size, bool whole, uint64_t fileSize, ImageInfo& info,
+                          std::string& why);
+  // The most bytes a picture of this kind and size can need: each frame's
+  // pixels at 8 bytes (16-bit colour and alpha, stored without compression,
+  // is the largest any of the kinds holds), plus kMetadataBytes; kMaxBytes
+  // at most.
+  static uint64_t MostBytes(const ImageInfo& info);
+  // The reason for the user when a file holds more than MostBytes.
+  static std::string LargerThanItsSizeText(const ImageInfo& info);
   // The part of that check that needs only the size (an inline picture too
   // big to be held is judged as it passes).
   static bool SizeIsAcceptable(uint64_t size, std::string& why);

@@ -4,6 +4,7 @@
 #include "text/JsonText.h"
 #include "ZipArchiver.h"
 #include "buscodes/IFileSystemCodes.h"
+#include "core/ProjectImages.h"
 #include "platform/Paths.h"
 #include "platform/SafeFile.h"
 #include "platform/ScratchFile.h"
@@ -300,6 +301,26 @@ std::string IFileSystem::SetFileContents(const std::string& params) {
   return SuccessReply(platform::WriteOwnedFile(path, json::GetString(root, "content")));
 }
 
+namespace {
+// A project's picture is written only when its first bytes show one the
+// project takes, and only as far as a picture of its kind and size can need.
+ZipArchiver::Verdict JudgeProjectPicture(const char* bytes, size_t size, bool whole, unsigned long long declared,
+                                         unsigned long long* mostBytes, std::string* why) {
+  if (!ProjectImages::SizeIsAcceptable(declared, *why)) return ZipArchiver::Verdict::Refuse;
+  ImageInfo info;
+  switch (ProjectImages::JudgeStart(bytes, size, whole, declared, info, *why)) {
+    case ProjectImages::Start::Acceptable:
+      *mostBytes = ProjectImages::MostBytes(info);
+      *why = ProjectImages::LargerThanItsSizeText(info);
+      return ZipArchiver::Verdict::Take;
+    case ProjectImages::Start::NeedsMore:
+      return ZipArchiver::Verdict::ReadOn;
+    default:
+      return ZipArchiver::Verdict::Refuse;
+  }
+}
+}  // namespace
+
 std::string IFileSystem::UnZipToFolder(const std::string& params) {
   const Json::Value root = ParseJson(params);
   if (!json::HasString(root, "zipfile") || !json::HasString(root, "path")) {
@@ -327,6 +348,14 @@ std::string IFileSystem::UnZipToFolder(const std::string& params) {
   // A caller that uses one folder of the archive has only that written
   // ("writeOnlyBelow": its path in the archive).
   limits.writeOnlyBelow = json::GetString(root, "writeOnlyBelow");
+  // A caller that takes a folder of a project's pictures has each written
+  // only as far as it can be one ("pictures": {"folder"}); the reply names
+  // those refused with the reason ("refused": [{"name", "why"}]).
+  const Json::Value& pictures = json::Member(root, "pictures");
+  if (json::HasString(pictures, "folder")) {
+    limits.picturesFolder = json::GetString(pictures, "folder");
+    limits.judgePicture = JudgeProjectPicture;
+  }
   ZipArchiver archiver(limits);
   const bool unzipped = archiver.Unzip(json::GetString(root, "zipfile"), folder);
   if (!unzipped && !archiver.FileTooLarge()) return SuccessReply(false);
@@ -336,6 +365,14 @@ std::string IFileSystem::UnZipToFolder(const std::string& params) {
   if (unzipped && !archiver.LeftOut().empty()) {
     Json::Value& names = reply["leftOut"] = Json::Value(Json::arrayValue);
     for (const std::string& name : archiver.LeftOut()) names.append(name);
+  }
+  if (unzipped && !archiver.Refused().empty()) {
+    Json::Value& refused = reply["refused"] = Json::Value(Json::arrayValue);
+    for (const ZipArchiver::Refusal& r : archiver.Refused()) {
+      Json::Value& entry = refused.append(Json::Value(Json::objectValue));
+      entry["name"] = r.name;
+      entry["why"] = r.why;
+    }
   }
   return WriteJson(reply);
 }

@@ -62,6 +62,10 @@ class FdCloser {
     if (m_fd >= 0) ::close(m_fd);
   }
   int get() const { return m_fd; }
+  void reset(int fd) {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = fd;
+  }
   int release() {
     int fd = m_fd;
     m_fd = -1;
@@ -308,6 +312,7 @@ bool ZipArchiver::Unzip(const std::string& archivePath, const std::string& folde
   m_written = 0;
   m_fileTooLarge = false;
   m_leftOut.clear();
+  m_refused.clear();
   if (archivePath.empty() || folder.empty()) return Fail("Empty archive or folder path");
   ZipReader reader;
   if (!reader.Open(archivePath, m_limits.maxEntries)) return Fail(reader.LastError());
@@ -342,32 +347,102 @@ bool ZipArchiver::ExtractEntry(ZipReader& reader, const ZipReader::Entry& entry,
     if (!NoLinkBelow(folder, relative.substr(0, slash))) return Fail("Link in the way of " + relative);
     fs::create_directories(folder + "/" + relative.substr(0, slash), ec);
   }
+  // A picture is judged on its first bytes before a byte of it is written,
+  // and on its size as it grows; what it refuses is named, not failed.
+  const bool picture = m_limits.judgePicture && !m_limits.picturesFolder.empty() &&
+                       IsBelow(relative, m_limits.picturesFolder);
+  std::string head;  // a picture's bytes read before it is judged
+  size_t nextLook = kFirstLook;
+  unsigned long long most = ULLONG_MAX;  // the bytes its file may take
+  unsigned long long taken = 0;
+  std::string refusal, tooLarge;
+  const auto judge = [&](bool whole) {
+    std::string why;
+    switch (m_limits.judgePicture(head.data(), head.size(), whole, entry.size, &most, &why)) {
+      case Verdict::Take: {
+        const unsigned long long stored = entry.compressedSize;
+        const unsigned long long extra = stored > ULLONG_MAX / kStoredMultiple ? ULLONG_MAX : stored * kStoredMultiple;
+        most = most > ULLONG_MAX - extra ? ULLONG_MAX : most + extra;
+        tooLarge = why.empty() ? "It holds more than a picture of its kind and size can need." : why;
+        return Verdict::Take;
+      }
+      case Verdict::ReadOn:
+        if (!whole) {
+          nextLook *= 2;
+          return Verdict::ReadOn;
+        }
+        refusal = why.empty() ? "It is not a picture." : why;
+        return Verdict::Refuse;
+      default:
+        refusal = why.empty() ? "It is not a picture." : why;
+        return Verdict::Refuse;
+    }
+  };
+  bool judged = !picture;
+
   // Extraction folders are scratch: an existing file is replaced, not
   // written into, so a link planted at the target is never written through.
   std::string why;
-  const int fd = platform::CreateScratchFile(target, &why);
-  if (fd < 0) return Fail(why);
+  int fd = -1;
+  if (judged) {
+    fd = platform::CreateScratchFile(target, &why);
+    if (fd < 0) return Fail(why);
+  }
   FdCloser closer(fd);
   std::string writeError;
-  const bool read = reader.Read(entry, [&](const char* data, size_t size) {
+  const auto write = [&](const char* data, size_t size) {
     // The headers were checked against the limit; this counts what really
     // comes out, in case they lie.
     if (size > m_limits.maxUnpackedBytes - m_written) {
       writeError = TooLargeText(m_limits.maxUnpackedBytes);
       return false;
     }
+    if (size > most - taken) {
+      refusal = tooLarge;
+      return false;
+    }
     m_written += size;
-    if (!platform::WriteAll(fd, data, size)) {
+    taken += size;
+    if (!platform::WriteAll(closer.get(), data, size)) {
       writeError = "Cannot write " + target + ": " + std::strerror(errno);
       return false;
     }
     return true;
+  };
+  // The picture's file is made once it is taken, with what was read of it.
+  const auto take = [&]() {
+    judged = true;
+    const int made = platform::CreateScratchFile(target, &writeError);
+    if (made < 0) return false;
+    closer.reset(made);
+    std::string first;
+    first.swap(head);
+    return write(first.data(), first.size());
+  };
+  bool read = reader.Read(entry, [&](const char* data, size_t size) {
+    if (judged) return write(data, size);
+    head.append(data, size);
+    if (head.size() < nextLook && head.size() < entry.size) return true;
+    switch (judge(head.size() >= entry.size)) {
+      case Verdict::ReadOn:
+        return true;
+      case Verdict::Take:
+        return take();
+      default:
+        return false;
+    }
   });
+  // A picture shorter than the first look is judged whole.
+  if (read && !judged) read = judge(true) == Verdict::Take && take();
   bool ok = read && ::close(closer.release()) == 0;
   if (read && !ok) writeError = "Cannot write " + target + ": " + std::strerror(errno);
   if (!ok) {
-    // A damaged or oversized entry leaves nothing of itself behind.
-    platform::RemoveScratchFile(target);
+    // A damaged, oversized or refused entry leaves nothing of itself behind.
+    if (judged) platform::RemoveScratchFile(target);
+    if (!refusal.empty() && writeError.empty()) {
+      m_refused.push_back({entry.name, refusal});
+      return true;
+    }
     return Fail(writeError.empty() ? reader.LastError() : writeError);
   }
   return true;

@@ -14,6 +14,13 @@
 // bytes really written are counted against the same limit, as a header can
 // lie. A folder entry for the destination itself ("./") is skipped.
 //
+// A caller may name a folder of pictures (Limits::picturesFolder): a file
+// there is written only when its first bytes show a picture the caller
+// takes, and only as far as a picture of that kind and size can need, so an
+// archive of a few megabytes whose pictures are gigabytes of nothing writes
+// next to nothing. Such a file is refused, not failed: Refused() names it
+// with the reason, and the rest of the archive is written.
+//
 // What Zip writes, Unzip reads back: zip64 fields wherever a size, an offset
 // or the entry count needs them, and entries marked as made on Unix so that
 // other tools take their names as UTF-8 (a carried entry keeps the marks of
@@ -24,6 +31,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +58,28 @@ class ZipArchiver {
   // Sizes from this one on do not fit the 32-bit fields of a zip header.
   static constexpr unsigned long long kZip64Limit = 0xffffffffULL;
 
+  // How a picture's first bytes are judged (Limits::judgePicture): bytes
+  // and size are what has been read of it, whole when that is all of it,
+  // declared its size as the archive gives it. Take sets mostBytes, the
+  // most its file can need, and why, the reason should it grow past them;
+  // Refuse sets why; ReadOn asks for more bytes (never when whole).
+  enum class Verdict { Take, Refuse, ReadOn };
+  using PictureJudge = std::function<Verdict(const char* bytes, size_t size, bool whole, unsigned long long declared,
+                                             unsigned long long* mostBytes, std::string* why)>;
+  // A picture is judged first on this many bytes (or all of it, when
+  // shorter), then on twice as many each time the judge reads on.
+  static constexpr size_t kFirstLook = 64 * 1024;
+  // Besides what the judge allows, a picture may take this many times its
+  // stored bytes: the frames of an animation whose header does not count
+  // them are data that deflate barely shrinks, while nothing of that size
+  // inflates from a few kilobytes of zeros.
+  static constexpr unsigned long long kStoredMultiple = 16;
+
+  struct Refusal {
+    std::string name;  // the entry's name, as the archive gives it
+    std::string why;
+  };
+
   struct Limits {
     unsigned long long maxUnpackedBytes = kMaxUnpackedBytes;
     unsigned long long zip64Limit = kZip64Limit;
@@ -74,6 +104,13 @@ class ZipArchiver {
     // other, never written: a caller that uses one folder of the archive
     // pays nothing in disk for the rest.
     std::string writeOnlyBelow;
+    // When set (a relative path, as "images", and a judge), files below this
+    // folder are pictures: each is judged on its first bytes before any of
+    // it is written, and stopped, its file removed, once it grows past what
+    // the judge allowed (plus kStoredMultiple times its stored bytes). A
+    // refused one is named in Refused(); the rest are written.
+    std::string picturesFolder;
+    PictureJudge judgePicture;
   };
 
   ZipArchiver() = default;
@@ -128,6 +165,9 @@ class ZipArchiver {
   // The entries the last Unzip left out (Limits::leaveOutFolder).
   const std::vector<std::string>& LeftOut() const { return m_leftOut; }
 
+  // The pictures the last Unzip refused (Limits::picturesFolder).
+  const std::vector<Refusal>& Refused() const { return m_refused; }
+
   // The entry name turned into a relative path with "/" separators, or an
   // empty text when the name is refused (it would leave the folder, holds a
   // NUL, or names nothing). A trailing "/" (a folder entry) is kept.
@@ -170,6 +210,7 @@ class ZipArchiver {
   unsigned long long m_written = 0;  // bytes extracted by the running Unzip
   bool m_fileTooLarge = false;
   std::vector<std::string> m_leftOut;
+  std::vector<Refusal> m_refused;
   std::vector<std::string> m_notCarried;
   std::string m_error;
 };

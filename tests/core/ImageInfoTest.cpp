@@ -276,6 +276,55 @@ TEST(ImageInfo, HeadersThatBreakOffOrHoldNoFrameReadAsNoPicture) {
   EXPECT_EQ(info.width, 20000u);
 }
 
+// An animated PNG whose acTL chunk claimed 0x10000000 frames, 123 bytes in
+// all, took the web engine down: the reader took only its header chunk.
+// The count is read where decoders take it (before the image data), and a
+// picture that claims more frames than its bytes can hold is refused; a
+// real animation is taken as it is.
+TEST(ImageInfo, AnAnimatedPngsFrameCountIsReadAndJudgedAgainstItsBytes) {
+  const std::string still = QtWritten(Gradient(64, 48, QImage::Format_RGB32), "png");
+  const std::string header = still.substr(0, 33);
+  const auto actl = [](uint32_t frames) { return PngChunk("acTL", Be32(frames) + Be32(0)); };
+  const std::string fctl = PngChunk("fcTL", Be32(0) + Be32(640) + Be32(480) + Be32(0) + Be32(0) +
+                                                std::string("\x00\x01\x00\x0a\x00\x00", 6));
+  const std::string data = PngChunk("IDAT", Deflated(std::string(481, '\0'))) + PngChunk("IEND", "");
+  const std::string header640 = Png(640, 480, 0).substr(0, 33);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint32_t frames;  // as read
+    bool taken;
+  };
+  const Case cases[] = {
+      {"still picture", still, 1, true},
+      {"animation of two frames", AnimatedPng(still), 2, true},
+      {"acTL after other chunks", header + PngChunk("tEXt", std::string("Comment\0made by hand", 20)) + actl(3) +
+                                      fctl + fctl + fctl + data,
+       3, true},
+      {"acTL after the image data is not read", header + data.substr(0, data.size() - 12) + actl(0x10000000) +
+                                                    PngChunk("IEND", ""),
+       1, true},
+      {"acTL of no frames", header + actl(0) + data, 0, true},
+      {"acTL cut off", header + actl(5).substr(0, 10), 1, true},
+      {"as many frames as control chunks fit", header640 + actl(2) + fctl, 2, true},
+      {"2^28 frames in a few bytes", header640 + actl(0x10000000) + fctl + data, 0x10000000, false},
+      {"2^24 frames in a few bytes", header640 + actl(0x1000000) + fctl + data, 0x1000000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageInfo info;
+    ASSERT_TRUE(ImageInfo::Read(c.bytes.data(), c.bytes.size(), info));
+    EXPECT_EQ(info.extension, "png");
+    EXPECT_EQ(info.frames, c.frames);
+    std::string extension, why;
+    EXPECT_EQ(ProjectImages::PictureIsAcceptable(c.bytes.data(), c.bytes.size(), extension, why), c.taken) << why;
+    if (!c.taken) {
+      EXPECT_EQ(why, "The image claims " + std::to_string(c.frames) + " frames, more than its " +
+                         std::to_string(c.bytes.size()) + " bytes can hold.");
+    }
+  }
+}
+
 // The header reader against Qt's image reader over pictures made by real
 // encoders (Qt's writers, libjpeg) and by hand where no writer makes them:
 // whatever Qt decodes within the limits a project takes, at the size Qt

@@ -106,6 +106,55 @@ TEST(ProjectImages, WhatIsNoPictureOrTooBigIsRefusedWithItsReason) {
   EXPECT_EQ(FilesIn(images.FolderPath()), 0u);
 }
 
+// What an open may write of a picture is judged on its first bytes: its
+// kind and size within the limits, and the most bytes a picture of that
+// kind and size can need.
+TEST(ProjectImages, AFilesFirstBytesTellWhetherAndHowFarItMayBeWritten) {
+  using Start = ProjectImages::Start;
+  const uint64_t kMib = 1u << 20;
+  const std::string apngStart = Png(640, 480, 0).substr(0, 33) + Be32(8) + "acTL" + Be32(0x10000000) + Be32(0);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool whole;
+    uint64_t fileSize;
+    Start start;
+    std::string why;  // when refused
+    uint64_t most;    // when acceptable
+  };
+  const Case cases[] = {
+      {"zeros", std::string(64 << 10, '\0'), false, 48 * kMib, Start::Refused, "That file is not an image.", 0},
+      {"png header, then zeros", Png(64, 64, 0) + std::string(64 << 10, '\0'), false, 48 * kMib, Start::Acceptable, "",
+       64 * 64 * 8 + ProjectImages::kMetadataBytes},
+      {"jpeg whose frame lies further on", Jpeg(4000, 3000).substr(0, 20), false, kMib, Start::NeedsMore, "", 0},
+      {"jpeg that ends before its frame", Jpeg(4000, 3000).substr(0, 20), true, 20, Start::Refused,
+       "The image is damaged: its size cannot be read.", 0},
+      {"jpeg of 12 megapixels", Jpeg(4000, 3000), false, 8 * kMib, Start::Acceptable, "",
+       ProjectImages::kMaxBytes},
+      {"gif of 320 x 200", Gif(320, 200, GifFrame(0, 0, 320, 200)), false, kMib, Start::Acceptable, "",
+       320 * 200 * 8 + ProjectImages::kMetadataBytes},
+      {"png above the limit", Png(30000, 30000, 0), false, kMib, Start::Refused,
+       "The image is 30000 x 30000 pixels; a project takes images up to 100 megapixels.", 0},
+      {"apng claiming more frames than the file holds", apngStart, false, 123, Start::Refused,
+       "The image claims 268435456 frames, more than its 123 bytes can hold.", 0},
+      {"apng claiming frames a large file could hold", apngStart, false, 0x10000000ULL * 38, Start::Acceptable, "",
+       ProjectImages::kMaxBytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageInfo info;
+    std::string why;
+    EXPECT_EQ(ProjectImages::JudgeStart(c.bytes.data(), c.bytes.size(), c.whole, c.fileSize, info, why), c.start)
+        << why;
+    if (c.start == Start::Refused) {
+      EXPECT_EQ(why, c.why);
+    }
+    if (c.start == Start::Acceptable) {
+      EXPECT_EQ(ProjectImages::MostBytes(info), c.most);
+    }
+  }
+}
+
 TEST(ProjectImages, InlinePicturesOfSrcAttributesBecomeFiles) {
   const std::string png = Png(2, 2);
   const std::string jpeg = Jpeg(3, 3);

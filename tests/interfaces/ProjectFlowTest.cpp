@@ -1380,6 +1380,93 @@ TEST_F(ProjectFlowTest, AProjectJsonThatInflatesToGigabytesIsNeitherWrittenNorRe
   EXPECT_LT(watched.seconds, 60);
 }
 
+// A 2 MB project of 42 pictures of 48 MiB of zeros wrote 2 GB at the open,
+// each refused as no picture only once written; a valid PNG header of
+// 64 x 64 in front of the zeros got the same bytes past a look at the first
+// bytes. Each is now refused before it is written, or as soon as it grows
+// past what a picture of its size can need: the box names them, the rest of
+// the project opens with its pictures byte for byte, the open writes a few
+// megabytes, and a save keeps the refused ones as they came.
+TEST_F(ProjectFlowTest, AnOpenWritesOnlyWhatCanBeAPicture) {
+  const std::vector<std::string> valid = {
+      picturetest::Png(30, 30, 500, 44),
+      picturetest::Jpeg(640, 480, 3000, 45),
+      picturetest::Gif(320, 200, picturetest::GifFrame(0, 0, 320, 200) + picturetest::Noise(2000, 46)),
+      picturetest::WebpCanvas(800, 600, true, picturetest::WebpFrame(0, 0, 800, 600)),
+      picturetest::Bmp(64, 48) + picturetest::Noise(64 * 48 * 3, 47),
+  };
+  const char* const kinds[] = {"png", "jpg", "gif", "webp", "bmp"};
+  const struct {
+    const char* name;
+    std::string first;
+    std::string why;
+  } cases[] = {
+      {"zeros", "", "That file is not an image."},
+      {"a png header of 64 x 64, then zeros", picturetest::Png(64, 64, 0),
+       "It holds more than a picture of 64 x 64 pixels can need; the project file keeps it as it is."},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = root + "/docs/zeros" + std::to_string(++n) + ".wvxp";
+    std::vector<std::string> zeros, names;
+    std::string html;
+    std::vector<rawzip::Entry> entries;
+    for (int i = 0; i < 42; ++i) {
+      zeros.push_back(picturetest::PictureName(c.first + std::to_string(i), "png"));
+      entries.push_back(rawzip::Zeros("images/" + zeros.back(), 48, c.first));
+      html += "<img src=\"images/" + zeros.back() + "\">";
+    }
+    for (size_t k = 0; k < valid.size(); ++k) {
+      names.push_back(picturetest::PictureName(valid[k], kinds[k]));
+      entries.push_back(rawzip::File("images/" + names.back(), valid[k]));
+      html += "<img src=\"images/" + names.back() + "\">";
+    }
+    Json::Value model(Json::objectValue);
+    model["layout_name"] = "Zeros";
+    model["pages"] = ParseJson(R"([{"name":"Index","headerContent":""}])");
+    model["pages"][0]["html"] = html;
+    entries.insert(entries.begin(), rawzip::File("project.json", WriteJson(model)));
+    rawzip::Write(file, entries);
+    ASSERT_LT(fs::file_size(file), 4u << 20);
+
+    std::string expected = "42 pictures of this project were left out and show as missing:\n\n";
+    for (int i = 0; i < 5; ++i)
+      expected += std::string(i ? "\n" : "") + "\u2022 images/" + zeros[i].substr(0, 12) + "\u2026.png: " + c.why;
+    expected += "\nand 37 more.";
+    const std::string saved = root + "/docs/saved" + std::to_string(n) + ".wvxp";
+    answers.saveAsFile = saved;
+    const testenv::Watched watched = testenv::RunWatched(
+        [&] {
+          alerts->shown.clear();
+          bus.Send(11000, 11115, WriteJson(Path(file)));
+          bool ok = alerts->shown == std::vector<std::string>{expected} && Model()["layout_name"] == "Zeros" &&
+                    SavedPath() == file && Action() == 11200;
+          if (!ok) std::fprintf(stderr, "the box: %s\n", alerts->shown.empty() ? "none" : alerts->shown[0].c_str());
+          for (size_t k = 0; k < valid.size(); ++k)
+            ok = ok && ReadFile(root + "/work/editor/layout/images/" + names[k]) == valid[k];
+          // Saved elsewhere, the refused pictures go along as they came.
+          Edit("Saved");
+          bus.Send(11000, 11101);
+          return ok && SavedPath() == saved;
+        },
+        3ULL << 30, 256ULL << 20);
+    EXPECT_FALSE(watched.stopped) << "wrote " << (watched.writtenBytes >> 20) << " MB";
+    EXPECT_STREQ(testenv::ToText(watched.result), "true");
+    EXPECT_LT(watched.writtenBytes, 256ULL << 20);
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(saved, ZipReader::kMaxEntries)) << reader.LastError();
+    std::map<std::string, std::pair<uint64_t, uint32_t>> held;  // size and check sum
+    for (const ZipReader::Entry& e : reader.Entries()) held[e.name] = {e.size, e.crc};
+    for (size_t i = 0; i < zeros.size(); ++i) {
+      SCOPED_TRACE(zeros[i]);
+      const std::pair<uint64_t, uint32_t> came = {entries[i + 1].size, entries[i + 1].crc};
+      EXPECT_EQ(held["images/" + zeros[i]], came);
+    }
+    for (const std::string& name : names) EXPECT_EQ(held.count("images/" + name), 1u) << name;
+  }
+}
+
 // A 56 KB project file whose forty entries all pointed at one 50 MiB
 // stream wrote 2.1 GB, and left 2.0 GB in the extraction folder after the
 // open. An archive whose entries' data overlap, or whose local headers are

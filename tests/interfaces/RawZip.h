@@ -72,9 +72,23 @@ inline Entry Empty(const std::string& name) {
 }
 
 // A deflated entry of `mebibytes` MiB of zero bytes, a few KiB on disk: one
-// fully flushed MiB repeated, then an empty final block.
-inline Entry Zeros(const std::string& name, uint32_t mebibytes) {
+// fully flushed MiB repeated, then an empty final block. With first, those
+// bytes come before the zeros (a picture's header, say).
+inline Entry Zeros(const std::string& name, uint32_t mebibytes, const std::string& first = std::string()) {
   const std::string mib(1 << 20, '\0');
+  std::string front;
+  if (!first.empty()) {
+    z_stream fs{};
+    deflateInit2(&fs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    front.assign(deflateBound(&fs, first.size()) + 16, '\0');
+    fs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(first.data()));
+    fs.avail_in = static_cast<uInt>(first.size());
+    fs.next_out = reinterpret_cast<Bytef*>(&front[0]);
+    fs.avail_out = static_cast<uInt>(front.size());
+    deflate(&fs, Z_FULL_FLUSH);
+    front.resize(fs.total_out);
+    deflateEnd(&fs);
+  }
   z_stream zs{};
   deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
   std::string chunk(deflateBound(&zs, mib.size()) + 16, '\0');
@@ -92,7 +106,8 @@ inline Entry Zeros(const std::string& name, uint32_t mebibytes) {
   deflateEnd(&zs);
   Entry e;
   e.name = name;
-  uLong crc = crc32(0L, Z_NULL, 0);
+  e.data = front;
+  uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(first.data()), static_cast<uInt>(first.size()));
   const uLong mibCrc = crc32(0L, reinterpret_cast<const Bytef*>(mib.data()), static_cast<uInt>(mib.size()));
   for (uint32_t i = 0; i < mebibytes; ++i) {
     e.data += chunk;
@@ -100,7 +115,7 @@ inline Entry Zeros(const std::string& name, uint32_t mebibytes) {
   }
   e.data += tail;
   e.crc = static_cast<uint32_t>(crc);
-  e.size = static_cast<uint32_t>(static_cast<uint64_t>(mebibytes) << 20);
+  e.size = static_cast<uint32_t>((static_cast<uint64_t>(mebibytes) << 20) + first.size());
   return e;
 }
 

@@ -1,6 +1,7 @@
 #include "interfaces/ZipArchiver.h"
 
 #include "BoundedChild.h"
+#include "PictureBytes.h"
 #include "RawZip.h"
 #include "TestEnv.h"
 
@@ -926,6 +927,74 @@ TEST_F(ZipArchiverTest, FilesOfACappedFolderAboveTheCapAreLeftOutUnwritten) {
   ZipArchiver plain(uncapped);
   EXPECT_FALSE(plain.Unzip(dir + "/pictures.zip", dir + "/plain"));
   EXPECT_TRUE(plain.LeftOut().empty());
+}
+
+// A project of 42 pictures of 48 MiB of zeros, 2 MB on disk, wrote 2 GB
+// before a single one was refused as no picture. A file of the pictures
+// folder is judged on its first bytes before any is written, and stopped
+// once it grows past what its judge allowed plus a few times its stored
+// bytes; a refused one is named and the rest of the archive is written.
+TEST_F(ZipArchiverTest, PicturesAreWrittenOnlyAsFarAsTheirFirstBytesAllow) {
+  std::vector<std::pair<size_t, bool>> looks;  // what the judge saw of "ask.pic"
+  ZipArchiver::Limits limits;
+  limits.picturesFolder = "images";
+  limits.judgePicture = [&](const char* bytes, size_t size, bool whole, unsigned long long declared,
+                            unsigned long long* most, std::string* why) {
+    const std::string start(bytes, std::min<size_t>(size, 3));
+    if (start == "ASK") {
+      looks.emplace_back(size, whole);
+      if (size < 200000 && !whole) return ZipArchiver::Verdict::ReadOn;
+    }
+    if (start != "PIC" && start != "ASK") {
+      *why = "no picture of " + std::to_string(declared) + " bytes";
+      return ZipArchiver::Verdict::Refuse;
+    }
+    *most = 1000;
+    *why = "larger than its header says";
+    return ZipArchiver::Verdict::Take;
+  };
+  const std::string small = "PIC" + std::string(500, 'x');
+  const std::string noise = "PIC" + picturetest::Noise(300000, 7);
+  const std::string asked = "ASK" + picturetest::Noise(300000, 8);
+  rawzip::Write(dir + "/pictures.zip",
+                {rawzip::File("project.json", "{}"), rawzip::File("images/small.pic", small),
+                 rawzip::Zeros("images/zeros.pic", 8), rawzip::Zeros("images/header.pic", 8, "PIC"),
+                 rawzip::File("images/no.pic", "NOT"), rawzip::File("images/empty.pic", ""),
+                 rawzip::File("images/noise.pic", noise), rawzip::File("images/deeper/ask.pic", asked),
+                 rawzip::Zeros("other/zeros.bin", 2)});
+  ZipArchiver archiver(limits);
+  ASSERT_TRUE(archiver.Unzip(dir + "/pictures.zip", dir + "/out")) << archiver.LastError();
+  std::vector<std::pair<std::string, std::string>> refused;
+  for (const ZipArchiver::Refusal& r : archiver.Refused()) refused.emplace_back(r.name, r.why);
+  EXPECT_EQ(refused, (std::vector<std::pair<std::string, std::string>>{
+                         {"images/zeros.pic", "no picture of 8388608 bytes"},
+                         {"images/header.pic", "larger than its header says"},
+                         {"images/no.pic", "no picture of 3 bytes"},
+                         {"images/empty.pic", "no picture of 0 bytes"}}));
+  // A picture whose data hardly compresses takes its stored bytes' worth.
+  const auto tree = Tree(dir + "/out");
+  std::set<std::string> written;
+  for (const auto& f : tree) written.insert(f.first);
+  EXPECT_EQ(written, (std::set<std::string>{"project.json", "images/small.pic", "images/noise.pic",
+                                            "images/deeper/ask.pic", "other/zeros.bin"}));
+  EXPECT_EQ(tree.at("images/small.pic"), small);
+  EXPECT_EQ(tree.at("images/noise.pic"), noise);
+  EXPECT_EQ(tree.at("images/deeper/ask.pic"), asked);
+  // Judged on 64 KiB, then on twice as much each time it read on.
+  ASSERT_EQ(looks.size(), 3u);
+  for (size_t i = 0; i < looks.size(); ++i) {
+    EXPECT_GE(looks[i].first, ZipArchiver::kFirstLook << i);
+    EXPECT_LT(looks[i].first, (ZipArchiver::kFirstLook << i) + (64 << 10));
+    EXPECT_FALSE(looks[i].second);
+  }
+  EXPECT_LE(BytesBelow(dir + "/out"), (2u << 20) + 700000);
+  EXPECT_TRUE(archiver.LeftOut().empty());
+
+  // Without a judge, the folder is written as any other.
+  ZipArchiver plain;
+  ASSERT_TRUE(plain.Unzip(dir + "/pictures.zip", dir + "/plain")) << plain.LastError();
+  EXPECT_TRUE(plain.Refused().empty());
+  EXPECT_EQ(Tree(dir + "/plain").size(), 9u);
 }
 
 // What the zip writes must open again: a folder above the unpack limit is
