@@ -358,25 +358,21 @@ bool ZipArchiver::ExtractEntry(ZipReader& reader, const ZipReader::Entry& entry,
   std::string refusal, tooLarge;
   const auto judge = [&](bool whole) {
     std::string why;
-    switch (m_limits.judgePicture(head.data(), head.size(), whole, entry.size, &most, &why)) {
-      case Verdict::Take: {
-        const unsigned long long stored = entry.compressedSize;
-        const unsigned long long extra = stored > ULLONG_MAX / kStoredMultiple ? ULLONG_MAX : stored * kStoredMultiple;
-        most = most > ULLONG_MAX - extra ? ULLONG_MAX : most + extra;
-        tooLarge = why.empty() ? "It holds more than a picture of its kind and size can need." : why;
-        return Verdict::Take;
-      }
-      case Verdict::ReadOn:
-        if (!whole) {
-          nextLook *= 2;
-          return Verdict::ReadOn;
-        }
-        refusal = why.empty() ? "It is not a picture." : why;
-        return Verdict::Refuse;
-      default:
-        refusal = why.empty() ? "It is not a picture." : why;
-        return Verdict::Refuse;
+    const Verdict verdict = m_limits.judgePicture(head.data(), head.size(), whole, entry.size, &most, &why);
+    if (verdict == Verdict::Take) {
+      const unsigned long long stored = entry.compressedSize;
+      const unsigned long long extra = stored > ULLONG_MAX / kStoredMultiple ? ULLONG_MAX : stored * kStoredMultiple;
+      most = most > ULLONG_MAX - extra ? ULLONG_MAX : most + extra;
+      tooLarge = why.empty() ? "It holds more than a picture of its kind and size can need." : why;
+      return Verdict::Take;
     }
+    if (verdict == Verdict::ReadOn && !whole) {
+      nextLook *= 2;
+      return Verdict::ReadOn;
+    }
+    // A judge that reads on past the end refuses.
+    refusal = why.empty() ? "It is not a picture." : why;
+    return Verdict::Refuse;
   };
   bool judged = !picture;
 

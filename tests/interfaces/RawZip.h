@@ -34,7 +34,9 @@ struct Entry {
 using ziprecords::Put16;
 using ziprecords::Put32;
 
-inline std::string Deflate(const std::string& in) {
+// Raw deflate of in; with Z_FULL_FLUSH the stream is left open on a byte
+// boundary, so that other deflated data may follow it.
+inline std::string Deflate(const std::string& in, int flush = Z_FINISH) {
   z_stream zs{};
   deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
   std::string out(deflateBound(&zs, in.size()) + 16, '\0');
@@ -42,7 +44,7 @@ inline std::string Deflate(const std::string& in) {
   zs.avail_in = static_cast<uInt>(in.size());
   zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
   zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
+  deflate(&zs, flush);
   out.resize(zs.total_out);
   deflateEnd(&zs);
   return out;
@@ -76,19 +78,6 @@ inline Entry Empty(const std::string& name) {
 // bytes come before the zeros (a picture's header, say).
 inline Entry Zeros(const std::string& name, uint32_t mebibytes, const std::string& first = std::string()) {
   const std::string mib(1 << 20, '\0');
-  std::string front;
-  if (!first.empty()) {
-    z_stream fs{};
-    deflateInit2(&fs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    front.assign(deflateBound(&fs, first.size()) + 16, '\0');
-    fs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(first.data()));
-    fs.avail_in = static_cast<uInt>(first.size());
-    fs.next_out = reinterpret_cast<Bytef*>(&front[0]);
-    fs.avail_out = static_cast<uInt>(front.size());
-    deflate(&fs, Z_FULL_FLUSH);
-    front.resize(fs.total_out);
-    deflateEnd(&fs);
-  }
   z_stream zs{};
   deflateInit2(&zs, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
   std::string chunk(deflateBound(&zs, mib.size()) + 16, '\0');
@@ -106,7 +95,7 @@ inline Entry Zeros(const std::string& name, uint32_t mebibytes, const std::strin
   deflateEnd(&zs);
   Entry e;
   e.name = name;
-  e.data = front;
+  if (!first.empty()) e.data = Deflate(first, Z_FULL_FLUSH);
   uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(first.data()), static_cast<uInt>(first.size()));
   const uLong mibCrc = crc32(0L, reinterpret_cast<const Bytef*>(mib.data()), static_cast<uInt>(mib.size()));
   for (uint32_t i = 0; i < mebibytes; ++i) {
