@@ -18,6 +18,9 @@ inline const std::string kWithoutPages = "{\"pages\":false}";
 inline const std::string kPageTree = "{\"html\":false}";
 constexpr int kSetProjectData = 10101;
 constexpr int kSaveProjectData = 10102;
+// {"changes": bool}, with "olderFormOnly": true when the project is as its
+// file holds it and only the file's older form differs (Save brings it up
+// to date; Revert has nothing to take back).
 constexpr int kGetProjectChanges = 10103;
 constexpr int kGetProjectSavedState = 10104;
 constexpr int kRevertProjectData = 10105;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -88,6 +89,23 @@ std::set<std::string> ShownImages(const ProjectModel& model) {
   return addresses;
 }
 
+
+// The zip's "carry": each archive with the paths taken from it.
+Json::Value CarryParams(const std::vector<std::string>& carried, const std::map<std::string, std::string>& from) {
+  std::map<std::string, std::vector<std::string>> byArchive;
+  for (const std::string& address : carried) {
+    const auto it = from.find(address);
+    if (it != from.end()) byArchive[it->second].push_back(address);
+  }
+  Json::Value out(Json::arrayValue);
+  for (const auto& archive : byArchive) {
+    Json::Value& carry = out.append(Json::Value(Json::objectValue));
+    carry["from"] = archive.first;
+    Json::Value& paths = carry["paths"] = Json::Value(Json::arrayValue);
+    for (const std::string& address : archive.second) paths.append(address);
+  }
+  return out;
+}
 
 std::string Joined(const std::vector<std::string>& names) {
   std::string out;
@@ -207,6 +225,22 @@ std::vector<ProjectImages::LeftOut> NotUnpacked(const Json::Value& unzipped) {
   return out;
 }
 }  // namespace
+
+namespace {
+const char kNotWrittenStart[] = "{\"error\":\"notWritten\",";
+}  // namespace
+
+std::string ProjectController::NotWrittenReply(const std::string& why) {
+  Json::Value reply(Json::objectValue);
+  reply["error"] = "notWritten";
+  reply["why"] = why;
+  return WriteJson(reply);
+}
+
+std::string ProjectController::NotWrittenWhy(const std::string& reply) {
+  if (reply.compare(0, sizeof(kNotWrittenStart) - 1, kNotWrittenStart) != 0) return std::string();
+  return json::GetString(ParseJson(reply), "why");
+}
 
 namespace {
 const char kMissingPicturesStart[] = "{\"error\":\"missingPictures\",";
@@ -338,7 +372,8 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
   for (const Json::Value& address : json::GetArray(in, "withoutPictures"))
     if (address.isString()) without.insert(address.asString());
   std::vector<std::string> missing, carried;
-  if (!StageImages(snapshot, folder, path, without, missing, carried)) return std::string();
+  std::map<std::string, std::string> carriedFrom;
+  if (!StageImages(snapshot, folder, path, without, missing, carried, carriedFrom)) return std::string();
   // A photo the pages show is never dropped from the file without a word.
   if (!missing.empty()) {
     ReportError("SaveProjectData: the pictures " + Joined(missing) + " are missing, nothing saved");
@@ -350,29 +385,32 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
   Json::Value zip(Json::objectValue);
   zip["zipfile"] = path;
   zip["path"] = folder;
-  std::string keptFrom;
-  {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    keptFrom = m_keptFrom;
-  }
-  if (!carried.empty()) {
-    Json::Value& carry = zip["carry"] = Json::Value(Json::objectValue);
-    carry["from"] = keptFrom;
-    Json::Value& paths = carry["paths"] = Json::Value(Json::arrayValue);
-    for (const std::string& address : carried) paths.append(address);
-  }
-  const Json::Value zipped = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kZipFolder, zip));
-  if (!json::GetBool(zipped, "success")) {
-    // A kept picture damaged since the open asks as one that is gone.
+  Json::Value zipped;
+  // A kept picture damaged in the open's copy since the open is taken from
+  // the file the open kept it from, where that holds it whole; one damaged
+  // in both asks as one that is gone.
+  // Each zip that finds one damaged takes it from the next archive that
+  // lists it whole, until none is left.
+  KeptDamage damaged;
+  for (;;) {
+    if (!carried.empty()) zip["carry"] = CarryParams(carried, carriedFrom);
+    zipped = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kZipFolder, zip));
     std::vector<std::string> notCarried;
     for (const Json::Value& address : json::GetArray(zipped, "notCarried"))
       if (address.isString()) notCarried.push_back(address.asString());
-    if (!notCarried.empty()) {
-      ReportError("SaveProjectData: the kept pictures " + Joined(notCarried) + " cannot be read, nothing saved");
-      return MissingPicturesReply(notCarried);
+    if (json::GetBool(zipped, "success") || notCarried.empty()) break;
+    for (const std::string& address : notCarried) damaged.insert({address, carriedFrom[address]});
+    std::vector<std::string> gone;
+    FindKept(carried, gone, carriedFrom, damaged);
+    if (!gone.empty()) {
+      ReportError("SaveProjectData: the kept pictures " + Joined(gone) + " cannot be read, nothing saved");
+      return MissingPicturesReply(gone);
     }
-    ReportError("SaveProjectData: cannot write the project file " + path);
-    return std::string();
+  }
+  if (!json::GetBool(zipped, "success")) {
+    const std::string why = json::GetString(zipped, "why");
+    ReportError("SaveProjectData: cannot write the project file " + path + (why.empty() ? "" : ": " + why));
+    return why.empty() ? std::string() : NotWrittenReply(why);
   }
 
   {
@@ -396,6 +434,7 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
 std::string ProjectController::GetProjectChanges(const std::string&) {
   const Json::Value answer = ParseJson(SendToPage(Dispatcher(), pagemethod::kHasChanges));
   bool changes = json::GetBool(answer, "changes");
+  bool olderFormOnly = false;
   if (!changes) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_generation != m_savedGeneration && m_generation != m_comparedGeneration) {
@@ -403,11 +442,13 @@ std::string ProjectController::GetProjectChanges(const std::string&) {
       m_comparedGeneration = m_generation;
     }
     // A saved copy without framework: no project was created or opened yet.
-    changes = (m_generation != m_savedGeneration && m_comparedDiffers && !m_saved.framework.empty()) ||
-              m_fileHoldsInlinePictures;
+    changes = m_generation != m_savedGeneration && m_comparedDiffers && !m_saved.framework.empty();
+    olderFormOnly = !changes && m_fileHoldsInlinePictures;
+    changes = changes || olderFormOnly;
   }
   Json::Value out(Json::objectValue);
   out["changes"] = changes;
+  if (olderFormOnly) out["olderFormOnly"] = true;
   return WriteJson(out);
 }
 
@@ -457,6 +498,8 @@ std::string ProjectController::NewProjectData(const std::string& params) {
     m_pictures.clear();
     m_kept.clear();
     m_keptFrom.clear();
+    m_keptSource.clear();
+    m_keptMarks.clear();
     m_fileHoldsInlinePictures = false;
     Touched();
     MarkSaved(m_generation);
@@ -532,7 +575,8 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   std::set<std::string> kept, taken;
   std::vector<LeftOutPicture> leftOutPictures =
       TakeInImages(folder, leftOut, reader.LeftOut(), reader.Written(), model, path, kept, taken);
-  const std::string keptFrom = KeepPictures(path, kept, leftOutPictures);
+  std::map<std::string, KeptMark> keptMarks;
+  const std::string keptFrom = KeepPictures(path, kept, leftOutPictures, keptMarks);
   // What the open did not take in (files it does not use, pictures it
   // refused) stays in the project file, not in the working folder.
   BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder));
@@ -545,6 +589,8 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     m_pictures.swap(taken);
     m_kept.swap(kept);
     m_keptFrom = keptFrom;
+    m_keptSource = path;
+    m_keptMarks.swap(keptMarks);
     m_fileHoldsInlinePictures = !asTemplate && !reader.Written().empty();
     Touched();
     MarkSaved(m_generation);
@@ -692,8 +738,18 @@ std::string ProjectController::KeptArchive() {
   return working.empty() ? std::string() : working + "/kept_pictures.zip";
 }
 
+std::map<std::string, ProjectController::KeptMark> ProjectController::EntryMarks(const std::string& archive) {
+  std::map<std::string, KeptMark> marks;
+  ZipReader reader;
+  if (!archive.empty() && reader.Open(archive, ZipReader::kMaxEntries))
+    for (const ZipReader::Entry& e : reader.Entries())
+      marks[ZipReader::SafeEntryPath(e.name)] = {e.crc, e.size, e.compressedSize};
+  return marks;
+}
+
 std::string ProjectController::KeepPictures(const std::string& projectFile, std::set<std::string>& kept,
-                                            std::vector<LeftOutPicture>& leftOut) {
+                                            std::vector<LeftOutPicture>& leftOut,
+                                            std::map<std::string, KeptMark>& marks) {
   const std::string archive = KeptArchive();
   if (archive.empty()) return std::string();
   // Nothing of an earlier project's may stand in for this one's, also when
@@ -709,13 +765,17 @@ std::string ProjectController::KeepPictures(const std::string& projectFile, std:
   Json::Value& paths = carry["paths"] = Json::Value(Json::arrayValue);
   for (const std::string& address : kept) paths.append(address);
   const Json::Value copied = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kZipFolder, zip));
-  // Without the copy, a save that shows one of them asks about it.
+  // Without the copy, a save takes them from the file, or asks.
   if (!json::GetBool(copied, "success")) ReportError("OpenProjectData: cannot keep the pictures of " + projectFile);
   // One that lies about its size or check sum, or whose name an unzip
   // refuses, is left out as a picture the checks refuse.
   std::set<std::string> damaged;
   for (const Json::Value& address : json::GetArray(copied, "notCarried"))
     if (address.isString() && kept.erase(address.asString())) damaged.insert(address.asString());
+  // The file's own entries, so that a save may take one from there when the
+  // copy is lost; also when the copy could not be made.
+  for (auto& entry : EntryMarks(projectFile))
+    if (kept.count(entry.first)) marks.insert(entry);
   if (damaged.empty()) return archive;
   BusCall(Dispatcher(), logger::kId, logger::kLogWarn,
           MessageText("OpenProjectData: pictures of " + projectFile + " are damaged and left out: " +
@@ -725,18 +785,49 @@ std::string ProjectController::KeepPictures(const std::string& projectFile, std:
   return archive;
 }
 
-void ProjectController::CheckKept(const std::string& archive, std::vector<std::string>& carried,
-                                  std::vector<std::string>& missing) {
+void ProjectController::FindKept(std::vector<std::string>& carried, std::vector<std::string>& missing,
+                                 std::map<std::string, std::string>& from, const KeptDamage& damaged) {
   if (carried.empty()) return;
-  // One directory read: the zip checks each entry's bytes as it copies it.
-  std::set<std::string> held;
-  ZipReader reader;
-  if (!archive.empty() && reader.Open(archive, ZipReader::kMaxEntries))
-    for (const ZipReader::Entry& e : reader.Entries()) held.insert(ZipReader::SafeEntryPath(e.name));
-  const auto gone = [&](const std::string& address) { return held.count(address) == 0; };
-  for (const std::string& address : carried)
-    if (gone(address)) missing.push_back(address);
-  carried.erase(std::remove_if(carried.begin(), carried.end(), gone), carried.end());
+  std::string copy;
+  std::vector<std::string> files;
+  std::map<std::string, KeptMark> marks;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    copy = m_keptFrom;
+    files.push_back(m_keptSource);
+    // A save carried them into the project's own file as they were stored.
+    if (!m_path.empty() && m_path != m_keptSource) files.push_back(m_path);
+    marks = m_keptMarks;
+  }
+  // One directory read of each: the zip checks each entry's bytes as it
+  // copies it.
+  const std::map<std::string, KeptMark> inCopy = EntryMarks(copy);
+  std::vector<std::map<std::string, KeptMark>> inFiles;
+  std::vector<std::string> found;
+  for (const std::string& address : carried) {
+    if (inCopy.count(address) && !damaged.count({address, copy})) {
+      from[address] = copy;
+      found.push_back(address);
+      continue;
+    }
+    if (inFiles.empty())
+      for (const std::string& file : files) inFiles.push_back(EntryMarks(file));
+    const auto mark = marks.find(address);
+    std::string holder;
+    for (size_t i = 0; i < files.size() && holder.empty() && mark != marks.end(); ++i) {
+      const auto there = inFiles[i].find(address);
+      if (there != inFiles[i].end() && there->second == mark->second && !damaged.count({address, files[i]}))
+        holder = files[i];
+    }
+    if (holder.empty()) {
+      from.erase(address);
+      missing.push_back(address);
+    } else {
+      from[address] = holder;
+      found.push_back(address);
+    }
+  }
+  carried.swap(found);
 }
 
 void ProjectController::TakeImagesFrom(const std::string& projectFile) {
@@ -763,7 +854,8 @@ void ProjectController::TakeImagesFrom(const std::string& projectFile) {
 
 bool ProjectController::StageImages(const ProjectModel& model, const std::string& folder, const std::string& target,
                                     const std::set<std::string>& without, std::vector<std::string>& missing,
-                                    std::vector<std::string>& carried) {
+                                    std::vector<std::string>& carried,
+                                    std::map<std::string, std::string>& carriedFrom) {
   // The staging folder outlives a save: pictures of an earlier project must
   // not ride along into this one.
   const std::string staged = folder + "/" + ProjectImages::kFolder;
@@ -772,12 +864,10 @@ bool ProjectController::StageImages(const ProjectModel& model, const std::string
     return false;
   }
   std::set<std::string> kept, pictures;
-  std::string keptFrom;
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     kept = m_kept;
     pictures = m_pictures;
-    keptFrom = m_keptFrom;
   }
   const std::set<std::string> shown = ShownImages(model);
   std::set<std::string> names;
@@ -801,7 +891,7 @@ bool ProjectController::StageImages(const ProjectModel& model, const std::string
     const std::string name = ProjectImages::NameOf(address);
     if (name.empty() || notInFolder.count(name)) carried.push_back(address);
   }
-  CheckKept(keptFrom, carried, missing);
+  FindKept(carried, missing, carriedFrom);
   if (names.empty()) return true;
   const auto isCarried = [&](const std::string& name) { return kept.count(ProjectImages::Address(name)) != 0; };
   notHere.erase(std::remove_if(notHere.begin(), notHere.end(), isCarried), notHere.end());

@@ -18,9 +18,11 @@
 #include "ProjectModel.h"
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class ProjectController : public MessageReceiver {
@@ -61,6 +63,14 @@ class ProjectController : public MessageReceiver {
   static bool IsTooLargeReply(const std::string& reply);
   // The bound a too-large reply names; empty for any other reply.
   static std::string TooLargeWhy(const std::string& reply);
+
+  // The reply of 10102 when the system refused to write the project file
+  // (a folder that cannot be written, a full disk): {"error": "notWritten",
+  // "why": the system's reason}. Without such a reason a failed save
+  // answers "". The old file is whole either way.
+  static std::string NotWrittenReply(const std::string& why);
+  // The reason of that reply; empty for any other reply.
+  static std::string NotWrittenWhy(const std::string& reply);
 
   // The reply of 10102 when pictures the pages show that were in the open
   // project's working folder (taken in at its open, or added since) are
@@ -159,19 +169,40 @@ class ProjectController : public MessageReceiver {
   // the pages name them. False when staging failed.
   bool StageImages(const ProjectModel& model, const std::string& folder, const std::string& target,
                    const std::set<std::string>& without, std::vector<std::string>& missing,
-                   std::vector<std::string>& carried);
+                   std::vector<std::string>& carried, std::map<std::string, std::string>& carriedFrom);
   // The copy of the pictures the open did not take in, as the project's
   // file stores them: in the working folder, outside the folder the page
   // loads pictures from. Empty without a working folder.
   std::string KeptArchive();
+  // An entry as the open kept it: a copy of the same check sum and sizes
+  // is the same picture.
+  struct KeptMark {
+    uint32_t crc = 0;
+    uint64_t size = 0;
+    uint64_t compressedSize = 0;
+    bool operator==(const KeptMark& o) const {
+      return crc == o.crc && size == o.size && compressedSize == o.compressedSize;
+    }
+  };
+  // The marks of the entries of archive, by path; none when its directory
+  // cannot be read.
+  static std::map<std::string, KeptMark> EntryMarks(const std::string& archive);
   // At an open: copies the entries of the project file named in kept into
   // a new KeptArchive, checked as they are copied, and answers its path
-  // (empty when nothing is kept). One that fails the checks leaves kept,
-  // and its line in leftOut says it cannot be read.
+  // (empty when nothing is kept); marks gets each copied entry's mark. One
+  // that fails the checks leaves kept, and its line in leftOut says it
+  // cannot be read.
   std::string KeepPictures(const std::string& projectFile, std::set<std::string>& kept,
-                           std::vector<LeftOutPicture>& leftOut);
-  // Moves the carried addresses archive does not hold into missing.
-  void CheckKept(const std::string& archive, std::vector<std::string>& carried, std::vector<std::string>& missing);
+                           std::vector<LeftOutPicture>& leftOut, std::map<std::string, KeptMark>& marks);
+  // Where each carried address is taken from (from): the open's copy where
+  // its directory lists it, else the file the open kept it from, else the
+  // project's own file, where that holds the same entry (the copy is the
+  // working folder's, which cleaners empty and disks damage); never an
+  // archive where a zip found it damaged. Those none holds move to missing.
+  // (address, archive) pairs a zip found damaged.
+  using KeptDamage = std::set<std::pair<std::string, std::string>>;
+  void FindKept(std::vector<std::string>& carried, std::vector<std::string>& missing,
+                std::map<std::string, std::string>& from, const KeptDamage& damaged = {});
   // Takes the pictures of the project file into the layout folder, checked
   // as at an open.
   void TakeImagesFrom(const std::string& projectFile);
@@ -192,6 +223,9 @@ class ProjectController : public MessageReceiver {
   // is closed.
   std::set<std::string> m_kept;
   std::string m_keptFrom;
+  // The file the open kept them from, and each one's mark there.
+  std::string m_keptSource;
+  std::map<std::string, KeptMark> m_keptMarks;
   // Change checks (the File menu asks on every opening) compare the models
   // only when the current one changed since the saved copy and since the
   // last comparison.

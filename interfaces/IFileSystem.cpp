@@ -12,6 +12,7 @@
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <vector>
 
@@ -379,13 +380,13 @@ std::string IFileSystem::UnZipToFolder(const std::string& params) {
 
 std::string IFileSystem::ZipFolder(const std::string& params) {
   const Json::Value root = ParseJson(params);
-  // Entries of another archive taken as they are stored there ("carry":
-  // {"from": archive, "paths": [paths]}). Without "path" the archive holds
-  // those alone, less the ones missing or damaged there; with it, one of
-  // them missing or damaged fails the zip. The reply names them
-  // ("notCarried").
+  // Entries of other archives taken as they are stored there ("carry":
+  // {"from": archive, "paths": [paths]}, or an array of such). Without
+  // "path" the archive holds those alone, less the ones missing or damaged
+  // there; with it, one of them missing or damaged fails the zip. The reply
+  // names them ("notCarried").
   const Json::Value& carry = json::Member(root, "carry");
-  const bool carryOnly = !json::HasMember(root, "path") && carry.isObject();
+  const bool carryOnly = !json::HasMember(root, "path") && (carry.isObject() || carry.isArray());
   if (!json::HasString(root, "zipfile") || (!json::HasString(root, "path") && !carryOnly)) {
     ReportError("Missing \"zipfile\" or \"path\" param on ZipFolder");
     return std::string();
@@ -393,16 +394,27 @@ std::string IFileSystem::ZipFolder(const std::string& params) {
   const std::string archive = json::GetString(root, "zipfile");
   if (!IsWritablePath(archive)) return SuccessReply(false);
   std::vector<ZipArchiver::Carried> carried;
-  for (const Json::Value& path : json::GetArray(carry, "paths"))
-    if (path.isString()) carried.push_back({json::GetString(carry, "from"), path.asString()});
+  const auto addCarried = [&carried](const Json::Value& from) {
+    for (const Json::Value& path : json::GetArray(from, "paths"))
+      if (path.isString()) carried.push_back({json::GetString(from, "from"), path.asString()});
+  };
+  if (carry.isArray())
+    for (const Json::Value& from : carry) addCarried(from);
+  else
+    addCarried(carry);
   ZipArchiver archiver;
   const bool zipped =
       carryOnly ? archiver.Carry(archive, carried) : archiver.Zip(archive, json::GetString(root, "path"), carried);
-  if (archiver.NotCarried().empty()) return SuccessReply(zipped);
+  // The system's words for a write it refused, for the user ("why").
+  const int refused = zipped ? 0 : archiver.LastSystemError();
+  if (archiver.NotCarried().empty() && refused == 0) return SuccessReply(zipped);
   Json::Value reply(Json::objectValue);
   reply["success"] = zipped;
-  Json::Value& names = reply["notCarried"] = Json::Value(Json::arrayValue);
-  for (const std::string& name : archiver.NotCarried()) names.append(name);
+  if (!archiver.NotCarried().empty()) {
+    Json::Value& names = reply["notCarried"] = Json::Value(Json::arrayValue);
+    for (const std::string& name : archiver.NotCarried()) names.append(name);
+  }
+  if (refused != 0) reply["why"] = std::strerror(refused);
   return WriteJson(reply);
 }
 

@@ -62,6 +62,13 @@ std::string ISaveActions::SaveWithoutButton(size_t count) {
   return count == 1 ? "Save Without It" : "Save Without Them";
 }
 
+std::string ISaveActions::NotSavedText(const std::string& path, const std::string& why) {
+  if (platform::IsReadOnlyFile(path))
+    return "The project could not be saved: the file \"" + path +
+           "\" is read-only. Use Save As to save the project under another name.";
+  return "The project could not be saved to \"" + path + "\"" + (why.empty() ? "." : ": " + why + ".");
+}
+
 std::string ISaveActions::DoSave(const std::string&) {
   const std::string state = BusCall(Dispatcher(), project::kId, project::kGetProjectSavedState);
   if (json::GetBool(ParseJson(state), "saved"))
@@ -127,14 +134,13 @@ std::string ISaveActions::SaveProject(const std::string& params) {
     BusCall(d, app::kId, app::kClearCurrentAction);
     return std::string();
   }
-  if (reply.empty()) {
+  const std::string why = ProjectController::NotWrittenWhy(reply);
+  if (reply.empty() || !why.empty()) {
     // The old file is whole and the project keeps its path; the user is told
-    // and the action ends, so that a quit never follows a failed save. A
-    // read-only file is named, and Save As is the way on.
-    ShowEditorAlert(d, platform::IsReadOnlyFile(path)
-                           ? "The project could not be saved: the file \"" + path +
-                                 "\" is read-only. Use Save As to save the project under another name."
-                           : std::string("The project could not be saved."));
+    // which file and, where the system said, why, and the action ends, so
+    // that a quit never follows a failed save. A read-only file is named,
+    // and Save As is the way on.
+    ShowEditorAlert(d, NotSavedText(path, why));
     BusCall(d, app::kId, app::kClearCurrentAction);
     return std::string();
   }

@@ -37,6 +37,10 @@ class ISaveActions : public MessageReceiver {
   static std::string MissingPicturesQuestion(size_t count);
   static std::string SaveWithoutButton(size_t count);
 
+  // What a save that wrote nothing tells the user: the file, and why when
+  // the system said (why) or the file is read-only.
+  static std::string NotSavedText(const std::string& path, const std::string& why);
+
   // 26102: saves to "path" (the extension made ".wvxp"). A failed save tells
   // the user, ends the current action and adds no recent entry; a target in
   // the program's working folder is refused the same way before anything is

@@ -207,6 +207,14 @@ bool ZipArchiver::NeedsZip64(unsigned long long fileSize, unsigned long long zip
 
 bool ZipArchiver::Fail(const std::string& text) {
   m_error = text;
+  m_systemError = 0;
+  return false;
+}
+
+bool ZipArchiver::FailWriting(const std::string& text) {
+  const int err = errno;
+  Fail(text);
+  m_systemError = err;
   return false;
 }
 
@@ -446,6 +454,7 @@ bool ZipArchiver::ExtractEntry(ZipReader& reader, const ZipReader::Entry& entry,
 
 bool ZipArchiver::Zip(const std::string& archivePath, const std::string& folder, const std::vector<Carried>& carried) {
   m_error.clear();
+  m_systemError = 0;
   m_notCarried.clear();
   if (archivePath.empty() || folder.empty()) return Fail("Empty archive or folder path");
   boost::system::error_code ec;
@@ -455,6 +464,7 @@ bool ZipArchiver::Zip(const std::string& archivePath, const std::string& folder,
 
 bool ZipArchiver::Carry(const std::string& archivePath, const std::vector<Carried>& carried) {
   m_error.clear();
+  m_systemError = 0;
   m_notCarried.clear();
   if (archivePath.empty()) return Fail("Empty archive path");
   return Write(archivePath, std::string(), carried, true);
@@ -484,15 +494,22 @@ bool ZipArchiver::Write(const std::string& archivePath, const std::string& folde
           const bool added = (folder.empty() || (ListFolder(folder, std::string(), &files) &&
                                                  CheckZippedShape(files) && AddFiles(zf, files))) &&
                              AddCarried(zf, left, files, &carry);
+          errno = 0;
           const bool closed =
               zipClose(zf, nullptr) == ZIP_OK && (!added || AddZip64End(tempPath, files.size() + carry.added));
+          // A write the system refused (a full disk) tells its errno; a
+          // refusal of the archiver's own has none.
           if (added && !closed) *why = "Cannot finish the archive";
-          if (!added) *why = m_error;
+          if (!added) {
+            *why = m_error;
+            errno = m_systemError;
+          }
           if (!added || !closed) return false;
           m_notCarried.insert(m_notCarried.end(), carry.failed.begin(), carry.failed.end());
           if (carry.failed.empty()) return true;
           if (!leaveOutDamaged) {
             *why = "Entries to carry are missing or damaged in their archive";
+            errno = 0;
             return false;
           }
           if (!carry.damagedWritten) return true;
@@ -501,12 +518,17 @@ bool ZipArchiver::Write(const std::string& archivePath, const std::string& folde
                      left.end());
         }
         *why = "An entry to carry changed while it was read";
+        errno = 0;
         return false;
       },
       &error, platform::kKeepOrDefaultMode, scratch ? platform::LinkAtTarget::Replace : platform::LinkAtTarget::Follow,
       scratch ? platform::SafeFlush::Unsynced : platform::SafeFlush::Synced);
-  if (!written) return Fail(error);
-  return true;
+  if (!written) {
+    const int err = errno;
+    Fail(error);
+    m_systemError = err;
+  }
+  return written;
 }
 
 // What could not be unzipped again is not zipped.
@@ -579,11 +601,12 @@ bool ZipArchiver::AddFiles(void* archive, const std::vector<FileToAdd>& files) {
     if (!b.ok) return Fail("Cannot write the entry " + entryName);
     crc = crc32_combine(crc, b.crc, static_cast<z_off_t>(b.input.size()));
     size += b.input.size();
+    errno = 0;
     if (!b.output.empty() && zipWriteInFileInZip(zf, b.output.data(), static_cast<unsigned>(b.output.size())) != ZIP_OK)
-      return Fail("Cannot write the entry " + entryName);
+      return FailWriting("Cannot write the entry " + entryName);
     if (b.last) {
       openFile = files.size();
-      if (zipCloseFileInZipRaw64(zf, size, crc) != ZIP_OK) return Fail("Cannot finish the entry " + entryName);
+      if (zipCloseFileInZipRaw64(zf, size, crc) != ZIP_OK) return FailWriting("Cannot finish the entry " + entryName);
     }
     return true;
   };
@@ -696,15 +719,22 @@ bool ZipArchiver::AddCarried(void* archive, const std::vector<Carried>& carried,
     bool opened = false;
     const auto open = [&] { return opened || (opened = OpenEntry(zf, c.path, zip64, false, e->method, e)); };
     bool writeFailed = false;
+    int writeError = 0;
     const bool copied = source->reader.ReadStored(*e, [&](const char* data, size_t size) {
+      errno = 0;
       writeFailed = !open() || zipWriteInFileInZip(zf, data, static_cast<unsigned>(size)) != ZIP_OK;
+      writeError = errno;
       return !writeFailed;
     });
-    if (writeFailed) return Fail("Cannot carry the entry " + c.path);
+    if (writeFailed) {
+      errno = writeError;
+      return FailWriting("Cannot carry the entry " + c.path);
+    }
     // An empty entry has no bytes to open it with.
     if (copied && !open()) return Fail("Cannot carry the entry " + c.path);
     if (opened) {
-      if (zipCloseFileInZipRaw64(zf, e->size, e->crc) != ZIP_OK) return Fail("Cannot finish the entry " + c.path);
+      errno = 0;
+      if (zipCloseFileInZipRaw64(zf, e->size, e->crc) != ZIP_OK) return FailWriting("Cannot finish the entry " + c.path);
       ++outcome->added;
     }
     if (!copied) {

@@ -159,6 +159,11 @@ class ZipArchiver {
   // What went wrong in the last failed call, for the log (empty after success).
   const std::string& LastError() const { return m_error; }
 
+  // The system's reason (an errno) when it refused to write the archive of
+  // the last failed Zip or Carry (a folder that cannot be written, a full
+  // disk); 0 otherwise.
+  int LastSystemError() const { return m_systemError; }
+
   // True when the last failed Unzip was refused for a file above maxFileBytes.
   bool FileTooLarge() const { return m_fileTooLarge; }
 
@@ -205,6 +210,9 @@ class ZipArchiver {
   bool CheckTreeShape(const std::vector<std::string>& paths);
   bool CheckZippedShape(const std::vector<FileToAdd>& files);
   bool Fail(const std::string& text);
+  // Fail for a write of the archive that failed, keeping errno as the
+  // system's reason.
+  bool FailWriting(const std::string& text);
 
   Limits m_limits;
   unsigned long long m_written = 0;  // bytes extracted by the running Unzip
@@ -213,4 +221,5 @@ class ZipArchiver {
   std::vector<Refusal> m_refused;
   std::vector<std::string> m_notCarried;
   std::string m_error;
+  int m_systemError = 0;
 };

@@ -114,6 +114,7 @@ bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std:
                      LinkAtTarget links, SafeFlush flush) {
   if (path.empty() || path.back() == '/') {
     SetError(error, "Refusing to write \"" + path + "\": no file name");
+    errno = 0;
     return false;
   }
   std::string target = path;
@@ -125,7 +126,9 @@ bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std:
   if (isLink && !replacesLink) {
     char resolved[PATH_MAX];
     if (!realpath(target.c_str(), resolved)) {
-      SetError(error, ErrnoText("Cannot follow the link", target, errno));
+      const int err = errno;
+      SetError(error, ErrnoText("Cannot follow the link", target, err));
+      errno = err;
       return false;
     }
     target = resolved;
@@ -135,10 +138,12 @@ bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std:
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
   if (folder == "/") {
     SetError(error, "Refusing to write \"" + path + "\" in the file-system root");
+    errno = 0;
     return false;
   }
   if (!replacesLink && IsReadOnlyFile(target)) {
     SetError(error, "Refusing to replace \"" + path + "\": the file is read-only");
+    errno = EACCES;
     return false;
   }
 
@@ -148,6 +153,7 @@ bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std:
   } else if (!replacesLink && stat(target.c_str(), &st) == 0) {
     if (!S_ISREG(st.st_mode)) {
       SetError(error, "Refusing to replace \"" + path + "\": not a regular file");
+      errno = S_ISDIR(st.st_mode) ? EISDIR : 0;
       return false;
     }
     finalMode = st.st_mode & 07777;
@@ -160,34 +166,49 @@ bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std:
   tmpl.push_back('\0');
   int fd = mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) {
-    SetError(error, ErrnoText("Cannot create a temporary file beside", path, errno));
+    const int err = errno;
+    SetError(error, ErrnoText("Cannot create a temporary file beside", path, err));
+    errno = err;
     return false;
   }
   temp = tmpl.data();
   ::close(fd);
 
-  auto fail = [&](const std::string& text) {
+  auto fail = [&](const std::string& text, int err) {
     ::unlink(temp.c_str());
     SetError(error, text);
+    errno = err;
     return false;
   };
 
   std::string writerError;
-  if (!writer(temp, &writerError)) return fail(writerError.empty() ? "Cannot write \"" + path + "\"" : writerError);
+  if (!writer(temp, &writerError)) {
+    const int err = errno;
+    return fail(writerError.empty() ? "Cannot write \"" + path + "\"" : writerError, err);
+  }
 
   // Make the bytes durable before the rename publishes them.
   if (flush == SafeFlush::Synced) {
     fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(ErrnoText("Cannot reopen the temporary file for", path, errno));
+    if (fd < 0) {
+      const int err = errno;
+      return fail(ErrnoText("Cannot reopen the temporary file for", path, err), err);
+    }
     if (::fsync(fd) != 0) {
-      int err = errno;
+      const int err = errno;
       ::close(fd);
-      return fail(ErrnoText("Cannot flush", path, err));
+      return fail(ErrnoText("Cannot flush", path, err), err);
     }
     ::close(fd);
   }
-  if (chmod(temp.c_str(), finalMode) != 0) return fail(ErrnoText("Cannot set the mode of", path, errno));
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(ErrnoText("Cannot replace", path, errno));
+  if (chmod(temp.c_str(), finalMode) != 0) {
+    const int err = errno;
+    return fail(ErrnoText("Cannot set the mode of", path, err), err);
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    return fail(ErrnoText("Cannot replace", path, err), err);
+  }
   if (!StaleTemporarySweep::Note(folder, name)) RemoveStaleTemporaries(folder, {TemporaryStem(name)});
   if (flush == SafeFlush::Synced) SyncFolder(folder);
   return true;

@@ -67,7 +67,10 @@ using SafeFileWriter = std::function<bool(const std::string& tempPath, std::stri
 // sign of an empty folder joined with a name), and an existing file this
 // user may not write (the rename alone would replace it all the same). A
 // symlink at path is followed or replaced as links says; a hard link is
-// always replaced, never written through.
+// always replaced, never written through. After a failure errno holds the
+// system's reason for it (a folder that cannot be written, a full disk, a
+// folder standing at path), or 0 when the refusal has none; after a failed
+// writer, errno as the writer left it (0 for a refusal of its own).
 bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std::string* error = nullptr,
                      int mode = kKeepOrDefaultMode, LinkAtTarget links = LinkAtTarget::Follow,
                      SafeFlush flush = SafeFlush::Synced);

@@ -4,7 +4,8 @@
 // QMessageBox builds a new grid layout whenever its icon, informative text or
 // details change, which drops anything added to the old one. The width and
 // the check box are therefore kept here and put into whatever layout the box
-// has when it is shown, so callers may set them in any order.
+// has when it is shown, so callers may set them in any order. A box taller
+// than the screen has its text shortened in the middle when it is shown.
 #pragma once
 
 #include <QMessageBox>
@@ -34,6 +35,10 @@ class CustomMessageBox : public QMessageBox {
   // Puts the spacer and the check box into the current layout, once per
   // layout.
   void placeExtras();
+  // A text too long for the screen (a path of thousands of characters) is
+  // shortened in its middle, whole characters at a time, until the box and
+  // its buttons fit the screen's available area.
+  void fitToScreen();
 
   QCheckBox* m_dontShowAgain;
   int m_minimumWidth = 0;

@@ -112,6 +112,9 @@ class Loomstead : public QMainWindow {
   QMenu* buildContextMenu();
   // The tool bar's own menu; its toggle reads "Show Toolbar".
   QMenu* createPopupMenu() override;
+  // Why Revert is off while only the file's older form differs (its tool
+  // tip, shown in the File menu).
+  static QString RevertOlderFormText();
 
  public slots:
   void publishToQvault();
@@ -246,7 +249,9 @@ class Loomstead : public QMainWindow {
   void openUrl(const char* url);
   void showSocializePage(const char* request);
   void logError(const std::string& text);
-  void showSaveState(bool changes);
+  // olderFormOnly: the project is as its file holds it, the file in an
+  // older form; Revert is off then, its tool tip saying why.
+  void showSaveState(bool changes, bool olderFormOnly = false);
 
   Ui::LoomsteadClass* m_ui;
   QString m_startFile;

@@ -338,20 +338,10 @@ bool Loomstead::askPage(int pageMethod) {
 }
 
 void Loomstead::validateMenuFileItems() {
-  for (QAction* action : m_ui->menuFile->actions()) {
-    if (action == m_ui->actionSave) {
-      // The tool bar's Save stays on: a project just opened, or made from
-      // a template, can always be saved from there.
-      action->setEnabled(
-          json::GetBool(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectChanges)), "changes"));
-    } else if (action == m_ui->actionRevert_to_Saved_File) {
-      const bool saved =
-          json::GetBool(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectSavedState)), "saved");
-      const bool changes =
-          json::GetBool(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectChanges)), "changes");
-      action->setEnabled(saved && changes);
-    }
-  }
+  // File > Save and Revert; the tool bar's Save stays on: a project just
+  // opened, or made from a template, can always be saved from there.
+  const Json::Value reply = ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectChanges));
+  showSaveState(json::GetBool(reply, "changes"), json::GetBool(reply, "olderFormOnly"));
 }
 
 void Loomstead::showPageChanges(bool changes) {
@@ -370,14 +360,24 @@ void Loomstead::refreshSaveState() {
     showSaveState(true);
     return;
   }
-  showSaveState(json::GetBool(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectChanges)), "changes"));
+  const Json::Value reply = ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectChanges));
+  showSaveState(json::GetBool(reply, "changes"), json::GetBool(reply, "olderFormOnly"));
 }
 
-void Loomstead::showSaveState(bool changes) {
+void Loomstead::showSaveState(bool changes, bool olderFormOnly) {
   m_ui->actionSave->setEnabled(changes);
   const bool saved =
       changes && json::GetBool(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectSavedState)), "saved");
-  m_ui->actionRevert_to_Saved_File->setEnabled(saved);
+  // A project as its file holds it, the file in an older form: Save brings
+  // the file up to date, and a revert would take nothing back.
+  m_ui->actionRevert_to_Saved_File->setEnabled(saved && !olderFormOnly);
+  m_ui->actionRevert_to_Saved_File->setToolTip(saved && olderFormOnly ? RevertOlderFormText() : QString());
+}
+
+QString Loomstead::RevertOlderFormText() {
+  return QStringLiteral(
+      "Nothing to revert: the project is as it was saved. Its file is in an older form, which Save brings up to "
+      "date.");
 }
 
 void Loomstead::validateMenuEditItems() {

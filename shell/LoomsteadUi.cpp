@@ -148,6 +148,8 @@ void Ui_LoomsteadClass::setupUi(QMainWindow* LoomsteadClass) {
   menuBar->setGeometry(QRect(0, 0, 1175, 21));
   menuFile = new QMenu(menuBar);
   menuFile->setObjectName(QString::fromUtf8("menuFile"));
+  // An entry that is off may say why.
+  menuFile->setToolTipsVisible(true);
   menuNew = new QMenu(menuFile);
   menuNew->setObjectName(QString::fromUtf8("menuNew"));
   menuOpen_Recents = new QMenu(menuFile);

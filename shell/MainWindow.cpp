@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "BusCall.h"
+#include "ScreenFit.h"
 #include "ShownText.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
@@ -11,6 +12,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMetaObject>
+
+#include <climits>
 
 MainWindow::MainWindow(DispatcherManager* dispatcher, QMainWindow* window, QMenu* recentMenu)
     : IMainWindow(dispatcher), m_window(window), m_recentMenu(recentMenu) {}
@@ -48,7 +51,12 @@ std::string MainWindow::ShowProjectChanges(const std::string& params) {
 
 void MainWindow::AddRecentProjectItem(int id, const std::string& fileName) {
   if (!m_recentMenu) return;
-  QAction* action = m_recentMenu->addAction(shown::MenuText(QString::fromStdString(fileName)));
+  // A name of any length keeps the menu within half the screen, so that it
+  // opens beside the File menu on one side or the other. Shortened here,
+  // not by the menu, which cuts an entry's text as it stands, "&&" and all.
+  const int width = screenfit::AvailableArea(m_recentMenu).width() / 2;
+  QAction* action = m_recentMenu->addAction(
+      shown::MenuText(QString::fromStdString(fileName), m_recentMenu->fontMetrics(), width > 0 ? width : INT_MAX));
   action->setData(id);
   DispatcherManager* dispatcher = Dispatcher();
   QObject::connect(action, &QAction::triggered, action, [dispatcher, id] {

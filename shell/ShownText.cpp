@@ -4,7 +4,11 @@
 #include "buscodes/IFileSystemCodes.h"
 #include "platform/DesktopOpen.h"
 
+#include <QFontMetrics>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
+
+#include <vector>
 
 #include <json/value.h>
 
@@ -24,6 +28,38 @@ QString ToolTip(const QString& text) {
 QString MenuText(const QString& name) {
   QString text = name;
   return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+QString MenuText(const QString& name, const QFontMetrics& metrics, int width) {
+  return MenuText(ShortenedToFit(name, [&](const QString& t) { return metrics.horizontalAdvance(t) <= width; }));
+}
+
+QString ShortenedToFit(const QString& text, const std::function<bool(const QString&)>& fits, int from, int to) {
+  if (to < 0 || to > text.size()) to = text.size();
+  if (from < 0 || from >= to || fits(text)) return text;
+  // The character boundaries inside the part.
+  std::vector<int> bounds;
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  finder.setPosition(from);
+  for (int at = from; at >= 0 && at <= to; at = finder.toNextBoundary()) bounds.push_back(at);
+  if (bounds.empty() || bounds.back() != to) bounds.push_back(to);
+  const int characters = static_cast<int>(bounds.size()) - 1;
+  // keep characters of the part stay: the first half of them and the last.
+  const auto shortened = [&](int keep) {
+    const int head = bounds[(keep + 1) / 2];
+    const int tail = bounds[characters - keep / 2];
+    return text.left(head) + QChar(0x2026) + text.mid(tail);
+  };
+  int low = 0, high = characters - 1;  // the most kept that may fit
+  if (!fits(shortened(low))) return shortened(low);
+  while (low < high) {
+    const int keep = (low + high + 1) / 2;
+    if (fits(shortened(keep)))
+      low = keep;
+    else
+      high = keep - 1;
+  }
+  return shortened(low);
 }
 
 bool OpenLink(DispatcherManager* dispatcher, const QString& url) {

@@ -10,7 +10,10 @@
 
 #include <QString>
 
+#include <functional>
+
 class DispatcherManager;
+class QFontMetrics;
 
 namespace shown {
 
@@ -24,6 +27,19 @@ QString ToolTip(const QString& text);
 // The text of a menu entry that shows a name as written: an "&" in it is
 // no keyboard accelerator.
 QString MenuText(const QString& name);
+
+// The same, the name shortened in its middle (ShortenedToFit) to at most
+// width pixels in metrics first: a name of any length keeps its menu
+// within the screen, and no "&" is cut from its double.
+QString MenuText(const QString& name, const QFontMetrics& metrics, int width);
+
+// text, shortened in the middle of its part [from, to) (to -1: its end)
+// by whole characters (grapheme clusters, never half a pair or an accent
+// without its letter), "\u2026" in their place, by as few as fits() allows;
+// text itself when it fits, and the part reduced to "\u2026" when nothing
+// does. fits() must hold for every shorter text once it holds for one.
+QString ShortenedToFit(const QString& text, const std::function<bool(const QString&)>& fits, int from = 0,
+                       int to = -1);
 
 // Sends OpenURL for an address that may be opened; false (and nothing sent)
 // for any other.

@@ -29,7 +29,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -505,11 +507,13 @@ TEST_F(ProjectFlowTest, FailedSaveTellsTheUserAndNeverQuits) {
   const std::string old = ReadFile(file);
   ASSERT_FALSE(old.empty());
 
-  // Save As into a "folder" that is a file.
+  // Save As into a "folder" that is a file: the file and the system's
+  // reason are named.
   std::ofstream(root + "/blocked") << "not a folder";
   answers.saveAsFile = root + "/blocked/x.wvxp";
   bus.Send(11000, 11101);
-  EXPECT_EQ(alerts->shown, (std::vector<std::string>{"The project could not be saved."}));
+  EXPECT_EQ(alerts->shown, (std::vector<std::string>{"The project could not be saved to \"" + root +
+                                                     "/blocked/x.wvxp\": " + std::strerror(ENOTDIR) + "."}));
   EXPECT_EQ(SavedPath(), file);
   EXPECT_EQ(mainWindow->title, "Loomstead Pro - keep.wvxp");
   EXPECT_EQ(Action(), 11200);
@@ -536,7 +540,8 @@ TEST_F(ProjectFlowTest, FailedSaveTellsTheUserAndNeverQuits) {
   pageChanges = false;
   EXPECT_EQ(mainWindow->quits, 0);
   EXPECT_EQ(Action(), 11200);
-  EXPECT_EQ(alerts->shown, (std::vector<std::string>{"The project could not be saved."}));
+  EXPECT_EQ(alerts->shown, (std::vector<std::string>{"The project could not be saved to \"" + file +
+                                                     "\": " + std::strerror(EISDIR) + "."}));
   fs::remove(file);
 }
 
@@ -893,6 +898,15 @@ TEST_F(ProjectFlowTest, APictureTheOpenLeftAsItCameStaysUntilTheProjectIsClosed)
     std::string expected;  // the bytes the saved file holds under keptName
   };
   const std::string docs = root + "/docs";
+  const std::string copy = root + "/work/kept_pictures.zip";
+  // Flips a byte of the kept picture's data in an archive.
+  const auto damageEntry = [&](const std::string& archive) {
+    std::string bytes = ReadFile(archive);
+    const size_t name = bytes.find("images/" + keptName);  // in its local header, before its data
+    ASSERT_NE(name, std::string::npos);
+    bytes[name + keptName.size() + 7 + 40] ^= 0x55;
+    testenv::WriteFile(archive, bytes);
+  };
   const Case cases[] = {
       {"moved away, Save", [&](const std::string& f) { fs::rename(f, docs + "/moved.wvxp"); }, false, false, kept},
       {"moved away, Save As", [&](const std::string& f) { fs::rename(f, docs + "/moved.wvxp"); }, true, false, kept},
@@ -926,16 +940,33 @@ TEST_F(ProjectFlowTest, APictureTheOpenLeftAsItCameStaysUntilTheProjectIsClosed)
          fs::remove(other);
        },
        true, false, impostor},
-      {"the open's copy of it damaged",
-       [&](const std::string&) {
-         const std::string copy = root + "/work/kept_pictures.zip";
-         std::string bytes = ReadFile(copy);
-         const size_t name = bytes.find("images/" + keptName);  // in its local header, before its data
-         ASSERT_NE(name, std::string::npos);
-         bytes[name + keptName.size() + 7 + 40] ^= 0x55;
-         testenv::WriteFile(copy, bytes);
+      // The copy is the working folder's: one damaged there is taken from
+      // the opened file where that holds it whole (the save asked, and
+      // saving without it dropped it from that very file).
+      {"the open's copy of it damaged, Save", [&](const std::string&) { damageEntry(copy); }, false, false, kept},
+      {"the open's copy of it damaged, Save As", [&](const std::string&) { damageEntry(copy); }, true, false,
+       kept},
+      {"the open's copy cut short", [&](const std::string&) { testenv::WriteFile(copy, ReadFile(copy).substr(0, 30)); },
+       false, false, kept},
+      {"the open's copy removed", [&](const std::string&) { fs::remove(copy); }, true, false, kept},
+      {"the open's copy damaged and the file deleted",
+       [&](const std::string& f) {
+         damageEntry(copy);
+         fs::remove(f);
+       },
+       true, true, ""},
+      {"the open's copy and the file's entry damaged",
+       [&](const std::string& f) {
+         damageEntry(copy);
+         damageEntry(f);
        },
        false, true, ""},
+      {"the open's copy damaged and the file replaced by another project",
+       [&](const std::string& f) {
+         damageEntry(copy);
+         WriteProjectFile(f, img(keptName), {{keptName, impostor}});
+       },
+       true, true, ""},
       {"the working folder emptied and the file deleted",
        [&](const std::string& f) {
          fs::remove(f);
@@ -1158,6 +1189,76 @@ TEST(ProjectFlowReadOnly, SaveOntoAReadOnlyFileIsRefusedAndSaveAsStaysOpen) {
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
+// A Save As the system refuses names the file and the system's reason (it
+// said only "The project could not be saved."); the project keeps its file,
+// its title and its edits, and no temporary file is left behind.
+class RefusedSaveAsFlow : public ProjectFlowTest {
+ public:
+  void TestBody() override {}
+  void Run(const std::string& dir) {
+    ASSERT_NE(::geteuid(), 0u) << "file modes do not count for root";
+    Build(dir + "/flow");
+    const std::string file = root + "/docs/site.wvxp";
+    answers.saveAsFile = file;
+    Edit("First");
+    bus.Send(11000, 11100);
+    ASSERT_EQ(SavedPath(), file);
+    Edit("Kept edit");
+
+    fs::create_directories(root + "/locked");
+    ASSERT_EQ(::chmod((root + "/locked").c_str(), 0555), 0);
+    std::ofstream(root + "/docs/other.wvxp") << "someone else's";
+    ASSERT_EQ(::chmod((root + "/docs/other.wvxp").c_str(), 0444), 0);
+    std::ofstream(root + "/blocked") << "not a folder";
+    struct Case {
+      const char* what;
+      std::string target;
+      std::string message;
+    };
+    const std::string locked = root + "/locked/site.wvxp", other = root + "/docs/other.wvxp",
+                      blocked = root + "/blocked/site.wvxp";
+    const Case cases[] = {
+        {"a folder that cannot be written", locked,
+         "The project could not be saved to \"" + locked + "\": " + std::strerror(EACCES) + "."},
+        {"a read-only file", other,
+         "The project could not be saved: the file \"" + other +
+             "\" is read-only. Use Save As to save the project under another name."},
+        {"a path whose parent is a file", blocked,
+         "The project could not be saved to \"" + blocked + "\": " + std::strerror(ENOTDIR) + "."},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      alerts->shown.clear();
+      answers.saveAsFile = c.target;
+      bus.Send(11000, 11101);
+      EXPECT_EQ(alerts->shown, (std::vector<std::string>{c.message}));
+      EXPECT_EQ(SavedPath(), file);
+      EXPECT_EQ(mainWindow->title, "Loomstead Pro - site.wvxp");
+      EXPECT_EQ(Action(), 11200);
+      EXPECT_TRUE(json::GetBool(ParseJson(bus.Send(10000, 10103)), "changes"));
+    }
+    EXPECT_EQ(ReadFile(other), "someone else's");
+    EXPECT_TRUE(fs::is_empty(root + "/locked"));
+    for (fs::directory_iterator it(root + "/docs"), end; it != end; ++it)
+      EXPECT_NE(it->path().filename().string()[0], '.') << "a temporary file was left: " << it->path();
+
+    // Nothing of the project was lost: the edit is saved where it may be.
+    alerts->shown.clear();
+    answers.saveAsFile = root + "/docs/copy.wvxp";
+    bus.Send(11000, 11101);
+    EXPECT_TRUE(alerts->shown.empty());
+    EXPECT_EQ(SavedPath(), root + "/docs/copy.wvxp");
+    ASSERT_TRUE(ZipArchiver().Unzip(root + "/docs/copy.wvxp", root + "/check"));
+    EXPECT_EQ(ParseJson(ReadFile(root + "/check/project.json"))["layout_name"].asString(), "Kept edit");
+    ::chmod((root + "/locked").c_str(), 0755);
+  }
+};
+
+TEST(ProjectFlowRefusedSave, SaveAsTheSystemRefusesNamesTheFileAndWhy) {
+  const std::string skipped = testenv::RunUnprivileged([](const std::string& dir) { RefusedSaveAsFlow().Run(dir); });
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
 // A full disk: a small memory file system where one can be mounted (root).
 TEST_F(ProjectFlowTest, SaveOntoAFullDiskKeepsTheOldFile) {
   const std::string small = root + "/small";
@@ -1190,7 +1291,8 @@ TEST_F(ProjectFlowTest, SaveOntoAFullDiskKeepsTheOldFile) {
   EXPECT_EQ(after, old);
   EXPECT_EQ(filesLeft, 1u);
   EXPECT_EQ(mainWindow->quits, 0);
-  EXPECT_EQ(alerts->shown, (std::vector<std::string>{"The project could not be saved."}));
+  EXPECT_EQ(alerts->shown, (std::vector<std::string>{"The project could not be saved to \"" + file +
+                                                     "\": " + std::strerror(ENOSPC) + "."}));
 }
 
 TEST_F(ProjectFlowTest, OpenFailuresKeepTheProject) {

@@ -221,6 +221,40 @@ TEST_F(ProjectPhotosTest, AnOldProjectWithInlinePhotosOpensFromFilesAndSavesTheN
   EXPECT_EQ(archive.at("project.json").find("data:image/png"), std::string::npos);
 }
 
+// Such a file opened counts as changed, rightly, but Revert to Saved was
+// offered and did nothing: the project is what the file holds. The changes
+// now say when only the file's older form differs, which turns Revert off;
+// an edit on top is a change Revert takes back.
+TEST_F(ProjectPhotosTest, OnlyTheOlderFormOfAnOpenedFileLeavesNothingToRevert) {
+  const std::string png = picturetest::Png(8, 8, 200, 9);
+  Json::Value old(Json::objectValue);
+  old["framework"] = "quernstone";
+  old["pages"] = ParseJson(R"([{"name":"Home","html":"","headerContent":""}])");
+  old["pages"][0]["html"] = "<body>" + Img("data:image/png;base64," + Base64(png)) + "</body>";
+  const std::string file = root + "/older.wvxp";
+  MakeArchive(file, {{"project.json", WriteJson(old)}});
+  ASSERT_TRUE(Send(10107, PathParams(file)).isObject());
+  const auto changes = [this] { return WriteJson(Send(10103, Json::Value(Json::objectValue))); };
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* expected;
+  };
+  const Step steps[] = {
+      {"opened", [] {}, "{\"changes\":true,\"olderFormOnly\":true}\n"},
+      {"edited", [this] { Send(10101, ParseJson(R"({"layout_name":"Edited"})")); }, "{\"changes\":true}\n"},
+      {"reverted", [this] { Send(10105, Json::Value(Json::objectValue)); },
+       "{\"changes\":true,\"olderFormOnly\":true}\n"},
+      {"saved", [this, &file] { Send(10102, PathParams(file)); }, "{\"changes\":false}\n"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act();
+    EXPECT_EQ(changes(), step.expected);
+  }
+}
+
 // A picture missing from the file opens as missing and the export goes on
 // without it. The save refused such a project for good; it is done, and the
 // page keeps naming the picture.

@@ -288,18 +288,24 @@ TEST_F(MainWindowCommandsTest, MenusTakeTheirStatesFromThePage) {
 
   // File: Save follows the changes, Revert needs a saved project with
   // changes. The tool bar's Save is always on and always saves: a project
-  // just opened or made from a template can be saved from it.
+  // just opened or made from a template can be saved from it. A project
+  // that differs from its file only by the file's older form has nothing
+  // to revert (Revert was on and did nothing): Revert is off and says why.
   struct FileCase {
-    bool changes, saved, saveOn, revertOn;
-  } files[] = {
-      {false, false, false, false}, {true, false, true, false}, {true, true, true, true}, {false, true, false, false}};
+    bool changes, saved, olderFormOnly, saveOn, revertOn;
+  } files[] = {{false, false, false, false, false}, {true, false, false, true, false},
+               {true, true, false, true, true},     {false, true, false, false, false},
+               {true, true, true, true, false},     {true, true, false, true, true}};
   for (const FileCase& f : files) {
-    SCOPED_TRACE(std::to_string(f.changes) + std::to_string(f.saved));
-    peers[10000]->replies[10103] = f.changes ? R"({"changes":true})" : R"({"changes":false})";
+    SCOPED_TRACE(std::to_string(f.changes) + std::to_string(f.saved) + std::to_string(f.olderFormOnly));
+    peers[10000]->replies[10103] = f.olderFormOnly ? R"({"changes":true,"olderFormOnly":true})"
+                                   : f.changes     ? R"({"changes":true})"
+                                                   : R"({"changes":false})";
     peers[10000]->replies[10104] = f.saved ? R"({"saved":true})" : R"({"saved":false})";
     ui()->menuFile->aboutToShow();
     EXPECT_EQ(ui()->actionSave->isEnabled(), f.saveOn);
     EXPECT_EQ(ui()->actionRevert_to_Saved_File->isEnabled(), f.revertOn);
+    EXPECT_EQ(ui()->actionRevert_to_Saved_File->toolTip() == Loomstead::RevertOlderFormText(), f.olderFormOnly);
     EXPECT_TRUE(ui()->actionSaveTool->isEnabled());
     take();
     ui()->actionSaveTool->trigger();
@@ -347,7 +353,8 @@ TEST_F(MainWindowCommandsTest, KeysRefreshTheMenusTheyMayFire) {
     int expectFirst;  // first message code, 0: nothing
     size_t count;
   } cases[] = {
-      {Qt::Key_S, Qt::ControlModifier, 10103, 3},
+      // The changes once; the saved state only when there are changes.
+      {Qt::Key_S, Qt::ControlModifier, 10103, 1},
       {Qt::Key_Z, Qt::ControlModifier, 14100, 9},
       {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, 14100, 9},
       {Qt::Key_D, Qt::ControlModifier, 14100, 9},

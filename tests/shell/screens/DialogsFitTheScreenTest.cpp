@@ -8,11 +8,14 @@
 #include "BusCall.h"
 #include "CustomMessageBox.h"
 #include "Loomstead.h"
+#include "LoomsteadUi.h"
 #include "PictureBytes.h"
 #include "TestEnv.h"
 #include "buscodes/IAlertsCodes.h"
+#include "buscodes/IMainWindowCodes.h"
 #include "buscodes/IOpenProjectCodes.h"
 #include "buscodes/ISaveActionsCodes.h"
+#include "buscodes/PreferencesControllerCodes.h"
 #include "interfaces/ZipArchiver.h"
 #include "text/JsonText.h"
 
@@ -23,6 +26,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -34,6 +38,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -248,6 +253,116 @@ TEST_F(DialogsFitTheScreenTest, EveryMessageBoxFits) {
     m_boxExpected = false;
     EXPECT_TRUE(checked);
   }
+}
+
+// The first count characters of unit repeated, each repeat numbered.
+std::string Characters(const std::string& unit, int count) {
+  QString out;
+  for (int i = 0; out.size() < count; ++i) out += QString::fromStdString(unit) + QString::number(i);
+  return out.left(count).toStdString();
+}
+
+// What a label shows of text, without the zero-width breaks the alert adds.
+QString Shown(const QString& text) {
+  QString out = text;
+  return out.remove(QChar(0x200B));
+}
+
+// Shown is text as typed, or its beginning and its end with "\u2026" for
+// what was taken out of the middle.
+void ExpectAsTyped(const QString& shown, const QString& text) {
+  const int cut = shown.indexOf(QChar(0x2026));
+  if (cut < 0 || text.contains(QChar(0x2026))) {
+    EXPECT_EQ(shown.toStdString(), text.toStdString());
+    return;
+  }
+  EXPECT_TRUE(text.startsWith(shown.left(cut))) << shown.toStdString();
+  EXPECT_TRUE(text.endsWith(shown.mid(cut + 1))) << shown.toStdString();
+  EXPECT_LT(shown.size(), text.size());
+}
+
+// An alert naming a path of 3,520 characters was 1,375 pixels tall on a
+// 1,080-pixel screen, its OK button off the screen. Its text is now
+// shortened in the middle of the path until the box fits; what is left
+// reads as typed, with the path's start and end and the words around it.
+TEST_F(DialogsFitTheScreenTest, AnAlertNamingAVeryLongPathFits) {
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  ShowAndWait(&window);
+  const std::string path = Characters("/folder-\xc3\xbc&&x-", 3520);
+  const std::string message = "The project could not be saved to \"" + path + "\": Permission denied.";
+  Json::Value alert(Json::objectValue);
+  alert["message"] = message;
+  alert["okButton"] = "OK";
+  QString shown;
+  bool checked = false;
+  CheckTheNextBox([&](QMessageBox* box) {
+    checked = true;
+    shown = Shown(box->text());
+    box->accept();
+  });
+  m_boxExpected = true;
+  BusCall(window.dispatcher(), alerts::kId, alerts::kDisplayEditorAlertDialog, alert);
+  m_boxExpected = false;
+  ASSERT_TRUE(checked);
+  const QString text = QString::fromStdString(message);
+  ExpectAsTyped(shown, text);
+  EXPECT_TRUE(shown.startsWith(QString::fromUtf8("The project could not be saved to \"/folder-\xc3\xbc&&x-0/")))
+      << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("\": Permission denied."))) << shown.toStdString();
+}
+
+// Names in the recent-projects menu: one with "&" and "&&" was cut by the
+// menu's own eliding in the middle of a doubled "&", which then showed as
+// an accelerator, and a name of 180 characters made the menu about 1,300
+// pixels wide. The program now shortens a name in its middle to a width
+// that keeps the menu on the screen and doubles each "&" after that.
+TEST_F(DialogsFitTheScreenTest, TheRecentMenuFitsAndShowsNamesAsTyped) {
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  ShowAndWait(&window);
+  const std::string dir = testenv::MakeTempDir("recent");
+  const std::string longName = Characters("Projekt \xc3\xbc & Co ", 175) + ".wvxp";
+  const std::vector<std::string> names = {"Kontakt & Co \xc3\xbc && it's.wvxp", "&.wvxp", "&&.wvxp", longName};
+  for (const std::string& name : names) {
+    std::ofstream(dir + "/" + name) << "x";
+    Json::Value entry(Json::objectValue);
+    entry["path"] = dir + "/" + name;
+    entry["filename"] = name;
+    BusCall(window.dispatcher(), prefs::kId, prefs::kAddRecentProject, entry);
+  }
+  BusCall(window.dispatcher(), mainwindow::kId, mainwindow::kUpdateRecentProjectsMenu);
+
+  QMenu* menu = window.ui()->menuOpen_Recents;
+  const QRect area = AvailableArea(&window);
+  std::map<QString, QString> shownByName;
+  for (QAction* action : menu->actions()) {
+    const QString text = action->text();
+    // Every "&" doubled: none is an accelerator.
+    EXPECT_FALSE(QString(text).remove(QStringLiteral("&&")).contains(QLatin1Char('&'))) << text.toStdString();
+    shownByName[QString(text).replace(QStringLiteral("&&"), QStringLiteral("&"))] = text;
+  }
+  ASSERT_EQ(shownByName.size(), names.size());
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const QString typed = QString::fromStdString(name);
+    const auto found = std::find_if(shownByName.begin(), shownByName.end(), [&](const auto& entry) {
+      const int cut = entry.first.indexOf(QChar(0x2026));
+      return entry.first == typed || (cut > 0 && typed.startsWith(entry.first.left(cut)) &&
+                                      typed.endsWith(entry.first.mid(cut + 1)));
+    });
+    ASSERT_NE(found, shownByName.end());
+    if (name.size() < 40) EXPECT_EQ(found->first.toStdString(), name) << "a short name is shown whole";
+    ExpectAsTyped(found->first, typed);
+  }
+  // The menu, beside the File menu, stays on the screen.
+  window.ui()->menuFile->popup(area.topLeft());
+  ASSERT_TRUE(qttest::WaitFor([&] { return window.ui()->menuFile->isVisible(); }));
+  menu->popup(window.ui()->menuFile->geometry().topRight());
+  ASSERT_TRUE(qttest::WaitFor([&] { return menu->isVisible(); }));
+  qttest::ProcessEvents(50);
+  EXPECT_LE(menu->width(), area.width() * 3 / 5);
+  EXPECT_TRUE(area.contains(menu->geometry())) << menu->width() << "x" << menu->height();
+  menu->hide();
+  window.ui()->menuFile->hide();
 }
 
 // An open that leaves pictures out says so in one box once the project is
