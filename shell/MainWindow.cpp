@@ -9,10 +9,12 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <climits>
 
 MainWindow::MainWindow(DispatcherManager* dispatcher, QMainWindow* window, QMenu* recentMenu)
@@ -52,11 +54,20 @@ std::string MainWindow::ShowProjectChanges(const std::string& params) {
 void MainWindow::AddRecentProjectItem(int id, const std::string& fileName) {
   if (!m_recentMenu) return;
   // A name of any length keeps the menu within half the screen, so that it
-  // opens beside the File menu on one side or the other. Shortened here,
-  // not by the menu, which cuts an entry's text as it stands, "&&" and all.
-  const int width = screenfit::AvailableArea(m_recentMenu).width() / 2;
-  QAction* action = m_recentMenu->addAction(
-      shown::MenuText(QString::fromStdString(fileName), m_recentMenu->fontMetrics(), width > 0 ? width : INT_MAX));
+  // opens beside the File menu on one side or the other, and within some
+  // sixty characters, as much of a name as one reads at a glance. Shortened
+  // here, not by the menu, which cuts an entry's text as it stands, "&&"
+  // and all.
+  const QFontMetrics metrics = m_recentMenu->fontMetrics();
+  const int half = screenfit::AvailableArea(m_recentMenu).width() / 2;
+  const int width = std::min(half > 0 ? half : INT_MAX, 60 * metrics.averageCharWidth());
+  const QString text = shown::MenuText(QString::fromStdString(fileName), metrics, width);
+  QAction* action = m_recentMenu->addAction(text);
+  m_recentShownWidth = std::max(m_recentShownWidth, metrics.horizontalAdvance(QString(text).replace(
+                                                        QStringLiteral("&&"), QStringLiteral("&"))));
+  m_recentWrittenWidth = std::max(m_recentWrittenWidth, metrics.horizontalAdvance(text));
+  m_recentMenu->setMinimumWidth(0);
+  m_recentMenu->setMinimumWidth(m_recentMenu->sizeHint().width() + m_recentWrittenWidth - m_recentShownWidth);
   action->setData(id);
   DispatcherManager* dispatcher = Dispatcher();
   QObject::connect(action, &QAction::triggered, action, [dispatcher, id] {
@@ -75,6 +86,8 @@ void MainWindow::ClearRecentProjectItems() {
     m_recentMenu->removeAction(action);
     action->deleteLater();
   }
+  m_recentShownWidth = m_recentWrittenWidth = 0;
+  m_recentMenu->setMinimumWidth(0);
 }
 
 void MainWindow::SetWindowTitleText(const std::string& text) {

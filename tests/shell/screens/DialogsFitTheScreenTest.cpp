@@ -10,6 +10,7 @@
 #include "Loomstead.h"
 #include "LoomsteadUi.h"
 #include "PictureBytes.h"
+#include "ScreenFit.h"
 #include "TestEnv.h"
 #include "buscodes/IAlertsCodes.h"
 #include "buscodes/IMainWindowCodes.h"
@@ -25,6 +26,7 @@
 #include <QDir>
 #include <QDialog>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -361,6 +363,38 @@ TEST_F(DialogsFitTheScreenTest, TheRecentMenuFitsAndShowsNamesAsTyped) {
   qttest::ProcessEvents(50);
   EXPECT_LE(menu->width(), area.width() * 3 / 5);
   EXPECT_TRUE(area.contains(menu->geometry())) << menu->width() << "x" << menu->height();
+  // Each entry is drawn whole: as the same text in a menu wide enough for
+  // anything. The style cut the widest entry holding "&&" in its middle,
+  // measuring it doubled; the name with "&" and "&&" is the widest once
+  // the long one's file is gone.
+  const auto expectDrawnWhole = [&] {
+    QMenu wide;
+    wide.setFont(menu->font());
+    wide.setMinimumWidth(area.width() * 4 / 5);
+    for (QAction* action : menu->actions()) wide.addAction(action->text());
+    wide.popup(area.topLeft());
+    ASSERT_TRUE(qttest::WaitFor([&] { return wide.isVisible(); }));
+    qttest::ProcessEvents(50);
+    for (int i = 0; i < menu->actions().size(); ++i) {
+      QAction* action = menu->actions().at(i);
+      SCOPED_TRACE(action->text().toStdString());
+      // Less the menu's frame at the entry's right end.
+      const QRect at = menu->actionGeometry(action).adjusted(0, 0, -screenfit::Scaled(menu, 4), 0);
+      const QImage drawn = menu->grab(at).toImage();
+      const QImage whole =
+          wide.grab(QRect(wide.actionGeometry(wide.actions().at(i)).topLeft(), at.size())).toImage();
+      EXPECT_TRUE(drawn == whole) << "the entry is not drawn whole";
+    }
+  };
+  expectDrawnWhole();
+  menu->hide();
+  std::remove((dir + "/" + longName).c_str());
+  BusCall(window.dispatcher(), mainwindow::kId, mainwindow::kUpdateRecentProjectsMenu);
+  ASSERT_EQ(menu->actions().size(), 3);
+  menu->popup(window.ui()->menuFile->geometry().topRight());
+  ASSERT_TRUE(qttest::WaitFor([&] { return menu->isVisible(); }));
+  qttest::ProcessEvents(50);
+  expectDrawnWhole();
   menu->hide();
   window.ui()->menuFile->hide();
 }
