@@ -387,10 +387,9 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
   zip["path"] = folder;
   Json::Value zipped;
   // A kept picture damaged in the open's copy since the open is taken from
-  // the file the open kept it from, where that holds it whole; one damaged
-  // in both asks as one that is gone.
-  // Each zip that finds one damaged takes it from the next archive that
-  // lists it whole, until none is left.
+  // the file the open kept it from, where that holds it whole: each zip
+  // that finds one damaged takes it from the next archive that lists it,
+  // and one damaged everywhere asks as one that is gone.
   KeptDamage damaged;
   for (;;) {
     if (!carried.empty()) zip["carry"] = CarryParams(carried, carriedFrom);

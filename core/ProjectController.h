@@ -75,9 +75,9 @@ class ProjectController : public MessageReceiver {
   // The reply of 10102 when pictures the pages show that were in the open
   // project's working folder (taken in at its open, or added since) are
   // gone from it, from the file being replaced and from the project's own
-  // file, or when pictures kept as they came are gone from the open's copy
-  // or damaged there: {"error": "missingPictures", "missing": [their
-  // addresses]}.
+  // file, or when pictures kept as they came are gone or damaged both in
+  // the open's copy and in the files that held them as they came (FindKept):
+  // {"error": "missingPictures", "missing": [their addresses]}.
   // Nothing is saved; the old file stays whole. Saving again with
   // "withoutPictures": [those addresses] saves without them. A picture the
   // project never held (missing since its open) never stops a save: the
@@ -162,11 +162,12 @@ class ProjectController : public MessageReceiver {
   // Puts the pictures the model's pages show into the staging folder. One
   // missing from the layout folder is taken from the file being replaced
   // (target) or the project's own file where either holds it. Those kept as
-  // they came (m_kept) are carried from the open's copy at the zip
-  // (carried). missing gets the addresses of pictures of the working folder
-  // (m_pictures) found nowhere, and of kept ones the copy lacks, but those
-  // in without; others found nowhere were never in the project and stay as
-  // the pages name them. False when staging failed.
+  // they came (m_kept) are carried at the zip (carried), each from the
+  // archive carriedFrom names (FindKept). missing gets the addresses of
+  // pictures of the working folder (m_pictures) found nowhere, and of kept
+  // ones no archive holds, but those in without; others found nowhere were
+  // never in the project and stay as the pages name them. False when
+  // staging failed.
   bool StageImages(const ProjectModel& model, const std::string& folder, const std::string& target,
                    const std::set<std::string>& without, std::vector<std::string>& missing,
                    std::vector<std::string>& carried, std::map<std::string, std::string>& carriedFrom);
