@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -174,29 +175,38 @@ TEST(SafeFile, AnOperationSweepsEachFolderOnceAtItsEnd) {
   EXPECT_EQ(present({"/.home.html.Ab12Cd"}), 0u);
 }
 
+// errno after the refusal: the system's reason, told to the user, or 0
+// where the refusal is the program's own.
 TEST(SafeFile, RefusedTargets) {
   const std::string dir = testenv::MakeTempDir("safe");
   const std::string folderTarget = dir + "/sub";
   ASSERT_EQ(mkdir(folderTarget.c_str(), 0700), 0);
+  WriteFile(dir + "/plain", "a file");
   const struct {
     std::string path;
     int mode;
+    int err;
   } cases[] = {
-      {"", -1},
-      {dir + "/", -1},
-      {"/stray-name.html", -1},  // an empty folder joined with a name
-      {folderTarget, -1},        // not a regular file
-      {folderTarget, 0600},      // the rename over a folder fails
-      {dir + "/missing/x.txt", -1},
+      {"", -1, 0},
+      {dir + "/", -1, 0},
+      {"/stray-name.html", -1, 0},    // an empty folder joined with a name
+      {folderTarget, -1, EISDIR},     // not a regular file
+      {folderTarget, 0600, EISDIR},   // the rename over a folder fails
+      {dir + "/missing/x.txt", -1, ENOENT},
+      {dir + "/plain/x.txt", -1, ENOTDIR},  // a folder that is a file
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     std::string error;
+    errno = 12345;
     EXPECT_FALSE(platform::SafeWriteFile(c.path, "x", &error, c.mode));
+    EXPECT_EQ(errno, c.err);
     EXPECT_FALSE(error.empty());
   }
   EXPECT_NE(access("/stray-name.html", F_OK), 0);
-  EXPECT_EQ(Entries(dir), std::vector<std::string>{"sub"});
+  std::vector<std::string> left = Entries(dir);
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"plain", "sub"}));
   EXPECT_TRUE(Entries(folderTarget).empty());
 }
 
