@@ -1,5 +1,6 @@
 #include "EditorWebPage.h"
 
+#include "EngineMemory.h"
 #include "FileDialog.h"
 #include "ImageInfo.h"
 #include "MyWebViewDelegate.h"
@@ -24,12 +25,10 @@ void EditorWebPage::sizeEngineCache() {
   // The engine decodes a picture when it paints it and keeps the decoded
   // pictures in this cache. At the engine's default size the cache throws
   // them away whenever a load ends: while a page's photos come in, every
-  // paint would decode every photo in the window anew. The canvas shows
-  // photos from copies of the size they are drawn at (a 1024 x 768 copy
-  // decodes to 3 MB; twenty of them 60 MB); the room left keeps two camera
-  // photos drawn whole (48 MB each at 4000 x 3000).
-  constexpr int kMiB = 1024 * 1024;
-  QWebSettings::setObjectCacheCapacities(0, 8 * kMiB, 160 * kMiB);
+  // paint would decode every photo in the window anew. Bounded to what the
+  // screen shows, it keeps the window's photos (the canvas shows copies of
+  // the size they are drawn at) and lets those scrolled away go.
+  EngineMemory::bound();
 }
 
 bool EditorWebPage::isAllowedMainFrameUrl(const QUrl& url) const {

@@ -1,9 +1,48 @@
 #include "EngineMemory.h"
 
+#include <QGuiApplication>
 #include <QPixmapCache>
+#include <QScreen>
 #include <QtWebKit/QWebSettings>
 
+#include <algorithm>
 #include <malloc.h>
+
+namespace {
+
+constexpr size_t kMiB = 1024 * 1024;
+
+// The bytes of the largest screen's pixels, at four bytes a device pixel.
+size_t LargestScreenBytes() {
+  size_t largest = 0;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QSize size = screen->geometry().size() * screen->devicePixelRatio();
+    largest = std::max(largest, static_cast<size_t>(size.width()) * static_cast<size_t>(size.height()) * 4);
+  }
+  return largest > 0 ? largest : size_t{1920} * 1080 * 4;
+}
+
+}  // namespace
+
+size_t EngineMemory::CacheCapacity(size_t screenBytes) {
+  // The editor's own resources (scripts, style sheets, fonts, icons) take
+  // about 16 MB. Photos fill at most the window; twice its pixels keep the
+  // window's photos decoded from one paint to the next while those of the
+  // scroll's last steps come and go (the engine throws away first what it
+  // has not painted for a second).
+  return 16 * kMiB + 2 * screenBytes;
+}
+
+void EngineMemory::bound() {
+  const size_t capacity = CacheCapacity(LargestScreenBytes());
+  QWebSettings::setObjectCacheCapacities(0, static_cast<int>(8 * kMiB),
+                                         static_cast<int>(std::min<size_t>(capacity, 1024 * kMiB)));
+  // Fixed, the thresholds no longer follow the largest block freed: a
+  // block of a megabyte or more is its own mapping, given back when freed,
+  // and a heap's free top beyond a megabyte is given back at once.
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kMiB));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kMiB));
+}
 
 void EngineMemory::release() {
   // Empties the engine's memory cache and page cache, collects the script
@@ -11,7 +50,7 @@ void EngineMemory::release() {
   // returns the engine's own free memory.
   QWebSettings::clearMemoryCaches();
   QPixmapCache::clear();
-  // What was freed lies in the C library's heap; without a trim it stays
+  // What was freed lies in the C library's heaps; without a trim it stays
   // with the process.
   malloc_trim(0);
 }

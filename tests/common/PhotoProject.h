@@ -1,0 +1,70 @@
+// Projects made through the program's own receivers, for the tests and
+// benchmarks that open them: pages of about 20 kB of text, the first one
+// showing camera-sized photos (noisephotos::Make) stored as the page stores
+// a chosen photo (10113), saved as the program saves (10102).
+#pragma once
+
+#include "BusCall.h"
+#include "NoisePhotos.h"
+#include "buscodes/ProjectControllerCodes.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <string>
+
+namespace photoproject {
+
+// A page of about 20 kB: rows of two columns of text, as the editor's page
+// benchmarks use.
+inline std::string PageHtml() {
+  std::string para = "<p>";
+  for (int i = 0; i < 39; ++i) para += "Lorem ipsum dolor sit amet ";
+  para += "</p>";
+  std::string rows;
+  for (int r = 0; r < 9; ++r)
+    rows += "<div class=\"qs-row\"><div class=\"qs-col qs-span-6\">" + para + para +
+            "<h3>t</h3><a href=\"#\">l</a></div><div class=\"qs-col qs-span-6\">" + para +
+            "<ul><li>a</li></ul></div></div>";
+  return "<div class=\"qs-container\">" + rows + "</div>";
+}
+
+// Makes the program's project one of pages pages, the first showing photos
+// photos (a row each: a caption beside the photo), and saves it to path;
+// false when a photo was refused or no file was written.
+inline bool Make(DispatcherManager* bus, int pages, int photos, const std::string& path) {
+  std::string photoRows;
+  int n = 0;
+  for (const std::string& photo : noisephotos::Make(photos)) {
+    Json::Value add(Json::objectValue);
+    add["data"] = QByteArray::fromStdString(photo).toBase64().toStdString();
+    const std::string src =
+        json::GetString(ParseJson(BusCall(bus, project::kId, project::kAddProjectImage, add)), "src");
+    if (src.empty()) return false;
+    photoRows += "<div class=\"qs-row\"><div class=\"qs-col qs-span-6\"><p>Photo " + std::to_string(n++) +
+                 "</p></div><div class=\"qs-col qs-span-6\"><img src=\"" + src +
+                 "\" alt=\"\" style=\"width:100%\"></div></div>";
+  }
+  Json::Value set(Json::objectValue);
+  Json::Value& list = set["pages"] = Json::Value(Json::arrayValue);
+  const std::string html = PageHtml();
+  for (int i = 0; i < pages; ++i) {
+    Json::Value page(Json::objectValue);
+    page["name"] = "Page " + std::to_string(i);
+    page["html"] = i == 0 && !photoRows.empty() ? "<div class=\"qs-container\">" + photoRows + "</div>" : html;
+    page["headerContent"] = "";
+    page["pages"] = Json::Value(Json::arrayValue);
+    list.append(page);
+  }
+  set["position"] = Json::Value(Json::arrayValue);
+  set["position"].append(0);
+  BusCall(bus, project::kId, project::kSetProjectData, set);
+  Json::Value save(Json::objectValue);
+  save["path"] = path;
+  BusCall(bus, project::kId, project::kSaveProjectData, save);
+  return QFile::exists(QString::fromStdString(path));
+}
+
+}  // namespace photoproject
