@@ -41,7 +41,7 @@
 namespace {
 
 // In TMPDIR when set (a tmpfs such as /dev/shm leaves out the disk's
-// flushes, which the export makes for every file and the copy does not).
+// flush, which the export makes once at its end and the copy does not).
 std::string TempRoot() {
   const char* base = getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/lp-export-bench-XXXXXX";
@@ -71,7 +71,7 @@ void ExportAgainstCopy(benchmark::State& state) {
   const std::string root = TempRoot();
   // A working folder of the bench's own: the staging is scratch there, as
   // in the program, and only the copy into the target goes file by file
-  // through the safe replace.
+  // through the safe replace (unsynced, one sync at the end).
   setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
   if (!platform::EnsureWorkingFolder()) {
     state.SkipWithError("no working folder");

@@ -428,6 +428,9 @@ std::string ProjectExport::ExportToFolder(const std::string& params) {
   copy["source"] = scratch;
   copy["target"] = target;
   copy["within"] = target;
+  // A synced replace of each file waited for the disk at every picture;
+  // one sync at the end still answers success only with the files whole.
+  copy["sync"] = "once";
   if (!Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kCopyDir, copy))) {
     Fail("Could not copy the export to " + target);
     return WriteJson(result);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -149,6 +150,9 @@ std::string IFileSystem::CopyDir(const std::string& params) {
   // A library seeded into the user's folders again at every start.
   const bool seed = json::GetBool(root, "seed");
   const std::string within = json::GetString(root, "within");
+  // "once": the kept files of the whole copy are synced together when it
+  // ends; "caller": a folder of such a copy, whose caller syncs.
+  const std::string syncs = json::GetString(root, "sync");
 
   boost::system::error_code ec;
   if (!fs::is_directory(source, ec) || !IsWritablePath(target)) return SuccessReply(false);
@@ -156,6 +160,10 @@ std::string IFileSystem::CopyDir(const std::string& params) {
   const platform::StaleTemporarySweep sweep;
   const bool scratch = platform::IsScratchPath(JoinPath(target, "x"));
   if (!CreateFolder(target, scratch, within)) return SuccessReply(false);
+  std::unique_ptr<platform::SyncAtEnd> syncAtEnd;
+  if (syncs == "once" && !scratch) syncAtEnd.reset(new platform::SyncAtEnd(target));
+  const platform::SafeFlush flush =
+      syncs == "once" || syncs == "caller" ? platform::SafeFlush::Unsynced : platform::SafeFlush::Synced;
 
   const std::vector<fs::path> entries = SortedEntries(source, ec);
   if (ec) return SuccessReply(false);
@@ -173,13 +181,21 @@ std::string IFileSystem::CopyDir(const std::string& params) {
       sub["normalized"] = true;
       if (seed) sub["seed"] = true;
       if (!within.empty()) sub["within"] = within;
+      if (flush == platform::SafeFlush::Unsynced) sub["sync"] = "caller";
       if (!json::GetBool(ParseJson(CopyDir(WriteJson(sub))), "success")) return SuccessReply(false);
     } else if (fs::is_regular_file(entry, ec)) {
       const std::string to = JoinPath(target, name);
-      if (!(seed ? platform::CopySeededFile(entry.string(), to) : platform::CopyOwnedFile(entry.string(), to)))
+      if (!(seed ? platform::CopySeededFile(entry.string(), to)
+                 : platform::CopyOwnedFile(entry.string(), to, nullptr, flush)))
         return SuccessReply(false);
     }
     // Sockets, pipes and dangling links are not copied.
+  }
+  // Success means the files are whole on the disk.
+  std::string error;
+  if (syncAtEnd && !syncAtEnd->finish(&error)) {
+    ReportError("CopyDir: " + error);
+    return SuccessReply(false);
   }
   return SuccessReply(true);
 }

@@ -14,7 +14,9 @@
 // taken as it stands, and every folder below it on the way that is a link is
 // replaced by a real folder (the link removed, never what it leads to), so
 // that nothing is written or removed through it. A path outside "within" is
-// refused.
+// refused. 13105 with "sync": "once" replaces the kept files of the copy
+// without waiting for the disk at each, and syncs their file system once
+// before it answers success.
 //
 // Threads: handlers run on the dispatching thread and keep no state.
 #pragma once

@@ -235,6 +235,29 @@ bool SafeWriteFile(const std::string& path, const std::string& data, std::string
       error, mode, links);
 }
 
+SyncAtEnd::SyncAtEnd(const std::string& folder) : m_folder(folder) {
+  m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (m_fd < 0) m_openErrno = errno;
+}
+
+SyncAtEnd::~SyncAtEnd() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+bool SyncAtEnd::finish(std::string* error) {
+  if (m_fd < 0) {
+    SetError(error, ErrnoText("Cannot open", m_folder, m_openErrno));
+    return false;
+  }
+  // syncfs reports the write-back errors of the file system since this
+  // descriptor was opened (Linux 5.8 on), as fsync does for one file.
+  if (::syncfs(m_fd) != 0) {
+    SetError(error, ErrnoText("Cannot write to the disk", m_folder, errno));
+    return false;
+  }
+  return true;
+}
+
 bool SafeCopyFile(const std::string& source, const std::string& target, std::string* error, int mode,
                   LinkAtTarget links, SafeFlush flush) {
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);

@@ -58,6 +58,31 @@ class StaleTemporarySweep {
 // its name, but a power cut may take it back.
 enum class SafeFlush { Synced, Unsynced };
 
+// One sync for an operation that replaces many files the user keeps (an
+// export): each is replaced unsynced (still never half-written under its
+// name), and the file system that holds them is synced once when the
+// operation ends, where a synced replace of each waited for the disk at
+// every file. Made on the target folder before the first write, so that a
+// failed write-back of any of them since then is reported by finish().
+class SyncAtEnd {
+ public:
+  // folder: an existing folder on the file system written to.
+  explicit SyncAtEnd(const std::string& folder);
+  ~SyncAtEnd();
+  SyncAtEnd(const SyncAtEnd&) = delete;
+  SyncAtEnd& operator=(const SyncAtEnd&) = delete;
+
+  // True when every file written there since is on the disk; false, with a
+  // reason in error, when the folder could not be opened or the sync or a
+  // write-back before it failed.
+  bool finish(std::string* error = nullptr);
+
+ private:
+  std::string m_folder;
+  int m_fd = -1;
+  int m_openErrno = 0;
+};
+
 // Fills the temporary file at tempPath (it exists, empty, in the target's
 // folder); returns false with a reason in error to abandon the write.
 using SafeFileWriter = std::function<bool(const std::string& tempPath, std::string* error)>;

@@ -266,12 +266,12 @@ bool WriteOwnedFile(const std::string& path, const std::string& data, std::strin
                              : SafeWriteFile(path, data, error, kKeepOrDefaultMode, LinkAtTarget::Replace);
 }
 
-bool CopyOwnedFile(const std::string& source, const std::string& target, std::string* error) {
+bool CopyOwnedFile(const std::string& source, const std::string& target, std::string* error, SafeFlush flush) {
   const int in = OpenCopySource(source, error);
   if (in < 0) return false;
-  const bool copied =
-      IsScratchPath(target) ? CopyIntoScratch(in, source, target, error)
-                            : SafeCopyFrom(in, source, target, error, kKeepOrDefaultMode, LinkAtTarget::Replace);
+  const bool copied = IsScratchPath(target) ? CopyIntoScratch(in, source, target, error)
+                                            : SafeCopyFrom(in, source, target, error, kKeepOrDefaultMode,
+                                                           LinkAtTarget::Replace, flush);
   ::close(in);
   return copied;
 }

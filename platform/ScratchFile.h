@@ -11,6 +11,8 @@
 // folder outside would carry the write out of the folders the program owns.
 #pragma once
 
+#include "SafeFile.h"
+
 #include <string>
 
 namespace platform {
@@ -57,8 +59,11 @@ bool CopyScratchFile(const std::string& source, const std::string& target, std::
 // (an export, the user's template library), so a link at the target is
 // replaced by the file on either side, never written through.
 // A copy takes only a regular file, as CopyScratchFile does.
+// A kept file is synced unless flush says the caller syncs once for many
+// (SyncAtEnd).
 bool WriteOwnedFile(const std::string& path, const std::string& data, std::string* error = nullptr);
-bool CopyOwnedFile(const std::string& source, const std::string& target, std::string* error = nullptr);
+bool CopyOwnedFile(const std::string& source, const std::string& target, std::string* error = nullptr,
+                   SafeFlush flush = SafeFlush::Synced);
 // A library file seeded into the user's folders, which the program copies
 // again at every start: replaced through a temporary name as a kept file is
 // (never half-written under its name, a link at the target followed), but

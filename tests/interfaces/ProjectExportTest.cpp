@@ -12,6 +12,7 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -340,6 +341,34 @@ TEST_F(ProjectExportTest, UnwritableTargetFails) {
     EXPECT_EQ("{\"success\":false}\n", Export(locked + "/site"));
     chmod(locked.c_str(), 0755);
   }
+}
+
+// The export's files are written without waiting for the disk at each and
+// synced once at the end: a write into the target that fails still fails
+// the export, and one that succeeds leaves every file whole.
+TEST_F(ProjectExportTest, AFailedWriteIntoTheTargetFailsTheExport) {
+  const std::string photo = OnePhotoPage();
+  const struct {
+    const char* label;
+    std::function<void(const std::string& target)> prepare;
+  } cases[] = {
+      {"a folder in the place of the photo",
+       [&](const std::string& target) { PutFile(target + "/images/" + photo + "/inside", "x"); }},
+      {"a file in the place of the photos' folder", [&](const std::string& target) { PutFile(target + "/images", "x"); }},
+      {"a folder in the place of the page",
+       [&](const std::string& target) { PutFile(target + "/index.html/inside", "x"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string target = testenv::MakeTempDir("site") + "/site";
+    c.prepare(target);
+    EXPECT_EQ(Export(target), "{\"success\":false}\n");
+    EXPECT_NE(LastError().find("Could not copy the export"), std::string::npos) << LastError();
+  }
+  const std::string target = testenv::MakeTempDir("site") + "/site";
+  EXPECT_EQ(Export(target), "{\"success\":true}\n") << LastError();
+  EXPECT_EQ(FileText(target + "/images/" + photo), "PHOTO");
+  EXPECT_NE(FileText(target + "/index.html").find("<img src=\"images/" + photo), std::string::npos);
 }
 
 // A link planted in the images folder of the working folder (where the

@@ -378,3 +378,21 @@ TEST(SafeFile, LongestFileNamesAreWrittenAndReplaced) {
     EXPECT_EQ(Entries(dir), std::vector<std::string>{name});
   }
 }
+
+TEST(SafeFile, OneSyncAtTheEndReportsWhetherTheFilesAreOnTheDisk) {
+  const std::string dir = testenv::MakeTempDir("sync-at-end");
+  const std::string source = testenv::MakeTempDir("sync-source") + "/photo.png";
+  WriteFile(source, std::string(100000, 'p'));
+  platform::SyncAtEnd sync(dir);
+  for (const char* name : {"a.png", "b.png"})
+    ASSERT_TRUE(platform::SafeCopyFile(source, dir + "/" + name, nullptr, platform::kKeepOrDefaultMode,
+                                       platform::LinkAtTarget::Replace, platform::SafeFlush::Unsynced));
+  std::string error;
+  EXPECT_TRUE(sync.finish(&error)) << error;
+  EXPECT_EQ(ReadFile(dir + "/b.png"), ReadFile(source));
+
+  // A folder that is not there: nothing can be known to be on the disk.
+  platform::SyncAtEnd missing(dir + "/gone");
+  EXPECT_FALSE(missing.finish(&error));
+  EXPECT_NE(error.find(dir + "/gone"), std::string::npos) << error;
+}
