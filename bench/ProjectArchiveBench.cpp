@@ -4,6 +4,8 @@
 // read only for success), each paired in the same iteration with its anchor
 // on the same data, the two in turns first:
 //   SaveAgainstZip/N/P        10102 save  vs  "zip -q -r" of the staged folder
+//   SaveAgainstZipOneCore/N/P the same, the bench (with the save's deflate
+//                             threads) and zip pinned to one core
 //   OpenAgainstUnzip/N/P/O    10107 open  vs  "unzip -q -o" of the saved archive
 //   OpenLayoutAgainstUnzip/N/P/O
 //                             10107 open and 11112, the editor's page files
@@ -57,6 +59,8 @@
 #include "PictureBytes.h"
 
 #include <QCoreApplication>
+
+#include <sched.h>
 
 #include <benchmark/benchmark.h>
 #include <boost/filesystem.hpp>
@@ -311,6 +315,27 @@ void BM_SaveAgainstZip(benchmark::State& state) {
   SaveAgainstZip(state, s, Documents() + "/bench.wvxp", Documents() + "/tool.zip", platform::CompressFolder());
 }
 BENCHMARK(BM_SaveAgainstZip)
+    ->Args({50, 0})
+    ->Args({200, 0})
+    ->Args({50, kPhotos})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same on one core: the bench, the save's deflate threads and zip all
+// pinned to the core the bench runs on, so that the save's parallel deflate
+// has no more processor time than zip's one thread.
+void BM_SaveAgainstZipOneCore(benchmark::State& state) {
+  cpu_set_t all;
+  if (sched_getaffinity(0, sizeof all, &all) != 0) return state.SkipWithError("no affinity");
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(std::max(0, sched_getcpu()), &one);
+  if (sched_setaffinity(0, sizeof one, &one) != 0) return state.SkipWithError("could not pin to one core");
+  BM_SaveAgainstZip(state);
+  state.SetLabel("save (10102) vs zip -q -r of the staged folder, both on one core, each iteration");
+  sched_setaffinity(0, sizeof all, &all);
+}
+BENCHMARK(BM_SaveAgainstZipOneCore)
     ->Args({50, 0})
     ->Args({200, 0})
     ->Args({50, kPhotos})

@@ -110,13 +110,13 @@ inline bool CanvasPageDrawn(QWebView* view) {
   return false;
 }
 
-// Ends the process with code at the first paint, from the next one on, after
-// which the canvas shows its page (CanvasPageDrawn). Both sides of the
-// cold-start pair end this way at their 14105: the start is over when the
-// user sees the page.
-class EndWhenPageDrawn : public QObject {
+// Runs then at the first paint, from the next one on, after which the
+// canvas shows its page (CanvasPageDrawn). Both sides of the cold-start
+// and open pairs end this way at their 14105: the start or the open is
+// over when the user sees the page.
+class WhenPageDrawn : public QObject {
  public:
-  EndWhenPageDrawn(QWebView* view, int code) : QObject(view), m_view(view), m_code(code) {
+  WhenPageDrawn(QWebView* view, std::function<void()> then) : QObject(view), m_view(view), m_then(std::move(then)) {
     view->installEventFilter(this);
     view->update();
     // A paint is asked for now and then too, in case the page's last
@@ -128,13 +128,18 @@ class EndWhenPageDrawn : public QObject {
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !m_checking) {
+    if (event->type() == QEvent::Paint && !m_checking && m_then) {
       m_checking = true;
       QMetaObject::invokeMethod(
           this,
           [this] {
-            if (CanvasPageDrawn(m_view)) _exit(m_code);
             m_checking = false;
+            if (!m_then || !CanvasPageDrawn(m_view)) return;
+            m_nudge.stop();
+            m_view->removeEventFilter(this);
+            const std::function<void()> then = std::move(m_then);
+            m_then = nullptr;
+            then();
           },
           Qt::QueuedConnection);
     }
@@ -143,9 +148,15 @@ class EndWhenPageDrawn : public QObject {
 
  private:
   QWebView* m_view;
-  int m_code;
+  std::function<void()> m_then;
   bool m_checking = false;
   QTimer m_nudge;
+};
+
+// Ends the process with code once the canvas shows its page (WhenPageDrawn).
+class EndWhenPageDrawn : public WhenPageDrawn {
+ public:
+  EndWhenPageDrawn(QWebView* view, int code) : WhenPageDrawn(view, [code] { _exit(code); }) {}
 };
 
 // Runs the event loop for at most limitMs; 3: no sign came.
@@ -211,16 +222,20 @@ class SignPage : public QWebPage {
 // view's paint that follows the editor's 14105: 0 when it started, 4 when
 // not.
 //
-// With openModel (a file holding a model's text as the program answers
-// 10100), that start is followed a second after its paint by an open: the
-// page is set again as the program sets it for an opened project, the
-// stand-in holding that model and answering the page's 10100 with its text
-// as the program does, until the same 14105 and paint. The open's time
-// from the new setHtml (open_ms) and the stand-in's share in it (its
-// scripts and their reading of the model, standin_ms) are reported; the
-// model's file is read before the open's time starts.
+// With openModel (it returns the text of the project to open, as the
+// program hands it to the page for 10100), that start is followed a second
+// after its paint by an open: openModel is called (for a project file it
+// reads the file and inflates its project.json), the page is set again as
+// the program sets it for an opened project, the stand-in holding that
+// model and answering the page's 10100 with its text as the program does,
+// until the same 14105 and the first paint after it that shows the page.
+// The open's time from the call of openModel (open_ms) and the stand-in's
+// share in it (its scripts and their parse of the model into its own
+// receivers, standin_ms) are reported. The text's hand-over to the page
+// (the page's 10100) is in the open's time, as it is in the program's.
 inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, const QString& standInDir,
-                                  const QStringList& bundles, int limitMs, const QString& openModel = QString()) {
+                                  const QStringList& bundles, int limitMs,
+                                  const std::function<QString()>& openModel = nullptr) {
   QApplication app(argc, argv);
   QWebView view;
   double standInMs = 0;
@@ -230,7 +245,7 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
   QWebFrame* frame = nullptr;
   std::function<void()> open;
   SignPage* signPage = new SignPage(&view, [&](bool started) {
-    if (!openModel.isEmpty() && !opening && started) {
+    if (openModel && !opening && started) {
       new AtNextPaint(&view, [&] { QTimer::singleShot(1000, &view, [&] { open(); }); });
       return;
     }
@@ -244,11 +259,15 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
         new EndAtNextPaint(&view, 4);
       return;
     }
-    new AtNextPaint(&view, [&view, &openClock, &standInMs, started] {
+    if (!started) {
+      new EndAtNextPaint(&view, 4);
+      return;
+    }
+    new WhenPageDrawn(&view, [&view, &openClock, &standInMs] {
       Report(&view, QStringLiteral("open_ms=%1 standin_ms=%2")
                         .arg(openClock.nsecsElapsed() / 1e6, 0, 'f', 3)
                         .arg(standInMs, 0, 'f', 2));
-      _exit(started ? 0 : 4);
+      _exit(0);
     });
   });
   view.setPage(signPage);
@@ -272,25 +291,26 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
           " headerContent: '', pages: [] }] }), snippets: [%2] });")
           .arg(JsString(starter), snippets.join(QLatin1Char(','))) +
       sign;
-  // The opened model: the stand-in's receivers hold it as an object, and the
-  // page's 10100 is answered with its text, taken from a property of a
-  // holder object as the program's bridge hands over a text.
+  // The opened model: the stand-in's receivers hold it as an object (their
+  // own copy, timed as the stand-in's), and the page's 10100 is answered
+  // with its text, taken at that moment from a property of a holder object
+  // as the program's bridge hands over a text.
   QObject modelHolder;
-  const QString openPrelude =
-      QStringLiteral(
-          "(function () { var text = lsOpenModel.text;"
-          " FakeProgram.model = JSON.parse(text); FakeProgram.configure({ snippets: [%1] });"
-          " var dispatch = FakeProgram.dispatch;"
-          " FakeProgram.dispatch = function (m) { var e = JSON.parse(m);"
-          "  return e.controller === 10000 && e.method === 10100 ? text : dispatch(m); }; })();")
-          .arg(snippets.join(QLatin1Char(','))) +
-      sign;
+  const QString standInPrelude =
+      QStringLiteral("FakeProgram.model = JSON.parse(lsOpenModel.text); FakeProgram.configure({ snippets: [%1] });")
+          .arg(snippets.join(QLatin1Char(',')));
+  const QString openPrelude = QStringLiteral(
+                                  "(function () { var dispatch = FakeProgram.dispatch;"
+                                  " FakeProgram.dispatch = function (m) { var e = JSON.parse(m);"
+                                  "  return e.controller === 10000 && e.method === 10100 ? lsOpenModel.text :"
+                                  " dispatch(m); }; })();") +
+                              sign;
   frame = signPage->mainFrame();
   open = [&] {
-    modelHolder.setProperty("text", ReadText(openModel));
     opening = true;
     standInMs = 0;
     openClock.start();
+    modelHolder.setProperty("text", openModel());
     frame->setHtml(html, QUrl::fromLocalFile(page));
   };
   QObject::connect(frame, &QWebFrame::loadFinished, [&](bool) {
@@ -304,11 +324,12 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
     frame->evaluateJavaScript(ReadText(standInDir + QStringLiteral("/fake-program.js")));
     if (opening) {
       frame->addToJavaScriptWindowObject(QStringLiteral("lsOpenModel"), &modelHolder);
-      frame->evaluateJavaScript(openPrelude);
+      frame->evaluateJavaScript(standInPrelude);
     } else {
       frame->evaluateJavaScript(startPrelude);
     }
     standInMs += standIn.nsecsElapsed() / 1e6;
+    if (opening) frame->evaluateJavaScript(openPrelude);
     for (const QString& bundle : bundles) frame->evaluateJavaScript(ReadText(bundle));
     frame->evaluateJavaScript(QStringLiteral("FakeProgram.isReady()"));
   });

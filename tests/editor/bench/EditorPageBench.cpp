@@ -67,7 +67,12 @@
 //                           (medians of ours_ms, bare_ms and the pairs'
 //                           ratio; the longest the interface's thread went
 //                           without answering meanwhile, ours_stall_ms and
-//                           bare_stall_ms; the photos in each window)
+//                           bare_stall_ms; the photos in each window). S 0
+//                           has a second anchor, run in the same
+//                           iterations, first or last in turns: a bare view
+//                           of the camera originals in the same columns,
+//                           the work the copies replace (originals_ms and
+//                           ratio_originals, ours over it)
 //   BM_PhotosScroll         a frame of a scroll through the 17-photo page,
 //                           every photo drawn before (a scroll step and the
 //                           whole paint of the canvas's window into the
@@ -106,6 +111,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -794,14 +800,14 @@ void BM_PhotosInWindow(benchmark::State& state) {
                              : "click to the 17-photo page (copies made meanwhile, which the bare side does not) "
                                "until its window is drawn and painted vs a bare view made, then loading the files the "
                                "canvas showed (its copies) until the same");
-  Pairs time, stall;
+  Pairs time, stall, originals;
   double onScreen = 0, bareOnScreen = 0;
   // The files the canvas showed last: the bare view's (the first pair runs
   // the canvas first).
   QStringList shownFiles;
+  QSize window;
   for (auto _ : state) {
     double ours = 0, oursStall = 0;
-    QSize window;
     bool ok = true;
     auto runOurs = [&]() {
       EditorHarness h;
@@ -829,14 +835,24 @@ void BM_PhotosInWindow(benchmark::State& state) {
       onScreen += h.js(OnScreen(kCanvas)).toDouble();
       shownFiles = ShownFiles(h, PhotoSources(false));
     };
+    // The first showing's second anchor: a bare view of the camera
+    // originals, the work the copies replace, first or last in turns.
+    std::unique_ptr<BareSide> o;
+    const auto runOriginals = [&]() {
+      if (!shownBefore) o.reset(new BareSide(SeventeenBare(), window.isValid() ? window : WindowSize()));
+    };
     const bool oursFirst = time.ratios.size() % 2 == 0;
     if (oursFirst) runOurs();
+    if (!oursFirst) runOriginals();
     if (!ok) return;
     // The bare view of the canvas window's size: measured once that size is known.
     const BareSide b(SeventeenBare(shownFiles), window.isValid() ? window : WindowSize());
     if (!oursFirst) runOurs();
+    if (oursFirst) runOriginals();
     if (!ok) return;
     if (!b.ok) return state.SkipWithError("the bare view did not show the photos");
+    if (o && !o->ok) return state.SkipWithError("the bare view did not show the originals");
+    if (o) originals.add(ours, o->ms);
     time.add(ours, b.ms);
     stall.add(oursStall, b.stallMs);
     bareOnScreen += b.onScreen;
@@ -847,6 +863,12 @@ void BM_PhotosInWindow(benchmark::State& state) {
   state.counters["bare_stall_ms"] = Median(stall.anchor);
   state.counters["on_screen"] = onScreen / n;
   state.counters["bare_on_screen"] = bareOnScreen / n;
+  if (!originals.ratios.empty()) {
+    state.counters["originals_ms"] = Median(originals.anchor);
+    state.counters["ratio_originals"] = Median(originals.ratios);
+    state.counters["ratio_originals_q1"] = Quantile(originals.ratios, 0.25);
+    state.counters["ratio_originals_q3"] = Quantile(originals.ratios, 0.75);
+  }
   state.counters["load"] = LoadAverage();
 }
 BENCHMARK(BM_PhotosInWindow)->Arg(0)->Arg(1)->Iterations(4)->Unit(benchmark::kMillisecond);

@@ -7,36 +7,37 @@
 //                 ("Page 0", ...), the first also showing
 //                 LOOMSTEAD_BENCH_PHOTOS photos (4000 x 3000 JPEGs, stored
 //                 as the page stores a chosen photo, 10113); saves it as
-//                 <base>.wvxp and writes the model as the program hands it
-//                 to the page (10100) to <base>.json
+//                 <base>.wvxp
 //   LOOMSTEAD_BENCH_OPEN=<file>   opens the file as a second start hands it
 //                 over, and reports the time from there until the editor
 //                 has shown the opened project, stopped the spinner and the
-//                 view has been painted after it (open_ms)
+//                 view has been painted after it with the canvas showing
+//                 the page's text (open_ms)
 //   LOOMSTEAD_BENCH_MEMORY=<file> the resident size two seconds after the
-//                 start (idle_mb); opens the file and scrolls the canvas
-//                 through the page, a step each time the photos in its
-//                 window are drawn (shown_mb); File > New, and
-//                 the resident size three seconds after its editor was
-//                 painted (new_mb); peak_mb, the process's peak
+//                 start (idle_mb); opens the file and turns the wheel over
+//                 the canvas 150 clicks down and 150 back, a click each
+//                 time the photos in its window are drawn (shown_mb;
+//                 peak_mb, the process's peak so far); File > New, or the
+//                 open of LOOMSTEAD_BENCH_THEN=<file> when set, and the
+//                 resident size three seconds after its editor was painted
+//                 (after_mb)
+//   LOOMSTEAD_BENCH_ALONE=<file>  opens the file and reports the resident
+//                 size three seconds after its editor was painted
+//                 (alone_mb)
 // Ends 0 when done, 4 when an editor did not start, 6 when nothing came
 // within four minutes, 7 when a step failed.
 #include "BareView.h"
 #include "FirstOpenings.h"
 #include "SpinnerSign.h"
 
-#include "BusCall.h"
 #include "Loomstead.h"
 #include "LoomsteadUi.h"
-#include "NoisePhotos.h"
 #include "PeakMeter.h"
-#include "buscodes/ProjectControllerCodes.h"
-#include "text/JsonAccess.h"
-#include "text/JsonText.h"
+#include "PhotoProject.h"
 
 #include <QAction>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QWheelEvent>
 #include <QTimer>
 
 #include <functional>
@@ -68,68 +69,27 @@ void AfterNextEditor(std::function<void(QWebView*)> then) {
 
 void After(int ms, std::function<void()> then) { QTimer::singleShot(ms, TheWindow(), std::move(then)); }
 
-// A page of about 20 kB: rows of two columns of text, as the editor's
-// page benchmarks use.
-std::string PageHtml() {
-  std::string para = "<p>";
-  for (int i = 0; i < 39; ++i) para += "Lorem ipsum dolor sit amet ";
-  para += "</p>";
-  std::string rows;
-  for (int r = 0; r < 9; ++r)
-    rows += "<div class=\"qs-row\"><div class=\"qs-col qs-span-6\">" + para + para +
-            "<h3>t</h3><a href=\"#\">l</a></div><div class=\"qs-col qs-span-6\">" + para +
-            "<ul><li>a</li></ul></div></div>";
-  return "<div class=\"qs-container\">" + rows + "</div>";
-}
-
 void Make(const std::string& base) {
-  Loomstead* window = TheWindow();
-  DispatcherManager* bus = window->dispatcher();
-  const int pages = qEnvironmentVariableIntValue("LOOMSTEAD_BENCH_PAGES");
-  const int photos = qEnvironmentVariableIntValue("LOOMSTEAD_BENCH_PHOTOS");
-  std::string photoRows;
-  int n = 0;
-  for (const std::string& photo : noisephotos::Make(photos)) {
-    Json::Value add(Json::objectValue);
-    add["data"] = QByteArray::fromStdString(photo).toBase64().toStdString();
-    const std::string src =
-        json::GetString(ParseJson(BusCall(bus, project::kId, project::kAddProjectImage, add)), "src");
-    if (src.empty()) _exit(7);
-    photoRows += "<div class=\"qs-row\"><div class=\"qs-col qs-span-6\"><p>Photo " + std::to_string(n++) +
-                 "</p></div><div class=\"qs-col qs-span-6\"><img src=\"" + src +
-                 "\" alt=\"\" style=\"width:100%\"></div></div>";
-  }
-  Json::Value set(Json::objectValue);
-  Json::Value& list = set["pages"] = Json::Value(Json::arrayValue);
-  const std::string html = PageHtml();
-  for (int i = 0; i < pages; ++i) {
-    Json::Value page(Json::objectValue);
-    page["name"] = "Page " + std::to_string(i);
-    page["html"] = i == 0 && !photoRows.empty() ? "<div class=\"qs-container\">" + photoRows + "</div>" : html;
-    page["headerContent"] = "";
-    page["pages"] = Json::Value(Json::arrayValue);
-    list.append(page);
-  }
-  set["position"] = Json::Value(Json::arrayValue);
-  set["position"].append(0);
-  BusCall(bus, project::kId, project::kSetProjectData, set);
-  Json::Value save(Json::objectValue);
-  save["path"] = base + ".wvxp";
-  BusCall(bus, project::kId, project::kSaveProjectData, save);
-  const std::string model = BusCall(bus, project::kId, project::kGetProjectData);
-  QFile out(QString::fromStdString(base + ".json"));
-  if (!out.open(QIODevice::WriteOnly) || out.write(model.data(), static_cast<qint64>(model.size())) < 0) _exit(7);
-  out.close();
-  _exit(QFile::exists(QString::fromStdString(base + ".wvxp")) ? 0 : 7);
+  _exit(photoproject::Make(TheWindow()->dispatcher(), qEnvironmentVariableIntValue("LOOMSTEAD_BENCH_PAGES"),
+                           qEnvironmentVariableIntValue("LOOMSTEAD_BENCH_PHOTOS"), base + ".wvxp")
+            ? 0
+            : 7);
 }
 
 void Open(const QString& file) {
   auto* clock = new QElapsedTimer;
-  AfterNextEditor([clock](QWebView* view) {
-    bareview::Report(view, QStringLiteral("open_ms=%1 rss_mb=%2")
-                               .arg(clock->nsecsElapsed() / 1e6, 0, 'f', 3)
-                               .arg(PeakMeter::ProcessMb(), 0, 'f', 1));
-    _exit(0);
+  QLabel* label = spinnersign::WaitingLabel();
+  if (!label) _exit(4);
+  // Over when the user sees the opened page: the first paint after 14105
+  // that shows its text, as the start rows end.
+  new spinnersign::SpinnerStopped(label, [clock](QWebView* view, bool started) {
+    if (!view || !started) _exit(4);
+    new bareview::WhenPageDrawn(view, [view, clock] {
+      bareview::Report(view, QStringLiteral("open_ms=%1 rss_mb=%2")
+                                 .arg(clock->nsecsElapsed() / 1e6, 0, 'f', 3)
+                                 .arg(PeakMeter::ProcessMb(), 0, 'f', 1));
+      _exit(0);
+    });
   });
   clock->start();
   TheWindow()->receiveApplicationMessage(file);
@@ -143,42 +103,89 @@ const QString kWindowDrawn = QStringLiteral(
     " if (r.bottom > 0 && r.top < h && (!i[k].getAttribute('src') || !i[k].complete || !i[k].naturalWidth ||"
     " /ls-held/.test(i[k].className))) { return false; } } return true; })(LoomsteadEditor.canvas.document())");
 
-// A step of the canvas down the page; the distance it moved.
-const QString kScrollStep = QStringLiteral(
-    "(function (w) { var y = w.pageYOffset; LoomsteadEditor.canvasScroll.scrollBy(300); return w.pageYOffset - y; })"
-    "(LoomsteadEditor.canvas.document().defaultView)");
-
-// Scrolls the canvas through the page, a step each time the photos in its
-// window are drawn, and runs then once the step moves no further.
-void ScrollThrough(QWebView* view, int turnsLeft, std::function<void()> then) {
-  if (turnsLeft == 0) _exit(7);
-  QWebFrame* frame = view->page()->mainFrame();
-  if (frame->evaluateJavaScript(kWindowDrawn).toBool() && frame->evaluateJavaScript(kScrollStep).toInt() == 0)
-    return then();
-  After(100, [view, turnsLeft, then] { ScrollThrough(view, turnsLeft - 1, then); });
+// The point of the view in the middle of the canvas, 200 page pixels below
+// its top, where the wheel is turned.
+QPoint InCanvas(QWebView* view) {
+  const QStringList r =
+      view->page()
+          ->mainFrame()
+          ->evaluateJavaScript(QStringLiteral("(function () { var r = LoomsteadEditor.canvas.frame()"
+                                              ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + 200]"
+                                              ".join(','); })()"))
+          .toString()
+          .split(QLatin1Char(','));
+  if (r.size() != 2) _exit(7);
+  return QPoint(qRound(r[0].toDouble() * view->zoomFactor()), qRound(r[1].toDouble() * view->zoomFactor()));
 }
 
-void Memory(const QString& file) {
-  After(2000, [file] {
+// Turns the wheel over the canvas clicks more times (down while down), a
+// click each time the photos in its window are drawn, and runs then after
+// the last.
+void Wheel(QWebView* view, int clicks, bool down, std::function<void()> then) {
+  if (clicks == 0) return then();
+  if (!view->page()->mainFrame()->evaluateJavaScript(kWindowDrawn).toBool())
+    return After(20, [view, clicks, down, then] { Wheel(view, clicks, down, then); });
+  const QPoint at = InCanvas(view);
+  QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view, &wheel);
+  After(20, [view, clicks, down, then] { Wheel(view, clicks - 1, down, then); });
+}
+
+constexpr int kWheelClicks = 150;
+
+// The resident sizes of a program that shows a page of photos and then
+// something else: idle_mb two seconds after its start; the file opened and
+// its canvas scrolled kWheelClicks wheel clicks down and as many back, a
+// click each time the photos in its window are drawn (shown_mb, and the
+// process's peak so far, peak_mb); then File > New, or the open of then
+// when given, and after_mb three seconds after that editor was painted.
+void Memory(const QString& file, const QString& then) {
+  After(2000, [file, then] {
     const double idle = PeakMeter::ProcessMb();
-    AfterNextEditor([idle](QWebView* view) {
-      ScrollThrough(view, 1500, [view, idle] {
-        const double shown = PeakMeter::ProcessMb();
-        AfterNextEditor([idle, shown](QWebView* newView) {
-          After(3000, [newView, idle, shown] {
-            bareview::Report(newView, QStringLiteral("idle_mb=%1 shown_mb=%2 new_mb=%3 peak_mb=%4")
-                                          .arg(idle, 0, 'f', 1)
-                                          .arg(shown, 0, 'f', 1)
-                                          .arg(PeakMeter::ProcessMb(), 0, 'f', 1)
-                                          .arg(PeakMeter::ProcessPeakMb(), 0, 'f', 1));
-            _exit(0);
+    AfterNextEditor([idle, then](QWebView* view) {
+      Wheel(view, kWheelClicks, true, [view, idle, then] {
+        // How far down the clicks took the page.
+        const int down = view->page()
+                             ->mainFrame()
+                             ->evaluateJavaScript(QStringLiteral(
+                                 "LoomsteadEditor.canvas.document().defaultView.pageYOffset"))
+                             .toInt();
+        Wheel(view, kWheelClicks, false, [view, idle, then, down] {
+          const double shown = PeakMeter::ProcessMb();
+          const double peak = PeakMeter::ProcessPeakMb();
+          AfterNextEditor([idle, shown, peak, down](QWebView* newView) {
+            After(3000, [newView, idle, shown, peak, down] {
+              bareview::Report(newView, QStringLiteral("down_px=%1 idle_mb=%2 shown_mb=%3 peak_mb=%4 after_mb=%5")
+                                            .arg(down)
+                                            .arg(idle, 0, 'f', 1)
+                                            .arg(shown, 0, 'f', 1)
+                                            .arg(peak, 0, 'f', 1)
+                                            .arg(PeakMeter::ProcessMb(), 0, 'f', 1));
+              _exit(0);
+            });
           });
+          if (then.isEmpty())
+            TheWindow()->ui()->actionNew->trigger();
+          else
+            TheWindow()->receiveApplicationMessage(then);
         });
-        TheWindow()->ui()->actionNew->trigger();
       });
     });
     TheWindow()->receiveApplicationMessage(file);
   });
+}
+
+// The resident size three seconds after the file was opened in a fresh
+// program (alone_mb): where a start with that project sits.
+void Alone(const QString& file) {
+  AfterNextEditor([](QWebView* view) {
+    After(3000, [view] {
+      bareview::Report(view, QStringLiteral("alone_mb=%1").arg(PeakMeter::ProcessMb(), 0, 'f', 1));
+      _exit(0);
+    });
+  });
+  TheWindow()->receiveApplicationMessage(file);
 }
 
 [[maybe_unused]] const bool g_watching = [] {
@@ -192,7 +199,10 @@ void Memory(const QString& file) {
           // have run, as the editor anchor opens.
           if (!Env("LOOMSTEAD_BENCH_OPEN").empty())
             return After(kOpenAfterMs, [] { Open(qEnvironmentVariable("LOOMSTEAD_BENCH_OPEN")); });
-          if (!Env("LOOMSTEAD_BENCH_MEMORY").empty()) return Memory(qEnvironmentVariable("LOOMSTEAD_BENCH_MEMORY"));
+          if (!Env("LOOMSTEAD_BENCH_MEMORY").empty())
+            return Memory(qEnvironmentVariable("LOOMSTEAD_BENCH_MEMORY"), qEnvironmentVariable("LOOMSTEAD_BENCH_THEN"));
+          if (!Env("LOOMSTEAD_BENCH_ALONE").empty())
+            return After(kOpenAfterMs, [] { Alone(qEnvironmentVariable("LOOMSTEAD_BENCH_ALONE")); });
           _exit(7);
         });
       },

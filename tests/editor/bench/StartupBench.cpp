@@ -45,26 +45,36 @@
 //                  painted, a project of that many pages of about 20 kB
 //                  handed over as a second start hands it, from there until
 //                  the editor has shown the opened project, stopped the
-//                  spinner (14105) and the view has been painted after it;
-//                  paired with bench/EditorAnchor given the same model (the
-//                  text the program hands the page for 10100, made by the
-//                  program itself before the pairs), which sets the editor
-//                  page again as the program does for an opened project, from
-//                  that setHtml to the same 14105 and paint. Only the open is
-//                  timed on both sides, not the starts before it; the
-//                  anchor's stand-in (reading the model and holding it in its
-//                  scripts) is taken off its time. The program's own work of
-//                  an open (the unzip, the model, the page files) is in its
+//                  spinner (14105) and the view has been painted after it
+//                  with the canvas showing its page's text; paired with
+//                  bench/EditorAnchor given the same project file (made by
+//                  the program itself before the pairs), which reads the
+//                  file, inflates its project.json and sets the editor page
+//                  again as the program does for an opened project, the
+//                  page's 10100 answered with that text, to the same 14105
+//                  and the same paint. Only the open is timed on both
+//                  sides, not the starts before it; the anchor's stand-in
+//                  (its scripts, and their parse of the model into their
+//                  own receivers, which the program holds outside the
+//                  page) is taken off its time, and nothing else: the
+//                  read, the inflate and the text's hand-over to the page
+//                  are paid on both sides. The program's own work of an
+//                  open beyond that (the model, the page files) is in its
 //                  time only: that is what the ratio weighs
-//   BM_MemoryAfterNew
-//                  the program's resident size (bench/LoomsteadOpenSign):
-//                  two seconds after its start (idle_mb), with a project of
-//                  20 photos (4000 x 3000 JPEGs) opened and scrolled through,
-//                  the photos of each window drawn (shown_mb), three seconds after
-//                  File > New showed the new project (new_mb); the ratio
-//                  new_mb / idle_mb (goal: at most 1.15). One process per
-//                  iteration, on a fresh home; no anchor: the program's own
-//                  idle size is the reference
+//   BM_PhotoMemory/<then>
+//                  the program's resident size (bench/LoomsteadOpenSign): a
+//                  project of 20 photos (4000 x 3000 JPEGs) opened and its
+//                  canvas scrolled 150 wheel clicks down and 150 back, a
+//                  click each time the photos of its window are drawn
+//                  (shown_mb, peak_mb: the process's peak up to there);
+//                  then (0) File > New, against the same process idle two
+//                  seconds after its start, or (1) another open of a plain
+//                  project of 3 pages, against a fresh start that opened
+//                  it; the size three seconds after that editor was
+//                  painted, after_mb, over the other, alone_mb (goal: at
+//                  most 1.15). One process a side, on a fresh home, in
+//                  turns first; no anchor: the program's own size without
+//                  the photos is the reference
 // The anchors' views get the size of the program's web view (the editor's
 // area of its window), learnt from an untimed start of the program first;
 // a start that reports another size fails the row. Run it on a screen of a
@@ -240,15 +250,14 @@ BENCHMARK(BM_ColdStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_ColdStartBareView)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 
 // A project of pages pages (and photos photos on its first page), made by
-// the program itself: <base>.wvxp and the model's text as the program hands
-// it to the page, <base>.json. Empty when it could not be made.
+// the program itself: <base>.wvxp. Empty when it could not be made.
 std::string MakeProject(int pages, int photos) {
   const fs::path base = fs::temp_directory_path() / fs::unique_path("lp-open-%%%%%%");
   const Start made = TimeStart(OpenSignStart(), std::string(),
                                {{"LOOMSTEAD_BENCH_MAKE", base.string()},
                                 {"LOOMSTEAD_BENCH_PAGES", std::to_string(pages)},
                                 {"LOOMSTEAD_BENCH_PHOTOS", std::to_string(photos)}});
-  if (made.seconds < 0 || !fs::exists(base.string() + ".wvxp") || !fs::exists(base.string() + ".json"))
+  if (made.seconds < 0 || !fs::exists(base.string() + ".wvxp"))
     return std::string();
   return base.string();
 }
@@ -256,7 +265,6 @@ std::string MakeProject(int pages, int photos) {
 void RemoveProject(const std::string& base) {
   boost::system::error_code ec;
   fs::remove(base + ".wvxp", ec);
-  fs::remove(base + ".json", ec);
 }
 
 double Figure(const Start& s, const char* name) {
@@ -266,8 +274,9 @@ double Figure(const Start& s, const char* name) {
 void BM_OpenAsWaited(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
   state.SetLabel("program: open of " + std::to_string(pages) +
-                 " pages handed over to the paint after its 14105 vs Qt-only QtWebKit program: the editor page set "
-                 "again with the same model (stand-in time taken off) to the paint after its 14105; views of one size");
+                 " pages handed over to the paint after its 14105 that shows the page vs Qt-only QtWebKit program: "
+                 "the file read, project.json inflated, the editor page set again with it (stand-in time taken off) to "
+                 "the same paint; views of one size");
   const double loadBefore = LoadAverage();
   const std::string project = MakeProject(pages, 0);
   if (project.empty()) return state.SkipWithError("the program did not make the project");
@@ -277,7 +286,7 @@ void BM_OpenAsWaited(benchmark::State& state) {
   if (first.seconds < 0 || view.empty()) return state.SkipWithError("the program did not start");
   const std::vector<std::string> anchor = EditorAnchorStart();
   const std::map<std::string, std::string> programEnv = {{"LOOMSTEAD_BENCH_OPEN", project + ".wvxp"}};
-  const std::map<std::string, std::string> anchorEnv = {{"LOOMSTEAD_BENCH_OPEN_MODEL", project + ".json"}};
+  const std::map<std::string, std::string> anchorEnv = {{"LOOMSTEAD_BENCH_OPEN_FILE", project + ".wvxp"}};
   std::vector<double> program, anchorTimes, ratios, standIn;
   for (auto _ : state) {
     const bool programFirst = program.size() % 2 == 0;
@@ -317,36 +326,56 @@ void BM_OpenAsWaited(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAsWaited)->Arg(50)->Arg(200)->Arg(800)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
-void BM_MemoryAfterNew(benchmark::State& state) {
-  state.SetLabel("program: resident size idle after start, with 20 photos opened and drawn, after File > New");
+void BM_PhotoMemory(benchmark::State& state) {
+  const bool open = state.range(0) == 1;
+  state.SetLabel(open ? "program: resident size with 20 photos opened and scrolled 150 wheel clicks down and back, "
+                        "then another open of 3 plain pages vs a fresh start that opened those pages"
+                      : "program: resident size with 20 photos opened and scrolled 150 wheel clicks down and back, "
+                        "then File > New vs idle after its own start");
   const double loadBefore = LoadAverage();
-  const std::string project = MakeProject(1, 20);
-  if (project.empty()) return state.SkipWithError("the program did not make the project");
-  std::vector<double> idle, shown, afterNew, peak, ratios;
+  const std::string photos = MakeProject(1, 20);
+  const std::string plain = MakeProject(3, 0);
+  if (photos.empty() || plain.empty()) return state.SkipWithError("the program did not make the projects");
+  std::map<std::string, std::string> env = {{"LOOMSTEAD_BENCH_MEMORY", photos + ".wvxp"}};
+  if (open) env["LOOMSTEAD_BENCH_THEN"] = plain + ".wvxp";
+  std::vector<double> idle, down, shown, peak, after, alone, ratios;
   for (auto _ : state) {
-    const Start s = TimeStart(OpenSignStart(), std::string(), {{"LOOMSTEAD_BENCH_MEMORY", project + ".wvxp"}});
-    if (s.seconds < 0 || Figure(s, "new_mb") < 0) {
-      RemoveProject(project);
-      return state.SkipWithError("the program did not show the photos and a new project");
+    // The fresh start with the plain pages, in turns before and after.
+    const bool aloneFirst = after.size() % 2 == 1;
+    Start a;
+    if (open && aloneFirst) a = TimeStart(OpenSignStart(), std::string(), {{"LOOMSTEAD_BENCH_ALONE", plain + ".wvxp"}});
+    const Start s = TimeStart(OpenSignStart(), std::string(), env);
+    if (open && !aloneFirst)
+      a = TimeStart(OpenSignStart(), std::string(), {{"LOOMSTEAD_BENCH_ALONE", plain + ".wvxp"}});
+    if (s.seconds < 0 || Figure(s, "after_mb") < 0 || (open && Figure(a, "alone_mb") < 0)) {
+      RemoveProject(photos);
+      RemoveProject(plain);
+      return state.SkipWithError("the program did not show the photos and the project after them");
     }
     state.SetIterationTime(s.seconds);
     idle.push_back(Figure(s, "idle_mb"));
+    down.push_back(Figure(s, "down_px"));
     shown.push_back(Figure(s, "shown_mb"));
-    afterNew.push_back(Figure(s, "new_mb"));
     peak.push_back(Figure(s, "peak_mb"));
-    ratios.push_back(afterNew.back() / idle.back());
+    after.push_back(Figure(s, "after_mb"));
+    alone.push_back(open ? Figure(a, "alone_mb") : idle.back());
+    ratios.push_back(after.back() / alone.back());
   }
-  RemoveProject(project);
+  RemoveProject(photos);
+  RemoveProject(plain);
   state.counters["idle_mb"] = Median(idle);
+  state.counters["down_px"] = Median(down);
   state.counters["shown_mb"] = Median(shown);
-  state.counters["new_mb"] = Median(afterNew);
   state.counters["peak_mb"] = Median(peak);
-  state.counters["new_to_idle"] = Median(ratios);
-  state.counters["new_to_idle_max"] = *std::max_element(ratios.begin(), ratios.end());
+  state.counters["peak_max_mb"] = *std::max_element(peak.begin(), peak.end());
+  state.counters["after_mb"] = Median(after);
+  state.counters["alone_mb"] = Median(alone);
+  state.counters["after_to_alone"] = Median(ratios);
+  state.counters["after_to_alone_max"] = *std::max_element(ratios.begin(), ratios.end());
   state.counters["load_before"] = loadBefore;
   state.counters["load_after"] = LoadAverage();
 }
-BENCHMARK(BM_MemoryAfterNew)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PhotoMemory)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The first opening of one library dialog or menu (FirstOpenings.h) in a
 // fresh program on a returning user's settings, from the user's input to
