@@ -14,6 +14,7 @@
 #include "EditorQt.h"
 #include "TestEnv.h"
 
+#include "EngineMemory.h"
 #include "GetStartedDelegate.h"
 #include "PeakMeter.h"
 #include "PhotoProject.h"
@@ -93,10 +94,10 @@ class EditorPhotoMemoryEndToEnd : public ::testing::Test {
     qttest::WaitFor([&] { return PeakMeter::ProcessMb() <= boundMb; });
     return PeakMeter::ProcessMb();
   }
-  // The resident size a few seconds after the editor's start, when the
-  // start's last steps and the release of what came before have run.
-  double quietMb() {
-    qttest::WaitFor([] { return false; }, 3000);
+  // The resident size once what came before the editor's document has been
+  // given back, as the program gives it back a second after the load.
+  double releasedMb() {
+    EngineMemory::release();
     return PeakMeter::ProcessMb();
   }
 };
@@ -115,9 +116,9 @@ TEST_F(EditorPhotoMemoryEndToEnd, PhotoMemoryGoesBackOnceThePhotosAreNoLongerSho
 
   // Where the program sits with each project when no photo was shown.
   ASSERT_TRUE(replaced(window, [&] { window.ui()->actionNew->trigger(); }));
-  const double newMb = quietMb();
+  const double newMb = releasedMb();
   ASSERT_TRUE(replaced(window, [&] { window.receiveApplicationMessage(plain); }));
-  const double plainMb = quietMb();
+  const double plainMb = releasedMb();
 
   const struct {
     const char* what;
