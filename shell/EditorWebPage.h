@@ -21,8 +21,9 @@ class EditorWebPage : public QWebPage {
   EditorWebPage(MyWebViewDelegate* bridge, std::function<void(const QUrl&)> openExternal, QObject* parent);
 
   // Sizes the engine's memory cache (one for the process) so that it keeps
-  // the decoded photos of the canvas's window from one paint to the next;
-  // every editor page calls it.
+  // the decoded photos of the canvas's window from one paint to the next
+  // and no more than the screen shows (EngineMemory::bound); every editor
+  // page calls it.
   static void sizeEngineCache();
 
   // True when the main frame may go to url: the editor document, or an

@@ -1,5 +1,5 @@
 // Linked into the program's own main() to make the program of the open
-// benchmarks (BM_OpenAsWaited and BM_MemoryAfterNew of StartupBench): the
+// benchmarks (BM_OpenAsWaited and BM_PhotoMemory of StartupBench): the
 // program as a user starts it; once the editor has shown its new project,
 // stopped the spinner and the web view has been painted after it, one of:
 //   LOOMSTEAD_BENCH_MAKE=<base>   makes a project through the program's own
