@@ -2,23 +2,141 @@
 
 #include "HeldPictureReply.h"
 #include "PhotoCopies.h"
+#include "PictureCopy.h"
+#include "core/ProjectImages.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+
+#include <memory>
+
+const char EditorNetworkAccess::kInlineScheme[] = "loomstead-inline";
+
+namespace {
+
+// The first bytes of a file or a download that tell a picture's kind.
+constexpr int kHeadBytes = 1024;
+
+bool IsInside(const QString& path, const QString& folder) {
+  return path.startsWith(folder + QLatin1Char('/'));
+}
+
+}  // namespace
 
 EditorNetworkAccess::EditorNetworkAccess(PhotoCopies* copies, QObject* parent)
     : QNetworkAccessManager(parent), m_copies(copies) {}
 
 QNetworkReply* EditorNetworkAccess::createRequest(Operation op, const QNetworkRequest& request,
                                                   QIODevice* outgoingData) {
-  if (op == GetOperation && m_copies && request.url().isLocalFile() &&
-      m_copies->isBeingMade(request.url().toLocalFile())) {
+  if (op != GetOperation || !m_copies) return QNetworkAccessManager::createRequest(op, request, outgoingData);
+  const QUrl url = request.url();
+  if (url.isLocalFile()) return fromFile(op, request, outgoingData);
+  const QString scheme = url.scheme().toLower();
+  if (scheme == QLatin1String(kInlineScheme)) {
+    const QByteArray address = url.toString(QUrl::FullyEncoded).toLatin1().mid(int(sizeof kInlineScheme));
+    QByteArray type;
+    const QByteArray bytes = PictureCopy::DataAddressBytes(address, &type);
+    const QString name = QStringLiteral("inline %1").arg(QString::fromLatin1(type.isEmpty() ? "picture" : type));
+    if (bytes.isEmpty()) return boxReply(request, QSize(), name);
+    if (PictureCopy::IsPicture(bytes.left(kHeadBytes), QString(), type))
+      return copyReply(request, QString(), bytes, name);
+    // No picture (a font, a style sheet): its bytes as they are.
     auto* reply = new HeldPictureReply(request, this);
-    QPointer<HeldPictureReply> held(reply);
-    m_copies->whenMade(request.url().toLocalFile(), [held](const QByteArray& bytes) {
-      if (held) held->finishWith(bytes);
-    });
+    reply->finishWith(bytes, type);
     return reply;
   }
+  if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp"))
+    return fromNetwork(op, request, outgoingData);
   return QNetworkAccessManager::createRequest(op, request, outgoingData);
+}
+
+QNetworkReply* EditorNetworkAccess::fromFile(Operation op, const QNetworkRequest& request, QIODevice* outgoingData) {
+  const QString path = QDir::cleanPath(request.url().toLocalFile());
+  const QString layout = m_copies->layoutFolder();
+  // The canvas's scaled copies: the program's own.
+  if (IsInside(path, m_copies->folder())) {
+    ++m_answers.copies;
+    if (m_copies->isBeingMade(path)) {
+      auto* reply = new HeldPictureReply(request, this);
+      QPointer<HeldPictureReply> held(reply);
+      m_copies->whenMade(path, [held](const QByteArray& bytes) {
+        if (held) held->finishWith(bytes);
+      });
+      return reply;
+    }
+    return QNetworkAccessManager::createRequest(op, request, outgoingData);
+  }
+  // The editor's own files.
+  if (IsInside(path, QFileInfo(layout).path()) && !IsInside(path, layout))
+    return QNetworkAccessManager::createRequest(op, request, outgoingData);
+  QSize size;
+  const QString name = QFileInfo(path).fileName();
+  if (m_copies->isRefused(path, &size)) return boxReply(request, size, name);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || !PictureCopy::IsPicture(file.read(kHeadBytes), name))
+    return QNetworkAccessManager::createRequest(op, request, outgoingData);
+  return copyReply(request, path, QByteArray(), name);
+}
+
+QNetworkReply* EditorNetworkAccess::fromNetwork(Operation op, const QNetworkRequest& request,
+                                                QIODevice* outgoingData) {
+  QNetworkReply* inner = QNetworkAccessManager::createRequest(op, request, outgoingData);
+  auto* reply = new HeldPictureReply(request, this);
+  reply->holdSource(inner);
+  QPointer<HeldPictureReply> held(reply);
+  auto bytes = std::make_shared<QByteArray>();
+  const QString name = request.url().fileName().isEmpty() ? request.url().host() : request.url().fileName();
+  // A bounded download: past what a picture may be, it stops and is boxed.
+  connect(inner, &QNetworkReply::readyRead, reply, [this, held, inner, bytes, name]() {
+    bytes->append(inner->readAll());
+    if (static_cast<quint64>(bytes->size()) <= ProjectImages::kMaxBytes || !held) return;
+    inner->disconnect(held);
+    inner->abort();
+    bytes->clear();
+    ++m_answers.boxes;
+    held->finishWith(PictureCopy::Box(QSize(), m_copies ? m_copies->width() : 1, name).bytes);
+  });
+  connect(inner, &QNetworkReply::finished, reply, [this, held, inner, bytes, name]() {
+    if (!held) return;
+    bytes->append(inner->readAll());
+    held->takeHeadersOf(inner);
+    const QByteArray type = inner->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+    if (inner->error() != QNetworkReply::NoError || !m_copies ||
+        !PictureCopy::IsPicture(bytes->left(kHeadBytes), name, type)) {
+      // No picture (a style sheet, a font, a redirection, a failure): as it came.
+      held->finishWith(*bytes, type, inner->error(), inner->errorString());
+      return;
+    }
+    answerWithCopy(held, QString(), *bytes, name);
+    bytes->clear();
+  });
+  return reply;
+}
+
+HeldPictureReply* EditorNetworkAccess::copyReply(const QNetworkRequest& request, const QString& path,
+                                                 const QByteArray& bytes, const QString& name) {
+  auto* reply = new HeldPictureReply(request, this);
+  answerWithCopy(reply, path, bytes, name);
+  return reply;
+}
+
+void EditorNetworkAccess::answerWithCopy(QPointer<HeldPictureReply> held, const QString& path,
+                                         const QByteArray& bytes, const QString& name) {
+  m_copies->copyForEngine(path, bytes, name, [this, held](const PictureCopy::Result& result) {
+    ++(result.isCopy ? m_answers.copies : m_answers.boxes);
+    if (held) held->finishWith(result.bytes, result.contentType);
+  });
+}
+
+HeldPictureReply* EditorNetworkAccess::boxReply(const QNetworkRequest& request, const QSize& size,
+                                                const QString& name) {
+  ++m_answers.boxes;
+  const PictureCopy::Result box = PictureCopy::Box(size, m_copies->width(), name);
+  auto* reply = new HeldPictureReply(request, this);
+  reply->finishWith(box.bytes, box.contentType);
+  return reply;
 }

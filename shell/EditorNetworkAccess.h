@@ -1,6 +1,19 @@
-// The editor view's network access: as the default, except that a load of
-// a picture copy still being made waits for it (HeldPictureReply) instead
-// of finding no file.
+// The editor view's network access, and the gate every picture the view
+// shows passes: the web engine decodes no picture's own bytes. A load whose
+// bytes are a picture (by their first bytes, whatever the address says) is
+// answered with a copy the program made (PictureCopy: its first frame, at
+// most the widest screen wide, as a PNG or JPEG) or, when none can be made,
+// with an empty box of its size and name. The routes it sees:
+// - a file: the project's pictures, the canvas's scaled copies (made by
+//   PhotoCopies, answered as they are, a load of one still being made
+//   waiting for it), any other picture file an address names;
+// - "loomstead-inline:" addresses: the canvas shows a data: address (in an
+//   src, a style's url(), a style block) under this scheme, since the
+//   engine decodes data: addresses itself, never asking here; the canvas's
+//   policy refuses data: pictures, so one left out shows nothing;
+// - the network: http, https and ftp, downloaded up to a bound first.
+// The editor's own files (beside its layout folder) and whatever is no
+// picture pass as they are.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -8,6 +21,9 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 
+#include "HeldPictureReply.h"
+
+class HeldPictureReply;
 class PhotoCopies;
 
 class EditorNetworkAccess : public QNetworkAccessManager {
@@ -16,9 +32,29 @@ class EditorNetworkAccess : public QNetworkAccessManager {
  public:
   EditorNetworkAccess(PhotoCopies* copies, QObject* parent);
 
+  // The scheme the canvas shows a data: address under.
+  static const char kInlineScheme[];
+
+  // What the gate answered pictures with so far.
+  struct Answers {
+    int copies = 0;  // the program's copies (made here, or PhotoCopies' scaled ones)
+    int boxes = 0;   // empty boxes, for pictures no copy could be made of
+  };
+  const Answers& answers() const { return m_answers; }
+
  protected:
   QNetworkReply* createRequest(Operation op, const QNetworkRequest& request, QIODevice* outgoingData) override;
 
  private:
+  QNetworkReply* fromFile(Operation op, const QNetworkRequest& request, QIODevice* outgoingData);
+  QNetworkReply* fromNetwork(Operation op, const QNetworkRequest& request, QIODevice* outgoingData);
+  // A reply the copy of bytes (or of the file at path) answers.
+  HeldPictureReply* copyReply(const QNetworkRequest& request, const QString& path, const QByteArray& bytes,
+                              const QString& name);
+  void answerWithCopy(QPointer<HeldPictureReply> held, const QString& path, const QByteArray& bytes,
+                      const QString& name);
+  HeldPictureReply* boxReply(const QNetworkRequest& request, const QSize& size, const QString& name);
+
   QPointer<PhotoCopies> m_copies;
+  Answers m_answers;
 };

@@ -12,24 +12,49 @@ HeldPictureReply::HeldPictureReply(const QNetworkRequest& request, QObject* pare
   open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
-void HeldPictureReply::finishWith(const QByteArray& bytes) {
+HeldPictureReply::~HeldPictureReply() {
+  // The download stays the network access's child (which deletes its
+  // replies and theirs alike when it goes), deleted once this load is.
+  if (m_source) m_source->deleteLater();
+}
+
+void HeldPictureReply::holdSource(QNetworkReply* source) { m_source = source; }
+
+void HeldPictureReply::takeHeadersOf(const QNetworkReply* source) {
+  for (const QNetworkReply::RawHeaderPair& header : source->rawHeaderPairs())
+    setRawHeader(header.first, header.second);
+  for (const QNetworkRequest::Attribute attribute :
+       {QNetworkRequest::HttpStatusCodeAttribute, QNetworkRequest::HttpReasonPhraseAttribute,
+        QNetworkRequest::RedirectionTargetAttribute})
+    setAttribute(attribute, source->attribute(attribute));
+}
+
+void HeldPictureReply::finishWith(const QByteArray& bytes, const QByteArray& contentType, NetworkError error,
+                                  const QString& errorText) {
   if (m_done) return;
   m_done = true;
   m_bytes = bytes;
-  if (bytes.isEmpty()) {
-    setError(ContentNotFoundError, QStringLiteral("No scaled copy of this picture"));
-  } else {
+  const bool failed = bytes.isEmpty() || error != NoError;
+  if (error != NoError) {
+    setError(error, errorText);
+  } else if (bytes.isEmpty()) {
+    setError(ContentNotFoundError, QStringLiteral("No copy of this picture"));
+  }
+  if (!bytes.isEmpty()) {
     setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
-    setHeader(QNetworkRequest::ContentTypeHeader,
-              bytes.startsWith("\x89PNG") ? QStringLiteral("image/png") : QStringLiteral("image/jpeg"));
+    QByteArray type = contentType;
+    if (type.isEmpty())
+      type = bytes.startsWith("\x89PNG") ? QByteArrayLiteral("image/png")
+             : bytes.startsWith("<svg")  ? QByteArrayLiteral("image/svg+xml")
+                                         : QByteArrayLiteral("image/jpeg");
+    setHeader(QNetworkRequest::ContentTypeHeader, QString::fromLatin1(type));
   }
   setFinished(true);
   // As any reply: its signals from the event loop, never inside the caller.
-  QTimer::singleShot(0, this, [this, failed = bytes.isEmpty()]() {
+  QTimer::singleShot(0, this, [this, failed]() {
     emit metaDataChanged();
-    if (failed) {
-      emit errorOccurred(error());
-    } else {
+    if (failed) emit errorOccurred(QNetworkReply::error());
+    if (!m_bytes.isEmpty()) {
       emit downloadProgress(m_bytes.size(), m_bytes.size());
       emit readyRead();
     }
@@ -40,6 +65,10 @@ void HeldPictureReply::finishWith(const QByteArray& bytes) {
 void HeldPictureReply::abort() {
   if (m_done) return;
   m_done = true;
+  if (m_source) {
+    m_source->disconnect(this);
+    m_source->abort();
+  }
   setError(OperationCanceledError, QStringLiteral("Canceled"));
   setFinished(true);
   QTimer::singleShot(0, this, [this]() {

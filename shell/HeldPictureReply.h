@@ -1,22 +1,32 @@
-// The engine's load of a picture copy that is still being made: it waits,
-// without holding the interface's thread, and then answers the copy's bytes,
-// or fails like a missing file when no copy could be made (the canvas then
-// shows the picture's own file).
+// An engine load the views' gate answers once it has the answer: a picture
+// copy still being made, a copy or box of a picture made on a worker, or a
+// download held until it is whole and known to be no picture. It waits
+// without holding the interface's thread, then answers its bytes (a failure
+// like a missing file when there are none).
 //
 // Threads: GUI thread only.
 #pragma once
 
 #include <QByteArray>
 #include <QNetworkReply>
+#include <QPointer>
 
 class HeldPictureReply : public QNetworkReply {
   Q_OBJECT
 
  public:
   HeldPictureReply(const QNetworkRequest& request, QObject* parent);
+  ~HeldPictureReply() override;
 
-  // Ends the load: the bytes as the answer, or a failure when there are none.
-  void finishWith(const QByteArray& bytes);
+  // Ends the load: the bytes as the answer, of type contentType (by their
+  // first bytes when empty), or a failure when there are none or error is
+  // given.
+  void finishWith(const QByteArray& bytes, const QByteArray& contentType = QByteArray(),
+                  NetworkError error = NoError, const QString& errorText = QString());
+  // The download this load waits for: ended with it, deleted after it.
+  void holdSource(QNetworkReply* source);
+  // The status, headers and redirection of a download, as this load's own.
+  void takeHeadersOf(const QNetworkReply* source);
 
   void abort() override;
   bool isSequential() const override { return true; }
@@ -29,4 +39,5 @@ class HeldPictureReply : public QNetworkReply {
   QByteArray m_bytes;
   qint64 m_read = 0;
   bool m_done = false;
+  QPointer<QNetworkReply> m_source;
 };

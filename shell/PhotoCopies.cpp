@@ -1,5 +1,7 @@
 #include "PhotoCopies.h"
 
+#include "PictureCopy.h"
+
 #include "core/ProjectImages.h"
 #include "platform/ScratchFile.h"
 #include "text/JsonAccess.h"
@@ -32,27 +34,16 @@ QByteArray MakeCopy(const QString& path, const QString& extension, const QSize& 
   if (!ProjectImages::PictureIsAcceptable(bytes.constData(), static_cast<size_t>(bytes.size()), kind, why) ||
       QString::fromStdString(kind) != extension)
     return QByteArray();
+  return PictureCopy::Encode(PictureCopy::Decode(bytes, size, 0, nullptr), format);
+}
 
-  QBuffer in;
-  in.setData(bytes);
-  in.open(QIODevice::ReadOnly);
-  QImageReader reader(&in);
-  // Asked for the copy's size before it reads, the JPEG reader decodes at
-  // the nearest eighth of the photo's size at or above it inside the DCT
-  // and scales only what is left: a job never holds the whole photo
-  // decoded. The other kinds scale as their readers can.
-  reader.setScaledSize(size);
-  const QImage image = reader.read();
-  if (image.isNull()) return QByteArray();
-
-  QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  // A copy is only shown: JPEG at 85 (quick for the engine to decode); PNG
-  // with a quick, light compression.
-  const int quality = qstrcmp(format, "PNG") == 0 ? 80 : 85;
-  if (!image.save(&buffer, format, quality)) return QByteArray();
-  return out;
+// The bytes of the file at path, when it holds no more than a picture may.
+QByteArray ReadPicture(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly) || file.size() <= 0 ||
+      static_cast<quint64>(file.size()) > ProjectImages::kMaxBytes)
+    return QByteArray();
+  return file.readAll();
 }
 
 }  // namespace
@@ -96,10 +87,10 @@ int PhotoCopies::widthFor(const Photo& photo, int asked) const {
 
 QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
   // A picture of the project, named by its SHA-256 and the extension of its
-  // kind. GIFs keep their own file (a copy would lose the frames).
+  // kind. A GIF's copy is of its first frame.
   const QString name = QString::fromStdString(ProjectImages::NameOf(src.toStdString()));
   const int dot = name.lastIndexOf(QLatin1Char('.'));
-  if (name.isEmpty() || name.midRef(dot + 1) == QLatin1String("gif")) return QString();
+  if (name.isEmpty()) return QString();
   const QString original = m_layout + QLatin1Char('/') + src;
   Photo& photo = m_photos[name];
   if (photo.ownFile) return QString();
@@ -108,14 +99,18 @@ QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
     const QSize size = header.size();
     if (!size.isValid() ||
         static_cast<quint64>(size.width()) * static_cast<quint64>(size.height()) > ProjectImages::kMaxPixels) {
-      // No picture the engine could draw anyway: its own file (a missing or
-      // damaged one shows as missing). One still missing may come later.
+      // No picture a copy can be made of: the engine's load of its own file
+      // gets a box (the gate), and a missing one shows as missing. One
+      // still missing may come later.
       photo.ownFile = size.isValid() || QFileInfo::exists(original);
+      photo.refused = photo.ownFile;
+      photo.size = size;
       return QString();
     }
     photo.size = size;
     photo.opaque = name.midRef(dot + 1) == QLatin1String("jpg") ||
-                   !QImage(1, 1, header.imageFormat()).hasAlphaChannel();
+                   (name.midRef(dot + 1) != QLatin1String("gif") &&
+                    !QImage(1, 1, header.imageFormat()).hasAlphaChannel());
   }
 
   const int width = widthFor(photo, drawnWidth <= 0 ? m_width : std::min(m_width, drawnWidth));
@@ -197,7 +192,48 @@ void PhotoCopies::finish(const QString& path, const QByteArray& bytes) {
   const QString name = job->name;
   m_jobs.erase(job);
   if (!bytes.isEmpty()) ++m_madeCount;
-  // Not made: the canvas shows the picture's own file from now on.
-  if (bytes.isEmpty()) m_photos[name].ownFile = true;
-  for (const auto& done : waiting) done(bytes);
+  // Not made: those waiting get an empty box of the picture's size, and
+  // the picture is refused from now on (its own file's load gets the box).
+  Photo& photo = m_photos[name];
+  if (bytes.isEmpty()) photo.ownFile = photo.refused = true;
+  const QByteArray answer = bytes.isEmpty() ? PictureCopy::Box(photo.size, m_width, name).bytes : bytes;
+  for (const auto& done : waiting) done(answer);
+}
+
+bool PhotoCopies::isRefused(const QString& path, QSize* size) const {
+  const QString clean = QDir::cleanPath(path);
+  const QString images = m_layout + QStringLiteral("/images/");
+  if (!clean.startsWith(images)) return false;
+  const auto photo = m_photos.find(clean.mid(images.size()));
+  if (photo == m_photos.end() || !photo->refused) return false;
+  if (size) *size = photo->size;
+  return true;
+}
+
+void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, const QString& name,
+                                std::function<void(const PictureCopy::Result&)> done) {
+  const int id = ++m_lastAnswer;
+  m_answers.insert(id, std::move(done));
+  m_pool.start([this, id, path, bytes, name, bound = m_width]() {
+    const QByteArray picture = path.isEmpty() ? bytes : ReadPicture(path);
+    const PictureCopy::Result result = picture.isEmpty() ? PictureCopy::Box(QImageReader(path).size(), bound, name)
+                                                         : PictureCopy::ForEngine(picture, bound, name);
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, path, result]() {
+          const auto answer = m_answers.find(id);
+          if (answer == m_answers.end()) return;
+          const std::function<void(const PictureCopy::Result&)> done = std::move(*answer);
+          m_answers.erase(answer);
+          // A project picture no copy can be made of is refused from now on.
+          const QString images = m_layout + QStringLiteral("/images/");
+          if (!result.isCopy && !path.isEmpty() && QDir::cleanPath(path).startsWith(images)) {
+            Photo& photo = m_photos[QDir::cleanPath(path).mid(images.size())];
+            photo.ownFile = photo.refused = true;
+            photo.size = result.size;
+          }
+          done(result);
+        },
+        Qt::QueuedConnection);
+  });
 }

@@ -24,14 +24,19 @@
 // pictures of "images" were checked against their names when taken in, so
 // a copy is made from the bytes the file holds without hashing them again.
 // Pictures the canvas can draw whole or nearly (less than one and a half
-// times the copy's width), GIFs (their frames) and files that are no
-// readable picture are shown from their own file.
+// times the copy's width) are shown from their own address, and files that
+// are no readable picture are refused: the engine's load of either passes
+// the views' gate (EditorNetworkAccess), which answers it with a copy of
+// the bound's width at most (copyForEngine) or with an empty box. A GIF's
+// copy is of its first frame.
 //
 // Threads: made, used and destroyed on the GUI thread. The copies are made
 // on the object's own pool; a job touches only its own data and hands its
 // result back to the GUI thread by a queued call. The destructor waits for
 // the jobs that have started.
 #pragma once
+
+#include "PictureCopy.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -81,6 +86,17 @@ class PhotoCopies : public QObject {
   bool whenMade(const QString& path, std::function<void(const QByteArray&)> done);
   bool isBeingMade(const QString& path) const;
 
+  // Whether the file at path is a picture of "images" that no copy could
+  // be made of (size gets its own size, invalid when unknown).
+  bool isRefused(const QString& path, QSize* size = nullptr) const;
+  // For the views' gate: the engine's answer for a picture it asked for by
+  // an address that is no copy of this object's, made on the pool from
+  // bytes or, when path is given, from the file there: its copy at most the
+  // bound wide, or a box named name. done gets it on the GUI thread.
+  void copyForEngine(const QString& path, const QByteArray& bytes, const QString& name,
+                     std::function<void(const PictureCopy::Result&)> done);
+  QString layoutFolder() const { return m_layout; }
+
   QString folder() const { return m_folder; }
   int width() const { return m_width; }
   // Copies made by this object so far.
@@ -95,7 +111,8 @@ class PhotoCopies : public QObject {
   struct Photo {
     QSize size;               // its own size; invalid until its header is read
     bool opaque = true;       // its copies are JPEGs, else PNGs
-    bool ownFile = false;     // it gets no copy: shown from its own file
+    bool ownFile = false;     // it gets no copy: shown from its own address
+    bool refused = false;     // no copy can be made: the engine gets a box
     std::vector<int> widths;  // its copies' widths (made or being made), ascending
   };
   struct Job {
@@ -113,5 +130,7 @@ class PhotoCopies : public QObject {
   std::function<double()> m_scale;
   QHash<QString, Photo> m_photos;      // picture's name -> what is known of it
   QHash<QString, Job> m_jobs;           // copy's path -> those waiting for it
+  QHash<int, std::function<void(const PictureCopy::Result&)>> m_answers;  // the gate's, by job
+  int m_lastAnswer = 0;
   QThreadPool m_pool;
 };

@@ -4,7 +4,9 @@
 // are; a page's own use of what the strips take keeps the outline.
 
 #include "EditorQt.h"
+#include "EditorNetworkAccess.h"
 #include "harness/EditorHarness.h"
+#include "tests/common/QtWait.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +146,19 @@ TEST(EditorGuides, GuidesLookAsTheirOutlinesAtEachZoom) {
     const std::vector<QRect> rows = Boxes(*h, ".qs-row");
     ASSERT_EQ(3u, columns.size());
     ASSERT_EQ(2u, rows.size());
+    // The strips are pictures: they come in through the program's gate, as
+    // every picture of the canvas does, a moment after the page is shown.
+    if (z.strips) {
+      auto* gate = qobject_cast<EditorNetworkAccess*>(h->view()->page()->networkAccessManager());
+      ASSERT_NE(gate, nullptr);
+      QImage last;
+      ASSERT_TRUE(qttest::WaitFor([&] {
+        const QImage now = Render(*h);
+        const bool settled = gate->answers().copies >= 4 && now == last;
+        last = now;
+        return settled;
+      })) << "the strips were not drawn";
+    }
     const QImage drawn = Render(*h);
     // The same page with the outlines alone.
     h->js(QStringLiteral("(function (s) { if (s) { s.disabled = true; } })"

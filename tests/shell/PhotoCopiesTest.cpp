@@ -1,8 +1,9 @@
 // The canvas's scaled copies of a project's photos: which pictures get one,
 // that a copy is made once, off the interface's thread, at the width the
 // canvas draws the picture at, that the engine's load of a copy still being
-// made waits for it, and that a file that cannot be decoded gets no copy
-// (the canvas then shows its own file). A photo gets a handful of copies
+// made waits for it, and that the engine's load of a picture by its own
+// address gets a copy too, or an empty box when none can be made (a GIF
+// once got no copy and a damaged file was handed to the engine as it was). A photo gets a handful of copies
 // whatever widths a page asks for, and none is written through a link.
 // A copy is made by a decode at its size and looks as the photo scaled
 // down whatever the JPEG's kind (progressive, grey, CMYK, turned by its
@@ -13,6 +14,7 @@
 #include "QtTestApp.h"
 #include "TestEnv.h"
 #include "platform/Paths.h"
+#include "tests/common/HeavyPictures.h"
 #include "tests/common/PictureBytes.h"
 #include "tests/common/TestJpegs.h"
 
@@ -166,19 +168,23 @@ TEST_F(PhotoCopiesTest, ShowsWidePicturesFromACopyOfTheWidthTheCanvasDraws) {
     std::string bytes;
     std::string name;  // "" : the name its bytes give it
     const char* kind;  // extension of the name
-    const char* copy;  // the copy's extension, "" when shown from its own file
-    int copyHeight;    // 0: no copy can be made (the load of its address fails)
+    const char* copy;  // the copy's extension, "" when shown from its own address
+    int copyHeight;    // 0: no copy can be made (the load of its address gets a box)
+    // Shown from its own address, what the engine's load of it gets: "copy"
+    // (the gate's), "box" or "" (it fails: no file).
+    const char* ownLoad = "";
   } cases[] = {
       {"a camera photo wider than the canvas", photo, "", "jpg", "jpg", 300},
       {"a transparent PNG keeps its transparency", logo, "", "png", "png", 200},
-      {"a picture the canvas draws whole", Encoded(Picture(kWidth, 300, false), "JPG"), "", "jpg", "", 0},
+      {"a picture the canvas draws whole", Encoded(Picture(kWidth, 300, false), "JPG"), "", "jpg", "", 0, "copy"},
       {"a picture barely wider: a copy would save little", Encoded(Picture(kWidth * 3 / 2 - 1, 300, false), "JPG"),
-       "", "jpg", "", 0},
-      {"a GIF keeps its frames",
-       std::string("GIF89a") + picturetest::Le16(800) + picturetest::Le16(600) + picturetest::Noise(64, 3), "", "gif",
-       "", 0},
+       "", "jpg", "", 0, "copy"},
+      {"a GIF: a copy of its first frame", heavy::OneColourGif(800, 600), "", "gif", "png", 300},
+      {"a GIF that is only a header", std::string("GIF89a") + picturetest::Le16(800) + picturetest::Le16(600) +
+       picturetest::Noise(64, 3), "", "gif", "", 0, "box"},
       {"a photo missing from the project", "", std::string(64, '0') + ".jpg", "jpg", "", 0},
-      {"a damaged photo: a header, then no picture", picturetest::Jpeg(3000, 2000, 4096), "", "jpg", "", 0},
+      {"a damaged photo: a header, then no picture", picturetest::Jpeg(3000, 2000, 4096), "", "jpg", "", 0, "box"},
+      {"a PNG whose data stops early", heavy::ZeroPng(3000, 2000, 2, 8, "", 100), "", "png", "jpg", 0},
       // Pictures are checked against their names when taken in; a copy is
       // made of what the file holds, which the engine would show anyway.
       {"bytes under another picture's name: a copy of the bytes", other,
@@ -193,6 +199,15 @@ TEST_F(PhotoCopiesTest, ShowsWidePicturesFromACopyOfTheWidthTheCanvasDraws) {
     const QString address = copies.addressFor(src);
     if (!*c.copy) {
       EXPECT_EQ(address, QString());
+      const QByteArray own = load(access, src);
+      if (std::string(c.ownLoad) == "box") {
+        EXPECT_TRUE(own.startsWith("<svg")) << own.left(40).toStdString();
+      } else if (*c.ownLoad) {
+        EXPECT_FALSE(QImage::fromData(own).isNull());
+        EXPECT_NE(own.toStdString(), c.bytes) << "the gate's copy, not the picture's own bytes";
+      } else {
+        EXPECT_TRUE(own.isEmpty());
+      }
       continue;
     }
     const QString hash = QString::fromStdString(name.substr(0, 64));
@@ -200,19 +215,20 @@ TEST_F(PhotoCopiesTest, ShowsWidePicturesFromACopyOfTheWidthTheCanvasDraws) {
     // Asked for at once, as the engine does: the load waits for the copy.
     const QByteArray bytes = load(access, address);
     if (!c.copyHeight) {
-      EXPECT_TRUE(bytes.isEmpty()) << "no copy can be made";
+      EXPECT_TRUE(bytes.startsWith("<svg")) << "no copy can be made: a box";
       EXPECT_FALSE(QFile::exists(m_layout + QLatin1Char('/') + address));
-      EXPECT_EQ(copies.addressFor(src), QString()) << "from now on its own file";
+      EXPECT_EQ(copies.addressFor(src), QString()) << "from now on its own address";
+      EXPECT_TRUE(load(access, src).startsWith("<svg")) << "whose load gets the box";
       continue;
     }
     const QImage copy = QImage::fromData(bytes);
     EXPECT_EQ(copy.size(), QSize(kWidth, c.copyHeight));
-    EXPECT_EQ(copy.hasAlphaChannel(), std::string(c.copy) == "png");
+    if (c.kind != std::string("gif")) EXPECT_EQ(copy.hasAlphaChannel(), std::string(c.copy) == "png");
     QFile file(m_layout + QLatin1Char('/') + address);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the copy lies beside the pictures";
     EXPECT_EQ(file.readAll(), bytes);
   }
-  EXPECT_EQ(copies.madeCount(), 3);
+  EXPECT_EQ(copies.madeCount(), 4);
 }
 
 TEST_F(PhotoCopiesTest, MakesACopyOnceAndAgainOnlyWhenItsFileIsGone) {

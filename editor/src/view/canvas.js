@@ -22,20 +22,33 @@
  * scales to the size the canvas draws it at, when the program makes one:
  * a camera photo drawn a few hundred pixels wide is then never decoded
  * whole. A picture drawn wider later (a wider canvas) gets a wider copy; one
- * drawn at its own size (nothing sets its width) shows its own file. Only
- * the copy in the canvas has that address; when no copy can be made, the
- * canvas shows the picture's own file. */
+ * drawn at its own size (nothing sets its width) shows its own address. Only
+ * the copy in the canvas has that address. Whatever address a picture is
+ * shown from, the engine's load of it passes the program's gate, which
+ * answers with the program's copy of the picture, or with an empty box of
+ * its size and name when no copy can be made. */
 (function (LE) {
   'use strict';
   var S = LE.state;
   var U = LE.util;
   var h = LE.dom.h;
 
-  var POLICY = "script-src 'none'; object-src 'none'; frame-src 'none'; child-src 'none'; form-action 'none'";
-  var MISSING_MARK = 'data:image/svg+xml,' + encodeURIComponent(
-    '<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">' +
-    '<rect x="1" y="1" width="30" height="30" fill="#fff" stroke="#c0392b" stroke-width="2"/>' +
-    '<path d="M9 9l14 14M23 9L9 23" stroke="#c0392b" stroke-width="2.5"/></svg>');
+  // The engine decodes data: addresses itself, past the program's gate
+  // (the view's network access), which answers every other picture's load
+  // with the program's copy of it: the canvas shows a data: address under
+  // the gate's own scheme (gatedAddress), and its policy refuses any data:
+  // picture left out, so that one shows nothing rather than its bytes.
+  var INLINE_SCHEME = 'loomstead-inline:';
+  var POLICY = "script-src 'none'; object-src 'none'; frame-src 'none'; child-src 'none'; form-action 'none'; " +
+    'img-src file: http: https: ftp: ' + INLINE_SCHEME;
+  // The editor's own file: the gate passes it as it is.
+  var MISSING_MARK = (function () {
+    try {
+      return new URL('css/missing-mark.svg', document.baseURI).href;
+    } catch (e) {
+      return 'css/missing-mark.svg';
+    }
+  })();
   var OVERLAY_CSS = [
     '#ls-root { overflow-y: hidden !important; }',
     '#ls-overlay, #ls-overlay * { box-sizing: border-box !important; }',
@@ -234,6 +247,45 @@
     return !node.firstElementChild && !/\S/.test(node.textContent || '');
   }
 
+  // A data: address as the canvas shows it: under the gate's scheme.
+  function gatedAddress(value) {
+    var m = /^\s*data:/i.exec(value);
+    return m ? INLINE_SCHEME + String(value).slice(m[0].length) : value;
+  }
+
+  // Style text with its data: addresses (in url(), or a candidate of an
+  // image set) under the gate's scheme.
+  function gatedCss(text) {
+    return /data:/i.test(text) ?
+      String(text).replace(/(url\(\s*["']?\s*|image-set\((?:[^)"']|"[^"]*"|'[^']*')*?["'])data:/gi,
+        '$1' + INLINE_SCHEME) : text;
+  }
+
+  // A srcset's data: candidates under the gate's scheme (a data: address
+  // holds a comma before its payload, never before "data:").
+  function gatedSrcset(value) {
+    return String(value).replace(/(^|,)(\s*)data:/gi, '$1$2' + INLINE_SCHEME);
+  }
+
+  // Any attribute's value as the canvas shows it.
+  function gatedValue(name, value) {
+    var n = String(name).toLowerCase();
+    if (n === 'style') {
+      return gatedCss(value);
+    }
+    if (n === 'srcset') {
+      return gatedSrcset(value);
+    }
+    return gatedAddress(value);
+  }
+
+  // A style element's text as the canvas shows it.
+  function gateStyle(el) {
+    if (el && String(el.localName).toLowerCase() === 'style' && /data:/i.test(el.textContent)) {
+      el.textContent = gatedCss(el.textContent);
+    }
+  }
+
   // Page address of a project picture -> {width: the widest it was asked
   // for, in CSS pixels; address: its scaled copy's, or '' to show its own
   // file}; asked of the program again only when drawn wider.
@@ -247,7 +299,7 @@
   // engine draws it without scaling it.
   function shownAddress(src, width, left) {
     if (!PROJECT_PICTURE.test(src)) {
-      return src;
+      return gatedAddress(src);
     }
     var want = width > 0 ? width : 0;
     var known = scaledOf.get(src);
@@ -278,10 +330,10 @@
   // A copy that could not be made: the picture's own file, from now on.
   function showOwnFile(el) {
     var src = el.__lsOriginal;
-    if (src && el.getAttribute('src') !== src) {
+    if (src && el.getAttribute('src') !== gatedAddress(src)) {
       scaledOf.set(src, { width: Infinity, address: '' });
       el.__lsOriginal = null;
-      el.setAttribute('src', src);
+      el.setAttribute('src', gatedAddress(src));
     }
   }
 
@@ -315,15 +367,27 @@
   // the address it is shown from.
   function holdPicture(node, el, name, value) {
     if ((name !== 'src' && name !== 'srcset') || String(el.localName).toLowerCase() !== 'img') {
-      return false;
+      var gated = gatedValue(name, value);
+      if (gated === value) {
+        return false;
+      }
+      var colon = name.indexOf(':');
+      if (colon > 0 && name.slice(0, colon).toLowerCase() === 'xlink') {
+        el.setAttributeNS('http://www.w3.org/1999/xlink', name, gated);
+      } else {
+        el.setAttribute(name, gated);
+      }
+      return true;
     }
     if (fetched.has(node)) {
-      var shown = name === 'src' ? shownAddress(value, el.__lsWidth, el.__lsLeft) : value;
+      var shown = name === 'src' ? shownAddress(value, el.__lsWidth, el.__lsLeft) : gatedSrcset(value);
       if (shown === value) {
         return false;
       }
-      el.__lsOriginal = value;
-      el.setAttribute('src', shown);
+      if (name === 'src' && PROJECT_PICTURE.test(value)) {
+        el.__lsOriginal = value;
+      }
+      el.setAttribute(name, shown);
       return true;
     }
     el.__lsHeld = el.__lsHeld || {};
@@ -542,6 +606,7 @@
   }
 
   function link(canvasEl, node) {
+    gateStyle(canvasEl);
     markHeld(canvasEl);
     markMissing(node, canvasEl);
     canvasEl.__lsNode = node;
@@ -594,7 +659,7 @@
       Array.prototype.forEach.call(tree.head.childNodes, function (n) {
         var tag = n.nodeType === 1 ? n.tagName.toUpperCase() : '';
         if (tag === 'STYLE' || tag === 'LINK') {
-          var c = LE.html.inertCopy(n, d, function () {});
+          var c = LE.html.inertCopy(n, d, gateStyle, holdPicture);
           if (c) {
             c.setAttribute('data-ls-page', '');
             d.head.insertBefore(c, gridStyle);
@@ -605,7 +670,7 @@
     }
     Array.prototype.forEach.call(tree.body.attributes, function (a) {
       if (LE.html.safeAttr(tree.body, a.name, a.value)) {
-        body.setAttribute(a.name, a.value);
+        body.setAttribute(a.name, gatedValue(a.name, a.value));
       }
     });
     Array.prototype.forEach.call(tree.body.childNodes, function (n) {
@@ -729,6 +794,7 @@
     if (overlay && overlay.nextSibling) {
       el.appendChild(overlay);
     }
+    gateStyle(el);
   }
 
   // Copies again what the touches name: [{node, children}]. False when the
@@ -760,7 +826,7 @@
         Array.prototype.slice.call(el.attributes).forEach(function (a) { el.removeAttribute(a.name); });
         Array.prototype.forEach.call(node.attributes, function (a) {
           if (LE.html.safeAttr(node, a.name, a.value)) {
-            el.setAttribute(a.name, a.value);
+            el.setAttribute(a.name, gatedValue(a.name, a.value));
           }
         });
       } else if (LE.html.isPlaceholder(node)) {
@@ -848,6 +914,8 @@
       }
     },
     applyStyles: applyStyles,
+    // A data: address as the canvas shows it (under the program's gate).
+    gatedAddress: gatedAddress,
     showNear: showNear,
     whenStyled: whenStyled,
     fitFill: fitFill,

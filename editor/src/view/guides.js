@@ -72,7 +72,9 @@
     var s = c.getContext('2d');
     s.fillStyle = s.createPattern(cell, 'repeat');
     s.fillRect(0, 0, c.width, c.height);
-    return 'url(' + c.toDataURL('image/png') + ')';
+    // Under the address the canvas shows a data: picture by: the canvas
+    // decodes no picture's own bytes.
+    return 'url(' + LE.canvas.gatedAddress(c.toDataURL('image/png')) + ')';
   }
 
   // The four sides' strips as background layers: image, position, size and

@@ -176,6 +176,10 @@ EditorHarness::EditorHarness(QSize size) : d(new Private) {
   d->view.resize(size);
   d->page = new RecordingPage(&d->view);
   d->view.setPage(d->page);
+  // The view's loads pass the program's picture gate, as in the program
+  // (useScaledCopies gives the canvas copies of its drawn sizes too).
+  d->page->setNetworkAccessManager(new EditorNetworkAccess(
+      new PhotoCopies(editorDir() + QStringLiteral("/layout"), PhotoCopies::WidestScreen(), d->page), d->page));
   QWebFrame* frame = d->page->mainFrame();
   d->bridge.reset(new HarnessBridge(frame));
   d->caller.reset(new HarnessPageCaller(d->bridge.get()));

@@ -1,0 +1,127 @@
+// Real pictures that cost a decoder far more than their bytes: a few
+// kilobytes that decode to hundreds of megabytes (one colour, deflated or
+// LZW-coded), an animated PNG whose frame count is a lie, PNGs whose pixel
+// data stops early. Each decodes as its header says (checked against Qt's
+// reader in the tests that use them). Link zlib.
+#pragma once
+
+#include "LyingPictures.h"
+#include "PictureBytes.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace heavy {
+
+// The zlib stream of rows rows of rowBytes zero bytes each, each after its
+// filter byte 0. rowsWritten < rows: the stream stops (flushed, not ended)
+// after that many rows, as a file cut short does.
+inline std::string DeflatedZeroRows(uint32_t rowBytes, uint32_t rows, uint32_t rowsWritten) {
+  z_stream z{};
+  deflateInit(&z, 9);
+  const std::string row(rowBytes + 1, '\0');
+  std::string out;
+  char buffer[65536];
+  const auto pump = [&](const char* in, size_t size, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+    z.avail_in = static_cast<uInt>(size);
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      deflate(&z, flush);
+      out.append(buffer, sizeof buffer - z.avail_out);
+    } while (z.avail_out == 0 || (flush == Z_FINISH && z.avail_in > 0));
+  };
+  const uint32_t written = std::min(rows, rowsWritten);
+  for (uint32_t r = 0; r < written; ++r) pump(row.data(), row.size(), Z_NO_FLUSH);
+  pump(nullptr, 0, written == rows ? Z_FINISH : Z_SYNC_FLUSH);
+  deflateEnd(&z);
+  return out;
+}
+
+// A PNG of one colour (all zero): colourType 0 grey or 2 RGB, 8 bits, or
+// grey of 1 bit with bits 1. extra: chunks before the pixel data (acTL, a
+// tEXt that makes one file differ from another). rowsWritten: where the
+// pixel data stops (all rows by default).
+inline std::string ZeroPng(uint32_t width, uint32_t height, int colourType, int bits, const std::string& extra = "",
+                           uint32_t rowsWritten = UINT32_MAX) {
+  const uint32_t channels = colourType == 2 ? 3 : 1;
+  const uint32_t rowBytes = static_cast<uint32_t>((uint64_t(width) * channels * bits + 7) / 8);
+  const std::string header = picturetest::Be32(width) + picturetest::Be32(height) + static_cast<char>(bits) +
+                             static_cast<char>(colourType) + std::string(3, '\0');
+  return std::string("\x89PNG\r\n\x1a\n", 8) + picturetest::lying::PngChunk("IHDR", header) + extra +
+         picturetest::lying::PngChunk("IDAT", DeflatedZeroRows(rowBytes, height, rowsWritten)) + picturetest::lying::PngChunk("IEND", "");
+}
+
+// The animated PNG a received file may hold: 640 x 480, grey of 1 bit, its
+// acTL chunk claiming frames frames (of which it holds none but the
+// picture itself): 123 bytes.
+inline std::string ApngClaiming(uint32_t frames) {
+  return ZeroPng(640, 480, 0, 1, picturetest::lying::PngChunk("acTL", picturetest::Be32(frames) + picturetest::Be32(0)));
+}
+
+// A tEXt chunk: makes pictures of the same pixels differ in their bytes.
+inline std::string PngText(const std::string& text) { return picturetest::lying::PngChunk("tEXt", "Comment" + std::string(1, '\0') + text); }
+
+// A GIF of one colour (the first of a two-colour table), its pixels coded
+// by LZW as any encoder does: a table cleared when full, codes of 3 to 12
+// bits in sub-blocks of 255 bytes. comment: a comment block that makes one
+// file differ from another.
+inline std::string OneColourGif(uint32_t width, uint32_t height, const std::string& comment = "") {
+  const int minimum = 2, clear = 1 << minimum, end = clear + 1;
+  std::string data;
+  uint32_t bits = 0, held = 0;
+  int size = minimum + 1, next = end + 1;
+  const auto put = [&](int code) {
+    bits |= static_cast<uint32_t>(code) << held;
+    held += static_cast<uint32_t>(size);
+    while (held >= 8) {
+      data += static_cast<char>(bits & 0xff);
+      bits >>= 8;
+      held -= 8;
+    }
+  };
+  std::unordered_map<uint32_t, int> table;
+  put(clear);
+  const uint64_t pixels = uint64_t(width) * height;
+  int prefix = 0;  // the first pixel
+  for (uint64_t i = 1; i < pixels; ++i) {
+    const uint32_t key = static_cast<uint32_t>(prefix) << 8;  // every pixel is 0
+    const auto known = table.find(key);
+    if (known != table.end()) {
+      prefix = known->second;
+      continue;
+    }
+    put(prefix);
+    if (next < 4095) {
+      table[key] = next++;
+      if (next > (1 << size) && size < 12) ++size;
+    } else {
+      put(clear);
+      table.clear();
+      size = minimum + 1;
+      next = end + 1;
+    }
+    prefix = 0;
+  }
+  put(prefix);
+  put(end);
+  if (held) data += static_cast<char>(bits & 0xff);
+  std::string blocks;
+  for (size_t at = 0; at < data.size(); at += 255) {
+    const std::string piece = data.substr(at, 255);
+    blocks += static_cast<char>(piece.size()) + piece;
+  }
+  blocks += '\0';
+  const std::string commentBlock =
+      comment.empty() ? "" : std::string("\x21\xfe", 2) + static_cast<char>(comment.size()) + comment + '\0';
+  return "GIF89a" + picturetest::Le16(width) + picturetest::Le16(height) + std::string("\x80\x00\x00", 3) +
+         std::string("\x00\x00\x00\xff\xff\xff", 6) + commentBlock + "," + picturetest::Le16(0) +
+         picturetest::Le16(0) + picturetest::Le16(width) + picturetest::Le16(height) + std::string(1, '\0') +
+         static_cast<char>(minimum) + blocks + ";";
+}
+
+}  // namespace heavy
