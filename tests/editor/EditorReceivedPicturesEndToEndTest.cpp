@@ -1,0 +1,186 @@
+// Received projects whose pictures cost a decoder far more than their bytes,
+// each opened by the real program (its own process, offscreen, a fresh
+// home) as a user opens it, and shown: the program stays alive and its
+// whole peak stays under 1 GB. The web engine once decoded each of them
+// itself: an animated PNG claiming 2^28 frames ended the program inside the
+// engine's decoder, one claiming 2^24 took 2 GB; a 400-megapixel PNG inline
+// in an src or a style took 3.2 GB; three 100-megapixel GIFs (never copied)
+// 2.4 GB; six 100-megapixel PNGs whose data stops early (no copy could be
+// made, so their own files were shown) 4.7 GB.
+
+#include "ReceivedProjects.h"
+#include "EditorQt.h"
+#include "tests/common/HeavyPictures.h"
+#include "tests/common/PictureBytes.h"
+
+#include "Loomstead.h"
+#include "LoomsteadUi.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtWebKitWidgets/QWebFrame>
+#include <QtWebKitWidgets/QWebView>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Past this the child is stopped: it has failed, and the machine is spared
+// the gigabytes it would go on to take.
+constexpr long kStopAtKb = 1536L * 1024;
+
+struct ChildRun {
+  bool ended = false;  // it ended by itself, 0: it showed the page and stayed alive
+  int code = -1;       // its exit code, or the signal that ended it (negative)
+  double peakMb = 0;   // its whole peak resident size
+};
+
+long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, 6, "VmRSS:") == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+// Runs work in a child process (the program is made there, so that its
+// memory is all its own), watched from here.
+ChildRun InChild(const std::function<bool()>& work) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(240);  // a bound for a child that hangs: a start and two waits of about a minute each
+    const bool done = work();
+    std::fflush(nullptr);
+    ::_exit(done ? 0 : 1);
+  }
+  ChildRun run;
+  int status = 0;
+  rusage usage{};
+  for (;;) {
+    const pid_t waited = ::wait4(pid, &status, WNOHANG, &usage);
+    if (waited == pid) break;
+    if (waited < 0 && errno != EINTR) return run;
+    if (ResidentKb(pid) > kStopAtKb) ::kill(pid, SIGKILL);
+    ::usleep(20000);
+  }
+  run.ended = WIFEXITED(status);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024;
+  return run;
+}
+
+// The view as drawn: the engine decodes what it draws.
+QImage Shot(Loomstead& window) {
+  QWebView* view = window.ui()->_webView;
+  QImage image(view->size(), QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  view->page()->mainFrame()->render(&painter);
+  return image;
+}
+
+// Whether the box of the canvas element id is drawn (not all white).
+bool Drawn(Loomstead& window, const char* id) {
+  const QStringList box =
+      programtest::RunInPage(window, QStringLiteral("(function () { var LE = LoomsteadEditor, f = LE.canvas.frame();"
+                                                    " var el = LE.canvas.document().getElementById('%1');"
+                                                    " if (!el) { return ''; } el.scrollIntoView();"
+                                                    " var o = f.getBoundingClientRect(), r = el.getBoundingClientRect();"
+                                                    " return [o.left + f.clientLeft + r.left, o.top + f.clientTop +"
+                                                    " r.top, r.width, r.height].join(' '); })()")
+                                         .arg(QLatin1String(id)))
+          .toString()
+          .split(QLatin1Char(' '));
+  if (box.size() != 4) return false;
+  const qreal zoom = window.ui()->_webView->zoomFactor();
+  const QImage image = Shot(window);
+  const QRect r = QRectF(box[0].toDouble() * zoom, box[1].toDouble() * zoom, box[2].toDouble() * zoom,
+                         box[3].toDouble() * zoom)
+                      .toAlignedRect()
+                      .intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (image.pixel(x, y) != qRgb(255, 255, 255)) return true;
+  return false;
+}
+
+std::string Inline(const std::string& bytes) { return "data:image/png;base64," + picturetest::Base64(bytes); }
+
+std::string Img(const std::string& src) { return "<p><img src=\"" + src + "\" alt=\"\"></p>"; }
+
+TEST(EditorReceivedPictures, EachOpensAndShowsWithTheProgramAliveAndUnderOneGigabyte) {
+  struct Case {
+    std::string what;
+    std::string html;
+    std::map<std::string, std::string> images;
+    int pictures;           // <img> elements
+    const char* background;  // the id of an element a style gives a picture, or ""
+  };
+  std::vector<Case> cases;
+  for (const uint32_t frames : {0x10000000u, 0x1000000u}) {
+    const std::string apng = heavy::ApngClaiming(frames);
+    const std::string name = picturetest::PictureName(apng, "png");
+    const std::string label = frames == 0x10000000u ? "2^28" : "2^24";
+    cases.push_back({"an animated PNG claiming " + label + " frames in images/", Img("images/" + name),
+                     {{name, apng}}, 1, ""});
+    cases.push_back({"an animated PNG claiming " + label + " frames inline", Img(Inline(apng)), {}, 1, ""});
+  }
+  const std::string huge = heavy::ZeroPng(20000, 20000, 0, 8);
+  cases.push_back({"a 400-megapixel PNG inline in an src", Img(Inline(huge)), {}, 1, ""});
+  cases.push_back({"a 400-megapixel PNG inline in a style",
+                   "<div id=\"styled\" style=\"width: 600px; height: 400px; background-image: url(" + Inline(huge) +
+                       ")\">styled</div>",
+                   {}, 0, "styled"});
+  Case gifs{"three 100-megapixel GIFs on one page", "", {}, 3, ""};
+  for (int i = 0; i < 3; ++i) {
+    const std::string gif = heavy::OneColourGif(10000, 10000, "gif " + std::to_string(i));
+    const std::string name = picturetest::PictureName(gif, "gif");
+    gifs.html += Img("images/" + name);
+    gifs.images[name] = gif;
+  }
+  cases.push_back(gifs);
+  Case cut{"six 100-megapixel PNGs whose data stops early", "", {}, 6, ""};
+  for (int i = 0; i < 6; ++i) {
+    const std::string png = heavy::ZeroPng(10000, 10000, 2, 8, heavy::PngText(std::to_string(i)), 500);
+    const std::string name = picturetest::PictureName(png, "png");
+    cut.html += Img("images/" + name);
+    cut.images[name] = png;
+  }
+  cases.push_back(cut);
+
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string file = received::Project("received" + std::to_string(i), c.html, c.images);
+    ASSERT_FALSE(file.empty());
+    const ChildRun run = InChild([&]() {
+      EditorApp();
+      received::BoxAnswerer boxes;
+      Loomstead window(QStringList{QStringLiteral("loomstead")});
+      if (!received::Start(window) || !received::Open(window, file)) return false;
+      if (!qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, c.pictures); })) return false;
+      if (*c.background && !qttest::WaitFor([&] { return Drawn(window, c.background); })) return false;
+      // Drawn once more, all of it: the engine decodes what it draws.
+      Shot(window);
+      std::printf("[%s] shown; boxes: %s\n", c.what.c_str(), boxes.texts().c_str());
+      return true;
+    });
+    EXPECT_TRUE(run.ended && run.code == 0)
+        << (run.ended ? "it did not show the page, code " : "it did not stay alive, signal ") << std::abs(run.code);
+    EXPECT_LT(run.peakMb, 1024) << "the whole program's peak";
+    std::printf("[%s] peak %.0f MB\n", c.what.c_str(), run.peakMb);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// Received project files made in a test, and the program opening them as a
+// user does: the main window shown, the first start's welcome answered,
+// File > Open and its file dialog; any message box the open shows (a
+// picture it refused) is answered and its text kept.
+#pragma once
+
+#include "tests/common/ProgramPage.h"
+#include "tests/common/QtWait.h"
+
+#include "GetStartedDelegate.h"
+#include "Loomstead.h"
+#include "LoomsteadUi.h"
+#include "TestEnv.h"
+#include "interfaces/ZipArchiver.h"
+#include "text/JsonText.h"
+
+#include <QAction>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <json/json.h>
+
+#include <map>
+#include <string>
+
+namespace received {
+
+// A project file of one page ("Index") holding html, with pictures as files
+// of its "images" folder (by name); answers its path.
+inline std::string Project(const std::string& name, const std::string& html,
+                           const std::map<std::string, std::string>& images = {}) {
+  const std::string folder = testenv::MakeTempDir("received");
+  Json::Value page(Json::objectValue);
+  page["name"] = "Index";
+  page["headerContent"] = "";
+  page["html"] = html;
+  Json::Value project(Json::objectValue);
+  project["framework"] = "quernstone";
+  project["layout_name"] = "Received";
+  project["pages"].append(page);
+  testenv::WriteFile(folder + "/project.json", WriteJson(project));
+  for (const auto& image : images) testenv::WriteFile(folder + "/images/" + image.first, image.second);
+  const std::string file = testenv::MakeTempDir("files") + "/" + name + ".wvxp";
+  return ZipArchiver().Zip(file, folder) ? file : std::string();
+}
+
+// Answers every message box shown from now on (its default button), and
+// keeps their texts.
+class BoxAnswerer {
+ public:
+  BoxAnswerer() {
+    m_timer.setInterval(50);
+    QObject::connect(&m_timer, &QTimer::timeout, [this]() {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->isVisible()) continue;
+        m_texts += box->text().toStdString() + "\n";
+        box->done(box->defaultButton() ? box->buttonRole(box->defaultButton()) : QMessageBox::Ok);
+      }
+    });
+    m_timer.start();
+  }
+  const std::string& texts() const { return m_texts; }
+
+ private:
+  QTimer m_timer;
+  std::string m_texts;
+};
+
+// Shows the window and waits for the editor and the end of the start; the
+// welcome of a first start is answered with a plain start.
+inline bool Start(Loomstead& window) {
+  window.resize(1400, 900);
+  window.show();
+  if (!qttest::WaitFor([&] { return programtest::EditorStarted(window) && window.isStartFinished(); })) return false;
+  if (!qttest::WaitFor([] { return programtest::Shown<GetStartedDelegate>() != nullptr; })) return false;
+  programtest::Shown<GetStartedDelegate>()->normalStart();
+  return qttest::WaitFor([] { return programtest::Shown<GetStartedDelegate>() == nullptr; });
+}
+
+// File > Open of file, through its dialog; true once the editor shows it.
+inline bool Open(Loomstead& window, const std::string& file) {
+  programtest::RunInPage(window, QStringLiteral("window.lsBefore = true;"));
+  programtest::ChooseInFileDialog(QString::fromStdString(file), QDialogButtonBox::Open);
+  window.ui()->actionOpen->trigger();
+  const QString name = QString::fromStdString(file.substr(file.rfind('/') + 1));
+  return qttest::WaitFor([&] {
+    return !programtest::RunInPage(window, QStringLiteral("!!window.lsBefore")).toBool() &&
+           programtest::EditorStarted(window) && window.windowTitle().contains(name);
+  });
+}
+
+// Every picture of the canvas (count of them) has ended its load; the
+// first that has not is scrolled into the window, as a user scrolls to it.
+inline bool CanvasPicturesLoaded(Loomstead& window, int count) {
+  return programtest::RunInPage(
+             window,
+             QStringLiteral("(function () { var i = LoomsteadEditor.canvas.document().querySelectorAll('img');"
+                            " if (i.length !== %1) { return false; } for (var k = 0; k < i.length; k++) {"
+                            " if (!i[k].getAttribute('src') || !i[k].complete) { i[k].scrollIntoView();"
+                            " return false; } } return true; })()")
+                 .arg(count))
+      .toBool();
+}
+
+}  // namespace received
