@@ -59,7 +59,7 @@ QNetworkReply* EditorNetworkAccess::fromFile(Operation op, const QNetworkRequest
   const QString layout = m_copies->layoutFolder();
   // The canvas's scaled copies: the program's own.
   if (IsInside(path, m_copies->folder())) {
-    ++m_answers.copies;
+    count(true, request.url());
     if (m_copies->isBeingMade(path)) {
       auto* reply = new HeldPictureReply(request, this);
       QPointer<HeldPictureReply> held(reply);
@@ -91,13 +91,14 @@ QNetworkReply* EditorNetworkAccess::fromNetwork(Operation op, const QNetworkRequ
   auto bytes = std::make_shared<QByteArray>();
   const QString name = request.url().fileName().isEmpty() ? request.url().host() : request.url().fileName();
   // A bounded download: past what a picture may be, it stops and is boxed.
-  connect(inner, &QNetworkReply::readyRead, reply, [this, held, inner, bytes, name]() {
+  const QUrl url = request.url();
+  connect(inner, &QNetworkReply::readyRead, reply, [this, held, inner, bytes, name, url]() {
     bytes->append(inner->readAll());
     if (static_cast<quint64>(bytes->size()) <= ProjectImages::kMaxBytes || !held) return;
     inner->disconnect(held);
     inner->abort();
     bytes->clear();
-    ++m_answers.boxes;
+    count(false, url);
     held->finishWith(PictureCopy::Box(QSize(), m_copies ? m_copies->width() : 1, name).bytes);
   });
   connect(inner, &QNetworkReply::finished, reply, [this, held, inner, bytes, name]() {
@@ -126,15 +127,23 @@ HeldPictureReply* EditorNetworkAccess::copyReply(const QNetworkRequest& request,
 
 void EditorNetworkAccess::answerWithCopy(QPointer<HeldPictureReply> held, const QString& path,
                                          const QByteArray& bytes, const QString& name) {
-  m_copies->copyForEngine(path, bytes, name, [this, held](const PictureCopy::Result& result) {
-    ++(result.isCopy ? m_answers.copies : m_answers.boxes);
+  const QUrl url = held ? held->url() : QUrl();
+  m_copies->copyForEngine(path, bytes, name, [this, held, url](const PictureCopy::Result& result) {
+    count(result.isCopy, url);
     if (held) held->finishWith(result.bytes, result.contentType);
   });
 }
 
+void EditorNetworkAccess::count(bool copy, const QUrl& url) {
+  ++(copy ? m_answers.copies : m_answers.boxes);
+  const QString address = url.toString(QUrl::FullyEncoded);
+  (copy ? m_answers.copied : m_answers.boxed)
+      << (url.scheme() == QLatin1String(kInlineScheme) ? address.left(64) : address);
+}
+
 HeldPictureReply* EditorNetworkAccess::boxReply(const QNetworkRequest& request, const QSize& size,
                                                 const QString& name) {
-  ++m_answers.boxes;
+  count(false, request.url());
   const PictureCopy::Result box = PictureCopy::Box(size, m_copies->width(), name);
   auto* reply = new HeldPictureReply(request, this);
   reply->finishWith(box.bytes, box.contentType);

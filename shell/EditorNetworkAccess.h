@@ -20,6 +20,8 @@
 
 #include <QNetworkAccessManager>
 #include <QPointer>
+#include <QStringList>
+#include <QUrl>
 
 #include "HeldPictureReply.h"
 
@@ -39,6 +41,8 @@ class EditorNetworkAccess : public QNetworkAccessManager {
   struct Answers {
     int copies = 0;  // the program's copies (made here, or PhotoCopies' scaled ones)
     int boxes = 0;   // empty boxes, for pictures no copy could be made of
+    // The addresses of each, in order (an inline one's first 64 characters).
+    QStringList copied, boxed;
   };
   const Answers& answers() const { return m_answers; }
 
@@ -53,6 +57,7 @@ class EditorNetworkAccess : public QNetworkAccessManager {
                               const QString& name);
   void answerWithCopy(QPointer<HeldPictureReply> held, const QString& path, const QByteArray& bytes,
                       const QString& name);
+  void count(bool copy, const QUrl& url);
   HeldPictureReply* boxReply(const QNetworkRequest& request, const QSize& size, const QString& name);
 
   QPointer<PhotoCopies> m_copies;

@@ -14,12 +14,7 @@
 #include "tests/common/PictureBytes.h"
 
 #include "Loomstead.h"
-#include "LoomsteadUi.h"
 
-#include <QImage>
-#include <QPainter>
-#include <QtWebKitWidgets/QWebFrame>
-#include <QtWebKitWidgets/QWebView>
 
 #include <gtest/gtest.h>
 
@@ -53,16 +48,20 @@ long ResidentKb(pid_t pid) {
   return 0;
 }
 
-// Runs work in a child process (the program is made there, so that its
-// memory is all its own), watched from here.
-ChildRun InChild(const std::function<bool()>& work) {
+// Opens one received file in the program, in a process of its own (this
+// test program again, running DISABLED_OneFileInAProcessOfItsOwn with a
+// fresh home), watched from here.
+ChildRun InChild(const std::string& file, int pictures, const char* background) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::alarm(240);  // a bound for a child that hangs: a start and two waits of about a minute each
-    const bool done = work();
-    std::fflush(nullptr);
-    ::_exit(done ? 0 : 1);
+    ::setenv("LOOMSTEAD_RECEIVED_FILE", file.c_str(), 1);
+    ::setenv("LOOMSTEAD_RECEIVED_PICTURES", std::to_string(pictures).c_str(), 1);
+    ::setenv("LOOMSTEAD_RECEIVED_BACKGROUND", background, 1);
+    ::execl("/proc/self/exe", "test_editor_webkit",
+            "--gtest_filter=EditorReceivedPictures.DISABLED_OneFileInAProcessOfItsOwn",
+            "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+    ::_exit(127);
   }
   ChildRun run;
   int status = 0;
@@ -78,41 +77,6 @@ ChildRun InChild(const std::function<bool()>& work) {
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024;
   return run;
-}
-
-// The view as drawn: the engine decodes what it draws.
-QImage Shot(Loomstead& window) {
-  QWebView* view = window.ui()->_webView;
-  QImage image(view->size(), QImage::Format_ARGB32);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  view->page()->mainFrame()->render(&painter);
-  return image;
-}
-
-// Whether the box of the canvas element id is drawn (not all white).
-bool Drawn(Loomstead& window, const char* id) {
-  const QStringList box =
-      programtest::RunInPage(window, QStringLiteral("(function () { var LE = LoomsteadEditor, f = LE.canvas.frame();"
-                                                    " var el = LE.canvas.document().getElementById('%1');"
-                                                    " if (!el) { return ''; } el.scrollIntoView();"
-                                                    " var o = f.getBoundingClientRect(), r = el.getBoundingClientRect();"
-                                                    " return [o.left + f.clientLeft + r.left, o.top + f.clientTop +"
-                                                    " r.top, r.width, r.height].join(' '); })()")
-                                         .arg(QLatin1String(id)))
-          .toString()
-          .split(QLatin1Char(' '));
-  if (box.size() != 4) return false;
-  const qreal zoom = window.ui()->_webView->zoomFactor();
-  const QImage image = Shot(window);
-  const QRect r = QRectF(box[0].toDouble() * zoom, box[1].toDouble() * zoom, box[2].toDouble() * zoom,
-                         box[3].toDouble() * zoom)
-                      .toAlignedRect()
-                      .intersected(image.rect());
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x)
-      if (image.pixel(x, y) != qRgb(255, 255, 255)) return true;
-  return false;
 }
 
 std::string Inline(const std::string& bytes) { return "data:image/png;base64," + picturetest::Base64(bytes); }
@@ -164,23 +128,35 @@ TEST(EditorReceivedPictures, EachOpensAndShowsWithTheProgramAliveAndUnderOneGiga
     SCOPED_TRACE(c.what);
     const std::string file = received::Project("received" + std::to_string(i), c.html, c.images);
     ASSERT_FALSE(file.empty());
-    const ChildRun run = InChild([&]() {
-      EditorApp();
-      received::BoxAnswerer boxes;
-      Loomstead window(QStringList{QStringLiteral("loomstead")});
-      if (!received::Start(window) || !received::Open(window, file)) return false;
-      if (!qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, c.pictures); })) return false;
-      if (*c.background && !qttest::WaitFor([&] { return Drawn(window, c.background); })) return false;
-      // Drawn once more, all of it: the engine decodes what it draws.
-      Shot(window);
-      std::printf("[%s] shown; boxes: %s\n", c.what.c_str(), boxes.texts().c_str());
-      return true;
-    });
+    const ChildRun run = InChild(file, c.pictures, c.background);
     EXPECT_TRUE(run.ended && run.code == 0)
         << (run.ended ? "it did not show the page, code " : "it did not stay alive, signal ") << std::abs(run.code);
     EXPECT_LT(run.peakMb, 1024) << "the whole program's peak";
     std::printf("[%s] peak %.0f MB\n", c.what.c_str(), run.peakMb);
   }
+}
+
+// The program of one case: started as a user starts it, the file opened
+// through File > Open, its pictures shown and the whole view drawn.
+TEST(EditorReceivedPictures, DISABLED_OneFileInAProcessOfItsOwn) {
+  const char* file = std::getenv("LOOMSTEAD_RECEIVED_FILE");
+  ASSERT_NE(file, nullptr) << "run by EachOpensAndShowsWithTheProgramAliveAndUnderOneGigabyte";
+  const int pictures = std::atoi(std::getenv("LOOMSTEAD_RECEIVED_PICTURES"));
+  const std::string background = std::getenv("LOOMSTEAD_RECEIVED_BACKGROUND");
+  ::alarm(240);  // a child that hangs: a start and two waits of about a minute each
+  EditorApp();
+  received::BoxAnswerer boxes;
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  ASSERT_TRUE(received::Start(window)) << "the editor did not start";
+  ASSERT_TRUE(received::Open(window, file)) << "the file was not opened";
+  ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, pictures); }))
+      << "the canvas did not show its pictures";
+  if (!background.empty())
+    ASSERT_TRUE(qttest::WaitFor([&] { return received::Drawn(window, background.c_str()); }))
+        << "the style's picture was not drawn";
+  // Drawn once more, all of it: the engine decodes what it draws.
+  received::Shot(window);
+  std::printf("shown; the open's boxes: %s\n", boxes.texts().c_str());
 }
 
 }  // namespace

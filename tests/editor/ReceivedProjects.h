@@ -15,6 +15,10 @@
 #include "text/JsonText.h"
 
 #include <QAction>
+#include <QImage>
+#include <QPainter>
+#include <QtWebKitWidgets/QWebFrame>
+#include <QtWebKitWidgets/QWebView>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -101,6 +105,42 @@ inline bool CanvasPicturesLoaded(Loomstead& window, int count) {
                             " return false; } } return true; })()")
                  .arg(count))
       .toBool();
+}
+
+// The view as drawn: the engine decodes what it draws.
+inline QImage Shot(Loomstead& window) {
+  QWebView* view = window.ui()->_webView;
+  QImage image(view->size(), QImage::Format_ARGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  view->page()->mainFrame()->render(&painter);
+  return image;
+}
+
+// Whether the box of the canvas element id is drawn (not all white), after
+// it is scrolled into the window.
+inline bool Drawn(Loomstead& window, const char* id) {
+  const QStringList box =
+      programtest::RunInPage(window, QStringLiteral("(function () { var LE = LoomsteadEditor, f = LE.canvas.frame();"
+                                                    " var el = LE.canvas.document().getElementById('%1');"
+                                                    " if (!el) { return ''; } el.scrollIntoView();"
+                                                    " var o = f.getBoundingClientRect(), r = el.getBoundingClientRect();"
+                                                    " return [o.left + f.clientLeft + r.left, o.top + f.clientTop +"
+                                                    " r.top, r.width, r.height].join(' '); })()")
+                                         .arg(QLatin1String(id)))
+          .toString()
+          .split(QLatin1Char(' '));
+  if (box.size() != 4) return false;
+  const qreal zoom = window.ui()->_webView->zoomFactor();
+  const QImage image = Shot(window);
+  const QRect r = QRectF(box[0].toDouble() * zoom, box[1].toDouble() * zoom, box[2].toDouble() * zoom,
+                         box[3].toDouble() * zoom)
+                      .toAlignedRect()
+                      .intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (image.pixel(x, y) != qRgb(255, 255, 255)) return true;
+  return false;
 }
 
 }  // namespace received
