@@ -213,17 +213,26 @@ PictureCopy::Result PictureCopy::Box(QSize size, int bound, const QString& name)
   const QSize shown = known ? Fit(size, bound) : QSize(300, 150);
   const QString label = name.left(120);
   const QString note = known ? QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()) : QString();
+  // The name is read at whatever size the box is drawn: its text is a
+  // share of the box (the engine scales the whole box), short of its height.
+  const double font = std::max(1.0, std::min(std::max(shown.width(), shown.height()) / 28.0, shown.height() / 3.5));
   const QString svg =
       QStringLiteral(
           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">"
           "<rect x=\"0.5\" y=\"0.5\" width=\"%3\" height=\"%4\" fill=\"#f4f4f4\" stroke=\"#a0a0a0\"/>"
-          "<text x=\"8\" y=\"20\" font-family=\"sans-serif\" font-size=\"13\" fill=\"#555\">%5</text>"
-          "<text x=\"8\" y=\"38\" font-family=\"sans-serif\" font-size=\"12\" fill=\"#888\">%6</text></svg>")
+          "<text x=\"%5\" y=\"%6\" font-family=\"sans-serif\" font-size=\"%7\" fill=\"#555\">%8</text>"
+          "<text x=\"%5\" y=\"%9\" font-family=\"sans-serif\" font-size=\"%10\" fill=\"#888\">%11</text></svg>")
           .arg(shown.width())
           .arg(shown.height())
           .arg(std::max(0, shown.width() - 1))
           .arg(std::max(0, shown.height() - 1))
-          .arg(Escaped(label), Escaped(note));
+          .arg(font * 0.6, 0, 'f', 1)
+          .arg(font * 1.4, 0, 'f', 1)
+          .arg(font, 0, 'f', 1)
+          .arg(Escaped(label))
+          .arg(font * 2.7, 0, 'f', 1)
+          .arg(font * 0.85, 0, 'f', 1)
+          .arg(Escaped(note));
   Result result;
   result.bytes = svg.toUtf8();
   result.contentType = QByteArrayLiteral("image/svg+xml");
