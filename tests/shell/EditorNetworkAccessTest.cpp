@@ -1,0 +1,133 @@
+// The views' network access as the gate of every picture: what a load by
+// each route gets (a file, an address under the canvas's inline scheme, an
+// address on the network served by the HTTP stand-in on 127.0.0.1): a
+// picture is answered with the program's copy, or a box when none can be
+// made; what is no picture passes as it is; a download stops once it has
+// passed what a picture may be. The engine once got each picture's own
+// bytes, whatever their route.
+
+#include "EditorNetworkAccess.h"
+#include "PhotoCopies.h"
+#include "QtTestApp.h"
+#include "TestEnv.h"
+#include "TestServers.h"
+#include "core/ProjectImages.h"
+#include "tests/common/HeavyPictures.h"
+#include "tests/common/PictureBytes.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kBound = 400;
+
+std::string Png(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(QColor(30, 120, 200));
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return out.toStdString();
+}
+
+struct Answer {
+  bool failed = false;
+  QByteArray bytes;
+  QString type;
+};
+
+Answer Load(QNetworkAccessManager& access, const QUrl& url) {
+  std::unique_ptr<QNetworkReply> reply(access.get(QNetworkRequest(url)));
+  EXPECT_TRUE(qttest::WaitFor([&] { return reply->isFinished(); })) << url.toString().left(80).toStdString();
+  Answer answer;
+  answer.failed = reply->error() != QNetworkReply::NoError;
+  answer.bytes = reply->readAll();
+  answer.type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+  return answer;
+}
+
+TEST(EditorNetworkAccessTest, AnswersEveryPictureWithACopyOrABoxAndPassesTheRest) {
+  qttest::App();
+  const QString editor = QString::fromStdString(testenv::MakeTempDir("editor"));
+  const QString layout = editor + QStringLiteral("/layout");
+  QDir().mkpath(layout + QStringLiteral("/images"));
+  const std::string photo = Png(1200, 900);
+  const std::string css = "body { background: url(images/a.png); }";
+  testenv::WriteFile((layout + QStringLiteral("/images/a.png")).toStdString(), photo);
+  testenv::WriteFile((layout + QStringLiteral("/photo.jpg.txt")).toStdString(), photo);
+  testenv::WriteFile((layout + QStringLiteral("/style.css")).toStdString(), css);
+  testenv::WriteFile((layout + QStringLiteral("/huge.png")).toStdString(), heavy::ZeroPng(20000, 20000, 0, 8));
+  testenv::WriteFile((editor + QStringLiteral("/mark.png")).toStdString(), photo);
+
+  const std::string dir = testenv::MakeTempDir("http");
+  testservers::HttpStandin server;
+  ASSERT_TRUE(server.Start(dir, false));
+  testenv::WriteFile(server.Root() + "/net.png", photo);
+  testenv::WriteFile(server.Root() + "/net.css", css);
+  // Past what a picture may be: a PNG header, then more than the bound.
+  testenv::WriteFile(server.Root() + "/endless.png",
+                     Png(4, 4) + std::string(ProjectImages::kMaxBytes + (1u << 20), '\0'));
+  const auto net = [&](const char* name) { return QUrl(QString::fromStdString(server.BaseUrl() + "/file/" + name)); };
+  const auto file = [](const QString& path) { return QUrl::fromLocalFile(path); };
+  const QUrl inlinePicture(QStringLiteral("loomstead-inline:image/png;base64,") +
+                           QString::fromStdString(picturetest::Base64(photo)));
+  const QUrl inlineStyle(QStringLiteral("loomstead-inline:text/css,body%20%7B%7D"));
+
+  struct Case {
+    const char* what;
+    QUrl url;
+    const char* answer;  // "copy", "box", "as it is" or "fails"
+  } cases[] = {
+      {"a picture of the project", file(layout + QStringLiteral("/images/a.png")), "copy"},
+      {"a picture under another name", file(layout + QStringLiteral("/photo.jpg.txt")), "copy"},
+      {"a picture past the decode budget", file(layout + QStringLiteral("/huge.png")), "box"},
+      {"a style sheet", file(layout + QStringLiteral("/style.css")), "as it is"},
+      {"a missing file", file(layout + QStringLiteral("/images/none.png")), "fails"},
+      {"the editor's own file", file(editor + QStringLiteral("/mark.png")), "as it is"},
+      {"an inline picture", inlinePicture, "copy"},
+      {"an inline style sheet", inlineStyle, "as it is"},
+      {"an inline address of nothing", QUrl(QStringLiteral("loomstead-inline:image/png;base64")), "box"},
+      {"a picture on the network", net("net.png"), "copy"},
+      {"a style sheet on the network", net("net.css"), "as it is"},
+      {"a download past what a picture may be", net("endless.png"), "box"},
+      {"a missing address on the network", net("none.png"), "fails"},
+  };
+  PhotoCopies copies(layout, kBound);
+  EditorNetworkAccess access(&copies, nullptr);
+  int copied = 0, boxed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Answer answer = Load(access, c.url);
+    const std::string kind = c.answer;
+    EXPECT_EQ(answer.failed, kind == "fails");
+    if (kind == "copy") {
+      ++copied;
+      const QImage copy = QImage::fromData(answer.bytes);
+      EXPECT_EQ(copy.size(), PictureCopy::Fit(QSize(1200, 900), kBound));
+      EXPECT_EQ(answer.type, QStringLiteral("image/png"));
+    } else if (kind == "box") {
+      ++boxed;
+      EXPECT_TRUE(answer.bytes.startsWith("<svg")) << answer.bytes.left(60).toStdString();
+      EXPECT_EQ(answer.type, QStringLiteral("image/svg+xml"));
+    } else if (kind == "as it is") {
+      EXPECT_TRUE(answer.bytes.toStdString() == css || answer.bytes.toStdString() == photo ||
+                  answer.bytes == "body {}")
+          << answer.bytes.left(60).toStdString();
+    }
+    EXPECT_EQ(access.answers().copies, copied);
+    EXPECT_EQ(access.answers().boxes, boxed);
+  }
+  server.Stop();
+}
+
+}  // namespace
