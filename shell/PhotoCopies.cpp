@@ -7,7 +7,6 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,21 +21,6 @@
 
 namespace {
 
-// The copy of the picture in path (a picture of the kind extension names),
-// scaled to size and encoded as format; empty bytes when it cannot be made.
-QByteArray MakeCopy(const QString& path, const QString& extension, const QSize& size, const char* format) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || file.size() <= 0 ||
-      static_cast<quint64>(file.size()) > ProjectImages::kMaxBytes)
-    return QByteArray();
-  const QByteArray bytes = file.readAll();
-  std::string kind, why;
-  if (!ProjectImages::PictureIsAcceptable(bytes.constData(), static_cast<size_t>(bytes.size()), kind, why) ||
-      QString::fromStdString(kind) != extension)
-    return QByteArray();
-  return PictureCopy::Encode(PictureCopy::Decode(bytes, size, 0, nullptr), format);
-}
-
 // The bytes of the file at path, when it holds no more than a picture may.
 QByteArray ReadPicture(const QString& path) {
   QFile file(path);
@@ -44,6 +28,21 @@ QByteArray ReadPicture(const QString& path) {
       static_cast<quint64>(file.size()) > ProjectImages::kMaxBytes)
     return QByteArray();
   return file.readAll();
+}
+
+// The copy of the picture in path (a picture of the kind extension names),
+// scaled to size and encoded as format; empty bytes when it cannot be made.
+// Asked for the copy's size before it reads, the JPEG reader decodes at the
+// nearest eighth of the photo's size at or above it inside the DCT: a job
+// never holds a whole camera photo decoded.
+QByteArray MakeCopy(const QString& path, const QString& extension, const QSize& size, const char* format) {
+  const QByteArray bytes = ReadPicture(path);
+  std::string kind, why;
+  if (bytes.isEmpty() ||
+      !ProjectImages::PictureIsAcceptable(bytes.constData(), static_cast<size_t>(bytes.size()), kind, why) ||
+      QString::fromStdString(kind) != extension)
+    return QByteArray();
+  return PictureCopy::Encode(PictureCopy::Decode(bytes, size, 0, nullptr), format);
 }
 
 }  // namespace
