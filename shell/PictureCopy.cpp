@@ -61,29 +61,44 @@ bool StartsWith(const QByteArray& head, const char* signature, int size, int at 
   return head.size() >= at + size && std::equal(signature, signature + size, head.constData() + at);
 }
 
-// Whether a JPEG's frame is progressive: libjpeg then holds the whole
-// picture's coefficients, whatever size it decodes at. Markers are walked
-// up to the first frame header or scan.
-bool IsProgressiveJpeg(const QByteArray& bytes) {
+// The bytes a pixel of a JPEG costs in coefficients that libjpeg holds for
+// the whole picture, whatever size it decodes at, when the frame is
+// progressive (two bytes a coefficient, each component by its sampling);
+// 0 for any other frame. Markers are walked up to the first frame header
+// or scan.
+double ProgressiveCoefficientBytes(const QByteArray& bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
   const int size = bytes.size();
   int at = 2;
   while (at + 1 < size) {
-    if (p[at] != 0xff) return false;
+    if (p[at] != 0xff) return 0;
     while (at + 1 < size && p[at + 1] == 0xff) ++at;
-    if (at + 1 >= size) return false;
+    if (at + 1 >= size) return 0;
     const unsigned char marker = p[at + 1];
-    if (marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce) return true;
+    if (marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce) {
+      // Length, precision, height, width, components, then three bytes each.
+      const int count = at + 9 < size ? p[at + 9] : 0;
+      if (count <= 0 || at + 10 + 3 * count > size) return 6;  // as for three full components
+      int hMax = 1, vMax = 1;
+      for (int c = 0; c < count; ++c) {
+        hMax = std::max(hMax, p[at + 11 + 3 * c] >> 4);
+        vMax = std::max(vMax, p[at + 11 + 3 * c] & 15);
+      }
+      double share = 0;
+      for (int c = 0; c < count; ++c)
+        share += double(std::max(1, p[at + 11 + 3 * c] >> 4)) * std::max(1, p[at + 11 + 3 * c] & 15) / (hMax * vMax);
+      return 2 * share;
+    }
     if ((marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) || marker == 0xda)
-      return false;
+      return 0;
     if ((marker >= 0xd0 && marker <= 0xd9) || marker == 0x01) {
       at += 2;
       continue;
     }
-    if (at + 3 >= size) return false;
+    if (at + 3 >= size) return 0;
     at += 2 + ((p[at + 2] << 8) | p[at + 3]);
   }
-  return false;
+  return 0;
 }
 
 // What a decode of a picture of own size, read as kind in pixel format, to
@@ -100,7 +115,7 @@ qint64 DecodeCost(const QByteArray& bytes, const QByteArray& kind, QSize own, QI
       denominator *= 2;
     const qint64 decoded = qint64((own.width() + denominator - 1) / denominator) *
                            ((own.height() + denominator - 1) / denominator) * 4;
-    return decoded + (IsProgressiveJpeg(bytes) ? pixels * 6 : 0) + copy;
+    return decoded + static_cast<qint64>(pixels * ProgressiveCoefficientBytes(bytes)) + copy;
   }
   const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
   return pixels * std::max(4, bits / 8) + copy;
