@@ -28,6 +28,12 @@ std::string ProjectFileBounds::Beyond(unsigned long long bytes, const Meter& met
   return std::string();
 }
 
+std::string ProjectFileBounds::AddedBeyond(unsigned long long bytes) {
+  if (bytes <= kMaxModelBytes) return std::string();
+  return "It would hold more than " + Size(kMaxModelBytes) +
+         " of text besides its pictures, the most a project file may hold.";
+}
+
 std::string ProjectFileBounds::Beyond(unsigned long long bytes, const Meter& meter) {
   return Beyond(bytes, meter, Limits());
 }

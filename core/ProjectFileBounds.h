@@ -18,13 +18,11 @@
 
 class ProjectFileBounds {
  public:
-  // The text kept once the pictures an older file holds inline are out.
-  // The whole model goes to the editor page, whose copies of it make the
-  // program peak at 12 to 18 bytes per byte above the 160 MB it starts with
-  // (a page of 32 MB: 575 to 748 MB, 47 MB: 768 to 1026 MB, eight pages of
-  // 8 MB: 955 MB; bench/OpenShapesBench): at this bound an open stays under
-  // 800 MB.
-  static constexpr unsigned long long kMaxModelBytes = 32ULL << 20;
+  // The text kept once the pictures an older file holds inline are out:
+  // what every build kept, so every file the program wrote opens and every
+  // project it holds saves. The open and the save keep it; text is refused
+  // where it is added (a paste, a page), never where the user saves.
+  static constexpr unsigned long long kMaxModelBytes = 128ULL << 20;
   // JSON values, as Meter counts them: at this limit the values take about
   // 140 MB beside the largest text's, so an open stays under 1 GB; a
   // project's pages are a few values each, its style members a few thousand.
@@ -80,4 +78,9 @@ class ProjectFileBounds {
   // escapes, no comments), within the bounds of a project file.
   static std::string Beyond(const std::string& text);
   static std::string Beyond(const std::string& text, const Limits& limits);
+
+  // Why a project of `bytes` bytes of text, counted with what is being
+  // added, may not take it ("It would hold more than 128 MB of text besides
+  // its pictures, ..."); empty when it may.
+  static std::string AddedBeyond(unsigned long long bytes);
 };

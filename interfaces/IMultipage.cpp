@@ -4,6 +4,7 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "PageFileName.h"
+#include "ProjectFileBounds.h"
 #include "buscodes/AppControllerCodes.h"
 #include "buscodes/EditorPageCodes.h"
 #include "buscodes/IFileSystemCodes.h"
@@ -133,7 +134,9 @@ std::string IMultipage::LoadAllPages(const std::string&) {
 
 std::string IMultipage::InsertPage(const std::string& params) {
   const Json::Value request = ParseJson(params);
-  Json::Value model = ReadModel();
+  const std::string modelText = BusCall(Dispatcher(), project::kId, project::kGetProjectData);
+  Json::Value model = ParseJson(modelText);
+  if (!model.isObject()) model = Json::Value(Json::objectValue);
   Json::Value& pages = PagesOf(model);
 
   Json::Value page(Json::objectValue);
@@ -143,6 +146,13 @@ std::string IMultipage::InsertPage(const std::string& params) {
   page["pages"] = Json::Value(Json::arrayValue);
   const std::string name = pagetree::MakeUniqueName(pages, json::GetString(request, "name"));
   page["name"] = name;
+  // The project's text is bounded where it grows, so that every save of it
+  // is taken: a page that would pass the bound is not added.
+  const std::string beyond = ProjectFileBounds::AddedBeyond(modelText.size() + WriteJson(page).size());
+  if (!beyond.empty()) {
+    ShowEditorAlert(Dispatcher(), "The page could not be added because the project would be too large. " + beyond);
+    return std::string();
+  }
 
   const bool hasPosition = json::HasMember(request, "position");
   if (!hasPosition) {

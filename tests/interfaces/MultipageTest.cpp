@@ -1,6 +1,7 @@
 #include "interfaces/IMultipage.h"
 #include "interfaces/PageTree.h"
 #include "PagesTestSupport.h"
+#include "core/ProjectFileBounds.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,42 @@ TEST_F(MultipageTest, InsertSendsItsMessagesInOrderAndWritesTheLowerCaseFile) {
   ASSERT_EQ(2u, page.Calls().size());
   EXPECT_EQ("layout/about us.html", json::GetString(page.Calls()[1].params, "pagePath"));
   EXPECT_EQ("{\"name\":\"About Us\"}\n", bus.Log().Last(22105));
+}
+
+// The bound on a project's text is kept where text is added, so that every
+// save of the project is taken: a page (new, from a layout, or a duplicate)
+// that would pass it is not added, and the user is told the bound.
+TEST_F(MultipageTest, APageThatWouldPassTheBoundOnTextIsNotAdded) {
+  SetTree("A", "[0]");
+  project.Model()["pages"][0]["html"] = std::string(ProjectFileBounds::kMaxModelBytes - (64u << 10), 'x');
+  const std::string refused =
+      "{\"message\":\"The page could not be added because the project would be too large. It would hold more than "
+      "128 MB of text besides its pictures, the most a project file may hold.\",\"okButton\":\"OK\"}\n";
+  const struct {
+    const char* what;
+    int code;
+    std::string params;
+    const char* tree;  // after it
+  } cases[] = {
+      {"a new page of 128 kB", 32103, "{\"name\":\"Big\",\"html\":\"" + std::string(128u << 10, 'b') + "\"}", "A"},
+      {"a duplicate of the page", 32102, R"({"position":[0]})", "A"},
+      {"a new page of 1 kB", 32103, "{\"name\":\"Small\",\"html\":\"" + std::string(1u << 10, 's') + "\"}",
+       "A,Small"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bus.Log().Clear();
+    written.clear();
+    bus.Send(32000, c.code, c.params);
+    EXPECT_EQ(c.tree, Tree_());
+    const bool added = std::string(c.tree) != "A";
+    EXPECT_EQ(added ? 0 : 1, bus.Log().Count(17100));
+    if (!added) {
+      EXPECT_EQ(refused, bus.Log().Last(17100));
+      EXPECT_EQ(0, bus.Log().Count(10101));
+      EXPECT_TRUE(written.empty());
+    }
+  }
 }
 
 TEST_F(MultipageTest, HostilePageNamesStayInTheLayoutFolder) {

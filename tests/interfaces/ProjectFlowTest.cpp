@@ -1428,7 +1428,7 @@ TEST_F(ProjectFlowTest, AModelAboveTheLimitIsRefusedAsTooLarge) {
   } cases[] = {
       {"above the limit",
        {rawzip::File("images/a.png", "png"), rawzip::Zeros("project.json", overLimit)},
-       "The file \"big.wvxp\" could not be opened because it is too large. It holds more than 32 MB of text "
+       "The file \"big.wvxp\" could not be opened because it is too large. It holds more than 128 MB of text "
        "besides its pictures, the most a project file may hold."},
       {"a header that says less",
        {rawzip::File("images/a.png", "png"), liar},
@@ -1472,7 +1472,7 @@ TEST_F(ProjectFlowTest, AProjectJsonThatInflatesToGigabytesIsNeitherWrittenNorRe
         return alerts->shown ==
                    std::vector<std::string>{
                        "The file \"inflates.wvxp\" could not be opened because it is too large. It holds more than "
-                       "32 MB of text besides its pictures, the most a project file may hold."} &&
+                       "128 MB of text besides its pictures, the most a project file may hold."} &&
                bus.Send(10000, 10100) == model && SavedPath() == good;
       },
       3ULL << 30, 256ULL << 20);
@@ -1811,6 +1811,93 @@ TEST_F(ProjectFlowTest, TheSaveKeepsTheBoundsTheOpenKeeps) {
   EXPECT_TRUE(alerts->shown.empty());
   EXPECT_EQ(SavedPath(), file);
   EXPECT_EQ(Model()["usedFonts"].size(), atTheCap);
+}
+
+namespace {
+// count pages of htmlBytes bytes of html each, told apart by their letter.
+Json::Value LargePages(int count, size_t htmlBytes) {
+  Json::Value out(Json::arrayValue);
+  for (int i = 0; i < count; ++i) {
+    Json::Value& page = out.append(Json::Value(Json::objectValue));
+    page["name"] = "Page " + std::to_string(i);
+    page["html"] = "<p>" + std::string(htmlBytes - 7, static_cast<char>('a' + i % 26)) + "</p>";
+    page["headerContent"] = "";
+    page["pages"] = Json::Value(Json::arrayValue);
+  }
+  return out;
+}
+}  // namespace
+
+// When the bound on text fell from 128 MB to 32 MB, files the program's
+// previous build wrote and reopened were refused as too large. Every file
+// within the bound older builds kept opens, and saves again.
+TEST_F(ProjectFlowTest, FilesOlderBuildsWroteOpenAndSaveAgain) {
+  const struct {
+    const char* what;
+    int pages;
+    size_t htmlBytes;
+    bool savedByTheProgram;  // else written by another tool, stored
+  } cases[] = {
+      {"a site of 100 pages of 38 MB of html", 100, (38u << 20) / 100, false},
+      {"one page of 34 MB", 1, 34u << 20, false},
+      {"36 MB as the previous build saved it", 12, 3u << 20, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    alerts->shown.clear();
+    const std::string file = root + "/docs/large.wvxp";
+    Json::Value written = c.savedByTheProgram ? ProjectFileJson(Bootstrap2Preset()) : Json::Value(Json::objectValue);
+    written["layout_name"] = c.what;
+    written["pages"] = LargePages(c.pages, c.htmlBytes);
+    if (c.savedByTheProgram) {
+      fs::remove_all(root + "/previous");
+      fs::create_directories(root + "/previous");
+      std::ofstream(root + "/previous/project.json", std::ios::binary) << WriteJson(written);
+      ASSERT_TRUE(ZipArchiver().Zip(file, root + "/previous"));
+    } else {
+      rawzip::Write(file, {rawzip::File("project.json", WriteJson(written))});
+    }
+    answers.openFile = file;
+    bus.Send(11000, 11104);
+    EXPECT_EQ(alerts->shown, std::vector<std::string>{});
+    ASSERT_EQ(SavedPath(), file);
+    EXPECT_EQ(Model()["pages"], written["pages"]);
+
+    // Saved again where it came from, and the same pages open from it.
+    Edit(std::string(c.what) + ", saved");
+    bus.Send(11000, 11100);
+    EXPECT_EQ(alerts->shown, std::vector<std::string>{});
+    EXPECT_FALSE(json::GetBool(ParseJson(bus.Send(10000, 10103)), "changes"));
+    pageEdits = Json::Value(Json::objectValue);
+    bus.Send(27000, 27101);
+    bus.Send(11000, 11104);
+    EXPECT_EQ(alerts->shown, std::vector<std::string>{});
+    const Json::Value reopened = Model();
+    EXPECT_EQ(reopened["layout_name"].asString(), std::string(c.what) + ", saved");
+    EXPECT_EQ(reopened["pages"], written["pages"]);
+  }
+}
+
+// 90 pages of 400,000 characters that the editor handed back were not
+// saved ("too large"), so Exit kept asking. Work the editor accepted saves,
+// and opens again.
+TEST_F(ProjectFlowTest, NinetyPagesOfFourHundredThousandCharactersSaveAndReopen) {
+  const std::string file = root + "/docs/ninety.wvxp";
+  answers.saveAsFile = file;
+  pageEdits["pages"] = LargePages(90, 400000);
+  pageUnanswered = true;
+  bus.Send(11000, 11100);
+  EXPECT_EQ(alerts->shown, std::vector<std::string>{});
+  ASSERT_EQ(SavedPath(), file);
+  EXPECT_FALSE(json::GetBool(ParseJson(bus.Send(10000, 10103)), "changes"));
+  const Json::Value pages = pageEdits["pages"];
+  pageEdits = Json::Value(Json::objectValue);
+  bus.Send(27000, 27101);
+  answers.openFile = file;
+  bus.Send(11000, 11104);
+  EXPECT_EQ(alerts->shown, std::vector<std::string>{});
+  EXPECT_EQ(SavedPath(), file);
+  EXPECT_EQ(Model()["pages"], pages);
 }
 
 // The temporary name of a save added 8 bytes to the file's name, so a

@@ -200,8 +200,36 @@
     return { get text() { return pieces.join(''); }, pieces: pieces, changed: true };
   }
 
-  LE.project = {
+  // Bytes of a text as UTF-8: a pair of surrogates is four, any other unit
+  // above 0x7ff three.
+  function utf8Bytes(text) {
+    var n = text.length;
+    for (var i = 0; i < text.length; i++) {
+      var c = text.charCodeAt(i);
+      if (c >= 0x80) {
+        n += c < 0x800 || (c >= 0xd800 && c <= 0xdfff) ? 1 : 2;
+      }
+    }
+    return n;
+  }
+
+  function grouped(n) {
+    return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  }
+
+  var Project = {
     EDITOR_DATA: EDITOR_DATA, pageList: pageList, findPage: findPage,
-    currentPageName: currentPageName, merge: merge
+    currentPageName: currentPageName, merge: merge, utf8Bytes: utf8Bytes,
+    // The most text a project file may hold once its pictures are files,
+    // in bytes of UTF-8, as the program bounds it: what would pass it is
+    // not added, so that every save of the project is taken.
+    MAX_TEXT_BYTES: 128 * 1024 * 1024,
+    // Why the project may not grow past the bound, in words for the user.
+    beyondText: function () {
+      var bound = Project.MAX_TEXT_BYTES;
+      var size = bound % 1048576 === 0 ? grouped(bound / 1048576) + ' MB' : grouped(bound) + ' bytes';
+      return 'It would hold more than ' + size + ' of text besides its pictures, the most a project file may hold.';
+    }
   };
+  LE.project = Project;
 })(window.LoomsteadEditor);

@@ -97,11 +97,13 @@
         if (LE.view && LE.view.build) {
           LE.view.build(document);
         }
-        var model = LE.bus.getProjectData();
+        var read = LE.bus.call(10000, 10100);
+        var model = read.value;
         if (!model) {
           throw new Error('the program gave no project model');
         }
         S.takeModel(model);
+        S.textUnits = read.text.length;
         S.started = true;
         LE.bus.call(14000, 14101);
         LE.bus.call(14000, 14103);

@@ -149,6 +149,14 @@
       }
       call(17000, 17100, { message: message, okButton: 'OK', dontShowCode: code });
     },
+    // A box the user cannot silence: why a command was not carried out.
+    tell: function (message) {
+      if (noticesOnly > 0 && LE.view && LE.view.notice) {
+        LE.view.notice(message);
+        return;
+      }
+      call(17000, 17100, { message: message, okButton: 'OK' });
+    },
     // Runs fn with the alerts shown as the page's own notices: typing the
     // program takes in before a command (a menu opening, a save) must not
     // put a modal box in that command's way, where the click on the menu's

@@ -40,6 +40,12 @@
       if (!Clip.canPaste()) {
         return false;
       }
+      // Refused, it counts as handled: the view must not paste instead.
+      var beyond = S.mayAdd(clip.html);
+      if (beyond) {
+        LE.bus.tell('The copy could not be pasted because the project would be too large. ' + beyond);
+        return true;
+      }
       var rec = S.currentPage();
       var place = Sel.placeFor(clip.kind, Sel.get(), 'after');
       var frag = LE.html.parseFragment(clip.html, rec.doc);
@@ -51,6 +57,11 @@
     duplicate: function () {
       var n = Sel.get();
       if (!n || n.nodeType !== 1) {
+        return false;
+      }
+      var beyond = S.mayAdd(n.outerHTML);
+      if (beyond) {
+        LE.bus.tell('The element could not be duplicated because the project would be too large. ' + beyond);
         return false;
       }
       var copy = n.cloneNode(true);

@@ -176,11 +176,13 @@
   // What the page adds to a model it is given (14201, 14223): what differs
   // from the model as loaded, and what changed since the last hand-over
   // (the program keeps what it was handed, also after the page undid it).
-  S.contribution = function () {
+  // alsoPage: the name of a page counted as edited besides (the page
+  // something is about to be added to).
+  S.contribution = function (alsoPage) {
     var c = { pages: new Map(), grid: null, gridCss: null, elementsCss: null, editorData: {} };
     var handed = S.handed;
     S.pages.forEach(function (rec) {
-      if (rec.needsHandOver()) {
+      if (rec.needsHandOver() || rec.name === alsoPage) {
         c.pages.set(rec.name, rec.currentHtml());
       }
     });
@@ -202,6 +204,47 @@
       }
     });
     return c;
+  };
+
+  // What the project's text holds at most, in bytes: its last measure (at
+  // the start, three bytes for each unit of the model text the program
+  // gave), and three for each unit added since.
+  S.textUnits = 0;
+  S.measuredBytes = null;
+  S.addedUnits = 0;
+
+  // Why html may not be added to the project (a paste, a duplicate): its
+  // text would pass the bound of a project file. '' when it may; it then
+  // counts as added. Far below the bound nothing is measured (a unit of
+  // text is at most three bytes of UTF-8); near it, the text the page would
+  // hand over is measured as the program saves it.
+  S.mayAdd = function (html) {
+    var P = LE.project;
+    var units = JSON.stringify(html).length;
+    var known = S.measuredBytes === null ? 3 * S.textUnits : S.measuredBytes;
+    if (known + 3 * (S.addedUnits + units) <= P.MAX_TEXT_BYTES) {
+      S.addedUnits += units;
+      return '';
+    }
+    var read = LE.bus.call(10000, 10100);
+    var merged = read.ok ? P.merge(read.text, S.contribution(S.currentName)) : null;
+    if (!merged || merged.problem) {
+      // Nothing to measure against: the program's own bound stays.
+      S.addedUnits += units;
+      return '';
+    }
+    var bytes = 0;
+    merged.pieces.forEach(function (piece) {
+      bytes += P.utf8Bytes(piece);
+    });
+    S.measuredBytes = bytes;
+    S.addedUnits = 0;
+    // The html goes into a text of the model: escaped, without quotes.
+    if (bytes + P.utf8Bytes(JSON.stringify(html)) - 2 > P.MAX_TEXT_BYTES) {
+      return P.beyondText();
+    }
+    S.addedUnits = units;
+    return '';
   };
 
   // The page's state has reached the program (a 14201 answer it merged).
