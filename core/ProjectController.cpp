@@ -284,12 +284,19 @@ std::string ProjectController::ProjectPath() const {
   return m_path;
 }
 
-const std::string& ProjectController::ModelText() const {
-  if (m_modelTextGeneration != m_generation) {
-    m_modelText = WriteJson(ModelToJson(m_current));
+const std::shared_ptr<const std::string>& ProjectController::ModelTextShared() const {
+  if (m_modelTextGeneration != m_generation || !m_modelText) {
+    m_modelText.reset();  // the old text goes before the new one is written
+    m_modelText = std::make_shared<const std::string>(WriteJson(ModelToJson(m_current)));
     m_modelTextGeneration = m_generation;
   }
   return m_modelText;
+}
+
+void ProjectController::TakeSavedState() {
+  m_savedHeads = HeadsOf(m_current);
+  m_savedText = ModelTextShared();
+  MarkSaved(m_generation);
 }
 
 std::string ProjectController::CurrentModelReply() const {
@@ -415,7 +422,18 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_path = path;
-    m_saved = std::move(snapshot);
+    m_savedHeads = HeadsOf(snapshot);
+    // The text written is the snapshot's model text: the current model's
+    // own while nothing changed since.
+    if (generation == m_generation && m_modelTextGeneration == generation && m_modelText) {
+      m_savedText = m_modelText;
+    } else {
+      m_savedText = std::make_shared<const std::string>(reply);
+      if (generation == m_generation) {
+        m_modelText = m_savedText;
+        m_modelTextGeneration = generation;
+      }
+    }
     MarkSaved(generation);
     m_fileHoldsInlinePictures = false;
     // Those saved without no longer ask. The kept pictures stay kept until
@@ -437,11 +455,11 @@ std::string ProjectController::GetProjectChanges(const std::string&) {
   if (!changes) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (m_generation != m_savedGeneration && m_generation != m_comparedGeneration) {
-      m_comparedDiffers = m_current != m_saved;
+      m_comparedDiffers = m_current != m_savedHeads;
       m_comparedGeneration = m_generation;
     }
     // A saved copy without framework: no project was created or opened yet.
-    changes = m_generation != m_savedGeneration && m_comparedDiffers && !m_saved.framework.empty();
+    changes = m_generation != m_savedGeneration && m_comparedDiffers && !m_savedHeads.framework.empty();
     olderFormOnly = !changes && m_fileHoldsInlinePictures;
     changes = changes || olderFormOnly;
   }
@@ -462,8 +480,16 @@ std::string ProjectController::GetProjectSavedState(const std::string&) {
 std::string ProjectController::RevertProjectData(const std::string&) {
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_current = m_saved;
-    Touched();
+    // A state that was never taken (no project yet) reverts to nothing.
+    if (m_savedText) {
+      m_current = ModelFromModelJson(ParseJson(*m_savedText));
+      Touched();
+      m_modelText = m_savedText;
+      m_modelTextGeneration = m_generation;
+    } else {
+      m_current = ProjectModel();
+      Touched();
+    }
     MarkSaved(m_generation);
   }
   return CurrentModelReply();
@@ -491,8 +517,7 @@ std::string ProjectController::NewProjectData(const std::string& params) {
 
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_current = model;
-    m_saved = std::move(model);
+    m_current = std::move(model);
     m_path.clear();
     m_pictures.clear();
     m_kept.clear();
@@ -501,7 +526,7 @@ std::string ProjectController::NewProjectData(const std::string& params) {
     m_keptMarks.clear();
     m_fileHoldsInlinePictures = false;
     Touched();
-    MarkSaved(m_generation);
+    TakeSavedState();
   }
   return CurrentModelReply();
 }
@@ -568,6 +593,8 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   if (!HasUsablePage(file)) return fail("the project.json of " + path + " holds no page", kNoPage);
 
   ProjectModel model = ModelFromProjectFile(file);
+  // Nor the parsed file once the model holds it.
+  Json::Value().swap(file);
   const std::vector<LeftOutPicture> leftOut = NotUnpacked(unzipped);
   if (!reader.WriteError().empty())
     ReportError("OpenProjectData: a picture of " + path + " stays inside its page: " + reader.WriteError());
@@ -581,7 +608,6 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder));
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_saved = model;
     m_current = std::move(model);
     // A template opens as a new, never saved project.
     m_path = asTemplate ? std::string() : path;
@@ -592,7 +618,7 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     m_keptMarks.swap(keptMarks);
     m_fileHoldsInlinePictures = !asTemplate && !reader.Written().empty();
     Touched();
-    MarkSaved(m_generation);
+    TakeSavedState();
   }
   if (!leftOutPictures.empty() && DispatcherManager::BriefReplyAsked()) {
     Json::Value reply(Json::objectValue);

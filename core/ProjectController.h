@@ -1,5 +1,5 @@
-// Receiver 10000: owns the project being edited (the current model, the copy
-// saved last and the project file's path). It creates new projects from a
+// Receiver 10000: owns the project being edited (the current model, its
+// saved state and the project file's path). It creates new projects from a
 // grid configuration, opens and saves project files (zip archives holding
 // one "project.json"), reverts to the saved state, answers whether there are
 // unsaved changes and names the project. Everything else reads the project
@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -30,13 +31,11 @@ class ProjectController : public MessageReceiver {
   // The largest project.json an open keeps, once the pictures an older file
   // holds inline are out of it (they are written out as the file is read,
   // one at a time), and the most values it may hold: the bounds of a
-  // project file, which the save keeps too (ProjectFileBounds). At its peak
-  // the open holds about six bytes per byte kept (the text, the parsed
-  // JSON, the model, the reply: bench/README.md), and the editor page
-  // twice as much again, so the largest open of the whole program stays under
-  // 800 MB; a file that keeps more is refused as soon as it has.
-  // Photos are files beside project.json, so the model of a project with
-  // photos is as small as one without.
+  // project file, which the save keeps too (ProjectFileBounds); text is
+  // refused where it is added, so a save never fails for size. A file that
+  // keeps more is refused as soon as it has. Photos are files beside
+  // project.json, so the model of a project with photos is as small as one
+  // without.
   static constexpr unsigned long long kMaxModelBytes = ProjectFileBounds::kMaxModelBytes;
   static constexpr unsigned long long kMaxModelValues = ProjectFileBounds::kMaxModelValues;
 
@@ -131,7 +130,11 @@ class ProjectController : public MessageReceiver {
   // The model JSON of m_current, written once for each generation: the
   // page, the open and the save read a model of hundreds of pages several
   // times over without a change between. Call with the lock held.
-  const std::string& ModelText() const;
+  const std::string& ModelText() const { return *ModelTextShared(); }
+  const std::shared_ptr<const std::string>& ModelTextShared() const;
+  // m_current, as it is now, is the saved state (after an open, a new
+  // project, a save of this generation, a revert). Call with the lock held.
+  void TakeSavedState();
   // After m_current changed: a new generation, so the next change check
   // compares again.
   void Touched() { ++m_generation; }
@@ -210,7 +213,12 @@ class ProjectController : public MessageReceiver {
 
   mutable std::recursive_mutex m_mutex;
   ProjectModel m_current;
-  ProjectModel m_saved;
+  // The saved state, held without a second copy of the model: what the
+  // change check compares (HeadsOf), and its model text, from which revert
+  // reads it back exactly; the text is the current model's own
+  // (m_modelText) until the model changes.
+  ProjectModel m_savedHeads;
+  std::shared_ptr<const std::string> m_savedText;
   std::string m_path;
   // The pictures (file names) that were in the layout folder for this
   // project: taken in at its open or added since. Only the loss of one of
@@ -231,7 +239,7 @@ class ProjectController : public MessageReceiver {
   // only when the current one changed since the saved copy and since the
   // last comparison.
   uint64_t m_generation = 0;
-  mutable std::string m_modelText;
+  mutable std::shared_ptr<const std::string> m_modelText;
   mutable uint64_t m_modelTextGeneration = ~uint64_t{0};
   uint64_t m_savedGeneration = 0;
   uint64_t m_comparedGeneration = UINT64_MAX;

@@ -110,6 +110,32 @@ bool ProjectModel::operator==(const ProjectModel& o) const {
   return frameworkComponents == o.frameworkComponents;
 }
 
+ProjectModel HeadsOf(const ProjectModel& m) {
+  ProjectModel heads;
+  heads.layout_name = m.layout_name;
+  heads.slug_id = m.slug_id;
+  heads.framework = m.framework;
+  heads.max_columns = m.max_columns;
+  heads.gutter = m.gutter;
+  heads.breakpoints = m.breakpoints;
+  heads.useFlatModel = m.useFlatModel;
+  heads.frameworkComponents = m.frameworkComponents;
+  heads.pages.reserve(m.pages.size());
+  for (const ProjectPage& page : m.pages) {
+    ProjectPage& head = *heads.pages.emplace(heads.pages.end());
+    head.html.clear();
+    head.name = page.name;
+    head.headerContent = page.headerContent;
+    for (const ProjectPage& child : page.pages) {
+      ProjectPage& childHead = *head.pages.emplace(head.pages.end());
+      childHead.html.clear();
+      childHead.name = child.name;
+      childHead.headerContent = child.headerContent;
+    }
+  }
+  return heads;
+}
+
 ProjectModel Bootstrap2Preset() {
   ProjectModel m;
   m.framework = "bootstrap2";
@@ -220,6 +246,12 @@ void MergeModelJson(ProjectModel& m, const Json::Value& json, bool acceptIdentit
     ReadText(json, "build_number", m.build_number);
     ReadBool(json, "pro_version", m.pro_version);
   }
+}
+
+ProjectModel ModelFromModelJson(const Json::Value& json) {
+  ProjectModel m;
+  MergeModelJson(m, json, true);
+  return m;
 }
 
 Json::Value GridConfigOf(const Json::Value& modelJson) {

@@ -56,6 +56,11 @@ struct ProjectModel {
   bool operator!=(const ProjectModel& other) const { return !(*this == other); }
 };
 
+// The model as its change check reads it (operator==): everything but the
+// pages' html, the stylesheets and the editor data, which the page judges.
+// A few hundred bytes a page where the whole model holds its html.
+ProjectModel HeadsOf(const ProjectModel& model);
+
 // The two framework presets.
 ProjectModel Bootstrap2Preset();
 ProjectModel QuernstonePreset();
@@ -89,6 +94,10 @@ bool HasProjectFileIdentity(const ProjectModel& model);
 // The model JSON: an object with exactly the model's members; without
 // withPages, all but "pages"; without withHtml, the pages without "html".
 Json::Value ModelToJson(const ProjectModel& model, bool withPages = true, bool withHtml = true);
+
+// The model of a model JSON text as ModelToJson wrote it: every member read
+// back, identity included, so that it writes the same text again.
+ProjectModel ModelFromModelJson(const Json::Value& json);
 
 // Merges the members present in json into model (a member that is absent or
 // of the wrong type leaves its field as it is). "app_id", "build_number" and

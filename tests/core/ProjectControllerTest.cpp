@@ -430,6 +430,87 @@ TEST_F(ProjectControllerTest, ChangesFollowTheContent) {
   EXPECT_FALSE(Changes());
 }
 
+// The saved state guards against lost work: the change check and revert
+// must read it exactly, also now that it is no second copy of the model.
+// An edit anywhere in 800 pages is a change; the edit taken back is none;
+// revert gives the saved model back byte for byte, after an open and after
+// a save alike.
+TEST_F(ProjectControllerTest, TheSavedStateTellsEveryEditAndItsUndo) {
+  NewProject(R"({"framework":"bootstrap2"})");
+  Json::Value pages(Json::arrayValue);
+  for (int i = 0; i < 800; ++i) {
+    Json::Value& page = pages.append(Json::Value(Json::objectValue));
+    page["name"] = "Page " + std::to_string(i);
+    page["html"] = "<p>" + std::string(3000, static_cast<char>('a' + i % 26)) + "</p>";
+    page["headerContent"] = "<meta name=\"p\" content=\"" + std::to_string(i) + "\">";
+    Json::Value& children = page["pages"] = Json::Value(Json::arrayValue);
+    if (i % 100 == 7) {
+      Json::Value& child = children.append(Json::Value(Json::objectValue));
+      child["name"] = "Child of " + std::to_string(i);
+      child["html"] = "<p>child</p>";
+      child["headerContent"] = "";
+    }
+  }
+  Json::Value set(Json::objectValue);
+  set["pages"] = pages;
+  set["layout_name"] = "Eight hundred";
+  Send(project::kSetProjectData, WriteJson(set));
+  const std::string file = files.root + "/eight-hundred.wvxp";
+  const std::string saved = bus.Send(10000, project::kSaveProjectData, PathParams(file));
+  ASSERT_NE(saved, "");
+
+  const auto editPage = [&](int i, const char* member, const std::string& value) {
+    Json::Value edited = pages;
+    edited[i][member] = value;
+    Json::Value out(Json::objectValue);
+    out["pages"] = edited;
+    return WriteJson(out);
+  };
+  const auto editChild = [&](int i, const char* member, const std::string& value) {
+    Json::Value edited = pages;
+    edited[i]["pages"][0][member] = value;
+    Json::Value out(Json::objectValue);
+    out["pages"] = edited;
+    return WriteJson(out);
+  };
+  Json::Value withoutLast = pages;
+  Json::Value removed;
+  withoutLast.removeIndex(799, &removed);
+  const struct {
+    const char* what;
+    std::string edit;
+    std::string undo;
+  } cases[] = {
+      {"the name of the first page", editPage(0, "name", "First"), WriteJson(set)},
+      {"the name of page 400", editPage(400, "name", "Middle"), WriteJson(set)},
+      {"the header of the last page", editPage(799, "headerContent", "<meta>"), WriteJson(set)},
+      {"the name of a child page", editChild(507, "name", "Moved child"), WriteJson(set)},
+      {"the last page removed", "{\"pages\":" + WriteJson(withoutLast) + "}", WriteJson(set)},
+      {"the layout name", R"({"layout_name":"Other"})", R"({"layout_name":"Eight hundred"})"},
+      {"the breakpoints", R"({"breakpoints":["480","767","979"]})", R"({"breakpoints":["480","767","979","1200"]})"},
+      {"the grid", R"({"max_columns":16})", R"({"max_columns":12})"},
+  };
+  for (const bool afterOpen : {false, true}) {
+    if (afterOpen) {
+      NewProject();
+      ASSERT_EQ(bus.Send(10000, project::kOpenProjectData, PathParams(file)), saved);
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (afterOpen ? ", after the open" : ", after the save"));
+      EXPECT_FALSE(Changes());
+      Send(project::kSetProjectData, c.edit);
+      EXPECT_TRUE(Changes());
+      Send(project::kSetProjectData, c.undo);
+      EXPECT_FALSE(Changes());
+      EXPECT_EQ(bus.Send(10000, project::kGetProjectData), saved);
+      // Reverted from the edit: the saved model, byte for byte.
+      Send(project::kSetProjectData, c.edit);
+      EXPECT_EQ(bus.Send(10000, project::kRevertProjectData), saved);
+      EXPECT_FALSE(Changes());
+    }
+  }
+}
+
 // The publish reads the model on a worker thread while the GUI thread
 // changes it; run under ThreadSanitizer this shows the guard works.
 TEST_F(ProjectControllerTest, ModelReadsFromAnotherThreadAreSafe) {
