@@ -9,6 +9,8 @@
 // peak; "added" is that less the anchor's.
 //   page N        one page whose html is N MB of text
 //   pages N       8 pages of N/8 MB each
+//   text N        one page of N MB of text in paragraphs of 64 kB: the
+//                 text with few elements, the memory a byte of text costs
 //   string N      a member the model keeps ("classAutoCompletes") holding
 //                 a text of N MB
 //   number N      a number of N MB in a member the model keeps
@@ -124,6 +126,17 @@ std::string Text(size_t n) {
   return out;
 }
 
+// Paragraphs of 64 kB of words, n bytes in all.
+std::string Paragraphs(size_t n) {
+  std::string paragraph = "<p>";
+  while (paragraph.size() < (64u << 10) - 4) paragraph += "grid column page layout ";
+  paragraph += "</p>";
+  std::string out;
+  out.reserve(n + paragraph.size());
+  while (out.size() + paragraph.size() <= n) out += paragraph;
+  return out;
+}
+
 const char kHead[] = R"({"framework":"quernstone","layout_name":"Shape",)";
 const char kOnePage[] = R"("pages":[{"name":"Index","headerContent":"","html":"<p>shape</p>"}])";
 
@@ -132,6 +145,8 @@ std::string Shape(const std::string& kind, size_t n) {
   out << kHead;
   if (kind == "page") {
     out << R"("pages":[{"name":"Index","headerContent":"","html":")" << Text(n << 20) << "\"}]}";
+  } else if (kind == "text") {
+    out << R"("pages":[{"name":"Index","headerContent":"","html":")" << Paragraphs(n << 20) << "\"}]}";
   } else if (kind == "pages") {
     out << R"("pages":[)";
     for (int i = 0; i < 8; ++i)

@@ -53,8 +53,26 @@
     return v === undefined ? undefined : JSON.parse(JSON.stringify(v));
   }
 
+  // A copy of a value read from JSON, the same as clone makes, that shares
+  // its texts (a text cannot change): a member of the model tens of
+  // megabytes long is not written out and read back to be copied.
+  function copyJson(v) {
+    if (Array.isArray(v)) {
+      return v.map(copyJson);
+    }
+    if (!isObject(v)) {
+      return v;
+    }
+    var out = {};
+    Object.keys(v).forEach(function (k) {
+      // As JSON.parse makes it: "__proto__" is a member like any other.
+      Object.defineProperty(out, k, { value: copyJson(v[k]), enumerable: true, writable: true, configurable: true });
+    });
+    return out;
+  }
+
   function sameJson(a, b) {
-    return JSON.stringify(a) === JSON.stringify(b);
+    return a === b || JSON.stringify(a) === JSON.stringify(b);
   }
 
   // JSON.stringify(v) followed by tail, as pieces whose concatenation is
@@ -145,7 +163,7 @@
 
   LE.util = {
     isObject: isObject, has: has, str: str, num: num, bool: bool, arr: arr,
-    parseObject: parseObject, clone: clone, sameJson: sameJson, jsonPieces: jsonPieces, sortedJson: sortedJson,
+    parseObject: parseObject, clone: clone, copyJson: copyJson, sameJson: sameJson, jsonPieces: jsonPieces, sortedJson: sortedJson,
     escapeHtml: escapeHtml, basename: basename, dirname: dirname, fmt: fmt, uniq: uniq
   };
 })(window.LoomsteadEditor);

@@ -120,10 +120,10 @@
     S.editorData = {};
     LE.project.EDITOR_DATA.forEach(function (k) {
       if (U.has(model, k)) {
-        S.editorData[k] = U.clone(model[k]);
+        S.editorData[k] = U.copyJson(model[k]);
       }
     });
-    S.loadedEditorData = U.clone(S.editorData);
+    S.loadedEditorData = U.copyJson(S.editorData);
     S.handed = null;
     S.wireframe = {
       file: U.str(model, 'wireframe_file', ''),
@@ -255,7 +255,7 @@
     S.handed = {
       settings: S.settings ? U.clone(S.settings) : null,
       elementsCss: S.elementsCss,
-      editorData: U.clone(S.editorData)
+      editorData: U.copyJson(S.editorData)
     };
   };
 
