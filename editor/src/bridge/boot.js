@@ -99,11 +99,15 @@
         }
         var read = LE.bus.call(10000, 10100);
         var model = read.value;
+        var units = read.text.length;
+        // The text is not held once read: at hundreds of pages it is tens
+        // of megabytes.
+        read = null;
         if (!model) {
           throw new Error('the program gave no project model');
         }
         S.takeModel(model);
-        S.textUnits = read.text.length;
+        S.textUnits = units;
         S.started = true;
         LE.bus.call(14000, 14101);
         LE.bus.call(14000, 14103);
