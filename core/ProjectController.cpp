@@ -295,8 +295,16 @@ const std::shared_ptr<const std::string>& ProjectController::ModelTextShared() c
 
 void ProjectController::TakeSavedState() {
   m_savedHeads = HeadsOf(m_current);
-  m_savedText = ModelTextShared();
+  // Until the model changes, the saved state is the model itself: its text
+  // is written when first needed (KeepSavedText), an open that nobody reads
+  // whole writes none.
+  m_savedText = m_modelTextGeneration == m_generation ? m_modelText : nullptr;
+  m_hasSavedState = true;
   MarkSaved(m_generation);
+}
+
+void ProjectController::KeepSavedText() {
+  if (m_hasSavedState && !m_savedText && m_generation == m_savedGeneration) m_savedText = ModelTextShared();
 }
 
 std::string ProjectController::CurrentModelReply() const {
@@ -317,6 +325,7 @@ std::string ProjectController::SetProjectData(const std::string& params) {
   const Json::Value members = ParseJson(params);
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    KeepSavedText();
     MergeModelJson(m_current, members);
     Touched();
   }
@@ -423,6 +432,7 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_path = path;
     m_savedHeads = HeadsOf(snapshot);
+    m_hasSavedState = true;
     // The text written is the snapshot's model text: the current model's
     // own while nothing changed since.
     if (generation == m_generation && m_modelTextGeneration == generation && m_modelText) {
@@ -480,6 +490,7 @@ std::string ProjectController::GetProjectSavedState(const std::string&) {
 std::string ProjectController::RevertProjectData(const std::string&) {
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    KeepSavedText();
     // A state that was never taken (no project yet) reverts to nothing.
     if (m_savedText) {
       m_current = ModelFromModelJson(ParseJson(*m_savedText));

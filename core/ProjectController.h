@@ -132,9 +132,12 @@ class ProjectController : public MessageReceiver {
   // times over without a change between. Call with the lock held.
   const std::string& ModelText() const { return *ModelTextShared(); }
   const std::shared_ptr<const std::string>& ModelTextShared() const;
-  // m_current, as it is now, is the saved state (after an open, a new
-  // project, a save of this generation, a revert). Call with the lock held.
+  // m_current, as it is now, is the saved state (after an open or a new
+  // project). Call with the lock held.
   void TakeSavedState();
+  // Before m_current changes: a saved state that is still m_current itself
+  // gets its own text. Call with the lock held.
+  void KeepSavedText();
   // After m_current changed: a new generation, so the next change check
   // compares again.
   void Touched() { ++m_generation; }
@@ -216,9 +219,10 @@ class ProjectController : public MessageReceiver {
   // The saved state, held without a second copy of the model: what the
   // change check compares (HeadsOf), and its model text, from which revert
   // reads it back exactly; the text is the current model's own
-  // (m_modelText) until the model changes.
+  // (m_modelText, or none yet) until the model changes.
   ProjectModel m_savedHeads;
-  std::shared_ptr<const std::string> m_savedText;
+  std::shared_ptr<const std::string> m_savedText;  // null: m_current's (KeepSavedText)
+  bool m_hasSavedState = false;  // a project was created or opened
   std::string m_path;
   // The pictures (file names) that were in the layout folder for this
   // project: taken in at its open or added since. Only the loss of one of
