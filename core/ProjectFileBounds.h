@@ -4,11 +4,11 @@
 // way (Meter, fed what lies outside its strings) and tell the user the same
 // reason (Beyond).
 //
-// The bounds keep an open of the largest file within the program's memory
-// budget (see ProjectController.h): memory grows with the text kept, with
-// the number of values (each costs about a hundred bytes once parsed,
-// however short its text) and, far beyond its size, with the length of a
-// single number (the parser copies and converts it whole).
+// What an open costs grows with the text kept (the whole program about ten
+// bytes a byte of page text: bench/README.md), with the number of values
+// (each costs about a hundred bytes once parsed, however short its text)
+// and, far beyond its size, with the length of a single number (the parser
+// copies and converts it whole): the bounds keep each of them.
 //
 // Threads: plain values and functions.
 #pragma once
