@@ -6,7 +6,9 @@
 #include "DispatcherManager.h"
 #include "EventWait.h"
 #include "TestEnv.h"
+#include "GetStartedDelegate.h"
 #include "Loomstead.h"
+#include "QtWait.h"
 #include "LoomsteadUi.h"
 
 #include <QApplication>
@@ -83,6 +85,18 @@ void WhileShown(Fn fn) {
     }
   });
   timer->start();
+}
+
+// Shows the window with the same room for the canvas at every density
+// (1400 x 900 CSS pixels), waits for the editor, and starts past the Get
+// Started dialog as a user does.
+inline bool StartAtCanvasSize(Loomstead& w) {
+  const double density = w.logicalDpiX() / 96.0;
+  w.resize(static_cast<int>(1400 * density), static_cast<int>(900 * density));
+  w.show();
+  if (!qttest::WaitFor([&] { return EditorStarted(w); })) return false;
+  if (GetStartedDelegate* welcome = Shown<GetStartedDelegate>()) welcome->normalStart();
+  return qttest::WaitFor([] { return Shown<GetStartedDelegate>() == nullptr; });
 }
 
 // Answers the next file dialog as a user does: the path typed into its

@@ -36,14 +36,7 @@ namespace {
 class EditorPhotoMemoryEndToEnd : public ::testing::Test {
  protected:
   QVariant js(Loomstead& w, const QString& script) { return programtest::RunInPage(w, script); }
-  bool start(Loomstead& w) {
-    const double density = w.logicalDpiX() / 96.0;
-    w.resize(static_cast<int>(1400 * density), static_cast<int>(900 * density));
-    w.show();
-    if (!qttest::WaitFor([&] { return programtest::EditorStarted(w); })) return false;
-    if (GetStartedDelegate* welcome = programtest::Shown<GetStartedDelegate>()) welcome->normalStart();
-    return qttest::WaitFor([] { return programtest::Shown<GetStartedDelegate>() == nullptr; });
-  }
+  bool start(Loomstead& w) { return programtest::StartAtCanvasSize(w); }
   // Runs change, which makes the editor load anew, and waits until the new
   // editor has started and stopped loading.
   bool replaced(Loomstead& w, const std::function<void()>& change) {

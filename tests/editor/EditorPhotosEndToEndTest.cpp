@@ -48,15 +48,7 @@ using testjpegs::Gradient;
 class EditorPhotosEndToEnd : public ::testing::Test {
  protected:
   QVariant js(Loomstead& w, const QString& script) { return programtest::RunInPage(w, script); }
-  bool start(Loomstead& w) {
-    // The same room for the canvas at every density.
-    const double density = w.logicalDpiX() / 96.0;
-    w.resize(static_cast<int>(1400 * density), static_cast<int>(900 * density));
-    w.show();
-    if (!qttest::WaitFor([&] { return programtest::EditorStarted(w); })) return false;
-    if (GetStartedDelegate* welcome = programtest::Shown<GetStartedDelegate>()) welcome->normalStart();
-    return qttest::WaitFor([] { return programtest::Shown<GetStartedDelegate>() == nullptr; });
-  }
+  bool start(Loomstead& w) { return programtest::StartAtCanvasSize(w); }
   // Every picture of the canvas has ended its load, drawn or failed (a
   // picture that failed from its copy has then loaded its own file).
   bool canvasSettled(Loomstead& w, int count) {
