@@ -33,5 +33,12 @@ constexpr int kGetProjectName = 10111;
 constexpr int kOpenTemplateProjectData = 10112;
 // {"data": base64 of a picture file} -> {"src": its address} or {"error": text}
 constexpr int kAddProjectImage = 10113;
+// The editor's page files in its layout folder, written from the model as it
+// is: {"shown": true} makes every page's file due and writes the shown
+// page's (the one the editor paints first); {"names": [page names]} writes
+// those that are due; {} writes every due one, after which none is due.
+// -> {"success": bool}; false without a working folder or when a file
+// could not be written.
+constexpr int kWriteLayoutPages = 10114;
 
 }  // namespace project

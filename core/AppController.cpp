@@ -3,11 +3,9 @@
 #include "BusCall.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
-#include "PageFileName.h"
 #include "buscodes/AppControllerCodes.h"
 #include "buscodes/EditorPageCodes.h"
 #include "buscodes/IExportCodes.h"
-#include "buscodes/IFileSystemCodes.h"
 #include "buscodes/IMainWindowCodes.h"
 #include "buscodes/IOpenProjectCodes.h"
 #include "buscodes/IPublishCodes.h"
@@ -16,26 +14,6 @@
 #include "buscodes/IWebBrowserCodes.h"
 #include "buscodes/NewProjectControllerCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
-#include "platform/ScratchFile.h"
-
-#include <boost/filesystem.hpp>
-
-namespace {
-
-// The editor's copy of one page: its HTML in the layout folder, the
-// program's own scratch. Written straight from the model's text: a page
-// with photos is megabytes, not worth escaping into a message.
-void WritePageFile(const std::string& layoutFolder, const Json::Value& page, std::string& failed) {
-  const std::string path = layoutFolder + PageFileName(json::GetString(page, "name"));
-  const Json::Value& html = json::Member(page, "html");
-  const char* begin = nullptr;
-  const char* end = nullptr;
-  std::string text;
-  if (html.isString() && html.getString(&begin, &end)) text.assign(begin, end);
-  if (!platform::WriteScratchFile(path, text)) failed += (failed.empty() ? "" : ", ") + path;
-}
-
-}  // namespace
 
 AppController::AppController(DispatcherManager* dispatcher) : MessageReceiver(dispatcher), m_action(app::kActionNone) {
   Register(app::kBeginSaveProject, &AppController::BeginSaveProject);
@@ -198,28 +176,19 @@ std::string AppController::ReloadEditorProject(const std::string&) {
 
 std::string AppController::BuildEditorLayout(const std::string&) {
   DispatcherManager* d = Dispatcher();
-  const Json::Value model = ParseJson(BusCall(d, project::kId, project::kGetProjectData));
+  // The settings are four members of the model, read without its pages.
+  const Json::Value model = ParseJson(BusCall(d, project::kId, project::kGetProjectData, project::kWithoutPages));
 
   Json::Value settings(Json::objectValue);
   for (const char* key : {"layout_name", "user_email", "useFlatModel", "frameworkComponents"})
     settings[key] = json::Member(model, key);
   BusCall(d, projectsettings::kId, projectsettings::kShowSettings, settings);
 
-  const std::string working = WellKnownPath(d, filesystem::kWorkingFolder);
-  if (working.empty()) {
-    ReportError("BuildEditorLayout: no working folder, page files not written");
-  } else {
-    // Sub-pages first, then their page; deeper levels are not part of a project.
-    const std::string layout = working + "/editor/layout/";
-    std::string failed;
-    boost::system::error_code ec;
-    boost::filesystem::create_directories(layout, ec);
-    for (const Json::Value& page : json::GetArray(model, "pages")) {
-      for (const Json::Value& child : json::GetArray(page, "pages")) WritePageFile(layout, child, failed);
-      WritePageFile(layout, page, failed);
-    }
-    if (!failed.empty()) ReportError("BuildEditorLayout: cannot write " + failed);
-  }
+  // The shown page's file now; the others when first asked for, or once
+  // the editor has painted (the page tree's load, 32101).
+  Json::Value shown(Json::objectValue);
+  shown["shown"] = true;
+  BusCall(d, project::kId, project::kWriteLayoutPages, shown);
   BusCall(d, webbrowser::kId, webbrowser::kLoadEditor, WriteJson(Json::Value()));
   return std::string();
 }

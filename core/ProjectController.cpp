@@ -5,6 +5,7 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "DispatcherManager.h"
+#include "PageFileName.h"
 #include "ProjectExport.h"
 #include "ProjectImages.h"
 #include "ProjectJsonReader.h"
@@ -144,6 +145,7 @@ ProjectController::ProjectController(DispatcherManager* dispatcher) : MessageRec
   Register(project::kGetProjectName, &ProjectController::GetProjectName);
   Register(project::kOpenTemplateProjectData, &ProjectController::OpenTemplateProjectData);
   Register(project::kAddProjectImage, &ProjectController::AddProjectImage);
+  Register(project::kWriteLayoutPages, &ProjectController::WriteLayoutPages);
   // The export reads the model through 10100 like any other receiver.
   Register(project::kExportProjectToFolder,
            [this](const std::string& params) { return ProjectExport(Dispatcher()).ExportToFolder(params); });
@@ -657,6 +659,82 @@ std::string ProjectController::GetProjectName(const std::string&) {
   Json::Value out(Json::objectValue);
   out["projectName"] = name;
   return WriteJson(out);
+}
+
+namespace {
+// The pages in the order their files are written: sub-pages first, then
+// their page, so that a page wins over a sub-page of the same file name
+// and a later page over an earlier one.
+template <class F>
+void ForEachPageInFileOrder(const std::vector<ProjectPage>& pages, F f) {
+  for (const ProjectPage& page : pages) {
+    for (const ProjectPage& child : page.pages) f(child);
+    f(page);
+  }
+}
+
+// The page at position, or null.
+const ProjectPage* PageAtPosition(const ProjectModel& model) {
+  const std::vector<int32_t>& p = model.position.empty() ? std::vector<int32_t>{0} : model.position;
+  if (p.size() > 2 || p[0] < 0 || static_cast<size_t>(p[0]) >= model.pages.size()) return nullptr;
+  const ProjectPage& page = model.pages[p[0]];
+  if (p.size() == 1) return &page;
+  return p[1] >= 0 && static_cast<size_t>(p[1]) < page.pages.size() ? &page.pages[p[1]] : nullptr;
+}
+}  // namespace
+
+std::string ProjectController::WriteLayoutPages(const std::string& params) {
+  const Json::Value in = params.empty() ? Json::Value() : ParseJson(params);
+  std::set<std::string> files;  // the file names to write; empty: all
+  bool all = true;
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  if (json::GetBool(in, "shown")) {
+    m_layoutPagesDue = true;
+    all = false;
+    if (const ProjectPage* shown = PageAtPosition(m_current)) files.insert(PageFileName(shown->name));
+  } else if (json::Member(in, "names").isArray()) {
+    all = false;
+    if (m_layoutPagesDue)
+      for (const Json::Value& name : json::GetArray(in, "names"))
+        if (name.isString()) files.insert(PageFileName(name.asString()));
+  } else if (!m_layoutPagesDue) {
+    all = false;
+  }
+  Json::Value reply(Json::objectValue);
+  reply["success"] = true;
+  if (!all && files.empty()) return WriteJson(reply);
+
+  const std::string folder = ImagesRoot();
+  if (folder.empty()) {
+    ReportError("WriteLayoutPages: no working folder, page files not written");
+    reply["success"] = false;
+    return WriteJson(reply);
+  }
+  boost::system::error_code ec;
+  boost::filesystem::create_directories(folder, ec);
+  // The last page of each file name in that order is the one written.
+  std::map<std::string, const ProjectPage*> byFile;
+  std::vector<std::string> order;
+  ForEachPageInFileOrder(m_current.pages, [&](const ProjectPage& page) {
+    const std::string file = PageFileName(page.name);
+    if (!all && !files.count(file)) return;
+    if (all) order.push_back(file);
+    byFile[file] = &page;
+  });
+  if (!all) order.assign(files.begin(), files.end());
+  std::string failed;
+  for (const std::string& file : order) {
+    const auto it = byFile.find(file);
+    if (it == byFile.end()) continue;
+    if (!platform::WriteScratchFile(folder + "/" + file, it->second->html)) failed += (failed.empty() ? "" : ", ") + file;
+    if (all) byFile.erase(it);  // written once, as the last of its name
+  }
+  if (all) m_layoutPagesDue = false;
+  if (!failed.empty()) {
+    ReportError("WriteLayoutPages: cannot write " + failed + " in " + folder);
+    reply["success"] = false;
+  }
+  return WriteJson(reply);
 }
 
 std::string ProjectController::ImagesRoot() {

@@ -117,6 +117,7 @@ class ProjectController : public MessageReceiver {
   std::string GetProjectName(const std::string& params);
   std::string OpenTemplateProjectData(const std::string& params);
   std::string AddProjectImage(const std::string& params);
+  std::string WriteLayoutPages(const std::string& params);
 
   // Opens the file in "path"; on success the model and saved copy are the
   // file's and the path is the file's (or empty for a template). On failure
@@ -252,4 +253,8 @@ class ProjectController : public MessageReceiver {
   // inline: the project differs from its file until it is saved there, so
   // the file can be brought to the form that keeps them as files.
   bool m_fileHoldsInlinePictures = false;
+  // The editor's page files are due (10114): written for the model of the
+  // last layout, the shown page's at once, the others when first asked for
+  // or after the editor's first paint.
+  bool m_layoutPagesDue = false;
 };

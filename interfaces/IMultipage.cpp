@@ -102,6 +102,10 @@ Position IMultipage::CurrentPosition(const Json::Value& model) const {
 std::string IMultipage::LoadCurrentPage(const std::string&) {
   const Json::Value model = ReadModel(project::kPageTree);
   const std::string name = pagetree::NameAt(model["pages"], CurrentPosition(model));
+  // The page's file is in place before the canvas is told its path.
+  Json::Value asked(Json::objectValue);
+  asked["names"].append(name);
+  BusCall(Dispatcher(), project::kId, project::kWriteLayoutPages, asked);
   SendPageMessage(pagemethod::kLoadPage, NameParams(name));
   FillPageLists(model);
   Json::Value label(Json::objectValue);
@@ -112,6 +116,9 @@ std::string IMultipage::LoadCurrentPage(const std::string&) {
 }
 
 std::string IMultipage::LoadAllPages(const std::string&) {
+  // The editor asks for its page tree once its first page is painted: the
+  // page files not written yet are written now.
+  BusCall(Dispatcher(), project::kId, project::kWriteLayoutPages, Json::Value(Json::objectValue));
   const Json::Value model = ReadModel(project::kPageTree);
   const Json::Value& pages = model["pages"];
   Position current;

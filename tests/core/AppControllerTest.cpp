@@ -166,41 +166,18 @@ TEST_F(AppControllerTest, TheModelCrossesOnlyWhenThePageChanged) {
   }
 }
 
-// Sub-pages are written before their page, so a page wins over a sub-page
-// of the same file name; the texts go straight into the files.
-TEST_F(AppControllerTest, BuildEditorLayoutWritesSubPagesFirst) {
-  const std::string work = testenv::MakeTempDir("layout");
-  fakes[10000]->SetResponder(Replies(
-      {{10100, R"({"layout_name":"L","pages":[{"name":"Index","html":"i","pages":[{"name":"About","html":"a",)"
-               R"("pages":[{"name":"Deep","html":"d"}]},{"name":"INDEX","html":"sub"},{"name":"Team","html":"t"}]},)"
-               R"({"name":"../Contact","html":"c\u0000é"}]})"}}));
-  fakes[13000]->SetResponder([work](int code, const std::string&, std::string& reply) {
-    reply = code == 13102 ? "{\"path\":\"" + work + "\"}" : "{\"success\":true}";
-    return true;
-  });
+// The settings are read from the model without its pages; the shown page's
+// file is written before the editor loads, the others later (10114).
+TEST_F(AppControllerTest, BuildEditorLayoutReadsTheSettingsWithoutThePages) {
+  fakes[10000]->SetResponder(Replies({{10100, R"({"layout_name":"L","useFlatModel":true})"},
+                                      {10114, R"({"success":true})"}}));
   bus.Send(11000, app::kBuildEditorLayout);
-  const std::string layout = work + "/editor/layout/";
-  std::vector<std::string> names;
-  for (const auto& entry : boost::filesystem::directory_iterator(layout))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"..contact.html", "about.html", "index.html", "team.html"}));
-  EXPECT_EQ(testenv::ReadFile(layout + "index.html"), "i");
-  EXPECT_EQ(testenv::ReadFile(layout + "about.html"), "a");
-  EXPECT_EQ(testenv::ReadFile(layout + "..contact.html"), std::string("c\0\xC3\xA9", 4));
-  EXPECT_EQ(bus.Log().Count(13111), 0);
-  EXPECT_EQ(bus.Log().Last(13102), "{\"path_id\":13201}\n");
+  EXPECT_EQ(bus.Log().Codes(), (std::vector<int>{10100, 18102, 10114, 14102}));
+  EXPECT_EQ(bus.Log().Last(10100), "{\"pages\":false}");
+  EXPECT_EQ(bus.Log().Last(10114), "{\"shown\":true}\n");
   EXPECT_EQ(bus.Log().Last(18102),
-            "{\"frameworkComponents\":null,\"layout_name\":\"L\",\"useFlatModel\":null,\"user_email\":null}\n");
+            "{\"frameworkComponents\":null,\"layout_name\":\"L\",\"useFlatModel\":true,\"user_email\":null}\n");
   EXPECT_EQ(bus.Log().Last(14102), "null\n");
-}
-
-TEST_F(AppControllerTest, BuildEditorLayoutWritesNothingWithoutWorkingFolder) {
-  fakes[10000]->SetResponder(Replies({{10100, R"({"pages":[{"name":"Index"}]})"}}));
-  fakes[13000]->SetResponder(Replies({{13102, "{\"path\":\"\"}"}}));
-  bus.Send(11000, app::kBuildEditorLayout);
-  EXPECT_EQ(bus.Log().Count(13111), 0);
-  EXPECT_EQ(bus.Log().Count(14102), 1);
 }
 
 class NewProjectControllerTest : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -513,6 +514,63 @@ TEST_F(ProjectControllerTest, TheSavedStateTellsEveryEditAndItsUndo) {
 
 // The publish reads the model on a worker thread while the GUI thread
 // changes it; run under ThreadSanitizer this shows the guard works.
+// The editor's page files: sub-pages before their page, so a page wins
+// over a sub-page of the same file name; the texts go straight into the
+// files. The shown page's file is written with the layout, each other one
+// when first asked for, and all that are left once the editor asks for
+// them all.
+TEST_F(ProjectControllerTest, PageFilesAreWrittenWhenShownOrAskedFor) {
+  const std::string layout = files.Folder(13201) + "/editor/layout/";
+  const auto filesNow = [&]() {
+    std::vector<std::string> names;
+    boost::system::error_code ec;
+    for (fs::directory_iterator it(layout, ec), end; !ec && it != end; it.increment(ec))
+      if (fs::is_regular_file(it->path())) names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& name : names) out += (out.empty() ? "" : " ") + name;
+    return out;
+  };
+  const struct {
+    const char* what;
+    const char* position;
+    std::vector<std::string> asks;  // after {"shown":true}, each a 10114 params
+    const char* written;
+  } cases[] = {
+      {"the shown page alone", "[1]", {}, "..contact.html"},
+      {"a shown sub-page", "[0,0]", {}, "about.html"},
+      {"the shown page of a file name shared with a sub-page", "[0]", {}, "index.html"},
+      {"a page asked for", "[1]", {R"({"names":["Team"]})"}, "..contact.html team.html"},
+      {"a name asked for is the last page of its file name", "[1]", {R"({"names":["INDEX"]})"},
+       "..contact.html index.html"},
+      {"an unknown name", "[1]", {R"({"names":["Nowhere"]})"}, "..contact.html"},
+      {"every page", "[1]", {"{}"}, "..contact.html about.html index.html team.html"},
+      {"nothing once all were written", "[1]", {"{}", R"({"names":["Team"]})"},
+       "..contact.html about.html index.html team.html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(layout);
+    NewProject();
+    Send(project::kSetProjectData,
+         std::string(R"({"position":)") + c.position +
+             R"(,"pages":[{"name":"Index","html":"i","pages":[{"name":"About","html":"a",)"
+             R"("pages":[{"name":"Deep","html":"d"}]},{"name":"INDEX","html":"sub"},{"name":"Team","html":"t"}]},)"
+             R"({"name":"../Contact","html":"c\u0000é"}]})");
+    EXPECT_TRUE(Send(project::kWriteLayoutPages, R"({"shown":true})")["success"].asBool());
+    for (const std::string& ask : c.asks) EXPECT_TRUE(Send(project::kWriteLayoutPages, ask)["success"].asBool());
+    EXPECT_EQ(filesNow(), c.written);
+    if (fs::exists(layout + "index.html")) EXPECT_EQ(ReadFile(layout + "index.html"), "i");
+    if (fs::exists(layout + "..contact.html"))
+      EXPECT_EQ(ReadFile(layout + "..contact.html"), std::string("c\0\xC3\xA9", 4));
+  }
+  // Once all are written, a later edit's file is not written again on ask.
+  Send(project::kSetProjectData, R"({"pages":[{"name":"Team","html":"new"}]})");
+  Send(project::kWriteLayoutPages, R"({"names":["Team"]})");
+  EXPECT_EQ(ReadFile(layout + "team.html"), "t");
+  EXPECT_EQ(Errors(), "");
+}
+
 TEST_F(ProjectControllerTest, ModelReadsFromAnotherThreadAreSafe) {
   NewProject();
   std::thread reader([this] {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using pagestest::PositionText;
 using pagestest::Tree;
 using pagestest::TreeText;
@@ -327,6 +329,29 @@ TEST_F(MultipageTest, LoadCurrentPageFillsTheListsAndEnablesNavigation) {
   SetTree("A", "[0]");
   bus.Send(32000, 32100);
   EXPECT_EQ("{\"enabled\":false}\n", bus.Log().Last(22106));
+}
+
+// The page files are written when first asked for: the canvas is told a
+// page's path only after the project was asked to write its file (10114),
+// the current page's by name, all others before the page tree's load.
+TEST_F(MultipageTest, PageFilesAreAskedForBeforeTheCanvasGetsTheirPaths) {
+  const struct {
+    int code;
+    const char* asked;  // the 10114 params
+  } cases[] = {{32100, "{\"names\":[\"a1\"]}\n"}, {32101, "{}\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    SetTree("A(a1),B", "[0,0]");
+    bus.Send(32000, c.code);
+    ASSERT_EQ(1, bus.Log().Count(10114));
+    EXPECT_EQ(c.asked, bus.Log().Last(10114));
+    ASSERT_FALSE(page.Calls().empty());
+    // The ask comes before the first page message.
+    const std::vector<int> codes = bus.Log().Codes();
+    const auto ask = std::find(codes.begin(), codes.end(), 10114);
+    const auto first = std::find(codes.begin(), codes.end(), 14100);
+    EXPECT_LT(ask - codes.begin(), first - codes.begin());
+  }
 }
 
 TEST_F(MultipageTest, RenameOfTheCurrentPageUpdatesTheLabel) {

@@ -1994,6 +1994,11 @@ TEST_F(ProjectFlowTest, BuiltQuickStartTemplateOpens) {
   EXPECT_EQ(m["framework"].asString(), "quernstone");
   ASSERT_EQ(m["pages"].size(), 2u);
   EXPECT_EQ(m["pages"][0]["pages"][0]["name"].asString(), "About");
+  // The shown page's file is written with the layout, the others once the
+  // editor asks for its page tree after its first paint.
+  EXPECT_TRUE(fs::exists(root + "/work/editor/layout/index.html"));
+  EXPECT_FALSE(fs::exists(root + "/work/editor/layout/about.html"));
+  bus.Send(10000, 10114, "{}");
   EXPECT_TRUE(fs::exists(root + "/work/editor/layout/about.html"));
   EXPECT_TRUE(fs::exists(root + "/work/editor/layout/contact.html"));
   EXPECT_TRUE(alerts->shown.empty());
