@@ -8,9 +8,11 @@
 //                             threads) and zip pinned to one core
 //   OpenAgainstUnzip/N/P/O    10107 open  vs  "unzip -q -o" of the saved archive
 //   OpenLayoutAgainstUnzip/N/P/O
-//                             10107 open and 11112, the editor's page files
-//                             written (the open flow up to the page's load),
-//                             vs the same unzip
+//                             10107 open and 11112, the editor's settings
+//                             and the shown page's file written (the open
+//                             flow up to the page's load; the other page
+//                             files are written after the editor's first
+//                             paint), vs the same unzip
 //   OlderOpenAgainstOpen/N/P  10107 open of a file of the older form (its
 //                             photos inline)  vs  10107 open of the same
 //                             project saved as today (photos as files)

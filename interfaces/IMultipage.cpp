@@ -74,7 +74,14 @@ void IMultipage::SendPageMessage(int method, const Json::Value& params) {
   SendToPage(Dispatcher(), method, WriteJson(params));
 }
 
+void IMultipage::AskForPageFile(const std::string& name) {
+  Json::Value asked(Json::objectValue);
+  asked["names"].append(name);
+  BusCall(Dispatcher(), project::kId, project::kWriteLayoutPages, asked);
+}
+
 void IMultipage::SendPageName(const std::string& name) {
+  AskForPageFile(name);
   Json::Value page(Json::objectValue);
   page["pageName"] = name;
   SendPageMessage(pagemethod::kShowPage, page);
@@ -102,10 +109,7 @@ Position IMultipage::CurrentPosition(const Json::Value& model) const {
 std::string IMultipage::LoadCurrentPage(const std::string&) {
   const Json::Value model = ReadModel(project::kPageTree);
   const std::string name = pagetree::NameAt(model["pages"], CurrentPosition(model));
-  // The page's file is in place before the canvas is told its path.
-  Json::Value asked(Json::objectValue);
-  asked["names"].append(name);
-  BusCall(Dispatcher(), project::kId, project::kWriteLayoutPages, asked);
+  AskForPageFile(name);
   SendPageMessage(pagemethod::kLoadPage, NameParams(name));
   FillPageLists(model);
   Json::Value label(Json::objectValue);
@@ -116,9 +120,6 @@ std::string IMultipage::LoadCurrentPage(const std::string&) {
 }
 
 std::string IMultipage::LoadAllPages(const std::string&) {
-  // The editor asks for its page tree once its first page is painted: the
-  // page files not written yet are written now.
-  BusCall(Dispatcher(), project::kId, project::kWriteLayoutPages, Json::Value(Json::objectValue));
   const Json::Value model = ReadModel(project::kPageTree);
   const Json::Value& pages = model["pages"];
   Position current;

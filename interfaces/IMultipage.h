@@ -68,7 +68,11 @@ class IMultipage : public MessageReceiver {
   // The page list and the Pages menu, filled from the model's page tree.
   void FillPageLists(const Json::Value& model);
   void StoreModel(const Json::Value& model);
-  // 14231 {"pageName"} and 22105 {"name"}.
+  // The page's file in the layout folder is written when it is first
+  // asked for (10114): the canvas is shown a page only once its file is in
+  // place, the rest are written after the editor's first paint.
+  void AskForPageFile(const std::string& name);
+  // 14231 {"pageName"} and 22105 {"name"}, once the page's file is asked for.
   void SendPageName(const std::string& name);
   // 22106: the previous/next buttons make sense with more than one page.
   void UpdatePagesMenuEnabled(const Json::Value& model);

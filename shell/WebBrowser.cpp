@@ -11,6 +11,7 @@
 #include "PageMessage.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/LoggerControllerCodes.h"
+#include "buscodes/ProjectControllerCodes.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -138,6 +139,9 @@ std::string WebBrowser::UpdateLoading(const std::string&) {
 
 std::string WebBrowser::StopLoading(const std::string&) {
   m_bridge->stopLoadingAnimation();
+  QTimer::singleShot(kPageFilesAfterMs, m_page, [this] {
+    BusCall(Dispatcher(), project::kId, project::kWriteLayoutPages, Json::Value(Json::objectValue));
+  });
   // The document before this one is gone now: what it held goes back. A
   // second later, so that the collection it takes never holds up the
   // page's first paints.

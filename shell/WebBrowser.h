@@ -40,6 +40,10 @@ class WebBrowser : public IWebBrowser {
   // How long after a replacing document stopped loading the memory of the
   // one before goes back.
   static constexpr int kReleaseAfterMs = 1000;
+  // How long after the editor stopped loading the page files not asked for
+  // yet are written (10114): after its first paints, which they would hold
+  // up by tens of milliseconds at hundreds of pages.
+  static constexpr int kPageFilesAfterMs = 1000;
 
   // The text shown in the view when the editor page cannot be loaded.
   static QString MissingEditorHtml(const QString& path);

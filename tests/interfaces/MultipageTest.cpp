@@ -331,18 +331,30 @@ TEST_F(MultipageTest, LoadCurrentPageFillsTheListsAndEnablesNavigation) {
   EXPECT_EQ("{\"enabled\":false}\n", bus.Log().Last(22106));
 }
 
-// The page files are written when first asked for: the canvas is told a
-// page's path only after the project was asked to write its file (10114),
-// the current page's by name, all others before the page tree's load.
-TEST_F(MultipageTest, PageFilesAreAskedForBeforeTheCanvasGetsTheirPaths) {
+// The page files are written when first asked for: the canvas is shown a
+// page only after the project was asked to write its file (10114); the
+// page tree's load asks for none (the rest are written after the editor's
+// first paint).
+TEST_F(MultipageTest, PageFilesAreAskedForBeforeTheCanvasShowsTheirPage) {
   const struct {
     int code;
-    const char* asked;  // the 10114 params
-  } cases[] = {{32100, "{\"names\":[\"a1\"]}\n"}, {32101, "{}\n"}};
+    const char* params;
+    const char* asked;  // the 10114 params, "" for none
+  } cases[] = {
+      {32100, "", "{\"names\":[\"a1\"]}\n"},
+      {32106, R"({"position":[1]})", "{\"names\":[\"B\"]}\n"},
+      {32107, "", "{\"names\":[\"B\"]}\n"},
+      {32108, "", "{\"names\":[\"A\"]}\n"},
+      {32101, "", ""},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     SetTree("A(a1),B", "[0,0]");
-    bus.Send(32000, c.code);
+    bus.Send(32000, c.code, c.params);
+    if (*c.asked == '\0') {
+      EXPECT_EQ(0, bus.Log().Count(10114));
+      continue;
+    }
     ASSERT_EQ(1, bus.Log().Count(10114));
     EXPECT_EQ(c.asked, bus.Log().Last(10114));
     ASSERT_FALSE(page.Calls().empty());

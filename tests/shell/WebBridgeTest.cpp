@@ -480,6 +480,28 @@ TEST_F(WebBridgeTest, AnEditorThatReplacedAnotherGivesTheCachesBack) {
   }));
 }
 
+// The page files the canvas has not asked for are written once the editor
+// has stopped loading and painted, never inside its start.
+TEST_F(WebBridgeTest, ThePageFilesNotAskedForAreWrittenAfterTheEditorStarted) {
+  struct ProjectStandIn : MessageReceiver {
+    explicit ProjectStandIn(DispatcherManager* d) : MessageReceiver(d) {
+      Register(10114, [this](const std::string& params) {
+        asks.push_back(params);
+        return std::string("{\"success\":true}\n");
+      });
+    }
+    std::vector<std::string> asks;
+  } project(&bus);
+  bus.Attach(10000, &project);
+  loadEditor();
+  BusCall(&bus, 14000, 14105, std::string());
+  EXPECT_TRUE(project.asks.empty());
+  EXPECT_TRUE(qttest::WaitFor([&] { return !project.asks.empty(); }));
+  ASSERT_EQ(project.asks.size(), 1u);
+  EXPECT_EQ(project.asks[0], "{}\n");
+  bus.Detach(10000);
+}
+
 TEST_F(WebBridgeTest, SpinnerTurnsOnlyWhileRunningAndShown) {
   EXPECT_EQ(MyWebViewDelegate::NextAngle(0), 15);
   EXPECT_EQ(MyWebViewDelegate::NextAngle(330), 345);
