@@ -15,6 +15,12 @@ constexpr int kId = 10000;
 // editor reads it after a page event.
 constexpr int kGetProjectData = 10100;
 inline const std::string kWithoutPages = "{\"pages\":false}";
+// With kSettings, without its pages and without the data the editor page
+// keeps with the project ({"editorData": false}: "classAutoCompletes",
+// "usedFonts", "inheritanceMap", "baseSelectors", "reverseBaseSelectors"),
+// which may be megabytes: the settings, framework and wireframe, as the
+// open reads them.
+inline const std::string kSettings = "{\"pages\":false,\"editorData\":false}";
 inline const std::string kPageTree = "{\"html\":false}";
 constexpr int kSetProjectData = 10101;
 constexpr int kSaveProjectData = 10102;

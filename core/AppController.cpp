@@ -176,8 +176,9 @@ std::string AppController::ReloadEditorProject(const std::string&) {
 
 std::string AppController::BuildEditorLayout(const std::string&) {
   DispatcherManager* d = Dispatcher();
-  // The settings are four members of the model, read without its pages.
-  const Json::Value model = ParseJson(BusCall(d, project::kId, project::kGetProjectData, project::kWithoutPages));
+  // The settings are four members of the model, read without its pages and
+  // the editor's data.
+  const Json::Value model = ParseJson(BusCall(d, project::kId, project::kGetProjectData, project::kSettings));
 
   Json::Value settings(Json::objectValue);
   for (const char* key : {"layout_name", "user_email", "useFlatModel", "frameworkComponents"})

@@ -34,8 +34,8 @@ void ShowProjectFile(DispatcherManager* d, const Json::Value& params) {
 
 std::string RestoreProjectWireframe(DispatcherManager* d) {
   BusCall(d, wireframechooser::kId, wireframechooser::kRestoreWireframe,
-          BusCall(d, project::kId, project::kGetProjectData, project::kWithoutPages));
-  return BusCall(d, project::kId, project::kGetProjectData, project::kWithoutPages);
+          BusCall(d, project::kId, project::kGetProjectData, project::kSettings));
+  return BusCall(d, project::kId, project::kGetProjectData, project::kSettings);
 }
 
 NewProjectController::NewProjectController(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {

@@ -319,8 +319,10 @@ std::string ProjectController::GetProjectData(const std::string& params) {
   const Json::Value in = params.empty() ? Json::Value() : ParseJson(params);
   const bool withPages = json::GetBool(in, "pages", true);
   const bool withHtml = json::GetBool(in, "html", true);
+  const bool withEditorData = json::GetBool(in, "editorData", true);
   std::lock_guard<std::recursive_mutex> lock(m_mutex);
-  return withPages && withHtml ? ModelText() : WriteJson(ModelToJson(m_current, withPages, withHtml));
+  return withPages && withHtml && withEditorData ? ModelText()
+                                                 : WriteJson(ModelToJson(m_current, withPages, withHtml, withEditorData));
 }
 
 std::string ProjectController::SetProjectData(const std::string& params) {

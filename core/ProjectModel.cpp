@@ -182,7 +182,7 @@ std::vector<ProjectPage> PagesFromJson(const Json::Value& pages) {
   return out;
 }
 
-Json::Value ModelToJson(const ProjectModel& m, bool withPages, bool withHtml) {
+Json::Value ModelToJson(const ProjectModel& m, bool withPages, bool withHtml, bool withEditorData) {
   Json::Value out(Json::objectValue);
   out["layout_name"] = m.layout_name;
   out["user_email"] = m.user_email;
@@ -206,11 +206,13 @@ Json::Value ModelToJson(const ProjectModel& m, bool withPages, bool withHtml) {
   out["position"] = position;
   out["breakpoints"] = TextsToJson(m.breakpoints);
   out["frameworkComponents"] = TextsToJson(m.frameworkComponents);
-  out["classAutoCompletes"] = m.classAutoCompletes;
-  out["usedFonts"] = m.usedFonts;
-  out["inheritanceMap"] = m.inheritanceMap;
-  out["baseSelectors"] = m.baseSelectors;
-  out["reverseBaseSelectors"] = m.reverseBaseSelectors;
+  if (withEditorData) {
+    out["classAutoCompletes"] = m.classAutoCompletes;
+    out["usedFonts"] = m.usedFonts;
+    out["inheritanceMap"] = m.inheritanceMap;
+    out["baseSelectors"] = m.baseSelectors;
+    out["reverseBaseSelectors"] = m.reverseBaseSelectors;
+  }
   if (!withPages) return out;
   Json::Value pages(Json::arrayValue);
   for (const ProjectPage& p : m.pages) pages.append(PageToJson(p, true, withHtml));

@@ -92,8 +92,12 @@ Json::Value ProjectFileJson(const ProjectModel& model);
 bool HasProjectFileIdentity(const ProjectModel& model);
 
 // The model JSON: an object with exactly the model's members; without
-// withPages, all but "pages"; without withHtml, the pages without "html".
-Json::Value ModelToJson(const ProjectModel& model, bool withPages = true, bool withHtml = true);
+// withPages, all but "pages"; without withHtml, the pages without "html";
+// without withEditorData, all but the data the editor page keeps with the
+// project (classAutoCompletes, usedFonts, inheritanceMap, baseSelectors,
+// reverseBaseSelectors).
+Json::Value ModelToJson(const ProjectModel& model, bool withPages = true, bool withHtml = true,
+                        bool withEditorData = true);
 
 // The model of a model JSON text as ModelToJson wrote it: every member read
 // back, identity included, so that it writes the same text again.

@@ -57,7 +57,7 @@ void ShowLeftOutPictures(DispatcherManager* d, const std::string& opened) {
 
 void SelectProjectWireframe(DispatcherManager* d) {
   BusCall(d, wireframechooser::kId, wireframechooser::kSelectWireframe,
-          BusCall(d, project::kId, project::kGetProjectData, project::kWithoutPages));
+          BusCall(d, project::kId, project::kGetProjectData, project::kSettings));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ std::string IWebBrowser::ScaledPicture(const std::string&) { return WriteJson(Js
 
 std::string IWebBrowser::SendElementsCss(const std::string&) {
   const Json::Value model =
-      ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData, project::kWithoutPages));
+      ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData, project::kSettings));
   Json::Value css(Json::objectValue);
   css["elementsCss"] = json::GetString(model, "elementsCss");
   Json::Value envelope(Json::objectValue);

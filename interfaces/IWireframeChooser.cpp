@@ -198,7 +198,7 @@ std::string IWireframeChooser::ShowWireframeChooser(const std::string&) {
   TemplateFiles files(Dispatcher());
   ShowWireframeChooserDialog(files.PathOf(filesystem::kDocumentsFolder) + "/wireframes");
   const Json::Value model =
-      ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData, project::kWithoutPages));
+      ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData, project::kSettings));
   SelectWireframeInChooser(json::GetString(model, "wireframe_file"));
   return std::string();
 }

@@ -173,7 +173,7 @@ TEST_F(AppControllerTest, BuildEditorLayoutReadsTheSettingsWithoutThePages) {
                                       {10114, R"({"success":true})"}}));
   bus.Send(11000, app::kBuildEditorLayout);
   EXPECT_EQ(bus.Log().Codes(), (std::vector<int>{10100, 18102, 10114, 14102}));
-  EXPECT_EQ(bus.Log().Last(10100), "{\"pages\":false}");
+  EXPECT_EQ(bus.Log().Last(10100), "{\"pages\":false,\"editorData\":false}");
   EXPECT_EQ(bus.Log().Last(10114), "{\"shown\":true}\n");
   EXPECT_EQ(bus.Log().Last(18102),
             "{\"frameworkComponents\":null,\"layout_name\":\"L\",\"useFlatModel\":true,\"user_email\":null}\n");

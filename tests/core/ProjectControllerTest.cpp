@@ -403,6 +403,17 @@ TEST_F(ProjectControllerTest, TheModelWithoutItsPagesOrTheirHtmlHoldsAllElse) {
   EXPECT_EQ(WriteJson(Send(project::kGetProjectData, project::kWithoutPages)), WriteJson(whole));
   EXPECT_TRUE(Send(project::kGetProjectData, R"({"pages":true})").isMember("pages"));
 
+  // The settings: neither the pages nor the data the editor keeps, which
+  // may be megabytes.
+  Send(project::kSetProjectData, R"({"classAutoCompletes":{"a":"b"},"usedFonts":{"f":1}})");
+  Json::Value settings = Send(project::kGetProjectData);
+  for (const char* key :
+       {"pages", "classAutoCompletes", "usedFonts", "inheritanceMap", "baseSelectors", "reverseBaseSelectors"}) {
+    ASSERT_TRUE(settings.isMember(key)) << key;
+    settings.removeMember(key);
+  }
+  EXPECT_EQ(WriteJson(Send(project::kGetProjectData, project::kSettings)), WriteJson(settings));
+
   // The page tree: every page and member but the pages' html.
   Json::Value tree = Send(project::kGetProjectData);
   for (Json::Value& page : tree["pages"]) {
