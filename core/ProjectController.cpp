@@ -607,7 +607,7 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   std::string().swap(reader.Text());
   if (!HasUsablePage(file)) return fail("the project.json of " + path + " holds no page", kNoPage);
 
-  ProjectModel model = ModelFromProjectFile(file);
+  ProjectModel model = ModelFromProjectFile(std::move(file));
   // Nor the parsed file once the model holds it.
   Json::Value().swap(file);
   const std::vector<LeftOutPicture> leftOut = NotUnpacked(unzipped);

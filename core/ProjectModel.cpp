@@ -290,6 +290,19 @@ ProjectModel ModelFromProjectFile(const Json::Value& file) {
   return m;
 }
 
+ProjectModel ModelFromProjectFile(Json::Value&& file) {
+  std::vector<std::pair<const char*, Json::Value>> data;
+  if (file.isObject()) {
+    for (const char* key : kJsonValueMembers) {
+      Json::Value removed;
+      if (file.removeMember(key, &removed)) data.emplace_back(key, std::move(removed));
+    }
+  }
+  ProjectModel m = ModelFromProjectFile(static_cast<const Json::Value&>(file));
+  for (auto& member : data) JsonValueField(m, member.first).swap(member.second);
+  return m;
+}
+
 bool HasUsablePage(const Json::Value& file) {
   // Read in place: a copy of the array would copy every page's html.
   const Json::Value& pages = json::Member(file, "pages");

@@ -77,6 +77,9 @@ ProjectModel MakeProjectModel(const Json::Value& gridConfig);
 // the preset; names, stylesheets, site and pages always come from the file;
 // "position" defaults to [0]; the other members only override when present.
 ProjectModel ModelFromProjectFile(const Json::Value& file);
+// The same of a file that is let go: the data the editor keeps with the
+// project, which may be megabytes, is moved out of it, not copied.
+ProjectModel ModelFromProjectFile(Json::Value&& file);
 
 // Whether a project file's JSON holds a page to show: an object among the
 // elements of its "pages" array. A file without one is a damaged file, not

@@ -189,6 +189,25 @@ TEST(ProjectModelTest, ProjectFileOpensWithItsDefaults) {
   EXPECT_EQ(m.build_number, "1");
 }
 
+// A file the open lets go gives its editor data to the model by moving it:
+// the model is the one a kept file gives.
+TEST(ProjectModelTest, AFileLetGoGivesTheSameModel) {
+  const char* files[] = {
+      "{}",
+      R"({"classAutoCompletes":{"a":["b"]},"usedFonts":null,"inheritanceMap":"x","baseSelectors":[1],)"
+      R"("reverseBaseSelectors":{},"pages":[{"name":"A","html":"h"}]})",
+      R"({"usedFonts":{"f":1},"layout_name":"L"})",
+      "[]",
+  };
+  for (const char* text : files) {
+    SCOPED_TRACE(text);
+    const Json::Value kept = ParseJson(text);
+    const ProjectModel fromKept = ModelFromProjectFile(kept);
+    const ProjectModel fromLetGo = ModelFromProjectFile(ParseJson(text));
+    EXPECT_EQ(WriteJson(ModelToJson(fromLetGo)), WriteJson(ModelToJson(fromKept)));
+  }
+}
+
 TEST(PageFileNameTest, CleansNamesThatWouldLeaveTheFolder) {
   struct Case {
     const char* name;
