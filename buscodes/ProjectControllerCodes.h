@@ -10,9 +10,10 @@ namespace project {
 constexpr int kId = 10000;
 // The model as JSON text; with the params kWithoutPages, without its
 // "pages" member: the megabytes of a large project, which readers of its
-// settings, framework or wireframe leave unread. With kPageTree
-// ({"html": false}), the pages without their "html": the page tree, as the
-// editor reads it after a page event.
+// settings, framework or wireframe leave unread. With {"html": false}, the
+// pages without their "html", as the editor reads it after a page event;
+// with kPageTree, the page tree the program's page list reads: that
+// without the editor's data (see kSettings) either.
 constexpr int kGetProjectData = 10100;
 inline const std::string kWithoutPages = "{\"pages\":false}";
 // With kSettings, without its pages and without the data the editor page
@@ -21,7 +22,7 @@ inline const std::string kWithoutPages = "{\"pages\":false}";
 // which may be megabytes: the settings, framework and wireframe, as the
 // open reads them.
 inline const std::string kSettings = "{\"pages\":false,\"editorData\":false}";
-inline const std::string kPageTree = "{\"html\":false}";
+inline const std::string kPageTree = "{\"html\":false,\"editorData\":false}";
 constexpr int kSetProjectData = 10101;
 constexpr int kSaveProjectData = 10102;
 // {"changes": bool}, with "olderFormOnly": true when the project is as its

@@ -462,7 +462,7 @@ std::string IMultipage::RenamePage(const std::string& params) {
 }
 
 std::string IMultipage::GetCurrentPagePosition(const std::string&) {
-  const Json::Value model = ReadModel(project::kWithoutPages);
+  const Json::Value model = ReadModel(project::kSettings);
   Json::Value position = json::Member(model, "position");
   if (!position.isArray() || position.empty()) {
     position = Json::Value(Json::arrayValue);

@@ -421,6 +421,10 @@ TEST_F(ProjectControllerTest, TheModelWithoutItsPagesOrTheirHtmlHoldsAllElse) {
     for (Json::Value& child : page["pages"]) child.removeMember("html");
   }
   EXPECT_EQ(WriteJson(Send(project::kGetProjectData, R"({"html":false})")), WriteJson(tree));
+  // The program's page list reads it without the editor's data.
+  for (const char* key : {"classAutoCompletes", "usedFonts", "inheritanceMap", "baseSelectors", "reverseBaseSelectors"})
+    tree.removeMember(key);
+  EXPECT_EQ(WriteJson(Send(project::kGetProjectData, project::kPageTree)), WriteJson(tree));
 }
 
 // The change check compares the models again only after a change, and the
