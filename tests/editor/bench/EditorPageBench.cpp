@@ -94,7 +94,9 @@
 //   the screen, done before the time is taken (a frame that was not
 //   painted fails the row). The page's side of the photo rows runs the
 //   program's own 14107 receiver (PhotoCopies) and its network access for
-//   the canvas; its other messages go to the fake program.
+//   the canvas (the picture gate); its other messages go to the fake
+//   program. A bare view's loads pass no gate: its engine decodes the
+//   files it is given, as a view without the program does.
 //   The photo rows take the density from QT_FONT_DPI (the views are the
 //   program's 1400 x 900 at 96 DPI, scaled, with its zoom); run them with
 //   bench/photo-rows.sh, which runs each under Xvfb on a screen of the
@@ -581,6 +583,7 @@ struct BareSide {
   BareSide(const QString& html, const QSize& size) {
     QWebSettings::clearMemoryCaches();
     EditorHarness b;
+    b.useBareNetwork();
     Show(b.view(), size);
     PeakMeter meter;
     StallMeter stall;
@@ -961,6 +964,7 @@ void BM_PhotosScroll(benchmark::State& state) {
   h.js(QStringLiteral("LoomsteadEditor.canvasScroll.scrollBy(-100000)"));
   if (!h.waitFor(AllDrawn(kCanvas), 120000)) return state.SkipWithError("the canvas did not draw every photo");
   EditorHarness b;
+  b.useBareNetwork();
   Show(b.view(), window);
   const QString bareDoc = QStringLiteral("document");
   if (!b.loadOnly(SeventeenBare(ShownFiles(h, PhotoSources(false))), nullptr) || !b.waitFor(AllDrawn(bareDoc), 120000))
@@ -1046,6 +1050,7 @@ void BM_PhotosMemory(benchmark::State& state) {
       }
       if (!h.js(AllDrawn(kCanvas)).toBool()) return state.SkipWithError("not every photo was drawn");
     } else {
+      h.useBareNetwork();
       QString bare = QStringLiteral("<html><body>");
       for (const QString& src : sources)
         bare += QStringLiteral("<div style=\"width:50%;margin-left:50%\"><p>Photo</p><img src=\"layout/%1\" "

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QNetworkAccessManager>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -223,6 +224,8 @@ PhotoCopies* EditorHarness::useScaledCopies(int width) {
   d->bridge->m_copies = copies;
   return copies;
 }
+
+void EditorHarness::useBareNetwork() { d->page->setNetworkAccessManager(new QNetworkAccessManager(d->page)); }
 
 QStringList EditorHarness::scriptErrors() const { return d->page->errors; }
 

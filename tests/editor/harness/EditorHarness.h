@@ -47,6 +47,10 @@ class EditorHarness {
   // the program's network access, and the page's 14107 answered by it.
   // Call before start().
   PhotoCopies* useScaledCopies(int width);
+  // The view's loads through a plain network access, without the program's
+  // picture gate: the engine decodes each picture's own bytes, as a bare
+  // view does (the benchmarks' anchors). Call before loading.
+  void useBareNetwork();
   QStringList scriptErrors() const;
   // The time the page's calls into the fake program took so far, and their
   // number: the stand-in's own work, which the program does otherwise.
