@@ -20,6 +20,14 @@ namespace {
 
 // The first bytes of a file or a download that tell a picture's kind.
 constexpr int kHeadBytes = 1024;
+// The characters of a data: address's text past its comma that hold at
+// least those bytes (three a byte when every one is escaped).
+constexpr int kHeadAddressChars = 3 * kHeadBytes + 4;
+// The characters of an inline address the answers note.
+constexpr int kNotedInline = 64;
+
+// The address the answers note for a load of url.
+QString Noted(const QUrl& url) { return url.toString(QUrl::FullyEncoded); }
 
 bool IsInside(const QString& path, const QString& folder) {
   return path.startsWith(folder + QLatin1Char('/'));
@@ -37,16 +45,26 @@ QNetworkReply* EditorNetworkAccess::createRequest(Operation op, const QNetworkRe
   if (url.isLocalFile()) return fromFile(op, request, outgoingData);
   const QString scheme = url.scheme().toLower();
   if (scheme == QLatin1String(kInlineScheme)) {
+    // The address is written out once here; a picture's bytes are taken
+    // out of it on the copies' pool (a photo's text is megabytes), only
+    // its head here, to tell a picture from a font or a style sheet.
     const QByteArray address = url.toString(QUrl::FullyEncoded).toLatin1().mid(int(sizeof kInlineScheme));
+    const QString noted = QLatin1String(kInlineScheme) + QLatin1Char(':') +
+                          QString::fromLatin1(address.left(kNotedInline - int(sizeof kInlineScheme)));
+    const int comma = address.indexOf(',');
     QByteArray type;
-    const QByteArray bytes = PictureCopy::DataAddressBytes(address, &type);
+    const QByteArray head =
+        comma < 0 ? QByteArray() : PictureCopy::DataAddressBytes(address.left(comma + 1 + kHeadAddressChars), &type);
     const QString name = QStringLiteral("inline %1").arg(QString::fromLatin1(type.isEmpty() ? "picture" : type));
-    if (bytes.isEmpty()) return boxReply(request, QSize(), name);
-    if (PictureCopy::IsPicture(bytes.left(kHeadBytes), QString(), type))
-      return copyReply(request, QString(), bytes, name);
+    if (head.isEmpty() || PictureCopy::IsPicture(head.left(kHeadBytes), QString(), type)) {
+      // A copy, or a box when it carries nothing a copy can be made of.
+      auto* reply = new HeldPictureReply(request, this);
+      answerWithCopy(reply, QString(), address, name, noted, true);
+      return reply;
+    }
     // No picture (a font, a style sheet): its bytes as they are.
     auto* reply = new HeldPictureReply(request, this);
-    reply->finishWith(bytes, type);
+    reply->finishWith(PictureCopy::DataAddressBytes(address), type);
     return reply;
   }
   if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp"))
@@ -59,7 +77,7 @@ QNetworkReply* EditorNetworkAccess::fromFile(Operation op, const QNetworkRequest
   const QString layout = m_copies->layoutFolder();
   // The canvas's scaled copies: the program's own.
   if (IsInside(path, m_copies->folder())) {
-    count(true, request.url());
+    count(true, Noted(request.url()));
     if (m_copies->isBeingMade(path)) {
       auto* reply = new HeldPictureReply(request, this);
       QPointer<HeldPictureReply> held(reply);
@@ -98,7 +116,7 @@ QNetworkReply* EditorNetworkAccess::fromNetwork(Operation op, const QNetworkRequ
     inner->disconnect(held);
     inner->abort();
     bytes->clear();
-    count(false, url);
+    count(false, Noted(url));
     held->finishWith(PictureCopy::Box(QSize(), m_copies ? m_copies->width() : 1, name).bytes);
   });
   connect(inner, &QNetworkReply::finished, reply, [this, held, inner, bytes, name]() {
@@ -112,7 +130,7 @@ QNetworkReply* EditorNetworkAccess::fromNetwork(Operation op, const QNetworkRequ
       held->finishWith(*bytes, type, inner->error(), inner->errorString());
       return;
     }
-    answerWithCopy(held, QString(), *bytes, name);
+    answerWithCopy(held, QString(), *bytes, name, Noted(held->url()));
     bytes->clear();
   });
   return reply;
@@ -121,29 +139,30 @@ QNetworkReply* EditorNetworkAccess::fromNetwork(Operation op, const QNetworkRequ
 HeldPictureReply* EditorNetworkAccess::copyReply(const QNetworkRequest& request, const QString& path,
                                                  const QByteArray& bytes, const QString& name) {
   auto* reply = new HeldPictureReply(request, this);
-  answerWithCopy(reply, path, bytes, name);
+  answerWithCopy(reply, path, bytes, name, Noted(request.url()));
   return reply;
 }
 
 void EditorNetworkAccess::answerWithCopy(QPointer<HeldPictureReply> held, const QString& path,
-                                         const QByteArray& bytes, const QString& name) {
-  const QUrl url = held ? held->url() : QUrl();
-  m_copies->copyForEngine(path, bytes, name, [this, held, url](const PictureCopy::Result& result) {
-    count(result.isCopy, url);
-    if (held) held->finishWith(result.bytes, result.contentType);
-  });
+                                         const QByteArray& bytes, const QString& name, const QString& noted,
+                                         bool dataAddress) {
+  m_copies->copyForEngine(
+      path, bytes, name,
+      [this, held, noted](const PictureCopy::Result& result) {
+        count(result.isCopy, noted);
+        if (held) held->finishWith(result.bytes, result.contentType);
+      },
+      dataAddress);
 }
 
-void EditorNetworkAccess::count(bool copy, const QUrl& url) {
+void EditorNetworkAccess::count(bool copy, const QString& noted) {
   ++(copy ? m_answers.copies : m_answers.boxes);
-  const QString address = url.toString(QUrl::FullyEncoded);
-  (copy ? m_answers.copied : m_answers.boxed)
-      << (url.scheme() == QLatin1String(kInlineScheme) ? address.left(64) : address);
+  (copy ? m_answers.copied : m_answers.boxed) << noted;
 }
 
 HeldPictureReply* EditorNetworkAccess::boxReply(const QNetworkRequest& request, const QSize& size,
                                                 const QString& name) {
-  count(false, request.url());
+  count(false, Noted(request.url()));
   const PictureCopy::Result box = PictureCopy::Box(size, m_copies->width(), name);
   auto* reply = new HeldPictureReply(request, this);
   reply->finishWith(box.bytes, box.contentType);

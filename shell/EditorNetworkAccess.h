@@ -55,9 +55,11 @@ class EditorNetworkAccess : public QNetworkAccessManager {
   // A reply the copy of bytes (or of the file at path) answers.
   HeldPictureReply* copyReply(const QNetworkRequest& request, const QString& path, const QByteArray& bytes,
                               const QString& name);
+  // noted: the address the answers note; with dataAddress, bytes are a
+  // data: address's text (PhotoCopies::copyForEngine).
   void answerWithCopy(QPointer<HeldPictureReply> held, const QString& path, const QByteArray& bytes,
-                      const QString& name);
-  void count(bool copy, const QUrl& url);
+                      const QString& name, const QString& noted, bool dataAddress = false);
+  void count(bool copy, const QString& noted);
   HeldPictureReply* boxReply(const QNetworkRequest& request, const QSize& size, const QString& name);
 
   QPointer<PhotoCopies> m_copies;

@@ -210,11 +210,13 @@ bool PhotoCopies::isRefused(const QString& path, QSize* size) const {
 }
 
 void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, const QString& name,
-                                std::function<void(const PictureCopy::Result&)> done) {
+                                std::function<void(const PictureCopy::Result&)> done, bool dataAddress) {
   const int id = ++m_lastAnswer;
   m_answers.insert(id, std::move(done));
-  m_pool.start([this, id, path, bytes, name, bound = m_width]() {
-    const QByteArray picture = path.isEmpty() ? bytes : ReadPicture(path);
+  m_pool.start([this, id, path, bytes, name, dataAddress, bound = m_width]() {
+    const QByteArray picture = !path.isEmpty() ? ReadPicture(path)
+                               : dataAddress   ? PictureCopy::DataAddressBytes(bytes)
+                                               : bytes;
     const PictureCopy::Result result = picture.isEmpty() ? PictureCopy::Box(QImageReader(path).size(), bound, name)
                                                          : PictureCopy::ForEngine(picture, bound, name);
     QMetaObject::invokeMethod(

@@ -92,9 +92,12 @@ class PhotoCopies : public QObject {
   // For the views' gate: the engine's answer for a picture it asked for by
   // an address that is no copy of this object's, made on the pool from
   // bytes or, when path is given, from the file there: its copy at most the
-  // bound wide, or a box named name. done gets it on the GUI thread.
+  // bound wide, or a box named name. done gets it on the GUI thread. With
+  // dataAddress, bytes are a data: address (what follows "data:"), whose
+  // picture is taken out of it on the pool too: a page's inline photos cost
+  // the interface's thread no decoding of their text.
   void copyForEngine(const QString& path, const QByteArray& bytes, const QString& name,
-                     std::function<void(const PictureCopy::Result&)> done);
+                     std::function<void(const PictureCopy::Result&)> done, bool dataAddress = false);
   QString layoutFolder() const { return m_layout; }
 
   QString folder() const { return m_folder; }

@@ -82,6 +82,11 @@ TEST(EditorNetworkAccessTest, AnswersEveryPictureWithACopyOrABoxAndPassesTheRest
   const QUrl inlinePicture(QStringLiteral("loomstead-inline:image/png;base64,") +
                            QString::fromStdString(picturetest::Base64(photo)));
   const QUrl inlineStyle(QStringLiteral("loomstead-inline:text/css,body%20%7B%7D"));
+  // A picture's head, then more than a picture may be: only the whole
+  // address, taken out off the interface's thread, tells.
+  const QUrl inlinePast(QStringLiteral("loomstead-inline:image/png;base64,") +
+                        QString::fromStdString(picturetest::Base64(
+                            Png(4, 4) + std::string(ProjectImages::kMaxBytes + (1u << 20), '\0'))));
 
   struct Case {
     const char* what;
@@ -97,6 +102,7 @@ TEST(EditorNetworkAccessTest, AnswersEveryPictureWithACopyOrABoxAndPassesTheRest
       {"an inline picture", inlinePicture, "copy"},
       {"an inline style sheet", inlineStyle, "as it is"},
       {"an inline address of nothing", QUrl(QStringLiteral("loomstead-inline:image/png;base64")), "box"},
+      {"an inline picture past what a picture may be", inlinePast, "box"},
       {"a picture on the network", net("net.png"), "copy"},
       {"a style sheet on the network", net("net.css"), "as it is"},
       {"a download past what a picture may be", net("endless.png"), "box"},

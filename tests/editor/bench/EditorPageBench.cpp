@@ -90,6 +90,11 @@
 //                           20-photo page open and every photo drawn: S 0
 //                           the editor with the program's copies, S 1 a
 //                           bare view of the same files (one process each)
+//   BM_InlineGate           the picture gate's cost on a page of 20 photos
+//                           inline (an older project's form): a view of
+//                           them as the canvas shows them, through the
+//                           gate, against the same view bare, decoding
+//                           the data: addresses itself (see there)
 //   "Painted" is a paint of the view into its window's buffer, flushed to
 //   the screen, done before the time is taken (a frame that was not
 //   painted fails the row). The page's side of the photo rows runs the
@@ -104,6 +109,7 @@
 
 #include "EditorQt.h"
 #include "harness/EditorHarness.h"
+#include "EditorNetworkAccess.h"
 #include "PhotoCopies.h"
 
 #include "BenchFigures.h"
@@ -576,14 +582,15 @@ class StallMeter {
 };
 
 // A bare view of the canvas's size showing html, from the moment the view
-// is made until its window's photos are drawn and it is painted.
+// is made until its window's photos are drawn and it is painted; gated, the
+// same view with its loads through the program's picture gate instead.
 struct BareSide {
   double ms = 0, stallMs = 0, peakMb = 0, onScreen = 0;
   bool ok = false;
-  BareSide(const QString& html, const QSize& size) {
+  BareSide(const QString& html, const QSize& size, bool gated = false) {
     QWebSettings::clearMemoryCaches();
     EditorHarness b;
-    b.useBareNetwork();
+    if (!gated) b.useBareNetwork();
     Show(b.view(), size);
     PeakMeter meter;
     StallMeter stall;
@@ -1070,6 +1077,60 @@ void BM_PhotosMemory(benchmark::State& state) {
   state.counters["load"] = LoadAverage();
 }
 BENCHMARK(BM_PhotosMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// BM_InlineGate: the gate's own cost on the page of an older project that
+// holds its 20 photos inline, as the canvas shows them (each data: address
+// under the gate's scheme, answered by a copy the program makes), against
+// a bare view of the same document with the data: addresses, which its
+// engine decodes itself; the same view, size and columns on both sides,
+// made and shown, timed from the load until the window's photos are drawn
+// and it is painted, in turns first. Medians of ours_ms, bare_ms and the
+// pairs' ratio; the longest the interface's thread went without answering
+// (ours_stall_ms, bare_stall_ms); the growth of the peak resident size.
+void BM_InlineGate(benchmark::State& state) {
+  EditorApp();
+  state.SetLabel("a page of 20 inline photos through the program's picture gate (copies made) vs a bare view "
+                 "decoding the data: addresses itself, until the window's photos are drawn and painted; in turns first");
+  const auto page = [](bool gated) {
+    QString html = QStringLiteral("<html><body>");
+    for (const QString& src : PhotoSources(true)) {
+      const QString address =
+          gated ? QLatin1String(EditorNetworkAccess::kInlineScheme) + QLatin1Char(':') + src.mid(5) : src;
+      html += QStringLiteral("<div style=\"width:50%;margin-left:50%\"><p>Photo</p><img src=\"%1\" "
+                             "style=\"width:100%\"></div>")
+                  .arg(address);
+    }
+    return html + QStringLiteral("</body></html>");
+  };
+  const QString gatedPage = page(true), barePage = page(false);
+  Pairs time, stall, peak;
+  double onScreen = 0, bareOnScreen = 0;
+  for (auto _ : state) {
+    const bool oursFirst = time.ratios.size() % 2 == 0;
+    std::unique_ptr<BareSide> ours, bare;
+    if (oursFirst) ours.reset(new BareSide(gatedPage, WindowSize(), true));
+    bare.reset(new BareSide(barePage, WindowSize()));
+    if (!oursFirst) ours.reset(new BareSide(gatedPage, WindowSize(), true));
+    if (!ours->ok) return state.SkipWithError("the gated view did not show the photos");
+    if (!bare->ok) return state.SkipWithError("the bare view did not show the photos");
+    time.add(ours->ms, bare->ms);
+    stall.add(ours->stallMs, bare->stallMs);
+    peak.add(ours->peakMb, bare->peakMb);
+    onScreen += ours->onScreen;
+    bareOnScreen += bare->onScreen;
+  }
+  const double n = static_cast<double>(state.iterations());
+  time.report(state, "ours_ms", "bare_ms");
+  state.counters["ours_stall_ms"] = Median(stall.ours);
+  state.counters["bare_stall_ms"] = Median(stall.anchor);
+  state.counters["ours_peak_mb"] = Median(peak.ours);
+  state.counters["bare_peak_mb"] = Median(peak.anchor);
+  state.counters["on_screen"] = onScreen / n;
+  state.counters["bare_on_screen"] = bareOnScreen / n;
+  state.counters["dpi"] = 96 * Density();
+  state.counters["load"] = LoadAverage();
+}
+BENCHMARK(BM_InlineGate)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
