@@ -53,8 +53,12 @@ QNetworkReply* EditorNetworkAccess::createRequest(Operation op, const QNetworkRe
                           QString::fromLatin1(address.left(kNotedInline - int(sizeof kInlineScheme)));
     const int comma = address.indexOf(',');
     QByteArray type;
-    const QByteArray head =
-        comma < 0 ? QByteArray() : PictureCopy::DataAddressBytes(address.left(comma + 1 + kHeadAddressChars), &type);
+    const int headEnd = comma + 1 + kHeadAddressChars;
+    QByteArray head = comma < 0 ? QByteArray() : PictureCopy::DataAddressBytes(address.left(headEnd), &type);
+    // A text that spends its head on what decodes to nothing (blanks) is
+    // read whole, so that the kind is told from as many bytes as ever.
+    if (comma >= 0 && head.size() < kHeadBytes && address.size() > headEnd)
+      head = PictureCopy::DataAddressBytes(address, &type);
     const QString name = QStringLiteral("inline %1").arg(QString::fromLatin1(type.isEmpty() ? "picture" : type));
     if (head.isEmpty() || PictureCopy::IsPicture(head.left(kHeadBytes), QString(), type)) {
       // A copy, or a box when it carries nothing a copy can be made of.

@@ -84,6 +84,15 @@ TEST(EditorNetworkAccessTest, AnswersEveryPictureWithACopyOrABoxAndPassesTheRest
   const QUrl inlineStyle(QStringLiteral("loomstead-inline:text/css,body%20%7B%7D"));
   // A picture's head, then more than a picture may be: only the whole
   // address, taken out off the interface's thread, tells.
+  // An SVG under a type that names no picture, its text spread with
+  // escaped blanks, so that the address's first characters decode to less
+  // than the head its kind is told from.
+  std::string spread;
+  for (const char c : picturetest::Base64("<?xml version=\"1.0\"?><!--" + std::string(700, 'x') +
+                                          "--><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1200\" "
+                                          "height=\"900\"></svg>"))
+    spread += std::string(1, c) + "%20";
+  const QUrl inlineSpread(QStringLiteral("loomstead-inline:text/plain;base64,") + QString::fromStdString(spread));
   const QUrl inlinePast(QStringLiteral("loomstead-inline:image/png;base64,") +
                         QString::fromStdString(picturetest::Base64(
                             Png(4, 4) + std::string(ProjectImages::kMaxBytes + (1u << 20), '\0'))));
@@ -103,6 +112,7 @@ TEST(EditorNetworkAccessTest, AnswersEveryPictureWithACopyOrABoxAndPassesTheRest
       {"an inline style sheet", inlineStyle, "as it is"},
       {"an inline address of nothing", QUrl(QStringLiteral("loomstead-inline:image/png;base64")), "box"},
       {"an inline picture past what a picture may be", inlinePast, "box"},
+      {"an inline SVG whose text starts with blanks", inlineSpread, "box"},
       {"a picture on the network", net("net.png"), "copy"},
       {"a style sheet on the network", net("net.css"), "as it is"},
       {"a download past what a picture may be", net("endless.png"), "box"},
