@@ -231,11 +231,13 @@ class SignPage : public QWebPage {
 // until the same 14105 and the first paint after it that shows the page.
 // The open's time from the call of openModel (open_ms) and the stand-in's
 // share in it (its scripts and their parse of the model into its own
-// receivers, standin_ms) are reported. The text's hand-over to the page
-// (the page's 10100) is in the open's time, as it is in the program's.
+// receivers, standin_ms) are reported, with what openFields returns at that
+// paint when given (further report fields). The text's hand-over to the
+// page (the page's 10100) is in the open's time, as it is in the program's.
 inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, const QString& standInDir,
                                   const QStringList& bundles, int limitMs,
-                                  const std::function<QString()>& openModel = nullptr) {
+                                  const std::function<QString()>& openModel = nullptr,
+                                  const std::function<QString()>& openFields = nullptr) {
   QApplication app(argc, argv);
   QWebView view;
   double standInMs = 0;
@@ -263,10 +265,12 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
       new EndAtNextPaint(&view, 4);
       return;
     }
-    new WhenPageDrawn(&view, [&view, &openClock, &standInMs] {
-      Report(&view, QStringLiteral("open_ms=%1 standin_ms=%2")
-                        .arg(openClock.nsecsElapsed() / 1e6, 0, 'f', 3)
-                        .arg(standInMs, 0, 'f', 2));
+    new WhenPageDrawn(&view, [&view, &openClock, &standInMs, &openFields] {
+      QString fields = QStringLiteral("open_ms=%1 standin_ms=%2")
+                           .arg(openClock.nsecsElapsed() / 1e6, 0, 'f', 3)
+                           .arg(standInMs, 0, 'f', 2);
+      if (openFields) fields += QLatin1Char(' ') + openFields();
+      Report(&view, fields);
       _exit(0);
     });
   });

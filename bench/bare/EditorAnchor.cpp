@@ -8,9 +8,11 @@
 // nothing came within two minutes. With LOOMSTEAD_BENCH_OPEN_FILE naming a
 // project file, the start is followed by an open of it (BareView.h): the
 // file read, its project.json inflated and handed to the page as its text
-// stands, inside the open's time; the process ends after it (5: the file
-// held no project.json).
+// stands, inside the open's time, and the resident size at its end is
+// reported as the program's open reports it; the process ends after it (5:
+// the file held no project.json).
 #include "BareView.h"
+#include "PeakMeter.h"
 
 #include <unzip.h>
 
@@ -51,5 +53,6 @@ int main(int argc, char** argv) {
       return text;
     };
   return bareview::ShowEditorUntilStarted(argc, argv, QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]),
-                                          bundles, 120000, open);
+                                          bundles, 120000, open,
+                                          [] { return QString::fromStdString(PeakMeter::ResidentFields()); });
 }

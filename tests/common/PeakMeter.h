@@ -2,6 +2,7 @@
 // step of a benchmark added to the memory the process held before it.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -18,6 +19,15 @@ class PeakMeter {
   // The process's peak and current resident size.
   static double ProcessPeakMb() { return static_cast<double>(StatusKb("VmHWM")) / 1024.0; }
   static double ProcessMb() { return static_cast<double>(StatusKb("VmRSS")) / 1024.0; }
+
+  // The resident size and its anonymous and file-backed shares, as a bench
+  // report's fields: "rss_mb=... anon_mb=... file_mb=...".
+  static std::string ResidentFields() {
+    char fields[96];
+    std::snprintf(fields, sizeof fields, "rss_mb=%.1f anon_mb=%.1f file_mb=%.1f", ProcessMb(),
+                  static_cast<double>(StatusKb("RssAnon")) / 1024.0, static_cast<double>(StatusKb("RssFile")) / 1024.0);
+    return fields;
+  }
 
   // A size this process's /proc status gives in kB ("VmRSS", "VmSize" ...);
   // -1 when it is not there.

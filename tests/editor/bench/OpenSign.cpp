@@ -12,7 +12,9 @@
 //                 over, and reports the time from there until the editor
 //                 has shown the opened project, stopped the spinner and the
 //                 view has been painted after it with the canvas showing
-//                 the page's text (open_ms)
+//                 the page's text (open_ms), and the resident size there
+//                 (rss_mb; its anonymous and file-backed shares, anon_mb
+//                 and file_mb)
 //   LOOMSTEAD_BENCH_MEMORY=<file> the resident size two seconds after the
 //                 start (idle_mb); opens the file and turns the wheel over
 //                 the canvas 150 clicks down and 150 back, a click each
@@ -85,9 +87,9 @@ void Open(const QString& file) {
   new spinnersign::SpinnerStopped(label, [clock](QWebView* view, bool started) {
     if (!view || !started) _exit(4);
     new bareview::WhenPageDrawn(view, [view, clock] {
-      bareview::Report(view, QStringLiteral("open_ms=%1 rss_mb=%2")
+      bareview::Report(view, QStringLiteral("open_ms=%1 %2")
                                  .arg(clock->nsecsElapsed() / 1e6, 0, 'f', 3)
-                                 .arg(PeakMeter::ProcessMb(), 0, 'f', 1));
+                                 .arg(QString::fromStdString(PeakMeter::ResidentFields())));
       _exit(0);
     });
   });

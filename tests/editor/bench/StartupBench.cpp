@@ -60,7 +60,13 @@
 //                  read, the inflate and the text's hand-over to the page
 //                  are paid on both sides. The program's own work of an
 //                  open beyond that (the model, the page files) is in its
-//                  time only: that is what the ratio weighs
+//                  time only: that is what the ratio weighs. Each side's
+//                  resident size at that paint is reported too (medians of
+//                  program_rss_mb and anchor_rss_mb, their anonymous and
+//                  file-backed shares, and rss_ratio, the median of the
+//                  pairs' ratios, with its least and most); the anchor's
+//                  stand-in holds its own parse of the model, as the
+//                  program holds its model
 //   BM_PhotoMemory/<then>
 //                  the program's resident size (bench/LoomsteadOpenSign): a
 //                  project of 20 photos (4000 x 3000 JPEGs) opened and its
@@ -288,6 +294,10 @@ void BM_OpenAsWaited(benchmark::State& state) {
   const std::map<std::string, std::string> programEnv = {{"LOOMSTEAD_BENCH_OPEN", project + ".wvxp"}};
   const std::map<std::string, std::string> anchorEnv = {{"LOOMSTEAD_BENCH_OPEN_FILE", project + ".wvxp"}};
   std::vector<double> program, anchorTimes, ratios, standIn;
+  // The resident sizes at the end of the open: rss, anon and file for
+  // each side, and the pairs' ratios of rss.
+  std::map<std::string, std::vector<double>> programMb, anchorMb;
+  std::vector<double> rssRatios;
   for (auto _ : state) {
     const bool programFirst = program.size() % 2 == 0;
     const Start a1 =
@@ -311,6 +321,12 @@ void BM_OpenAsWaited(benchmark::State& state) {
     anchorTimes.push_back(anchorMs);
     standIn.push_back(Figure(b, "standin_ms"));
     ratios.push_back(programMs / anchorMs);
+    for (const char* share : {"rss", "anon", "file"}) {
+      const std::string field = std::string(share) + "_mb";
+      programMb[share].push_back(Figure(p, field.c_str()));
+      anchorMb[share].push_back(Figure(b, field.c_str()));
+    }
+    rssRatios.push_back(programMb["rss"].back() / anchorMb["rss"].back());
   }
   RemoveProject(project);
   state.counters["program_ms"] = Median(program);
@@ -319,6 +335,13 @@ void BM_OpenAsWaited(benchmark::State& state) {
   state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
   state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
   state.counters["standin_ms"] = Median(standIn);
+  for (const char* share : {"rss", "anon", "file"}) {
+    state.counters["program_" + std::string(share) + "_mb"] = Median(programMb[share]);
+    state.counters["anchor_" + std::string(share) + "_mb"] = Median(anchorMb[share]);
+  }
+  state.counters["rss_ratio"] = Median(rssRatios);
+  state.counters["rss_ratio_min"] = *std::min_element(rssRatios.begin(), rssRatios.end());
+  state.counters["rss_ratio_max"] = *std::max_element(rssRatios.begin(), rssRatios.end());
   state.counters["view_w"] = Dimension(view, 0);
   state.counters["view_h"] = Dimension(view, 1);
   state.counters["load_before"] = loadBefore;
