@@ -1134,20 +1134,34 @@ TEST_F(ProjectFlowTest, AReceivedFileOfLyingOrCodePagePicturesSavesAFileEveryToo
   }
 }
 
-// A project file the user may not write (mode 0444 in a writable folder):
-// Save is refused with a message naming the file, the file stays as it was
-// (before, the rename replaced it silently), and Save As still saves.
-class ReadOnlySaveFlow : public ProjectFlowTest {
+// The base of the flows run as an unprivileged user (file modes do not
+// count for root): the flow built in dir, its project edited and saved once
+// as docs/site.wvxp, whose path it gives.
+class UnprivilegedSaveFlow : public ProjectFlowTest {
  public:
   void TestBody() override {}
-  void Run(const std::string& dir) {
-    ASSERT_NE(::geteuid(), 0u) << "file modes do not count for root";
+
+ protected:
+  std::string SaveOnceAsSite(const std::string& dir) {
+    EXPECT_NE(::geteuid(), 0u) << "file modes do not count for root";
     Build(dir + "/flow");
     const std::string file = root + "/docs/site.wvxp";
     answers.saveAsFile = file;
     Edit("First");
     bus.Send(11000, 11100);
-    ASSERT_EQ(SavedPath(), file);
+    EXPECT_EQ(SavedPath(), file);
+    return file;
+  }
+};
+
+// A project file the user may not write (mode 0444 in a writable folder):
+// Save is refused with a message naming the file, the file stays as it was
+// (before, the rename replaced it silently), and Save As still saves.
+class ReadOnlySaveFlow : public UnprivilegedSaveFlow {
+ public:
+  void Run(const std::string& dir) {
+    const std::string file = SaveOnceAsSite(dir);
+    ASSERT_FALSE(HasFailure());
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
     const std::string old = ReadFile(file);
     ASSERT_FALSE(old.empty());
@@ -1192,17 +1206,11 @@ TEST(ProjectFlowReadOnly, SaveOntoAReadOnlyFileIsRefusedAndSaveAsStaysOpen) {
 // A Save As the system refuses names the file and the system's reason (it
 // said only "The project could not be saved."); the project keeps its file,
 // its title and its edits, and no temporary file is left behind.
-class RefusedSaveAsFlow : public ProjectFlowTest {
+class RefusedSaveAsFlow : public UnprivilegedSaveFlow {
  public:
-  void TestBody() override {}
   void Run(const std::string& dir) {
-    ASSERT_NE(::geteuid(), 0u) << "file modes do not count for root";
-    Build(dir + "/flow");
-    const std::string file = root + "/docs/site.wvxp";
-    answers.saveAsFile = file;
-    Edit("First");
-    bus.Send(11000, 11100);
-    ASSERT_EQ(SavedPath(), file);
+    const std::string file = SaveOnceAsSite(dir);
+    ASSERT_FALSE(HasFailure());
     Edit("Kept edit");
 
     fs::create_directories(root + "/locked");
