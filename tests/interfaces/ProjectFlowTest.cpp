@@ -1152,6 +1152,18 @@ class UnprivilegedSaveFlow : public ProjectFlowTest {
     EXPECT_EQ(SavedPath(), file);
     return file;
   }
+
+  // A Save As to target goes through without a word, and the file holds
+  // the project under layoutName.
+  void ExpectSaveAsWrites(const std::string& target, const std::string& layoutName) {
+    alerts->shown.clear();
+    answers.saveAsFile = target;
+    bus.Send(11000, 11101);
+    EXPECT_TRUE(alerts->shown.empty());
+    EXPECT_EQ(SavedPath(), target);
+    ASSERT_TRUE(ZipArchiver().Unzip(target, root + "/check"));
+    EXPECT_EQ(ParseJson(ReadFile(root + "/check/project.json"))["layout_name"].asString(), layoutName);
+  }
 };
 
 // A project file the user may not write (mode 0444 in a writable folder):
@@ -1187,13 +1199,8 @@ class ReadOnlySaveFlow : public UnprivilegedSaveFlow {
     EXPECT_EQ(entries, 1u) << "a temporary file was left beside the project";
 
     // Save As to another file works.
-    alerts->shown.clear();
-    answers.saveAsFile = root + "/docs/other.wvxp";
-    bus.Send(11000, 11101);
-    EXPECT_TRUE(alerts->shown.empty());
-    EXPECT_EQ(SavedPath(), root + "/docs/other.wvxp");
-    ASSERT_TRUE(ZipArchiver().Unzip(root + "/docs/other.wvxp", root + "/check"));
-    EXPECT_EQ(ParseJson(ReadFile(root + "/check/project.json"))["layout_name"].asString(), "Second");
+    ExpectSaveAsWrites(root + "/docs/other.wvxp", "Second");
+    if (HasFatalFailure()) return;
     EXPECT_EQ(ReadFile(file), old);
   }
 };
@@ -1251,13 +1258,7 @@ class RefusedSaveAsFlow : public UnprivilegedSaveFlow {
       EXPECT_NE(it->path().filename().string()[0], '.') << "a temporary file was left: " << it->path();
 
     // Nothing of the project was lost: the edit is saved where it may be.
-    alerts->shown.clear();
-    answers.saveAsFile = root + "/docs/copy.wvxp";
-    bus.Send(11000, 11101);
-    EXPECT_TRUE(alerts->shown.empty());
-    EXPECT_EQ(SavedPath(), root + "/docs/copy.wvxp");
-    ASSERT_TRUE(ZipArchiver().Unzip(root + "/docs/copy.wvxp", root + "/check"));
-    EXPECT_EQ(ParseJson(ReadFile(root + "/check/project.json"))["layout_name"].asString(), "Kept edit");
+    ExpectSaveAsWrites(root + "/docs/copy.wvxp", "Kept edit");
     ::chmod((root + "/locked").c_str(), 0755);
   }
 };
