@@ -716,21 +716,14 @@ std::string ProjectController::WriteLayoutPages(const std::string& params) {
   boost::filesystem::create_directories(folder, ec);
   // The last page of each file name in that order is the one written.
   std::map<std::string, const ProjectPage*> byFile;
-  std::vector<std::string> order;
   ForEachPageInFileOrder(m_current.pages, [&](const ProjectPage& page) {
     const std::string file = PageFileName(page.name);
-    if (!all && !files.count(file)) return;
-    if (all) order.push_back(file);
-    byFile[file] = &page;
+    if (all || files.count(file)) byFile[file] = &page;
   });
-  if (!all) order.assign(files.begin(), files.end());
   std::string failed;
-  for (const std::string& file : order) {
-    const auto it = byFile.find(file);
-    if (it == byFile.end()) continue;
-    if (!platform::WriteScratchFile(folder + "/" + file, it->second->html)) failed += (failed.empty() ? "" : ", ") + file;
-    if (all) byFile.erase(it);  // written once, as the last of its name
-  }
+  for (const auto& file : byFile)
+    if (!platform::WriteScratchFile(folder + "/" + file.first, file.second->html))
+      failed += (failed.empty() ? "" : ", ") + file.first;
   if (all) m_layoutPagesDue = false;
   if (!failed.empty()) {
     ReportError("WriteLayoutPages: cannot write " + failed + " in " + folder);
