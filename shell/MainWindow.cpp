@@ -63,11 +63,7 @@ void MainWindow::AddRecentProjectItem(int id, const std::string& fileName) {
   const int width = std::min(half > 0 ? half : INT_MAX, 60 * metrics.averageCharWidth());
   const QString text = shown::MenuText(QString::fromStdString(fileName), metrics, width);
   QAction* action = m_recentMenu->addAction(text);
-  m_recentShownWidth = std::max(m_recentShownWidth, metrics.horizontalAdvance(QString(text).replace(
-                                                        QStringLiteral("&&"), QStringLiteral("&"))));
-  m_recentWrittenWidth = std::max(m_recentWrittenWidth, metrics.horizontalAdvance(text));
-  m_recentMenu->setMinimumWidth(0);
-  m_recentMenu->setMinimumWidth(m_recentMenu->sizeHint().width() + m_recentWrittenWidth - m_recentShownWidth);
+  shown::WidenForDoubledAmpersands(m_recentMenu);
   action->setData(id);
   DispatcherManager* dispatcher = Dispatcher();
   QObject::connect(action, &QAction::triggered, action, [dispatcher, id] {
@@ -86,7 +82,6 @@ void MainWindow::ClearRecentProjectItems() {
     m_recentMenu->removeAction(action);
     action->deleteLater();
   }
-  m_recentShownWidth = m_recentWrittenWidth = 0;
   m_recentMenu->setMinimumWidth(0);
 }
 

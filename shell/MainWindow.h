@@ -29,10 +29,4 @@ class MainWindow : public IMainWindow {
  private:
   QMainWindow* m_window;
   QMenu* m_recentMenu;
-  // The widest entry of the recent menu as shown ("&&" read as "&"), and
-  // the widest as written: the style measures an entry as written and cuts
-  // it in its middle where that is wider than the menu, which is sized to
-  // the entries as shown.
-  int m_recentShownWidth = 0;
-  int m_recentWrittenWidth = 0;
 };

@@ -4,10 +4,13 @@
 #include "buscodes/IFileSystemCodes.h"
 #include "platform/DesktopOpen.h"
 
+#include <QAction>
 #include <QFontMetrics>
+#include <QMenu>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <vector>
 
 #include <json/value.h>
@@ -32,6 +35,19 @@ QString MenuText(const QString& name) {
 
 QString MenuText(const QString& name, const QFontMetrics& metrics, int width) {
   return MenuText(ShortenedToFit(name, [&](const QString& t) { return metrics.horizontalAdvance(t) <= width; }));
+}
+
+void WidenForDoubledAmpersands(QMenu* menu) {
+  const QFontMetrics metrics = menu->fontMetrics();
+  int shownWidth = 0, writtenWidth = 0;
+  for (const QAction* action : menu->actions()) {
+    const QString text = action->text();
+    shownWidth = std::max(
+        shownWidth, metrics.horizontalAdvance(QString(text).replace(QStringLiteral("&&"), QStringLiteral("&"))));
+    writtenWidth = std::max(writtenWidth, metrics.horizontalAdvance(text));
+  }
+  menu->setMinimumWidth(0);
+  menu->setMinimumWidth(menu->sizeHint().width() + writtenWidth - shownWidth);
 }
 
 QString ShortenedToFit(const QString& text, const std::function<bool(const QString&)>& fits, int from, int to) {

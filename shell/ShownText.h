@@ -14,6 +14,7 @@
 
 class DispatcherManager;
 class QFontMetrics;
+class QMenu;
 
 namespace shown {
 
@@ -32,6 +33,12 @@ QString MenuText(const QString& name);
 // width pixels in metrics first: a name of any length keeps its menu
 // within the screen, and no "&" is cut from its double.
 QString MenuText(const QString& name, const QFontMetrics& metrics, int width);
+
+// Widens menu by what its widest entry written ("&&") measures beyond its
+// widest entry shown ("&"): the style measures an entry as written and cuts
+// it in its middle where that is wider than the menu, which is sized to the
+// entries as shown.
+void WidenForDoubledAmpersands(QMenu* menu);
 
 // text, shortened in the middle of its part [from, to) (to -1: its end)
 // by whole characters (grapheme clusters, never half a pair or an accent
