@@ -59,8 +59,11 @@ IMultipage::IMultipage(DispatcherManager* dispatcher) : MessageReceiver(dispatch
 
 std::string IMultipage::PagePath(const std::string& pageName) { return "layout/" + PageFileName(pageName); }
 
-Json::Value IMultipage::ReadModel(const std::string& request) {
-  Json::Value model = ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData, request));
+Json::Value IMultipage::ReadModel(const std::string& request, std::string* text) {
+  std::string read;
+  std::string& kept = text ? *text : read;
+  kept = BusCall(Dispatcher(), project::kId, project::kGetProjectData, request);
+  Json::Value model = ParseJson(kept);
   if (!model.isObject()) model = Json::Value(Json::objectValue);
   PagesOf(model);
   return model;
@@ -142,9 +145,8 @@ std::string IMultipage::LoadAllPages(const std::string&) {
 
 std::string IMultipage::InsertPage(const std::string& params) {
   const Json::Value request = ParseJson(params);
-  const std::string modelText = BusCall(Dispatcher(), project::kId, project::kGetProjectData);
-  Json::Value model = ParseJson(modelText);
-  if (!model.isObject()) model = Json::Value(Json::objectValue);
+  std::string modelText;
+  Json::Value model = ReadModel(std::string(), &modelText);
   Json::Value& pages = PagesOf(model);
 
   Json::Value page(Json::objectValue);

@@ -63,8 +63,9 @@ class IMultipage : public MessageReceiver {
 
  protected:
   // The model, whole or as the 10100 request asks (project::kPageTree: the
-  // page tree alone, without the pages' html).
-  Json::Value ReadModel(const std::string& request = std::string());
+  // page tree alone, without the pages' html); text, when given, gets the
+  // model's text as read.
+  Json::Value ReadModel(const std::string& request = std::string(), std::string* text = nullptr);
   // The page list and the Pages menu, filled from the model's page tree.
   void FillPageLists(const Json::Value& model);
   void StoreModel(const Json::Value& model);
