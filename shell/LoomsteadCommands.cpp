@@ -360,8 +360,7 @@ void Loomstead::refreshSaveState() {
     showSaveState(true);
     return;
   }
-  const Json::Value reply = ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectChanges));
-  showSaveState(json::GetBool(reply, "changes"), json::GetBool(reply, "olderFormOnly"));
+  validateMenuFileItems();
 }
 
 void Loomstead::showSaveState(bool changes, bool olderFormOnly) {
