@@ -199,11 +199,16 @@ void PhotoCopies::finish(const QString& path, const QByteArray& bytes) {
   for (const auto& done : waiting) done(answer);
 }
 
-bool PhotoCopies::isRefused(const QString& path, QSize* size) const {
+QString PhotoCopies::imageNameAt(const QString& path) const {
   const QString clean = QDir::cleanPath(path);
   const QString images = m_layout + QStringLiteral("/images/");
-  if (!clean.startsWith(images)) return false;
-  const auto photo = m_photos.find(clean.mid(images.size()));
+  return clean.startsWith(images) ? clean.mid(images.size()) : QString();
+}
+
+bool PhotoCopies::isRefused(const QString& path, QSize* size) const {
+  const QString name = imageNameAt(path);
+  if (name.isEmpty()) return false;
+  const auto photo = m_photos.find(name);
   if (photo == m_photos.end() || !photo->refused) return false;
   if (size) *size = photo->size;
   return true;
@@ -227,9 +232,9 @@ void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, co
           const std::function<void(const PictureCopy::Result&)> done = std::move(*answer);
           m_answers.erase(answer);
           // A project picture no copy can be made of is refused from now on.
-          const QString images = m_layout + QStringLiteral("/images/");
-          if (!result.isCopy && !path.isEmpty() && QDir::cleanPath(path).startsWith(images)) {
-            Photo& photo = m_photos[QDir::cleanPath(path).mid(images.size())];
+          const QString name = imageNameAt(path);
+          if (!result.isCopy && !name.isEmpty()) {
+            Photo& photo = m_photos[name];
             photo.ownFile = photo.refused = true;
             photo.size = result.size;
           }

@@ -125,6 +125,8 @@ class PhotoCopies : public QObject {
   // The width of the copy that shows a photo drawn asked device pixels wide.
   int widthFor(const Photo& photo, int asked) const;
   void finish(const QString& path, const QByteArray& bytes);
+  // The name of the picture of "images" at path; empty for any other file.
+  QString imageNameAt(const QString& path) const;
 
   QString m_layout;
   QString m_folder;
