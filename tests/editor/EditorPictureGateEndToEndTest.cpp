@@ -17,6 +17,7 @@
 #include "EditorWebPage.h"
 #include "PhotoCopies.h"
 #include "WebBrowser.h"
+#include "text/TextEscape.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -43,20 +44,7 @@ std::string Png(int width, int height, QColor colour) {
 }
 
 // A data: address without base64 (the open's take-out leaves it inline).
-std::string PercentAddress(const std::string& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out = "data:image/png,";
-  for (const unsigned char c : bytes) {
-    if (std::isalnum(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kDigits[c >> 4];
-      out += kDigits[c & 15];
-    }
-  }
-  return out;
-}
+std::string PercentAddress(const std::string& bytes) { return "data:image/png," + PercentEncode(bytes); }
 
 bool AnyStartsWith(const QStringList& list, const QString& prefix) {
   for (const QString& s : list)
