@@ -295,6 +295,11 @@ const std::shared_ptr<const std::string>& ProjectController::ModelTextShared() c
   return m_modelText;
 }
 
+std::string ProjectController::ModelText() const {
+  if (m_modelTextGeneration == m_generation && m_modelText) return *m_modelText;
+  return WriteJson(ModelToJson(m_current));
+}
+
 void ProjectController::TakeSavedState() {
   m_savedHeads = HeadsOf(m_current);
   // Until the model changes, the saved state is the model itself: its text

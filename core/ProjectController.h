@@ -128,10 +128,13 @@ class ProjectController : public MessageReceiver {
   // The model JSON for a reader, or "{}" for a caller that reads no more
   // than whether the call succeeded. Takes the lock itself.
   std::string CurrentModelReply() const;
-  // The model JSON of m_current, written once for each generation: the
-  // page, the open and the save read a model of hundreds of pages several
-  // times over without a change between. Call with the lock held.
-  const std::string& ModelText() const { return *ModelTextShared(); }
+  // The model JSON of m_current for a reply: the kept text while it is the
+  // current model's own, else written for this reply alone. Nothing keeps
+  // a text only because a reader asked for it: at hundreds of pages it is
+  // tens of megabytes beside the model itself. Call with the lock held.
+  std::string ModelText() const;
+  // The model JSON of m_current, kept (as the saved state's text) until the
+  // model changes. Call with the lock held.
   const std::shared_ptr<const std::string>& ModelTextShared() const;
   // m_current, as it is now, is the saved state (after an open or a new
   // project). Call with the lock held.
