@@ -233,7 +233,8 @@ class SignPage : public QWebPage {
 // share in it (its scripts and their parse of the model into its own
 // receivers, standin_ms) are reported, with what openFields returns at that
 // paint when given (further report fields). The text's hand-over to the
-// page (the page's 10100) is in the open's time, as it is in the program's.
+// page, once, is in the open's time, as the program's one 10100 of the
+// whole model is.
 inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, const QString& standInDir,
                                   const QStringList& bundles, int limitMs,
                                   const std::function<QString()>& openModel = nullptr,
@@ -295,18 +296,22 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
           " headerContent: '', pages: [] }] }), snippets: [%2] });")
           .arg(JsString(starter), snippets.join(QLatin1Char(','))) +
       sign;
-  // The opened model: the stand-in's receivers hold it as an object (their
-  // own copy, timed as the stand-in's), and the page's 10100 is answered
-  // with its text, taken at that moment from a property of a holder object
-  // as the program's bridge hands over a text.
+  // The opened model: its text is handed to the page once, taken from a
+  // property of a holder object as the program's bridge hands over a text
+  // (inside the open's time); the stand-in's receivers hold it as an object
+  // (their own parse, timed as the stand-in's), and the page's 10100 for the
+  // whole model is answered with that text. A 10100 for less (no html, no
+  // pages) is answered by the stand-in from its object, as the program
+  // answers it from its model.
   QObject modelHolder;
+  const QString handOver = QStringLiteral("window.lsOpenText = lsOpenModel.text;");
   const QString standInPrelude =
-      QStringLiteral("FakeProgram.model = JSON.parse(lsOpenModel.text); FakeProgram.configure({ snippets: [%1] });")
+      QStringLiteral("FakeProgram.model = JSON.parse(lsOpenText); FakeProgram.configure({ snippets: [%1] });")
           .arg(snippets.join(QLatin1Char(',')));
   const QString openPrelude = QStringLiteral(
                                   "(function () { var dispatch = FakeProgram.dispatch;"
                                   " FakeProgram.dispatch = function (m) { var e = JSON.parse(m);"
-                                  "  return e.controller === 10000 && e.method === 10100 ? lsOpenModel.text :"
+                                  "  return e.controller === 10000 && e.method === 10100 && !e.params ? lsOpenText :"
                                   " dispatch(m); }; })();") +
                               sign;
   frame = signPage->mainFrame();
@@ -322,12 +327,15 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
     // its media framework) is counted: the program pays it too, in its
     // first call into the page. Only the stand-in's scripts are timed.
     frame->evaluateJavaScript(QStringLiteral("0"));
+    if (opening) {
+      frame->addToJavaScriptWindowObject(QStringLiteral("lsOpenModel"), &modelHolder);
+      frame->evaluateJavaScript(handOver);
+    }
     QElapsedTimer standIn;
     standIn.start();
     frame->evaluateJavaScript(ReadText(standInDir + QStringLiteral("/fixtures.js")));
     frame->evaluateJavaScript(ReadText(standInDir + QStringLiteral("/fake-program.js")));
     if (opening) {
-      frame->addToJavaScriptWindowObject(QStringLiteral("lsOpenModel"), &modelHolder);
       frame->evaluateJavaScript(standInPrelude);
     } else {
       frame->evaluateJavaScript(startPrelude);

@@ -28,6 +28,25 @@
   function clone(v) {
     return JSON.parse(JSON.stringify(v));
   }
+  // A shallow copy of object without its member key.
+  function without(object, key) {
+    var copy = {};
+    Object.keys(object).forEach(function (k) {
+      if (k !== key) {
+        copy[k] = object[k];
+      }
+    });
+    return copy;
+  }
+  function withoutHtml(pages) {
+    return (pages || []).map(function (page) {
+      var copy = without(page, 'html');
+      if (page.pages) {
+        copy.pages = withoutHtml(page.pages);
+      }
+      return copy;
+    });
+  }
   function pagePath(name) {
     return 'layout/' + name.replace(/[A-Z]/g, function (c) { return c.toLowerCase(); }) + '.html';
   }
@@ -138,16 +157,13 @@
       if (m === 10100) {
         // As the program answers: {"pages": false} leaves the pages out,
         // {"html": false} their html.
+        // The copy leaves out what was not asked for without copying the
+        // rest: at hundreds of pages the html is nearly all of the model.
         var model = F.model;
         if (p && (p.pages === false || p.html === false)) {
-          model = clone(F.model);
-          if (p.pages === false) {
-            delete model.pages;
-          } else {
-            (model.pages || []).forEach(function (page) {
-              delete page.html;
-              (page.pages || []).forEach(function (child) { delete child.html; });
-            });
+          model = without(F.model, p.pages === false ? 'pages' : null);
+          if (p.pages !== false && F.model.pages) {
+            model.pages = withoutHtml(F.model.pages);
           }
         }
         return writeJson(model);
