@@ -8,19 +8,17 @@
 namespace project {
 
 constexpr int kId = 10000;
-// The model as JSON text; with the params kWithoutPages, without its
-// "pages" member: the megabytes of a large project, which readers of its
-// settings, framework or wireframe leave unread. With {"html": false}, the
-// pages without their "html", as the editor reads it after a page event;
-// with kPageTree, the page tree the program's page list reads: that
-// without the editor's data (see kSettings) either.
+// The model as JSON text; with the params {"pages": false}, without its
+// "pages" member: the megabytes of a large project. With {"html": false}, the
+// pages without their "html"; with kPageTree, the page tree the program's
+// page list and the editor after a page event read: that without the
+// editor's data (see kSettings) either.
 constexpr int kGetProjectData = 10100;
-inline const std::string kWithoutPages = "{\"pages\":false}";
 // With kSettings, without its pages and without the data the editor page
 // keeps with the project ({"editorData": false}: "classAutoCompletes",
 // "usedFonts", "inheritanceMap", "baseSelectors", "reverseBaseSelectors"),
 // which may be megabytes: the settings, framework and wireframe, as the
-// open reads them.
+// open and the settings dialog read them.
 inline const std::string kSettings = "{\"pages\":false,\"editorData\":false}";
 inline const std::string kPageTree = "{\"html\":false,\"editorData\":false}";
 constexpr int kSetProjectData = 10101;

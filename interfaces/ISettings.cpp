@@ -32,7 +32,7 @@ Json::Value AccountOf(DispatcherManager* d, const std::string& serverName) {
 
 std::string ISettings::ShowSettings(const std::string&) {
   DispatcherManager* d = Dispatcher();
-  Json::Value model = ParseJson(BusCall(d, project::kId, project::kGetProjectData, project::kWithoutPages));
+  Json::Value model = ParseJson(BusCall(d, project::kId, project::kGetProjectData, project::kSettings));
   if (!model.isObject()) model = Json::Value(Json::objectValue);
 
   const bool remember =

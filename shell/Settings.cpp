@@ -22,7 +22,7 @@ Settings::~Settings() = default;
 
 std::string Settings::framework() const {
   return json::GetString(
-      ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData, project::kWithoutPages)), "framework");
+      ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData, project::kSettings)), "framework");
 }
 
 std::string Settings::SetSettingsUI(const std::string& params) {
@@ -104,7 +104,7 @@ void Settings::SelectSettingsView(int view) {
 
 bool Settings::HasFrameworkComponent(const std::string& name) {
   const Json::Value model =
-      ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData, project::kWithoutPages));
+      ParseJson(BusCall(Dispatcher(), project::kId, project::kGetProjectData, project::kSettings));
   for (const Json::Value& component : json::GetArray(model, "frameworkComponents"))
     if (component.isString() && component.asString() == name) return true;
   return false;

@@ -535,7 +535,7 @@ void SettingsDelegate::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   const double z = screenfit::Scale(parentWidget() ? parentWidget() : this);
   const std::string framework =
-      json::GetString(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectData, project::kWithoutPages)),
+      json::GetString(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectData, project::kSettings)),
                       "framework");
   // The space of the component group that stays hidden, measured at this
   // density already.

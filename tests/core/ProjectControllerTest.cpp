@@ -400,7 +400,7 @@ TEST_F(ProjectControllerTest, TheModelWithoutItsPagesOrTheirHtmlHoldsAllElse) {
   Json::Value whole = Send(project::kGetProjectData);
   ASSERT_TRUE(whole.isMember("pages"));
   whole.removeMember("pages");
-  EXPECT_EQ(WriteJson(Send(project::kGetProjectData, project::kWithoutPages)), WriteJson(whole));
+  EXPECT_EQ(WriteJson(Send(project::kGetProjectData, R"({"pages":false})")), WriteJson(whole));
   EXPECT_TRUE(Send(project::kGetProjectData, R"({"pages":true})").isMember("pages"));
 
   // The settings: neither the pages nor the data the editor keeps, which

@@ -1,6 +1,7 @@
 // The widget-free handlers of the cloud log-in (16000), project settings
 // (18000) and preferences (21000) receivers, driven through a real
 // dispatcher against recording peers.
+#include "buscodes/ProjectControllerCodes.h"
 #include "buscodes/IPreferencesCodes.h"
 #include "buscodes/IQVaultLogInCodes.h"
 #include "buscodes/ISettingsCodes.h"
@@ -234,8 +235,12 @@ TEST_F(SettingsReceiversTest, ShowSettingsFillsTheDialogFromModelAndStoredAccoun
     EXPECT_EQ(json::GetBool(filled, "remember_qvault"), c.remember);
     EXPECT_TRUE(json::HasString(filled, "slugs"));
     EXPECT_EQ(!login.steps.empty(), c.expectSites);
-    // The model itself is never written here.
-    for (const Call& call : callsTo(10000)) EXPECT_EQ(call.code, 10100);
+    // The model itself is never written here, and it is read without the
+    // pages and the editor's data, which may be megabytes.
+    for (const Call& call : callsTo(10000)) {
+      EXPECT_EQ(call.code, 10100);
+      EXPECT_EQ(call.payload, project::kSettings);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // The project settings dialog with its two receivers (18000, 16000), the
 // preferences dialog with its receiver (21000) and the about window, driven
 // through a real dispatcher against recording peers.
+#include "buscodes/ProjectControllerCodes.h"
 #include "QtTestApp.h"
 #include "RecordingPeer.h"
 #include "ShellFixture.h"
@@ -309,6 +310,16 @@ TEST_F(SettingsDialogsTest, SettingsValuesRoundTripThroughTheDialog) {
   setModel(R"({"framework":"foundation","frameworkComponents":["grid"]})");
   EXPECT_EQ(ParseJson(send(18000, 18101))["frameworkComponents"], Json::Value(Json::arrayValue));
   settingsDialog->hide();
+
+  // Every read of the model for the dialog leaves out the pages and the
+  // editor's data, which may be megabytes.
+  int reads = 0;
+  for (const std::string& line : log)
+    if (line.rfind("10000:10100 ", 0) == 0) {
+      ++reads;
+      EXPECT_EQ(line, "10000:10100 " + project::kSettings);
+    }
+  EXPECT_GT(reads, 0);
 }
 
 TEST_F(SettingsDialogsTest, SettingsWithoutPasswordShowsTheSignInPage) {
