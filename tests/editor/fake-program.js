@@ -28,6 +28,8 @@
   function clone(v) {
     return JSON.parse(JSON.stringify(v));
   }
+  // The members the editor keeps with the project for itself.
+  var EDITOR_DATA = ['classAutoCompletes', 'usedFonts', 'inheritanceMap', 'baseSelectors', 'reverseBaseSelectors'];
   // A shallow copy of object without its member key.
   function without(object, key) {
     var copy = {};
@@ -156,14 +158,17 @@
     10000: function (m, p) {
       if (m === 10100) {
         // As the program answers: {"pages": false} leaves the pages out,
-        // {"html": false} their html.
-        // The copy leaves out what was not asked for without copying the
-        // rest: at hundreds of pages the html is nearly all of the model.
+        // {"html": false} their html, {"editorData": false} the editor's
+        // data. The copy leaves out what was not asked for without copying
+        // the rest: at hundreds of pages the html is nearly all of the model.
         var model = F.model;
-        if (p && (p.pages === false || p.html === false)) {
+        if (p && (p.pages === false || p.html === false || p.editorData === false)) {
           model = without(F.model, p.pages === false ? 'pages' : null);
-          if (p.pages !== false && F.model.pages) {
+          if (p.pages !== false && p.html === false && F.model.pages) {
             model.pages = withoutHtml(F.model.pages);
+          }
+          if (p.editorData === false) {
+            EDITOR_DATA.forEach(function (k) { delete model[k]; });
           }
         }
         return writeJson(model);

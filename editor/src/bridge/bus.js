@@ -93,9 +93,10 @@
       var r = call(10000, 10100);
       return r.value;
     },
-    // The model with its pages' names and order but not their html.
+    // The model with its pages' names and order but not their html, nor
+    // the editor's data, which the page holds since its start.
     getPageTree: function () {
-      var r = call(10000, 10100, { html: false });
+      var r = call(10000, 10100, { html: false, editorData: false });
       return r.value;
     },
     // Stores a picture (its bytes in base64) as a file of the project.

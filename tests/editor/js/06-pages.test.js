@@ -60,11 +60,17 @@
   });
 
   // After a page event the editor reads the program's page tree, not the
-  // pages' html; the whole model only when the tree names a page it does
-  // not hold, whose html it then takes.
+  // pages' html nor the editor's data (either may be megabytes); the whole
+  // model only when the tree names a page it does not hold, whose html it
+  // then takes.
   T.test('a page event reads the page tree, and the whole model only for a new page', function () {
     var reads = function () {
-      return F.callsOf(10100).map(function (c) { return c.params && c.params.html === false ? 'tree' : 'whole'; });
+      return F.callsOf(10100).map(function (c) {
+        if (!c.params) {
+          return 'whole';
+        }
+        return c.params.html === false && c.params.editorData === false ? 'tree' : JSON.stringify(c.params);
+      });
     };
     F.resetRecords();
     var moved = F.model.pages.splice(2, 1)[0];
