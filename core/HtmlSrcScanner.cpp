@@ -5,7 +5,12 @@
 namespace {
 
 // Elements whose contents are text up to their own end tag.
-const char* const kRawElements[] = {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes"};
+struct RawElement {
+  const char* name;
+  int length;
+};
+const RawElement kRawElements[] = {{"script", 6}, {"style", 5},   {"textarea", 8}, {"title", 5},
+                                   {"xmp", 3},    {"iframe", 6},  {"noembed", 7},  {"noframes", 8}};
 
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -21,20 +26,6 @@ bool HtmlSrcScanner::Closes(unsigned char c) const {
   return m_state == State::QuotedValue ? c == static_cast<unsigned char>(m_quote) : (IsSpace(c) || c == '>');
 }
 
-unsigned char HtmlSrcScanner::TextStop() const {
-  switch (m_state) {
-    case State::Data:
-    case State::RawText:
-      return '<';
-    case State::Comment:
-      return '-';
-    case State::BogusComment:
-      return '>';
-    default:
-      return 0;
-  }
-}
-
 void HtmlSrcScanner::StartName(unsigned char c) {
   m_nameLength = 0;
   m_attributeLength = 0;
@@ -47,8 +38,8 @@ void HtmlSrcScanner::EndTag() {
   m_state = State::Data;
   if (m_endTag) return;
   for (int i = 0; i < static_cast<int>(sizeof(kRawElements) / sizeof(kRawElements[0])); ++i) {
-    const char* raw = kRawElements[i];
-    if (static_cast<int>(std::strlen(raw)) == m_nameLength && std::memcmp(raw, m_name, m_nameLength) == 0) {
+    const RawElement& raw = kRawElements[i];
+    if (raw.length == m_nameLength && std::memcmp(raw.name, m_name, m_nameLength) == 0) {
       m_rawElement = i;
       m_state = State::RawText;
       return;
@@ -261,8 +252,8 @@ HtmlSrcScanner::Event HtmlSrcScanner::Step(unsigned char c) {
         m_state = State::RawText;
         continue;
       case State::RawEndTagName: {
-        const char* raw = kRawElements[m_rawElement];
-        const int length = static_cast<int>(std::strlen(raw));
+        const char* raw = kRawElements[m_rawElement].name;
+        const int length = kRawElements[m_rawElement].length;
         if (m_matched < length && Lower(c) == static_cast<unsigned char>(raw[m_matched])) {
           ++m_matched;
           return kNone;

@@ -35,9 +35,9 @@ class HtmlSrcScanner {
   // True for the character that would end the value being read.
   bool Closes(unsigned char c) const;
 
-  // In text, a comment or the contents of a raw-text element: the character
-  // that may change that (every other one is kNone and changes nothing), or
-  // 0 elsewhere.
+  // In text, a comment, the contents of a raw-text element or the quoted
+  // value of an attribute other than src: the character that may change
+  // that (every other one is kNone and changes nothing), or 0 elsewhere.
   unsigned char TextStop() const;
 
   // For the next text.
@@ -88,3 +88,20 @@ class HtmlSrcScanner {
   int m_rawElement = -1;  // the element whose text is read as text
   int m_matched = 0;      // letters of its end tag matched
 };
+
+// Asked at every character of a page: kept where the caller's loop sees it.
+inline unsigned char HtmlSrcScanner::TextStop() const {
+  switch (m_state) {
+    case State::Data:
+    case State::RawText:
+      return '<';
+    case State::Comment:
+      return '-';
+    case State::BogusComment:
+      return '>';
+    case State::QuotedValue:
+      return IsSrc() ? 0 : static_cast<unsigned char>(m_quote);
+    default:
+      return 0;
+  }
+}

@@ -222,6 +222,9 @@ TEST(ProjectImages, OnlyTheSrcOfAnElementShowsAPicture) {
       {"a link", "<a href=\"" + address + "\">photo</a>", false},
       {"another attribute", "<img data-src=\"" + address + "\">", false},
       {"a text area", "<textarea><img src=\"" + address + "\"></textarea>", false},
+      {"after values holding the other quote, a tag and src", "<img alt='say \"src=x\" <b>' title=\"it's\" src=" + address + ">",
+       true},
+      {"inside another attribute's value", "<img alt=\"<img src='" + address + "'>\">", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
