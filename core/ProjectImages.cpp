@@ -176,6 +176,9 @@ std::set<std::string> ProjectImages::Shown(const std::string& html) {
   static const size_t kLongest = 1024;
   const std::string prefix = Address(std::string());
   std::set<std::string> out;
+  // Every address kept starts with the folder's name, written as it stands
+  // (character references are not read): a text without it shows none.
+  if (!memmem(html.data(), html.size(), prefix.data(), prefix.size())) return out;
   HtmlSrcScanner scanner;
   std::string value;
   bool tooLong = false;
