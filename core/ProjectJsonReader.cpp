@@ -4,6 +4,7 @@
 #include "ProjectFileBounds.h"
 #include "platform/ZipReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 const char ProjectJsonReader::kEntryName[] = "project.json";
@@ -38,6 +39,10 @@ ProjectJsonReader::Result ProjectJsonReader::Read(const std::string& archivePath
     return Result::NoProjectJson;
   }
 
+  // The text is kept in one piece from the start instead of growing by
+  // copies: its size as the archive states it, up to what a project may keep
+  // (only what is written is ever touched).
+  m_text.reserve(static_cast<size_t>(std::min<uint64_t>(entry->size, limits.maxKeptBytes)) + 1);
   InlineImageFilter filter(images, InlineImageFilter::Text::ProjectFile, m_text);
   filter.LimitPictures(limits.maxFiles - archive.Entries().size());
   bool tooLarge = false;
