@@ -47,7 +47,10 @@ void EngineMemory::bound() {
 void EngineMemory::release() {
   // Empties the engine's memory cache and page cache, collects the script
   // heap (what the old document's objects held is dropped with them) and
-  // returns the engine's own free memory.
+  // returns the engine's own free memory. A document that is gone lives
+  // until that collection: the pictures and style sheets it held then lie
+  // in the cache unused, and a second pass gives them back.
+  QWebSettings::clearMemoryCaches();
   QWebSettings::clearMemoryCaches();
   QPixmapCache::clear();
   // What was freed lies in the C library's heaps; without a trim it stays
