@@ -40,6 +40,7 @@ EditorNetworkAccess::EditorNetworkAccess(PhotoCopies* copies, QObject* parent)
 
 QNetworkReply* EditorNetworkAccess::createRequest(Operation op, const QNetworkRequest& request,
                                                   QIODevice* outgoingData) {
+  noteWhence(request.url());
   if (op != GetOperation || !m_copies) return QNetworkAccessManager::createRequest(op, request, outgoingData);
   const QUrl url = request.url();
   if (url.isLocalFile()) return fromFile(op, request, outgoingData);
@@ -74,6 +75,15 @@ QNetworkReply* EditorNetworkAccess::createRequest(Operation op, const QNetworkRe
   if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("ftp"))
     return fromNetwork(op, request, outgoingData);
   return QNetworkAccessManager::createRequest(op, request, outgoingData);
+}
+
+void EditorNetworkAccess::noteWhence(const QUrl& url) {
+  if (m_loadedOutside) return;
+  const bool own =
+      m_copies && ((url.isLocalFile() && IsInside(QDir::cleanPath(url.toLocalFile()),
+                                                  QFileInfo(m_copies->layoutFolder()).path())) ||
+                   url.scheme().toLower() == QLatin1String(kInlineScheme));
+  if (!own) m_loadedOutside = true;
 }
 
 QNetworkReply* EditorNetworkAccess::fromFile(Operation op, const QNetworkRequest& request, QIODevice* outgoingData) {

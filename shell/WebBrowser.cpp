@@ -33,7 +33,8 @@ WebBrowser::WebBrowser(DispatcherManager* dispatcher, QWebView* webView, QLabel*
   // The canvas shows photos from copies of the size it draws them at: its
   // CSS pixels times the view's zoom and the screen's pixel ratio.
   m_copies->setScale([this]() { return m_webView->zoomFactor() * m_webView->devicePixelRatioF(); });
-  m_page->setNetworkAccessManager(new EditorNetworkAccess(m_copies, m_page));
+  m_access = new EditorNetworkAccess(m_copies, m_page);
+  m_page->setNetworkAccessManager(m_access);
   // A new page starts at zoom 1: it keeps the zoom the window gave the
   // view's page for the screen's density, when the view has a page yet (a
   // view asked for its zoom makes one).
@@ -98,19 +99,24 @@ std::string WebBrowser::SendMessage(const std::string& params) {
 std::string WebBrowser::ScaledPicture(const std::string& params) { return m_copies->answer(params); }
 
 std::string WebBrowser::LoadEditor(const std::string&) {
-  // The first load finds the engine's caches empty: nothing to clear.
-  const bool loadedBefore = m_editorLoaded;
+  // The engine's caches serve the new document what the one before loaded
+  // from the editor's folder: the editor's own style sheets, fonts and
+  // pictures, and the project's pictures, named by their bytes, never
+  // change. What the document before held goes back once this one has
+  // stopped loading (StopLoading).
+  m_replacesDocument = m_editorLoaded;
   m_editorLoaded = true;
-  m_replacesDocument = loadedBefore;
   m_bridge->startLoadingAnimation();
   const std::string pagePath = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder) + "/editor/index.html";
   Json::Value read(Json::objectValue);
   read["path"] = pagePath;
   const Json::Value file = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kGetFileContents, read));
 
-  if (loadedBefore) {
-    QWebSettings::clearIconDatabase();
+  // A file from elsewhere (a picture a page names by its path, one from
+  // the network) may have changed since: the caches are emptied first.
+  if (m_replacesDocument && m_access->loadedOutside()) {
     QWebSettings::clearMemoryCaches();
+    m_access->forgetOutsideLoads();
   }
 
   const QString path = QString::fromUtf8(pagePath.data(), static_cast<int>(pagePath.size()));
@@ -147,7 +153,11 @@ std::string WebBrowser::StopLoading(const std::string&) {
   // page's first paints.
   if (m_replacesDocument) {
     m_replacesDocument = false;
-    QTimer::singleShot(kReleaseAfterMs, m_page, [] { EngineMemory::release(); });
+    EditorNetworkAccess* access = m_access;
+    QTimer::singleShot(kReleaseAfterMs, m_page, [access] {
+      EngineMemory::release();
+      access->forgetOutsideLoads();
+    });
   }
   return std::string();
 }

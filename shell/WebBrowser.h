@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUrl>
 
+class EditorNetworkAccess;
 class EditorWebPage;
 class PhotoCopies;
 class MyWebViewDelegate;
@@ -56,6 +57,7 @@ class WebBrowser : public IWebBrowser {
   MyWebViewDelegate* m_bridge;
   EditorWebPage* m_page;
   PhotoCopies* m_copies;  // a child of the page, so it outlives the page's loads
+  EditorNetworkAccess* m_access = nullptr;  // the page's, a child of it
   bool m_editorLoaded = false;
   // The loading editor replaces an earlier document, whose memory is given
   // back once the new one has stopped loading.

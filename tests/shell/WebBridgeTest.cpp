@@ -19,7 +19,10 @@
 #include <QEvent>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QImage>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QThread>
 #include <QVariant>
@@ -478,6 +481,54 @@ TEST_F(WebBridgeTest, AnEditorThatReplacedAnotherGivesTheCachesBack) {
     QPixmap found;
     return !QPixmapCache::find(key, &found);
   }));
+}
+
+// Another open sets the editor's document again. The editor's own files
+// (style sheets, fonts) and the project's pictures, named by their bytes,
+// are the same: the engine's cache serves them instead of their being read
+// and decoded again before the page shows. A document that loaded a file
+// from elsewhere (a picture a page names by its path) empties the caches
+// first: that file may have changed since.
+TEST_F(WebBridgeTest, AnEditorThatReplacedAnotherTakesWhatCannotHaveChangedFromTheCache) {
+  const std::string folder = platform::WorkingFolder() + "/editor";
+  const std::string outside = testenv::MakeTempDir("outside") + "/logo.png";
+  {
+    QImage logo(8, 8, QImage::Format_RGB32);
+    logo.fill(Qt::blue);
+    ASSERT_TRUE(logo.save(QString::fromStdString(outside), "PNG"));
+  }
+  struct Case {
+    const char* sheet;  // a style sheet of the editor's folder, new to the engine
+    const char* body;   // what the document shows besides
+    int sheetReads;     // reads of the sheet after two loads of the document
+  };
+  const std::string outsidePicture = "<img src=\"file://" + outside + "\">";
+  const Case cases[] = {
+      {"own.css", "", 1},
+      {"project-picture.css", "<img src=\"layout/images/none.png\">", 1},
+      {"outside-picture.css", outsidePicture.c_str(), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    {
+      std::ofstream sheet(folder + "/" + c.sheet);
+      sheet << "h1 { color: #204a87; }\n";
+      std::ofstream page(folder + "/index.html");
+      page << "<!DOCTYPE html><html><head><link rel=\"stylesheet\" href=\"" << c.sheet << "\"></head>"
+           << "<body><h1>Test editor page</h1>" << c.body << "</body></html>\n";
+    }
+    int sheetReads = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        browser->page()->networkAccessManager(), &QNetworkAccessManager::finished, [&](QNetworkReply* reply) {
+          if (reply->url().fileName() == QLatin1String(c.sheet)) ++sheetReads;
+        });
+    loadEditor();
+    loadEditor();
+    QObject::disconnect(counting);
+    EXPECT_EQ(sheetReads, c.sheetReads);
+    EXPECT_EQ(eval("getComputedStyle(document.querySelector('h1')).color").toString(),
+              QStringLiteral("rgb(32, 74, 135)"));
+  }
 }
 
 // The page files the canvas has not asked for are written once the editor
