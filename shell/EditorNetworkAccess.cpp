@@ -4,6 +4,7 @@
 #include "PhotoCopies.h"
 #include "PictureCopy.h"
 #include "core/ProjectImages.h"
+#include "interfaces/IWireframeChooser.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,11 +80,18 @@ QNetworkReply* EditorNetworkAccess::createRequest(Operation op, const QNetworkRe
 
 void EditorNetworkAccess::noteWhence(const QUrl& url) {
   if (m_loadedOutside) return;
-  const bool own =
-      m_copies && ((url.isLocalFile() && IsInside(QDir::cleanPath(url.toLocalFile()),
-                                                  QFileInfo(m_copies->layoutFolder()).path())) ||
-                   url.scheme().toLower() == QLatin1String(kInlineScheme));
-  if (!own) m_loadedOutside = true;
+  if (!m_copies) {
+    m_loadedOutside = true;
+    return;
+  }
+  if (url.scheme().toLower() == QLatin1String(kInlineScheme)) return;
+  // The editor's folder, but for the wireframe theme's, which each project
+  // fills anew under the names its wireframe gives.
+  const QString layout = m_copies->layoutFolder();
+  const QString path = url.isLocalFile() ? QDir::cleanPath(url.toLocalFile()) : QString();
+  const QString theme =
+      QDir::cleanPath(layout + QLatin1Char('/') + QLatin1String(IWireframeChooser::kThemePrefix));
+  if (path.isEmpty() || !IsInside(path, QFileInfo(layout).path()) || IsInside(path, theme)) m_loadedOutside = true;
 }
 
 QNetworkReply* EditorNetworkAccess::fromFile(Operation op, const QNetworkRequest& request, QIODevice* outgoingData) {

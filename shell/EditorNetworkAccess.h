@@ -47,10 +47,11 @@ class EditorNetworkAccess : public QNetworkAccessManager {
   const Answers& answers() const { return m_answers; }
 
   // Whether the view has asked for anything from outside the editor's
-  // folder (a file elsewhere on the disk, the network) since the last
-  // forgetOutsideLoads(). Such a file may have changed by the time a new
-  // document names it again, where the editor's own files and the
-  // pictures named by their bytes never change.
+  // folder (a file elsewhere on the disk, the network) or from its
+  // wireframe theme's folder since the last forgetOutsideLoads(). Such a
+  // file may have changed by the time a new document names it again, where
+  // the editor's own files and the pictures named by their bytes never
+  // change.
   bool loadedOutside() const { return m_loadedOutside; }
   void forgetOutsideLoads() { m_loadedOutside = false; }
 
@@ -69,7 +70,7 @@ class EditorNetworkAccess : public QNetworkAccessManager {
                       const QString& name, const QString& noted, bool dataAddress = false);
   void count(bool copy, const QString& noted);
   HeldPictureReply* boxReply(const QNetworkRequest& request, const QSize& size, const QString& name);
-  // Notes a load from outside the editor's folder.
+  // Notes a load from outside the editor's folder or from the theme's.
   void noteWhence(const QUrl& url);
 
   QPointer<PhotoCopies> m_copies;

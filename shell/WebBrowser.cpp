@@ -113,7 +113,8 @@ std::string WebBrowser::LoadEditor(const std::string&) {
   const Json::Value file = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kGetFileContents, read));
 
   // A file from elsewhere (a picture a page names by its path, one from
-  // the network) may have changed since: the caches are emptied first.
+  // the network) or of the wireframe theme, which each project fills anew,
+  // may have changed since: the caches are emptied first.
   if (m_replacesDocument && m_access->loadedOutside()) {
     QWebSettings::clearMemoryCaches();
     m_access->forgetOutsideLoads();

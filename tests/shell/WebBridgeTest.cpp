@@ -487,8 +487,10 @@ TEST_F(WebBridgeTest, AnEditorThatReplacedAnotherGivesTheCachesBack) {
 // (style sheets, fonts) and the project's pictures, named by their bytes,
 // are the same: the engine's cache serves them instead of their being read
 // and decoded again before the page shows. A document that loaded a file
-// from elsewhere (a picture a page names by its path) empties the caches
-// first: that file may have changed since.
+// from elsewhere (a picture a page names by its path) or of the wireframe
+// theme (each project fills that folder anew, under the names its
+// wireframe gives) empties the caches first: that file may have changed
+// since.
 TEST_F(WebBridgeTest, AnEditorThatReplacedAnotherTakesWhatCannotHaveChangedFromTheCache) {
   const std::string folder = platform::WorkingFolder() + "/editor";
   const std::string outside = testenv::MakeTempDir("outside") + "/logo.png";
@@ -498,15 +500,17 @@ TEST_F(WebBridgeTest, AnEditorThatReplacedAnotherTakesWhatCannotHaveChangedFromT
     ASSERT_TRUE(logo.save(QString::fromStdString(outside), "PNG"));
   }
   struct Case {
-    const char* sheet;  // a style sheet of the editor's folder, new to the engine
+    const char* sheet;  // a style sheet in the editor's folder, new to the engine
     const char* body;   // what the document shows besides
     int sheetReads;     // reads of the sheet after two loads of the document
   };
+  boost::filesystem::create_directories(folder + "/layout/styles/wireframe-theme");
   const std::string outsidePicture = "<img src=\"file://" + outside + "\">";
   const Case cases[] = {
       {"own.css", "", 1},
       {"project-picture.css", "<img src=\"layout/images/none.png\">", 1},
       {"outside-picture.css", outsidePicture.c_str(), 2},
+      {"layout/styles/wireframe-theme/theme.css", "", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sheet);
@@ -520,7 +524,7 @@ TEST_F(WebBridgeTest, AnEditorThatReplacedAnotherTakesWhatCannotHaveChangedFromT
     int sheetReads = 0;
     const QMetaObject::Connection counting = QObject::connect(
         browser->page()->networkAccessManager(), &QNetworkAccessManager::finished, [&](QNetworkReply* reply) {
-          if (reply->url().fileName() == QLatin1String(c.sheet)) ++sheetReads;
+          if (reply->url().path().endsWith(QLatin1Char('/') + QLatin1String(c.sheet))) ++sheetReads;
         });
     loadEditor();
     loadEditor();
