@@ -12,6 +12,7 @@
 #include "MyWebViewDelegate.h"
 #include "PageMessage.h"
 #include "WebBrowser.h"
+#include "interfaces/IWireframeChooser.h"
 #include "platform/DesktopOpen.h"
 #include "platform/Paths.h"
 
@@ -504,13 +505,14 @@ TEST_F(WebBridgeTest, AnEditorThatReplacedAnotherTakesWhatCannotHaveChangedFromT
     const char* body;   // what the document shows besides
     int sheetReads;     // reads of the sheet after two loads of the document
   };
-  boost::filesystem::create_directories(folder + "/layout/styles/wireframe-theme");
+  const std::string themeSheet = std::string("layout/") + IWireframeChooser::kThemePrefix + "theme.css";
+  boost::filesystem::create_directories(boost::filesystem::path(folder + "/" + themeSheet).parent_path());
   const std::string outsidePicture = "<img src=\"file://" + outside + "\">";
   const Case cases[] = {
       {"own.css", "", 1},
       {"project-picture.css", "<img src=\"layout/images/none.png\">", 1},
       {"outside-picture.css", outsidePicture.c_str(), 2},
-      {"layout/styles/wireframe-theme/theme.css", "", 2},
+      {themeSheet.c_str(), "", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sheet);
