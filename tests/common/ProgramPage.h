@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QElapsedTimer>
 #include <QString>
@@ -24,7 +25,9 @@
 #include <QtWebKitWidgets/QWebFrame>
 #include <QtWebKitWidgets/QWebView>
 
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace programtest {
 
@@ -60,31 +63,62 @@ T* Shown() {
   return nullptr;
 }
 
-// Runs fn on a visible T until it is gone (a modal dialog's own event loop
-// keeps the caller waiting meanwhile; a dialog may refuse its first accept
-// while it is still reading its folder).
+// Answers one dialog: runs fn on the first visible T, then on that same
+// dialog every 50 ms until it is hidden or gone (a dialog may refuse its
+// first accept while it is still reading its folder). A dialog of the same
+// type shown after it is never this answer's: a test that goes straight from
+// one dialog to the next may see the next one shown before a tick has found
+// the first one gone.
+template <class T>
+class DialogAnswer : public QObject {
+ public:
+  explicit DialogAnswer(std::function<void(T*)> fn) : m_fn(std::move(fn)) {
+    m_clock.start();
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    m_timer.start(50);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == m_dialog && event->type() == QEvent::Hide) finish();
+    return false;
+  }
+
+ private:
+  void tick() {
+    if (m_done) return;
+    if (!m_dialog) {
+      if (m_seen || m_clock.elapsed() > testwait::kEventWaitMs) return finish();  // gone, or never shown
+      T* shown = Shown<T>();
+      if (!shown) return;
+      m_seen = true;
+      m_dialog = shown;
+      shown->installEventFilter(this);
+    } else if (!m_dialog->isVisible()) {
+      return finish();
+    }
+    m_fn(m_dialog);
+  }
+  void finish() {
+    m_done = true;
+    m_timer.stop();
+    if (m_dialog) m_dialog->removeEventFilter(this);
+    deleteLater();
+  }
+
+  std::function<void(T*)> m_fn;
+  QElapsedTimer m_clock;
+  QTimer m_timer;
+  QPointer<T> m_dialog;
+  bool m_seen = false;
+  bool m_done = false;
+};
+
+// Runs fn on the next dialog of type T shown until that dialog is gone (a
+// modal dialog's own event loop keeps the caller waiting meanwhile).
 template <class T, class Fn>
 void WhileShown(Fn fn) {
-  auto* clock = new QElapsedTimer;
-  clock->start();
-  auto* seen = new bool(false);
-  auto* timer = new QTimer;
-  timer->setInterval(50);
-  QObject::connect(timer, &QTimer::timeout, [timer, clock, seen, fn]() {
-    T* t = Shown<T>();
-    if (t) {
-      *seen = true;
-      fn(t);
-      return;
-    }
-    if (*seen || clock->elapsed() > testwait::kEventWaitMs) {
-      timer->stop();
-      timer->deleteLater();
-      delete clock;
-      delete seen;
-    }
-  });
-  timer->start();
+  new DialogAnswer<T>(std::function<void(T*)>(std::move(fn)));
 }
 
 // Shows the window with the same room for the canvas at every density
