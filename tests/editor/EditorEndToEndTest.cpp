@@ -425,6 +425,13 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
       }))
       << "the picture was not taken: "
       << js(window, QStringLiteral("document.getElementById('ls-notice').textContent")).toString().toStdString();
+  // The canvas shows it: until the engine has read the file the image has
+  // no size, and the drag below takes hold of it where it shows.
+  ASSERT_TRUE(qttest::WaitFor([&] {
+    return js(window, QStringLiteral("(function () { var i = LoomsteadEditor.canvas.document().querySelector('img');"
+                                     " return !!i && i.complete && i.naturalWidth > 0; })()"))
+        .toBool();
+  })) << "the canvas does not show the picture";
   // The picture is a file of the project; the page holds its address.
   const std::string pictureSrc =
       js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.querySelector('img').getAttribute('src')"))
