@@ -121,8 +121,6 @@ qint64 DecodeCost(const QByteArray& bytes, const QByteArray& kind, QSize own, QI
   return pixels * std::max(4, bits / 8) + copy;
 }
 
-QString Escaped(const QString& text) { return text.toHtmlEscaped(); }
-
 }  // namespace
 
 bool PictureCopy::IsPicture(const QByteArray& head, const QString& name, const QByteArray& contentType) {
@@ -244,10 +242,10 @@ PictureCopy::Result PictureCopy::Box(QSize size, int bound, const QString& name)
           .arg(font * 0.6, 0, 'f', 1)
           .arg(font * 1.4, 0, 'f', 1)
           .arg(font, 0, 'f', 1)
-          .arg(Escaped(label))
+          .arg(label.toHtmlEscaped())
           .arg(font * 2.7, 0, 'f', 1)
           .arg(font * 0.85, 0, 'f', 1)
-          .arg(Escaped(note));
+          .arg(note.toHtmlEscaped());
   Result result;
   result.bytes = svg.toUtf8();
   result.contentType = QByteArrayLiteral("image/svg+xml");
