@@ -64,9 +64,7 @@ QNetworkReply* EditorNetworkAccess::createRequest(Operation op, const QNetworkRe
     const QString name = QStringLiteral("inline %1").arg(QString::fromLatin1(type.isEmpty() ? "picture" : type));
     if (head.isEmpty() || PictureCopy::IsPicture(head.left(kHeadBytes), QString(), type)) {
       // A copy, or a box when it carries nothing a copy can be made of.
-      auto* reply = new HeldPictureReply(request, this);
-      answerWithCopy(reply, QString(), address, name, noted, true);
-      return reply;
+      return copyReply(request, QString(), address, name, noted, true);
     }
     // No picture (a font, a style sheet): its bytes as they are.
     auto* reply = new HeldPictureReply(request, this);
@@ -159,9 +157,10 @@ QNetworkReply* EditorNetworkAccess::fromNetwork(Operation op, const QNetworkRequ
 }
 
 HeldPictureReply* EditorNetworkAccess::copyReply(const QNetworkRequest& request, const QString& path,
-                                                 const QByteArray& bytes, const QString& name) {
+                                                 const QByteArray& bytes, const QString& name, const QString& noted,
+                                                 bool dataAddress) {
   auto* reply = new HeldPictureReply(request, this);
-  answerWithCopy(reply, path, bytes, name, Noted(request.url()));
+  answerWithCopy(reply, path, bytes, name, noted.isEmpty() ? Noted(request.url()) : noted, dataAddress);
   return reply;
 }
 

@@ -25,7 +25,6 @@
 
 #include "HeldPictureReply.h"
 
-class HeldPictureReply;
 class PhotoCopies;
 
 class EditorNetworkAccess : public QNetworkAccessManager {
@@ -61,9 +60,10 @@ class EditorNetworkAccess : public QNetworkAccessManager {
  private:
   QNetworkReply* fromFile(Operation op, const QNetworkRequest& request, QIODevice* outgoingData);
   QNetworkReply* fromNetwork(Operation op, const QNetworkRequest& request, QIODevice* outgoingData);
-  // A reply the copy of bytes (or of the file at path) answers.
+  // A reply the copy of bytes (or of the file at path) answers; noted,
+  // when not empty, stands for the request's address in the answers.
   HeldPictureReply* copyReply(const QNetworkRequest& request, const QString& path, const QByteArray& bytes,
-                              const QString& name);
+                              const QString& name, const QString& noted = QString(), bool dataAddress = false);
   // noted: the address the answers note; with dataAddress, bytes are a
   // data: address's text (PhotoCopies::copyForEngine).
   void answerWithCopy(QPointer<HeldPictureReply> held, const QString& path, const QByteArray& bytes,
