@@ -70,6 +70,16 @@
     return { ok: true, text: text, value: parsed.error ? null : parsed.value };
   }
 
+  // Shows the program's box of params for message, or the page's own
+  // notice of it while the alerts are notices (asNotices).
+  function showBox(message, params) {
+    if (noticesOnly > 0 && LE.view && LE.view.notice) {
+      LE.view.notice(message);
+      return;
+    }
+    call(17000, 17100, params);
+  }
+
   // Log lines go out without ever throwing.
   function logSink(code, message) {
     if (bridge()) {
@@ -144,19 +154,11 @@
     // The five silenceable editor alerts; the program's dialog asks the
     // user's "don't show again" setting itself.
     alert: function (code, message) {
-      if (noticesOnly > 0 && LE.view && LE.view.notice) {
-        LE.view.notice(message);
-        return;
-      }
-      call(17000, 17100, { message: message, okButton: 'OK', dontShowCode: code });
+      showBox(message, { message: message, okButton: 'OK', dontShowCode: code });
     },
     // A box the user cannot silence: why a command was not carried out.
     tell: function (message) {
-      if (noticesOnly > 0 && LE.view && LE.view.notice) {
-        LE.view.notice(message);
-        return;
-      }
-      call(17000, 17100, { message: message, okButton: 'OK' });
+      showBox(message, { message: message, okButton: 'OK' });
     },
     // Runs fn with the alerts shown as the page's own notices: typing the
     // program takes in before a command (a menu opening, a save) must not
