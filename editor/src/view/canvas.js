@@ -327,13 +327,14 @@
     return r.left + (w ? w.pageXOffset : 0);
   }
 
-  // A copy that could not be made: the picture's own file, from now on.
+  // A copy that could not be made: the picture's own file, from now on
+  // (a project picture's address, which the gate's scheme leaves as it is).
   function showOwnFile(el) {
     var src = el.__lsOriginal;
-    if (src && el.getAttribute('src') !== gatedAddress(src)) {
+    if (src && el.getAttribute('src') !== src) {
       scaledOf.set(src, { width: Infinity, address: '' });
       el.__lsOriginal = null;
-      el.setAttribute('src', gatedAddress(src));
+      el.setAttribute('src', src);
     }
   }
 
