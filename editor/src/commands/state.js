@@ -220,7 +220,8 @@
   // hand over is measured as the program saves it.
   S.mayAdd = function (html) {
     var P = LE.project;
-    var units = JSON.stringify(html).length;
+    var text = JSON.stringify(html);
+    var units = text.length;
     var known = S.measuredBytes === null ? 3 * S.textUnits : S.measuredBytes;
     if (known + 3 * (S.addedUnits + units) <= P.MAX_TEXT_BYTES) {
       S.addedUnits += units;
@@ -240,7 +241,7 @@
     S.measuredBytes = bytes;
     S.addedUnits = 0;
     // The html goes into a text of the model: escaped, without quotes.
-    if (bytes + P.utf8Bytes(JSON.stringify(html)) - 2 > P.MAX_TEXT_BYTES) {
+    if (bytes + P.utf8Bytes(text) - 2 > P.MAX_TEXT_BYTES) {
       return P.beyondText();
     }
     S.addedUnits = units;
