@@ -180,6 +180,8 @@ bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std:
     errno = err;
     return false;
   };
+  // A step the system refused, with its reason (err, read before the call).
+  auto failErrno = [&](const char* what, int err) { return fail(ErrnoText(what, path, err), err); };
 
   std::string writerError;
   if (!writer(temp, &writerError)) {
@@ -190,25 +192,16 @@ bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std:
   // Make the bytes durable before the rename publishes them.
   if (flush == SafeFlush::Synced) {
     fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      const int err = errno;
-      return fail(ErrnoText("Cannot reopen the temporary file for", path, err), err);
-    }
+    if (fd < 0) return failErrno("Cannot reopen the temporary file for", errno);
     if (::fsync(fd) != 0) {
       const int err = errno;
       ::close(fd);
-      return fail(ErrnoText("Cannot flush", path, err), err);
+      return failErrno("Cannot flush", err);
     }
     ::close(fd);
   }
-  if (chmod(temp.c_str(), finalMode) != 0) {
-    const int err = errno;
-    return fail(ErrnoText("Cannot set the mode of", path, err), err);
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    return fail(ErrnoText("Cannot replace", path, err), err);
-  }
+  if (chmod(temp.c_str(), finalMode) != 0) return failErrno("Cannot set the mode of", errno);
+  if (::rename(temp.c_str(), target.c_str()) != 0) return failErrno("Cannot replace", errno);
   if (!StaleTemporarySweep::Note(folder, name)) RemoveStaleTemporaries(folder, {TemporaryStem(name)});
   if (flush == SafeFlush::Synced) SyncFolder(folder);
   return true;
