@@ -523,12 +523,7 @@ bool ZipArchiver::Write(const std::string& archivePath, const std::string& folde
       },
       &error, platform::kKeepOrDefaultMode, scratch ? platform::LinkAtTarget::Replace : platform::LinkAtTarget::Follow,
       scratch ? platform::SafeFlush::Unsynced : platform::SafeFlush::Synced);
-  if (!written) {
-    const int err = errno;
-    Fail(error);
-    m_systemError = err;
-  }
-  return written;
+  return written || FailWriting(error);
 }
 
 // What could not be unzipped again is not zipped.
