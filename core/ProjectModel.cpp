@@ -120,18 +120,18 @@ ProjectModel HeadsOf(const ProjectModel& m) {
   heads.breakpoints = m.breakpoints;
   heads.useFlatModel = m.useFlatModel;
   heads.frameworkComponents = m.frameworkComponents;
-  heads.pages.reserve(m.pages.size());
-  for (const ProjectPage& page : m.pages) {
-    ProjectPage& head = *heads.pages.emplace(heads.pages.end());
+  // A page's head: its name and header, without its html.
+  const auto headOf = [](const ProjectPage& page) {
+    ProjectPage head;
     head.html.clear();
     head.name = page.name;
     head.headerContent = page.headerContent;
-    for (const ProjectPage& child : page.pages) {
-      ProjectPage& childHead = *head.pages.emplace(head.pages.end());
-      childHead.html.clear();
-      childHead.name = child.name;
-      childHead.headerContent = child.headerContent;
-    }
+    return head;
+  };
+  heads.pages.reserve(m.pages.size());
+  for (const ProjectPage& page : m.pages) {
+    ProjectPage& head = heads.pages.emplace_back(headOf(page));
+    for (const ProjectPage& child : page.pages) head.pages.push_back(headOf(child));
   }
   return heads;
 }
