@@ -112,11 +112,13 @@ bool IsReadOnlyFile(const std::string& path) {
 
 bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std::string* error, int mode,
                      LinkAtTarget links, SafeFlush flush) {
-  if (path.empty() || path.back() == '/') {
-    SetError(error, "Refusing to write \"" + path + "\": no file name");
-    errno = 0;
+  // Every failure leaves its reason in error and the system's in errno.
+  const auto refuse = [error](const std::string& text, int err) {
+    SetError(error, text);
+    errno = err;
     return false;
-  }
+  };
+  if (path.empty() || path.back() == '/') return refuse("Refusing to write \"" + path + "\": no file name", 0);
   std::string target = path;
   struct stat st;
   const bool isLink = lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -127,35 +129,23 @@ bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std:
     char resolved[PATH_MAX];
     if (!realpath(target.c_str(), resolved)) {
       const int err = errno;
-      SetError(error, ErrnoText("Cannot follow the link", target, err));
-      errno = err;
-      return false;
+      return refuse(ErrnoText("Cannot follow the link", target, err), err);
     }
     target = resolved;
   }
   const std::string::size_type slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (folder == "/") {
-    SetError(error, "Refusing to write \"" + path + "\" in the file-system root");
-    errno = 0;
-    return false;
-  }
-  if (!replacesLink && IsReadOnlyFile(target)) {
-    SetError(error, "Refusing to replace \"" + path + "\": the file is read-only");
-    errno = EACCES;
-    return false;
-  }
+  if (folder == "/") return refuse("Refusing to write \"" + path + "\" in the file-system root", 0);
+  if (!replacesLink && IsReadOnlyFile(target))
+    return refuse("Refusing to replace \"" + path + "\": the file is read-only", EACCES);
 
   mode_t finalMode;
   if (mode >= 0) {
     finalMode = static_cast<mode_t>(mode);
   } else if (!replacesLink && stat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) {
-      SetError(error, "Refusing to replace \"" + path + "\": not a regular file");
-      errno = S_ISDIR(st.st_mode) ? EISDIR : 0;
-      return false;
-    }
+    if (!S_ISREG(st.st_mode))
+      return refuse("Refusing to replace \"" + path + "\": not a regular file", S_ISDIR(st.st_mode) ? EISDIR : 0);
     finalMode = st.st_mode & 07777;
   } else {
     finalMode = 0666 & ~CurrentUmask();
@@ -167,18 +157,14 @@ bool SafeReplaceFile(const std::string& path, const SafeFileWriter& writer, std:
   int fd = mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    SetError(error, ErrnoText("Cannot create a temporary file beside", path, err));
-    errno = err;
-    return false;
+    return refuse(ErrnoText("Cannot create a temporary file beside", path, err), err);
   }
   temp = tmpl.data();
   ::close(fd);
 
   auto fail = [&](const std::string& text, int err) {
     ::unlink(temp.c_str());
-    SetError(error, text);
-    errno = err;
-    return false;
+    return refuse(text, err);
   };
   // A step the system refused, with its reason (err, read before the call).
   auto failErrno = [&](const char* what, int err) { return fail(ErrnoText(what, path, err), err); };
