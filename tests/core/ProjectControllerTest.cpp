@@ -527,8 +527,6 @@ TEST_F(ProjectControllerTest, TheSavedStateTellsEveryEditAndItsUndo) {
   }
 }
 
-// The publish reads the model on a worker thread while the GUI thread
-// changes it; run under ThreadSanitizer this shows the guard works.
 // The editor's page files: sub-pages before their page, so a page wins
 // over a sub-page of the same file name; the texts go straight into the
 // files. The shown page's file is written with the layout, each other one
@@ -586,6 +584,8 @@ TEST_F(ProjectControllerTest, PageFilesAreWrittenWhenShownOrAskedFor) {
   EXPECT_EQ(Errors(), "");
 }
 
+// The publish reads the model on a worker thread while the GUI thread
+// changes it; run under ThreadSanitizer this shows the guard works.
 TEST_F(ProjectControllerTest, ModelReadsFromAnotherThreadAreSafe) {
   NewProject();
   std::thread reader([this] {
