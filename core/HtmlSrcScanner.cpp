@@ -9,8 +9,13 @@ struct RawElement {
   const char* name;
   int length;
 };
-const RawElement kRawElements[] = {{"script", 6}, {"style", 5},   {"textarea", 8}, {"title", 5},
-                                   {"xmp", 3},    {"iframe", 6},  {"noembed", 7},  {"noframes", 8}};
+// Its length counted from the name itself.
+template <size_t N>
+constexpr RawElement Raw(const char (&name)[N]) {
+  return {name, static_cast<int>(N - 1)};
+}
+const RawElement kRawElements[] = {Raw("script"), Raw("style"),  Raw("textarea"), Raw("title"),
+                                   Raw("xmp"),    Raw("iframe"), Raw("noembed"),  Raw("noframes")};
 
 bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
