@@ -27,7 +27,8 @@ constexpr int kHeadBytes = 1024;
 constexpr int kHeadAddressChars = 3 * kHeadBytes + 4;
 // The characters of an inline address the answers note.
 constexpr int kNotedInline = 64;
-// What a download may hold: one byte past that is a picture too large.
+// What a download may hold, and one byte more, which tells a picture too
+// large.
 constexpr int kTaken = static_cast<int>(ProjectImages::kMaxBytes) + 1;
 // What Qt's network thread may read of a download ahead of this thread.
 constexpr qint64 kReadAhead = 2 * 1024 * 1024;
