@@ -147,12 +147,16 @@ ProjectController::ProjectController(DispatcherManager* dispatcher) : MessageRec
   Register(project::kAddProjectImage, &ProjectController::AddProjectImage);
   Register(project::kWriteLayoutPages, &ProjectController::WriteLayoutPages);
   // The export reads the model through 10100 like any other receiver.
+  // Pictures the open left out are exported from the archive that keeps them.
+  const ProjectExport::KeptLookup kept = [this](const std::vector<std::string>& addresses) {
+    return KeptHolders(addresses);
+  };
   Register(project::kExportProjectToFolder,
-           [this](const std::string& params) { return ProjectExport(Dispatcher()).ExportToFolder(params); });
+           [this, kept](const std::string& params) { return ProjectExport(Dispatcher(), kept).ExportToFolder(params); });
   Register(project::kExportProjectModular,
-           [this](const std::string& params) { return ProjectExport(Dispatcher()).ExportModular(params); });
+           [this, kept](const std::string& params) { return ProjectExport(Dispatcher(), kept).ExportModular(params); });
   Register(project::kExportProjectFlat,
-           [this](const std::string& params) { return ProjectExport(Dispatcher()).ExportFlat(params); });
+           [this, kept](const std::string& params) { return ProjectExport(Dispatcher(), kept).ExportFlat(params); });
 }
 
 ProjectController::~ProjectController() = default;
@@ -942,6 +946,19 @@ void ProjectController::FindKept(std::vector<std::string>& carried, std::vector<
     }
   }
   carried.swap(found);
+}
+
+std::map<std::string, std::string> ProjectController::KeptHolders(const std::vector<std::string>& addresses) {
+  std::vector<std::string> carried, gone;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (const std::string& address : addresses)
+      if (m_kept.count(address)) carried.push_back(address);
+  }
+  std::map<std::string, std::string> from;
+  FindKept(carried, gone, from);
+  for (const std::string& address : gone) from[address] = std::string();
+  return from;
 }
 
 void ProjectController::TakeImagesFrom(const std::string& projectFile) {

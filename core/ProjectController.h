@@ -217,6 +217,10 @@ class ProjectController : public MessageReceiver {
   // Takes the pictures of the project file into the layout folder, checked
   // as at an open.
   void TakeImagesFrom(const std::string& projectFile);
+  // For the export: the archive that holds each of addresses the project
+  // keeps as it came (FindKept), an empty text for one kept that none holds
+  // any longer; addresses the project does not keep are not in the answer.
+  std::map<std::string, std::string> KeptHolders(const std::vector<std::string>& addresses);
 
   mutable std::recursive_mutex m_mutex;
   ProjectModel m_current;

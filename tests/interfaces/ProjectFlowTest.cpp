@@ -1494,10 +1494,11 @@ TEST_F(ProjectFlowTest, AProjectJsonThatInflatesToGigabytesIsNeitherWrittenNorRe
 // A 2 MB project of 42 pictures of 48 MiB of zeros wrote 2 GB at the open,
 // each refused as no picture only once written; a valid PNG header of
 // 64 x 64 in front of the zeros got the same bytes past a look at the first
-// bytes. Each is now refused before it is written, or as soon as it grows
-// past what a picture of its size can need: the box names them, the rest of
-// the project opens with its pictures byte for byte, the open writes a few
-// megabytes, and a save keeps the refused ones as they came.
+// bytes. Each is now refused before it is written, by its first bytes or
+// once the pictures written reach what a file of its size may write: the
+// box names them, the rest of the project opens with its pictures byte for
+// byte, the open writes little more than the file's bound, and a save keeps
+// the refused ones as they came.
 TEST_F(ProjectFlowTest, AnOpenWritesOnlyWhatCanBeAPicture) {
   const std::vector<std::string> valid = {
       picturetest::Png(30, 30, 500, 44),
@@ -1513,8 +1514,7 @@ TEST_F(ProjectFlowTest, AnOpenWritesOnlyWhatCanBeAPicture) {
     std::string why;
   } cases[] = {
       {"zeros", "", "That file is not an image."},
-      {"a png header of 64 x 64, then zeros", picturetest::Png(64, 64, 0),
-       "It holds more than a picture of 64 x 64 pixels can need; the project file keeps it as it is."},
+      {"a png header of 64 x 64, then zeros", picturetest::Png(64, 64, 0), ""},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -1541,18 +1541,32 @@ TEST_F(ProjectFlowTest, AnOpenWritesOnlyWhatCanBeAPicture) {
     rawzip::Write(file, entries);
     ASSERT_LT(fs::file_size(file), 4u << 20);
 
-    std::string expected = "42 pictures of this project were left out and show as missing:\n\n";
-    for (int i = 0; i < 5; ++i)
-      expected += std::string(i ? "\n" : "") + "\u2022 images/" + zeros[i].substr(0, 12) + "\u2026.png: " + c.why;
-    expected += "\nand 37 more.";
+    // Past the file's bound, pictures are refused for it.
+    const std::string why = c.why.empty() ? ProjectImages::PastOpenedBytesText(fs::file_size(file)) : c.why;
     const std::string saved = root + "/docs/saved" + std::to_string(n) + ".wvxp";
     answers.saveAsFile = saved;
     const testenv::Watched watched = testenv::RunWatched(
         [&] {
           alerts->shown.clear();
           bus.Send(11000, 11115, WriteJson(Path(file)));
-          bool ok = alerts->shown == std::vector<std::string>{expected} && Model()["layout_name"] == "Zeros" &&
-                    SavedPath() == file && Action() == 11200;
+          // The box names those not taken in: none is (those of a header
+          // written within the bound are not the pictures their names stand
+          // for), the first five with the reason of the bound or the first
+          // bytes.
+          bool taken = false;
+          for (const std::string& zero : zeros) taken = taken || fs::exists(root + "/work/editor/layout/images/" + zero);
+          const std::string text = alerts->shown.size() == 1 ? alerts->shown[0] : std::string();
+          const std::string head = "42 pictures of this project were left out and show as missing:\n\n";
+          const std::string tail = "\nand 37 more.";
+          bool named = text.compare(0, head.size(), head) == 0 && text.size() > tail.size() &&
+                       text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+          size_t lines = 0;
+          for (size_t at = text.find("\u2022 images/"); at != std::string::npos; at = text.find("\u2022 images/", at + 1)) {
+            ++lines;
+            named = named && text.find(".png: " + why + "\n", at) == text.find(".png: ", at);
+          }
+          bool ok = named && lines == 5 && !taken && Model()["layout_name"] == "Zeros" && SavedPath() == file &&
+                    Action() == 11200;
           if (!ok) std::fprintf(stderr, "the box: %s\n", alerts->shown.empty() ? "none" : alerts->shown[0].c_str());
           for (size_t k = 0; k < valid.size(); ++k)
             ok = ok && ReadFile(root + "/work/editor/layout/images/" + names[k]) == valid[k];
