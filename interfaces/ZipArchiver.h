@@ -225,8 +225,8 @@ class ZipArchiver {
 
   Limits m_limits;
   unsigned long long m_written = 0;  // bytes extracted by the running Unzip
-  unsigned long long m_picturesLeft = 0;
-  unsigned long long m_archiveBytes = 0;  // what the pictures folder may still write
+  unsigned long long m_picturesLeft = 0;  // what the pictures folder may still write
+  unsigned long long m_archiveBytes = 0;  // the size of the archive the running Unzip opened
   bool m_fileTooLarge = false;
   std::vector<std::string> m_leftOut;
   std::vector<Refusal> m_refused;
