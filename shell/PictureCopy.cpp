@@ -1,5 +1,6 @@
 #include "PictureCopy.h"
 
+#include "SvgPicture.h"
 #include "core/ImageInfo.h"
 #include "core/ProjectImages.h"
 
@@ -121,6 +122,27 @@ qint64 DecodeCost(const QByteArray& bytes, const QByteArray& kind, QSize own, QI
   return pixels * std::max(4, bits / 8) + copy;
 }
 
+// An SVG's copy: Qt's SVG renderer draws it at the view's scale, fitted to
+// bound, and the engine gets the drawing inside an SVG of the picture's own
+// sizing; a box of its size when it cannot be drawn.
+PictureCopy::Result SvgCopy(const SvgPicture& svg, int bound, const QString& name, double scale) {
+  const QSize pixels = PictureCopy::Fit(svg.drawingSize(scale), bound);
+  // The drawing and its PNG, and the renderer's document of the text.
+  const qint64 cost = qint64(pixels.width()) * pixels.height() * 4 * 2 + 8ll * svg.textSize();
+  QByteArray png;
+  {
+    const Share share(cost);
+    if (share) png = PictureCopy::Encode(svg.draw(pixels), "PNG");
+  }
+  if (png.isEmpty()) return PictureCopy::Box(svg.size(), bound, name);
+  PictureCopy::Result result;
+  result.bytes = svg.wrapping(png);
+  result.contentType = QByteArrayLiteral("image/svg+xml");
+  result.size = svg.size();
+  result.isCopy = true;
+  return result;
+}
+
 }  // namespace
 
 bool PictureCopy::IsPicture(const QByteArray& head, const QString& name, const QByteArray& contentType) {
@@ -208,7 +230,9 @@ QByteArray PictureCopy::Encode(const QImage& image, const char* format) {
   return out;
 }
 
-PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, const QString& name) {
+PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, const QString& name, double scale) {
+  const SvgPicture svg(bytes);
+  if (svg.isSvg()) return SvgCopy(svg, bound, name, scale);
   QSize own;
   const QImage image = Decode(bytes, QSize(), bound, &own);
   const bool jpeg = StartsWith(bytes, "\xff\xd8\xff", 3) && !image.hasAlphaChannel();
