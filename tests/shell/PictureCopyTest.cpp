@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QUrl>
@@ -383,6 +384,49 @@ TEST(PictureCopyTest, BoxesAnSvgItCannotDrawAtItsOwnSize) {
                                             .arg(c.own.height())
                                             .toUtf8()))
           << result.bytes.left(120).toStdString();
+  }
+}
+
+// A progressive JPEG's decode holds the coefficients of the whole picture,
+// whatever size it is copied at; 13000 x 13000 of them take more than the
+// budget, so it is boxed without a decode, whatever stray bytes stand
+// before its frame header (libjpeg passes them over). The cost once read
+// the markers up to the first stray byte and took such a JPEG for a
+// baseline one: decoded, about 500 MB each.
+TEST(PictureCopyTest, CostsAProgressiveJpegAsProgressivePastStrayBytes) {
+  qttest::App();
+  QImage small(64, 64, QImage::Format_RGB32);
+  small.fill(QColor(30, 120, 200));
+  QByteArray written;
+  QBuffer buffer(&written);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpg");
+  writer.setProgressiveScanWrite(true);
+  ASSERT_TRUE(writer.write(small));
+  const int sof = written.indexOf("\xff\xc2");
+  ASSERT_GT(sof, 0) << "a progressive frame";
+  // The frame made to claim 13000 x 13000 (height and width follow the
+  // length and the precision).
+  written[sof + 5] = char(13000 >> 8);
+  written[sof + 6] = char(13000 & 0xff);
+  written[sof + 7] = char(13000 >> 8);
+  written[sof + 8] = char(13000 & 0xff);
+  struct Case {
+    const char* what;
+    QByteArray strays;
+  } cases[] = {
+      {"no stray byte", QByteArray()},
+      {"one stray byte", QByteArray("\x00", 1)},
+      {"stray bytes with 0xff 0x00", QByteArray("\x12\xff\x00\x34", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray bytes = written.left(sof) + c.strays + written.mid(sof);
+    PeakMeter meter;
+    QSize own;
+    EXPECT_TRUE(PictureCopy::Decode(bytes, QSize(), kBound, &own).isNull());
+    EXPECT_EQ(own, QSize(13000, 13000));
+    EXPECT_LT(meter.addedMb(), 64);
   }
 }
 
