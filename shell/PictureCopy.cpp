@@ -1,5 +1,6 @@
 #include "PictureCopy.h"
 
+#include "SvgPicture.h"
 #include "core/ImageInfo.h"
 #include "core/ProjectImages.h"
 
@@ -57,48 +58,25 @@ class Share {
   qint64 m_bytes;
 };
 
-bool StartsWith(const QByteArray& head, const char* signature, int size, int at = 0) {
-  return head.size() >= at + size && std::equal(signature, signature + size, head.constData() + at);
-}
-
 // The bytes a pixel of a JPEG costs in coefficients that libjpeg holds for
 // the whole picture, whatever size it decodes at, when the frame is
 // progressive (two bytes a coefficient, each component by its sampling);
-// 0 for any other frame. Markers are walked up to the first frame header
-// or scan.
+// 0 for any other frame. The frame header is the one the header reader
+// finds, past stray bytes as libjpeg passes them.
 double ProgressiveCoefficientBytes(const QByteArray& bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-  const int size = bytes.size();
-  int at = 2;
-  while (at + 1 < size) {
-    if (p[at] != 0xff) return 0;
-    while (at + 1 < size && p[at + 1] == 0xff) ++at;
-    if (at + 1 >= size) return 0;
-    const unsigned char marker = p[at + 1];
-    if (marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce) {
-      // Length, precision, height, width, components, then three bytes each.
-      const int count = at + 9 < size ? p[at + 9] : 0;
-      if (count <= 0 || at + 10 + 3 * count > size) return 6;  // as for three full components
-      int hMax = 1, vMax = 1;
-      for (int c = 0; c < count; ++c) {
-        hMax = std::max(hMax, p[at + 11 + 3 * c] >> 4);
-        vMax = std::max(vMax, p[at + 11 + 3 * c] & 15);
-      }
-      double share = 0;
-      for (int c = 0; c < count; ++c)
-        share += double(std::max(1, p[at + 11 + 3 * c] >> 4)) * std::max(1, p[at + 11 + 3 * c] & 15) / (hMax * vMax);
-      return 2 * share;
-    }
-    if ((marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) || marker == 0xda)
-      return 0;
-    if ((marker >= 0xd0 && marker <= 0xd9) || marker == 0x01) {
-      at += 2;
-      continue;
-    }
-    if (at + 3 >= size) return 0;
-    at += 2 + ((p[at + 2] << 8) | p[at + 3]);
+  ImageInfo info;
+  if (!ImageInfo::Read(bytes.constData(), static_cast<size_t>(bytes.size()), info) || info.extension != "jpg" ||
+      !info.progressive)
+    return 0;
+  if (info.sampling.empty()) return 6;  // as for three full components
+  int hMax = 1, vMax = 1;
+  for (const uint8_t s : info.sampling) {
+    hMax = std::max(hMax, s >> 4);
+    vMax = std::max(vMax, s & 15);
   }
-  return 0;
+  double share = 0;
+  for (const uint8_t s : info.sampling) share += double(std::max(1, s >> 4)) * std::max(1, s & 15) / (hMax * vMax);
+  return 2 * share;
 }
 
 // What a decode of a picture of own size, read as kind in pixel format, to
@@ -121,23 +99,31 @@ qint64 DecodeCost(const QByteArray& bytes, const QByteArray& kind, QSize own, QI
   return pixels * std::max(4, bits / 8) + copy;
 }
 
+// An SVG's copy: Qt's SVG renderer draws it at the view's scale, fitted to
+// bound, and the engine gets the drawing inside an SVG of the picture's own
+// sizing; a box of its size when it cannot be drawn.
+PictureCopy::Result SvgCopy(const SvgPicture& svg, int bound, const QString& name, double scale) {
+  const QSize pixels = PictureCopy::Fit(svg.drawingSize(scale), bound);
+  // The drawing and its PNG, and the renderer's document of the text.
+  const qint64 cost = qint64(pixels.width()) * pixels.height() * 4 * 2 + 8ll * svg.textSize();
+  QByteArray png;
+  {
+    const Share share(cost);
+    if (share) png = PictureCopy::Encode(svg.draw(pixels), "PNG");
+  }
+  if (png.isEmpty()) return PictureCopy::Box(svg.size(), bound, name);
+  PictureCopy::Result result;
+  result.bytes = svg.wrapping(png);
+  result.contentType = QByteArrayLiteral("image/svg+xml");
+  result.size = svg.size();
+  result.isCopy = true;
+  return result;
+}
+
 }  // namespace
 
 bool PictureCopy::IsPicture(const QByteArray& head, const QString& name, const QByteArray& contentType) {
-  static const struct {
-    const char* bytes;
-    int size;
-    int at;
-  } kSignatures[] = {
-      {"\x89PNG\r\n\x1a\n", 8, 0}, {"\xff\xd8\xff", 3, 0}, {"GIF87a", 6, 0},  {"GIF89a", 6, 0},
-      {"BM", 2, 0},                {"\0\0\1\0", 4, 0},     {"\0\0\2\0", 4, 0}, {"WEBP", 4, 8},
-      {"II*\0", 4, 0},             {"MM\0*", 4, 0},        {"\x8aMNG", 4, 0}, {"\x8bJNG", 4, 0},
-      {"icns", 4, 0},              {"/* XPM */", 9, 0},    {"#define", 7, 0},
-  };
-  for (const auto& s : kSignatures)
-    if (StartsWith(head, s.bytes, s.size, s.at)) return true;
-  // The portable bitmaps: "P1" to "P7", then a blank.
-  if (head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7' && QChar(head[2]).isSpace()) return true;
+  if (ImageInfo::StartsLikePicture(head.constData(), static_cast<size_t>(head.size()))) return true;
   // Any other kind one of Qt's readers knows by its first bytes (kinds
   // with no signature of their own are left to the checks above).
   QBuffer buffer;
@@ -208,10 +194,13 @@ QByteArray PictureCopy::Encode(const QImage& image, const char* format) {
   return out;
 }
 
-PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, const QString& name) {
+PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, const QString& name, double scale) {
+  const SvgPicture svg(bytes);
+  if (svg.isSvg()) return SvgCopy(svg, bound, name, scale);
   QSize own;
   const QImage image = Decode(bytes, QSize(), bound, &own);
-  const bool jpeg = StartsWith(bytes, "\xff\xd8\xff", 3) && !image.hasAlphaChannel();
+  const bool jpeg = ImageInfo::KindOf(bytes.constData(), static_cast<size_t>(bytes.size())) == "jpg" &&
+                    !image.hasAlphaChannel();
   Result result;
   result.bytes = Encode(image, jpeg ? "JPG" : "PNG");
   if (result.bytes.isEmpty()) return Box(own, bound, name);

@@ -102,7 +102,7 @@ TEST(EditorNetworkAccessTest, AnswersEveryPictureWithACopyOrABoxAndPassesTheRest
   struct Case {
     const char* what;
     QUrl url;
-    const char* answer;  // "copy", "box", "as it is" or "fails"
+    const char* answer;  // "copy", "drawn" (an SVG), "box", "as it is" or "fails"
   } cases[] = {
       {"a picture of the project", file(layout + QStringLiteral("/images/a.png")), "copy"},
       {"a picture under another name", file(layout + QStringLiteral("/photo.jpg.txt")), "copy"},
@@ -114,7 +114,7 @@ TEST(EditorNetworkAccessTest, AnswersEveryPictureWithACopyOrABoxAndPassesTheRest
       {"an inline style sheet", inlineStyle, "as it is"},
       {"an inline address of nothing", QUrl(QStringLiteral("loomstead-inline:image/png;base64")), "box"},
       {"an inline picture past what a picture may be", inlinePast, "box"},
-      {"an inline SVG whose text starts with blanks", inlineSpread, "box"},
+      {"an inline SVG whose text starts with blanks", inlineSpread, "drawn"},
       {"a picture on the network", net("net.png"), "copy"},
       {"a style sheet on the network", net("net.css"), "as it is"},
       {"a download past what a picture may be", net("endless.png"), "box"},
@@ -133,6 +133,13 @@ TEST(EditorNetworkAccessTest, AnswersEveryPictureWithACopyOrABoxAndPassesTheRest
       const QImage copy = QImage::fromData(answer.bytes);
       EXPECT_EQ(copy.size(), PictureCopy::Fit(QSize(1200, 900), kBound));
       EXPECT_EQ(answer.type, QStringLiteral("image/png"));
+    } else if (kind == "drawn") {
+      ++copied;
+      // An SVG's copy: a drawing inside an SVG of the picture's size.
+      EXPECT_TRUE(answer.bytes.startsWith("<svg")) << answer.bytes.left(60).toStdString();
+      EXPECT_TRUE(answer.bytes.contains("width=\"1200\" height=\"900\"")) << answer.bytes.left(200).toStdString();
+      EXPECT_TRUE(answer.bytes.contains("data:image/png;base64,")) << answer.bytes.left(300).toStdString();
+      EXPECT_EQ(answer.type, QStringLiteral("image/svg+xml"));
     } else if (kind == "box") {
       ++boxed;
       EXPECT_TRUE(answer.bytes.startsWith("<svg")) << answer.bytes.left(60).toStdString();
