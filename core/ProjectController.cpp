@@ -596,10 +596,13 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   // and pictures held inline are written out beside the unpacked ones as
   // they pass (they are taken in with those), so only the rest is held. No
   // cap on the entry itself: an older file holds its photos inline, and what
-  // counts is what is kept once they are out.
+  // counts is what is kept once they are out. Those pictures share one bound
+  // with the file's images: what the unzip left of what an open may write.
   ProjectJsonReader reader;
+  const Json::Value& picturesLeft = json::Member(unzipped, "picturesLeft");
   switch (reader.Read(path, ProjectImages(folder),
-                      {kMaxModelBytes, kMaxModelValues, ZipReader::kMaxEntries, ProjectFileBounds::kMaxNumberChars})) {
+                      {kMaxModelBytes, kMaxModelValues, ZipReader::kMaxEntries, ProjectFileBounds::kMaxNumberChars,
+                       picturesLeft.isUInt64() ? picturesLeft.asUInt64() : 0})) {
     case ProjectJsonReader::Result::Read:
       break;
     case ProjectJsonReader::Result::TooLarge:
@@ -624,7 +627,7 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     ReportError("OpenProjectData: a picture of " + path + " stays inside its page: " + reader.WriteError());
   std::set<std::string> kept, taken;
   std::vector<LeftOutPicture> leftOutPictures =
-      TakeInImages(folder, leftOut, reader.LeftOut(), reader.Written(), model, path, kept, taken);
+      TakeInImages(folder, leftOut, reader.LeftOut(), reader.PastBound(), reader.Written(), model, path, kept, taken);
   std::map<std::string, KeptMark> keptMarks;
   const std::string keptFrom = KeepPictures(path, kept, leftOutPictures, keptMarks);
   // What the open did not take in (files it does not use, pictures it
@@ -807,7 +810,8 @@ bool ProjectController::ClearImages() {
 
 std::vector<ProjectController::LeftOutPicture> ProjectController::TakeInImages(
     const std::string& unpacked, const std::vector<LeftOutPicture>& notUnpacked,
-    const std::vector<LeftOutPicture>& inlineLeftOut, const std::set<std::string>& inlineWritten,
+    const std::vector<LeftOutPicture>& inlineLeftOut, const std::vector<LeftOutPicture>& inlinePastBound,
+    const std::set<std::string>& inlineWritten,
     const ProjectModel& model, const std::string& path, std::set<std::string>& kept, std::set<std::string>& taken) {
   std::vector<LeftOutPicture> out;
   const std::string root = ImagesRoot();
@@ -821,6 +825,7 @@ std::vector<ProjectController::LeftOutPicture> ProjectController::TakeInImages(
   for (LeftOutPicture& picture : images.TakeFrom(unpacked, inlineWritten)) refused.push_back(std::move(picture));
   std::vector<LeftOutPicture> logged = refused;
   logged.insert(logged.end(), inlineLeftOut.begin(), inlineLeftOut.end());
+  logged.insert(logged.end(), inlinePastBound.begin(), inlinePastBound.end());
   if (!logged.empty())
     BusCall(Dispatcher(), logger::kId, logger::kLogWarn,
             MessageText("OpenProjectData: pictures of " + path +
@@ -836,6 +841,9 @@ std::vector<ProjectController::LeftOutPicture> ProjectController::TakeInImages(
     // One the pages do not show is no loss the user could see.
     if (shown.count(picture.address)) out.push_back(picture);
   }
+  // Whatever the page makes of them, they are the file's pictures the open
+  // did not take in.
+  out.insert(out.end(), inlinePastBound.begin(), inlinePastBound.end());
   taken = PicturesIn(images.FolderPath());
 
   std::vector<std::string> missing;

@@ -369,7 +369,7 @@ std::string IFileSystem::UnZipToFolder(const std::string& params) {
   // than a project file of the archive's size may write ("pictures":
   // {"folder"}); with "asTheyCame" the files are not judged, only bounded.
   // The reply names those refused with the reason ("refused": [{"name",
-  // "why"}]).
+  // "why"}]) and tells what the pictures may still write ("picturesLeft").
   const Json::Value& pictures = json::Member(root, "pictures");
   if (json::HasString(pictures, "folder")) {
     limits.picturesFolder = json::GetString(pictures, "folder");
@@ -391,6 +391,8 @@ std::string IFileSystem::UnZipToFolder(const std::string& params) {
     Json::Value& names = reply["leftOut"] = Json::Value(Json::arrayValue);
     for (const std::string& name : archiver.LeftOut()) names.append(name);
   }
+  if (unzipped && limits.picturesMostBytes)
+    reply["picturesLeft"] = static_cast<Json::UInt64>(archiver.PicturesLeft());
   if (unzipped && !archiver.Refused().empty()) {
     Json::Value& refused = reply["refused"] = Json::Value(Json::arrayValue);
     for (const ZipArchiver::Refusal& r : archiver.Refused()) {

@@ -181,6 +181,10 @@ class ZipArchiver {
   const std::vector<Refusal>& Refused() const { return m_refused; }
   // The size of the archive the last Unzip opened.
   unsigned long long ArchiveBytes() const { return m_archiveBytes; }
+  // What the pictures folder may still write after the last Unzip
+  // (Limits::picturesMostBytes): pictures the archive holds elsewhere, as
+  // inside a text, share it.
+  unsigned long long PicturesLeft() const { return m_picturesLeft; }
 
   // The entry name turned into a relative path with "/" separators, or an
   // empty text when the name is refused (it would leave the folder, holds a

@@ -4,6 +4,7 @@
 
 #include "tests/common/ProgramPage.h"
 #include "tests/common/QtWait.h"
+#include "tests/interfaces/InlineZerosFile.h"
 #include "tests/interfaces/RawZip.h"
 #include "EditorQt.h"
 #include "TestEnv.h"
@@ -123,6 +124,40 @@ TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
       EXPECT_TRUE(text.endsWith(QStringLiteral("\nand %1 more.").arg(leftOut - 5))) << text.toStdString();
     }
   }
+}
+
+// An older project file of 300 KB whose page held eight pictures inline,
+// each a PNG header and 36 MiB of zeros, wrote 288 MB at its open. Those
+// past what the file may write stay in the page, and then it holds more
+// text than a project keeps: the box says the file is too large, the start
+// goes on, and the open wrote little.
+TEST(ReceivedZerosEndToEnd, AnOlderProjectOfInlineZerosWritesLittle) {
+  EditorApp();
+  const std::string folder = testenv::MakeTempDir("inline");
+  const std::string file = folder + "/inline.wvxp";
+  std::vector<std::string> firsts;
+  for (int i = 0; i < 8; ++i) firsts.push_back(picturetest::Png(64 + i, 64, 0));
+  rawzip::Write(file, {rawzip::InlineZerosProjectJson(firsts, 48)});
+  ASSERT_LT(boost::filesystem::file_size(file), 1u << 20);
+
+  const unsigned long long writtenBefore = testenv::WrittenBytes(::getpid());
+  auto boxes = std::make_shared<QStringList>();
+  WhileShown<CustomMessageBox>([boxes](CustomMessageBox* box) {
+    boxes->append(box->text());
+    box->accept();
+  });
+  Loomstead window(QStringList{QStringLiteral("loomstead"), QString::fromStdString(file)});
+  window.resize(1400, 900);
+  window.show();
+  ASSERT_TRUE(qttest::WaitFor([&] { return programtest::EditorStarted(window) && window.isStartFinished(); }))
+      << "the editor did not start";
+  ASSERT_TRUE(qttest::WaitFor([&] { return !boxes->isEmpty(); })) << "no box";
+  EXPECT_EQ(boxes->front(), QStringLiteral("The file \"inline.wvxp\" could not be opened because it is too large. "
+                                           "It holds more than 128 MB of text besides its pictures, the most a "
+                                           "project file may hold."));
+  const unsigned long long written = testenv::WrittenBytes(::getpid()) - writtenBefore;
+  EXPECT_LT(written, 256ULL << 20) << "wrote " << (written >> 20) << " MB";
+  EXPECT_LT(PeakMeter::ProcessPeakMb(), 1024.0);
 }
 
 }  // namespace

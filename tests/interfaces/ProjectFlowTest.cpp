@@ -22,6 +22,7 @@
 #include "interfaces/ZipArchiver.h"
 #include "platform/ZipReader.h"
 #include "PictureBytes.h"
+#include "InlineZerosFile.h"
 #include "RawZip.h"
 
 #include <boost/filesystem.hpp>
@@ -1589,6 +1590,97 @@ TEST_F(ProjectFlowTest, AnOpenWritesOnlyWhatCanBeAPicture) {
       EXPECT_EQ(held["images/" + zeros[i]], came);
     }
     for (const std::string& name : names) EXPECT_EQ(held.count("images/" + name), 1u) << name;
+  }
+}
+
+// A 300 KB older project file whose page held eight pictures inline, each a
+// PNG header and 36 MiB of zeros, wrote 288 MB at its open: the inline
+// pictures were not counted against what the file's pictures may write.
+// They now share one bound with the file's images: those past it stay in
+// their page as they came, named in the box, and a save keeps them; when
+// what stays is more text than a project may keep, the open is refused as
+// too large, writing little.
+TEST_F(ProjectFlowTest, InlinePicturesShareTheBoundOfWhatAnOpenWrites) {
+  const struct {
+    const char* name;
+    int pictures;
+    int taken;  // -1: the open is refused as too large
+  } cases[] = {
+      {"more stays inline than a project keeps", 8, -1},
+      {"what stays inline fits", 5, 3},
+  };
+  const std::string good = root + "/docs/good.wvxp";
+  answers.saveAsFile = good;
+  Edit("Good");
+  bus.Send(11000, 11100);
+  const std::string earlier = bus.Send(10000, 10100);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = root + "/docs/" + std::to_string(c.pictures) + "inline.wvxp";
+    std::vector<std::string> firsts;
+    for (int i = 0; i < c.pictures; ++i) firsts.push_back(picturetest::Png(64 + i, 64, 0));
+    rawzip::Write(file, {rawzip::InlineZerosProjectJson(firsts, 48)});
+    ASSERT_LT(fs::file_size(file), 1u << 20);
+    const uint64_t bound = ProjectImages::MostOpenedBytes(fs::file_size(file));
+    const std::string saved = root + "/docs/saved" + std::to_string(c.pictures) + ".wvxp";
+    answers.saveAsFile = saved;
+    const testenv::Watched watched = testenv::RunWatched(
+        [&] {
+          alerts->shown.clear();
+          const unsigned long long before = testenv::WrittenBytes(::getpid());
+          bus.Send(11000, 11115, WriteJson(Path(file)));
+          const unsigned long long written = testenv::WrittenBytes(::getpid()) - before;
+          const std::string box = alerts->shown.size() == 1 ? alerts->shown[0] : std::string();
+          // Besides the pictures, the open writes the shown page's file for
+          // the canvas: its text, with what stays inline.
+          const uint64_t page = c.taken < 0 ? 0 : json::GetString(Model()["pages"][0], "html").size();
+          std::fprintf(stderr, "wrote %llu MB, %llu MB of it the page; the box: %s\n", written >> 20,
+                       static_cast<unsigned long long>(page >> 20), box.substr(0, 400).c_str());
+          if (written > bound + page + (1 << 20)) return false;
+          if (c.taken < 0)
+            return box == "The file \"" + fs::path(file).filename().string() +
+                              "\" could not be opened because it is too large. It holds more than 128 MB of text "
+                              "besides its pictures, the most a project file may hold." &&
+                   bus.Send(10000, 10100) == earlier;
+          // The box names those past the bound, with the reason.
+          const int left = c.pictures - c.taken;
+          const std::string why = ProjectImages::PastOpenedBytesText(fs::file_size(file));
+          bool ok = box.find(std::to_string(left) + " pictures of this project were left out") == 0;
+          size_t lines = 0;
+          for (size_t at = box.find("\u2022 images/"); at != std::string::npos; at = box.find("\u2022 images/", at + 1)) {
+            ++lines;
+            ok = ok && box.find(".png: " + why, at) == box.find(".png: ", at);
+          }
+          int files = 0;
+          boost::system::error_code ec;
+          for (fs::directory_iterator it(root + "/work/editor/layout/images", ec), end; !ec && it != end;
+               it.increment(ec))
+            ++files;
+          // Their page keeps them as they came.
+          const auto inlineIn = [](const std::string& text) {
+            int n = 0;
+            for (size_t at = text.find("data:image/png;base64,"); at != std::string::npos;
+                 at = text.find("data:image/png;base64,", at + 1))
+              ++n;
+            return n;
+          };
+          ok = ok && lines == static_cast<size_t>(left) && files == c.taken &&
+               inlineIn(json::GetString(Model()["pages"][0], "html")) == left;
+          // Saved elsewhere, they go along.
+          Edit("Saved");
+          bus.Send(11000, 11101);
+          ZipReader reader;
+          std::string text;
+          ok = ok && SavedPath() == saved && reader.Open(saved, ZipReader::kMaxEntries);
+          for (const ZipReader::Entry& e : reader.Entries())
+            if (e.name == "project.json")
+              reader.Read(e, [&](const char* d, size_t n) { return text.append(d, n), true; });
+          return ok && inlineIn(text) == left;
+        },
+        3ULL << 30, 1ULL << 30);
+    EXPECT_FALSE(watched.stopped) << "wrote " << (watched.writtenBytes >> 20) << " MB";
+    EXPECT_STREQ(testenv::ToText(watched.result), "true");
+    if (c.taken < 0) EXPECT_LT(watched.writtenBytes, 256ULL << 20);
   }
 }
 
