@@ -272,9 +272,18 @@
     }
   };
 
+  var now = window.performance && typeof window.performance.now === 'function' ?
+    function () { return window.performance.now(); } : function () { return Date.now(); };
+  // The milliseconds spent on this stand-in's own parse of the envelopes and
+  // write of their params: a program's bridge does neither in script, so a
+  // bench takes them off.
+  F.envelopeMs = 0;
+  F.now = now;
+
   // The bridge's messageDispatch_: parse, write "params" back as compact
   // JSON with a line feed, dispatch, answer the handler's text.
   F.dispatch = function (text) {
+    var began = now();
     var env = null;
     try {
       env = JSON.parse(text);
@@ -283,6 +292,7 @@
     }
     var params = env && typeof env === 'object' && 'params' in env ? env.params : null;
     var paramsText = writeJson(params);
+    F.envelopeMs += now() - began;
     var controller = env && typeof env.controller === 'number' ? Math.trunc(env.controller) : 0;
     var method = env && typeof env.method === 'number' ? Math.trunc(env.method) : 0;
     F.calls.push({ controller: controller, method: method, params: params });
