@@ -248,6 +248,16 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
   const QString html = ReadText(page);
   QWebFrame* frame = nullptr;
   std::function<void()> open;
+  // The stand-in's own reading of the open's envelopes (its parse and write
+  // of each, and the parse that tells the 10100), in milliseconds: the
+  // page's clock counts whole milliseconds, so they are read again, as many
+  // times as take a tenth of a second, and the time shared out.
+  const QString envelopeTime = QStringLiteral(
+      "(function () { var F = FakeProgram, texts = F.envelopeTexts || [], rounds = 0, began = Date.now(), t;"
+      " if (!texts.length) { return 0; }"
+      " do { for (t = 0; t < texts.length; t++) { JSON.parse(texts[t]); F.readEnvelope(texts[t]); } rounds++; }"
+      " while (Date.now() - began < 100);"
+      " return (Date.now() - began) / rounds; })()");
   SignPage* signPage = new SignPage(&view, [&](bool started) {
     if (openModel && !opening && started) {
       new AtNextPaint(&view, [&] { QTimer::singleShot(1000, &view, [&] { open(); }); });
@@ -267,16 +277,17 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
       new EndAtNextPaint(&view, 4);
       return;
     }
-    new WhenPageDrawn(&view, [&view, &openClock, &standInMs, &openFields, &frame] {
+    new WhenPageDrawn(&view, [&view, &openClock, &standInMs, &openFields, &frame, &envelopeTime] {
       const double openMs = openClock.nsecsElapsed() / 1e6;
-      // The stand-in's parse and write of the open's envelopes, timed in
-      // the page, are its own too.
-      const double envelopeMs = frame->evaluateJavaScript(QStringLiteral("FakeProgram.envelopeMs")).toDouble();
+      const QString sizes = openFields ? openFields() : QString();
+      // The stand-in's parse and write of the open's envelopes are its own
+      // too: timed once the clock has stopped and the sizes are read.
+      const double envelopeMs = frame->evaluateJavaScript(envelopeTime).toDouble();
       QString fields = QStringLiteral("open_ms=%1 standin_ms=%2 envelope_ms=%3")
                            .arg(openMs, 0, 'f', 3)
                            .arg(standInMs + envelopeMs, 0, 'f', 2)
                            .arg(envelopeMs, 0, 'f', 2);
-      if (openFields) fields += QLatin1Char(' ') + openFields();
+      if (!sizes.isEmpty()) fields += QLatin1Char(' ') + sizes;
       Report(&view, fields);
       _exit(0);
     });
@@ -310,8 +321,8 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
   // with that text, which the page then holds alone, as it holds the
   // program's answer. A later 10100, or one for less (no html, no pages), is
   // answered by the stand-in from its object, as the program answers it from
-  // its model. The stand-in's own parse of each envelope (to tell the 10100)
-  // is timed as its envelopeMs.
+  // its model. The envelopes' texts are kept to time the stand-in's own
+  // reading of them apart (envelopeTime).
   QObject modelHolder;
   const QString handOver = QStringLiteral("window.lsOpenText = lsOpenModel.text;");
   const QString standInPrelude =
@@ -319,11 +330,11 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
           .arg(snippets.join(QLatin1Char(',')));
   const QString openPrelude =
       QStringLiteral(
-          "(function () { var F = FakeProgram, dispatch = F.dispatch;"
-          " F.dispatch = function (m) { var began = F.now(), e = JSON.parse(m);"
-          "  var whole = e.controller === 10000 && e.method === 10100 && !e.params && window.lsOpenText !== null;"
-          "  F.envelopeMs += F.now() - began; if (!whole) { return dispatch(m); }"
-          "  var text = window.lsOpenText; window.lsOpenText = null; return text; }; })();") +
+          "(function () { var F = FakeProgram, dispatch = F.dispatch; F.envelopeTexts = [];"
+          " F.dispatch = function (m) { var e = JSON.parse(m);"
+          "  if (!(e.controller === 10000 && e.method === 10100 && !e.params && window.lsOpenText !== null)) {"
+          "   return dispatch(m); }"
+          "  F.envelopeTexts.push(m); var text = window.lsOpenText; window.lsOpenText = null; return text; }; })();") +
       sign;
   frame = signPage->mainFrame();
   open = [&] {

@@ -43,7 +43,6 @@
 #include "PhotoProject.h"
 
 #include <QAction>
-#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -221,11 +220,7 @@ void ReportLater(QWebView* view, const QString& name, const QString& fields) {
     After(7000, [view, name, fields, at3] {
       const double at10 = PeakMeter::ProcessMb();
       After(20000, [view, name, fields, at3, at10] {
-        const QString smaps = qEnvironmentVariable("LOOMSTEAD_BENCH_SMAPS");
-        if (!smaps.isEmpty()) {
-          QFile in(QStringLiteral("/proc/self/smaps")), out(smaps);
-          if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly)) out.write(in.readAll());
-        }
+        PeakMeter::SaveMappings();
         const struct mallinfo2 heap = mallinfo2();
         bareview::Report(view, QStringLiteral("%1 %2 %3_mb=%4 %3%5_mb=%6 %3%7_mb=%8 heap_free_mb=%9")
                                    .arg(fields, WindowField(), name)
