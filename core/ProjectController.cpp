@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <set>
 #include <utility>
@@ -290,10 +291,27 @@ std::string ProjectController::ProjectPath() const {
   return m_path;
 }
 
+namespace {
+
+// A model text from this size on leaves enough free pages to give back.
+constexpr size_t kGiveBackFromBytes = 4 * 1024 * 1024;
+
+std::string WriteModelText(const ProjectModel& model) {
+  std::string text = WriteJson(ModelToJson(model));
+  // The model's JSON copy is made of small blocks that lie between the
+  // model's own strings: once freed they leave free pages in the middle of
+  // the heap, about the text's size (23 MB after an open of 800 pages),
+  // which the C library keeps unless asked to give them back.
+  if (text.size() >= kGiveBackFromBytes) malloc_trim(0);
+  return text;
+}
+
+}  // namespace
+
 const std::shared_ptr<const std::string>& ProjectController::ModelTextShared() const {
   if (m_modelTextGeneration != m_generation || !m_modelText) {
     m_modelText.reset();  // the old text goes before the new one is written
-    m_modelText = std::make_shared<const std::string>(WriteJson(ModelToJson(m_current)));
+    m_modelText = std::make_shared<const std::string>(WriteModelText(m_current));
     m_modelTextGeneration = m_generation;
   }
   return m_modelText;
@@ -301,7 +319,7 @@ const std::shared_ptr<const std::string>& ProjectController::ModelTextShared() c
 
 std::string ProjectController::ModelText() const {
   if (m_modelTextGeneration == m_generation && m_modelText) return *m_modelText;
-  return WriteJson(ModelToJson(m_current));
+  return WriteModelText(m_current);
 }
 
 void ProjectController::TakeSavedState() {

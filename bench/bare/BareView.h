@@ -230,9 +230,10 @@ class SignPage : public QWebPage {
 // model and answering the page's 10100 with its text as the program does,
 // until the same 14105 and the first paint after it that shows the page.
 // The open's time from the call of openModel (open_ms) and the stand-in's
-// share in it (its scripts and their parse of the model into its own
-// receivers, standin_ms) are reported, with what openFields returns at that
-// paint when given (further report fields). The text's hand-over to the
+// share in it (standin_ms: its scripts, their parse of the model into its
+// own receivers, and its parse and write of every envelope the page sent,
+// that last part also reported apart as envelope_ms) are reported, with
+// what openFields returns at that paint when given (further report fields). The text's hand-over to the
 // page, once, is in the open's time, as the program's one 10100 of the
 // whole model is.
 inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, const QString& standInDir,
@@ -247,6 +248,16 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
   const QString html = ReadText(page);
   QWebFrame* frame = nullptr;
   std::function<void()> open;
+  // The stand-in's own reading of the open's envelopes (its parse and write
+  // of each, and the parse that tells the 10100), in milliseconds: the
+  // page's clock counts whole milliseconds, so they are read again, as many
+  // times as take a tenth of a second, and the time shared out.
+  const QString envelopeTime = QStringLiteral(
+      "(function () { var F = FakeProgram, texts = F.envelopeTexts || [], rounds = 0, began = Date.now(), t;"
+      " if (!texts.length) { return 0; }"
+      " do { for (t = 0; t < texts.length; t++) { JSON.parse(texts[t]); F.readEnvelope(texts[t]); } rounds++; }"
+      " while (Date.now() - began < 100);"
+      " return (Date.now() - began) / rounds; })()");
   SignPage* signPage = new SignPage(&view, [&](bool started) {
     if (openModel && !opening && started) {
       new AtNextPaint(&view, [&] { QTimer::singleShot(1000, &view, [&] { open(); }); });
@@ -266,11 +277,17 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
       new EndAtNextPaint(&view, 4);
       return;
     }
-    new WhenPageDrawn(&view, [&view, &openClock, &standInMs, &openFields] {
-      QString fields = QStringLiteral("open_ms=%1 standin_ms=%2")
-                           .arg(openClock.nsecsElapsed() / 1e6, 0, 'f', 3)
-                           .arg(standInMs, 0, 'f', 2);
-      if (openFields) fields += QLatin1Char(' ') + openFields();
+    new WhenPageDrawn(&view, [&view, &openClock, &standInMs, &openFields, &frame, &envelopeTime] {
+      const double openMs = openClock.nsecsElapsed() / 1e6;
+      const QString sizes = openFields ? openFields() : QString();
+      // The stand-in's parse and write of the open's envelopes are its own
+      // too: timed once the clock has stopped and the sizes are read.
+      const double envelopeMs = frame->evaluateJavaScript(envelopeTime).toDouble();
+      QString fields = QStringLiteral("open_ms=%1 standin_ms=%2 envelope_ms=%3")
+                           .arg(openMs, 0, 'f', 3)
+                           .arg(standInMs + envelopeMs, 0, 'f', 2)
+                           .arg(envelopeMs, 0, 'f', 2);
+      if (!sizes.isEmpty()) fields += QLatin1Char(' ') + sizes;
       Report(&view, fields);
       _exit(0);
     });
@@ -298,22 +315,27 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
       sign;
   // The opened model: its text is handed to the page once, taken from a
   // property of a holder object as the program's bridge hands over a text
-  // (inside the open's time); the stand-in's receivers hold it as an object
-  // (their own parse, timed as the stand-in's), and the page's 10100 for the
-  // whole model is answered with that text. A 10100 for less (no html, no
-  // pages) is answered by the stand-in from its object, as the program
-  // answers it from its model.
+  // (inside the open's time), and the holder lets go of it there; the
+  // stand-in's receivers hold it as an object (their own parse, timed as the
+  // stand-in's), and the page's first 10100 for the whole model is answered
+  // with that text, which the page then holds alone, as it holds the
+  // program's answer. A later 10100, or one for less (no html, no pages), is
+  // answered by the stand-in from its object, as the program answers it from
+  // its model. The envelopes' texts are kept to time the stand-in's own
+  // reading of them apart (envelopeTime).
   QObject modelHolder;
   const QString handOver = QStringLiteral("window.lsOpenText = lsOpenModel.text;");
   const QString standInPrelude =
       QStringLiteral("FakeProgram.model = JSON.parse(lsOpenText); FakeProgram.configure({ snippets: [%1] });")
           .arg(snippets.join(QLatin1Char(',')));
-  const QString openPrelude = QStringLiteral(
-                                  "(function () { var dispatch = FakeProgram.dispatch;"
-                                  " FakeProgram.dispatch = function (m) { var e = JSON.parse(m);"
-                                  "  return e.controller === 10000 && e.method === 10100 && !e.params ? lsOpenText :"
-                                  " dispatch(m); }; })();") +
-                              sign;
+  const QString openPrelude =
+      QStringLiteral(
+          "(function () { var F = FakeProgram, dispatch = F.dispatch; F.envelopeTexts = [];"
+          " F.dispatch = function (m) { var e = JSON.parse(m);"
+          "  if (!(e.controller === 10000 && e.method === 10100 && !e.params && window.lsOpenText !== null)) {"
+          "   return dispatch(m); }"
+          "  F.envelopeTexts.push(m); var text = window.lsOpenText; window.lsOpenText = null; return text; }; })();") +
+      sign;
   frame = signPage->mainFrame();
   open = [&] {
     opening = true;
@@ -330,6 +352,7 @@ inline int ShowEditorUntilStarted(int argc, char** argv, const QString& page, co
     if (opening) {
       frame->addToJavaScriptWindowObject(QStringLiteral("lsOpenModel"), &modelHolder);
       frame->evaluateJavaScript(handOver);
+      modelHolder.setProperty("text", QVariant());
     }
     QElapsedTimer standIn;
     standIn.start();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 
 // The growth of this process's peak resident size since the last reset.
@@ -21,12 +22,30 @@ class PeakMeter {
   static double ProcessMb() { return static_cast<double>(StatusKb("VmRSS")) / 1024.0; }
 
   // The resident size and its anonymous and file-backed shares, as a bench
-  // report's fields: "rss_mb=... anon_mb=... file_mb=...".
+  // report's fields: "rss_mb=... anon_mb=... file_mb=...", and the C
+  // library's heaps: what they hand out (malloc_mb, large blocks included)
+  // and what lies free in them (malloc_free_mb). With
+  // LOOMSTEAD_BENCH_SMAPS naming a file, the process's mappings are copied
+  // there too (SaveMappings).
   static std::string ResidentFields() {
-    char fields[96];
-    std::snprintf(fields, sizeof fields, "rss_mb=%.1f anon_mb=%.1f file_mb=%.1f", ProcessMb(),
-                  static_cast<double>(StatusKb("RssAnon")) / 1024.0, static_cast<double>(StatusKb("RssFile")) / 1024.0);
+    const struct mallinfo2 heap = mallinfo2();
+    char fields[160];
+    std::snprintf(fields, sizeof fields, "rss_mb=%.1f anon_mb=%.1f file_mb=%.1f malloc_mb=%.1f malloc_free_mb=%.1f",
+                  ProcessMb(), static_cast<double>(StatusKb("RssAnon")) / 1024.0,
+                  static_cast<double>(StatusKb("RssFile")) / 1024.0,
+                  static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0),
+                  static_cast<double>(heap.fordblks) / (1024.0 * 1024.0));
+    SaveMappings();
     return fields;
+  }
+
+  // Copies the process's mappings to the file LOOMSTEAD_BENCH_SMAPS names,
+  // when set.
+  static void SaveMappings() {
+    if (const char* path = std::getenv("LOOMSTEAD_BENCH_SMAPS")) {
+      std::ifstream in("/proc/self/smaps");
+      std::ofstream(path) << in.rdbuf();
+    }
   }
 
   // A size this process's /proc status gives in kB ("VmRSS", "VmSize" ...);

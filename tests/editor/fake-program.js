@@ -272,9 +272,11 @@
     }
   };
 
-  // The bridge's messageDispatch_: parse, write "params" back as compact
-  // JSON with a line feed, dispatch, answer the handler's text.
-  F.dispatch = function (text) {
+  // This stand-in's own reading of an envelope: its parse, and "params"
+  // written back as the program's bridge writes them. A program's bridge
+  // does neither in script; a bench times it apart (F.calls and
+  // F.envelopeTexts tell which envelopes came).
+  F.readEnvelope = function (text) {
     var env = null;
     try {
       env = JSON.parse(text);
@@ -282,7 +284,21 @@
       env = null;
     }
     var params = env && typeof env === 'object' && 'params' in env ? env.params : null;
-    var paramsText = writeJson(params);
+    return { env: env, params: params, paramsText: writeJson(params) };
+  };
+  // The envelopes' texts, kept when set to an array.
+  F.envelopeTexts = null;
+
+  // The bridge's messageDispatch_: parse, write "params" back as compact
+  // JSON with a line feed, dispatch, answer the handler's text.
+  F.dispatch = function (text) {
+    if (F.envelopeTexts) {
+      F.envelopeTexts.push(text);
+    }
+    var read = F.readEnvelope(text);
+    var env = read.env;
+    var params = read.params;
+    var paramsText = read.paramsText;
     var controller = env && typeof env.controller === 'number' ? Math.trunc(env.controller) : 0;
     var method = env && typeof env.method === 'number' ? Math.trunc(env.method) : 0;
     F.calls.push({ controller: controller, method: method, params: params });

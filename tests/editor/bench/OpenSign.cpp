@@ -16,16 +16,21 @@
 //                 (rss_mb; its anonymous and file-backed shares, anon_mb
 //                 and file_mb)
 //   LOOMSTEAD_BENCH_MEMORY=<file> the resident size two seconds after the
-//                 start (idle_mb); opens the file and turns the wheel over
-//                 the canvas 150 clicks down and 150 back, a click each
-//                 time the photos in its window are drawn (shown_mb;
-//                 peak_mb, the process's peak so far); File > New, or the
-//                 open of LOOMSTEAD_BENCH_THEN=<file> when set, and the
-//                 resident size three seconds after its editor was painted
-//                 (after_mb)
-//   LOOMSTEAD_BENCH_ALONE=<file>  opens the file and reports the resident
-//                 size three seconds after its editor was painted
-//                 (alone_mb)
+//                 start (idle_mb); maximizes the window, opens the file and
+//                 turns the wheel over the canvas 150 clicks down and 150
+//                 back at a user's pace from the editor's first paint, while
+//                 its photos are still being drawn (shown_mb; peak_mb, the
+//                 process's peak so far); File > New, or File > Open of
+//                 LOOMSTEAD_BENCH_THEN=<file> through the menu and the file
+//                 dialog when set, and the resident size 3, 10 and 30
+//                 seconds after its editor was painted (after_mb,
+//                 after10_mb, after30_mb)
+//   LOOMSTEAD_BENCH_ALONE=<file>  maximizes the window, opens the file
+//                 through File > Open and reports the resident size 3, 10
+//                 and 30 seconds after its editor was painted (alone_mb,
+//                 alone10_mb, alone30_mb)
+// The memory reports also give the window's size (window) and the C
+// library's free heap at the end (heap_free_mb).
 // Ends 0 when done, 4 when an editor did not start, 6 when nothing came
 // within four minutes, 7 when a step failed.
 #include "BareView.h"
@@ -38,12 +43,20 @@
 #include "PhotoProject.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QWheelEvent>
 #include <QTimer>
 
 #include <functional>
 #include <string>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -97,14 +110,6 @@ void Open(const QString& file) {
   TheWindow()->receiveApplicationMessage(file);
 }
 
-// Every photo the canvas's window shows is drawn (those far from the window
-// wait for their address until they come near).
-const QString kWindowDrawn = QStringLiteral(
-    "(function (d) { if (!d || !d.body) { return false; } var h = d.defaultView.innerHeight, i = d.images;"
-    " for (var k = 0; k < i.length; k++) { var r = i[k].getBoundingClientRect();"
-    " if (r.bottom > 0 && r.top < h && (!i[k].getAttribute('src') || !i[k].complete || !i[k].naturalWidth ||"
-    " /ls-held/.test(i[k].className))) { return false; } } return true; })(LoomsteadEditor.canvas.document())");
-
 // The point of the view in the middle of the canvas, 200 page pixels below
 // its top, where the wheel is turned.
 QPoint InCanvas(QWebView* view) {
@@ -120,74 +125,169 @@ QPoint InCanvas(QWebView* view) {
   return QPoint(qRound(r[0].toDouble() * view->zoomFactor()), qRound(r[1].toDouble() * view->zoomFactor()));
 }
 
-// Turns the wheel over the canvas clicks more times (down while down), a
-// click each time the photos in its window are drawn, and runs then after
-// the last.
+// A user's pace on the wheel: a click every 30 ms, whether or not the
+// photos have been drawn.
+constexpr int kClickMs = 30;
+
+// Turns the wheel over the canvas clicks more times (down while down) at a
+// user's pace, and runs then after the last.
 void Wheel(QWebView* view, int clicks, bool down, std::function<void()> then) {
   if (clicks == 0) return then();
-  if (!view->page()->mainFrame()->evaluateJavaScript(kWindowDrawn).toBool())
-    return After(20, [view, clicks, down, then] { Wheel(view, clicks, down, then); });
   const QPoint at = InCanvas(view);
   QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton, Qt::NoModifier,
                     Qt::NoScrollPhase, false);
   QApplication::sendEvent(view, &wheel);
-  After(20, [view, clicks, down, then] { Wheel(view, clicks - 1, down, then); });
+  After(kClickMs, [view, clicks, down, then] { Wheel(view, clicks - 1, down, then); });
 }
 
 constexpr int kWheelClicks = 150;
 
-// The resident sizes of a program that shows a page of photos and then
-// something else: idle_mb two seconds after its start; the file opened and
-// its canvas scrolled kWheelClicks wheel clicks down and as many back, a
-// click each time the photos in its window are drawn (shown_mb, and the
-// process's peak so far, peak_mb); then File > New, or the open of then
-// when given, and after_mb three seconds after that editor was painted.
-void Memory(const QString& file, const QString& then) {
-  After(2000, [file, then] {
-    const double idle = PeakMeter::ProcessMb();
-    AfterNextEditor([idle, then](QWebView* view) {
-      Wheel(view, kWheelClicks, true, [view, idle, then] {
-        // How far down the clicks took the page.
-        const int down = view->page()
-                             ->mainFrame()
-                             ->evaluateJavaScript(QStringLiteral(
-                                 "LoomsteadEditor.canvas.document().defaultView.pageYOffset"))
-                             .toInt();
-        Wheel(view, kWheelClicks, false, [view, idle, then, down] {
-          const double shown = PeakMeter::ProcessMb();
-          const double peak = PeakMeter::ProcessPeakMb();
-          AfterNextEditor([idle, shown, peak, down](QWebView* newView) {
-            After(3000, [newView, idle, shown, peak, down] {
-              bareview::Report(newView, QStringLiteral("down_px=%1 idle_mb=%2 shown_mb=%3 peak_mb=%4 after_mb=%5")
-                                            .arg(down)
-                                            .arg(idle, 0, 'f', 1)
-                                            .arg(shown, 0, 'f', 1)
-                                            .arg(peak, 0, 'f', 1)
-                                            .arg(PeakMeter::ProcessMb(), 0, 'f', 1));
-              _exit(0);
-            });
-          });
-          if (then.isEmpty())
-            TheWindow()->ui()->actionNew->trigger();
-          else
-            TheWindow()->receiveApplicationMessage(then);
-        });
+// Runs then once check() holds, looking every 20 ms.
+void WhenTrue(std::function<bool()> check, std::function<void()> then) {
+  if (check()) return then();
+  After(20, [check, then] { WhenTrue(check, then); });
+}
+
+// A click of the left button at a point of widget.
+void Click(QWidget* widget, const QPoint& at) {
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+  }
+}
+
+// The window maximized as a user maximizes it, then then once the window
+// manager has given it the screen's room.
+void Maximized(std::function<void()> then) {
+  TheWindow()->showMaximized();
+  WhenTrue(
+      [] {
+        const QRect room = TheWindow()->screen()->availableGeometry();
+        return TheWindow()->isMaximized() && TheWindow()->frameGeometry().width() >= room.width() &&
+               TheWindow()->frameGeometry().height() >= room.height() - 2;
+      },
+      std::move(then));
+}
+
+// File > Open as a user opens file: a click on File in the menu bar, a
+// click on "Open..." in its menu, the path typed into the file dialog's
+// name field and Enter.
+void OpenThroughMenu(const QString& file) {
+  Ui::LoomsteadClass* ui = TheWindow()->ui();
+  Click(ui->menuBar, ui->menuBar->actionGeometry(ui->menuFile->menuAction()).center());
+  WhenTrue([ui] { return ui->menuFile->isVisible(); },
+           [ui, file] {
+             // The dialog runs its own event loop inside the click: it is
+             // looked for from before the click.
+             WhenTrue(
+                 [] {
+                   for (QWidget* top : QApplication::topLevelWidgets())
+                     if (qobject_cast<QFileDialog*>(top) && top->isVisible()) return true;
+                   return false;
+                 },
+                 [file] {
+                   QLineEdit* field = nullptr;
+                   for (QWidget* top : QApplication::topLevelWidgets())
+                     if (qobject_cast<QFileDialog*>(top) && top->isVisible())
+                       field = top->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                   if (!field) _exit(7);
+                   field->setFocus();
+                   field->setText(file);
+                   QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                   QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                   QApplication::sendEvent(field, &press);
+                   QApplication::sendEvent(field, &release);
+                 });
+             Click(ui->menuFile, ui->menuFile->actionGeometry(ui->actionOpen).center());
+           });
+}
+
+// The window's size as the report's field "window=<w>x<h>".
+QString WindowField() {
+  return QStringLiteral("window=%1x%2").arg(TheWindow()->width()).arg(TheWindow()->height());
+}
+
+// The resident sizes 3, 10 and 30 seconds after the editor that view shows
+// was painted, as the report's fields <name>_mb, <name>10_mb and
+// <name>30_mb beside the heap's free bytes at 30 s (heap_free_mb: what
+// the C library keeps without giving back); then the process ends. With
+// LOOMSTEAD_BENCH_SMAPS naming a file, the process's mappings at 30 s are
+// copied there, to find what holds the memory.
+void ReportLater(QWebView* view, const QString& name, const QString& fields) {
+  After(3000, [view, name, fields] {
+    const double at3 = PeakMeter::ProcessMb();
+    After(7000, [view, name, fields, at3] {
+      const double at10 = PeakMeter::ProcessMb();
+      After(20000, [view, name, fields, at3, at10] {
+        PeakMeter::SaveMappings();
+        const struct mallinfo2 heap = mallinfo2();
+        bareview::Report(view, QStringLiteral("%1 %2 %3_mb=%4 %3%5_mb=%6 %3%7_mb=%8 heap_free_mb=%9")
+                                   .arg(fields, WindowField(), name)
+                                   .arg(at3, 0, 'f', 1)
+                                   .arg(10)
+                                   .arg(at10, 0, 'f', 1)
+                                   .arg(30)
+                                   .arg(PeakMeter::ProcessMb(), 0, 'f', 1)
+                                   .arg(static_cast<double>(heap.fordblks) / (1024 * 1024), 0, 'f', 1));
+        _exit(0);
       });
     });
-    TheWindow()->receiveApplicationMessage(file);
   });
 }
 
-// The resident size three seconds after the file was opened in a fresh
-// program (alone_mb): where a start with that project sits.
-void Alone(const QString& file) {
-  AfterNextEditor([](QWebView* view) {
-    After(3000, [view] {
-      bareview::Report(view, QStringLiteral("alone_mb=%1").arg(PeakMeter::ProcessMb(), 0, 'f', 1));
-      _exit(0);
+// The resident sizes of a program that shows a page of photos and then
+// something else, as a user works: idle_mb two seconds after its start;
+// the window maximized, the file opened and its canvas turned kWheelClicks
+// wheel clicks down and as many back at a user's pace from the editor's
+// first paint, while its photos are still being drawn (shown_mb, and the
+// process's peak so far, peak_mb); then File > New, or File > Open of then
+// through the menu and the file dialog when given; the sizes 3, 10 and 30
+// seconds after that editor was painted (after_mb, after10_mb, after30_mb).
+void Memory(const QString& file, const QString& then) {
+  After(2000, [file, then] {
+    const double idle = PeakMeter::ProcessMb();
+    Maximized([file, then, idle] {
+      AfterNextEditor([idle, then](QWebView* view) {
+        Wheel(view, kWheelClicks, true, [view, idle, then] {
+          // How far down the clicks took the page.
+          const int down = view->page()
+                               ->mainFrame()
+                               ->evaluateJavaScript(QStringLiteral(
+                                   "LoomsteadEditor.canvas.document().defaultView.pageYOffset"))
+                               .toInt();
+          Wheel(view, kWheelClicks, false, [idle, then, down] {
+            const double shown = PeakMeter::ProcessMb();
+            const double peak = PeakMeter::ProcessPeakMb();
+            AfterNextEditor([idle, shown, peak, down](QWebView* newView) {
+              ReportLater(newView, QStringLiteral("after"),
+                          QStringLiteral("down_px=%1 idle_mb=%2 shown_mb=%3 peak_mb=%4")
+                              .arg(down)
+                              .arg(idle, 0, 'f', 1)
+                              .arg(shown, 0, 'f', 1)
+                              .arg(peak, 0, 'f', 1));
+            });
+            if (then.isEmpty())
+              TheWindow()->ui()->actionNew->trigger();
+            else
+              OpenThroughMenu(then);
+          });
+        });
+      });
+      TheWindow()->receiveApplicationMessage(file);
     });
   });
-  TheWindow()->receiveApplicationMessage(file);
+}
+
+// The resident sizes 3, 10 and 30 seconds after the file was opened in a
+// fresh program as Memory opens its second file (the window maximized,
+// File > Open): alone_mb, alone10_mb, alone30_mb, where a start with that
+// project sits.
+void Alone(const QString& file) {
+  Maximized([file] {
+    AfterNextEditor([](QWebView* view) { ReportLater(view, QStringLiteral("alone"), QString()); });
+    OpenThroughMenu(file);
+  });
 }
 
 [[maybe_unused]] const bool g_watching = [] {

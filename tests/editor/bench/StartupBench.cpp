@@ -56,9 +56,11 @@
 //                  sides, not the starts before it; the anchor's stand-in
 //                  (its scripts, and their parse of the model into their
 //                  own receivers, which the program holds outside the
-//                  page) is taken off its time, and nothing else: the
-//                  read, the inflate and the text's hand-over to the page
-//                  are paid on both sides. The program's own work of an
+//                  page, and its parse and write of every envelope the
+//                  page sends, envelope_ms, which the program's bridge
+//                  does not do in script) is taken off its time, and
+//                  nothing else: the read, the inflate and the text's
+//                  hand-over to the page are paid on both sides. The program's own work of an
 //                  open beyond that (the model, the page files) is in its
 //                  time only: that is what the ratio weighs. Each side's
 //                  resident size at that paint is reported too (medians of
@@ -68,16 +70,22 @@
 //                  stand-in holds its own parse of the model, as the
 //                  program holds its model
 //   BM_PhotoMemory/<then>
-//                  the program's resident size (bench/LoomsteadOpenSign): a
-//                  project of 20 photos (4000 x 3000 JPEGs) opened and its
-//                  canvas scrolled 150 wheel clicks down and 150 back, a
-//                  click each time the photos of its window are drawn
-//                  (shown_mb, peak_mb: the process's peak up to there);
-//                  then (0) File > New, against the same process idle two
-//                  seconds after its start, or (1) another open of a plain
-//                  project of 3 pages, against a fresh start that opened
-//                  it; the size three seconds after that editor was
-//                  painted, after_mb, over the other, alone_mb (goal: at
+//                  the program's resident size (bench/LoomsteadOpenSign) as
+//                  a user works, its window maximized under a window
+//                  manager (openbox, started on the display when none runs
+//                  there): a project of 20 photos (4000 x 3000 JPEGs)
+//                  opened and its canvas turned 150 wheel clicks down and
+//                  150 back at a user's pace (a click every 30 ms) from the
+//                  editor's first paint, while its photos are still being
+//                  drawn (shown_mb, peak_mb: the process's peak up to
+//                  there); then (0) File > New, against the same process
+//                  idle two seconds after its start, or (1) File > Open of
+//                  a plain project of 3 pages through the menu and the
+//                  file dialog, against a fresh start that opened it the
+//                  same way; the sizes 3, 10 and 30 seconds after that
+//                  editor was painted (after_mb, after10_mb, after30_mb)
+//                  over the other's at the same times (after_to_alone at
+//                  3 s; worst_to_alone, the largest of the three; goal: at
 //                  most 1.15). One process a side, on a fresh home, in
 //                  turns first; no anchor: the program's own size without
 //                  the photos is the reference
@@ -105,6 +113,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -293,7 +303,7 @@ void BM_OpenAsWaited(benchmark::State& state) {
   const std::vector<std::string> anchor = EditorAnchorStart();
   const std::map<std::string, std::string> programEnv = {{"LOOMSTEAD_BENCH_OPEN", project + ".wvxp"}};
   const std::map<std::string, std::string> anchorEnv = {{"LOOMSTEAD_BENCH_OPEN_FILE", project + ".wvxp"}};
-  std::vector<double> program, anchorTimes, ratios, standIn;
+  std::vector<double> program, anchorTimes, ratios, standIn, envelope;
   // The resident sizes at the end of the open: rss, anon and file for
   // each side, and the pairs' ratios of rss.
   std::map<std::string, std::vector<double>> programMb, anchorMb;
@@ -320,6 +330,7 @@ void BM_OpenAsWaited(benchmark::State& state) {
     program.push_back(programMs);
     anchorTimes.push_back(anchorMs);
     standIn.push_back(Figure(b, "standin_ms"));
+    envelope.push_back(Figure(b, "envelope_ms"));
     ratios.push_back(programMs / anchorMs);
     for (const char* share : {"rss", "anon", "file"}) {
       const std::string field = std::string(share) + "_mb";
@@ -335,6 +346,7 @@ void BM_OpenAsWaited(benchmark::State& state) {
   state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
   state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
   state.counters["standin_ms"] = Median(standIn);
+  state.counters["envelope_ms"] = Median(envelope);
   for (const char* share : {"rss", "anon", "file"}) {
     state.counters["program_" + std::string(share) + "_mb"] = Median(programMb[share]);
     state.counters["anchor_" + std::string(share) + "_mb"] = Median(anchorMb[share]);
@@ -349,52 +361,107 @@ void BM_OpenAsWaited(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAsWaited)->Arg(50)->Arg(200)->Arg(800)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
+// True when a window manager runs on the display: it has named itself on
+// the root window.
+bool WindowManagerRuns() {
+  FILE* ask = popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
+  if (!ask) return false;
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, ask)) out += buffer;
+  pclose(ask);
+  return out.find("window id") != std::string::npos;
+}
+
+// openbox on the display for as long as it lives, when no window manager
+// runs there yet: a user's window is managed (its frame, its title bar
+// taken off the room a maximized window gets).
+class WindowManager {
+ public:
+  WindowManager() {
+    if (WindowManagerRuns()) {
+      m_runs = true;
+      return;
+    }
+    m_pid = fork();
+    if (m_pid == 0) {
+      execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 600 && m_pid > 0 && !m_runs; ++i) {
+      usleep(100 * 1000);
+      m_runs = WindowManagerRuns();
+    }
+  }
+  ~WindowManager() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+  }
+  bool runs() const { return m_runs; }
+
+ private:
+  pid_t m_pid = -1;
+  bool m_runs = false;
+};
+
 void BM_PhotoMemory(benchmark::State& state) {
   const bool open = state.range(0) == 1;
-  state.SetLabel(open ? "program: resident size with 20 photos opened and scrolled 150 wheel clicks down and back, "
-                        "then another open of 3 plain pages vs a fresh start that opened those pages"
-                      : "program: resident size with 20 photos opened and scrolled 150 wheel clicks down and back, "
-                        "then File > New vs idle after its own start");
+  state.SetLabel(open ? "program, maximized under openbox: resident size with 20 photos opened and scrolled 150 wheel "
+                        "clicks down and back while drawn, then File > Open of 3 plain pages through the menu vs a "
+                        "fresh start that opened those pages the same way"
+                      : "program, maximized under openbox: resident size with 20 photos opened and scrolled 150 wheel "
+                        "clicks down and back while drawn, then File > New vs idle after its own start");
   const double loadBefore = LoadAverage();
+  const WindowManager manager;
+  if (!manager.runs()) return state.SkipWithError("openbox did not start");
   const std::string photos = MakeProject(1, 20);
   const std::string plain = MakeProject(3, 0);
   if (photos.empty() || plain.empty()) return state.SkipWithError("the program did not make the projects");
   std::map<std::string, std::string> env = {{"LOOMSTEAD_BENCH_MEMORY", photos + ".wvxp"}};
   if (open) env["LOOMSTEAD_BENCH_THEN"] = plain + ".wvxp";
-  std::vector<double> idle, down, shown, peak, after, alone, ratios;
+  std::map<std::string, std::vector<double>> f;
+  std::vector<double> ratios, worstRatios;
+  std::string window;
   for (auto _ : state) {
     // The fresh start with the plain pages, in turns before and after.
-    const bool aloneFirst = after.size() % 2 == 1;
+    const bool aloneFirst = ratios.size() % 2 == 1;
     Start a;
     if (open && aloneFirst) a = TimeStart(OpenSignStart(), std::string(), {{"LOOMSTEAD_BENCH_ALONE", plain + ".wvxp"}});
     const Start s = TimeStart(OpenSignStart(), std::string(), env);
     if (open && !aloneFirst)
       a = TimeStart(OpenSignStart(), std::string(), {{"LOOMSTEAD_BENCH_ALONE", plain + ".wvxp"}});
-    if (s.seconds < 0 || Figure(s, "after_mb") < 0 || (open && Figure(a, "alone_mb") < 0)) {
+    if (s.seconds < 0 || Figure(s, "after30_mb") < 0 || (open && Figure(a, "alone30_mb") < 0)) {
       RemoveProject(photos);
       RemoveProject(plain);
       return state.SkipWithError("the program did not show the photos and the project after them");
     }
     state.SetIterationTime(s.seconds);
-    idle.push_back(Figure(s, "idle_mb"));
-    down.push_back(Figure(s, "down_px"));
-    shown.push_back(Figure(s, "shown_mb"));
-    peak.push_back(Figure(s, "peak_mb"));
-    after.push_back(Figure(s, "after_mb"));
-    alone.push_back(open ? Figure(a, "alone_mb") : idle.back());
-    ratios.push_back(after.back() / alone.back());
+    for (const char* name : {"idle_mb", "down_px", "shown_mb", "peak_mb", "after_mb", "after10_mb", "after30_mb",
+                             "heap_free_mb"})
+      f[name].push_back(Figure(s, name));
+    // The other side: the fresh start, or the same process idle.
+    for (const char* later : {"", "10", "30"})
+      f[std::string("alone") + later + "_mb"].push_back(open ? Figure(a, (std::string("alone") + later + "_mb").c_str())
+                                                            : f["idle_mb"].back());
+    ratios.push_back(f["after_mb"].back() / f["alone_mb"].back());
+    double worst = 0;
+    for (const char* later : {"", "10", "30"})
+      worst = std::max(worst, f[std::string("after") + later + "_mb"].back() / f[std::string("alone") + later + "_mb"].back());
+    worstRatios.push_back(worst);
+    window = s.report.count("window") ? s.report.at("window") : std::string();
   }
   RemoveProject(photos);
   RemoveProject(plain);
-  state.counters["idle_mb"] = Median(idle);
-  state.counters["down_px"] = Median(down);
-  state.counters["shown_mb"] = Median(shown);
-  state.counters["peak_mb"] = Median(peak);
-  state.counters["peak_max_mb"] = *std::max_element(peak.begin(), peak.end());
-  state.counters["after_mb"] = Median(after);
-  state.counters["alone_mb"] = Median(alone);
+  for (const auto& figure : f) state.counters[figure.first] = Median(figure.second);
+  state.counters["peak_max_mb"] = *std::max_element(f["peak_mb"].begin(), f["peak_mb"].end());
   state.counters["after_to_alone"] = Median(ratios);
-  state.counters["after_to_alone_max"] = *std::max_element(ratios.begin(), ratios.end());
+  // The largest ratio at 3, 10 or 30 s: the median over the runs, and the
+  // most of any run.
+  state.counters["worst_to_alone"] = Median(worstRatios);
+  state.counters["worst_to_alone_max"] = *std::max_element(worstRatios.begin(), worstRatios.end());
+  state.counters["window_w"] = Dimension(window, 0);
+  state.counters["window_h"] = Dimension(window, 1);
   state.counters["load_before"] = loadBefore;
   state.counters["load_after"] = LoadAverage();
 }
