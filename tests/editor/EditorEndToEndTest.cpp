@@ -20,6 +20,7 @@
 #include "LayoutChooserRow.h"
 #include "MultipageDelegate.h"
 #include "PagesTreeWidget.h"
+#include "QtMessages.h"
 #include "WebBrowser.h"
 #include "WireframeChooserDelegate.h"
 #include "platform/Paths.h"
@@ -582,6 +583,8 @@ TEST_F(EditorEndToEnd, ManagesPagesAndExportsTheirNamesAsTitles) {
   ASSERT_FALSE(first.isEmpty());
 
   bool managed = false;
+  // The adds ran the open dialog modally again inside itself.
+  qttest::QtMessages messages;
   WhileShown<MultipageDelegate>([&](MultipageDelegate* manager) {
     if (managed) return;
     managed = true;
@@ -590,9 +593,11 @@ TEST_F(EditorEndToEnd, ManagesPagesAndExportsTheirNamesAsTitles) {
     EXPECT_EQ(tree->currentItem(), PageRow(tree, first)) << "opened on the page being edited";
     form->addBlankPushButton->click();
     ASSERT_NE(PageRow(tree, QStringLiteral("Blank")), nullptr) << "no blank page";
+    EXPECT_EQ(tree->currentItem(), PageRow(tree, QStringLiteral("Blank"))) << "the page added is not selected";
     tree->setCurrentItem(PageRow(tree, first));
     form->duplicatePushButton->click();
     const QString copy = first + QStringLiteral("_1");
+    EXPECT_EQ(tree->currentItem(), PageRow(tree, copy)) << "the copy is not selected";
     RenameRow(tree, QStringLiteral("Blank"), QStringLiteral("Menu"));
     RenameRow(tree, copy, QStringLiteral("Contact"));
     // The drop as the tree reports it.
@@ -603,6 +608,7 @@ TEST_F(EditorEndToEnd, ManagesPagesAndExportsTheirNamesAsTitles) {
   });
   window.ui()->actionEditPage->trigger();
   ASSERT_TRUE(managed) << "no page manager";
+  EXPECT_EQ(messages.containing("Recursive call"), std::vector<std::string>{});
 
   // Right after OK, before any other event reaches the page.
   const QString listed = js(window, QStringLiteral("Array.prototype.map.call(document.querySelectorAll("
