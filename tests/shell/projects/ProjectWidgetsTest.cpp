@@ -105,6 +105,11 @@ ModalStep TypeName(const QString& name) {
   return {IsFileDialog, [name](QWidget* w) {
             auto* edit = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(edit, nullptr);
+            // Typed into the field with the focus, as a user types: without
+            // it, Qt puts the name of a file its completion selected (the
+            // "other" of `my "other" copy`) into the field.
+            QApplication::setActiveWindow(w);
+            edit->setFocus(Qt::OtherFocusReason);
             edit->setText(name);
             // As the Save button does.
             QMetaObject::invokeMethod(w, "accept", Qt::DirectConnection);
