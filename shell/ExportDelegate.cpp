@@ -64,6 +64,9 @@ void Ui_ExportDialog::setupUi(QDialog* ExportDialog) {
   horizontalLayout->addWidget(folderLabel);
   openPushButton = new QPushButton(ExportDialog);
   openPushButton->setObjectName(QString::fromUtf8("openPushButton"));
+  // Enter closes the box: opening the folder may warn where no file manager
+  // is set up.
+  openPushButton->setAutoDefault(false);
   horizontalLayout->addWidget(openPushButton);
   horizontalLayout->setStretch(0, 1);
   verticalLayout_3->addLayout(horizontalLayout);
@@ -78,6 +81,7 @@ void Ui_ExportDialog::setupUi(QDialog* ExportDialog) {
   hboxLayout->addItem(spacerItem);
   okButton = new QPushButton(ExportDialog);
   okButton->setObjectName(QString::fromUtf8("okButton"));
+  okButton->setDefault(true);
   hboxLayout->addWidget(okButton);
   verticalLayout->addLayout(hboxLayout);
   verticalLayout->setStretch(0, 1);

@@ -2,6 +2,7 @@
 
 #include "BusCall.h"
 #include "ScreenFit.h"
+#include "TypedNameFileDialog.h"
 #include "buscodes/PreferencesControllerCodes.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
@@ -35,8 +36,8 @@ void Remember(DispatcherManager* dispatcher, const QFileDialog& dialog) {
   BusCall(dispatcher, prefs::kId, prefs::kSetWindowInfo, params);
 }
 
-QString Chosen(DispatcherManager* dispatcher, QFileDialog& dialog) {
-  return FileDialog::Exec(dispatcher, dialog) == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+QString Chosen(DispatcherManager* dispatcher, TypedNameFileDialog& dialog) {
+  return FileDialog::Exec(dispatcher, dialog) == QDialog::Accepted ? dialog.chosen() : QString();
 }
 
 }  // namespace
@@ -50,14 +51,14 @@ int FileDialog::Exec(DispatcherManager* dispatcher, QFileDialog& dialog) {
 
 QString FileDialog::OpenFile(DispatcherManager* dispatcher, QWidget* parent, const QString& caption,
                              const QString& start, const QString& filters) {
-  QFileDialog dialog(parent, caption, start, filters);
+  TypedNameFileDialog dialog(parent, caption, start, filters);
   dialog.setFileMode(QFileDialog::ExistingFile);
   return Chosen(dispatcher, dialog);
 }
 
 QString FileDialog::Folder(DispatcherManager* dispatcher, QWidget* parent, const QString& caption,
                            const QString& start) {
-  QFileDialog dialog(parent, caption, start);
+  TypedNameFileDialog dialog(parent, caption, start);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
   return Chosen(dispatcher, dialog);

@@ -4,7 +4,8 @@
 // cramped on a denser one; these open at a size laid out for 96 DPI and
 // scaled with the screen, or at the size the user last gave one of them.
 // That size is kept in the settings store's window records, beside the main
-// window's, in 96-DPI pixels so that it suits every screen.
+// window's, in 96-DPI pixels so that it suits every screen. A name typed
+// with double quotes is the name chosen (TypedNameFileDialog).
 //
 // Threads: GUI thread only.
 #pragma once

@@ -201,7 +201,31 @@ std::string MultipageDelegate::PositionText(const std::vector<int>& position) {
   return WriteJson(object);
 }
 
-void MultipageDelegate::clearPageTree() { m_ui.pagesTreeWidget->clear(); }
+void MultipageDelegate::run() {
+  if (!isVisible()) {
+    exec();
+    return;
+  }
+  showCurrentPage();
+}
+
+void MultipageDelegate::showCurrentPage() {
+  const Json::Value model =
+      ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectData, project::kSettings));
+  pagetree::Position position;
+  if (!pagetree::PositionFromJson(json::Member(model, "position"), position)) return;
+  QTreeWidgetItem* row = RowAt(m_ui.pagesTreeWidget, position);
+  if (!row) return;
+  m_ui.pagesTreeWidget->selectionModel()->setCurrentIndex(IndexOf(m_ui.pagesTreeWidget, row),
+                                                          QItemSelectionModel::ClearAndSelect);
+  m_ui.pagesTreeWidget->scrollToItem(row);
+  m_addedRow = row;
+}
+
+void MultipageDelegate::clearPageTree() {
+  m_addedRow = nullptr;
+  m_ui.pagesTreeWidget->clear();
+}
 
 void MultipageDelegate::addPageItem(const std::string& name, std::vector<int> position) {
   // Everything is set before the row joins the tree: a change of a row in
@@ -275,7 +299,13 @@ void MultipageDelegate::listenToCurrentRow(bool listen) {
 
 void MultipageDelegate::endQuietRebuild(bool resetEditor) {
   listenToCurrentRow(true);
-  if (resetEditor) itemSelectionModelChanged(QModelIndex(), QModelIndex());
+  QTreeWidgetItem* added = m_addedRow;
+  m_addedRow = nullptr;
+  if (!resetEditor) return;
+  if (added && firstSelected() == added)
+    loadHeaderContent(added->data(0, Qt::UserRole).toString());
+  else
+    itemSelectionModelChanged(QModelIndex(), QModelIndex());
 }
 
 void MultipageDelegate::addFlow(int layoutMessage) {

@@ -65,6 +65,11 @@ class MultipageDelegate : public QDialog {
   Ui_PageManagerDialog* form() { return &m_ui; }
   void setChildrenQuestion(ChildrenQuestion question);
 
+  // Runs the dialog modally. While it is open, a page added from it asks
+  // to show it again: the page being edited (the one added) is selected
+  // and scrolled into view instead.
+  void run();
+
   void clearPageTree();
   void addPageItem(const std::string& name, std::vector<int> position);
   void setHeaderContent(const std::string& content);
@@ -93,13 +98,17 @@ class MultipageDelegate : public QDialog {
   void storeHeaderContent(const QString& positionText);
   void storeSelected();
   void listenToCurrentRow(bool listen);
-  // Reconnects and, when asked, shows "No page selected".
+  // Reconnects and, when asked, loads the head text of the page the
+  // rebuild added and selected, or shows "No page selected".
   void endQuietRebuild(bool resetEditor);
+  void showCurrentPage();
   void addFlow(int layoutMessage);
   void loadHeaderContent(const QString& positionText);
 
   Ui_PageManagerDialog m_ui;
   DispatcherManager* m_dispatcher;
   bool m_renameGuard = false;
+  // The row showCurrentPage selected during the rebuild under way.
+  QTreeWidgetItem* m_addedRow = nullptr;
   ChildrenQuestion m_childrenQuestion;
 };

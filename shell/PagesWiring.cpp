@@ -107,7 +107,7 @@ Multipage* MakeMultipage(DispatcherManager* dispatcher, Loomstead* window) {
   views.addPageItem = [dialog](const std::string& name, const std::vector<int>& position) {
     dialog->get()->addPageItem(name, position);
   };
-  views.runPageManager = [dialog] { dialog->get()->exec(); };
+  views.runPageManager = [dialog] { dialog->get()->run(); };
   views.setHeaderContent = [dialog](const std::string& text) { dialog->get()->setHeaderContent(text); };
   // The window keeps its page entries in front of the menu's own commands.
   views.clearPagesMenu = [window] { window->clearRuntimeMenus(); };

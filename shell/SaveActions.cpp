@@ -6,13 +6,13 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "SaveActionsDelegate.h"
+#include "TypedNameFileDialog.h"
 #include "buscodes/AppControllerCodes.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/ISaveActionsCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -51,16 +51,19 @@ std::string SaveActions::ShowSaveAsDialog(const std::string&) {
   DispatcherManager* d = Dispatcher();
   const std::string name =
       json::GetString(ParseJson(BusCall(d, project::kId, project::kGetProjectName)), "projectName");
-  const std::string folder = WellKnownPath(d, filesystem::kDocumentsFolder);
+  // A project that has a file is saved anew beside it.
+  const std::string saved =
+      json::GetString(ParseJson(BusCall(d, project::kId, project::kGetProjectSavedState)), "path");
+  const std::string folder = saved.empty() ? WellKnownPath(d, filesystem::kDocumentsFolder)
+                                           : QFileInfo(QString::fromStdString(saved)).absolutePath().toStdString();
   QString start = QString::fromStdString(folder + "/" + name);
   for (;;) {
-    QFileDialog dialog(m_window, QStringLiteral("Save Project"), start, ProjectFilter("*.wvxp"));
+    TypedNameFileDialog dialog(m_window, QStringLiteral("Save Project"), start, ProjectFilter("*.wvxp"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // A bare name is completed by the dialog itself, so its overwrite
     // question is about the file that will be written.
     dialog.setDefaultSuffix(QStringLiteral("wvxp"));
-    const QString chosen =
-        FileDialog::Exec(d, dialog) == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    const QString chosen = FileDialog::Exec(d, dialog) == QDialog::Accepted ? dialog.chosen() : QString();
     if (chosen.isEmpty()) {
       BusCall(d, app::kId, app::kClearCurrentAction);
       return "{}";

@@ -20,6 +20,7 @@
 #include "LayoutChooserRow.h"
 #include "MultipageDelegate.h"
 #include "PagesTreeWidget.h"
+#include "QtMessages.h"
 #include "WebBrowser.h"
 #include "WireframeChooserDelegate.h"
 #include "platform/Paths.h"
@@ -61,6 +62,7 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <set>
 #include <vector>
 #include <string>
 
@@ -318,6 +320,68 @@ TEST_F(EditorEndToEnd, StartsEditsSavesAndReopensUnchanged) {
   EXPECT_FALSE(changes(d));
   const std::string second = save(d, "second.wvxp");
   EXPECT_EQ(projectJson(d, second), saved) << "project.json changed without an edit";
+}
+
+// Qt's own file dialog read a typed text with double quotes as a list of
+// names: Save As of `my "best" site.wvxp` wrote best.wvxp in the
+// documents folder. The name typed is the file written, and a Save As of a
+// project that has a file starts in that file's folder.
+TEST_F(EditorEndToEnd, SaveAsWritesTheNameTypedWithQuotes) {
+  EditorApp();
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  DispatcherManager* d = window.dispatcher();
+  ASSERT_TRUE(showStarted(window)) << "the editor did not start";
+  if (GetStartedDelegate* welcome = Shown<GetStartedDelegate>()) welcome->normalStart();
+  namespace fs = boost::filesystem;
+  Json::Value documentsId(Json::objectValue);
+  documentsId["path_id"] = 13204;
+  const std::string documents = json::GetString(ParseJson(BusCall(d, 13000, 13102, documentsId)), "path");
+  ASSERT_FALSE(documents.empty());
+  const std::string work = testenv::MakeTempDir("work");
+  const std::string fromHome = work.substr(testenv::Home().size() + 1);
+  const struct {
+    const char* what;
+    std::string typed;
+    std::string written;
+  } cases[] = {
+      {"a whole path", work + "/my \"best\" site.wvxp", work + "/my \"best\" site.wvxp"},
+      {"a bare name, in the folder of the project's file", "\"draft\" and \"final\"",
+       work + "/\"draft\" and \"final\".wvxp"},
+      {"a path from the home folder", "~/" + fromHome + "/R&D \"quoted\" it's.wvxp",
+       work + "/R&D \"quoted\" it's.wvxp"},
+  };
+  std::set<std::string> expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The name typed, then Enter, as a user does; a dialog still open after
+    // the bound of a wait is closed so that the test ends.
+    auto ticks = std::make_shared<int>(0);
+    const QString typed = QString::fromStdString(c.typed);
+    WhileShown<QFileDialog>([typed, ticks](QFileDialog* dialog) {
+      auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (!field) return;
+      if ((*ticks)++ == 0) {
+        field->setText(typed);
+        QTest::keyClick(field, Qt::Key_Return);
+      } else if (*ticks * 50 > testwait::kEventWaitMs) {
+        dialog->reject();
+      }
+    });
+    window.ui()->actionSave_As->trigger();
+    ASSERT_TRUE(qttest::WaitFor([&] { return fs::exists(c.written); })) << "not written: " << c.written;
+    expected.insert(fs::path(c.written).filename().string());
+    EXPECT_NE(window.windowTitle().indexOf(QString::fromStdString(fs::path(c.written).stem().string())), -1)
+        << window.windowTitle().toStdString();
+    EXPECT_FALSE(changes(d)) << "saved";
+    // Nothing else was written: the folder holds the files named, and the
+    // documents folder no project.
+    std::set<std::string> there;
+    for (fs::directory_iterator it(work), end; it != end; ++it) there.insert(it->path().filename().string());
+    EXPECT_EQ(there, expected);
+    if (fs::exists(documents))
+      for (fs::recursive_directory_iterator it(documents), end; it != end; ++it)
+        EXPECT_NE(it->path().extension().string(), ".wvxp") << it->path().string();
+  }
 }
 
 // A project file handed over at the first start that cannot be opened (a
@@ -582,6 +646,8 @@ TEST_F(EditorEndToEnd, ManagesPagesAndExportsTheirNamesAsTitles) {
   ASSERT_FALSE(first.isEmpty());
 
   bool managed = false;
+  // The adds ran the open dialog modally again inside itself.
+  qttest::QtMessages messages;
   WhileShown<MultipageDelegate>([&](MultipageDelegate* manager) {
     if (managed) return;
     managed = true;
@@ -590,9 +656,11 @@ TEST_F(EditorEndToEnd, ManagesPagesAndExportsTheirNamesAsTitles) {
     EXPECT_EQ(tree->currentItem(), PageRow(tree, first)) << "opened on the page being edited";
     form->addBlankPushButton->click();
     ASSERT_NE(PageRow(tree, QStringLiteral("Blank")), nullptr) << "no blank page";
+    EXPECT_EQ(tree->currentItem(), PageRow(tree, QStringLiteral("Blank"))) << "the page added is not selected";
     tree->setCurrentItem(PageRow(tree, first));
     form->duplicatePushButton->click();
     const QString copy = first + QStringLiteral("_1");
+    EXPECT_EQ(tree->currentItem(), PageRow(tree, copy)) << "the copy is not selected";
     RenameRow(tree, QStringLiteral("Blank"), QStringLiteral("Menu"));
     RenameRow(tree, copy, QStringLiteral("Contact"));
     // The drop as the tree reports it.
@@ -603,6 +671,7 @@ TEST_F(EditorEndToEnd, ManagesPagesAndExportsTheirNamesAsTitles) {
   });
   window.ui()->actionEditPage->trigger();
   ASSERT_TRUE(managed) << "no page manager";
+  EXPECT_EQ(messages.containing("Recursive call"), std::vector<std::string>{});
 
   // Right after OK, before any other event reaches the page.
   const QString listed = js(window, QStringLiteral("Array.prototype.map.call(document.querySelectorAll("

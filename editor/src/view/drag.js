@@ -221,22 +221,28 @@
     if (!nodes.length) {
       return;
     }
-    C.run(d.type === 'move' ? 'Move' : 'Insert', function () {
+    insertNodes(doc, place, nodes, d.type === 'move' ? d.node : null, d.type === 'move' ? 'Move' : 'Insert');
+    Sel.set(nodes[0]);
+  }
+
+  // Puts nodes at place as one undo entry: moved (when moved is the node)
+  // or inserted, in a new container first when the place asks for one.
+  function insertNodes(doc, place, nodes, moved, label) {
+    C.run(label, function () {
       var parent = place.parent;
-      var before = place.before === d.node ? d.node.nextSibling : place.before;
+      var before = moved && place.before === moved ? moved.nextSibling : place.before;
       if (place.wrap) {
         parent = doc.createElement('div');
         parent.setAttribute('class', S.settings.framework === 'bootstrap2' ? 'container-fluid' : 'qs-container');
         C.insert(place.parent, place.before, [parent]);
         before = null;
       }
-      if (d.type === 'move') {
-        C.move(d.node, parent, before);
+      if (moved) {
+        C.move(moved, parent, before);
       } else {
         C.insert(parent, before, nodes);
       }
     });
-    Sel.set(nodes[0]);
   }
 
   function resizeTo(x) {
@@ -310,6 +316,18 @@
     cancel: function () {
       drag = null;
       LE.overlay.showDrop(null);
+    },
+    // Where a node of kind goes when dropped outside every column and
+    // container: {parent, before, wrap} (wrap: in a new container there).
+    placeOutside: function (kind) {
+      var rec = S.currentPage();
+      var hit = rec ? outside(rec.doc, kind) : null;
+      return hit ? hit.place : null;
+    },
+    // Inserts nodes at a place from target() or placeOutside() as one undo
+    // entry named label.
+    insertAt: function (place, nodes, label) {
+      insertNodes(S.currentPage().doc, place, nodes, null, label);
     }
   };
 

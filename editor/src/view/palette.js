@@ -75,22 +75,57 @@
     });
   }
 
-  // Inserts an item at the selection (after it, or inside a column).
+  // The last node of a kind inside root, in document order (for columns
+  // and rows, the innermost of the last ones).
+  function lastOfKind(root, k) {
+    var found = null;
+    Array.prototype.forEach.call(root.querySelectorAll('*'), function (n) {
+      if (LE.selection.kind(n) === k) {
+        found = n;
+      }
+    });
+    return found;
+  }
+
+  // Where a double-clicked item goes: where a drop at the selection would
+  // put it. A row or container selected takes an element into its last
+  // column (a column into its last row); up from the selection, the first
+  // node the item may go into or after takes it; with nothing selected,
+  // the page's last column (for a column, its last row), else where a drop
+  // outside the grid would.
+  function placeAtSelection(kind, rec) {
+    var Sel = LE.selection;
+    var body = rec.doc.body;
+    var sel = Sel.get();
+    var inner = kind === 'element' ? 'column' : (kind === 'column' ? 'row' : null);
+    var selKind = sel ? Sel.kind(sel) : null;
+    if (inner && sel && (selKind === 'container' || (selKind === 'row' && inner === 'column'))) {
+      var holder = lastOfKind(sel, inner);
+      if (holder) {
+        return { parent: holder, before: null };
+      }
+    }
+    for (var n = sel; n && n !== body; n = n.parentNode) {
+      var k = Sel.kind(n);
+      var place = Sel.placeFor(kind, n, (k === 'column' || k === 'container') && k !== kind ? 'inside' : 'after');
+      if (place) {
+        return place;
+      }
+    }
+    var last = inner ? lastOfKind(body, inner) : null;
+    if (last) {
+      return { parent: last, before: null };
+    }
+    return kind === 'column' ? null : LE.drag.placeOutside(kind);
+  }
+
+  // Inserts an item where a drop at the selection would (see above).
   function insertAtSelection(item) {
     var rec = S.currentPage();
     if (!rec) {
       return false;
     }
-    var sel = LE.selection.get();
-    var place = LE.selection.placeFor(item.kind, sel, 'after');
-    if (!place && item.kind === 'element') {
-      var col = rec.doc.querySelector('.qs-col, [class*="span"]');
-      place = col ? LE.selection.placeFor('element', col, 'inside') : null;
-    }
-    if (!place && item.kind === 'column') {
-      var row = rec.doc.querySelector('.qs-row, .row, .row-fluid');
-      place = row ? { parent: row, before: null } : null;
-    }
+    var place = placeAtSelection(item.kind, rec);
     if (!place) {
       LE.log.info('no place for "' + item.name + '" at the selection');
       return false;
@@ -99,7 +134,7 @@
     if (!nodes.length) {
       return false;
     }
-    LE.commands.insert(place.parent, place.before, nodes, 'Insert ' + item.name);
+    LE.drag.insertAt(place, nodes, 'Insert ' + item.name);
     LE.selection.set(nodes[0]);
     return true;
   }

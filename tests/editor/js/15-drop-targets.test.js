@@ -12,7 +12,9 @@
     '<img id="pic" alt="pic" width="60" height="40" src="data:image/png;base64,' +
     'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII="></div></div>' +
     '</div><div class="qs-container" id="empty"></div>';
-  F.configure({ model: Fx.model({ pages: [Fx.page('Index', body), Fx.page('Bare', '<p id="only">no grid here</p>')] }) });
+  var blank = '<div class="qs-container">\n<div class="qs-row">\n<div class="qs-col qs-span-12" id="only-col"></div>\n</div>\n</div>';
+  F.configure({ model: Fx.model({ pages: [Fx.page('Index', body), Fx.page('Bare', '<p id="only">no grid here</p>'),
+    Fx.page('Blank', blank)] }) });
   var LE = function () { return window.LoomsteadEditor; };
   var doc = function () { return LE().state.currentPage().doc; };
   var cdoc = function () { return LE().canvas.document(); };
@@ -154,5 +156,59 @@
     F.send(14217);
     T.eq(doc().body.querySelectorAll('*').length, 1, 'one undo takes both away');
     F.send(14231, { pageName: 'Index' });
+  });
+  // A double click on a palette item adds it where a drop at the selection
+  // would, and with nothing selected where a drop into the page's last
+  // column would: on a blank page an image went beside the container.
+  T.table('a double-clicked item lands where a drop at the selection would', [
+    { name: 'Image on a blank page, nothing selected, three times', page: 'Blank', item: 'Image', times: 3,
+      want: { parent: 'only-col', index: 2 } },
+    { name: 'Heading, nothing selected: the page\'s last column', item: 'Heading', want: { parent: 'c3', index: 3 } },
+    { name: 'Image with the container selected: its last column', select: 'box', item: 'Image', want: { parent: 'c3', index: 3 } },
+    { name: 'Image with a row selected: its last column', select: 'r1', item: 'Image', want: { parent: 'c2', index: 0 } },
+    { name: 'Image with a column selected: into it', select: 'c1', item: 'Image', want: { parent: 'c1', index: 0 } },
+    { name: 'Image with a paragraph selected: after it', select: 'p1', item: 'Image', want: { parent: 'c3', index: 1 } },
+    { name: 'Heading with a container without columns selected: into it', select: 'empty', item: 'Heading',
+      want: { parent: 'empty', index: 0 } },
+    { name: 'Row, nothing selected: into the last container', item: 'Row', want: { parent: 'empty', index: 0 } },
+    { name: 'Row with a paragraph selected: into its column', select: 'p1', item: 'Row', want: { parent: 'c3', index: 3 } },
+    { name: 'Column, nothing selected: the page\'s last row', item: 'Column', want: { parent: 'r2', index: 1 } },
+    { name: 'Column with a paragraph selected: after its column', select: 'p1', item: 'Column', want: { parent: 'r2', index: 1 } },
+    { name: 'Heading on a page without a container: in a new one', page: 'Bare', item: 'Heading', newBox: true }
+  ], function (row) {
+    F.send(14231, { pageName: row.page || 'Index' });
+    var before = LE().history.size().undo;
+    if (row.select) {
+      LE().selection.set(doc().getElementById(row.select));
+    } else {
+      LE().selection.clear();
+    }
+    F.send(14240, { panelName: 'elements' });
+    var times = row.times || 1;
+    for (var i = 0; i < times; i++) {
+      document.querySelector('.ls-palette-item[data-item="' + row.item + '"]')
+        .dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+    }
+    var node = LE().selection.get();
+    T.ok(node !== null, 'inserted and selected');
+    if (row.newBox) {
+      T.eq(node.parentNode.getAttribute('class'), 'qs-container', 'a new container');
+      T.eq(node.parentNode.parentNode, doc().body);
+      T.eq(doc().getElementById('only').nextElementSibling, node.parentNode, 'after the content');
+    } else {
+      T.deepEq(where(node), row.want, 'placed');
+      Array.prototype.forEach.call(doc().body.children, function (n) {
+        T.eq(n.getAttribute('class'), n.id === 'only' ? null : 'qs-container', 'nothing beside the containers');
+      });
+    }
+    T.eq(LE().history.size().undo, before + times, 'one undo entry a click');
+    for (var j = 0; j < times; j++) {
+      F.send(14217);
+    }
+    T.eq(LE().history.size().undo, before, 'undone');
+  });
+  T.test('after the double clicks, the first page again', function () {
+    F.send(14231, { pageName: 'Index' });
+    T.eq(LE().state.currentName, 'Index');
   });
 })();

@@ -13,6 +13,7 @@
 #include "WireframeChooserDelegate.h"
 #include "text/JsonAccess.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 using projecttest::Replies;
 using projecttest::TestBus;
@@ -171,6 +173,40 @@ TEST_F(ExportDialogTest, ButtonsOpenTheFolderAndTheHelp) {
   EXPECT_EQ(dialog->form()->openPushButton->text(), "Open Folder");
   EXPECT_NE(dialog->form()->label_2->text().indexOf("\"Open Folder\" button"), -1);
   EXPECT_EQ(dialog->form()->label_2->text().indexOf("Explorer"), -1);
+}
+
+// Enter pressed "Open Folder", which warns on a desktop without a file
+// manager: it closes the box, whichever of its buttons had the focus last.
+TEST_F(ExportDialogTest, EnterClosesTheResultWithOk) {
+  window.show();
+  const struct {
+    const char* what;
+    std::function<QWidget*()> focused;  // null: as the box opens
+  } cases[] = {
+      {"as shown", nullptr},
+      {"after the folder button had the focus", [this] { return dialog->form()->openPushButton; }},
+      {"after the help button had the focus", [this] { return dialog->form()->helpPushButton; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bus.Log().Clear();
+    dialog->setResult(QDialog::Rejected);
+    bool answered = false;
+    dialogtest::OnNextModal([&](QWidget*) {
+      EXPECT_TRUE(dialog->form()->okButton->isDefault());
+      if (c.focused) c.focused()->setFocus();
+      QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+      QTest::keyClick(target, Qt::Key_Return);
+      answered = true;
+      // Still open after Enter: closed here so the test goes on.
+      if (dialog->isVisible()) dialog->reject();
+    });
+    dialog->showExportResult("/tmp/site_exported");
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(bus.Log().Count(13100), 0) << "Enter opened the folder";
+  }
+  window.hide();
 }
 
 // ---- Layout chooser -------------------------------------------------------

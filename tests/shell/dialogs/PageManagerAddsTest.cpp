@@ -4,6 +4,7 @@
 // the program runs it, and every add lands where the user asked.
 #include "../../interfaces/PagesTestSupport.h"
 #include "DialogTestSupport.h"
+#include "QtMessages.h"
 #include "QtTestApp.h"
 #include "ShellFixture.h"
 #include "TestEnv.h"
@@ -59,7 +60,7 @@ class PageManagerAddsTest : public ::testing::Test {
     views.addPageItem = [this](const std::string& name, const std::vector<int>& position) {
       dialog->addPageItem(name, position);
     };
-    views.runPageManager = [this] { dialog->exec(); };
+    views.runPageManager = [this] { dialog->run(); };
     views.setHeaderContent = [this](const std::string& text) { dialog->setHeaderContent(text); };
     return views;
   }
@@ -133,14 +134,15 @@ TEST_F(PageManagerAddsTest, EveryAddWithNoRowSelectedAddsANewLastPage) {
     bus.Log().Clear();
     std::vector<std::string> after;
     RunPageManager([&] {
-      tree()->clearSelection();
       for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(tree()->selectedItems().isEmpty());
+        // Each add selects the page it added.
+        tree()->clearSelection();
         b.add(dialog);
         after.push_back(Project() + " " + Current());
       }
       EXPECT_EQ(Shown(), Project());
-      EXPECT_EQ(dialog->form()->headerContentText->toPlainText(), "No page selected");
+      EXPECT_EQ(tree()->currentItem()->text(0), "Blank_2");
+      EXPECT_TRUE(dialog->form()->headerContentText->isEnabled());
       dialogtest::Picture(dialog, "page_manager_three_adds");
     });
     EXPECT_EQ(after, (std::vector<std::string>{"Home,About(Team),Contact,Blank [3]",
@@ -195,6 +197,57 @@ TEST_F(PageManagerAddsTest, ARefusedPlaceIsShownNotOnlyLogged) {
   EXPECT_EQ(Project(), "Home");
   EXPECT_EQ(bus.Log().Count(17100), 1);
   EXPECT_NE(json::GetString(ParseJson(bus.Log().Last(17100)), "message"), "");
+}
+
+// Each add and duplicate ran the open dialog modally again inside itself
+// ("QDialog::exec: Recursive call detected"). The page added is selected,
+// in view, with its head text in the editor, in a list longer than the
+// dialog shows.
+TEST_F(PageManagerAddsTest, TheOpenDialogShowsThePageAdded) {
+  std::string many;
+  for (int i = 0; i < 130; ++i) many += (i ? ",P" : "P") + std::to_string(i);
+  const struct {
+    const char* what;
+    std::function<void(MultipageDelegate*)> press;
+    int selected;  // the row selected first; -1: none
+    const char* added;
+    int at;  // the new page's top-level index
+  } cases[] = {
+      {"Add Blank Layout with no row selected",
+       [](MultipageDelegate* d) { d->form()->addBlankPushButton->click(); }, -1, "Blank", 130},
+      {"Add Blank Layout after the first page",
+       [](MultipageDelegate* d) { d->form()->addBlankPushButton->click(); }, 0, "Blank", 1},
+      {"Duplicate Layout of the last page",
+       [](MultipageDelegate* d) { d->form()->duplicatePushButton->click(); }, 129, "P129_1", 130},
+      {"Duplicate Layout of the first page",
+       [](MultipageDelegate* d) { d->form()->duplicatePushButton->click(); }, 0, "P0_1", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetProject(many);
+    qttest::QtMessages messages;
+    RunPageManager([&] {
+      if (c.selected < 0) {
+        tree()->clearSelection();
+      } else {
+        tree()->setCurrentItem(tree()->topLevelItem(c.selected));
+      }
+      tree()->scrollToTop();
+      c.press(dialog);
+      EXPECT_EQ(Shown(), Project());
+      const QList<QTreeWidgetItem*> selected = tree()->selectedItems();
+      ASSERT_EQ(selected.size(), 1);
+      EXPECT_EQ(selected.first()->text(0).toStdString(), c.added);
+      EXPECT_EQ(tree()->indexOfTopLevelItem(selected.first()), c.at);
+      EXPECT_EQ(tree()->currentItem(), selected.first());
+      EXPECT_TRUE(tree()->viewport()->rect().contains(tree()->visualItemRect(selected.first())))
+          << "the page added is out of view";
+      EXPECT_TRUE(dialog->form()->headerContentText->isEnabled());
+      dialogtest::Picture(dialog, "page_manager_added_in_130");
+    });
+    EXPECT_EQ(Current(), "[" + std::to_string(c.at) + "]");
+    EXPECT_EQ(messages.containing("Recursive call"), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -105,6 +105,11 @@ ModalStep TypeName(const QString& name) {
   return {IsFileDialog, [name](QWidget* w) {
             auto* edit = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(edit, nullptr);
+            // Typed into the field with the focus, as a user types: without
+            // it, Qt puts the name of a file its completion selected (the
+            // "other" of `my "other" copy`) into the field.
+            QApplication::setActiveWindow(w);
+            edit->setFocus(Qt::OtherFocusReason);
             edit->setText(name);
             // As the Save button does.
             QMetaObject::invokeMethod(w, "accept", Qt::DirectConnection);
@@ -339,6 +344,8 @@ TEST_F(ShellFlowTest, SaveAsAsksBeforeReplacingTheFileThatWillBeWritten) {
   const std::string dir = testenv::MakeTempDir("saveas");
   const QString folder = QString::fromStdString(dir);
   { std::ofstream(dir + "/other.wvxp") << "kept"; }
+  { std::ofstream(dir + "/R&D \"quoted\" it's.wvxp") << "kept too"; }
+  QDir(folder).mkdir(QStringLiteral("a \"b\""));
   FileSystem realFiles(bus.Dispatcher());
   AnswerSaveFolder(dir, realFiles);
   fakes[10000]->SetResponder(Replies({{10111, "{\"projectName\":\"New Project\"}\n"}}));
@@ -364,6 +371,20 @@ TEST_F(ShellFlowTest, SaveAsAsksBeforeReplacingTheFileThatWillBeWritten) {
        {TypeName("other.txt"), Answer(IsOurBox, QMessageBox::Yes)},
        dir + "/other.txt"},
       {"cancelled", {CancelDialog()}, ""},
+      // Qt's own reading made these "other": a list of quoted names.
+      {"a name with quotes around a project's name",
+       {TypeName("my \"other\" copy")},
+       dir + "/my \"other\" copy.wvxp"},
+      {"quotes only", {TypeName("\"other\"")}, dir + "/\"other\".wvxp"},
+      {"a name with quotes of an existing project, replace refused",
+       {TypeName("R&D \"quoted\" it's.wvxp"), Answer(IsPlainBox, QMessageBox::No), CancelDialog()},
+       ""},
+      {"a name with quotes of an existing project, replaced",
+       {TypeName("R&D \"quoted\" it's.wvxp"), Answer(IsPlainBox, QMessageBox::Yes)},
+       dir + "/R&D \"quoted\" it's.wvxp"},
+      {"a folder with quotes: the dialog goes into it",
+       {TypeName("a \"b\""), TypeName("inside")},
+       dir + "/a \"b\"/inside.wvxp"},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -383,6 +404,30 @@ TEST_F(ShellFlowTest, SaveAsAsksBeforeReplacingTheFileThatWillBeWritten) {
   }
 }
 
+// Save As of a project that has a file starts beside it, with its name.
+TEST_F(ShellFlowTest, SaveAsStartsInTheFolderOfTheProjectsFile) {
+  const std::string dir = testenv::MakeTempDir("saveasbeside");
+  FileSystem realFiles(bus.Dispatcher());
+  AnswerSaveFolder(testenv::MakeTempDir("documents"), realFiles);
+  fakes[10000]->SetResponder(Replies({{10111, "{\"projectName\":\"my \\\"site\\\"\"}\n"},
+                                      {10104, "{\"path\":\"" + dir + "/my \\\"site\\\".wvxp\",\"saved\":true}\n"}}));
+  QMainWindow window;
+  SaveActions actions(bus.Dispatcher(), nullptr, &window);
+  QString shownFolder;
+  QString shownName;
+  RunModalSteps({{IsFileDialog, [&](QWidget* w) {
+                    auto* dialog = static_cast<QFileDialog*>(w);
+                    shownFolder = dialog->directory().absolutePath();
+                    shownName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+                    dialog->reject();
+                  }}});
+  EXPECT_EQ(actions.ShowSaveAsDialog(""), "{}");
+  EXPECT_EQ(shownFolder.toStdString(), dir);
+  EXPECT_EQ(shownName.toStdString(), "my \"site\"");
+  EXPECT_EQ(bus.Log().Count(13102), 0) << "asked for the documents folder";
+  EXPECT_EQ(bus.Log().Codes().back(), 11109);
+}
+
 // "Your project needs to be saved!": Save goes on to the save-as dialog and
 // a save, Cancel (or closing the box) ends the action.
 TEST_F(ShellFlowTest, NeedsSaveAlertSavesAsOrEndsTheAction) {
@@ -397,12 +442,15 @@ TEST_F(ShellFlowTest, NeedsSaveAlertSavesAsOrEndsTheAction) {
     std::vector<ModalStep> steps;
     std::vector<int> codes;
   } cases[] = {
-      // The file dialog takes its size from the settings (20117) and keeps
-      // the one it closes at (20118).
-      {"save", {Answer(IsOurBox, QMessageBox::Save), TypeName("site")}, {10111, 13102, 20117, 20118, 13115, 26102}},
+      // The project has no file yet (10104): the dialog starts in the
+      // documents folder (13102). It takes its size from the settings
+      // (20117) and keeps the one it closes at (20118).
+      {"save",
+       {Answer(IsOurBox, QMessageBox::Save), TypeName("site")},
+       {10111, 10104, 13102, 20117, 20118, 13115, 26102}},
       {"save, then the file dialog cancelled",
        {Answer(IsOurBox, QMessageBox::Save), CancelDialog()},
-       {10111, 13102, 20117, 20118, 11109}},
+       {10111, 10104, 13102, 20117, 20118, 11109}},
       {"cancel", {Answer(IsOurBox, QMessageBox::Cancel)}, {11109}},
       {"closed", {{IsOurBox, [](QWidget* w) { static_cast<QDialog*>(w)->reject(); }}}, {11109}},
   };
