@@ -2,7 +2,7 @@
 // handed to PictureCopy::ForEngine end in a copy or a box, within the decode
 // budget, without a crash (run under AddressSanitizer). Built only by a
 // compiler with libFuzzer (bench/README.md); never run in CI.
-#include "shell/PictureCopy.h"
+#include "pictures/PictureCopy.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
