@@ -1,124 +1,18 @@
 #include "PictureCopy.h"
 
-#include "core/ImageInfo.h"
+#include "PictureDecoder.h"
 #include "core/ProjectImages.h"
+#include "helper/PictureDecode.h"
 
 #include <QBuffer>
 #include <QImageReader>
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
-#include <condition_variable>
-#include <mutex>
 
 namespace {
 
-// The decode budget: a decode takes its estimated share before it starts
-// and gives it back when it ends; one that would need more than the whole
-// budget is refused at once, the others wait for their turn.
-class DecodeBudget {
- public:
-  static DecodeBudget& Instance() {
-    static DecodeBudget budget;
-    return budget;
-  }
-  bool take(qint64 bytes) {
-    if (bytes > PictureCopy::kDecodeBudget) return false;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_free.wait(lock, [&] { return m_left >= bytes; });
-    m_left -= bytes;
-    return true;
-  }
-  void give(qint64 bytes) {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_left += bytes;
-    }
-    m_free.notify_all();
-  }
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_free;
-  qint64 m_left = PictureCopy::kDecodeBudget;
-};
-
-// A share of the budget, given back when it goes.
-class Share {
- public:
-  explicit Share(qint64 bytes) : m_bytes(DecodeBudget::Instance().take(bytes) ? bytes : -1) {}
-  ~Share() {
-    if (m_bytes >= 0) DecodeBudget::Instance().give(m_bytes);
-  }
-  explicit operator bool() const { return m_bytes >= 0; }
-
- private:
-  qint64 m_bytes;
-};
-
 bool StartsWith(const QByteArray& head, const char* signature, int size, int at = 0) {
   return head.size() >= at + size && std::equal(signature, signature + size, head.constData() + at);
-}
-
-// The bytes a pixel of a JPEG costs in coefficients that libjpeg holds for
-// the whole picture, whatever size it decodes at, when the frame is
-// progressive (two bytes a coefficient, each component by its sampling);
-// 0 for any other frame. Markers are walked up to the first frame header
-// or scan.
-double ProgressiveCoefficientBytes(const QByteArray& bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-  const int size = bytes.size();
-  int at = 2;
-  while (at + 1 < size) {
-    if (p[at] != 0xff) return 0;
-    while (at + 1 < size && p[at + 1] == 0xff) ++at;
-    if (at + 1 >= size) return 0;
-    const unsigned char marker = p[at + 1];
-    if (marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce) {
-      // Length, precision, height, width, components, then three bytes each.
-      const int count = at + 9 < size ? p[at + 9] : 0;
-      if (count <= 0 || at + 10 + 3 * count > size) return 6;  // as for three full components
-      int hMax = 1, vMax = 1;
-      for (int c = 0; c < count; ++c) {
-        hMax = std::max(hMax, p[at + 11 + 3 * c] >> 4);
-        vMax = std::max(vMax, p[at + 11 + 3 * c] & 15);
-      }
-      double share = 0;
-      for (int c = 0; c < count; ++c)
-        share += double(std::max(1, p[at + 11 + 3 * c] >> 4)) * std::max(1, p[at + 11 + 3 * c] & 15) / (hMax * vMax);
-      return 2 * share;
-    }
-    if ((marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) || marker == 0xda)
-      return 0;
-    if ((marker >= 0xd0 && marker <= 0xd9) || marker == 0x01) {
-      at += 2;
-      continue;
-    }
-    if (at + 3 >= size) return 0;
-    at += 2 + ((p[at + 2] << 8) | p[at + 3]);
-  }
-  return 0;
-}
-
-// What a decode of a picture of own size, read as kind in pixel format, to
-// scaled holds at its most, in bytes: the decoded frame (at the reduced
-// size the JPEG reader decodes at inside the DCT, plus a progressive
-// JPEG's coefficients) and the scaled copy with its encoding.
-qint64 DecodeCost(const QByteArray& bytes, const QByteArray& kind, QSize own, QImage::Format format, QSize scaled) {
-  const qint64 pixels = qint64(own.width()) * own.height();
-  const qint64 copy = qint64(scaled.width()) * scaled.height() * 4 * 2;
-  if (kind == "jpeg" || kind == "jpg") {
-    int denominator = 1;
-    while (denominator < 8 && own.width() / (2 * denominator) >= scaled.width() &&
-           own.height() / (2 * denominator) >= scaled.height())
-      denominator *= 2;
-    const qint64 decoded = qint64((own.width() + denominator - 1) / denominator) *
-                           ((own.height() + denominator - 1) / denominator) * 4;
-    return decoded + static_cast<qint64>(pixels * ProgressiveCoefficientBytes(bytes)) + copy;
-  }
-  const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-  return pixels * std::max(4, bits / 8) + copy;
 }
 
 }  // namespace
@@ -155,68 +49,16 @@ bool PictureCopy::IsPicture(const QByteArray& head, const QString& name, const Q
          text.contains("<svg");
 }
 
-QSize PictureCopy::Fit(QSize size, int bound) {
-  if (!size.isValid() || size.isEmpty() || bound <= 0) return size;
-  // Pixels are what a picture costs the engine: a strip of a pattern
-  // wider than the screen keeps its size, as it tiles.
-  const double pixels = double(size.width()) * size.height();
-  if (pixels <= double(bound) * bound) return size;
-  const double scale = double(bound) / std::sqrt(pixels);
-  return QSize(std::max(1, static_cast<int>(std::lround(size.width() * scale))),
-               std::max(1, static_cast<int>(std::lround(size.height() * scale))));
-}
-
-QImage PictureCopy::Decode(const QByteArray& bytes, QSize scaled, int bound, QSize* own) {
-  if (own) *own = QSize();
-  QBuffer in;
-  in.setData(bytes);
-  if (!in.open(QIODevice::ReadOnly)) return QImage();
-  QImageReader reader(&in);
-  reader.setDecideFormatFromContent(true);
-  const QSize size = reader.size();
-  if (own) *own = size;
-  if (!size.isValid() || size.isEmpty()) {
-    // No reader here takes it: the box still gets the size its header
-    // gives, as the program's own header reader reads it.
-    ImageInfo info;
-    if (own && ImageInfo::Read(bytes.constData(), static_cast<size_t>(bytes.size()), info) && info.width > 0 &&
-        info.height > 0 && info.width <= INT_MAX && info.height <= INT_MAX)
-      *own = QSize(static_cast<int>(info.width), static_cast<int>(info.height));
-    return QImage();
-  }
-  if (!scaled.isValid() || scaled.isEmpty()) scaled = Fit(size, bound);
-  const Share share(DecodeCost(bytes, reader.format(), size, reader.imageFormat(), scaled));
-  if (!share) return QImage();
-  // Asked for the copy's size before it reads, the JPEG reader decodes at
-  // the nearest eighth of the picture's size at or above it inside the
-  // DCT; the other kinds decode whole (their first frame only) and scale.
-  if (scaled != size) reader.setScaledSize(scaled);
-  QImage image = reader.read();
-  if (!image.isNull() && image.size() != scaled)
-    image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  return image;
-}
-
-QByteArray PictureCopy::Encode(const QImage& image, const char* format) {
-  QByteArray out;
-  QBuffer buffer(&out);
-  buffer.open(QIODevice::WriteOnly);
-  // A copy is only shown: JPEG at 85 (quick for the engine to decode); PNG
-  // with a quick, light compression.
-  const int quality = qstrcmp(format, "PNG") == 0 ? 80 : 85;
-  if (image.isNull() || !image.save(&buffer, format, quality)) return QByteArray();
-  return out;
-}
+QSize PictureCopy::Fit(QSize size, int bound) { return PictureDecode::Fit(size, bound); }
 
 PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, const QString& name) {
-  QSize own;
-  const QImage image = Decode(bytes, QSize(), bound, &own);
-  const bool jpeg = StartsWith(bytes, "\xff\xd8\xff", 3) && !image.hasAlphaChannel();
+  const PictureDecoder::Answer answer =
+      PictureDecoder::Shared().decode(bytes, QSize(), bound, decoderprotocol::kForEngine);
+  if (answer.bytes.isEmpty()) return Box(answer.own, bound, name);
   Result result;
-  result.bytes = Encode(image, jpeg ? "JPG" : "PNG");
-  if (result.bytes.isEmpty()) return Box(own, bound, name);
-  result.contentType = jpeg ? QByteArrayLiteral("image/jpeg") : QByteArrayLiteral("image/png");
-  result.size = own;
+  result.bytes = answer.bytes;
+  result.contentType = answer.jpeg ? QByteArrayLiteral("image/jpeg") : QByteArrayLiteral("image/png");
+  result.size = answer.own;
   result.isCopy = true;
   return result;
 }

@@ -12,6 +12,7 @@
 #include "tests/common/HeavyPictures.h"
 #include "tests/common/PeakMeter.h"
 #include "tests/common/PictureBytes.h"
+#include "tests/common/TestJpegs.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -113,10 +114,45 @@ TEST(PictureCopyTest, RefusesAPicturePastTheBudgetWithoutDecodingIt) {
   qttest::App();
   const QByteArray bytes = Bytes(heavy::ZeroPng(20000, 20000, 0, 8));
   PeakMeter meter;
-  QSize own;
-  EXPECT_TRUE(PictureCopy::Decode(bytes, QSize(), kBound, &own).isNull());
-  EXPECT_EQ(own, QSize(20000, 20000));
+  const PictureCopy::Result result = PictureCopy::ForEngine(bytes, kBound, QStringLiteral("huge.png"));
+  EXPECT_FALSE(result.isCopy);
+  EXPECT_EQ(result.size, QSize(20000, 20000));
   EXPECT_LT(meter.addedMb(), 64);
+}
+
+// Pictures whose headers understate what Qt's readers allocate for them:
+// each once took the program past 1 GB (an icon of 16 x 16 over a
+// 400-megapixel PNG: 3.2 GB). Each ends in a copy or a box, while this
+// process holds no decoded picture; the JPEG, costed as a baseline one, is
+// still copied.
+TEST(PictureCopyTest, PicturesWhoseHeadersUnderstateEndInACopyOrABoxWithThisProcessSmall) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool copy;  // a copy for sure (the others: a copy or a box)
+  } cases[] = {
+      {"an icon of 16 x 16 holding a 20000 x 20000 PNG",
+       heavy::IconHolding(16, 16, heavy::ZeroPng(20000, 20000, 0, 8)), false},
+      {"a GIF of a 16000 x 13000 screen over one pixel", heavy::GifScreenOverOnePixel(16000, 13000), false},
+      {"an animated WebP of 10000 x 10000, two frames", heavy::AnimatedWebp(10000, 10000, 2), false},
+      {"a progressive JPEG of 10000 x 10000 with a stray byte before its frame",
+       testjpegs::ProgressiveWithStrayByte(10000, 10000), true},
+  };
+  qttest::App();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PeakMeter meter;
+    const PictureCopy::Result result = PictureCopy::ForEngine(Bytes(c.bytes), 1920, QStringLiteral("received"));
+    EXPECT_LT(meter.addedMb(), 64) << "this process's peak";
+    if (c.copy) EXPECT_TRUE(result.isCopy);
+    if (result.isCopy) {
+      EXPECT_TRUE(result.contentType == "image/png" || result.contentType == "image/jpeg");
+      EXPECT_FALSE(QImage::fromData(result.bytes).isNull());
+    } else {
+      EXPECT_TRUE(result.bytes.startsWith("<svg")) << result.bytes.left(80).toStdString();
+    }
+    EXPECT_TRUE(result.size.isValid());
+  }
 }
 
 TEST(PictureCopyTest, TellsPicturesFromOtherFilesByTheirFirstBytes) {
