@@ -191,7 +191,7 @@ PictureDecoder::Outcome PictureDecoder::attempt(Helper& helper, const QByteArray
   ask.scaledHeight = scaled.isValid() ? scaled.height() : 0;
   ask.bound = bound;
   ask.bytes = static_cast<uint32_t>(bytes.size());
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeLimitMs);
+  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeLimitMs.load());
   decoderprotocol::Header header;
   if (!SendAll(helper.socket, &ask, sizeof ask, deadline) ||
       !SendAll(helper.socket, bytes.constData(), static_cast<size_t>(bytes.size()), deadline) ||
@@ -204,7 +204,7 @@ PictureDecoder::Outcome PictureDecoder::attempt(Helper& helper, const QByteArray
   // The share is held until the helper's answer: the memory it may take.
   DecodeBudget::Share share(refused ? 0 : wanted);
   go.share = refused || !share ? 0 : wanted;
-  deadline = Clock::now() + std::chrono::milliseconds(m_timeLimitMs);
+  deadline = Clock::now() + std::chrono::milliseconds(m_timeLimitMs.load());
   if (!SendAll(helper.socket, &go, sizeof go, deadline)) return Outcome::Lost;
   if (go.share == 0) return header.readable ? Outcome::Refused : Outcome::Undecodable;
   decoderprotocol::Copy copy;

@@ -21,6 +21,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -33,6 +34,7 @@ class PictureDecoder {
   static constexpr int kTimeLimitMs = 20000;
 
   explicit PictureDecoder(int timeLimitMs = kTimeLimitMs);
+  void setTimeLimit(int ms) { m_timeLimitMs = ms; }
   ~PictureDecoder();
   PictureDecoder(const PictureDecoder&) = delete;
   PictureDecoder& operator=(const PictureDecoder&) = delete;
@@ -76,7 +78,7 @@ class PictureDecoder {
   Helper start();
   static void End(Helper helper);
 
-  const int m_timeLimitMs;
+  std::atomic<int> m_timeLimitMs;
   const int m_most;  // helpers at once
   mutable std::mutex m_mutex;
   std::condition_variable m_idleChanged;
