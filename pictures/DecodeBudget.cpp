@@ -12,7 +12,12 @@ DecodeBudget& DecodeBudget::Instance() {
 bool DecodeBudget::take(qint64 bytes) {
   if (bytes > decodelimits::kBudget) return false;
   std::unique_lock<std::mutex> lock(m_mutex);
-  m_free.wait(lock, [&] { return m_left >= bytes; });
+  // A decode that waits for the whole budget goes before any that asks
+  // later, which would otherwise keep it waiting while others come and go.
+  const bool whole = bytes == decodelimits::kBudget;
+  if (whole) ++m_wholeWaiting;
+  m_free.wait(lock, [&] { return m_left >= bytes && (whole || m_wholeWaiting == 0); });
+  if (whole) --m_wholeWaiting;
   m_left -= bytes;
   return true;
 }

@@ -3,8 +3,11 @@
 // and gives it back when it ends; one that would need more than the whole
 // budget is refused at once, the others wait for their turn.
 //
-// Threads: any thread; m_mutex guards m_left, and a decode waits for its
-// share holding no other lock.
+// A decode that waits for the whole budget (the retry of one whose header
+// understated) goes before those that ask after it.
+//
+// Threads: any thread; m_mutex guards m_left and m_wholeWaiting, and a
+// decode waits for its share holding no other lock.
 #pragma once
 
 #include <QtGlobal>
@@ -39,5 +42,6 @@ class DecodeBudget {
   std::mutex m_mutex;
   std::condition_variable m_free;
   qint64 m_left;
+  int m_wholeWaiting = 0;
   DecodeBudget();
 };

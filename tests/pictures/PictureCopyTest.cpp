@@ -1,6 +1,6 @@
 // The copy the web engine gets of a picture in place of its own bytes: the
-// first frame, decoded by Qt's reader at the size it is shown within the
-// decode budget, as a PNG or JPEG; an empty box of the picture's size with
+// first frame, decoded by Qt's reader in a picture helper at the size it is
+// shown within the decode budget, as a PNG or JPEG; an empty box of the picture's size with
 // its name when no copy can be made (a kind no reader takes, damaged
 // pixels, a size past the budget), made without decoding; which bytes are
 // pictures at all; and what a data: address carries. The engine once got
