@@ -63,7 +63,9 @@ PhotoCopies::PhotoCopies(const QString& layoutFolder, int width, QObject* parent
   // six busy loops: 323 ms with four, 241 to 264 ms with seven).
   m_pool.setMaxThreadCount(std::max(1, std::min(8, QThread::idealThreadCount() - 1)));
   // The picture helpers start as the canvas does: the first copies find
-  // one ready.
+  // them ready (the first showing of 17 photos: 1.09x the time it took
+  // with the decodes in the program when each helper started at its first
+  // picture, 1.05x with them started here).
   m_pool.start([] { PictureDecoder::Shared().warmUp(); });
 }
 

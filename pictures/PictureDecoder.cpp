@@ -163,14 +163,17 @@ void PictureDecoder::give(Helper helper, bool keep) {
 }
 
 void PictureDecoder::warmUp() {
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_running > 0) return;
-    ++m_running;
-    ++m_started;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (m_running >= m_most) return;
+      ++m_running;
+      ++m_started;
+    }
+    const Helper helper = start();
+    give(helper, helper.pid > 0);
+    if (helper.pid <= 0) return;
   }
-  const Helper helper = start();
-  give(helper, helper.pid > 0);
 }
 
 int PictureDecoder::started() const {

@@ -54,8 +54,9 @@ class PictureDecoder {
   // bound when scaled is not valid), written as output asks.
   Answer decode(const QByteArray& bytes, QSize scaled, int bound, decoderprotocol::Output output);
 
-  // Starts a helper now, when none runs, so that the first picture finds
-  // it ready.
+  // Starts the helpers now, up to the most that run at once, so that the
+  // first pictures find them ready (a page of photos asks for a copy on
+  // every worker at once).
   void warmUp();
   // Helpers started so far, and those running now.
   int started() const;
