@@ -112,6 +112,10 @@ PictureDecoder::Helper PictureDecoder::start() {
   // errors go where the program's go.
   posix_spawn_file_actions_adddup2(&actions, sockets[1], 0);
   posix_spawn_file_actions_adddup2(&actions, sockets[1], 1);
+  // Nothing else the program has open goes with it: a pipe a library left
+  // inheritable would never see its end while a helper held it (the
+  // media plugin scanner's did, and the program waited on it for ever).
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   char* const argv[] = {const_cast<char*>(path.constData()), nullptr};
   pid_t pid = -1;
   const int failed = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
