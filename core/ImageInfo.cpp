@@ -1,13 +1,16 @@
 #include "ImageInfo.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace {
 
 // Each kind is known by bytes at fixed places (WebP: "RIFF" and "WEBP").
+// This one table serves the header reader (the kinds with a size reader, a
+// project's kinds) and the copy maker's gate (all of them).
 struct Kind {
-  const char* extension;
+  const char* extension;  // a project's kind, or null for one the gate alone knows
   size_t at;
   const char* magic;
   size_t magicSize;
@@ -21,6 +24,12 @@ const Kind kKinds[] = {
     {"png", 0, "\x89PNG\r\n\x1a\n", 8, nullptr}, {"jpg", 0, "\xff\xd8", 2, "jpeg"},
     {"gif", 0, "GIF8", 4, nullptr},            {"webp", 8, "WEBP", 4, nullptr},
     {"bmp", 0, "BM", 2, nullptr},
+    // Icons and cursors, TIFF both ways, MNG, JNG, icns, XPM, XBM.
+    {nullptr, 0, "\0\0\1\0", 4, nullptr},      {nullptr, 0, "\0\0\2\0", 4, nullptr},
+    {nullptr, 0, "II*\0", 4, nullptr},        {nullptr, 0, "MM\0*", 4, nullptr},
+    {nullptr, 0, "\x8aMNG", 4, nullptr},      {nullptr, 0, "\x8bJNG", 4, nullptr},
+    {nullptr, 0, "icns", 4, nullptr},          {nullptr, 0, "/* XPM */", 9, nullptr},
+    {nullptr, 0, "#define", 7, nullptr},
 };
 
 class Bytes {
@@ -45,6 +54,7 @@ class Bytes {
 const Kind* KindAt(const Bytes& b) {
   for (const Kind& k : kKinds) {
     if (!b.Matches(k.at, k.magic, k.magicSize)) continue;
+    if (!k.extension) return &k;
     if (std::strcmp(k.extension, "webp") == 0 && !b.Matches(0, "RIFF", 4)) continue;
     if (std::strcmp(k.extension, "gif") == 0 && !b.Matches(4, "7a", 2) && !b.Matches(4, "9a", 2)) continue;
     return &k;
@@ -191,7 +201,7 @@ bool WebpSize(const Bytes& b, uint32_t& w, uint32_t& h) {
 // "extraneous bytes" and reads on, and so does the web engine, so they are
 // passed over the same way (any byte up to an 0xFF, and 0xFF 0x00, which is
 // no marker).
-bool JpegSize(const Bytes& b, uint32_t& w, uint32_t& h) {
+bool JpegSize(const Bytes& b, uint32_t& w, uint32_t& h, bool& progressive, std::vector<uint8_t>& sampling) {
   size_t at = 2;
   for (;;) {
     while (b.Has(at, 1) && b.At(at) != 0xff) ++at;  // stray bytes
@@ -207,6 +217,12 @@ bool JpegSize(const Bytes& b, uint32_t& w, uint32_t& h) {
       if (!b.Has(at + 3, 4)) return false;
       h = b.Be16(at + 3);
       w = b.Be16(at + 5);
+      // SOF2, 6, 10 and 14: progressive (Huffman or arithmetic, with or
+      // without a hierarchy). Then the count, and three bytes a component.
+      progressive = (marker & 3) == 2;
+      const size_t count = b.Has(at + 7, 1) ? b.At(at + 7) : 0;
+      if (count > 0 && b.Has(at + 8, 3 * count))
+        for (size_t c = 0; c < count; ++c) sampling.push_back(static_cast<uint8_t>(b.At(at + 9 + 3 * c)));
       return true;
     }
     at += std::max<size_t>(length, 2);  // a length below 2 skips nothing, as libjpeg reads it
@@ -217,18 +233,25 @@ bool JpegSize(const Bytes& b, uint32_t& w, uint32_t& h) {
 
 std::string ImageInfo::KindOf(const char* bytes, size_t size) {
   const Kind* kind = KindAt(Bytes(bytes, size));
-  return kind ? kind->extension : std::string();
+  return kind && kind->extension ? kind->extension : std::string();
+}
+
+bool ImageInfo::StartsLikePicture(const char* bytes, size_t size) {
+  if (KindAt(Bytes(bytes, size))) return true;
+  // The portable bitmaps: "P1" to "P7", then a blank.
+  return size >= 3 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7' && std::isspace(static_cast<unsigned char>(bytes[2]));
 }
 
 bool ImageInfo::Read(const char* bytes, size_t size, ImageInfo& info) {
   const Bytes b(bytes, size);
   const Kind* kind = KindAt(b);
-  if (!kind) return false;
+  if (!kind || !kind->extension) return false;
   uint32_t w = 0, h = 0, frames = 1;
-  bool known = false;
+  bool known = false, progressive = false;
+  std::vector<uint8_t> sampling;
   const std::string ext = kind->extension;
   if (ext == "png") known = PngSize(b, w, h, frames);
-  else if (ext == "jpg") known = JpegSize(b, w, h);
+  else if (ext == "jpg") known = JpegSize(b, w, h, progressive, sampling);
   else if (ext == "gif") known = GifSize(b, w, h);
   else if (ext == "webp") known = WebpSize(b, w, h);
   else if (ext == "bmp") known = BmpSize(b, w, h);
@@ -237,12 +260,15 @@ bool ImageInfo::Read(const char* bytes, size_t size, ImageInfo& info) {
   info.width = w;
   info.height = h;
   info.frames = frames;
+  info.progressive = progressive;
+  info.sampling = std::move(sampling);
   return true;
 }
 
 std::vector<std::string> ImageInfo::NamePatterns() {
   std::vector<std::string> patterns;
   for (const Kind& k : kKinds) {
+    if (!k.extension) continue;
     patterns.push_back(std::string("*.") + k.extension);
     if (k.otherExtension) patterns.push_back(std::string("*.") + k.otherExtension);
   }

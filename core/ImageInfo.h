@@ -36,10 +36,20 @@ struct ImageInfo {
   // where it comes before the image data as decoders read it; 1 for every
   // other picture, and for a PNG whose bytes given end before the chunk.
   uint32_t frames = 1;
+  // A JPEG's frame header, by which its decode is costed: whether it is
+  // progressive (the decoder then holds every coefficient of the picture),
+  // and each component's sampling factors (horizontal << 4 | vertical);
+  // empty when the header breaks off before the last of them.
+  bool progressive = false;
+  std::vector<uint8_t> sampling;
 
   // The extension of the kind the bytes start like, or "" (the size is not
   // read).
   static std::string KindOf(const char* bytes, size_t size);
+  // Whether the bytes start like a picture of any kind the web engine or
+  // Qt's readers know by its first bytes: the kinds above, and icons,
+  // TIFF, MNG, JNG, icns, XPM, XBM and the portable bitmaps.
+  static bool StartsLikePicture(const char* bytes, size_t size);
 
   // Fills info from the header; false when the bytes are not one of the
   // kinds or their size cannot be read.

@@ -4,6 +4,7 @@
 #include "ProjectImages.h"
 #include "text/JsonRuns.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -434,15 +435,20 @@ void InlineImageFilter::CloseValue(const char* at) {
   if (picture && !m_kindRead) m_kind = ImageInfo::KindOf(m_bytes.data(), m_bytes.size());
   std::string address;
   if (picture && !m_kind.empty()) {
-    std::string extension, why;
+    std::string extension, why, name;
     if (!ProjectImages::PictureIsAcceptable(m_bytes.data(), m_bytes.size(), extension, why)) {
       // The page keeps it as it came.
       LeaveOut(ProjectImages::Address(Sha256::Of(m_bytes.data(), m_bytes.size()) + "." + m_kind), why);
     } else if (m_taken >= m_maxTaken) {
       m_tooMany = true;
+    } else if (m_bytes.size() > m_bytesLeft &&
+               !m_written.count(name = Sha256::Of(m_bytes.data(), m_bytes.size()) + "." + extension)) {
+      // Past what may still be written: the page keeps it as it came.
+      m_pastBound.push_back({ProjectImages::Address(name), m_pastBoundWhy});
     } else if (m_images.Add(m_bytes.data(), m_bytes.size(), address, m_writeError)) {
       ++m_taken;
-      m_written.insert(ProjectImages::NameOf(address));
+      if (m_written.insert(ProjectImages::NameOf(address)).second)
+        m_bytesLeft -= std::min<uint64_t>(m_bytesLeft, m_bytes.size());
     } else {
       address.clear();
     }

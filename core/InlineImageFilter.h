@@ -11,9 +11,10 @@
 // little more than reading it. A picture above the limits (ProjectImages::
 // PictureIsAcceptable) is not taken out: its data: address stays in the
 // page as it came, byte for byte (the user's own content is never lost to a
-// limit), and LeftOut() names it with the reason. A data: address that is
-// no picture of the five kinds, or no base64, stays as it is, and so does
-// one that cannot be written.
+// limit), and LeftOut() names it with the reason; one past what the
+// pictures may write together stays the same way (PastBound()). A data:
+// address that is no picture of the five kinds, or no base64, stays as it
+// is, and so does one that cannot be written.
 //
 // Threads: a plain value, used on the caller's thread.
 #pragma once
@@ -70,6 +71,14 @@ class InlineImageFilter {
   // and makes TooManyPictures() true.
   void LimitPictures(size_t most) { m_maxTaken = most; }
   bool TooManyPictures() const { return m_tooMany; }
+  // The pictures taken out write no more than this many bytes together (a
+  // picture already written costs nothing again); one past it stays inline
+  // and PastBound() names it with why.
+  void LimitPictureBytes(uint64_t most, const std::string& why) {
+    m_bytesLeft = most;
+    m_pastBoundWhy = why;
+  }
+  const std::vector<ProjectImages::LeftOut>& PastBound() const { return m_pastBound; }
 
  private:
   // Where a value of an src attribute is: matching "data:image/", then up
@@ -140,6 +149,9 @@ class InlineImageFilter {
   size_t m_taken = 0;
   size_t m_maxTaken = SIZE_MAX;
   bool m_tooMany = false;
+  uint64_t m_bytesLeft = UINT64_MAX;
+  std::string m_pastBoundWhy;
+  std::vector<ProjectImages::LeftOut> m_pastBound;
   std::set<std::string> m_written;
   std::vector<ProjectImages::LeftOut> m_leftOut;
   std::string m_writeError;

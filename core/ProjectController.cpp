@@ -147,12 +147,16 @@ ProjectController::ProjectController(DispatcherManager* dispatcher) : MessageRec
   Register(project::kAddProjectImage, &ProjectController::AddProjectImage);
   Register(project::kWriteLayoutPages, &ProjectController::WriteLayoutPages);
   // The export reads the model through 10100 like any other receiver.
+  // Pictures the open left out are exported from the archive that keeps them.
+  const ProjectExport::KeptLookup kept = [this](const std::vector<std::string>& addresses) {
+    return KeptHolders(addresses);
+  };
   Register(project::kExportProjectToFolder,
-           [this](const std::string& params) { return ProjectExport(Dispatcher()).ExportToFolder(params); });
+           [this, kept](const std::string& params) { return ProjectExport(Dispatcher(), kept).ExportToFolder(params); });
   Register(project::kExportProjectModular,
-           [this](const std::string& params) { return ProjectExport(Dispatcher()).ExportModular(params); });
+           [this, kept](const std::string& params) { return ProjectExport(Dispatcher(), kept).ExportModular(params); });
   Register(project::kExportProjectFlat,
-           [this](const std::string& params) { return ProjectExport(Dispatcher()).ExportFlat(params); });
+           [this, kept](const std::string& params) { return ProjectExport(Dispatcher(), kept).ExportFlat(params); });
 }
 
 ProjectController::~ProjectController() = default;
@@ -592,10 +596,13 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   // and pictures held inline are written out beside the unpacked ones as
   // they pass (they are taken in with those), so only the rest is held. No
   // cap on the entry itself: an older file holds its photos inline, and what
-  // counts is what is kept once they are out.
+  // counts is what is kept once they are out. Those pictures share one bound
+  // with the file's images: what the unzip left of what an open may write.
   ProjectJsonReader reader;
+  const Json::Value& picturesLeft = json::Member(unzipped, "picturesLeft");
   switch (reader.Read(path, ProjectImages(folder),
-                      {kMaxModelBytes, kMaxModelValues, ZipReader::kMaxEntries, ProjectFileBounds::kMaxNumberChars})) {
+                      {kMaxModelBytes, kMaxModelValues, ZipReader::kMaxEntries, ProjectFileBounds::kMaxNumberChars,
+                       picturesLeft.isUInt64() ? picturesLeft.asUInt64() : 0})) {
     case ProjectJsonReader::Result::Read:
       break;
     case ProjectJsonReader::Result::TooLarge:
@@ -620,7 +627,7 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     ReportError("OpenProjectData: a picture of " + path + " stays inside its page: " + reader.WriteError());
   std::set<std::string> kept, taken;
   std::vector<LeftOutPicture> leftOutPictures =
-      TakeInImages(folder, leftOut, reader.LeftOut(), reader.Written(), model, path, kept, taken);
+      TakeInImages(folder, leftOut, reader.LeftOut(), reader.PastBound(), reader.Written(), model, path, kept, taken);
   std::map<std::string, KeptMark> keptMarks;
   const std::string keptFrom = KeepPictures(path, kept, leftOutPictures, keptMarks);
   // What the open did not take in (files it does not use, pictures it
@@ -803,7 +810,8 @@ bool ProjectController::ClearImages() {
 
 std::vector<ProjectController::LeftOutPicture> ProjectController::TakeInImages(
     const std::string& unpacked, const std::vector<LeftOutPicture>& notUnpacked,
-    const std::vector<LeftOutPicture>& inlineLeftOut, const std::set<std::string>& inlineWritten,
+    const std::vector<LeftOutPicture>& inlineLeftOut, const std::vector<LeftOutPicture>& inlinePastBound,
+    const std::set<std::string>& inlineWritten,
     const ProjectModel& model, const std::string& path, std::set<std::string>& kept, std::set<std::string>& taken) {
   std::vector<LeftOutPicture> out;
   const std::string root = ImagesRoot();
@@ -817,6 +825,7 @@ std::vector<ProjectController::LeftOutPicture> ProjectController::TakeInImages(
   for (LeftOutPicture& picture : images.TakeFrom(unpacked, inlineWritten)) refused.push_back(std::move(picture));
   std::vector<LeftOutPicture> logged = refused;
   logged.insert(logged.end(), inlineLeftOut.begin(), inlineLeftOut.end());
+  logged.insert(logged.end(), inlinePastBound.begin(), inlinePastBound.end());
   if (!logged.empty())
     BusCall(Dispatcher(), logger::kId, logger::kLogWarn,
             MessageText("OpenProjectData: pictures of " + path +
@@ -832,6 +841,9 @@ std::vector<ProjectController::LeftOutPicture> ProjectController::TakeInImages(
     // One the pages do not show is no loss the user could see.
     if (shown.count(picture.address)) out.push_back(picture);
   }
+  // Whatever the page makes of them, they are the file's pictures the open
+  // did not take in.
+  out.insert(out.end(), inlinePastBound.begin(), inlinePastBound.end());
   taken = PicturesIn(images.FolderPath());
 
   std::vector<std::string> missing;
@@ -942,6 +954,19 @@ void ProjectController::FindKept(std::vector<std::string>& carried, std::vector<
     }
   }
   carried.swap(found);
+}
+
+std::map<std::string, std::string> ProjectController::KeptHolders(const std::vector<std::string>& addresses) {
+  std::vector<std::string> carried, gone;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    for (const std::string& address : addresses)
+      if (m_kept.count(address)) carried.push_back(address);
+  }
+  std::map<std::string, std::string> from;
+  FindKept(carried, gone, from);
+  for (const std::string& address : gone) from[address] = std::string();
+  return from;
 }
 
 void ProjectController::TakeImagesFrom(const std::string& projectFile) {

@@ -160,12 +160,13 @@ class ProjectController : public MessageReceiver {
   // once the open can no longer fail. The archive's pictures it does not
   // take in (notUnpacked: entries the unzip did not write, with the reason;
   // those the checks refuse) stay in the project file (kept gets their addresses); with the
-  // inline ones left in their pages (inlineLeftOut) they go to the log, and
-  // those the pages show, with the pictures the pages name that the file
-  // lacks, are answered for the user. taken: the pictures now in the layout
-  // folder.
+  // inline ones left in their pages (inlineLeftOut, inlinePastBound) they
+  // go to the log, and those the pages show, the inline ones past what the
+  // open may write, and the pictures the pages name that the file lacks are
+  // answered for the user. taken: the pictures now in the layout folder.
   std::vector<LeftOutPicture> TakeInImages(const std::string& unpacked, const std::vector<LeftOutPicture>& notUnpacked,
                                            const std::vector<LeftOutPicture>& inlineLeftOut,
+                                           const std::vector<LeftOutPicture>& inlinePastBound,
                                            const std::set<std::string>& inlineWritten, const ProjectModel& model,
                                            const std::string& path, std::set<std::string>& kept,
                                            std::set<std::string>& taken);
@@ -217,6 +218,10 @@ class ProjectController : public MessageReceiver {
   // Takes the pictures of the project file into the layout folder, checked
   // as at an open.
   void TakeImagesFrom(const std::string& projectFile);
+  // For the export: the archive that holds each of addresses the project
+  // keeps as it came (FindKept), an empty text for one kept that none holds
+  // any longer; addresses the project does not keep are not in the answer.
+  std::map<std::string, std::string> KeptHolders(const std::vector<std::string>& addresses);
 
   mutable std::recursive_mutex m_mutex;
   ProjectModel m_current;

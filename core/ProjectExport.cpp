@@ -42,7 +42,8 @@ struct ProjectExport::Request {
   std::string handler;
 };
 
-ProjectExport::ProjectExport(DispatcherManager* dispatcher) : m_dispatcher(dispatcher) {}
+ProjectExport::ProjectExport(DispatcherManager* dispatcher, KeptLookup kept)
+    : m_dispatcher(dispatcher), m_kept(std::move(kept)) {}
 
 void ProjectExport::Fail(const std::string& text) {
   std::string message = MessageText(text);
@@ -215,8 +216,9 @@ bool ProjectExport::WritePages(const Request& request, const Json::Value& pages,
 
 bool ProjectExport::CopyImages(const Request& request, const std::set<std::string>& names) {
   // The pictures go beside the pages, where the pages' addresses lead. One
-  // missing from the project (its file lacked it) stays missing, as the
-  // canvas shows it; any other failure fails the export.
+  // the open left out is written from the archive that keeps it; one
+  // missing from the project (its file never held it) stays missing, as
+  // the canvas shows it; any other failure fails the export.
   if (names.empty()) return true;
   Json::Value folder(Json::objectValue);
   folder["path"] = request.exportFolder + "/" + ProjectImages::kFolder;
@@ -225,18 +227,71 @@ bool ProjectExport::CopyImages(const Request& request, const std::set<std::strin
     Fail("Could not create " + folder["path"].asString());
     return false;
   }
+  std::vector<std::string> absent;
   for (const std::string& name : names) {
     const std::string relative = ProjectImages::Address(name);
     Json::Value params(Json::objectValue);
     params["path"] = request.layoutFolder + relative;
     if (!json::GetBool(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kFileExists, params)), "exists")) {
-      std::string warning = MessageText("The export leaves out the missing picture " + relative);
-      if (m_dispatcher) m_dispatcher->Dispatch(logger::kId, logger::kLogWarn, warning);
+      absent.push_back(relative);
       continue;
     }
     if (!CopyLayoutFile(request, relative, relative)) return false;
   }
-  return true;
+  return absent.empty() || CarryKept(request, absent);
+}
+
+bool ProjectExport::CarryKept(const Request& request, const std::vector<std::string>& addresses) {
+  const std::map<std::string, std::string> holders = m_kept ? m_kept(addresses) : std::map<std::string, std::string>();
+  std::map<std::string, std::vector<std::string>> byArchive;
+  std::vector<ProjectImages::LeftOut> notWritten;
+  for (const std::string& address : addresses) {
+    const auto held = holders.find(address);
+    if (held == holders.end()) {
+      std::string warning = MessageText("The export leaves out the missing picture " + address);
+      if (m_dispatcher) m_dispatcher->Dispatch(logger::kId, logger::kLogWarn, warning);
+    } else if (held->second.empty()) {
+      notWritten.push_back({address, ProjectImages::UnreadableText()});
+    } else {
+      byArchive[held->second].push_back(address);
+    }
+  }
+  // Written as they came, not judged again; what one archive may write is
+  // bounded as at an open.
+  for (const auto& archive : byArchive) {
+    Json::Value unzip(Json::objectValue);
+    unzip["zipfile"] = archive.first;
+    unzip["path"] = request.exportFolder;
+    unzip["writeOnlyBelow"] = ProjectImages::kFolder;
+    Json::Value& only = unzip["only"] = Json::Value(Json::arrayValue);
+    for (const std::string& address : archive.second) only.append(address);
+    unzip["pictures"]["folder"] = ProjectImages::kFolder;
+    unzip["pictures"]["asTheyCame"] = true;
+    const Json::Value unzipped = ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kUnZipToFolder, unzip));
+    std::map<std::string, std::string> why;
+    for (const Json::Value& refused : json::GetArray(unzipped, "refused")) {
+      // The entry's own name; archives may separate folders with backslashes.
+      const std::string entry = json::GetString(refused, "name");
+      why[ProjectImages::Address(entry.substr(entry.find_last_of("/\\") + 1))] = json::GetString(refused, "why");
+    }
+    for (const std::string& address : archive.second) {
+      Json::Value exists(Json::objectValue);
+      exists["path"] = request.exportFolder + "/" + address;
+      if (json::GetBool(unzipped, "success") &&
+          json::GetBool(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kFileExists, exists)), "exists"))
+        continue;
+      const auto reason = why.find(address);
+      notWritten.push_back({address, reason != why.end() ? reason->second : ProjectImages::UnreadableText()});
+    }
+  }
+  if (notWritten.empty()) return true;
+  std::string names;
+  for (const ProjectImages::LeftOut& picture : notWritten) {
+    names += (names.empty() ? "" : ", ") + picture.address + ": " + picture.why;
+    m_notWritten.push_back(picture.address);
+  }
+  Fail("The export cannot write the pictures the project keeps as they came: " + names);
+  return false;
 }
 
 std::string ProjectExport::ExportModular(const std::string& params) {
@@ -422,7 +477,13 @@ std::string ProjectExport::ExportToFolder(const std::string& params) {
   }();
   const char* handler = flat ? "ExportProjectFlat" : "ExportProjectModular";
   if (!ReadRequest(WriteJson(inner), handler, request)) return WriteJson(result);
-  if (!(flat ? Flat(request) : Modular(request))) return WriteJson(result);
+  if (!(flat ? Flat(request) : Modular(request))) {
+    if (!m_notWritten.empty()) {
+      Json::Value& pictures = result["picturesNotWritten"] = Json::Value(Json::arrayValue);
+      for (const std::string& address : m_notWritten) pictures.append(address);
+    }
+    return WriteJson(result);
+  }
 
   Json::Value copy(Json::objectValue);
   copy["source"] = scratch;

@@ -4,8 +4,9 @@
 // (modular or flat). The page texts and style sheets come from the editor
 // page (page methods 14225, 14234 and 14236), the framework, script, style
 // and font files from the editor's layout folder in the working folder, the
-// project's pictures from its "images" folder there; all file work goes
-// through the file-system receiver.
+// project's pictures from its "images" folder there, or, for those its open
+// left out, from the archive that keeps them as they came; all file work
+// goes through the file-system receiver.
 //
 // These are handlers of the project receiver (10108-10110). Every step's
 // reply is checked, and a failed step fails the whole export: the result of
@@ -19,18 +20,28 @@
 
 #include <json/value.h>
 
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 class DispatcherManager;
 
 class ProjectExport {
  public:
-  explicit ProjectExport(DispatcherManager* dispatcher);
+  // Where the pictures the project keeps as they came lie (the project's
+  // open left them out of the working folder): for each address asked that
+  // it keeps, the archive holding it, or an empty text when none does.
+  using KeptLookup = std::function<std::map<std::string, std::string>(const std::vector<std::string>& addresses)>;
+
+  explicit ProjectExport(DispatcherManager* dispatcher, KeptLookup kept = KeptLookup());
 
   // 10108 {"path", "isPreview"?}: exports into the working folder's
   // "export_temp" (emptied first) in the layout the model's useFlatModel
-  // picks, then copies that into "path". {"success": bool}.
+  // picks, then copies that into "path". {"success": bool}, and when it
+  // failed for pictures it could not write, "picturesNotWritten": their
+  // addresses.
   std::string ExportToFolder(const std::string& params);
   // 10109 / 10110 {"path", "isPreview"?}: write the layout into "path".
   // Empty result (failures are logged).
@@ -55,9 +66,14 @@ class ProjectExport {
   // Writes the pages, then the pictures they name.
   bool WritePages(const Request& request, const Json::Value& pages, bool modular);
   bool CopyImages(const Request& request, const std::set<std::string>& names);
+  // Writes the pictures the project keeps as they came from their archives;
+  // false, naming each it could not write, when any is not written.
+  bool CarryKept(const Request& request, const std::vector<std::string>& addresses);
 
   std::string WorkingFolder();
   void Fail(const std::string& text);
 
   DispatcherManager* m_dispatcher;
+  KeptLookup m_kept;
+  std::vector<std::string> m_notWritten;  // pictures the export could not write
 };

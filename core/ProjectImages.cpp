@@ -117,16 +117,14 @@ ProjectImages::Start ProjectImages::JudgeStart(const char* bytes, size_t size, b
   return Start::Acceptable;
 }
 
-uint64_t ProjectImages::MostBytes(const ImageInfo& info) {
-  const uint64_t frame = static_cast<uint64_t>(info.width) * info.height * 8;
-  const uint64_t frames = info.frames > 1 ? info.frames : 1;
-  if (frame > kMaxBytes / frames) return kMaxBytes;
-  return std::min<uint64_t>(kMaxBytes, frame * frames + kMetadataBytes);
+uint64_t ProjectImages::MostOpenedBytes(uint64_t fileBytes) {
+  if (fileBytes > (UINT64_MAX - kOpenedBytesAllowance) / kOpenedBytesPerFileByte) return UINT64_MAX;
+  return fileBytes * kOpenedBytesPerFileByte + kOpenedBytesAllowance;
 }
 
-std::string ProjectImages::LargerThanItsSizeText(const ImageInfo& info) {
-  return "It holds more than a picture of " + std::to_string(info.width) + " x " + std::to_string(info.height) +
-         " pixels can need; the project file keeps it as it is.";
+std::string ProjectImages::PastOpenedBytesText(uint64_t fileBytes) {
+  return "With it, the pictures of this project file of " + Megabytes(fileBytes) + " would take more than " +
+         Megabytes(MostOpenedBytes(fileBytes)) + " to open; the project file keeps it as it is.";
 }
 
 bool ProjectImages::Add(const char* bytes, size_t size, std::string& address, std::string& error) const {

@@ -53,9 +53,20 @@ class ProjectImages {
   // Every frame of an animated PNG has a control chunk of this many bytes:
   // one that claims more frames than its file could hold so is refused.
   static constexpr uint64_t kFrameControlBytes = 38;
-  // What a picture's file may hold beside its pixels (colour profile,
-  // EXIF, XMP, a thumbnail) when its size is judged (MostBytes).
-  static constexpr uint64_t kMetadataBytes = 1u << 20;
+
+  // What an open writes of a project file's pictures: a few times the
+  // file's size, and a fixed allowance besides. Photos hardly compress, so
+  // a project of photos opens whole however large; pictures that are
+  // mostly an editor's metadata or repeated frames deflate a hundred fold
+  // and more, and the allowance holds dozens of them; a file of a megabyte
+  // or two whose pictures are gigabytes of nothing writes about 150 MB.
+  // What the add takes the open takes by this bound alone: pictures past
+  // it are left out, named, and kept in the file as they came.
+  static constexpr uint64_t kOpenedBytesPerFileByte = 8;
+  static constexpr uint64_t kOpenedBytesAllowance = 128u << 20;
+  static uint64_t MostOpenedBytes(uint64_t fileBytes);
+  // The reason for the user when a picture is past that bound.
+  static std::string PastOpenedBytesText(uint64_t fileBytes);
 
   // True when bytes are a picture a project takes: one of the five kinds
   // with a readable header, not empty, at most kMaxBytes and kMaxPixels, and
@@ -73,13 +84,6 @@ class ProjectImages {
   // whole: the bytes are the whole file, so the answer is never NeedsMore.
   static Start JudgeStart(const char* bytes, size_t size, bool whole, uint64_t fileSize, ImageInfo& info,
                           std::string& why);
-  // The most bytes a picture of this kind and size can need: each frame's
-  // pixels at 8 bytes (16-bit colour and alpha, stored without compression,
-  // is the largest any of the kinds holds), plus kMetadataBytes; kMaxBytes
-  // at most.
-  static uint64_t MostBytes(const ImageInfo& info);
-  // The reason for the user when a file holds more than MostBytes.
-  static std::string LargerThanItsSizeText(const ImageInfo& info);
   // The part of that check that needs only the size (an inline picture too
   // big to be held is judged as it passes).
   static bool SizeIsAcceptable(uint64_t size, std::string& why);

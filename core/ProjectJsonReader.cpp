@@ -20,6 +20,7 @@ ProjectJsonReader::Result ProjectJsonReader::Read(const std::string& archivePath
   m_text.clear();
   m_leftOut.clear();
   m_written.clear();
+  m_pastBound.clear();
   m_writeError.clear();
   m_error.clear();
   m_tooLargeWhy.clear();
@@ -45,6 +46,7 @@ ProjectJsonReader::Result ProjectJsonReader::Read(const std::string& archivePath
   m_text.reserve(static_cast<size_t>(std::min<uint64_t>(entry->size, limits.maxKeptBytes)) + 1);
   InlineImageFilter filter(images, InlineImageFilter::Text::ProjectFile, m_text);
   filter.LimitPictures(limits.maxFiles - archive.Entries().size());
+  filter.LimitPictureBytes(limits.maxPictureBytes, ProjectImages::PastOpenedBytesText(archive.FileSize()));
   bool tooLarge = false;
   const ProjectFileBounds::Limits bounds{limits.maxKeptBytes, limits.maxValues, limits.maxNumberChars};
   const auto withinLimits = [&] {
@@ -77,6 +79,7 @@ ProjectJsonReader::Result ProjectJsonReader::Read(const std::string& archivePath
   }
   m_leftOut = filter.LeftOut();
   m_written = filter.Written();
+  m_pastBound = filter.PastBound();
   m_writeError = filter.WriteError();
   return Result::Read;
 }

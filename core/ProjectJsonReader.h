@@ -25,6 +25,10 @@ class ProjectJsonReader {
     // picture is a file, as it would be an entry in a file of today's form.
     size_t maxFiles;
     size_t maxNumberChars = SIZE_MAX;  // characters of one number
+    // What the pictures taken out may write, together: what an open may
+    // write of the file's pictures, less what its images took (a picture
+    // past it stays inline, PastBound()).
+    uint64_t maxPictureBytes = UINT64_MAX;
   };
 
   enum class Result { Read, NoProjectJson, Damaged, TooLarge };
@@ -39,6 +43,9 @@ class ProjectJsonReader {
   // those taken out, each checked and written as read (InlineImageFilter).
   const std::vector<ProjectImages::LeftOut>& LeftOut() const { return m_leftOut; }
   const std::set<std::string>& Written() const { return m_written; }
+  // Inline pictures that stay in their pages past Limits::maxPictureBytes,
+  // named with the reason (ProjectImages::PastOpenedBytesText).
+  const std::vector<ProjectImages::LeftOut>& PastBound() const { return m_pastBound; }
   // Why the last picture that stays inline could not be written.
   const std::string& WriteError() const { return m_writeError; }
   // What went wrong, for the log.
@@ -53,6 +60,7 @@ class ProjectJsonReader {
   std::string m_text;
   std::vector<ProjectImages::LeftOut> m_leftOut;
   std::set<std::string> m_written;
+  std::vector<ProjectImages::LeftOut> m_pastBound;
   std::string m_writeError;
   std::string m_error;
   std::string m_tooLargeWhy;

@@ -1,6 +1,7 @@
 #include "IExport.h"
 
 #include "BusCall.h"
+#include "ProjectImages.h"
 #include "SiteName.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
@@ -35,17 +36,24 @@ std::string IExport::TargetFolder(const std::string& params) {
 
 std::string IExport::ExportProjectData(const std::string& params) {
   const std::string target = TargetFolder(params);
-  bool exported = false;
+  Json::Value reply;
   if (!target.empty()) {
     Json::Value exportParams(Json::objectValue);
     exportParams["path"] = target;
-    exported = json::GetBool(
-        ParseJson(BusCall(Dispatcher(), project::kId, project::kExportProjectToFolder, exportParams)), "success");
+    reply = ParseJson(BusCall(Dispatcher(), project::kId, project::kExportProjectToFolder, exportParams));
   } else if (json::GetString(ParseJson(params), "path").empty()) {
     return std::string();  // reported as a missing param
   }
-  if (!exported) {
-    ShowEditorAlert(Dispatcher(), "The project could not be exported.");
+  if (!json::GetBool(reply, "success")) {
+    // The pictures it could not write are named, as the open names those
+    // it left out.
+    std::vector<ProjectImages::LeftOut> pictures;
+    for (const Json::Value& address : json::GetArray(reply, "picturesNotWritten"))
+      if (address.isString()) pictures.push_back({address.asString(), std::string()});
+    ShowEditorAlert(Dispatcher(), pictures.empty() ? std::string("The project could not be exported.")
+                                                   : "The project could not be exported: these pictures it keeps as "
+                                                     "they came could not be written.\n\n" +
+                                                         ProjectImages::ListForUser(pictures));
     return std::string();
   }
   SetExportedFolder(target);

@@ -320,15 +320,14 @@ std::string IFileSystem::SetFileContents(const std::string& params) {
 
 namespace {
 // A project's picture is written only when its first bytes show one the
-// project takes, and only as far as a picture of its kind and size can need.
+// project takes.
 ZipArchiver::Verdict JudgeProjectPicture(const char* bytes, size_t size, bool whole, unsigned long long declared,
-                                         unsigned long long* mostBytes, std::string* why) {
+                                         std::string* why) {
   if (!ProjectImages::SizeIsAcceptable(declared, *why)) return ZipArchiver::Verdict::Refuse;
   ImageInfo info;
   switch (ProjectImages::JudgeStart(bytes, size, whole, declared, info, *why)) {
     case ProjectImages::Start::Acceptable:
-      *mostBytes = ProjectImages::MostBytes(info);
-      *why = ProjectImages::LargerThanItsSizeText(info);
+      why->clear();
       return ZipArchiver::Verdict::Take;
     case ProjectImages::Start::NeedsMore:
       return ZipArchiver::Verdict::ReadOn;
@@ -366,13 +365,22 @@ std::string IFileSystem::UnZipToFolder(const std::string& params) {
   // ("writeOnlyBelow": its path in the archive).
   limits.writeOnlyBelow = json::GetString(root, "writeOnlyBelow");
   // A caller that takes a folder of a project's pictures has each written
-  // only as far as it can be one ("pictures": {"folder"}); the reply names
-  // those refused with the reason ("refused": [{"name", "why"}]).
+  // only when its first bytes show one, and the folder as a whole no more
+  // than a project file of the archive's size may write ("pictures":
+  // {"folder"}); with "asTheyCame" the files are not judged, only bounded.
+  // The reply names those refused with the reason ("refused": [{"name",
+  // "why"}]) and tells what the pictures may still write ("picturesLeft").
   const Json::Value& pictures = json::Member(root, "pictures");
   if (json::HasString(pictures, "folder")) {
     limits.picturesFolder = json::GetString(pictures, "folder");
-    limits.judgePicture = JudgeProjectPicture;
+    if (!json::GetBool(pictures, "asTheyCame")) limits.judgePicture = JudgeProjectPicture;
+    limits.picturesMostBytes = ProjectImages::MostOpenedBytes;
   }
+  // A caller that needs some files of the archive has only those written
+  // ("only": [paths in the archive]).
+  for (const Json::Value& only : json::GetArray(root, "only"))
+    if (only.isString() && !ZipArchiver::SafeEntryPath(only.asString()).empty())
+      limits.writeOnly.insert(ZipArchiver::SafeEntryPath(only.asString()));
   ZipArchiver archiver(limits);
   const bool unzipped = archiver.Unzip(json::GetString(root, "zipfile"), folder);
   if (!unzipped && !archiver.FileTooLarge()) return SuccessReply(false);
@@ -383,12 +391,14 @@ std::string IFileSystem::UnZipToFolder(const std::string& params) {
     Json::Value& names = reply["leftOut"] = Json::Value(Json::arrayValue);
     for (const std::string& name : archiver.LeftOut()) names.append(name);
   }
+  if (unzipped && limits.picturesMostBytes)
+    reply["picturesLeft"] = static_cast<Json::UInt64>(archiver.PicturesLeft());
   if (unzipped && !archiver.Refused().empty()) {
     Json::Value& refused = reply["refused"] = Json::Value(Json::arrayValue);
     for (const ZipArchiver::Refusal& r : archiver.Refused()) {
       Json::Value& entry = refused.append(Json::Value(Json::objectValue));
       entry["name"] = r.name;
-      entry["why"] = r.why;
+      entry["why"] = r.pastBound ? ProjectImages::PastOpenedBytesText(archiver.ArchiveBytes()) : r.why;
     }
   }
   return WriteJson(reply);

@@ -321,6 +321,7 @@ bool ZipArchiver::Unzip(const std::string& archivePath, const std::string& folde
   m_fileTooLarge = false;
   m_leftOut.clear();
   m_refused.clear();
+  m_archiveBytes = 0;
   if (archivePath.empty() || folder.empty()) return Fail("Empty archive or folder path");
   ZipReader reader;
   if (!reader.Open(archivePath, m_limits.maxEntries)) return Fail(reader.LastError());
@@ -332,8 +333,11 @@ bool ZipArchiver::Unzip(const std::string& archivePath, const std::string& folde
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder, ec)) return Fail("Cannot create the folder " + folder);
   }
+  m_archiveBytes = reader.FileSize();
+  m_picturesLeft = m_limits.picturesMostBytes ? m_limits.picturesMostBytes(m_archiveBytes) : ULLONG_MAX;
   for (size_t i = 0; i < paths.size(); ++i)
     if (!paths[i].empty() && paths[i] != m_limits.keepInArchive && IsBelow(paths[i], m_limits.writeOnlyBelow) &&
+        (m_limits.writeOnly.empty() || m_limits.writeOnly.count(paths[i])) &&
         !ExtractEntry(reader, reader.Entries()[i], paths[i], folder))
       return false;
   return true;
@@ -356,22 +360,26 @@ bool ZipArchiver::ExtractEntry(ZipReader& reader, const ZipReader::Entry& entry,
     fs::create_directories(folder + "/" + relative.substr(0, slash), ec);
   }
   // A picture is judged on its first bytes before a byte of it is written,
-  // and on its size as it grows; what it refuses is named, not failed.
-  const bool picture = m_limits.judgePicture && !m_limits.picturesFolder.empty() &&
-                       IsBelow(relative, m_limits.picturesFolder);
+  // and on its declared size against what the pictures folder may still
+  // write; what it refuses is named, not failed.
+  const bool picture = !m_limits.picturesFolder.empty() && IsBelow(relative, m_limits.picturesFolder) &&
+                       (m_limits.judgePicture || m_limits.picturesMostBytes);
   std::string head;  // a picture's bytes read before it is judged
   size_t nextLook = kFirstLook;
-  unsigned long long most = ULLONG_MAX;  // the bytes its file may take
-  unsigned long long taken = 0;
-  std::string refusal, tooLarge;
+  std::string refusal;
+  bool pastBound = false;
   const auto judge = [&](bool whole) {
     std::string why;
-    const Verdict verdict = m_limits.judgePicture(head.data(), head.size(), whole, entry.size, &most, &why);
+    const Verdict verdict =
+        m_limits.judgePicture ? m_limits.judgePicture(head.data(), head.size(), whole, entry.size, &why) : Verdict::Take;
     if (verdict == Verdict::Take) {
-      const unsigned long long stored = entry.compressedSize;
-      const unsigned long long extra = stored > ULLONG_MAX / kStoredMultiple ? ULLONG_MAX : stored * kStoredMultiple;
-      most = most > ULLONG_MAX - extra ? ULLONG_MAX : most + extra;
-      tooLarge = why.empty() ? "It holds more than a picture of its kind and size can need." : why;
+      // The data never exceeds the declared size: it is counted whole here.
+      if (entry.size > m_picturesLeft) {
+        refusal = why.empty() ? "It is past what an archive of this size may write." : why;
+        pastBound = true;
+        return Verdict::Refuse;
+      }
+      m_picturesLeft -= entry.size;
       return Verdict::Take;
     }
     if (verdict == Verdict::ReadOn && !whole) {
@@ -401,12 +409,7 @@ bool ZipArchiver::ExtractEntry(ZipReader& reader, const ZipReader::Entry& entry,
       writeError = TooLargeText(m_limits.maxUnpackedBytes);
       return false;
     }
-    if (size > most - taken) {
-      refusal = tooLarge;
-      return false;
-    }
     m_written += size;
-    taken += size;
     if (!platform::WriteAll(closer.get(), data, size)) {
       writeError = "Cannot write " + target + ": " + std::strerror(errno);
       return false;
@@ -444,7 +447,7 @@ bool ZipArchiver::ExtractEntry(ZipReader& reader, const ZipReader::Entry& entry,
     // A damaged, oversized or refused entry leaves nothing of itself behind.
     if (judged) platform::RemoveScratchFile(target);
     if (!refusal.empty() && writeError.empty()) {
-      m_refused.push_back({entry.name, refusal});
+      m_refused.push_back({entry.name, refusal, pastBound});
       return true;
     }
     return Fail(writeError.empty() ? reader.LastError() : writeError);

@@ -16,10 +16,11 @@
 //
 // A caller may name a folder of pictures (Limits::picturesFolder): a file
 // there is written only when its first bytes show a picture the caller
-// takes, and only as far as a picture of that kind and size can need, so an
-// archive of a few megabytes whose pictures are gigabytes of nothing writes
-// next to nothing. Such a file is refused, not failed: Refused() names it
-// with the reason, and the rest of the archive is written.
+// takes, and the folder as a whole writes no more than the caller allows
+// for an archive of its size, so an archive of a few megabytes whose
+// pictures are gigabytes of nothing writes little more than it holds.
+// Such a file is refused, not failed: Refused() names it with the reason,
+// and the rest of the archive is written.
 //
 // What Zip writes, Unzip reads back: zip64 fields wherever a size, an offset
 // or the entry count needs them, and entries marked as made on Unix so that
@@ -32,6 +33,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,24 +62,23 @@ class ZipArchiver {
 
   // How a picture's first bytes are judged (Limits::judgePicture): bytes
   // and size are what has been read of it, whole when that is all of it,
-  // declared its size as the archive gives it. Take sets mostBytes, the
-  // most its file can need, and why, the reason should it grow past them;
-  // Refuse sets why; ReadOn asks for more bytes (never when whole).
+  // declared its size as the archive gives it. Take may set why, the reason
+  // should it not fit what the folder may still write; Refuse sets why;
+  // ReadOn asks for more bytes (never when whole).
   enum class Verdict { Take, Refuse, ReadOn };
   using PictureJudge = std::function<Verdict(const char* bytes, size_t size, bool whole, unsigned long long declared,
-                                             unsigned long long* mostBytes, std::string* why)>;
+                                             std::string* why)>;
+  // The most bytes the pictures folder may write, for an archive of
+  // archiveBytes bytes (Limits::picturesMostBytes).
+  using PicturesBound = std::function<unsigned long long(unsigned long long archiveBytes)>;
   // A picture is judged first on this many bytes (or all of it, when
   // shorter), then on twice as many each time the judge reads on.
   static constexpr size_t kFirstLook = 64 * 1024;
-  // Besides what the judge allows, a picture may take this many times its
-  // stored bytes: the frames of an animation whose header does not count
-  // them are data that deflate barely shrinks, while nothing of that size
-  // inflates from a few kilobytes of zeros.
-  static constexpr unsigned long long kStoredMultiple = 16;
 
   struct Refusal {
     std::string name;  // the entry's name, as the archive gives it
     std::string why;
+    bool pastBound = false;  // it did not fit what the pictures folder may write
   };
 
   struct Limits {
@@ -104,13 +105,19 @@ class ZipArchiver {
     // other, never written: a caller that uses one folder of the archive
     // pays nothing in disk for the rest.
     std::string writeOnlyBelow;
-    // When set (a relative path, as "images", and a judge), files below this
-    // folder are pictures: each is judged on its first bytes before any of
-    // it is written, and stopped, its file removed, once it grows past what
-    // the judge allowed (plus kStoredMultiple times its stored bytes). A
-    // refused one is named in Refused(); the rest are written.
+    // When set (a relative path, as "images"), files below this folder are
+    // pictures: with a judge, each is judged on its first bytes before any
+    // of it is written; with a bound, one whose declared size (its data
+    // never exceeds it) does not fit what the folder may still write is
+    // refused before any of it is written. A refused one is named in
+    // Refused(); the rest are written.
     std::string picturesFolder;
     PictureJudge judgePicture;
+    PicturesBound picturesMostBytes;
+    // When not empty, only these files (relative paths, as SafeEntryPath
+    // gives them) are written; the others are checked and counted like
+    // every other, never written.
+    std::set<std::string> writeOnly;
   };
 
   ZipArchiver() = default;
@@ -172,6 +179,12 @@ class ZipArchiver {
 
   // The pictures the last Unzip refused (Limits::picturesFolder).
   const std::vector<Refusal>& Refused() const { return m_refused; }
+  // The size of the archive the last Unzip opened.
+  unsigned long long ArchiveBytes() const { return m_archiveBytes; }
+  // What the pictures folder may still write after the last Unzip
+  // (Limits::picturesMostBytes): pictures the archive holds elsewhere, as
+  // inside a text, share it.
+  unsigned long long PicturesLeft() const { return m_picturesLeft; }
 
   // The entry name turned into a relative path with "/" separators, or an
   // empty text when the name is refused (it would leave the folder, holds a
@@ -216,6 +229,8 @@ class ZipArchiver {
 
   Limits m_limits;
   unsigned long long m_written = 0;  // bytes extracted by the running Unzip
+  unsigned long long m_picturesLeft = 0;  // what the pictures folder may still write
+  unsigned long long m_archiveBytes = 0;  // the size of the archive the running Unzip opened
   bool m_fileTooLarge = false;
   std::vector<std::string> m_leftOut;
   std::vector<Refusal> m_refused;

@@ -2,6 +2,10 @@
 // program and its picture helper.
 #pragma once
 
+#include <QSize>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace decodelimits {
@@ -27,5 +31,19 @@ constexpr int64_t kHelperHeadroom = 64ll * 1024 * 1024 + kDecodeAllowance;
 // The CPU time of one decode, as a backstop behind the program's own
 // clock (PictureDecoder's time limit).
 constexpr int kCpuSeconds = 40;
+
+// The size a copy of a picture of size has: its own, scaled down to hold
+// at most bound x bound pixels (bound: the widest screen, so that a copy
+// costs the engine at most what a screenful does).
+inline QSize Fit(QSize size, int bound) {
+  if (!size.isValid() || size.isEmpty() || bound <= 0) return size;
+  // Pixels are what a picture costs the engine: a strip of a pattern
+  // wider than the screen keeps its size, as it tiles.
+  const double pixels = double(size.width()) * size.height();
+  if (pixels <= double(bound) * bound) return size;
+  const double scale = double(bound) / std::sqrt(pixels);
+  return QSize(std::max(1, static_cast<int>(std::lround(size.width() * scale))),
+               std::max(1, static_cast<int>(std::lround(size.height() * scale))));
+}
 
 }  // namespace decodelimits

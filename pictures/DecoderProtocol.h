@@ -32,6 +32,7 @@ struct Ask {
   int32_t scaledHeight = 0;
   int32_t bound = 0;
   uint32_t bytes = 0;  // the picture's bytes that follow
+  double scale = 1;    // the view's device pixels a CSS pixel: an SVG is drawn at it
 };
 
 struct Header {
@@ -58,7 +59,8 @@ enum Failure : uint32_t {
 struct Copy {
   uint32_t tag = kCopy;
   uint32_t failure = kMade;
-  uint32_t jpeg = 0;   // the copy is a JPEG, else a PNG
+  uint32_t jpeg = 0;   // the copy is a JPEG, else a PNG (or an SVG)
+  uint32_t svg = 0;    // the copy is an SVG of the picture's own sizing holding its drawing
   uint32_t bytes = 0;  // the copy's bytes that follow
 };
 

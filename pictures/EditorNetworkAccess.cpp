@@ -13,6 +13,7 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 
 const char EditorNetworkAccess::kInlineScheme[] = "loomstead-inline";
@@ -26,6 +27,11 @@ constexpr int kHeadBytes = 1024;
 constexpr int kHeadAddressChars = 3 * kHeadBytes + 4;
 // The characters of an inline address the answers note.
 constexpr int kNotedInline = 64;
+// What a download may hold, and one byte more, which tells a picture too
+// large.
+constexpr int kTaken = static_cast<int>(ProjectImages::kMaxBytes) + 1;
+// What Qt's network thread may read of a download ahead of this thread.
+constexpr qint64 kReadAhead = 2 * 1024 * 1024;
 
 // The address the answers note for a load of url.
 QString Noted(const QUrl& url) { return url.toString(QUrl::FullyEncoded); }
@@ -123,25 +129,52 @@ QNetworkReply* EditorNetworkAccess::fromFile(Operation op, const QNetworkRequest
 QNetworkReply* EditorNetworkAccess::fromNetwork(Operation op, const QNetworkRequest& request,
                                                 QIODevice* outgoingData) {
   QNetworkReply* inner = QNetworkAccessManager::createRequest(op, request, outgoingData);
+  // Unbounded, Qt's network thread reads ahead of this one as fast as the
+  // server sends, whatever is taken here: three pictures of endless zeros
+  // held gigabytes.
+  inner->setReadBufferSize(kReadAhead);
   auto* reply = new HeldPictureReply(request, this);
   reply->holdSource(inner);
   QPointer<HeldPictureReply> held(reply);
   auto bytes = std::make_shared<QByteArray>();
   const QString name = request.url().fileName().isEmpty() ? request.url().host() : request.url().fileName();
-  // A bounded download: past what a picture may be, it stops and is boxed.
   const QUrl url = request.url();
-  connect(inner, &QNetworkReply::readyRead, reply, [this, held, inner, bytes, name, url]() {
-    bytes->append(inner->readAll());
-    if (static_cast<quint64>(bytes->size()) <= ProjectImages::kMaxBytes || !held) return;
+  // Past what a picture may be, the download stops and is boxed; what it
+  // held goes with it.
+  const auto stop = [this, held, inner, bytes, name, url]() {
     inner->disconnect(held);
     inner->abort();
+    inner->deleteLater();
     bytes->clear();
     count(false, Noted(url));
-    held->finishWith(PictureCopy::Box(QSize(), m_copies ? m_copies->width() : 1, name).bytes);
-  });
-  connect(inner, &QNetworkReply::finished, reply, [this, held, inner, bytes, name]() {
+    if (held) held->finishWith(PictureCopy::Box(QSize(), m_copies ? m_copies->width() : 1, name).bytes);
+  };
+  // Takes what has come, never past the bound; false once past it.
+  const auto take = [inner, bytes]() {
+    while (inner->bytesAvailable() > 0) {
+      const QByteArray chunk = inner->read(kTaken - bytes->size());
+      if (chunk.isEmpty()) break;
+      if (bytes->size() + chunk.size() > bytes->capacity())
+        bytes->reserve(std::min(std::max(2 * bytes->capacity(), bytes->size() + chunk.size()), kTaken));
+      bytes->append(chunk);
+      if (bytes->size() >= kTaken) return false;
+    }
+    return true;
+  };
+  connect(inner, &QNetworkReply::metaDataChanged, reply, [held, inner, bytes, stop]() {
     if (!held) return;
-    bytes->append(inner->readAll());
+    bool known = false;
+    const qint64 length = inner->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (!known || length < 0) return;
+    if (length >= kTaken) return stop();
+    bytes->reserve(static_cast<int>(length));
+  });
+  connect(inner, &QNetworkReply::readyRead, reply, [held, take, stop]() {
+    if (held && !take()) stop();
+  });
+  connect(inner, &QNetworkReply::finished, reply, [this, held, inner, bytes, name, take, stop]() {
+    if (!held) return;
+    if (!take()) return stop();
     held->takeHeadersOf(inner);
     const QByteArray type = inner->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     if (inner->error() != QNetworkReply::NoError || !m_copies ||

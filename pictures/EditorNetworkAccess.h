@@ -11,7 +11,9 @@
 //   src, a style's url(), a style block) under this scheme, since the
 //   engine decodes data: addresses itself, never asking here; the canvas's
 //   policy refuses data: pictures, so one left out shows nothing;
-// - the network: http, https and ftp, downloaded up to a bound first.
+// - the network: http, https and ftp, downloaded up to a bound first (a
+//   longer download, or one whose length says so, stops there and is boxed;
+//   Qt reads no further ahead of it than a little).
 // The editor's own files (beside its layout folder) and whatever is no
 // picture pass as they are.
 //

@@ -66,8 +66,10 @@ void HeldPictureReply::abort() {
   if (m_done) return;
   m_done = true;
   if (m_source) {
+    // Its download's buffers go now, not when the engine lets this go.
     m_source->disconnect(this);
     m_source->abort();
+    m_source->deleteLater();
   }
   setError(OperationCanceledError, QStringLiteral("Canceled"));
   setFinished(true);

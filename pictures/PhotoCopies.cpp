@@ -226,12 +226,14 @@ void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, co
                                 std::function<void(const PictureCopy::Result&)> done, bool dataAddress) {
   const int id = ++m_lastAnswer;
   m_answers.insert(id, std::move(done));
-  m_pool.start([this, id, path, bytes, name, dataAddress, bound = m_width]() {
+  // An SVG is drawn at the view's scale.
+  const double scale = m_scale ? m_scale() : 1.0;
+  m_pool.start([this, id, path, bytes, name, dataAddress, scale, bound = m_width]() {
     const QByteArray picture = !path.isEmpty() ? ReadPicture(path)
                                : dataAddress   ? PictureCopy::DataAddressBytes(bytes)
                                                : bytes;
     const PictureCopy::Result result = picture.isEmpty() ? PictureCopy::Box(QImageReader(path).size(), bound, name)
-                                                         : PictureCopy::ForEngine(picture, bound, name);
+                                                         : PictureCopy::ForEngine(picture, bound, name, scale);
     QMetaObject::invokeMethod(
         this,
         [this, id, path, result]() {

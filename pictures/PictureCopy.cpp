@@ -1,37 +1,16 @@
 #include "PictureCopy.h"
 
 #include "PictureDecoder.h"
+#include "core/ImageInfo.h"
 #include "core/ProjectImages.h"
-#include "helper/PictureDecode.h"
 
 #include <QBuffer>
 #include <QImageReader>
 
 #include <algorithm>
 
-namespace {
-
-bool StartsWith(const QByteArray& head, const char* signature, int size, int at = 0) {
-  return head.size() >= at + size && std::equal(signature, signature + size, head.constData() + at);
-}
-
-}  // namespace
-
 bool PictureCopy::IsPicture(const QByteArray& head, const QString& name, const QByteArray& contentType) {
-  static const struct {
-    const char* bytes;
-    int size;
-    int at;
-  } kSignatures[] = {
-      {"\x89PNG\r\n\x1a\n", 8, 0}, {"\xff\xd8\xff", 3, 0}, {"GIF87a", 6, 0},  {"GIF89a", 6, 0},
-      {"BM", 2, 0},                {"\0\0\1\0", 4, 0},     {"\0\0\2\0", 4, 0}, {"WEBP", 4, 8},
-      {"II*\0", 4, 0},             {"MM\0*", 4, 0},        {"\x8aMNG", 4, 0}, {"\x8bJNG", 4, 0},
-      {"icns", 4, 0},              {"/* XPM */", 9, 0},    {"#define", 7, 0},
-  };
-  for (const auto& s : kSignatures)
-    if (StartsWith(head, s.bytes, s.size, s.at)) return true;
-  // The portable bitmaps: "P1" to "P7", then a blank.
-  if (head.size() >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7' && QChar(head[2]).isSpace()) return true;
+  if (ImageInfo::StartsLikePicture(head.constData(), static_cast<size_t>(head.size()))) return true;
   // Any other kind one of Qt's readers knows by its first bytes (kinds
   // with no signature of their own are left to the checks above).
   QBuffer buffer;
@@ -49,15 +28,17 @@ bool PictureCopy::IsPicture(const QByteArray& head, const QString& name, const Q
          text.contains("<svg");
 }
 
-QSize PictureCopy::Fit(QSize size, int bound) { return PictureDecode::Fit(size, bound); }
+QSize PictureCopy::Fit(QSize size, int bound) { return decodelimits::Fit(size, bound); }
 
-PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, const QString& name) {
+PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, const QString& name, double scale) {
   const PictureDecoder::Answer answer =
-      PictureDecoder::Shared().decode(bytes, QSize(), bound, decoderprotocol::kForEngine);
+      PictureDecoder::Shared().decode(bytes, QSize(), bound, decoderprotocol::kForEngine, scale);
   if (answer.bytes.isEmpty()) return Box(answer.own, bound, name);
   Result result;
   result.bytes = answer.bytes;
-  result.contentType = answer.jpeg ? QByteArrayLiteral("image/jpeg") : QByteArrayLiteral("image/png");
+  result.contentType = answer.svg    ? QByteArrayLiteral("image/svg+xml")
+                       : answer.jpeg ? QByteArrayLiteral("image/jpeg")
+                                     : QByteArrayLiteral("image/png");
   result.size = answer.own;
   result.isCopy = true;
   return result;

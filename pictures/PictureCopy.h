@@ -3,10 +3,11 @@
 // its decoder, or claim a size that takes the program past its memory):
 // a picture helper (PictureDecoder) decodes the picture's first frame,
 // under a memory bound shared by every decode of the program, at the size
-// it will be shown, and the copy is written as a plain PNG or JPEG. When no
-// copy can be made (a kind no reader here takes, a damaged file, a decode
-// past the bound), the engine gets an empty box of the picture's size with
-// its name instead (a small SVG the program writes).
+// it will be shown, and the copy is written as a plain PNG or JPEG (an SVG
+// is drawn there by Qt's SVG renderer and held in an SVG of its own
+// sizing). When no copy can be made (a kind no reader here takes, a damaged
+// file, a decode past the bound), the engine gets an empty box of the
+// picture's size with its name instead (a small SVG the program writes).
 //
 // Threads: every function may be called from any thread; ForEngine waits
 // for a helper, so not on the interface's.
@@ -23,7 +24,7 @@ class PictureCopy {
   // What the engine gets for one picture: a copy or a box, with its type.
   struct Result {
     QByteArray bytes;
-    QByteArray contentType;  // "image/png", "image/jpeg" or "image/svg+xml" (a box)
+    QByteArray contentType;  // "image/png", "image/jpeg" or "image/svg+xml" (an SVG's copy, or a box)
     QSize size;              // the picture's own size; invalid when its header is unreadable
     bool isCopy = false;
   };
@@ -38,8 +39,8 @@ class PictureCopy {
 
   // The engine's answer for a picture of these bytes: its copy fitted to
   // bound (a JPEG when it has no transparency and came as one, else a PNG),
-  // or the box named name.
-  static Result ForEngine(const QByteArray& bytes, int bound, const QString& name);
+  // or the box named name. scale: the view's device pixels a CSS pixel.
+  static Result ForEngine(const QByteArray& bytes, int bound, const QString& name, double scale = 1.0);
   // An empty box of size (fitted within bound x bound; 300 x 150 when not
   // valid) showing name.
   static Result Box(QSize size, int bound, const QString& name);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <csignal>
 
 #include <poll.h>
@@ -191,13 +192,15 @@ int PictureDecoder::running() const {
 }
 
 PictureDecoder::Outcome PictureDecoder::attempt(Helper& helper, const QByteArray& bytes, QSize scaled, int bound,
-                                                decoderprotocol::Output output, bool wholeBudget, Answer* answer) {
+                                                decoderprotocol::Output output, double scale, bool wholeBudget,
+                                                Answer* answer) {
   decoderprotocol::Ask ask;
   ask.output = output;
   ask.scaledWidth = scaled.isValid() ? scaled.width() : 0;
   ask.scaledHeight = scaled.isValid() ? scaled.height() : 0;
   ask.bound = bound;
   ask.bytes = static_cast<uint32_t>(bytes.size());
+  ask.scale = std::isfinite(scale) && scale > 0 ? scale : 1.0;
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeLimitMs.load());
   decoderprotocol::Header header;
   if (!SendAll(helper.socket, &ask, sizeof ask, deadline) ||
@@ -226,6 +229,7 @@ PictureDecoder::Outcome PictureDecoder::attempt(Helper& helper, const QByteArray
       if (made.isEmpty()) return Outcome::Undecodable;
       answer->bytes = std::move(made);
       answer->jpeg = copy.jpeg != 0;
+      answer->svg = copy.svg != 0;
       return Outcome::Made;
     case decoderprotocol::kOutOfMemory:
       return Outcome::OutOfMemory;
@@ -237,7 +241,7 @@ PictureDecoder::Outcome PictureDecoder::attempt(Helper& helper, const QByteArray
 }
 
 PictureDecoder::Answer PictureDecoder::decode(const QByteArray& bytes, QSize scaled, int bound,
-                                              decoderprotocol::Output output) {
+                                              decoderprotocol::Output output, double scale) {
   Answer answer;
   if (!bytes.isEmpty() && bytes.size() <= decodelimits::kMostPictureBytes) {
     // First with the share its header asks for; a decode that failed on
@@ -245,7 +249,7 @@ PictureDecoder::Answer PictureDecoder::decode(const QByteArray& bytes, QSize sca
     for (int tries = 0; tries < 2; ++tries) {
       Helper helper = take();
       if (helper.pid <= 0) break;
-      const Outcome outcome = attempt(helper, bytes, scaled, bound, output, tries > 0, &answer);
+      const Outcome outcome = attempt(helper, bytes, scaled, bound, output, scale, tries > 0, &answer);
       // A helper whose decode ran out of its share or its time, or ended,
       // is not used again.
       const bool healthy = outcome == Outcome::Made || outcome == Outcome::Undecodable || outcome == Outcome::Refused;

@@ -47,12 +47,15 @@ class PictureDecoder {
 
   struct Answer {
     QByteArray bytes;  // the copy; empty when none was made
-    bool jpeg = false;  // the copy is a JPEG, else a PNG
+    bool jpeg = false;  // the copy is a JPEG, else a PNG (or an SVG)
+    bool svg = false;   // the copy is an SVG of the picture's own sizing holding its drawing
     QSize own;          // the picture's own size; invalid when unknown
   };
   // The copy of the picture in bytes at scaled (its own size fitted to
-  // bound when scaled is not valid), written as output asks.
-  Answer decode(const QByteArray& bytes, QSize scaled, int bound, decoderprotocol::Output output);
+  // bound when scaled is not valid), written as output asks; an SVG is
+  // drawn at scale device pixels a CSS pixel.
+  Answer decode(const QByteArray& bytes, QSize scaled, int bound, decoderprotocol::Output output,
+                double scale = 1.0);
 
   // Starts the helpers now, up to the most that run at once, so that the
   // first pictures find them ready (a page of photos asks for a copy on
@@ -71,7 +74,7 @@ class PictureDecoder {
   enum class Outcome { Made, Undecodable, Refused, OutOfMemory, Lost, TimedOut };
 
   Outcome attempt(Helper& helper, const QByteArray& bytes, QSize scaled, int bound, decoderprotocol::Output output,
-                  bool wholeBudget, Answer* answer);
+                  double scale, bool wholeBudget, Answer* answer);
   // An idle helper, or a new one; pid -1 when none can be started.
   Helper take();
   // Back to the idle helpers, or ended (kill and reap) when not keep.

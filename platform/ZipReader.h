@@ -55,6 +55,8 @@ class ZipReader {
   bool Open(const std::string& path, uint64_t maxEntries = UINT64_MAX);
 
   const std::vector<Entry>& Entries() const { return m_entries; }
+  // The size of the archive's file as it was opened.
+  uint64_t FileSize() const { return m_fileSize; }
 
   // Hands the entry's uncompressed data to write piece by piece. False when
   // the data is damaged (inflate error, size or CRC not as declared, an

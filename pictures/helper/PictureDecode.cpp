@@ -1,6 +1,7 @@
 #include "PictureDecode.h"
 
 #include "core/ImageInfo.h"
+#include "pictures/DecodeLimits.h"
 
 #include <QImage>
 
@@ -13,44 +14,27 @@ namespace {
 // The bytes a pixel of a JPEG costs in coefficients that libjpeg holds for
 // the whole picture, whatever size it decodes at, when the frame is
 // progressive (two bytes a coefficient, each component by its sampling);
-// 0 for any other frame. Markers are walked up to the first frame header
-// or scan.
+// 0 for any other frame. The frame header is the one the header reader
+// finds, past stray bytes as libjpeg passes them.
 double ProgressiveCoefficientBytes(const QByteArray& bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-  const int size = bytes.size();
-  int at = 2;
-  while (at + 1 < size) {
-    if (p[at] != 0xff) return 0;
-    while (at + 1 < size && p[at + 1] == 0xff) ++at;
-    if (at + 1 >= size) return 0;
-    const unsigned char marker = p[at + 1];
-    if (marker == 0xc2 || marker == 0xc6 || marker == 0xca || marker == 0xce) {
-      // Length, precision, height, width, components, then three bytes each.
-      const int count = at + 9 < size ? p[at + 9] : 0;
-      if (count <= 0 || at + 10 + 3 * count > size) return 6;  // as for three full components
-      int hMax = 1, vMax = 1;
-      for (int c = 0; c < count; ++c) {
-        hMax = std::max(hMax, p[at + 11 + 3 * c] >> 4);
-        vMax = std::max(vMax, p[at + 11 + 3 * c] & 15);
-      }
-      double share = 0;
-      for (int c = 0; c < count; ++c)
-        share += double(std::max(1, p[at + 11 + 3 * c] >> 4)) * std::max(1, p[at + 11 + 3 * c] & 15) / (hMax * vMax);
-      return 2 * share;
-    }
-    if ((marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) || marker == 0xda)
-      return 0;
-    if ((marker >= 0xd0 && marker <= 0xd9) || marker == 0x01) {
-      at += 2;
-      continue;
-    }
-    if (at + 3 >= size) return 0;
-    at += 2 + ((p[at + 2] << 8) | p[at + 3]);
+  ImageInfo info;
+  if (!ImageInfo::Read(bytes.constData(), static_cast<size_t>(bytes.size()), info) || info.extension != "jpg" ||
+      !info.progressive)
+    return 0;
+  if (info.sampling.empty()) return 6;  // as for three full components
+  int hMax = 1, vMax = 1;
+  for (const uint8_t s : info.sampling) {
+    hMax = std::max(hMax, s >> 4);
+    vMax = std::max(vMax, s & 15);
   }
-  return 0;
+  double share = 0;
+  for (const uint8_t s : info.sampling) share += double(std::max(1, s >> 4)) * std::max(1, s & 15) / (hMax * vMax);
+  return 2 * share;
 }
 
-bool CameAsJpeg(const QByteArray& bytes) { return bytes.startsWith("\xff\xd8\xff"); }
+bool CameAsJpeg(const QByteArray& bytes) {
+  return ImageInfo::KindOf(bytes.constData(), static_cast<size_t>(bytes.size())) == "jpg";
+}
 
 QByteArray Encode(const QImage& image, const char* format) {
   QByteArray out;
@@ -70,17 +54,6 @@ PictureDecode::PictureDecode(const QByteArray& bytes) : m_bytes(bytes) {
   m_buffer.open(QIODevice::ReadOnly);
   m_reader.setDevice(&m_buffer);
   m_reader.setDecideFormatFromContent(true);
-}
-
-QSize PictureDecode::Fit(QSize size, int bound) {
-  if (!size.isValid() || size.isEmpty() || bound <= 0) return size;
-  // Pixels are what a picture costs the engine: a strip of a pattern
-  // wider than the screen keeps its size, as it tiles.
-  const double pixels = double(size.width()) * size.height();
-  if (pixels <= double(bound) * bound) return size;
-  const double scale = double(bound) / std::sqrt(pixels);
-  return QSize(std::max(1, static_cast<int>(std::lround(size.width() * scale))),
-               std::max(1, static_cast<int>(std::lround(size.height() * scale))));
 }
 
 // The decoded frame (at the reduced size the JPEG reader decodes at inside
@@ -103,8 +76,21 @@ qint64 PictureDecode::Cost(const QByteArray& bytes, const QByteArray& kind, QSiz
   return pixels * std::max(4, bits / 8) + copy;
 }
 
-decoderprotocol::Header PictureDecode::header(QSize scaled, int bound) {
+decoderprotocol::Header PictureDecode::header(QSize scaled, int bound, double scale) {
   decoderprotocol::Header header;
+  m_svg.emplace(m_bytes);
+  if (m_svg->isSvg()) {
+    // Drawn at the view's scale; the renderer holds a document of the
+    // text, the drawing and its PNG.
+    m_own = m_svg->size();
+    header.width = m_own.width();
+    header.height = m_own.height();
+    m_scaled = scaled.isValid() && !scaled.isEmpty() ? scaled : decodelimits::Fit(m_svg->drawingSize(scale), bound);
+    header.readable = 1;
+    header.cost = qint64(m_scaled.width()) * m_scaled.height() * 4 * 2 + 8ll * m_svg->textSize();
+    return header;
+  }
+  m_svg.reset();
   m_own = m_reader.size();
   if (!m_own.isValid() || m_own.isEmpty()) {
     // No reader here takes it: the box still gets the size its header
@@ -119,15 +105,24 @@ decoderprotocol::Header PictureDecode::header(QSize scaled, int bound) {
   }
   header.width = m_own.width();
   header.height = m_own.height();
-  m_scaled = scaled.isValid() && !scaled.isEmpty() ? scaled : Fit(m_own, bound);
+  m_scaled = scaled.isValid() && !scaled.isEmpty() ? scaled : decodelimits::Fit(m_own, bound);
   header.readable = 1;
   header.cost = Cost(m_bytes, m_reader.format(), m_own, m_reader.imageFormat(), m_scaled);
   return header;
 }
 
-QByteArray PictureDecode::copy(decoderprotocol::Output output, bool* jpeg) {
+QByteArray PictureDecode::copy(decoderprotocol::Output output, bool* jpeg, bool* svg) {
   *jpeg = false;
+  if (svg) *svg = false;
   if (!m_scaled.isValid() || m_scaled.isEmpty()) return QByteArray();
+  if (m_svg) {
+    // The engine gets the drawing inside an SVG of the picture's own
+    // sizing, so that it lays it out as it did the picture.
+    const QByteArray png = Encode(m_svg->draw(m_scaled), "PNG");
+    if (png.isEmpty()) return QByteArray();
+    if (svg) *svg = true;
+    return m_svg->wrapping(png);
+  }
   // Asked for the copy's size before it reads, the JPEG reader decodes at
   // the nearest eighth of the picture's size at or above it inside the
   // DCT; the other kinds decode whole (their first frame only) and scale.

@@ -150,7 +150,7 @@ int main() {
       g_outOfMemory = false;
       decoderprotocol::Header header;
       try {
-        header = decode.header(QSize(ask.scaledWidth, ask.scaledHeight), ask.bound);
+        header = decode.header(QSize(ask.scaledWidth, ask.scaledHeight), ask.bound, ask.scale);
       } catch (const std::bad_alloc&) {
         header = decoderprotocol::Header();
       }
@@ -163,9 +163,9 @@ int main() {
         g_outOfMemory = false;
         decoderprotocol::Copy answer;
         QByteArray copy;
-        bool jpeg = false;
+        bool jpeg = false, svg = false;
         try {
-          copy = decode.copy(static_cast<decoderprotocol::Output>(ask.output), &jpeg);
+          copy = decode.copy(static_cast<decoderprotocol::Output>(ask.output), &jpeg, &svg);
         } catch (const std::bad_alloc&) {
           copy.clear();
           g_outOfMemory = true;
@@ -175,6 +175,7 @@ int main() {
                          : g_outOfMemory ? decoderprotocol::kOutOfMemory
                                          : decoderprotocol::kUndecodable;
         answer.jpeg = jpeg ? 1 : 0;
+        answer.svg = svg ? 1 : 0;
         answer.bytes = static_cast<uint32_t>(copy.size());
         if (!WriteAll(&answer, sizeof answer) || !WriteAll(copy.constData(), static_cast<size_t>(copy.size())))
           return 0;

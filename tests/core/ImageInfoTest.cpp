@@ -170,6 +170,80 @@ std::string PixelGif(uint32_t width, uint32_t height, const std::vector<Rect>& f
   return out + ";";
 }
 
+// A JPEG's frame header as the copy maker costs its decode: progressive or
+// not, and each component's sampling, read by the same walk as its size,
+// stray bytes passed over as libjpeg passes them. A second walker once
+// stopped at the first stray byte and costed a progressive JPEG as a
+// baseline one.
+TEST(ImageInfo, ReadsAJpegsFrameKindAndSamplingPastStrayBytes) {
+  const std::string dqt = JpegSegment(0xdb, std::string(65, '\0'));
+  // Three components: luma 2 x 2, chroma 1 x 1; or one grey component.
+  const auto frame = [](unsigned char marker, const std::string& components) {
+    return JpegSegment(marker, std::string("\x08\x27\x10\x27\x10", 5) + static_cast<char>(components.size() / 3) +
+                                   components);
+  };
+  const std::string colour = std::string("\x01\x22\x00\x02\x11\x01\x03\x11\x01", 9);
+  const std::string full = std::string("\x01\x11\x00\x02\x11\x01\x03\x11\x01", 9);
+  const std::string grey = std::string("\x01\x11\x00", 3);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool progressive;
+    std::vector<uint8_t> sampling;
+  } cases[] = {
+      {"baseline", JpegStart() + dqt + frame(0xc0, colour), false, {0x22, 0x11, 0x11}},
+      {"progressive", JpegStart() + dqt + frame(0xc2, colour), true, {0x22, 0x11, 0x11}},
+      {"progressive, one stray byte before the frame", JpegStart() + dqt + "\x00" + frame(0xc2, full), true,
+       {0x11, 0x11, 0x11}},
+      {"progressive, stray bytes and 0xff 0x00 before the frame",
+       JpegStart() + dqt + std::string("\x12\xff\x00\x34", 4) + frame(0xc2, colour), true, {0x22, 0x11, 0x11}},
+      {"progressive, stray bytes after the start", JpegStart() + "\x7f" + dqt + frame(0xc2, grey), true, {0x11}},
+      {"progressive arithmetic", JpegStart() + dqt + frame(0xca, colour), true, {0x22, 0x11, 0x11}},
+      {"extended sequential", JpegStart() + "\x01\x02" + frame(0xc1, grey), false, {0x11}},
+      {"progressive, fill bytes before the marker", JpegStart() + "\xff\xff\xff" + dqt.substr(1) + frame(0xc2, grey),
+       true, {0x11}},
+      {"progressive, its components cut off: none known", JpegStart() + frame(0xc2, colour).substr(0, 14), true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageInfo info;
+    ASSERT_TRUE(ImageInfo::Read(c.bytes.data(), c.bytes.size(), info));
+    EXPECT_EQ(info.width, 10000u);
+    EXPECT_EQ(info.progressive, c.progressive);
+    EXPECT_EQ(info.sampling, c.sampling);
+  }
+}
+
+// One table tells the kinds by their first bytes, for the header reader and
+// for the gate: a JPEG is its start of image alone, as the engine hands
+// one on to Qt's reader; a project's kinds are the five, the gate's more.
+TEST(ImageInfo, TellsPicturesByOneTableOfFirstBytes) {
+  struct Case {
+    std::string head;
+    const char* kind;  // a project's kind, or ""
+    bool picture;      // a picture any reader takes
+  } cases[] = {
+      {std::string("\xff\xd8\xff\xe0", 4), "jpg", true},
+      {std::string("\xff\xd8\x00\x12", 4), "jpg", true},
+      {"\x89PNG\r\n\x1a\n", "png", true},
+      {"GIF89a", "gif", true},
+      {"GIF87a", "gif", true},
+      {"GIF88a", "", false},
+      {std::string("RIFF\0\0\0\0WEBP", 12), "webp", true},
+      {"BM", "bmp", true},
+      {std::string("\0\0\1\0", 4), "", true},
+      {std::string("II*\0", 4), "", true},
+      {std::string("MM\0*", 4), "", true},
+      {"/* XPM */", "", true},
+      {"text", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head);
+    EXPECT_EQ(ImageInfo::KindOf(c.head.data(), c.head.size()), c.kind);
+    EXPECT_EQ(ImageInfo::StartsLikePicture(c.head.data(), c.head.size()), c.picture);
+  }
+}
+
 }  // namespace
 
 // Every kind is judged by what a decoder allocates: each frame of a GIF as

@@ -228,6 +228,61 @@ TEST(InlineImageFilter, APictureBeyondTheLimitsStaysInlineByteForByte) {
   }
 }
 
+// The take-out writes no more than its bound of picture bytes together: a
+// picture past what is left stays inline byte for byte and is named, one
+// already written costs nothing again, and a smaller one after it that fits
+// is still taken out.
+TEST(InlineImageFilter, PicturesPastWhatMayBeWrittenStayInlineByteForByte) {
+  const std::string large = Png(300, 200, 3000, 5);
+  const std::string small = Png(30, 20, 500, 6);
+  const std::string largeName = Sha256::Of(large.data(), large.size()) + ".png";
+  const std::string smallName = Sha256::Of(small.data(), small.size()) + ".png";
+  const auto img = [](const std::string& bytes) { return "<img src=\"data:image/png;base64," + Base64(bytes) + "\">"; };
+  const std::string html = img(large) + img(large) + img(small);
+  const struct {
+    const char* name;
+    uint64_t bound;
+    std::string page;
+    std::vector<std::string> pastBound;
+  } cases[] = {
+      {"all fit", large.size() + small.size(),
+       "<img src=\"images/" + largeName + "\"><img src=\"images/" + largeName + "\"><img src=\"images/" + smallName +
+           "\">",
+       {}},
+      {"the same one again costs nothing", large.size(),
+       "<img src=\"images/" + largeName + "\"><img src=\"images/" + largeName + "\">" + img(small),
+       {"images/" + smallName}},
+      {"a smaller one fits after", large.size() - 1, img(large) + img(large) + "<img src=\"images/" + smallName + "\">",
+       {"images/" + largeName, "images/" + largeName}},
+      {"nothing may be written", 0, html, {"images/" + largeName, "images/" + largeName, "images/" + smallName}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (InlineImageFilter::Text kind : {InlineImageFilter::Text::Html, InlineImageFilter::Text::ProjectFile}) {
+      const bool json = kind == InlineImageFilter::Text::ProjectFile;
+      const ProjectImages images(testenv::MakeTempDir("images"));
+      Json::Value project;
+      project["pages"][0]["html"] = html;
+      std::string out;
+      InlineImageFilter filter(images, kind, out);
+      filter.LimitPictureBytes(c.bound, "past it");
+      const std::string text = json ? WriteJson(project) : html;
+      filter.Feed(text.data(), text.size(), true);
+      EXPECT_EQ(json ? json::GetString(ParseJson(out)["pages"][0], "html") : out, c.page);
+      std::vector<std::string> past;
+      for (const ProjectImages::LeftOut& p : filter.PastBound()) {
+        past.push_back(p.address);
+        EXPECT_EQ(p.why, "past it");
+      }
+      EXPECT_EQ(past, c.pastBound);
+      EXPECT_TRUE(filter.LeftOut().empty());
+      uint64_t written = 0;
+      for (const std::string& name : filter.Written()) written += fs::file_size(images.FolderPath() + "/" + name);
+      EXPECT_LE(written, c.bound);
+    }
+  }
+}
+
 // Each "src=\"data:image/" without a comma searched on to the end of the
 // page: a 48 KB archive of such a page froze the window for minutes. The
 // take-out reads each byte once; a slow one would not end within the bound.

@@ -106,10 +106,9 @@ TEST(ProjectImages, WhatIsNoPictureOrTooBigIsRefusedWithItsReason) {
   EXPECT_EQ(FilesIn(images.FolderPath()), 0u);
 }
 
-// What an open may write of a picture is judged on its first bytes: its
-// kind and size within the limits, and the most bytes a picture of that
-// kind and size can need.
-TEST(ProjectImages, AFilesFirstBytesTellWhetherAndHowFarItMayBeWritten) {
+// Whether an open may write a picture is judged on its first bytes: its
+// kind and size within the limits.
+TEST(ProjectImages, AFilesFirstBytesTellWhetherItMayBeWritten) {
   using Start = ProjectImages::Start;
   const uint64_t kMib = 1u << 20;
   const std::string apngStart = Png(640, 480, 0).substr(0, 33) + Be32(8) + "acTL" + Be32(0x10000000) + Be32(0);
@@ -120,25 +119,21 @@ TEST(ProjectImages, AFilesFirstBytesTellWhetherAndHowFarItMayBeWritten) {
     uint64_t fileSize;
     Start start;
     std::string why;  // when refused
-    uint64_t most;    // when acceptable
   };
   const Case cases[] = {
-      {"zeros", std::string(64 << 10, '\0'), false, 48 * kMib, Start::Refused, "That file is not an image.", 0},
-      {"png header, then zeros", Png(64, 64, 0) + std::string(64 << 10, '\0'), false, 48 * kMib, Start::Acceptable, "",
-       64 * 64 * 8 + ProjectImages::kMetadataBytes},
-      {"jpeg whose frame lies further on", Jpeg(4000, 3000).substr(0, 20), false, kMib, Start::NeedsMore, "", 0},
+      {"zeros", std::string(64 << 10, '\0'), false, 48 * kMib, Start::Refused, "That file is not an image."},
+      {"png header, then zeros", Png(64, 64, 0) + std::string(64 << 10, '\0'), false, 48 * kMib, Start::Acceptable,
+       ""},
+      {"jpeg whose frame lies further on", Jpeg(4000, 3000).substr(0, 20), false, kMib, Start::NeedsMore, ""},
       {"jpeg that ends before its frame", Jpeg(4000, 3000).substr(0, 20), true, 20, Start::Refused,
-       "The image is damaged: its size cannot be read.", 0},
-      {"jpeg of 12 megapixels", Jpeg(4000, 3000), false, 8 * kMib, Start::Acceptable, "",
-       ProjectImages::kMaxBytes},
-      {"gif of 320 x 200", Gif(320, 200, GifFrame(0, 0, 320, 200)), false, kMib, Start::Acceptable, "",
-       320 * 200 * 8 + ProjectImages::kMetadataBytes},
+       "The image is damaged: its size cannot be read."},
+      {"jpeg of 12 megapixels", Jpeg(4000, 3000), false, 8 * kMib, Start::Acceptable, ""},
+      {"gif of 320 x 200", Gif(320, 200, GifFrame(0, 0, 320, 200)), false, kMib, Start::Acceptable, ""},
       {"png above the limit", Png(30000, 30000, 0), false, kMib, Start::Refused,
-       "The image is 30000 x 30000 pixels; a project takes images up to 100 megapixels.", 0},
+       "The image is 30000 x 30000 pixels; a project takes images up to 100 megapixels."},
       {"apng claiming more frames than the file holds", apngStart, false, 123, Start::Refused,
-       "The image claims 268435456 frames, more than its 123 bytes can hold.", 0},
-      {"apng claiming frames a large file could hold", apngStart, false, 0x10000000ULL * 38, Start::Acceptable, "",
-       ProjectImages::kMaxBytes},
+       "The image claims 268435456 frames, more than its 123 bytes can hold."},
+      {"apng claiming frames a large file could hold", apngStart, false, 0x10000000ULL * 38, Start::Acceptable, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,8 +144,34 @@ TEST(ProjectImages, AFilesFirstBytesTellWhetherAndHowFarItMayBeWritten) {
     if (c.start == Start::Refused) {
       EXPECT_EQ(why, c.why);
     }
-    if (c.start == Start::Acceptable) {
-      EXPECT_EQ(ProjectImages::MostBytes(info), c.most);
+  }
+}
+
+// What an open writes of a project file's pictures is bounded by the
+// file's size: a file of a megabyte or two (zeros inflate a thousand fold)
+// writes a bounded amount, while photos, which do not compress, and a
+// few pictures heavy with metadata open whole.
+TEST(ProjectImages, WhatAnOpenMayWriteGrowsWithTheFilesSize) {
+  const uint64_t kMib = 1u << 20;
+  struct Case {
+    const char* name;
+    uint64_t fileBytes;
+    uint64_t atLeast;
+    uint64_t below;
+  };
+  const Case cases[] = {
+      {"an empty file: a dozen pictures of 4 MB of metadata", 0, 48 * kMib, 256 * kMib},
+      {"a file of 1 MB", kMib, 48 * kMib, 256 * kMib},
+      {"a file of 2 MB", 2 * kMib, 48 * kMib, 256 * kMib},
+      {"a file of 1 GB of photos", 1024 * kMib, 1024 * kMib, UINT64_MAX},
+      {"the largest file", UINT64_MAX, UINT64_MAX, UINT64_MAX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t most = ProjectImages::MostOpenedBytes(c.fileBytes);
+    EXPECT_GE(most, c.atLeast);
+    if (c.below != UINT64_MAX) {
+      EXPECT_LT(most, c.below);
     }
   }
 }

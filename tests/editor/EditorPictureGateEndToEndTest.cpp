@@ -145,4 +145,110 @@ TEST(EditorPictureGateEndToEnd, EveryRouteShowsTheProgramsCopyAndTheSaveKeepsThe
   EXPECT_EQ(testenv::ReadFile(unpacked + "/images/" + name), fromFile);
 }
 
+// SVG logos a page shows from a file on the disk, from the network and
+// inline in a style, as <img>s and as a block's background: each is drawn
+// in its colours at its own size (its root's, in pixels, points or inches:
+// small enough for the canvas of a dense offscreen screen), from the
+// program's copy, sharp on a dense screen: a line half a CSS pixel wide is
+// a whole device pixel there. The gate once boxed every SVG at
+// 300 x 150.
+TEST(EditorPictureGateEndToEnd, SvgLogosAreDrawnInTheirColoursAtTheirOwnSize) {
+  const auto logo = [](const char* size, const char* colour) {
+    return std::string("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" ") + size +
+           " viewBox=\"0 0 240 120\"><rect width=\"240\" height=\"120\" fill=\"" + colour +
+           "\"/><rect x=\"120\" width=\"1.25\" height=\"120\" fill=\"#000\"/></svg>";
+  };
+  const std::string onDisk = testenv::MakeTempDir("disk") + "/logo.svg";
+  testenv::WriteFile(onDisk, logo("width=\"96\" height=\"48\"", "#d02020"));
+  const std::string dir = testenv::MakeTempDir("http");
+  testservers::HttpStandin server;
+  ASSERT_TRUE(server.Start(dir, false));
+  testenv::WriteFile(server.Root() + "/logo.svg", logo("width=\"72pt\" height=\"36pt\"", "#20a040"));
+  const std::string inlined = logo("width=\"1in\" height=\"0.5in\"", "#2040d0");
+  const std::string html =
+      "<p><img id=\"file\" src=\"" +
+      QUrl::fromLocalFile(QString::fromStdString(onDisk)).toString(QUrl::FullyEncoded).toStdString() +
+      "\" alt=\"\"></p><p><img id=\"net\" src=\"" + server.BaseUrl() +
+      "/file/logo.svg\" alt=\"\"></p><div id=\"styled\" style=\"width: 600px; height: 300px; background: "
+      "url(data:image/svg+xml;base64," +
+      picturetest::Base64(inlined) + ") no-repeat\"></div>";
+  const std::string file = received::Project("logos", html);
+  ASSERT_FALSE(file.empty());
+
+  EditorApp();
+  received::BoxAnswerer boxes;
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  ASSERT_TRUE(received::Start(window)) << "the editor did not start";
+  auto* gate = qobject_cast<EditorNetworkAccess*>(window.webBrowser()->page()->networkAccessManager());
+  ASSERT_NE(gate, nullptr);
+  ASSERT_TRUE(received::Open(window, file)) << "the project was not opened";
+  ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, 2); }))
+      << "the canvas did not show its pictures" << programtest::RunInPage(window, QStringLiteral("(function(){var d=LoomsteadEditor.canvas.document(); var i=d.querySelectorAll('img'); var s=''; for(var k=0;k<i.length;k++){s+=String(i[k].getAttribute('src')).slice(0,80)+' '+i[k].complete+' '+i[k].naturalWidth+'\\n';} return i.length + ' ' + s + d.body.innerHTML.slice(0,900);})()")).toString().toStdString() << gate->answers().boxed.join(' ').toStdString()<< gate->answers().copied.join(' ').toStdString();
+  EXPECT_EQ(boxes.texts(), "");
+  const qreal zoom = window.ui()->_webView->zoomFactor();
+
+  struct Case {
+    const char* id;
+    QSize own;  // CSS pixels
+    QColor colour;
+  } cases[] = {
+      {"file", QSize(96, 48), QColor(0xd0, 0x20, 0x20)},
+      {"net", QSize(96, 48), QColor(0x20, 0xa0, 0x40)},
+      {"styled", QSize(96, 48), QColor(0x20, 0x40, 0xd0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    // Where the element is in the view, and its size (a background's is
+    // the picture's own).
+    QStringList box;
+    QImage shot;
+    const auto near = [&](QRgb p) {
+      return std::abs(qRed(p) - c.colour.red()) < 24 && std::abs(qGreen(p) - c.colour.green()) < 24 &&
+             std::abs(qBlue(p) - c.colour.blue()) < 24;
+    };
+    // Drawn once the middle of its left half is in its colour (a drawing
+    // inside an SVG shows a moment after the SVG).
+    ASSERT_TRUE(qttest::WaitFor([&] {
+      box = programtest::RunInPage(
+                window, QStringLiteral("(function () { var LE = LoomsteadEditor, f = LE.canvas.frame();"
+                                       " var el = LE.canvas.document().getElementById('%1'); el.scrollIntoView();"
+                                       " var o = f.getBoundingClientRect(), r = el.getBoundingClientRect();"
+                                       " return [o.left + f.clientLeft + r.left, o.top + f.clientTop + r.top,"
+                                       " r.width, r.height].join(' '); })()")
+                            .arg(QLatin1String(c.id)))
+                .toString()
+                .split(QLatin1Char(' '));
+      if (box.size() != 4) return false;
+      shot = received::Shot(window);
+      const QPoint middle(std::lround((box[0].toDouble() + c.own.width() / 4.0) * zoom),
+                          std::lround((box[1].toDouble() + c.own.height() / 2.0) * zoom));
+      return shot.rect().contains(middle) && near(shot.pixel(middle));
+    })) << "not drawn in its colour";
+    if (std::string(c.id) != "styled") {
+      EXPECT_NEAR(box[2].toDouble(), c.own.width(), 0.5);
+      EXPECT_NEAR(box[3].toDouble(), c.own.height(), 0.5);
+    }
+    // The colour's run across the middle row is the picture's width.
+    const int row = std::lround((box[1].toDouble() + c.own.height() / 2.0) * zoom);
+    const int left = std::lround(box[0].toDouble() * zoom);
+    int first = -1, last = -1, darkest = 255;
+    for (int x = std::max(0, left - 8); x < std::min(shot.width(), left + int((c.own.width() + 8) * zoom)); ++x) {
+      const QRgb p = shot.pixel(x, row);
+      if (near(p)) {
+        if (first < 0) first = x;
+        last = x;
+      }
+      darkest = std::min(darkest, std::max({qRed(p), qGreen(p), qBlue(p)}));
+    }
+    EXPECT_NEAR(first, left, 2);
+    EXPECT_NEAR(last - first + 1, c.own.width() * zoom, 3);
+    // The line half a CSS pixel wide: a whole black device pixel at twice
+    // the density, where a drawing of CSS pixels blurs it to half its shade.
+    if (zoom >= 2) EXPECT_LT(darkest, 40);
+  }
+  EXPECT_EQ(gate->answers().boxes, 0) << gate->answers().boxed.join(QLatin1Char('\n')).toStdString();
+  EXPECT_GE(gate->answers().copies, 3);
+  server.Stop();
+}
+
 }  // namespace

@@ -11,16 +11,26 @@
 // allocates: an icon of 16 x 16 holding a 400-megapixel PNG took 3.2 GB,
 // three GIFs of a 16000 x 13000 screen over one pixel 2.45 GB, a 10000 x
 // 10000 animated WebP 1.31 GB, six progressive 10000 x 10000 JPEGs with a
-// stray byte before their frame 1.8 GB. The program's picture helpers are
-// its own: their memory counts, and so does what any of them writes.
+// stray byte before their frame 1.8 GB. Three backgrounds from a server
+// sending a PNG header and zeros without end took 1.4-1.9 GB, most of it
+// still held once their downloads had been stopped. The program's picture
+// helpers are its own: their memory counts, and so does what any of them
+// writes.
 
 #include "ReceivedProjects.h"
 #include "EditorQt.h"
+#include "TestServers.h"
+#include "tests/common/BoundedChild.h"
+#include "tests/common/PeakMeter.h"
 #include "tests/common/HeavyPictures.h"
 #include "tests/common/PictureBytes.h"
 #include "tests/common/TestJpegs.h"
 
+#include "EditorNetworkAccess.h"
+#include "EditorWebPage.h"
 #include "Loomstead.h"
+#include "WebBrowser.h"
+#include "core/ProjectImages.h"
 
 
 #include <gtest/gtest.h>
@@ -35,6 +45,7 @@
 #include <map>
 #include <string>
 #include <sys/resource.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +64,7 @@ struct ChildRun {
   int code = -1;         // its exit code, or the signal that ended it (negative)
   double peakMb = 0;     // the whole peak resident size of it and its own processes
   double writtenMb = 0;  // what it and its own processes wrote to files
+  unsigned long long writtenBytes = 0;  // what the program handed to write calls
 };
 
 long ResidentKb(pid_t pid) {
@@ -64,7 +76,7 @@ long ResidentKb(pid_t pid) {
 }
 
 // The bytes pid has had written to storage.
-long long WrittenBytes(pid_t pid) {
+long long StoredBytes(pid_t pid) {
   std::ifstream io("/proc/" + std::to_string(pid) + "/io");
   std::string line;
   while (std::getline(io, line))
@@ -89,38 +101,53 @@ std::vector<pid_t> Tree(pid_t pid) {
 
 // Opens one received file in the program, in a process of its own (this
 // test program again, running DISABLED_OneFileInAProcessOfItsOwn with a
-// fresh home), watched from here.
-ChildRun InChild(const std::string& file, int pictures, const char* background) {
+// fresh home), watched from here. background: the ids of elements a style
+// gives a picture, between commas; pageMb, when above 0: each of those
+// pictures is boxed, the child's peak grows by no more than that beside
+// what the pictures may hold, and once they are drawn it comes back to
+// within that of what it held before the open.
+ChildRun InChild(const std::string& file, int pictures, const std::string& background, int pageMb = 0) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setenv("LOOMSTEAD_RECEIVED_FILE", file.c_str(), 1);
     ::setenv("LOOMSTEAD_RECEIVED_PICTURES", std::to_string(pictures).c_str(), 1);
-    ::setenv("LOOMSTEAD_RECEIVED_BACKGROUND", background, 1);
+    ::setenv("LOOMSTEAD_RECEIVED_BACKGROUND", background.c_str(), 1);
+    ::setenv("LOOMSTEAD_RECEIVED_PAGE_MB", std::to_string(pageMb).c_str(), 1);
     ::execl("/proc/self/exe", "test_editor_webkit",
             "--gtest_filter=EditorReceivedPictures.DISABLED_OneFileInAProcessOfItsOwn",
             "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ChildRun run;
-  int status = 0;
-  rusage usage{};
   long peakKb = 0;
   std::map<pid_t, long long> written;  // by process, its latest count
-  for (;;) {
-    const pid_t waited = ::wait4(pid, &status, WNOHANG, &usage);
-    if (waited == pid) break;
-    if (waited < 0 && errno != EINTR) return run;
+  const auto look = [&] {
     long kb = 0;
     for (const pid_t member : Tree(pid)) {
       kb += ResidentKb(member);
-      const long long bytes = WrittenBytes(member);
+      const long long bytes = StoredBytes(member);
       written[member] = std::max(written[member], bytes);
     }
     peakKb = std::max(peakKb, kb);
-    if (kb > kStopAtKb) ::kill(pid, SIGKILL);
+    run.writtenBytes = std::max(run.writtenBytes, testenv::WrittenBytes(pid));
+    return kb;
+  };
+  // Not reaped until it has ended, so that what it wrote is read to the end.
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) break;
+    if (look() > kStopAtKb) ::kill(pid, SIGKILL);
     ::usleep(20000);
   }
+  look();
+  int status = 0;
+  rusage usage{};
+  pid_t waited;
+  do {
+    waited = ::wait4(pid, &status, 0, &usage);
+  } while (waited < 0 && errno == EINTR);
+  if (waited != pid) return run;
   run.ended = WIFEXITED(status);
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   // The process's own peak, when it passed between two looks.
@@ -223,6 +250,46 @@ TEST(EditorReceivedPictures, PicturesWhoseHeadersUnderstateShowWithTheProgramAli
   ExpectEachAliveAndSmall(cases, "understating");
 }
 
+// Three backgrounds from a server on 127.0.0.1 that sends a PNG header and
+// zeros without end (with no length, and with one past what a picture may
+// be): each is boxed, the program stays alive and under 1 GB, writes
+// little, and gives back what the downloads held.
+TEST(EditorReceivedPictures, BackgroundsFromAServerWithoutEndStopAndGiveTheirMemoryBack) {
+  testservers::HttpStandin server;
+  ASSERT_TRUE(server.Start(testenv::MakeTempDir("endless"), false));
+  const struct Case {
+    const char* what;
+    std::string query;
+  } cases[] = {
+      {"with no length", ""},
+      {"with a length past what a picture may be", "length=" + std::to_string(20ull << 30) + "&"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    std::string html, ids;
+    for (int k = 0; k < 3; ++k) {
+      const std::string id = "endless" + std::to_string(k);
+      html += "<div id=\"" + id + "\" style=\"width: 600px; height: 300px; background-image: url(" +
+              server.BaseUrl() + "/endless?" + c.query + "n=" + std::to_string(k) + ")\"></div>";
+      ids += (ids.empty() ? "" : ",") + id;
+    }
+    const std::string file = received::Project("endless" + std::to_string(i), html);
+    ASSERT_FALSE(file.empty());
+    // Beside the pictures' loads, the page and the editor's own work on it
+    // take less than this.
+    const ChildRun run = InChild(file, 0, ids, 128);
+    EXPECT_TRUE(run.ended && run.code == 0)
+        << (run.ended ? "it failed, code " : "it did not stay alive, signal ") << std::abs(run.code);
+    EXPECT_LT(run.peakMb, 1024) << "the whole program's peak";
+    EXPECT_LT(run.writtenBytes, 256ull << 20) << "what it wrote";
+    EXPECT_LT(run.writtenMb, kMostWrittenMb) << "what it and its helpers wrote to files";
+    std::printf("[%s] peak %.0f MB, wrote %.0f MB\n", c.what, run.peakMb,
+                static_cast<double>(run.writtenBytes) / (1 << 20));
+  }
+  server.Stop();
+}
+
 // The program of one case: started as a user starts it, the file opened
 // through File > Open, its pictures shown and the whole view drawn.
 TEST(EditorReceivedPictures, DISABLED_OneFileInAProcessOfItsOwn) {
@@ -231,17 +298,35 @@ TEST(EditorReceivedPictures, DISABLED_OneFileInAProcessOfItsOwn) {
   const int pictures = std::atoi(std::getenv("LOOMSTEAD_RECEIVED_PICTURES"));
   const QStringList backgrounds =
       QString::fromUtf8(std::getenv("LOOMSTEAD_RECEIVED_BACKGROUND")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+  const char* page = std::getenv("LOOMSTEAD_RECEIVED_PAGE_MB");
+  const double pageMb = page ? std::atof(page) : 0;
   ::alarm(240);  // a child that hangs: a start and two waits of about a minute each
   EditorApp();
   received::BoxAnswerer boxes;
   Loomstead window(QStringList{QStringLiteral("loomstead")});
   ASSERT_TRUE(received::Start(window)) << "the editor did not start";
+  const double before = PeakMeter::ProcessMb();
+  const PeakMeter peak;
   ASSERT_TRUE(received::Open(window, file)) << "the file was not opened";
   ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, pictures); }))
       << "the canvas did not show its pictures";
-  for (const QString& background : backgrounds)
-    ASSERT_TRUE(qttest::WaitFor([&] { return received::Drawn(window, background.toUtf8().constData()); }))
-        << "the style's picture was not drawn: " << background.toStdString();
+  for (const QString& id : backgrounds)
+    ASSERT_TRUE(qttest::WaitFor([&] { return received::Drawn(window, id.toUtf8().constData()); }))
+        << "the style's picture was not drawn: " << id.toStdString();
+  if (pageMb > 0) {
+    const auto* gate = qobject_cast<EditorNetworkAccess*>(window.webBrowser()->page()->networkAccessManager());
+    ASSERT_NE(gate, nullptr);
+    EXPECT_TRUE(qttest::WaitFor([&] {
+      for (const QString& id : backgrounds) received::Drawn(window, id.toUtf8().constData());
+      return gate->answers().boxes >= backgrounds.size();
+    })) << "boxed: " << gate->answers().boxed.join(QLatin1Char(' ')).toStdString();
+    const double pictureMb = static_cast<double>(ProjectImages::kMaxBytes) / (1 << 20);
+    EXPECT_LT(peak.addedMb(), backgrounds.size() * pictureMb + pageMb) << "what the pictures' loads held together";
+    EXPECT_TRUE(qttest::WaitFor([&] { return PeakMeter::ProcessMb() < before + pageMb; }))
+        << "held after the pictures were shown: " << PeakMeter::ProcessMb() - before << " MB more than before";
+    std::printf("peak %.0f MB and then %.0f MB more than before the open\n", peak.addedMb(),
+                PeakMeter::ProcessMb() - before);
+  }
   // Drawn once more, all of it: the engine decodes what it draws.
   received::Shot(window);
   std::printf("shown; the open's boxes: %s\n", boxes.texts().c_str());

@@ -4,6 +4,7 @@
 
 #include "tests/common/ProgramPage.h"
 #include "tests/common/QtWait.h"
+#include "tests/interfaces/InlineZerosFile.h"
 #include "tests/interfaces/RawZip.h"
 #include "EditorQt.h"
 #include "TestEnv.h"
@@ -13,6 +14,7 @@
 #include "CustomMessageBox.h"
 #include "PeakMeter.h"
 #include "PictureBytes.h"
+#include "LyingPictures.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 
@@ -20,6 +22,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -29,32 +32,113 @@ namespace {
 
 using programtest::WhileShown;
 
+// The pictures a received project's file holds, each its first bytes
+// followed by zeros, and the page that shows them all.
+struct ZerosFile {
+  const char* name;
+  int pictures;
+  uint32_t mebibytes;
+  // The first bytes of picture i.
+  std::function<std::string(int)> first;
+};
+
 // 42 pictures of 48 MiB of zeros in a project file of 2 MB wrote 2 GB at
 // its open, and the window came 14.5 s later; a valid PNG header of 64 x 64
-// in front of the zeros got them past a look at the first bytes. The program
-// stays, the box names the refused pictures, the project's page shows, and
-// the open writes a few megabytes.
+// in front of the zeros got them past a look at the first bytes. Then 20
+// pictures of 49 MiB of zeros behind the header of a 16-bit PNG of 2500 x
+// 2500, a file of 1 MB, wrote 983 MB: each stayed under what a picture of
+// its size can need. The program stays, the box names the pictures left
+// out, the project's page shows, the rest of its pictures are taken in, and
+// the open writes what a file of its size may.
 TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
+  const std::string png16 =
+      std::string("\x89PNG\r\n\x1a\n", 8) +
+      picturetest::lying::PngChunk("IHDR", picturetest::Be32(2500) + picturetest::Be32(2500) +
+                                               std::string("\x10\x06\x00\x00\x00", 5));
+  const ZerosFile files[] = {
+      {"zeros", 42, 48,
+       [](int i) { return (i % 2 ? picturetest::Png(64, 64, 0) : std::string()) + std::to_string(i); }},
+      {"deep", 20, 49, [&](int i) { return png16 + std::to_string(i); }},
+  };
   EditorApp();
-  const std::string folder = testenv::MakeTempDir("zeros");
-  const std::string file = folder + "/zeros.wvxp";
-  std::vector<rawzip::Entry> entries;
-  std::string html = "<h1>Zeros</h1>";
-  for (int i = 0; i < 42; ++i) {
-    // Every other one behind a picture's header.
-    const std::string first = i % 2 ? picturetest::Png(64, 64, 0) : std::string();
-    const std::string name = picturetest::PictureName(first + std::to_string(i), "png");
-    entries.push_back(rawzip::Zeros("images/" + name, 48, first));
-    html += "<p><img src=\"images/" + name + "\" alt=\"\"></p>";
+  for (const ZerosFile& z : files) {
+    SCOPED_TRACE(z.name);
+    const std::string folder = testenv::MakeTempDir("zeros");
+    const std::string file = folder + "/" + z.name + ".wvxp";
+    std::vector<rawzip::Entry> entries;
+    std::string html = "<h1>Zeros</h1>";
+    for (int i = 0; i < z.pictures; ++i) {
+      const std::string first = z.first(i);
+      const std::string name = picturetest::PictureName(first, "png");
+      entries.push_back(rawzip::Zeros("images/" + name, z.mebibytes, first));
+      html += "<p><img src=\"images/" + name + "\" alt=\"\"></p>";
+    }
+    Json::Value model(Json::objectValue);
+    model["framework"] = "quernstone";
+    model["layout_name"] = "Zeros";
+    model["pages"] = ParseJson(R"([{"name":"Index","headerContent":""}])");
+    model["pages"][0]["html"] = html;
+    entries.insert(entries.begin(), rawzip::File("project.json", WriteJson(model)));
+    rawzip::Write(file, entries);
+    ASSERT_LT(boost::filesystem::file_size(file), 4u << 20);
+
+    const unsigned long long writtenBefore = testenv::WrittenBytes(::getpid());
+    auto boxes = std::make_shared<QStringList>();
+    WhileShown<CustomMessageBox>([boxes](CustomMessageBox* box) {
+      boxes->append(box->text());
+      box->accept();
+    });
+    Loomstead window(QStringList{QStringLiteral("loomstead"), QString::fromStdString(file)});
+    DispatcherManager* d = window.dispatcher();
+    window.resize(1400, 900);
+    window.show();
+    ASSERT_TRUE(qttest::WaitFor([&] { return programtest::EditorStarted(window) && window.isStartFinished(); }))
+        << "the editor did not start";
+    ASSERT_TRUE(qttest::WaitFor([&] { return !boxes->isEmpty(); })) << "no box";
+    EXPECT_EQ(json::GetString(ParseJson(BusCall(d, 10000, 10111, std::string())), "projectName"), z.name);
+    EXPECT_TRUE(qttest::WaitFor([&] {
+      return programtest::RunInPage(window, QStringLiteral("LoomsteadEditor.canvas.document().querySelectorAll("
+                                                           "'img').length"))
+                 .toInt() == z.pictures;
+    })) << "the page does not show";
+    const unsigned long long written = testenv::WrittenBytes(::getpid()) - writtenBefore;
+    EXPECT_LT(written, 256ULL << 20) << "wrote " << (written >> 20) << " MB";
+    EXPECT_LT(PeakMeter::ProcessPeakMb(), 1024.0);
+
+    // The box names every picture not taken in, and only those.
+    Json::Value working(Json::objectValue);
+    working["path_id"] = 13201;
+    const std::string images =
+        json::GetString(ParseJson(BusCall(d, 13000, 13102, working)), "path") + "/editor/layout/images";
+    int taken = 0;
+    boost::system::error_code ec;
+    for (boost::filesystem::directory_iterator it(images, ec), end; !ec && it != end; it.increment(ec)) ++taken;
+    const int leftOut = z.pictures - taken;
+    ASSERT_GT(leftOut, 0);
+    const QString text = boxes->front();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("%1 pictures of this project were left out and show as missing:\n\n"
+                                               "\u2022 images/")
+                                    .arg(leftOut)))
+        << text.toStdString();
+    if (leftOut > 5) {
+      EXPECT_TRUE(text.endsWith(QStringLiteral("\nand %1 more.").arg(leftOut - 5))) << text.toStdString();
+    }
   }
-  Json::Value model(Json::objectValue);
-  model["framework"] = "quernstone";
-  model["layout_name"] = "Zeros";
-  model["pages"] = ParseJson(R"([{"name":"Index","headerContent":""}])");
-  model["pages"][0]["html"] = html;
-  entries.insert(entries.begin(), rawzip::File("project.json", WriteJson(model)));
-  rawzip::Write(file, entries);
-  ASSERT_LT(boost::filesystem::file_size(file), 4u << 20);
+}
+
+// An older project file of 300 KB whose page held eight pictures inline,
+// each a PNG header and 36 MiB of zeros, wrote 288 MB at its open. Those
+// past what the file may write stay in the page, and then it holds more
+// text than a project keeps: the box says the file is too large, the start
+// goes on, and the open wrote little.
+TEST(ReceivedZerosEndToEnd, AnOlderProjectOfInlineZerosWritesLittle) {
+  EditorApp();
+  const std::string folder = testenv::MakeTempDir("inline");
+  const std::string file = folder + "/inline.wvxp";
+  std::vector<std::string> firsts;
+  for (int i = 0; i < 8; ++i) firsts.push_back(picturetest::Png(64 + i, 64, 0));
+  rawzip::Write(file, {rawzip::InlineZerosProjectJson(firsts, 48)});
+  ASSERT_LT(boost::filesystem::file_size(file), 1u << 20);
 
   const unsigned long long writtenBefore = testenv::WrittenBytes(::getpid());
   auto boxes = std::make_shared<QStringList>();
@@ -63,23 +147,14 @@ TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
     box->accept();
   });
   Loomstead window(QStringList{QStringLiteral("loomstead"), QString::fromStdString(file)});
-  DispatcherManager* d = window.dispatcher();
   window.resize(1400, 900);
   window.show();
   ASSERT_TRUE(qttest::WaitFor([&] { return programtest::EditorStarted(window) && window.isStartFinished(); }))
       << "the editor did not start";
   ASSERT_TRUE(qttest::WaitFor([&] { return !boxes->isEmpty(); })) << "no box";
-  EXPECT_TRUE(boxes->front().startsWith(
-      QStringLiteral("42 pictures of this project were left out and show as missing:\n\n\u2022 images/")))
-      << boxes->front().toStdString();
-  EXPECT_TRUE(boxes->front().endsWith(QStringLiteral("\nand 37 more."))) << boxes->front().toStdString();
-  EXPECT_EQ(json::GetString(ParseJson(BusCall(d, 10000, 10111, std::string())), "projectName"), "zeros");
-  EXPECT_TRUE(qttest::WaitFor([&] {
-    return programtest::RunInPage(window, QStringLiteral("LoomsteadEditor.canvas.document().querySelectorAll("
-                                                         "'img').length"))
-               .toInt() == 42;
-  })) << "the page does not show";
-
+  EXPECT_EQ(boxes->front(), QStringLiteral("The file \"inline.wvxp\" could not be opened because it is too large. "
+                                           "It holds more than 128 MB of text besides its pictures, the most a "
+                                           "project file may hold."));
   const unsigned long long written = testenv::WrittenBytes(::getpid()) - writtenBefore;
   EXPECT_LT(written, 256ULL << 20) << "wrote " << (written >> 20) << " MB";
   EXPECT_LT(PeakMeter::ProcessPeakMb(), 1024.0);

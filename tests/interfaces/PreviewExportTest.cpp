@@ -36,7 +36,7 @@ class PreviewExportTest : public ::testing::Test {
       if (code == 10100)
         reply = WriteJson(model);
       else if (code == 10108)
-        reply = exportSucceeds ? "{\"success\":true}\n" : "{\"success\":false}\n";
+        reply = exportSucceeds ? "{\"success\":true}\n" : failedExport;
       else if (code == 10111)
         reply = "{\"projectName\":\"Untitled\"}\n";
       else
@@ -75,6 +75,7 @@ class PreviewExportTest : public ::testing::Test {
   TestExport exporter;
   Json::Value model{Json::objectValue};
   bool exportSucceeds = true;
+  std::string failedExport = "{\"success\":false}\n";
   std::string position = "[0]";
 };
 
@@ -137,6 +138,20 @@ TEST_F(PreviewExportTest, FailedExportIsNotShownAsDone) {
   bus.Send(24000, 24100, R"({"path":"/home/u/out"})");
   EXPECT_TRUE(exporter.shown.empty());
   EXPECT_EQ("{\"message\":\"The project could not be exported.\",\"okButton\":\"OK\"}\n", bus.Log().Last(17100));
+}
+
+// An export that failed for pictures it could not write said only that it
+// failed: the box names each picture.
+TEST_F(PreviewExportTest, AnExportFailedForPicturesNamesThem) {
+  exportSucceeds = false;
+  const std::string a = "images/" + std::string(64, 'a') + ".png";
+  const std::string b = "images/" + std::string(64, 'b') + ".jpg";
+  failedExport = "{\"picturesNotWritten\":[\"" + a + "\",\"" + b + "\"],\"success\":false}\n";
+  bus.Send(24000, 24100, R"({"path":"/home/u/out"})");
+  EXPECT_TRUE(exporter.shown.empty());
+  EXPECT_EQ(json::GetString(ParseJson(bus.Log().Last(17100)), "message"),
+            "The project could not be exported: these pictures it keeps as they came could not be written.\n\n"
+            "\u2022 images/aaaaaaaaaaaa\u2026.png\n\u2022 images/bbbbbbbbbbbb\u2026.jpg");
 }
 
 TEST_F(PreviewExportTest, ExportMessagesWithoutPathAndTheDialogs) {

@@ -22,6 +22,7 @@
 #include "interfaces/ZipArchiver.h"
 #include "platform/ZipReader.h"
 #include "PictureBytes.h"
+#include "InlineZerosFile.h"
 #include "RawZip.h"
 
 #include <boost/filesystem.hpp>
@@ -1494,10 +1495,11 @@ TEST_F(ProjectFlowTest, AProjectJsonThatInflatesToGigabytesIsNeitherWrittenNorRe
 // A 2 MB project of 42 pictures of 48 MiB of zeros wrote 2 GB at the open,
 // each refused as no picture only once written; a valid PNG header of
 // 64 x 64 in front of the zeros got the same bytes past a look at the first
-// bytes. Each is now refused before it is written, or as soon as it grows
-// past what a picture of its size can need: the box names them, the rest of
-// the project opens with its pictures byte for byte, the open writes a few
-// megabytes, and a save keeps the refused ones as they came.
+// bytes. Each is now refused before it is written, by its first bytes or
+// once the pictures written reach what a file of its size may write: the
+// box names them, the rest of the project opens with its pictures byte for
+// byte, the open writes little more than the file's bound, and a save keeps
+// the refused ones as they came.
 TEST_F(ProjectFlowTest, AnOpenWritesOnlyWhatCanBeAPicture) {
   const std::vector<std::string> valid = {
       picturetest::Png(30, 30, 500, 44),
@@ -1513,8 +1515,7 @@ TEST_F(ProjectFlowTest, AnOpenWritesOnlyWhatCanBeAPicture) {
     std::string why;
   } cases[] = {
       {"zeros", "", "That file is not an image."},
-      {"a png header of 64 x 64, then zeros", picturetest::Png(64, 64, 0),
-       "It holds more than a picture of 64 x 64 pixels can need; the project file keeps it as it is."},
+      {"a png header of 64 x 64, then zeros", picturetest::Png(64, 64, 0), ""},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -1541,18 +1542,32 @@ TEST_F(ProjectFlowTest, AnOpenWritesOnlyWhatCanBeAPicture) {
     rawzip::Write(file, entries);
     ASSERT_LT(fs::file_size(file), 4u << 20);
 
-    std::string expected = "42 pictures of this project were left out and show as missing:\n\n";
-    for (int i = 0; i < 5; ++i)
-      expected += std::string(i ? "\n" : "") + "\u2022 images/" + zeros[i].substr(0, 12) + "\u2026.png: " + c.why;
-    expected += "\nand 37 more.";
+    // Past the file's bound, pictures are refused for it.
+    const std::string why = c.why.empty() ? ProjectImages::PastOpenedBytesText(fs::file_size(file)) : c.why;
     const std::string saved = root + "/docs/saved" + std::to_string(n) + ".wvxp";
     answers.saveAsFile = saved;
     const testenv::Watched watched = testenv::RunWatched(
         [&] {
           alerts->shown.clear();
           bus.Send(11000, 11115, WriteJson(Path(file)));
-          bool ok = alerts->shown == std::vector<std::string>{expected} && Model()["layout_name"] == "Zeros" &&
-                    SavedPath() == file && Action() == 11200;
+          // The box names those not taken in: none is (those of a header
+          // written within the bound are not the pictures their names stand
+          // for), the first five with the reason of the bound or the first
+          // bytes.
+          bool taken = false;
+          for (const std::string& zero : zeros) taken = taken || fs::exists(root + "/work/editor/layout/images/" + zero);
+          const std::string text = alerts->shown.size() == 1 ? alerts->shown[0] : std::string();
+          const std::string head = "42 pictures of this project were left out and show as missing:\n\n";
+          const std::string tail = "\nand 37 more.";
+          bool named = text.compare(0, head.size(), head) == 0 && text.size() > tail.size() &&
+                       text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+          size_t lines = 0;
+          for (size_t at = text.find("\u2022 images/"); at != std::string::npos; at = text.find("\u2022 images/", at + 1)) {
+            ++lines;
+            named = named && text.find(".png: " + why + "\n", at) == text.find(".png: ", at);
+          }
+          bool ok = named && lines == 5 && !taken && Model()["layout_name"] == "Zeros" && SavedPath() == file &&
+                    Action() == 11200;
           if (!ok) std::fprintf(stderr, "the box: %s\n", alerts->shown.empty() ? "none" : alerts->shown[0].c_str());
           for (size_t k = 0; k < valid.size(); ++k)
             ok = ok && ReadFile(root + "/work/editor/layout/images/" + names[k]) == valid[k];
@@ -1575,6 +1590,97 @@ TEST_F(ProjectFlowTest, AnOpenWritesOnlyWhatCanBeAPicture) {
       EXPECT_EQ(held["images/" + zeros[i]], came);
     }
     for (const std::string& name : names) EXPECT_EQ(held.count("images/" + name), 1u) << name;
+  }
+}
+
+// A 300 KB older project file whose page held eight pictures inline, each a
+// PNG header and 36 MiB of zeros, wrote 288 MB at its open: the inline
+// pictures were not counted against what the file's pictures may write.
+// They now share one bound with the file's images: those past it stay in
+// their page as they came, named in the box, and a save keeps them; when
+// what stays is more text than a project may keep, the open is refused as
+// too large, writing little.
+TEST_F(ProjectFlowTest, InlinePicturesShareTheBoundOfWhatAnOpenWrites) {
+  const struct {
+    const char* name;
+    int pictures;
+    int taken;  // -1: the open is refused as too large
+  } cases[] = {
+      {"more stays inline than a project keeps", 8, -1},
+      {"what stays inline fits", 5, 3},
+  };
+  const std::string good = root + "/docs/good.wvxp";
+  answers.saveAsFile = good;
+  Edit("Good");
+  bus.Send(11000, 11100);
+  const std::string earlier = bus.Send(10000, 10100);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = root + "/docs/" + std::to_string(c.pictures) + "inline.wvxp";
+    std::vector<std::string> firsts;
+    for (int i = 0; i < c.pictures; ++i) firsts.push_back(picturetest::Png(64 + i, 64, 0));
+    rawzip::Write(file, {rawzip::InlineZerosProjectJson(firsts, 48)});
+    ASSERT_LT(fs::file_size(file), 1u << 20);
+    const uint64_t bound = ProjectImages::MostOpenedBytes(fs::file_size(file));
+    const std::string saved = root + "/docs/saved" + std::to_string(c.pictures) + ".wvxp";
+    answers.saveAsFile = saved;
+    const testenv::Watched watched = testenv::RunWatched(
+        [&] {
+          alerts->shown.clear();
+          const unsigned long long before = testenv::WrittenBytes(::getpid());
+          bus.Send(11000, 11115, WriteJson(Path(file)));
+          const unsigned long long written = testenv::WrittenBytes(::getpid()) - before;
+          const std::string box = alerts->shown.size() == 1 ? alerts->shown[0] : std::string();
+          // Besides the pictures, the open writes the shown page's file for
+          // the canvas: its text, with what stays inline.
+          const uint64_t page = c.taken < 0 ? 0 : json::GetString(Model()["pages"][0], "html").size();
+          std::fprintf(stderr, "wrote %llu MB, %llu MB of it the page; the box: %s\n", written >> 20,
+                       static_cast<unsigned long long>(page >> 20), box.substr(0, 400).c_str());
+          if (written > bound + page + (1 << 20)) return false;
+          if (c.taken < 0)
+            return box == "The file \"" + fs::path(file).filename().string() +
+                              "\" could not be opened because it is too large. It holds more than 128 MB of text "
+                              "besides its pictures, the most a project file may hold." &&
+                   bus.Send(10000, 10100) == earlier;
+          // The box names those past the bound, with the reason.
+          const int left = c.pictures - c.taken;
+          const std::string why = ProjectImages::PastOpenedBytesText(fs::file_size(file));
+          bool ok = box.find(std::to_string(left) + " pictures of this project were left out") == 0;
+          size_t lines = 0;
+          for (size_t at = box.find("\u2022 images/"); at != std::string::npos; at = box.find("\u2022 images/", at + 1)) {
+            ++lines;
+            ok = ok && box.find(".png: " + why, at) == box.find(".png: ", at);
+          }
+          int files = 0;
+          boost::system::error_code ec;
+          for (fs::directory_iterator it(root + "/work/editor/layout/images", ec), end; !ec && it != end;
+               it.increment(ec))
+            ++files;
+          // Their page keeps them as they came.
+          const auto inlineIn = [](const std::string& text) {
+            int n = 0;
+            for (size_t at = text.find("data:image/png;base64,"); at != std::string::npos;
+                 at = text.find("data:image/png;base64,", at + 1))
+              ++n;
+            return n;
+          };
+          ok = ok && lines == static_cast<size_t>(left) && files == c.taken &&
+               inlineIn(json::GetString(Model()["pages"][0], "html")) == left;
+          // Saved elsewhere, they go along.
+          Edit("Saved");
+          bus.Send(11000, 11101);
+          ZipReader reader;
+          std::string text;
+          ok = ok && SavedPath() == saved && reader.Open(saved, ZipReader::kMaxEntries);
+          for (const ZipReader::Entry& e : reader.Entries())
+            if (e.name == "project.json")
+              reader.Read(e, [&](const char* d, size_t n) { return text.append(d, n), true; });
+          return ok && inlineIn(text) == left;
+        },
+        3ULL << 30, 1ULL << 30);
+    EXPECT_FALSE(watched.stopped) << "wrote " << (watched.writtenBytes >> 20) << " MB";
+    EXPECT_STREQ(testenv::ToText(watched.result), "true");
+    if (c.taken < 0) EXPECT_LT(watched.writtenBytes, 256ULL << 20);
   }
 }
 

@@ -7,11 +7,15 @@
 #include "ArchiveTestSupport.h"
 #include "EnginePictures.h"
 #include "LyingPictures.h"
+#include "MetadataPictures.h"
 #include "PictureBytes.h"
+#include "RawZip.h"
+#include "BoundedChild.h"
 #include "core/BusCall.h"
 #include "core/ProjectController.h"
 #include "core/ProjectImages.h"
 #include "core/Sha256.h"
+#include "platform/ZipReader.h"
 
 #include <fstream>
 
@@ -670,5 +674,162 @@ TEST_F(ProjectPhotosTest, PicturesAreJudgedAtTheSizeTheWebEngineDecodes) {
       storedShown.push_back(shown);
     }
     EXPECT_EQ(enginetest::NaturalSizes(stored), storedShown) << "the files taken, as the engine shows them";
+  }
+}
+
+// Pictures the add took were refused at the next open, as holding more than
+// a picture of their size can need: an editor's XMP history, a frame shown
+// hundreds of times. They zip a hundred fold and more. What the add takes,
+// the open takes, shows and exports as it came.
+TEST_F(ProjectPhotosTest, PicturesHeavyWithMetadataOrFramesComeBackWhole) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    QSize size;
+  };
+  const Case cases[] = {
+      {"jpeg with 4 MB of extended XMP", metadatapictures::JpegWithXmpHistory(200, 150, 4 << 20), QSize(200, 150)},
+      {"png with a 4 MB iTXt chunk", metadatapictures::PngWithXmpHistory(200, 150, 4 << 20), QSize(200, 150)},
+      {"gif of one frame shown 400 times", metadatapictures::RepeatedFrameGif(100, 100, 400), QSize(100, 100)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json::Value grid(Json::objectValue);
+    grid["gridConfig"] = "{}";
+    Send(10106, grid);
+    const std::string address = AddPhoto(c.bytes);
+    ASSERT_FALSE(address.empty());
+    SetPages(Img(address), "", "");
+    const std::string file = root + "/heavy.wvxp";
+    ASSERT_TRUE(Send(10102, PathParams(file)).isObject()) << Warnings();
+    EXPECT_GT(c.bytes.size(), 100 * boost::filesystem::file_size(file)) << "it zips a hundred fold";
+
+    // Opened in a later session.
+    Send(10106, grid);
+    boost::filesystem::remove_all(layout + "images");
+    EXPECT_EQ(BusCallBrief(bus.Dispatcher(), 10000, 10107, PathParams(file)), "{}\n") << "nothing left out";
+    ASSERT_TRUE(FileText(layout + address) == c.bytes) << "in the working folder, as it came\n" << Warnings();
+    EXPECT_EQ(enginetest::NaturalSizes({layout + address}), std::vector<QSize>{c.size}) << "as the engine shows it";
+    const std::string site = testenv::MakeTempDir("site");
+    ASSERT_TRUE(json::GetBool(Send(10108, PathParams(site)), "success")) << Warnings();
+    EXPECT_TRUE(Photos(FileTree(site)) == (std::map<std::string, std::string>{{address.substr(7), c.bytes}}))
+        << "exported as it came";
+  }
+}
+
+// A received file of 1 MB, 20 pictures each a PNG header of 2500 x 2500 at
+// 16 bits followed by 49 MB of zeros, wrote 983 MB at its open: each stayed
+// under what a picture of its size can need. What an open writes is bounded
+// by the file's size; the pictures past it are left out, named, and kept
+// in the file as they came.
+TEST_F(ProjectPhotosTest, AReceivedFileWritesLittleMoreThanItHoldsWhenOpened) {
+  const std::string header = std::string("\x89PNG\r\n\x1a\n", 8) +
+                             picturetest::lying::PngChunk("IHDR", picturetest::Be32(2500) + picturetest::Be32(2500) +
+                                                                      std::string("\x10\x06\x00\x00\x00", 5));
+  std::vector<rawzip::Entry> entries;
+  std::string html;
+  std::vector<std::string> addresses;
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = picturetest::PictureName(header + std::to_string(i), "png");
+    addresses.push_back("images/" + name);
+    entries.push_back(rawzip::Zeros(addresses.back(), 49, header));
+    html += Img(addresses.back());
+  }
+  entries.insert(entries.begin(), rawzip::File("project.json", ProjectFile(html, "")));
+  const std::string file = root + "/zeros.wvxp";
+  rawzip::Write(file, entries);
+  ASSERT_LT(boost::filesystem::file_size(file), 2u << 20);
+
+  const unsigned long long before = testenv::WrittenBytes(::getpid());
+  const auto leftOut =
+      ProjectController::LeftOutPictures(BusCallBrief(bus.Dispatcher(), 10000, 10107, PathParams(file)));
+  const unsigned long long written = testenv::WrittenBytes(::getpid()) - before;
+  EXPECT_LT(written, 256ULL << 20) << "wrote " << (written >> 20) << " MB";
+  const auto photos = Photos(FileTree(layout));
+  EXPECT_FALSE(leftOut.empty());
+  EXPECT_EQ(photos.size() + leftOut.size(), addresses.size()) << "each taken in or named";
+  for (const auto& picture : leftOut) {
+    EXPECT_EQ(photos.count(picture.address.substr(7)), 0u) << picture.address;
+    EXPECT_FALSE(picture.why.empty());
+  }
+  // The file keeps them as they came.
+  const std::string saved = root + "/saved.wvxp";
+  ASSERT_TRUE(Send(10102, PathParams(saved)).isObject()) << Warnings();
+  ZipReader reader;
+  ASSERT_TRUE(reader.Open(saved));
+  size_t kept = 0;
+  for (const ZipReader::Entry& e : reader.Entries()) kept += e.name.compare(0, 7, "images/") == 0;
+  EXPECT_EQ(kept, addresses.size());
+}
+
+// The export answered success without the pictures the open had left out
+// (they stay in the project's file), so a published site lacked them. The
+// export carries each from the file as it came, or fails naming each one
+// it could not write.
+TEST_F(ProjectPhotosTest, APictureTheOpenLeftOutIsExportedAsItCameOrTheExportFailsNamingIt) {
+  const std::string photo = picturetest::Jpeg(640, 480, 3000, 41);
+  const std::string otherBytes = picturetest::Jpeg(640, 480, 3000, 42);
+  const std::string jpegHeader = picturetest::Jpeg(4000, 3000, 0, 43);
+  const std::string huge = jpegHeader + std::string(ProjectImages::kMaxBytes + (1 << 20), '\0');
+  const std::string photoAddress = "images/" + picturetest::PictureName(photo, "jpg");
+  const std::string otherAddress = "images/" + std::string(64, 'd') + ".jpg";
+  const std::string hugeAddress = "images/" + picturetest::PictureName(huge, "jpg");
+  const std::string pngHeader =
+      std::string("\x89PNG\r\n\x1a\n", 8) + picturetest::lying::PngChunk("IHDR", picturetest::Be32(2500) +
+                                                                             picturetest::Be32(2500) +
+                                                                             std::string("\x10\x06\x00\x00\x00", 5));
+  struct Case {
+    const char* name;
+    std::vector<rawzip::Entry> pictures;
+    bool exported;
+  };
+  std::vector<rawzip::Entry> zeros;
+  for (int i = 0; i < 20; ++i)
+    zeros.push_back(rawzip::Zeros("images/" + picturetest::PictureName(pngHeader + std::to_string(i), "png"), 49,
+                                  pngHeader));
+  const Case cases[] = {
+      {"other bytes under a picture's name, a picture above the limit",
+       {rawzip::File(photoAddress, photo), rawzip::File(otherAddress, otherBytes),
+        rawzip::Zeros(hugeAddress, (ProjectImages::kMaxBytes >> 20) + 1, jpegHeader)},
+       true},
+      {"pictures of zeros past what the file may write", zeros, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string html;
+    for (const rawzip::Entry& e : c.pictures) html += Img(e.name);
+    std::vector<rawzip::Entry> entries = c.pictures;
+    entries.insert(entries.begin(), rawzip::File("project.json", ProjectFile(html, "")));
+    const std::string file = root + "/received.wvxp";
+    rawzip::Write(file, entries);
+    const auto leftOut =
+        ProjectController::LeftOutPictures(BusCallBrief(bus.Dispatcher(), 10000, 10107, PathParams(file)));
+    ASSERT_FALSE(leftOut.empty()) << Warnings();
+    bus.Log().Clear();
+
+    const std::string site = testenv::MakeTempDir("site");
+    const Json::Value exported = Send(10108, PathParams(site));
+    const auto photos = Photos(FileTree(site));
+    if (c.exported) {
+      EXPECT_TRUE(json::GetBool(exported, "success")) << Warnings();
+      EXPECT_EQ(photos.size(), 3u);
+      EXPECT_TRUE(photos.count(photoAddress.substr(7)) && photos.at(photoAddress.substr(7)) == photo);
+      EXPECT_TRUE(photos.count(otherAddress.substr(7)) && photos.at(otherAddress.substr(7)) == otherBytes);
+      EXPECT_TRUE(photos.count(hugeAddress.substr(7)) && photos.at(hugeAddress.substr(7)) == huge);
+      continue;
+    }
+    EXPECT_FALSE(json::GetBool(exported, "success"));
+    EXPECT_TRUE(photos.empty()) << "nothing reaches the target";
+    // Each picture it could not write is named, in the log and in the
+    // answer: only pictures the open left out.
+    std::set<std::string> named, left;
+    for (const Json::Value& address : json::GetArray(exported, "picturesNotWritten")) named.insert(address.asString());
+    for (const auto& picture : leftOut) left.insert(picture.address);
+    EXPECT_FALSE(named.empty()) << WriteJson(exported);
+    const std::string warnings = Warnings();
+    for (const std::string& address : named) {
+      EXPECT_TRUE(left.count(address)) << address;
+      EXPECT_NE(warnings.find(address), std::string::npos) << address;
+    }
   }
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rawzip {
@@ -105,6 +106,30 @@ inline Entry Zeros(const std::string& name, uint32_t mebibytes, const std::strin
   e.data += tail;
   e.crc = static_cast<uint32_t>(crc);
   e.size = static_cast<uint32_t>((static_cast<uint64_t>(mebibytes) << 20) + first.size());
+  return e;
+}
+
+// A deflated entry of pieces, each a text repeated so many times, a few KiB
+// on disk however long it inflates: each text is deflated once on its own,
+// fully flushed (so that its data needs nothing before it), and repeated,
+// then an empty final block.
+inline Entry Repeats(const std::string& name, const std::vector<std::pair<std::string, uint32_t>>& pieces) {
+  Entry e;
+  e.name = name;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  uint64_t size = 0;
+  for (const auto& piece : pieces) {
+    const std::string chunk = Deflate(piece.first, Z_FULL_FLUSH);
+    const uLong pieceCrc = Crc(piece.first);
+    for (uint32_t i = 0; i < piece.second; ++i) {
+      e.data += chunk;
+      crc = crc32_combine(crc, pieceCrc, static_cast<z_off_t>(piece.first.size()));
+      size += piece.first.size();
+    }
+  }
+  e.data += Deflate(std::string());
+  e.crc = static_cast<uint32_t>(crc);
+  e.size = static_cast<uint32_t>(size);
   return e;
 }
 

@@ -930,16 +930,20 @@ TEST_F(ZipArchiverTest, FilesOfACappedFolderAboveTheCapAreLeftOutUnwritten) {
 }
 
 // A project of 42 pictures of 48 MiB of zeros, 2 MB on disk, wrote 2 GB
-// before a single one was refused as no picture. A file of the pictures
-// folder is judged on its first bytes before any is written, and stopped
-// once it grows past what its judge allowed plus a few times its stored
-// bytes; a refused one is named and the rest of the archive is written.
-TEST_F(ZipArchiverTest, PicturesAreWrittenOnlyAsFarAsTheirFirstBytesAllow) {
+// before a single one was refused as no picture; a bound for each picture
+// then refused real ones heavy with metadata and still let 20 of them write
+// a gigabyte. A file of the pictures folder is judged on its first bytes
+// before any is written, and the folder as a whole writes no more than the
+// caller allows for an archive of its size: a picture past that is refused
+// before a byte of it is written, named, and the rest of the archive is
+// written, smaller pictures after it among them.
+TEST_F(ZipArchiverTest, PicturesAreJudgedOnTheirFirstBytesAndWrittenWithinTheArchivesBound) {
   std::vector<std::pair<size_t, bool>> looks;  // what the judge saw of "ask.pic"
+  std::vector<unsigned long long> archiveSizes;
   ZipArchiver::Limits limits;
   limits.picturesFolder = "images";
   limits.judgePicture = [&](const char* bytes, size_t size, bool whole, unsigned long long declared,
-                            unsigned long long* most, std::string* why) {
+                            std::string* why) {
     const std::string start(bytes, std::min<size_t>(size, 3));
     if (start == "ASK") {
       looks.emplace_back(size, whole);
@@ -949,29 +953,33 @@ TEST_F(ZipArchiverTest, PicturesAreWrittenOnlyAsFarAsTheirFirstBytesAllow) {
       *why = "no picture of " + std::to_string(declared) + " bytes";
       return ZipArchiver::Verdict::Refuse;
     }
-    *most = 1000;
-    *why = "larger than its header says";
+    *why = "past what the archive may write";
     return ZipArchiver::Verdict::Take;
+  };
+  limits.picturesMostBytes = [&](unsigned long long archiveBytes) {
+    archiveSizes.push_back(archiveBytes);
+    return 2 * archiveBytes + (1 << 20);
   };
   const std::string small = "PIC" + std::string(500, 'x');
   const std::string noise = "PIC" + picturetest::Noise(300000, 7);
   const std::string asked = "ASK" + picturetest::Noise(300000, 8);
-  rawzip::Write(dir + "/pictures.zip",
+  const std::string archive = dir + "/pictures.zip";
+  rawzip::Write(archive,
                 {rawzip::File("project.json", "{}"), rawzip::File("images/small.pic", small),
                  rawzip::Zeros("images/zeros.pic", 8), rawzip::Zeros("images/header.pic", 8, "PIC"),
                  rawzip::File("images/no.pic", "NOT"), rawzip::File("images/empty.pic", ""),
                  rawzip::File("images/noise.pic", noise), rawzip::File("images/deeper/ask.pic", asked),
                  rawzip::Zeros("other/zeros.bin", 2)});
   ZipArchiver archiver(limits);
-  ASSERT_TRUE(archiver.Unzip(dir + "/pictures.zip", dir + "/out")) << archiver.LastError();
+  ASSERT_TRUE(archiver.Unzip(archive, dir + "/out")) << archiver.LastError();
+  EXPECT_EQ(archiveSizes, std::vector<unsigned long long>{boost::filesystem::file_size(archive)});
   std::vector<std::pair<std::string, std::string>> refused;
   for (const ZipArchiver::Refusal& r : archiver.Refused()) refused.emplace_back(r.name, r.why);
   EXPECT_EQ(refused, (std::vector<std::pair<std::string, std::string>>{
                          {"images/zeros.pic", "no picture of 8388608 bytes"},
-                         {"images/header.pic", "larger than its header says"},
+                         {"images/header.pic", "past what the archive may write"},
                          {"images/no.pic", "no picture of 3 bytes"},
                          {"images/empty.pic", "no picture of 0 bytes"}}));
-  // A picture whose data hardly compresses takes its stored bytes' worth.
   const auto tree = Tree(dir + "/out");
   std::set<std::string> written;
   for (const auto& f : tree) written.insert(f.first);
@@ -990,11 +998,31 @@ TEST_F(ZipArchiverTest, PicturesAreWrittenOnlyAsFarAsTheirFirstBytesAllow) {
   EXPECT_LE(BytesBelow(dir + "/out"), (2u << 20) + 700000);
   EXPECT_TRUE(archiver.LeftOut().empty());
 
-  // Without a judge, the folder is written as any other.
+  // With room for them, pictures that inflate a thousand fold are written
+  // whole: the bound is the archive's, not each picture's.
+  ZipArchiver::Limits roomy = limits;
+  roomy.picturesMostBytes = [](unsigned long long archiveBytes) { return 2 * archiveBytes + (16 << 20); };
+  ZipArchiver whole(roomy);
+  ASSERT_TRUE(whole.Unzip(archive, dir + "/whole")) << whole.LastError();
+  EXPECT_EQ(Tree(dir + "/whole").count("images/header.pic"), 1u);
+  EXPECT_EQ(whole.Refused().size(), 3u);
+
+  // Without a judge or a bound, the folder is written as any other.
   ZipArchiver plain;
-  ASSERT_TRUE(plain.Unzip(dir + "/pictures.zip", dir + "/plain")) << plain.LastError();
+  ASSERT_TRUE(plain.Unzip(archive, dir + "/plain")) << plain.LastError();
   EXPECT_TRUE(plain.Refused().empty());
   EXPECT_EQ(Tree(dir + "/plain").size(), 9u);
+
+  // A bound without a judge takes every file as it came, within the bound.
+  ZipArchiver::Limits unjudged;
+  unjudged.picturesFolder = "images";
+  unjudged.picturesMostBytes = limits.picturesMostBytes;
+  ZipArchiver asTheyCame(unjudged);
+  ASSERT_TRUE(asTheyCame.Unzip(archive, dir + "/asTheyCame")) << asTheyCame.LastError();
+  std::vector<std::string> past;
+  for (const ZipArchiver::Refusal& r : asTheyCame.Refused()) past.push_back(r.name);
+  EXPECT_EQ(past, (std::vector<std::string>{"images/zeros.pic", "images/header.pic"}));
+  EXPECT_EQ(Tree(dir + "/asTheyCame").size(), 7u);
 }
 
 // What the zip writes must open again: a folder above the unpack limit is

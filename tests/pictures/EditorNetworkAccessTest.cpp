@@ -13,6 +13,7 @@
 #include "TestServers.h"
 #include "core/ProjectImages.h"
 #include "tests/common/HeavyPictures.h"
+#include "tests/common/PeakMeter.h"
 #include "tests/common/PictureBytes.h"
 
 #include <QBuffer>
@@ -25,6 +26,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,7 +102,7 @@ TEST(EditorNetworkAccessTest, AnswersEveryPictureWithACopyOrABoxAndPassesTheRest
   struct Case {
     const char* what;
     QUrl url;
-    const char* answer;  // "copy", "box", "as it is" or "fails"
+    const char* answer;  // "copy", "drawn" (an SVG), "box", "as it is" or "fails"
   } cases[] = {
       {"a picture of the project", file(layout + QStringLiteral("/images/a.png")), "copy"},
       {"a picture under another name", file(layout + QStringLiteral("/photo.jpg.txt")), "copy"},
@@ -112,7 +114,7 @@ TEST(EditorNetworkAccessTest, AnswersEveryPictureWithACopyOrABoxAndPassesTheRest
       {"an inline style sheet", inlineStyle, "as it is"},
       {"an inline address of nothing", QUrl(QStringLiteral("loomstead-inline:image/png;base64")), "box"},
       {"an inline picture past what a picture may be", inlinePast, "box"},
-      {"an inline SVG whose text starts with blanks", inlineSpread, "box"},
+      {"an inline SVG whose text starts with blanks", inlineSpread, "drawn"},
       {"a picture on the network", net("net.png"), "copy"},
       {"a style sheet on the network", net("net.css"), "as it is"},
       {"a download past what a picture may be", net("endless.png"), "box"},
@@ -131,6 +133,13 @@ TEST(EditorNetworkAccessTest, AnswersEveryPictureWithACopyOrABoxAndPassesTheRest
       const QImage copy = QImage::fromData(answer.bytes);
       EXPECT_EQ(copy.size(), PictureCopy::Fit(QSize(1200, 900), kBound));
       EXPECT_EQ(answer.type, QStringLiteral("image/png"));
+    } else if (kind == "drawn") {
+      ++copied;
+      // An SVG's copy: a drawing inside an SVG of the picture's size.
+      EXPECT_TRUE(answer.bytes.startsWith("<svg")) << answer.bytes.left(60).toStdString();
+      EXPECT_TRUE(answer.bytes.contains("width=\"1200\" height=\"900\"")) << answer.bytes.left(200).toStdString();
+      EXPECT_TRUE(answer.bytes.contains("data:image/png;base64,")) << answer.bytes.left(300).toStdString();
+      EXPECT_EQ(answer.type, QStringLiteral("image/svg+xml"));
     } else if (kind == "box") {
       ++boxed;
       EXPECT_TRUE(answer.bytes.startsWith("<svg")) << answer.bytes.left(60).toStdString();
@@ -143,6 +152,68 @@ TEST(EditorNetworkAccessTest, AnswersEveryPictureWithACopyOrABoxAndPassesTheRest
     EXPECT_EQ(access.answers().copies, copied);
     EXPECT_EQ(access.answers().boxes, boxed);
   }
+  server.Stop();
+}
+
+// Three pictures of the network whose server sends a PNG header and zeros
+// without end, as three backgrounds of a page load them: each ended in a
+// box, but the network's thread read ahead of the interface's without
+// bound, and the real program took 1.4-1.9 GB, 0.9-1.3 GB of it still held
+// once the downloads had been aborted. Each load now holds at most what a
+// picture may be, and gives it back when it stops.
+TEST(EditorNetworkAccessTest, DownloadsWithoutEndStopAtWhatAPictureMayBeAndGiveTheirMemoryBack) {
+  qttest::App();
+  const QString layout = QString::fromStdString(testenv::MakeTempDir("endless")) + QStringLiteral("/layout");
+  QDir().mkpath(layout);
+  testservers::HttpStandin server;
+  ASSERT_TRUE(server.Start(testenv::MakeTempDir("http"), false));
+  PhotoCopies copies(layout, kBound);
+  EditorNetworkAccess access(&copies, nullptr);
+  constexpr int kLoads = 3;
+  constexpr double kMiB = 1024.0 * 1024.0;
+  const double limitMb = static_cast<double>(ProjectImages::kMaxBytes) / kMiB;
+  const struct Case {
+    const char* what;
+    std::string query;
+  } cases[] = {
+      {"with no length", ""},
+      {"with a length past what a picture may be", "?length=" + std::to_string(20ull << 30)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int boxesBefore = access.answers().boxes;
+    const double before = PeakMeter::ProcessMb();
+    PeakMeter peak;
+    std::vector<std::unique_ptr<QNetworkReply>> replies;
+    for (int i = 0; i < kLoads; ++i)
+      replies.emplace_back(access.get(QNetworkRequest(
+          QUrl(QString::fromStdString(server.BaseUrl() + "/endless" + c.query + (c.query.empty() ? "?" : "&") +
+                                      "n=" + std::to_string(i))))));
+    EXPECT_TRUE(qttest::WaitFor([&] {
+      for (const auto& reply : replies)
+        if (!reply->isFinished()) return false;
+      return true;
+    }));
+    for (const auto& reply : replies) {
+      EXPECT_EQ(reply->error(), QNetworkReply::NoError);
+      EXPECT_TRUE(reply->readAll().startsWith("<svg"));
+    }
+    EXPECT_EQ(access.answers().boxes, boxesBefore + kLoads);
+    EXPECT_LT(peak.addedMb(), kLoads * limitMb + 64) << "what the loads held together";
+    replies.clear();
+    // Given back once the loads are gone (their downloads' replies are
+    // deleted later, from the event loop).
+    EXPECT_TRUE(qttest::WaitFor([&] { return PeakMeter::ProcessMb() < before + 32; }))
+        << "held after the loads: " << PeakMeter::ProcessMb() - before << " MB";
+    std::printf("[%s] peak +%.0f MB, after +%.0f MB\n", c.what, peak.addedMb(), PeakMeter::ProcessMb() - before);
+  }
+  // Each download ended soon after its load stopped: the server saw its
+  // client go away.
+  EXPECT_TRUE(qttest::WaitFor([&] {
+    int ended = 0;
+    for (const std::string& line : server.LogLines()) ended += line.compare(0, 6, "ENDED ") == 0;
+    return ended == kLoads * static_cast<int>(std::size(cases));
+  }));
   server.Stop();
 }
 

@@ -9,19 +9,30 @@
 
 #include "PictureCopy.h"
 #include "QtTestApp.h"
+#include "helper/PictureDecode.h"
+#include "TestEnv.h"
 #include "tests/common/HeavyPictures.h"
 #include "tests/common/PeakMeter.h"
 #include "tests/common/PictureBytes.h"
 #include "tests/common/TestJpegs.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QtWebKitWidgets/QWebFrame>
+#include <QtWebKitWidgets/QWebPage>
 
 #include <gtest/gtest.h>
 
 #include <string>
+
 
 namespace {
 
@@ -218,6 +229,247 @@ TEST(PictureCopyTest, FitsASizeToAScreenfulOfPixels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.size.width()) + "x" + std::to_string(c.size.height()));
     EXPECT_EQ(PictureCopy::Fit(c.size, kBound), c.fitted);
+  }
+}
+
+// How the bare engine lays out and draws the SVG file at path, at zoom: an
+// <img> in a column 800 wide, and a background of a block 1000 x 1000.
+struct EngineShot {
+  QSize img;         // the <img>'s laid out size
+  QImage drawn;      // the view drawn
+  bool ok = false;
+};
+
+bool AnyColour(const QImage& image, const QRect& area) {
+  const QRect r = area.intersected(image.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (image.pixel(x, y) != qRgb(255, 255, 255)) return true;
+  return false;
+}
+
+EngineShot ShowInEngine(const QString& path, double zoom) {
+  QWebPage page;
+  page.setViewportSize(QSize(2000, 2800));
+  QWebFrame* frame = page.mainFrame();
+  frame->setZoomFactor(zoom);
+  bool loaded = false;
+  QObject::connect(&page, &QWebPage::loadFinished, [&] { loaded = true; });
+  const QString url = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+  frame->setHtml(QStringLiteral("<html><body style=\"margin: 0\"><div style=\"width: 800px\"><img id=\"i\" "
+                                "src=\"%1\"></div><div id=\"b\" style=\"width: 1000px; height: 1000px; "
+                                "background: url(%1) no-repeat\"></div></body></html>")
+                     .arg(url),
+                 QUrl::fromLocalFile(QFileInfo(path).path() + QLatin1Char('/')));
+  EngineShot shot;
+  // Drawn once the <img> and the start of the background show colour (a
+  // picture inside an SVG is drawn a moment after the SVG).
+  shot.ok = qttest::WaitFor([&] {
+    if (!loaded || !frame->evaluateJavaScript(QStringLiteral("document.getElementById('i').complete")).toBool())
+      return false;
+    const QStringList size =
+        frame->evaluateJavaScript(QStringLiteral("var i = document.getElementById('i'); i.width + ' ' + i.height + "
+                                                 "' ' + document.getElementById('b').offsetTop"))
+            .toString()
+            .split(QLatin1Char(' '));
+    if (size.size() != 3) return false;
+    shot.img = QSize(size[0].toInt(), size[1].toInt());
+    shot.drawn = QImage(page.viewportSize(), QImage::Format_ARGB32);
+    shot.drawn.fill(Qt::white);
+    QPainter painter(&shot.drawn);
+    frame->render(&painter);
+    painter.end();
+    const int top = size[2].toInt();
+    return AnyColour(shot.drawn, QRectF(QPointF(0, 0), QSizeF(shot.img) * zoom).toAlignedRect()) &&
+           AnyColour(shot.drawn, QRectF(0, top * zoom, 300 * zoom, 150 * zoom).toAlignedRect());
+  });
+  return shot;
+}
+
+// The share of pixels of a and b, within their common size, whose colours
+// differ by more than a quarter in any channel.
+double Differing(const QImage& a, const QImage& b) {
+  const int w = std::min(a.width(), b.width()), h = std::min(a.height(), b.height());
+  qint64 differing = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(q)) > 64 || std::abs(qGreen(p) - qGreen(q)) > 64 ||
+          std::abs(qBlue(p) - qBlue(q)) > 64)
+        ++differing;
+    }
+  return w * h ? double(differing) / (double(w) * h) : 1;
+}
+
+// An SVG picture is drawn from the program's copy where the engine drew it
+// before, at the size the engine gave it (an <img> alone or in a column, a
+// background), crisp at the view's scale: the copy is a small SVG of the
+// picture's own sizing holding a bitmap Qt's SVG renderer drew. Each
+// picture is red with a blue disc and a green corner, so a copy drawn
+// off its place, stretched or cut shows. The engine once drew the SVG
+// itself; then the gate boxed it at 300 x 150.
+TEST(PictureCopyTest, DrawsAnSvgWhereAndAsLargeAsTheEngineDrewIt) {
+  struct Case {
+    const char* what;
+    const char* root;  // the root's sizing attributes
+    QRectF area;       // where its drawing is, in its own units
+  } cases[] = {
+      {"a size in pixels", R"(width="300" height="120")", QRectF(0, 0, 300, 120)},
+      {"a size with px", R"(width="240px" height="120px")", QRectF(0, 0, 240, 120)},
+      {"a size in points", R"(width="72pt" height="36pt")", QRectF(0, 0, 96, 48)},
+      {"a size in millimetres", R"(width="50mm" height="20mm")", QRectF(0, 0, 189, 76)},
+      {"a size in inches", R"(width="2in" height="1in")", QRectF(0, 0, 192, 96)},
+      {"a size in ems", R"(width="10em" height="5em")", QRectF(0, 0, 160, 80)},
+      {"a size and a view box", R"(width="300" height="120" viewBox="0 0 150 60")", QRectF(0, 0, 150, 60)},
+      {"a size and a view box of another shape", R"(width="300" height="120" viewBox="0 0 100 100")",
+       QRectF(0, 0, 100, 100)},
+      {"a view box only", R"(viewBox="0 0 240 120")", QRectF(0, 0, 240, 120)},
+      {"a view box off the origin", R"(viewBox="10 20 80 40")", QRectF(10, 20, 80, 40)},
+      {"a view box with commas", R"(viewBox="0,0,240,120")", QRectF(0, 0, 240, 120)},
+      {"a width and a view box", R"(width="200" viewBox="0 0 100 50")", QRectF(0, 0, 100, 50)},
+      {"a height and a view box", R"(height="90" viewBox="0 0 100 50")", QRectF(0, 0, 100, 50)},
+      {"percentages and a view box", R"(width="100%" height="100%" viewBox="0 0 240 120")",
+       QRectF(0, 0, 240, 120)},
+      {"a width only", R"(width="200")", QRectF(0, 0, 200, 150)},
+      {"a height only", R"(height="90")", QRectF(0, 0, 300, 90)},
+      {"percentages only", R"(width="100%" height="100%")", QRectF(0, 0, 300, 150)},
+      {"no size", "", QRectF(0, 0, 300, 150)},
+      {"a width that is no length", R"(width="abc" height="50" viewBox="0 0 240 120")", QRectF(0, 0, 240, 120)},
+      {"a size padded with blanks", R"(width=" 300 " height=" 120 ")", QRectF(0, 0, 300, 150)},
+  };
+  qttest::App();
+  const QString dir = QString::fromStdString(testenv::MakeTempDir("svg"));
+  int at = 0;
+  for (const Case& c : cases) {
+    const QRectF& a = c.area;
+    const QString svg =
+        QStringLiteral(
+            "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" %1>"
+            "<rect x=\"%2\" y=\"%3\" width=\"%4\" height=\"%5\" fill=\"#d02020\"/>"
+            "<rect x=\"%2\" y=\"%3\" width=\"%6\" height=\"%7\" fill=\"#20b020\"/>"
+            "<circle cx=\"%8\" cy=\"%9\" r=\"%10\" fill=\"#2040d0\"/></svg>")
+            .arg(QLatin1String(c.root))
+            .arg(a.x())
+            .arg(a.y())
+            .arg(a.width())
+            .arg(a.height())
+            .arg(a.width() / 4)
+            .arg(a.height() / 4)
+            .arg(a.center().x())
+            .arg(a.center().y())
+            .arg(std::min(a.width(), a.height()) / 3);
+    QSize atOne;
+    for (const double scale : {1.0, 2.0}) {
+      SCOPED_TRACE(std::string(c.what) + " at scale " + std::to_string(scale));
+      const QString original = QStringLiteral("%1/%2.svg").arg(dir).arg(at);
+      const QString copy = QStringLiteral("%1/%2-copy.svg").arg(dir).arg(at++);
+      QFile(original).remove();
+      QFile file(original);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(svg.toUtf8());
+      file.close();
+      const PictureCopy::Result result =
+          PictureCopy::ForEngine(svg.toUtf8(), 1920, QStringLiteral("logo.svg"), scale);
+      EXPECT_TRUE(result.isCopy);
+      EXPECT_EQ(result.contentType.toStdString(), "image/svg+xml");
+      // The bitmap inside is drawn at the view's scale.
+      const QRegularExpressionMatch png =
+          QRegularExpression(QStringLiteral("data:image/png;base64,([A-Za-z0-9+/=]+)"))
+              .match(QString::fromLatin1(result.bytes));
+      ASSERT_TRUE(png.hasMatch()) << result.bytes.left(300).toStdString();
+      const QImage inside = QImage::fromData(QByteArray::fromBase64(png.captured(1).toLatin1()), "PNG");
+      if (scale == 1.0) atOne = inside.size();
+      EXPECT_NEAR(inside.width(), atOne.width() * scale, 1);
+      EXPECT_NEAR(inside.height(), atOne.height() * scale, 1);
+      QFile out(copy);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(result.bytes);
+      out.close();
+
+      const EngineShot before = ShowInEngine(original, scale);
+      const EngineShot after = ShowInEngine(copy, scale);
+      ASSERT_TRUE(before.ok && after.ok);
+      EXPECT_EQ(after.img, before.img);
+      EXPECT_LT(Differing(after.drawn, before.drawn), 0.01);
+    }
+  }
+}
+
+// An SVG no copy can be drawn of is boxed at the size it was to have.
+TEST(PictureCopyTest, BoxesAnSvgItCannotDrawAtItsOwnSize) {
+  struct Case {
+    const char* what;
+    const char* svg;
+    QSize own;  // invalid: none known
+  } cases[] = {
+      {"its text breaks off", R"(<svg xmlns="http://www.w3.org/2000/svg" width="240" height="120"><rect)",
+       QSize(240, 120)},
+      {"a view box only, broken", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 300 120"><g></svg>)",
+       QSize(300, 120)},
+      {"no root", R"(<?xml version="1.0"?><!-- <svg> -->)", QSize()},
+  };
+  qttest::App();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PictureCopy::Result result = PictureCopy::ForEngine(c.svg, kBound, QStringLiteral("logo.svg"));
+    EXPECT_FALSE(result.isCopy);
+    EXPECT_EQ(result.size, c.own);
+    EXPECT_TRUE(result.bytes.contains("logo.svg"));
+    if (c.own.isValid())
+      EXPECT_TRUE(result.bytes.contains(QStringLiteral("width=\"%1\" height=\"%2\"")
+                                            .arg(c.own.width())
+                                            .arg(c.own.height())
+                                            .toUtf8()))
+          << result.bytes.left(120).toStdString();
+  }
+}
+
+// A progressive JPEG's decode holds the coefficients of the whole picture,
+// whatever size it is copied at; 13000 x 13000 of them take more than the
+// budget, so it is boxed without a decode, whatever stray bytes stand
+// before its frame header (libjpeg passes them over). The cost once read
+// the markers up to the first stray byte and took such a JPEG for a
+// baseline one: decoded, about 500 MB each.
+TEST(PictureCopyTest, CostsAProgressiveJpegAsProgressivePastStrayBytes) {
+  qttest::App();
+  QImage small(64, 64, QImage::Format_RGB32);
+  small.fill(QColor(30, 120, 200));
+  QByteArray written;
+  QBuffer buffer(&written);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpg");
+  writer.setProgressiveScanWrite(true);
+  ASSERT_TRUE(writer.write(small));
+  const int sof = written.indexOf("\xff\xc2");
+  ASSERT_GT(sof, 0) << "a progressive frame";
+  // The frame made to claim 13000 x 13000 (height and width follow the
+  // length and the precision).
+  written[sof + 5] = char(13000 >> 8);
+  written[sof + 6] = char(13000 & 0xff);
+  written[sof + 7] = char(13000 >> 8);
+  written[sof + 8] = char(13000 & 0xff);
+  struct Case {
+    const char* what;
+    QByteArray strays;
+  } cases[] = {
+      {"no stray byte", QByteArray()},
+      {"one stray byte", QByteArray("\x00", 1)},
+      {"stray bytes with 0xff 0x00", QByteArray("\x12\xff\x00\x34", 4)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray bytes = written.left(sof) + c.strays + written.mid(sof);
+    // The helper's header read, here in this process.
+    PictureDecode decode(bytes);
+    const decoderprotocol::Header header = decode.header(QSize(), kBound);
+    EXPECT_EQ(QSize(header.width, header.height), QSize(13000, 13000));
+    EXPECT_GT(header.cost, PictureCopy::kDecodeBudget) << "costed as a baseline JPEG";
+    // And as the program asks a helper: a box of its own size.
+    PeakMeter meter;
+    const PictureCopy::Result result = PictureCopy::ForEngine(bytes, kBound, QStringLiteral("stray.jpg"));
+    EXPECT_FALSE(result.isCopy);
+    EXPECT_EQ(result.size, QSize(13000, 13000));
+    EXPECT_LT(meter.addedMb(), 64);
   }
 }
 

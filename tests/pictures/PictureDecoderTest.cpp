@@ -59,16 +59,32 @@ TEST(PictureDecoderTest, AHelperPastItsMemoryOrItsTimeEndsAndTheNextPictureGetsA
   }
 }
 
-// Costed as a baseline JPEG (a stray byte hides its progressive frame), it
-// holds 300 MB of coefficients: past its share, copied with the whole
-// budget.
-TEST(PictureDecoderTest, ARealPictureWhoseHeaderUnderstatesIsCopiedByTheRetry) {
+// A real picture is copied whatever its header tells: an icon of 16 x 16
+// over a 6000 x 6000 PNG holds 144 MB decoded, past the share its
+// directory asks for, and is copied by the retry with the whole budget; a
+// progressive JPEG with a stray byte before its frame is costed as
+// progressive (300 MB of coefficients) and copied at once.
+TEST(PictureDecoderTest, ARealPictureIsCopiedWhateverItsHeaderTells) {
   qttest::App();
-  PictureDecoder decoder;
-  const PictureDecoder::Answer answer = Decode(decoder, testjpegs::ProgressiveWithStrayByte(10000, 10000));
-  EXPECT_EQ(answer.own, QSize(10000, 10000));
-  EXPECT_EQ(QImage::fromData(answer.bytes).size(), QSize(1920, 1920));
-  EXPECT_EQ(decoder.started(), 2) << "the retry in a new helper";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    QSize own, copy;
+    int helpers;
+  } cases[] = {
+      {"an icon of 16 x 16 over a 6000 x 6000 PNG: by the retry in a new helper",
+       heavy::IconHolding(16, 16, heavy::ZeroPng(6000, 6000, 0, 8)), QSize(16, 16), QSize(16, 16), 2},
+      {"a progressive JPEG with a stray byte: in the first helper",
+       testjpegs::ProgressiveWithStrayByte(10000, 10000), QSize(10000, 10000), QSize(1920, 1920), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PictureDecoder decoder;
+    const PictureDecoder::Answer answer = Decode(decoder, c.bytes);
+    EXPECT_EQ(answer.own, c.own);
+    EXPECT_EQ(QImage::fromData(answer.bytes).size(), c.copy);
+    EXPECT_EQ(decoder.started(), c.helpers);
+  }
 }
 
 TEST(PictureDecoderTest, SeveralThreadsShareAFewHelpers) {

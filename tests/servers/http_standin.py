@@ -19,6 +19,11 @@ Routes (anything else: 404):
                              Digest answer (the scheme is what tests check)
     GET|POST /slow           1 KiB every 50 ms, 2400 times: two minutes (for pause and kill)
     GET|POST /drop           closes the connection without a reply
+    GET  /endless[?length=N] a PNG header claiming 20000 x 20000, then zeros
+                             until the client goes away (at most a minute);
+                             with length, a Content-Length of N, else none
+                             (the end is the connection's); logged when it
+                             ends: "ENDED <path> <bytes sent>"
     PUT  /put/<name>         stores the body as <root>/<name>, reply "stored <n>";
                              a body cut short is not stored
     PUT  /slowput/<name>     as /put, but reads the body slowly
@@ -30,10 +35,12 @@ import http.server
 import os
 import socketserver
 import ssl
+import struct
 import sys
 import threading
 import time
 import urllib.parse
+import zlib
 
 LOG_LOCK = threading.Lock()
 
@@ -97,6 +104,31 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except OSError:
             pass
 
+    def _endless(self, query):
+        self.send_response(200)
+        self.send_header("Content-Type", "image/png")
+        if "length" in query:
+            self.send_header("Content-Length", query["length"][0])
+        else:
+            self.close_connection = True
+        self.end_headers()
+        ihdr = b"IHDR" + struct.pack(">IIBBBBB", 20000, 20000, 8, 2, 0, 0, 0)
+        head = (b"\x89PNG\r\n\x1a\n" + struct.pack(">I", 13) + ihdr +
+                struct.pack(">I", zlib.crc32(ihdr)) + struct.pack(">I", 0x7FFFFFFF) + b"IDAT")
+        zeros = bytes(1 << 20)
+        sent = 0
+        end = time.monotonic() + 60
+        try:
+            self.wfile.write(head)
+            sent = len(head)
+            while time.monotonic() < end:
+                self.wfile.write(zeros)
+                sent += len(zeros)
+        except OSError:
+            pass
+        self.close_connection = True
+        log(self.server.args, "ENDED %s %d" % (self.path, sent))
+
     def _route(self, body):
         url = urllib.parse.urlparse(self.path)
         path = url.path
@@ -136,6 +168,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self._send(200, b"digest-ok")
         if path == "/slow":
             return self._slow()
+        if path == "/endless":
+            return self._endless(query)
         if path == "/drop":
             self.close_connection = True
             self.connection.shutdown(2)

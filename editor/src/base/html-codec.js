@@ -84,6 +84,14 @@
       /(^|[\s,])(javascript|vbscript):/.test(String(value).toLowerCase());
   }
 
+  // Whether an attribute of that name holds an address (any prefix, any
+  // case; every kind of href among them).
+  function isAddressAttr(name) {
+    var full = String(name).toLowerCase();
+    var n = localPart(full);
+    return URL_ATTRS.has(full) || URL_ATTRS.has(n) || n.indexOf('href') >= 0;
+  }
+
   function safeAttr(el, name, value) {
     var full = String(name).toLowerCase();
     var n = localPart(full);
@@ -91,7 +99,7 @@
         n === 'target' || n === 'formtarget' || n === 'http-equiv' || n === 'is') {
       return false;
     }
-    if ((URL_ATTRS.has(full) || URL_ATTRS.has(n) || n.indexOf('href') >= 0) && unsafeUrl(value)) {
+    if (isAddressAttr(full) && unsafeUrl(value)) {
       return false;
     }
     if (n === 'attributename' && /href/i.test(value)) {
@@ -215,6 +223,6 @@
   LE.html = {
     parse: parse, serialize: serialize, parseFragment: parseFragment, inertCopy: inertCopy,
     copyAttributes: copyAttributes, isPlaceholder: isPlaceholder,
-    unsafeUrl: unsafeUrl, safeAttr: safeAttr, cleanInline: cleanInline
+    unsafeUrl: unsafeUrl, isAddressAttr: isAddressAttr, safeAttr: safeAttr, cleanInline: cleanInline
   };
 })(window.LoomsteadEditor);

@@ -267,7 +267,8 @@
     return String(value).replace(/(^|,)(\s*)data:/gi, '$1$2' + INLINE_SCHEME);
   }
 
-  // Any attribute's value as the canvas shows it.
+  // Any attribute's value as the canvas shows it: only addresses and
+  // styles name pictures; other text shows as typed.
   function gatedValue(name, value) {
     var n = String(name).toLowerCase();
     if (n === 'style') {
@@ -276,7 +277,7 @@
     if (n === 'srcset') {
       return gatedSrcset(value);
     }
-    return gatedAddress(value);
+    return LE.html.isAddressAttr(n) ? gatedAddress(value) : value;
   }
 
   // A style element's text as the canvas shows it.

@@ -73,6 +73,16 @@
 //                           of the camera originals in the same columns,
 //                           the work the copies replace (originals_ms and
 //                           ratio_originals, ours over it)
+//   BM_InlineInWindow       from a click on Next until every picture in the
+//                           canvas's window is drawn and the view painted,
+//                           on a page of 200 small pictures inline (data:
+//                           addresses of PNGs, JPEGs and GIFs of 64 x 64 to
+//                           200 x 150, four columns), the copies made after
+//                           the click; the program's side alone, to be
+//                           paired with the same row of another build run
+//                           in turns (medians of ms and of the longest the
+//                           interface's thread went without answering,
+//                           stall_ms; the pictures in the window)
 //   BM_PhotosScroll         a frame of a scroll through the 17-photo page,
 //                           every photo drawn before (a scroll step and the
 //                           whole paint of the canvas's window into the
@@ -125,10 +135,12 @@
 
 #include <sys/resource.h>
 
+#include "HeavyPictures.h"
 #include "NoisePhotos.h"
 #include "PeakMeter.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -780,12 +792,12 @@ QString SeventeenBare(const QStringList& files = QStringList()) {
 
 const QString kOnPhotos = QStringLiteral("LoomsteadEditor.state.currentName === 'Photos' && ") + WindowDrawn(kCanvas);
 
-// The editor started on the start page, the layout panel shown; window:
-// the canvas's window, in the view's pixels.
-bool StartOnIndex(EditorHarness& h, QSize* window, QString* error) {
+// The editor started on the start page (of prelude's pages), the layout
+// panel shown; window: the canvas's window, in the view's pixels.
+bool StartOnIndex(EditorHarness& h, QSize* window, QString* error, const QString& prelude = SeventeenPrelude()) {
   h.useScaledCopies(PhotoCopies::WidestScreen());
   Show(h.view(), WindowSize());
-  if (!h.start(SeventeenPrelude(), error, 120000)) return false;
+  if (!h.start(prelude, error, 120000)) return false;
   h.js(QStringLiteral("FakeProgram.send(14240, { panelName: 'layout' })"));
   const double zoom = h.view()->zoomFactor();
   *window = QSize(qRound(h.js(QStringLiteral("LoomsteadEditor.canvas.frame().clientWidth")).toInt() * zoom),
@@ -882,6 +894,84 @@ void BM_PhotosInWindow(benchmark::State& state) {
   state.counters["load"] = LoadAverage();
 }
 BENCHMARK(BM_PhotosInWindow)->Arg(0)->Arg(1)->Iterations(4)->Unit(benchmark::kMillisecond);
+
+// The 200 small pictures' data: addresses: PNGs, JPEGs and GIFs in turns,
+// of five sizes from 64 x 64 to 200 x 150, each of its own colour.
+QStringList SmallInlineSources() {
+  static QStringList sources;
+  if (!sources.isEmpty()) return sources;
+  const QSize sizes[] = {QSize(64, 64), QSize(96, 72), QSize(128, 96), QSize(160, 120), QSize(200, 150)};
+  for (int i = 0; i < 200; ++i) {
+    const QSize size = sizes[i % 5];
+    QByteArray bytes;
+    const char* type = "png";
+    if (i % 3 == 2) {
+      // Qt writes no GIF: one of a single colour, encoded as any encoder does.
+      bytes = QByteArray::fromStdString(heavy::OneColourGif(size.width(), size.height(), std::to_string(i)));
+      type = "gif";
+    } else {
+      QImage image(size, QImage::Format_RGB32);
+      image.fill(QColor::fromHsv((i * 37) % 360, 160, 220));
+      for (int y = 0; y < size.height(); y += 8)
+        for (int x = 0; x < size.width(); ++x) image.setPixel(x, y, qRgb(x * 255 / size.width(), 40, 90));
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
+      type = i % 3 == 0 ? "png" : "jpeg";
+      image.save(&buffer, i % 3 == 0 ? "PNG" : "JPG", 85);
+    }
+    sources << QStringLiteral("data:image/%1;base64,%2").arg(QLatin1String(type), QString::fromLatin1(bytes.toBase64()));
+  }
+  return sources;
+}
+
+// The editor with a start page and the page of the 200 inline pictures, in
+// rows of four columns.
+QString InlinePrelude() {
+  const QStringList sources = SmallInlineSources();
+  QString rows;
+  for (int i = 0; i < sources.size(); i += 4) {
+    QString columns;
+    for (int k = i; k < std::min(i + 4, int(sources.size())); ++k)
+      columns += QStringLiteral("<div class=\"qs-col qs-span-3\"><img src=\"%1\" alt=\"\"></div>").arg(sources[k]);
+    rows += QStringLiteral("<div class=\"qs-row\">%1</div>").arg(columns);
+  }
+  return QStringLiteral("FakeProgram.configure({ model: Fx.model({ pages: [Fx.page('Index', '<p>Start</p>'), "
+                        "Fx.page('Inline', %1)] }) });")
+      .arg(JsString(QStringLiteral("<div class=\"qs-container\">") + rows + QStringLiteral("</div>")));
+}
+
+const QString kOnInline = QStringLiteral("LoomsteadEditor.state.currentName === 'Inline' && ") + WindowDrawn(kCanvas);
+
+// BM_InlineInWindow: the click to the page of 200 small inline pictures,
+// each shown from the program's copy (made after the click), until the
+// window's pictures are drawn and the view painted.
+void BM_InlineInWindow(benchmark::State& state) {
+  EditorApp();
+  state.SetLabel("click to a page of 200 small inline pictures (PNG, JPEG, GIF; copies made meanwhile) until its "
+                 "window is drawn and painted");
+  std::vector<double> ms, stall;
+  double onScreen = 0;
+  for (auto _ : state) {
+    EditorHarness h;
+    QSize window;
+    QString error;
+    if (!StartOnIndex(h, &window, &error, InlinePrelude())) return state.SkipWithError(error.toUtf8().constData());
+    QWebSettings::clearMemoryCaches();
+    QElapsedTimer t;
+    t.start();
+    StallMeter meter;
+    if (!ClickTo(h, "ls-next-page", kOnInline)) return state.SkipWithError("the canvas did not show the pictures");
+    if (!Paint(h.view())) return state.SkipWithError("the view was not painted");
+    ms.push_back(t.nsecsElapsed() / 1e6);
+    stall.push_back(meter.longestMs());
+    onScreen += h.js(OnScreen(kCanvas)).toDouble();
+  }
+  state.counters["ms"] = Median(ms);
+  state.counters["stall_ms"] = Median(stall);
+  state.counters["on_screen"] = onScreen / static_cast<double>(state.iterations());
+  state.counters["load"] = LoadAverage();
+}
+BENCHMARK(BM_InlineInWindow)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 // Every photo of a document loaded and drawn (none held).
 QString AllDrawn(const QString& d) {
