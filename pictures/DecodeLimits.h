@@ -28,6 +28,10 @@ constexpr int64_t kDecodeAllowance = 16ll * 1024 * 1024;
 // its decodes (the reader's plugins, loaded once).
 constexpr int64_t kHeaderBytes = 32ll * 1024 * 1024;
 constexpr int64_t kHelperHeadroom = 64ll * 1024 * 1024 + kDecodeAllowance;
+// The most text a compressed SVG (.svgz) is inflated to: it is inflated
+// with its header read, and held while it is drawn.
+constexpr int64_t kMostSvgText = 16ll * 1024 * 1024;
+static_assert(kMostSvgText <= kHeaderBytes / 2, "a compressed SVG's text fits a header read");
 // The CPU time of one decode, as a backstop behind the program's own
 // clock (PictureDecoder's time limit).
 constexpr int kCpuSeconds = 40;

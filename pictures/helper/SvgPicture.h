@@ -25,7 +25,8 @@
 
 class SvgPicture {
  public:
-  // Reads the root element of bytes; isSvg() is false when it is none.
+  // Reads the root element of bytes (their text, when they are compressed
+  // as a .svgz is); isSvg() is false when it is none.
   explicit SvgPicture(const QByteArray& bytes);
 
   bool isSvg() const { return m_isSvg; }
@@ -43,7 +44,8 @@ class SvgPicture {
   QByteArray wrapping(const QByteArray& png) const;
 
  private:
-  QByteArray m_bytes;
+  QByteArray m_bytes;  // the text
+  bool m_whole = true;  // all of the text was read
   bool m_isSvg = false;
   QSize m_size;
   QRectF m_area;  // what the drawing shows, in the picture's own units

@@ -30,6 +30,7 @@
 #include <QtWebKitWidgets/QWebPage>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 
@@ -301,18 +302,35 @@ double Differing(const QImage& a, const QImage& b) {
   return w * h ? double(differing) / (double(w) * h) : 1;
 }
 
+// The text compressed as a .svgz file is.
+QByteArray Gzipped(const QByteArray& text) {
+  z_stream zs{};
+  if (deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  QByteArray out(static_cast<int>(deflateBound(&zs, static_cast<uLong>(text.size()))) + 32, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.constData()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&zs, Z_FINISH);
+  out.resize(static_cast<int>(zs.total_out));
+  deflateEnd(&zs);
+  return rc == Z_STREAM_END ? out : QByteArray();
+}
+
 // An SVG picture is drawn from the program's copy where the engine drew it
 // before, at the size the engine gave it (an <img> alone or in a column, a
 // background), crisp at the view's scale: the copy is a small SVG of the
 // picture's own sizing holding a bitmap Qt's SVG renderer drew. Each
 // picture is red with a blue disc and a green corner, so a copy drawn
 // off its place, stretched or cut shows. The engine once drew the SVG
-// itself; then the gate boxed it at 300 x 150.
+// itself; then the gate boxed it at 300 x 150. A compressed SVG (.svgz) is
+// drawn as its text is.
 TEST(PictureCopyTest, DrawsAnSvgWhereAndAsLargeAsTheEngineDrewIt) {
   struct Case {
     const char* what;
     const char* root;  // the root's sizing attributes
     QRectF area;       // where its drawing is, in its own units
+    bool compressed = false;
   } cases[] = {
       {"a size in pixels", R"(width="300" height="120")", QRectF(0, 0, 300, 120)},
       {"a size with px", R"(width="240px" height="120px")", QRectF(0, 0, 240, 120)},
@@ -336,6 +354,8 @@ TEST(PictureCopyTest, DrawsAnSvgWhereAndAsLargeAsTheEngineDrewIt) {
       {"no size", "", QRectF(0, 0, 300, 150)},
       {"a width that is no length", R"(width="abc" height="50" viewBox="0 0 240 120")", QRectF(0, 0, 240, 120)},
       {"a size padded with blanks", R"(width=" 300 " height=" 120 ")", QRectF(0, 0, 300, 150)},
+      {"a size and a view box, compressed", R"(width="300" height="120" viewBox="0 0 150 60")",
+       QRectF(0, 0, 150, 60), true},
   };
   qttest::App();
   const QString dir = QString::fromStdString(testenv::MakeTempDir("svg"));
@@ -368,8 +388,9 @@ TEST(PictureCopyTest, DrawsAnSvgWhereAndAsLargeAsTheEngineDrewIt) {
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
       file.write(svg.toUtf8());
       file.close();
-      const PictureCopy::Result result =
-          PictureCopy::ForEngine(svg.toUtf8(), 1920, QStringLiteral("logo.svg"), scale);
+      const QByteArray bytes = c.compressed ? Gzipped(svg.toUtf8()) : svg.toUtf8();
+      ASSERT_FALSE(bytes.isEmpty());
+      const PictureCopy::Result result = PictureCopy::ForEngine(bytes, 1920, QStringLiteral("logo.svg"), scale);
       EXPECT_TRUE(result.isCopy);
       EXPECT_EQ(result.contentType.toStdString(), "image/svg+xml");
       // The bitmap inside is drawn at the view's scale.
@@ -407,11 +428,22 @@ TEST(PictureCopyTest, BoxesAnSvgItCannotDrawAtItsOwnSize) {
       {"a view box only, broken", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 300 120"><g></svg>)",
        QSize(300, 120)},
       {"no root", R"(<?xml version="1.0"?><!-- <svg> -->)", QSize()},
+      {"compressed text that breaks off", "", QSize(240, 120)},
+      {"compressed text past what an SVG may hold", "", QSize(240, 120)},
   };
   qttest::App();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const PictureCopy::Result result = PictureCopy::ForEngine(c.svg, kBound, QStringLiteral("logo.svg"));
+    QByteArray bytes = c.svg;
+    if (std::string(c.what) == "compressed text that breaks off") {
+      bytes = Gzipped(R"(<svg xmlns="http://www.w3.org/2000/svg" width="240" height="120"><rect/></svg>)");
+      bytes.chop(12);
+    } else if (bytes.isEmpty()) {
+      // 100 MB of blanks inside a picture of 240 x 120: about 100 KB.
+      bytes = Gzipped(R"(<svg xmlns="http://www.w3.org/2000/svg" width="240" height="120">)" +
+                      QByteArray(100 << 20, ' ') + "</svg>");
+    }
+    const PictureCopy::Result result = PictureCopy::ForEngine(bytes, kBound, QStringLiteral("logo.svg"));
     EXPECT_FALSE(result.isCopy);
     EXPECT_EQ(result.size, c.own);
     EXPECT_TRUE(result.bytes.contains("logo.svg"));
