@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <string>
 
 
@@ -135,8 +136,8 @@ TEST(PictureCopyTest, RefusesAPicturePastTheBudgetWithoutDecodingIt) {
 // Pictures whose headers understate what Qt's readers allocate for them:
 // each once took the program past 1 GB (an icon of 16 x 16 over a
 // 400-megapixel PNG: 3.2 GB). Each ends in a copy or a box, while this
-// process holds no decoded picture; the JPEG, costed as a baseline one, is
-// still copied.
+// process holds no decoded picture: the JPEG is copied, and an SVG drawing
+// a 400-megapixel PNG is read and drawn only by a helper.
 TEST(PictureCopyTest, PicturesWhoseHeadersUnderstateEndInACopyOrABoxWithThisProcessSmall) {
   struct Case {
     const char* what;
@@ -149,6 +150,11 @@ TEST(PictureCopyTest, PicturesWhoseHeadersUnderstateEndInACopyOrABoxWithThisProc
       {"an animated WebP of 10000 x 10000, two frames", heavy::AnimatedWebp(10000, 10000, 2), false},
       {"a progressive JPEG of 10000 x 10000 with a stray byte before its frame",
        testjpegs::ProgressiveWithStrayByte(10000, 10000), true},
+      {"an SVG of 300 x 120 drawing a 20000 x 20000 PNG of a data: address",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"300\" "
+       "height=\"120\"><image width=\"300\" height=\"120\" xlink:href=\"data:image/png;base64," +
+           picturetest::Base64(heavy::ZeroPng(20000, 20000, 0, 8)) + "\"/></svg>",
+       false},
   };
   qttest::App();
   for (const Case& c : cases) {
@@ -156,8 +162,11 @@ TEST(PictureCopyTest, PicturesWhoseHeadersUnderstateEndInACopyOrABoxWithThisProc
     PeakMeter meter;
     const PictureCopy::Result result = PictureCopy::ForEngine(Bytes(c.bytes), 1920, QStringLiteral("received"));
     EXPECT_LT(meter.addedMb(), 64) << "this process's peak";
+    std::printf("[%s] %s\n", c.what, result.isCopy ? "a copy" : "a box");
     if (c.copy) EXPECT_TRUE(result.isCopy);
-    if (result.isCopy) {
+    if (result.isCopy && result.contentType == "image/svg+xml") {
+      EXPECT_TRUE(result.bytes.contains("data:image/png;base64,")) << "an SVG's drawing";
+    } else if (result.isCopy) {
       EXPECT_TRUE(result.contentType == "image/png" || result.contentType == "image/jpeg");
       EXPECT_FALSE(QImage::fromData(result.bytes).isNull());
     } else {
