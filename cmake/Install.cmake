@@ -2,6 +2,7 @@
 # (default /usr/local; ~/.local installs for one user):
 #
 #   lib/loomstead/loomstead            the program
+#   lib/loomstead/loomstead-picture    its picture helper, beside it
 #   lib/loomstead/library/             its library folder, beside it
 #   bin/loomstead                      a link to the program, found on PATH
 #   share/applications/loomstead.desktop
@@ -16,7 +17,7 @@ set(LOOMSTEAD_INSTALL_DIR lib/loomstead CACHE STRING
   "Folder under the install prefix that holds the program and its library folder")
 set(_desktop ${PROJECT_SOURCE_DIR}/shell/desktop)
 
-install(TARGETS loomstead RUNTIME DESTINATION ${LOOMSTEAD_INSTALL_DIR})
+install(TARGETS loomstead loomstead-picture RUNTIME DESTINATION ${LOOMSTEAD_INSTALL_DIR})
 install(DIRECTORY ${LOOMSTEAD_LIBRARY_OUT}/ DESTINATION ${LOOMSTEAD_INSTALL_DIR}/library)
 install(FILES ${_desktop}/loomstead.desktop DESTINATION share/applications)
 install(FILES ${_desktop}/loomstead-mime.xml DESTINATION share/mime/packages RENAME loomstead.xml)

@@ -1,8 +1,11 @@
 // Real pictures that cost a decoder far more than their bytes: a few
 // kilobytes that decode to hundreds of megabytes (one colour, deflated or
 // LZW-coded), an animated PNG whose frame count is a lie, PNGs whose pixel
-// data stops early. Each decodes as its header says (checked against Qt's
-// reader in the tests that use them). Link zlib.
+// data stops early, and those whose first header understates what Qt's
+// reader allocates (an icon directory of 16 x 16 over a huge PNG, a GIF's
+// screen far larger than its one frame, an animated WebP whose reader
+// holds a canvas beside each frame). Each decodes as its header says
+// (checked against Qt's reader in the tests that use them). Link zlib.
 #pragma once
 
 #include "LyingPictures.h"
@@ -122,6 +125,77 @@ inline std::string OneColourGif(uint32_t width, uint32_t height, const std::stri
          std::string("\x00\x00\x00\xff\xff\xff", 6) + commentBlock + "," + picturetest::Le16(0) +
          picturetest::Le16(0) + picturetest::Le16(width) + picturetest::Le16(height) + std::string(1, '\0') +
          static_cast<char>(minimum) + blocks + ";";
+}
+
+// An icon file whose one directory entry says width x height (at most
+// 256) and holds png, as icon files hold their large pictures.
+inline std::string IconHolding(uint32_t width, uint32_t height, const std::string& png) {
+  const auto side = [](uint32_t v) { return static_cast<char>(v >= 256 ? 0 : v); };
+  return picturetest::Le16(0) + picturetest::Le16(1) + picturetest::Le16(1) + side(width) + side(height) +
+         std::string(2, '\0') + picturetest::Le16(1) + picturetest::Le16(32) +
+         picturetest::Le32(static_cast<uint32_t>(png.size())) + picturetest::Le32(22) + png;
+}
+
+// A GIF of a logical screen of width x height with a global table of two
+// colours and one frame of 1 x 1 at its corner: 35 bytes. comment: a
+// comment block that makes one file differ from another.
+inline std::string GifScreenOverOnePixel(uint32_t width, uint32_t height, const std::string& comment = "") {
+  const std::string commentBlock =
+      comment.empty() ? "" : std::string("\x21\xfe", 2) + static_cast<char>(comment.size()) + comment + '\0';
+  // The pixel's codes, 3 bits each: clear (4), 0, end (5).
+  return "GIF89a" + picturetest::Le16(width) + picturetest::Le16(height) + std::string("\x80\x00\x00", 3) +
+         std::string("\x00\x00\x00\xff\xff\xff", 6) + commentBlock + "," + picturetest::Le16(0) +
+         picturetest::Le16(0) + picturetest::Le16(1) + picturetest::Le16(1) + std::string("\x00\x02\x02\x44\x01\x00", 6) +
+         ";";
+}
+
+// A lossless WebP bitstream (VP8L) of width x height pixels all of one
+// opaque black: its five prefix codes have a symbol each, so that its
+// pixels take no bits at all (the flat picture any lossless encoder
+// writes, a few bytes whatever its size).
+inline std::string FlatVp8l(uint32_t width, uint32_t height) {
+  std::string out;
+  uint64_t bits = 0;
+  int held = 0;
+  const auto put = [&](uint32_t value, int count) {
+    bits |= uint64_t(value) << held;
+    held += count;
+    while (held >= 8) {
+      out += static_cast<char>(bits & 0xff);
+      bits >>= 8;
+      held -= 8;
+    }
+  };
+  put(0x2f, 8);
+  put(width - 1, 14);
+  put(height - 1, 14);
+  put(0, 1);  // no alpha
+  put(0, 3);  // version
+  put(0, 1);  // no transform
+  put(0, 1);  // no colour cache
+  put(0, 1);  // no meta prefix codes
+  // Green, red, blue: symbol 0; alpha: 255; distance: 0. Each a simple
+  // code of one symbol of 1 or 8 bits.
+  for (const uint32_t symbol : {0u, 0u, 0u, 255u, 0u}) {
+    put(1, 1);
+    put(0, 1);
+    put(symbol > 1 ? 1 : 0, 1);
+    put(symbol, symbol > 1 ? 8 : 1);
+  }
+  if (held) out += static_cast<char>(bits & 0xff);
+  return out;
+}
+
+// An animated WebP of width x height whose frames frames each cover the
+// whole canvas (a flat lossless picture each).
+inline std::string AnimatedWebp(uint32_t width, uint32_t height, int frames) {
+  const std::string vp8l = FlatVp8l(width, height);
+  std::string chunks = "ANIM" + picturetest::Le32(6) + std::string(4, '\0') + picturetest::Le16(0);
+  for (int i = 0; i < frames; ++i)
+    chunks += picturetest::WebpFrame(
+        0, 0, width, height,
+        "VP8L" + picturetest::Le32(static_cast<uint32_t>(vp8l.size())) + vp8l + std::string(vp8l.size() % 2, '\0'));
+  return picturetest::WebpCanvas(width, height, true, chunks);
 }
 
 }  // namespace heavy

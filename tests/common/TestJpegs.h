@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -66,6 +67,33 @@ inline std::string Cmyk(int width, int height, const Inks& inkAt, int quality = 
   std::string bytes(reinterpret_cast<const char*>(out), size);
   std::free(out);
   return bytes;
+}
+
+// A progressive JPEG whose frame header says width x height over the
+// scans of a 16 x 16 picture, with one stray byte before that header (which
+// libjpeg passes over): libjpeg holds the coefficients of the whole frame,
+// about 300 MB at 10000 x 10000. tag: a comment that makes one file differ
+// from another.
+inline std::string ProgressiveWithStrayByte(int width, int height, const std::string& tag = "") {
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(QColor(40, 90, 160));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.setProgressiveScanWrite(true);
+  writer.write(image);
+  std::string jpeg = bytes.toStdString();
+  const size_t sof = jpeg.find("\xff\xc2", 2);
+  if (sof == std::string::npos) return std::string();
+  jpeg[sof + 5] = static_cast<char>(height >> 8);
+  jpeg[sof + 6] = static_cast<char>(height);
+  jpeg[sof + 7] = static_cast<char>(width >> 8);
+  jpeg[sof + 8] = static_cast<char>(width);
+  const std::string comment =
+      tag.empty() ? "" : std::string("\xff\xfe", 2) + static_cast<char>((tag.size() + 2) >> 8) +
+                             static_cast<char>(tag.size() + 2) + tag;
+  return jpeg.substr(0, sof) + comment + std::string(1, '\x5a') + jpeg.substr(sof);
 }
 
 }  // namespace testjpegs

@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
   setenv("QT_FONT_DPI", "96", 0);
   setenv("LOOMSTEAD_LIBRARY_DIR", LOOMSTEAD_TEST_LIBRARY_DIR, 0);
   setenv("LOOMSTEAD_SOURCE_DIR", LOOMSTEAD_TEST_SOURCE_DIR, 0);
+  // The test programs live apart from the program: its picture helper is
+  // the build's.
+  setenv("LOOMSTEAD_PICTURE_HELPER", LOOMSTEAD_TEST_PICTURE_HELPER, 0);
   const char* base = std::getenv("TMPDIR");
   std::string tmpl = std::string(base && *base ? base : "/tmp") + "/lp-test-XXXXXX";
   if (!mkdtemp(&tmpl[0])) return 2;

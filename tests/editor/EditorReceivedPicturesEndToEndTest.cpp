@@ -6,9 +6,16 @@
 // engine's decoder, one claiming 2^24 took 2 GB; a 400-megapixel PNG inline
 // in an src or a style took 3.2 GB; three 100-megapixel GIFs (never copied)
 // 2.4 GB; six 100-megapixel PNGs whose data stops early (no copy could be
-// made, so their own files were shown) 4.7 GB. Three backgrounds from a
-// server sending a PNG header and zeros without end took 1.4-1.9 GB, most
-// of it still held once their downloads had been stopped.
+// made, so their own files were shown) 4.7 GB. The copy maker then trusted
+// each picture's header, which for some kinds understates what Qt's reader
+// allocates: an icon of 16 x 16 holding a 400-megapixel PNG took 3.2 GB,
+// three GIFs of a 16000 x 13000 screen over one pixel 2.45 GB, a 10000 x
+// 10000 animated WebP 1.31 GB, six progressive 10000 x 10000 JPEGs with a
+// stray byte before their frame 1.8 GB. Three backgrounds from a server
+// sending a PNG header and zeros without end took 1.4-1.9 GB, most of it
+// still held once their downloads had been stopped. The program's picture
+// helpers are its own: their memory counts, and so does what any of them
+// writes.
 
 #include "ReceivedProjects.h"
 #include "EditorQt.h"
@@ -17,6 +24,7 @@
 #include "tests/common/PeakMeter.h"
 #include "tests/common/HeavyPictures.h"
 #include "tests/common/PictureBytes.h"
+#include "tests/common/TestJpegs.h"
 
 #include "EditorNetworkAccess.h"
 #include "EditorWebPage.h"
@@ -26,6 +34,9 @@
 
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QStringList>
 
 #include <csignal>
 #include <cstdio>
@@ -44,11 +55,16 @@ namespace {
 // the gigabytes it would go on to take.
 constexpr long kStopAtKb = 1536L * 1024;
 
+// Past this much written by the program and its helpers, a picture went
+// to the disk instead of the memory.
+constexpr double kMostWrittenMb = 256;
+
 struct ChildRun {
-  bool ended = false;  // it ended by itself, 0: it showed the page and stayed alive
-  int code = -1;       // its exit code, or the signal that ended it (negative)
-  double peakMb = 0;   // its whole peak resident size
-  unsigned long long writtenBytes = 0;  // handed to write calls
+  bool ended = false;    // it ended by itself, 0: it showed the page and stayed alive
+  int code = -1;         // its exit code, or the signal that ended it (negative)
+  double peakMb = 0;     // the whole peak resident size of it and its own processes
+  double writtenMb = 0;  // what it and its own processes wrote to files
+  unsigned long long writtenBytes = 0;  // what the program handed to write calls
 };
 
 long ResidentKb(pid_t pid) {
@@ -57,6 +73,30 @@ long ResidentKb(pid_t pid) {
   while (std::getline(status, line))
     if (line.compare(0, 6, "VmRSS:") == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
   return 0;
+}
+
+// The bytes pid has had written to storage.
+long long StoredBytes(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string line;
+  while (std::getline(io, line))
+    if (line.compare(0, 12, "write_bytes:") == 0) return std::strtoll(line.c_str() + 12, nullptr, 10);
+  return 0;
+}
+
+// pid and every process below it.
+std::vector<pid_t> Tree(pid_t pid) {
+  std::vector<pid_t> tree{pid};
+  for (size_t i = 0; i < tree.size(); ++i) {
+    const std::string tasks = "/proc/" + std::to_string(tree[i]) + "/task";
+    const QStringList threads = QDir(QString::fromStdString(tasks)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& thread : threads) {
+      std::ifstream children(tasks + "/" + thread.toStdString() + "/children");
+      pid_t child = 0;
+      while (children >> child) tree.push_back(child);
+    }
+  }
+  return tree;
 }
 
 // Opens one received file in the program, in a process of its own (this
@@ -80,15 +120,27 @@ ChildRun InChild(const std::string& file, int pictures, const std::string& backg
     ::_exit(127);
   }
   ChildRun run;
+  long peakKb = 0;
+  std::map<pid_t, long long> written;  // by process, its latest count
+  const auto look = [&] {
+    long kb = 0;
+    for (const pid_t member : Tree(pid)) {
+      kb += ResidentKb(member);
+      const long long bytes = StoredBytes(member);
+      written[member] = std::max(written[member], bytes);
+    }
+    peakKb = std::max(peakKb, kb);
+    run.writtenBytes = std::max(run.writtenBytes, testenv::WrittenBytes(pid));
+    return kb;
+  };
   // Not reaped until it has ended, so that what it wrote is read to the end.
   for (;;) {
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) break;
-    run.writtenBytes = std::max(run.writtenBytes, testenv::WrittenBytes(pid));
-    if (ResidentKb(pid) > kStopAtKb) ::kill(pid, SIGKILL);
+    if (look() > kStopAtKb) ::kill(pid, SIGKILL);
     ::usleep(20000);
   }
-  run.writtenBytes = std::max(run.writtenBytes, testenv::WrittenBytes(pid));
+  look();
   int status = 0;
   rusage usage{};
   pid_t waited;
@@ -98,22 +150,43 @@ ChildRun InChild(const std::string& file, int pictures, const std::string& backg
   if (waited != pid) return run;
   run.ended = WIFEXITED(status);
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-  run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024;
+  // The process's own peak, when it passed between two looks.
+  run.peakMb = static_cast<double>(std::max<long>(peakKb, usage.ru_maxrss)) / 1024;
+  for (const auto& member : written) run.writtenMb += static_cast<double>(member.second) / (1024 * 1024);
   return run;
 }
 
-std::string Inline(const std::string& bytes) { return "data:image/png;base64," + picturetest::Base64(bytes); }
+std::string Inline(const std::string& bytes, const char* type = "image/png") {
+  return std::string("data:") + type + ";base64," + picturetest::Base64(bytes);
+}
 
 std::string Img(const std::string& src) { return "<p><img src=\"" + src + "\" alt=\"\"></p>"; }
 
+struct Case {
+  std::string what;
+  std::string html;
+  std::map<std::string, std::string> images;
+  int pictures;            // <img> elements
+  const char* background;  // the ids of elements a style gives a picture (by commas), or ""
+};
+
+// Each case's project opened by the program in a process of its own.
+void ExpectEachAliveAndSmall(const std::vector<Case>& cases, const std::string& prefix) {
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string file = received::Project(prefix + std::to_string(i), c.html, c.images);
+    ASSERT_FALSE(file.empty());
+    const ChildRun run = InChild(file, c.pictures, c.background);
+    EXPECT_TRUE(run.ended && run.code == 0)
+        << (run.ended ? "it did not show the page, code " : "it did not stay alive, signal ") << std::abs(run.code);
+    EXPECT_LT(run.peakMb, 1024) << "the whole program's peak";
+    EXPECT_LT(run.writtenMb, kMostWrittenMb);
+    std::printf("[%s] peak %.0f MB, written %.1f MB\n", c.what.c_str(), run.peakMb, run.writtenMb);
+  }
+}
+
 TEST(EditorReceivedPictures, EachOpensAndShowsWithTheProgramAliveAndUnderOneGigabyte) {
-  struct Case {
-    std::string what;
-    std::string html;
-    std::map<std::string, std::string> images;
-    int pictures;           // <img> elements
-    const char* background;  // the id of an element a style gives a picture, or ""
-  };
   std::vector<Case> cases;
   for (const uint32_t frames : {0x10000000u, 0x1000000u}) {
     const std::string apng = heavy::ApngClaiming(frames);
@@ -146,17 +219,35 @@ TEST(EditorReceivedPictures, EachOpensAndShowsWithTheProgramAliveAndUnderOneGiga
   }
   cases.push_back(cut);
 
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(c.what);
-    const std::string file = received::Project("received" + std::to_string(i), c.html, c.images);
-    ASSERT_FALSE(file.empty());
-    const ChildRun run = InChild(file, c.pictures, c.background);
-    EXPECT_TRUE(run.ended && run.code == 0)
-        << (run.ended ? "it did not show the page, code " : "it did not stay alive, signal ") << std::abs(run.code);
-    EXPECT_LT(run.peakMb, 1024) << "the whole program's peak";
-    std::printf("[%s] peak %.0f MB\n", c.what.c_str(), run.peakMb);
+  ExpectEachAliveAndSmall(cases, "received");
+}
+
+// Pictures whose first header understates what Qt's readers allocate.
+TEST(EditorReceivedPictures, PicturesWhoseHeadersUnderstateShowWithTheProgramAliveAndUnderOneGigabyte) {
+  std::vector<Case> cases;
+  cases.push_back({"an icon of 16 x 16 holding a 20000 x 20000 PNG, inline",
+                   Img(Inline(heavy::IconHolding(16, 16, heavy::ZeroPng(20000, 20000, 0, 8)), "image/x-icon")),
+                   {}, 1, ""});
+  Case screens{"three GIFs of a 16000 x 13000 screen over one pixel, inline in styles", "", {}, 0, ""};
+  for (int i = 0; i < 3; ++i) {
+    const std::string id = "screen" + std::to_string(i);
+    screens.html += "<div id=\"" + id + "\" style=\"width: 300px; height: 200px; background-image: url(" +
+                    Inline(heavy::GifScreenOverOnePixel(16000, 13000, "gif " + std::to_string(i)), "image/gif") +
+                    ")\">" + id + "</div>";
   }
+  screens.background = "screen0,screen1,screen2";
+  cases.push_back(screens);
+  cases.push_back({"an animated WebP of 10000 x 10000, two frames, inline",
+                   Img(Inline(heavy::AnimatedWebp(10000, 10000, 2), "image/webp")), {}, 1, ""});
+  Case strays{"six progressive 10000 x 10000 JPEGs with a stray byte before their frame", "", {}, 6, ""};
+  for (int i = 0; i < 6; ++i) {
+    const std::string jpeg = testjpegs::ProgressiveWithStrayByte(10000, 10000, "jpeg " + std::to_string(i));
+    const std::string name = picturetest::PictureName(jpeg, "jpg");
+    strays.html += Img("images/" + name);
+    strays.images[name] = jpeg;
+  }
+  cases.push_back(strays);
+  ExpectEachAliveAndSmall(cases, "understating");
 }
 
 // Three backgrounds from a server on 127.0.0.1 that sends a PNG header and
@@ -192,6 +283,7 @@ TEST(EditorReceivedPictures, BackgroundsFromAServerWithoutEndStopAndGiveTheirMem
         << (run.ended ? "it failed, code " : "it did not stay alive, signal ") << std::abs(run.code);
     EXPECT_LT(run.peakMb, 1024) << "the whole program's peak";
     EXPECT_LT(run.writtenBytes, 256ull << 20) << "what it wrote";
+    EXPECT_LT(run.writtenMb, kMostWrittenMb) << "what it and its helpers wrote to files";
     std::printf("[%s] peak %.0f MB, wrote %.0f MB\n", c.what, run.peakMb,
                 static_cast<double>(run.writtenBytes) / (1 << 20));
   }

@@ -1,6 +1,6 @@
 // The copy the web engine gets of a picture in place of its own bytes: the
-// first frame, decoded by Qt's reader at the size it is shown within the
-// decode budget, as a PNG or JPEG; an empty box of the picture's size with
+// first frame, decoded by Qt's reader in a picture helper at the size it is
+// shown within the decode budget, as a PNG or JPEG; an empty box of the picture's size with
 // its name when no copy can be made (a kind no reader takes, damaged
 // pixels, a size past the budget), made without decoding; which bytes are
 // pictures at all; and what a data: address carries. The engine once got
@@ -9,10 +9,12 @@
 
 #include "PictureCopy.h"
 #include "QtTestApp.h"
+#include "helper/PictureDecode.h"
 #include "TestEnv.h"
 #include "tests/common/HeavyPictures.h"
 #include "tests/common/PeakMeter.h"
 #include "tests/common/PictureBytes.h"
+#include "tests/common/TestJpegs.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -28,7 +30,9 @@
 #include <QtWebKitWidgets/QWebPage>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdio>
 #include <string>
 
 
@@ -123,10 +127,53 @@ TEST(PictureCopyTest, RefusesAPicturePastTheBudgetWithoutDecodingIt) {
   qttest::App();
   const QByteArray bytes = Bytes(heavy::ZeroPng(20000, 20000, 0, 8));
   PeakMeter meter;
-  QSize own;
-  EXPECT_TRUE(PictureCopy::Decode(bytes, QSize(), kBound, &own).isNull());
-  EXPECT_EQ(own, QSize(20000, 20000));
+  const PictureCopy::Result result = PictureCopy::ForEngine(bytes, kBound, QStringLiteral("huge.png"));
+  EXPECT_FALSE(result.isCopy);
+  EXPECT_EQ(result.size, QSize(20000, 20000));
   EXPECT_LT(meter.addedMb(), 64);
+}
+
+// Pictures whose headers understate what Qt's readers allocate for them:
+// each once took the program past 1 GB (an icon of 16 x 16 over a
+// 400-megapixel PNG: 3.2 GB). Each ends in a copy or a box, while this
+// process holds no decoded picture: the JPEG is copied, and an SVG drawing
+// a 400-megapixel PNG is read and drawn only by a helper.
+TEST(PictureCopyTest, PicturesWhoseHeadersUnderstateEndInACopyOrABoxWithThisProcessSmall) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool copy;  // a copy for sure (the others: a copy or a box)
+  } cases[] = {
+      {"an icon of 16 x 16 holding a 20000 x 20000 PNG",
+       heavy::IconHolding(16, 16, heavy::ZeroPng(20000, 20000, 0, 8)), false},
+      {"a GIF of a 16000 x 13000 screen over one pixel", heavy::GifScreenOverOnePixel(16000, 13000), false},
+      {"an animated WebP of 10000 x 10000, two frames", heavy::AnimatedWebp(10000, 10000, 2), false},
+      {"a progressive JPEG of 10000 x 10000 with a stray byte before its frame",
+       testjpegs::ProgressiveWithStrayByte(10000, 10000), true},
+      {"an SVG of 300 x 120 drawing a 20000 x 20000 PNG of a data: address",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"300\" "
+       "height=\"120\"><image width=\"300\" height=\"120\" xlink:href=\"data:image/png;base64," +
+           picturetest::Base64(heavy::ZeroPng(20000, 20000, 0, 8)) + "\"/></svg>",
+       false},
+  };
+  qttest::App();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PeakMeter meter;
+    const PictureCopy::Result result = PictureCopy::ForEngine(Bytes(c.bytes), 1920, QStringLiteral("received"));
+    EXPECT_LT(meter.addedMb(), 64) << "this process's peak";
+    std::printf("[%s] %s\n", c.what, result.isCopy ? "a copy" : "a box");
+    if (c.copy) EXPECT_TRUE(result.isCopy);
+    if (result.isCopy && result.contentType == "image/svg+xml") {
+      EXPECT_TRUE(result.bytes.contains("data:image/png;base64,")) << "an SVG's drawing";
+    } else if (result.isCopy) {
+      EXPECT_TRUE(result.contentType == "image/png" || result.contentType == "image/jpeg");
+      EXPECT_FALSE(QImage::fromData(result.bytes).isNull());
+    } else {
+      EXPECT_TRUE(result.bytes.startsWith("<svg")) << result.bytes.left(80).toStdString();
+    }
+    EXPECT_TRUE(result.size.isValid());
+  }
 }
 
 TEST(PictureCopyTest, TellsPicturesFromOtherFilesByTheirFirstBytes) {
@@ -264,18 +311,35 @@ double Differing(const QImage& a, const QImage& b) {
   return w * h ? double(differing) / (double(w) * h) : 1;
 }
 
+// The text compressed as a .svgz file is.
+QByteArray Gzipped(const QByteArray& text) {
+  z_stream zs{};
+  if (deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  QByteArray out(static_cast<int>(deflateBound(&zs, static_cast<uLong>(text.size()))) + 32, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.constData()));
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&zs, Z_FINISH);
+  out.resize(static_cast<int>(zs.total_out));
+  deflateEnd(&zs);
+  return rc == Z_STREAM_END ? out : QByteArray();
+}
+
 // An SVG picture is drawn from the program's copy where the engine drew it
 // before, at the size the engine gave it (an <img> alone or in a column, a
 // background), crisp at the view's scale: the copy is a small SVG of the
 // picture's own sizing holding a bitmap Qt's SVG renderer drew. Each
 // picture is red with a blue disc and a green corner, so a copy drawn
 // off its place, stretched or cut shows. The engine once drew the SVG
-// itself; then the gate boxed it at 300 x 150.
+// itself; then the gate boxed it at 300 x 150. A compressed SVG (.svgz) is
+// drawn as its text is.
 TEST(PictureCopyTest, DrawsAnSvgWhereAndAsLargeAsTheEngineDrewIt) {
   struct Case {
     const char* what;
     const char* root;  // the root's sizing attributes
     QRectF area;       // where its drawing is, in its own units
+    bool compressed = false;
   } cases[] = {
       {"a size in pixels", R"(width="300" height="120")", QRectF(0, 0, 300, 120)},
       {"a size with px", R"(width="240px" height="120px")", QRectF(0, 0, 240, 120)},
@@ -299,6 +363,8 @@ TEST(PictureCopyTest, DrawsAnSvgWhereAndAsLargeAsTheEngineDrewIt) {
       {"no size", "", QRectF(0, 0, 300, 150)},
       {"a width that is no length", R"(width="abc" height="50" viewBox="0 0 240 120")", QRectF(0, 0, 240, 120)},
       {"a size padded with blanks", R"(width=" 300 " height=" 120 ")", QRectF(0, 0, 300, 150)},
+      {"a size and a view box, compressed", R"(width="300" height="120" viewBox="0 0 150 60")",
+       QRectF(0, 0, 150, 60), true},
   };
   qttest::App();
   const QString dir = QString::fromStdString(testenv::MakeTempDir("svg"));
@@ -331,8 +397,9 @@ TEST(PictureCopyTest, DrawsAnSvgWhereAndAsLargeAsTheEngineDrewIt) {
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
       file.write(svg.toUtf8());
       file.close();
-      const PictureCopy::Result result =
-          PictureCopy::ForEngine(svg.toUtf8(), 1920, QStringLiteral("logo.svg"), scale);
+      const QByteArray bytes = c.compressed ? Gzipped(svg.toUtf8()) : svg.toUtf8();
+      ASSERT_FALSE(bytes.isEmpty());
+      const PictureCopy::Result result = PictureCopy::ForEngine(bytes, 1920, QStringLiteral("logo.svg"), scale);
       EXPECT_TRUE(result.isCopy);
       EXPECT_EQ(result.contentType.toStdString(), "image/svg+xml");
       // The bitmap inside is drawn at the view's scale.
@@ -370,11 +437,22 @@ TEST(PictureCopyTest, BoxesAnSvgItCannotDrawAtItsOwnSize) {
       {"a view box only, broken", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 300 120"><g></svg>)",
        QSize(300, 120)},
       {"no root", R"(<?xml version="1.0"?><!-- <svg> -->)", QSize()},
+      {"compressed text that breaks off", "", QSize(240, 120)},
+      {"compressed text past what an SVG may hold", "", QSize(240, 120)},
   };
   qttest::App();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const PictureCopy::Result result = PictureCopy::ForEngine(c.svg, kBound, QStringLiteral("logo.svg"));
+    QByteArray bytes = c.svg;
+    if (std::string(c.what) == "compressed text that breaks off") {
+      bytes = Gzipped(R"(<svg xmlns="http://www.w3.org/2000/svg" width="240" height="120"><rect/></svg>)");
+      bytes.chop(12);
+    } else if (bytes.isEmpty()) {
+      // 100 MB of blanks inside a picture of 240 x 120: about 100 KB.
+      bytes = Gzipped(R"(<svg xmlns="http://www.w3.org/2000/svg" width="240" height="120">)" +
+                      QByteArray(100 << 20, ' ') + "</svg>");
+    }
+    const PictureCopy::Result result = PictureCopy::ForEngine(bytes, kBound, QStringLiteral("logo.svg"));
     EXPECT_FALSE(result.isCopy);
     EXPECT_EQ(result.size, c.own);
     EXPECT_TRUE(result.bytes.contains("logo.svg"));
@@ -422,10 +500,16 @@ TEST(PictureCopyTest, CostsAProgressiveJpegAsProgressivePastStrayBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QByteArray bytes = written.left(sof) + c.strays + written.mid(sof);
+    // The helper's header read, here in this process.
+    PictureDecode decode(bytes);
+    const decoderprotocol::Header header = decode.header(QSize(), kBound);
+    EXPECT_EQ(QSize(header.width, header.height), QSize(13000, 13000));
+    EXPECT_GT(header.cost, PictureCopy::kDecodeBudget) << "costed as a baseline JPEG";
+    // And as the program asks a helper: a box of its own size.
     PeakMeter meter;
-    QSize own;
-    EXPECT_TRUE(PictureCopy::Decode(bytes, QSize(), kBound, &own).isNull());
-    EXPECT_EQ(own, QSize(13000, 13000));
+    const PictureCopy::Result result = PictureCopy::ForEngine(bytes, kBound, QStringLiteral("stray.jpg"));
+    EXPECT_FALSE(result.isCopy);
+    EXPECT_EQ(result.size, QSize(13000, 13000));
     EXPECT_LT(meter.addedMb(), 64);
   }
 }

@@ -1,6 +1,7 @@
 #include "PhotoCopies.h"
 
 #include "PictureCopy.h"
+#include "PictureDecoder.h"
 
 #include "core/ProjectImages.h"
 #include "platform/ScratchFile.h"
@@ -33,8 +34,8 @@ QByteArray ReadPicture(const QString& path) {
 // The copy of the picture in path (a picture of the kind extension names),
 // scaled to size and encoded as format; empty bytes when it cannot be made.
 // Asked for the copy's size before it reads, the JPEG reader decodes at the
-// nearest eighth of the photo's size at or above it inside the DCT: a job
-// never holds a whole camera photo decoded.
+// nearest eighth of the photo's size at or above it inside the DCT: a
+// helper never holds a whole camera photo decoded.
 QByteArray MakeCopy(const QString& path, const QString& extension, const QSize& size, const char* format) {
   const QByteArray bytes = ReadPicture(path);
   std::string kind, why;
@@ -42,7 +43,9 @@ QByteArray MakeCopy(const QString& path, const QString& extension, const QSize& 
       !ProjectImages::PictureIsAcceptable(bytes.constData(), static_cast<size_t>(bytes.size()), kind, why) ||
       QString::fromStdString(kind) != extension)
     return QByteArray();
-  return PictureCopy::Encode(PictureCopy::Decode(bytes, size, 0, nullptr), format);
+  return PictureDecoder::Shared()
+      .decode(bytes, size, 0, qstrcmp(format, "JPG") == 0 ? decoderprotocol::kJpeg : decoderprotocol::kPng)
+      .bytes;
 }
 
 }  // namespace
@@ -59,6 +62,11 @@ PhotoCopies::PhotoCopies(const QString& layoutFolder, int width, QObject* parent
   // the copies a smaller share of it (the first showing of 17 photos beside
   // six busy loops: 323 ms with four, 241 to 264 ms with seven).
   m_pool.setMaxThreadCount(std::max(1, std::min(8, QThread::idealThreadCount() - 1)));
+  // The picture helpers start as the canvas does: the first copies find
+  // them ready (the first showing of 17 photos: 1.09x the time it took
+  // with the decodes in the program when each helper started at its first
+  // picture, 1.05x with them started here).
+  m_pool.start([] { PictureDecoder::Shared().warmUp(); });
 }
 
 PhotoCopies::~PhotoCopies() {

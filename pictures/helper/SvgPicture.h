@@ -1,6 +1,6 @@
-// An SVG picture as the copy maker sees it: the sizing its root element
-// gives (as the web engine sizes it), its drawing by Qt's SVG renderer, and
-// the small SVG the engine gets in its place, which carries the root's own
+// An SVG picture as the picture helper sees it (the program never reads
+// one): the sizing its root element gives (as the web engine sizes it), its
+// drawing by Qt's SVG renderer, and the small SVG the engine gets in its place, which carries the root's own
 // sizing and holds that drawing as a PNG. The engine so lays out and
 // places the copy exactly as it did the picture (a view box alone takes the
 // width it is given, a size in points is 4/3 of as many pixels), and a
@@ -25,7 +25,8 @@
 
 class SvgPicture {
  public:
-  // Reads the root element of bytes; isSvg() is false when it is none.
+  // Reads the root element of bytes (their text, when they are compressed
+  // as a .svgz is); isSvg() is false when it is none.
   explicit SvgPicture(const QByteArray& bytes);
 
   bool isSvg() const { return m_isSvg; }
@@ -43,7 +44,8 @@ class SvgPicture {
   QByteArray wrapping(const QByteArray& png) const;
 
  private:
-  QByteArray m_bytes;
+  QByteArray m_bytes;  // the text
+  bool m_whole = true;  // all of the text was read
   bool m_isSvg = false;
   QSize m_size;
   QRectF m_area;  // what the drawing shows, in the picture's own units

@@ -11,6 +11,7 @@
 
 #include "EditorNetworkAccess.h"
 #include "PhotoCopies.h"
+#include "helper/PictureDecode.h"
 #include "QtTestApp.h"
 #include "TestEnv.h"
 #include "platform/Paths.h"
@@ -463,7 +464,8 @@ TEST_F(PhotoCopiesTest, WritesNothingThroughALinkAtTheCopiesFolderOrACopysName) 
 // The copy of a JPEG comes from a decode at its size: libjpeg is asked for
 // the photo scaled inside the DCT (the nearest eighth of its size at or
 // above the copy's), never for the whole photo, and the copy looks as the
-// whole photo scaled down does, within the scaler's rounding.
+// whole photo scaled down does, within the scaler's rounding. The helper's
+// decode runs here in this process too, where libjpeg's calls are seen.
 TEST_F(PhotoCopiesTest, MakesAJpegsCopyByADecodeAtTheCopysSize) {
   const QImage picture = Picture(3200, 2400, false);
   struct Case {
@@ -489,6 +491,11 @@ TEST_F(PhotoCopiesTest, MakesAJpegsCopyByADecodeAtTheCopysSize) {
     ASSERT_FALSE(address.isEmpty());
     const QImage copy = QImage::fromData(load(access, address));
     ASSERT_EQ(copy.size(), QSize(c.width, c.width * 3 / 4));
+    const QByteArray bytes = QByteArray::fromStdString(c.bytes);
+    PictureDecode decode(bytes);
+    decode.header(copy.size(), 0);
+    bool jpeg = false;
+    EXPECT_FALSE(decode.copy(decoderprotocol::kJpeg, &jpeg).isEmpty());
     std::vector<unsigned> decodedAt;
     {
       std::lock_guard<std::mutex> lock(g_decodesLock);

@@ -17,9 +17,10 @@
 // so that every later width has a copy at least as wide. A width that a
 // copy it has covers is served by the narrowest such copy, which the
 // engine scales down (once and kept when drawn at half its width or less).
-// Each is made once, on a worker thread, by a decode at the copy's size
-// (the JPEG reader scales inside the DCT), and written as the other files
-// of the folders the program fills are (ScratchFile.h): a link planted at
+// Each is made once, on a worker thread, by a picture helper's decode at
+// the copy's size (PictureDecoder; the JPEG reader scales inside the DCT),
+// and written as the other files of the folders the program fills are
+// (ScratchFile.h): a link planted at
 // "scaled" or at a copy's name is replaced, never written through. The
 // pictures of "images" were checked against their names when taken in, so
 // a copy is made from the bytes the file holds without hashing them again.

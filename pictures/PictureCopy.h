@@ -1,21 +1,21 @@
 // The program's own copy of one picture for the web engine, so that the
 // engine never decodes a picture's own bytes (a received file may lie to
 // its decoder, or claim a size that takes the program past its memory):
-// Qt's image reader decodes the picture's first frame, under a memory
-// bound shared by every decode of the process, at the size it will be
-// shown, and the copy is written as a plain PNG or JPEG (an SVG is drawn by
-// Qt's SVG renderer, SvgPicture, and held in an SVG of its own sizing). When no copy can
-// be made (a kind no reader here takes, a damaged file, a size past the
-// bound), the engine gets an empty box of the picture's size with its name
-// instead (a small SVG the program writes).
+// a picture helper (PictureDecoder) decodes the picture's first frame,
+// under a memory bound shared by every decode of the program, at the size
+// it will be shown, and the copy is written as a plain PNG or JPEG (an SVG
+// is drawn there by Qt's SVG renderer and held in an SVG of its own
+// sizing). When no copy can be made (a kind no reader here takes, a damaged
+// file, a decode past the bound), the engine gets an empty box of the
+// picture's size with its name instead (a small SVG the program writes).
 //
-// Threads: every function may be called from any thread; the decode bound
-// is one budget for the process, guarded by its own mutex, and a decode
-// waits for its share without holding any other lock.
+// Threads: every function may be called from any thread; ForEngine waits
+// for a helper, so not on the interface's.
 #pragma once
 
+#include "DecodeLimits.h"
+
 #include <QByteArray>
-#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -29,24 +29,13 @@ class PictureCopy {
     bool isCopy = false;
   };
 
-  // The most memory all decodes of the process hold at once, estimated
-  // from each picture's header before it is decoded: a 100-megapixel
-  // picture of 32 bits a pixel fits, one at a time; a decode that would
-  // need more than all of it is refused.
-  static constexpr qint64 kDecodeBudget = 400ll * 1000 * 1000 + 64ll * 1024 * 1024;
+  // The most memory all decodes hold at once (DecodeLimits.h).
+  static constexpr qint64 kDecodeBudget = decodelimits::kBudget;
 
   // Whether bytes that start with head (the first kilobyte or so) are a
   // picture the engine would decode: a signature of a kind the engine or
   // Qt's readers know, or an SVG (by its text, its name or its type).
   static bool IsPicture(const QByteArray& head, const QString& name, const QByteArray& contentType = QByteArray());
-
-  // Decodes the first frame of bytes at scaled (its own size fitted to
-  // bound, Fit, when scaled is not valid), within the decode budget; own
-  // gets the picture's size from its header. A null image when it cannot
-  // be decoded.
-  static QImage Decode(const QByteArray& bytes, QSize scaled, int bound, QSize* own);
-  // The image written as format ("PNG" or "JPG"); empty when it cannot be.
-  static QByteArray Encode(const QImage& image, const char* format);
 
   // The engine's answer for a picture of these bytes: its copy fitted to
   // bound (a JPEG when it has no transparency and came as one, else a PNG),

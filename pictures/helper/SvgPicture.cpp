@@ -1,9 +1,13 @@
 #include "SvgPicture.h"
 
+#include "pictures/DecodeLimits.h"
+
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -56,17 +60,58 @@ bool ViewBox(const QByteArray& attribute, QRectF* box, QByteArray* text) {
   return true;
 }
 
+// The text of a compressed SVG: at most most bytes of it; whole: it ended
+// as a gzip stream ends, within most.
+QByteArray Inflated(const QByteArray& bytes, int most, bool* whole) {
+  *whole = false;
+  z_stream zs{};
+  if (inflateInit2(&zs, 15 + 16) != Z_OK) return QByteArray();
+  QByteArray text;
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+  zs.avail_in = static_cast<uInt>(bytes.size());
+  int rc = Z_OK;
+  while (rc == Z_OK && text.size() < most) {
+    // Grown a step at a time, never past most (resize alone would round
+    // its room up to twice that).
+    const int at = text.size();
+    const int room = std::min(most, std::max(at * 2, 64 * 1024));
+    text.reserve(room);
+    text.resize(room);
+    zs.next_out = reinterpret_cast<Bytef*>(text.data() + at);
+    zs.avail_out = static_cast<uInt>(text.size() - at);
+    rc = inflate(&zs, Z_NO_FLUSH);
+    text.resize(static_cast<int>(zs.total_out));
+  }
+  *whole = rc == Z_STREAM_END;
+  inflateEnd(&zs);
+  return text;
+}
+
 int Whole(double pixels) { return std::max(1, static_cast<int>(std::min(std::lround(pixels), 1l << 24))); }
 
 }  // namespace
 
 SvgPicture::SvgPicture(const QByteArray& bytes) : m_bytes(bytes) {
+  // A compressed one (.svgz) is read as its text; one whose text breaks
+  // off or passes the bound keeps the size its root gives, undrawn.
+  if (bytes.startsWith("\x1f\x8b")) m_bytes = Inflated(bytes, int(decodelimits::kMostSvgText), &m_whole);
   // Only text that starts as markup is read (a byte order mark and blanks
   // may come first).
-  const QByteArray start = bytes.left(64).trimmed();
+  const QByteArray start = m_bytes.left(64).trimmed();
   if (!start.startsWith('<') && !start.startsWith("\xef\xbb\xbf")) return;
-  QXmlStreamReader reader(bytes);
-  while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) {
+  // Fed a piece at a time up to the root: the reader holds what it was
+  // given as UTF-16, twice the text.
+  QXmlStreamReader reader;
+  constexpr int kPiece = 64 * 1024;
+  int fed = 0;
+  for (;;) {
+    while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) {
+    }
+    if (reader.isStartElement() || reader.error() != QXmlStreamReader::PrematureEndOfDocumentError ||
+        fed >= m_bytes.size())
+      break;
+    reader.addData(m_bytes.mid(fed, kPiece));
+    fed += kPiece;
   }
   if (!reader.isStartElement() || reader.name() != QLatin1String("svg")) return;
   m_isSvg = true;
@@ -106,6 +151,7 @@ QSize SvgPicture::drawingSize(double scale) const {
 }
 
 QImage SvgPicture::draw(QSize pixels) const {
+  if (!m_whole) return QImage();
   QSvgRenderer renderer(m_bytes);
   if (!m_isSvg || !renderer.isValid() || pixels.isEmpty()) return QImage();
   // The area maps onto the whole bitmap, which the copy stretches back

@@ -1,0 +1,53 @@
+// The bounds every decode of a received picture keeps, shared by the
+// program and its picture helper.
+#pragma once
+
+#include <QSize>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace decodelimits {
+
+// The most memory all decodes hold at once, estimated from each picture's
+// header before it is decoded: a 100-megapixel picture of 32 bits a pixel
+// fits, one at a time; a decode that would need more than all of it is
+// refused. Each helper's decode is held to its share by the system.
+constexpr int64_t kBudget = 400ll * 1000 * 1000 + 64ll * 1024 * 1024;
+// The most bytes a picture sent to a helper may have (a project's picture
+// at most: ProjectImages::kMaxBytes).
+constexpr int64_t kMostPictureBytes = 50ll * 1024 * 1024;
+// What a decode may take beside its share: the stacks of the threads Qt
+// converts and scales on (kThreads of kThreadStackBytes) and their
+// buffers' rounding.
+constexpr int kThreads = 4;
+constexpr int kThreadStackBytes = 512 * 1024;
+constexpr int64_t kDecodeAllowance = 16ll * 1024 * 1024;
+// What a header read may take, and what the helper may grow by between
+// its decodes (the reader's plugins, loaded once).
+constexpr int64_t kHeaderBytes = 32ll * 1024 * 1024;
+constexpr int64_t kHelperHeadroom = 64ll * 1024 * 1024 + kDecodeAllowance;
+// The most text a compressed SVG (.svgz) is inflated to: it is inflated
+// with its header read, and held while it is drawn.
+constexpr int64_t kMostSvgText = 16ll * 1024 * 1024;
+static_assert(kMostSvgText <= kHeaderBytes / 2, "a compressed SVG's text fits a header read");
+// The CPU time of one decode, as a backstop behind the program's own
+// clock (PictureDecoder's time limit).
+constexpr int kCpuSeconds = 40;
+
+// The size a copy of a picture of size has: its own, scaled down to hold
+// at most bound x bound pixels (bound: the widest screen, so that a copy
+// costs the engine at most what a screenful does).
+inline QSize Fit(QSize size, int bound) {
+  if (!size.isValid() || size.isEmpty() || bound <= 0) return size;
+  // Pixels are what a picture costs the engine: a strip of a pattern
+  // wider than the screen keeps its size, as it tiles.
+  const double pixels = double(size.width()) * size.height();
+  if (pixels <= double(bound) * bound) return size;
+  const double scale = double(bound) / std::sqrt(pixels);
+  return QSize(std::max(1, static_cast<int>(std::lround(size.width() * scale))),
+               std::max(1, static_cast<int>(std::lround(size.height() * scale))));
+}
+
+}  // namespace decodelimits

@@ -1,0 +1,91 @@
+#include "PictureCopy.h"
+
+#include "PictureDecoder.h"
+#include "core/ImageInfo.h"
+#include "core/ProjectImages.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <algorithm>
+
+bool PictureCopy::IsPicture(const QByteArray& head, const QString& name, const QByteArray& contentType) {
+  if (ImageInfo::StartsLikePicture(head.constData(), static_cast<size_t>(head.size()))) return true;
+  // Any other kind one of Qt's readers knows by its first bytes (kinds
+  // with no signature of their own are left to the checks above).
+  QBuffer buffer;
+  buffer.setData(head);
+  buffer.open(QIODevice::ReadOnly);
+  const QByteArray kind = QImageReader::imageFormat(&buffer);
+  if (!kind.isEmpty() && kind != "tga" && kind != "wbmp") return true;
+  // SVG: the engine draws it as a picture by its type, or its name.
+  const QString lower = name.toLower();
+  if (contentType.toLower().startsWith("image/") || lower.endsWith(QLatin1String(".svg")) ||
+      lower.endsWith(QLatin1String(".svgz")))
+    return true;
+  const QByteArray text = head.trimmed().toLower();
+  return (text.startsWith("<svg") || text.startsWith("<?xml") || text.startsWith("\xef\xbb\xbf")) &&
+         text.contains("<svg");
+}
+
+QSize PictureCopy::Fit(QSize size, int bound) { return decodelimits::Fit(size, bound); }
+
+PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, const QString& name, double scale) {
+  const PictureDecoder::Answer answer =
+      PictureDecoder::Shared().decode(bytes, QSize(), bound, decoderprotocol::kForEngine, scale);
+  if (answer.bytes.isEmpty()) return Box(answer.own, bound, name);
+  Result result;
+  result.bytes = answer.bytes;
+  result.contentType = answer.svg    ? QByteArrayLiteral("image/svg+xml")
+                       : answer.jpeg ? QByteArrayLiteral("image/jpeg")
+                                     : QByteArrayLiteral("image/png");
+  result.size = answer.own;
+  result.isCopy = true;
+  return result;
+}
+
+PictureCopy::Result PictureCopy::Box(QSize size, int bound, const QString& name) {
+  const bool known = size.isValid() && !size.isEmpty();
+  const QSize shown = known ? Fit(size, bound) : QSize(300, 150);
+  const QString label = name.left(120);
+  const QString note = known ? QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()) : QString();
+  // The name is read at whatever size the box is drawn: its text is a
+  // share of the box (the engine scales the whole box), short of its height.
+  const double font = std::max(1.0, std::min(std::max(shown.width(), shown.height()) / 28.0, shown.height() / 3.5));
+  const QString svg =
+      QStringLiteral(
+          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">"
+          "<rect x=\"0.5\" y=\"0.5\" width=\"%3\" height=\"%4\" fill=\"#f4f4f4\" stroke=\"#a0a0a0\"/>"
+          "<text x=\"%5\" y=\"%6\" font-family=\"sans-serif\" font-size=\"%7\" fill=\"#555\">%8</text>"
+          "<text x=\"%5\" y=\"%9\" font-family=\"sans-serif\" font-size=\"%10\" fill=\"#888\">%11</text></svg>")
+          .arg(shown.width())
+          .arg(shown.height())
+          .arg(std::max(0, shown.width() - 1))
+          .arg(std::max(0, shown.height() - 1))
+          .arg(font * 0.6, 0, 'f', 1)
+          .arg(font * 1.4, 0, 'f', 1)
+          .arg(font, 0, 'f', 1)
+          .arg(label.toHtmlEscaped())
+          .arg(font * 2.7, 0, 'f', 1)
+          .arg(font * 0.85, 0, 'f', 1)
+          .arg(note.toHtmlEscaped());
+  Result result;
+  result.bytes = svg.toUtf8();
+  result.contentType = QByteArrayLiteral("image/svg+xml");
+  result.size = known ? size : QSize();
+  return result;
+}
+
+QByteArray PictureCopy::DataAddressBytes(const QByteArray& address, QByteArray* type) {
+  const int comma = address.indexOf(',');
+  if (comma < 0) return QByteArray();
+  const QByteArray meta = address.left(comma).trimmed();
+  if (type) *type = meta.split(';').value(0).trimmed().toLower();
+  const QByteArray payload = address.mid(comma + 1);
+  // Base64 is four characters for three bytes; a percent escape three for one.
+  if (static_cast<quint64>(payload.size()) > 3 * static_cast<quint64>(ProjectImages::kMaxBytes)) return QByteArray();
+  const QByteArray bytes = QByteArray::fromPercentEncoding(payload);
+  const QByteArray decoded = meta.toLower().endsWith(";base64") ? QByteArray::fromBase64(bytes) : bytes;
+  if (static_cast<quint64>(decoded.size()) > ProjectImages::kMaxBytes) return QByteArray();
+  return decoded;
+}

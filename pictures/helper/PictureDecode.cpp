@@ -1,0 +1,139 @@
+#include "PictureDecode.h"
+
+#include "core/ImageInfo.h"
+#include "pictures/DecodeLimits.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+// The bytes a pixel of a JPEG costs in coefficients that libjpeg holds for
+// the whole picture, whatever size it decodes at, when the frame is
+// progressive (two bytes a coefficient, each component by its sampling);
+// 0 for any other frame. The frame header is the one the header reader
+// finds, past stray bytes as libjpeg passes them.
+double ProgressiveCoefficientBytes(const QByteArray& bytes) {
+  ImageInfo info;
+  if (!ImageInfo::Read(bytes.constData(), static_cast<size_t>(bytes.size()), info) || info.extension != "jpg" ||
+      !info.progressive)
+    return 0;
+  if (info.sampling.empty()) return 6;  // as for three full components
+  int hMax = 1, vMax = 1;
+  for (const uint8_t s : info.sampling) {
+    hMax = std::max(hMax, s >> 4);
+    vMax = std::max(vMax, s & 15);
+  }
+  double share = 0;
+  for (const uint8_t s : info.sampling) share += double(std::max(1, s >> 4)) * std::max(1, s & 15) / (hMax * vMax);
+  return 2 * share;
+}
+
+bool CameAsJpeg(const QByteArray& bytes) {
+  return ImageInfo::KindOf(bytes.constData(), static_cast<size_t>(bytes.size())) == "jpg";
+}
+
+QByteArray Encode(const QImage& image, const char* format) {
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  // A copy is only shown: JPEG at 85 (quick for the engine to decode); PNG
+  // with a quick, light compression.
+  const int quality = qstrcmp(format, "PNG") == 0 ? 80 : 85;
+  if (image.isNull() || !image.save(&buffer, format, quality)) return QByteArray();
+  return out;
+}
+
+}  // namespace
+
+PictureDecode::PictureDecode(const QByteArray& bytes) : m_bytes(bytes) {
+  m_buffer.setData(bytes);
+  m_buffer.open(QIODevice::ReadOnly);
+  m_reader.setDevice(&m_buffer);
+  m_reader.setDecideFormatFromContent(true);
+}
+
+// The decoded frame (at the reduced size the JPEG reader decodes at inside
+// the DCT, plus a progressive JPEG's coefficients) and the scaled copy with
+// its encoding.
+qint64 PictureDecode::Cost(const QByteArray& bytes, const QByteArray& kind, QSize own, QImage::Format format,
+                           QSize scaled) {
+  const qint64 pixels = qint64(own.width()) * own.height();
+  const qint64 copy = qint64(scaled.width()) * scaled.height() * 4 * 2;
+  if (kind == "jpeg" || kind == "jpg") {
+    int denominator = 1;
+    while (denominator < 8 && own.width() / (2 * denominator) >= scaled.width() &&
+           own.height() / (2 * denominator) >= scaled.height())
+      denominator *= 2;
+    const qint64 decoded = qint64((own.width() + denominator - 1) / denominator) *
+                           ((own.height() + denominator - 1) / denominator) * 4;
+    return decoded + static_cast<qint64>(pixels * ProgressiveCoefficientBytes(bytes)) + copy;
+  }
+  const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+  return pixels * std::max(4, bits / 8) + copy;
+}
+
+decoderprotocol::Header PictureDecode::header(QSize scaled, int bound, double scale) {
+  decoderprotocol::Header header;
+  m_svg.emplace(m_bytes);
+  if (m_svg->isSvg()) {
+    // Drawn at the view's scale; the renderer holds a document of the
+    // text, the drawing and its PNG.
+    m_own = m_svg->size();
+    header.width = m_own.width();
+    header.height = m_own.height();
+    m_scaled = scaled.isValid() && !scaled.isEmpty() ? scaled : decodelimits::Fit(m_svg->drawingSize(scale), bound);
+    header.readable = 1;
+    header.cost = qint64(m_scaled.width()) * m_scaled.height() * 4 * 2 + 8ll * m_svg->textSize();
+    return header;
+  }
+  m_svg.reset();
+  m_own = m_reader.size();
+  if (!m_own.isValid() || m_own.isEmpty()) {
+    // No reader here takes it: the box still gets the size its header
+    // gives, as the program's own header reader reads it.
+    ImageInfo info;
+    if (ImageInfo::Read(m_bytes.constData(), static_cast<size_t>(m_bytes.size()), info) && info.width > 0 &&
+        info.height > 0 && info.width <= INT_MAX && info.height <= INT_MAX) {
+      header.width = static_cast<int32_t>(info.width);
+      header.height = static_cast<int32_t>(info.height);
+    }
+    return header;
+  }
+  header.width = m_own.width();
+  header.height = m_own.height();
+  m_scaled = scaled.isValid() && !scaled.isEmpty() ? scaled : decodelimits::Fit(m_own, bound);
+  header.readable = 1;
+  header.cost = Cost(m_bytes, m_reader.format(), m_own, m_reader.imageFormat(), m_scaled);
+  return header;
+}
+
+QByteArray PictureDecode::copy(decoderprotocol::Output output, bool* jpeg, bool* svg) {
+  *jpeg = false;
+  if (svg) *svg = false;
+  if (!m_scaled.isValid() || m_scaled.isEmpty()) return QByteArray();
+  if (m_svg) {
+    // The engine gets the drawing inside an SVG of the picture's own
+    // sizing, so that it lays it out as it did the picture.
+    const QByteArray png = Encode(m_svg->draw(m_scaled), "PNG");
+    if (png.isEmpty()) return QByteArray();
+    if (svg) *svg = true;
+    return m_svg->wrapping(png);
+  }
+  // Asked for the copy's size before it reads, the JPEG reader decodes at
+  // the nearest eighth of the picture's size at or above it inside the
+  // DCT; the other kinds decode whole (their first frame only) and scale.
+  if (m_scaled != m_own) m_reader.setScaledSize(m_scaled);
+  QImage image = m_reader.read();
+  if (!image.isNull() && image.size() != m_scaled)
+    image = image.scaled(m_scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (image.isNull()) return QByteArray();
+  *jpeg = output == decoderprotocol::kJpeg ||
+          (output == decoderprotocol::kForEngine && CameAsJpeg(m_bytes) && !image.hasAlphaChannel());
+  const QByteArray bytes = Encode(image, *jpeg ? "JPG" : "PNG");
+  if (bytes.isEmpty()) *jpeg = false;
+  return bytes;
+}

@@ -1,0 +1,47 @@
+// The picture helper's work on one picture: its header read (its own size,
+// and the most memory its decode holds, estimated from that header), then
+// its first frame decoded at the copy's size and written as a PNG or JPEG;
+// an SVG is drawn by Qt's SVG renderer (SvgPicture) at the view's scale and
+// held in an SVG of its own sizing.
+// Runs in the helper (loomstead-picture), under the memory share the
+// program gave the decode: a header that understates what the reader
+// allocates makes the decode fail there, never in the program.
+//
+// Threads: one object per picture, used on one thread.
+#pragma once
+
+#include "SvgPicture.h"
+#include "pictures/DecoderProtocol.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <QSize>
+
+#include <optional>
+
+class PictureDecode {
+ public:
+  // bytes must outlive the object.
+  explicit PictureDecode(const QByteArray& bytes);
+
+  // The picture's own size (from the program's own header reader when no
+  // reader here takes it) and its decode's cost at scaled (its own size
+  // fitted to bound when scaled is not valid; an SVG's drawing at scale
+  // device pixels a CSS pixel).
+  decoderprotocol::Header header(QSize scaled, int bound, double scale = 1.0);
+  // The copy at the size header() chose, as output asks; empty when none
+  // can be made. jpeg and svg tell which it is.
+  QByteArray copy(decoderprotocol::Output output, bool* jpeg, bool* svg = nullptr);
+  // What decoding a picture of own size, read as kind in pixel format, to
+  // scaled holds at its most, in bytes.
+  static qint64 Cost(const QByteArray& bytes, const QByteArray& kind, QSize own, QImage::Format format, QSize scaled);
+
+ private:
+  const QByteArray& m_bytes;
+  QBuffer m_buffer;
+  QImageReader m_reader;
+  QSize m_own;
+  QSize m_scaled;
+  std::optional<SvgPicture> m_svg;  // when the picture is an SVG
+};

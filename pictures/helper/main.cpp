@@ -1,0 +1,189 @@
+// loomstead-picture: decodes the pictures the program received, one at a
+// time, outside the program's process (DecoderProtocol.h says how they
+// talk). Each decode runs under a hard memory limit (RLIMIT_DATA, which
+// counts the heap and private mappings) of what the helper held before it
+// plus the share the program gave it (and a small allowance for the
+// threads Qt scales on), and a CPU limit; a decode that
+// passes its memory share fails here and says so, one that crashes or
+// runs too long ends this process, and the program starts another.
+
+#include "PictureDecode.h"
+#include "pictures/DecoderProtocol.h"
+#include "pictures/DecodeLimits.h"
+
+#include <QByteArray>
+#include <QThreadPool>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+// Every allocation of the helper passes here (the executable's own names
+// come before the C library's), so that a decode that failed for its
+// memory share is told from one of a damaged picture.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* pointer, size_t size);
+}
+
+namespace {
+
+volatile bool g_outOfMemory = false;
+
+}  // namespace
+
+extern "C" void* malloc(size_t size) {
+  void* p = __libc_malloc(size);
+  if (!p && size) g_outOfMemory = true;
+  return p;
+}
+extern "C" void* calloc(size_t count, size_t size) {
+  void* p = __libc_calloc(count, size);
+  if (!p && count && size) g_outOfMemory = true;
+  return p;
+}
+extern "C" void* realloc(void* pointer, size_t size) {
+  void* p = __libc_realloc(pointer, size);
+  if (!p && size) g_outOfMemory = true;
+  return p;
+}
+
+namespace {
+
+bool ReadAll(void* data, size_t size) {
+  char* p = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::read(0, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAll(const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(1, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The private memory the helper holds (what RLIMIT_DATA counts), in bytes.
+long long DataBytes() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[128];
+  long long kb = -1;
+  while (std::fgets(line, sizeof line, status))
+    if (std::strncmp(line, "VmData:", 7) == 0) kb = std::atoll(line + 7);
+  std::fclose(status);
+  return kb < 0 ? -1 : kb * 1024;
+}
+
+// Lets the helper take limit bytes of private memory at most (never past
+// the hard limit set at its start).
+void LimitData(rlim_t limit) {
+  rlimit data{};
+  if (::getrlimit(RLIMIT_DATA, &data) != 0) return;
+  data.rlim_cur = std::min(limit, data.rlim_max);
+  ::setrlimit(RLIMIT_DATA, &data);
+}
+
+// The CPU time a decode may take from now, as a backstop behind the
+// program's own clock: past it the system ends the helper.
+void LimitCpu(int seconds) {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  rlimit cpu{};
+  ::getrlimit(RLIMIT_CPU, &cpu);
+  cpu.rlim_cur = static_cast<rlim_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1 + seconds);
+  if (cpu.rlim_max != RLIM_INFINITY && cpu.rlim_cur > cpu.rlim_max) cpu.rlim_cur = cpu.rlim_max;
+  ::setrlimit(RLIMIT_CPU, &cpu);
+}
+
+}  // namespace
+
+int main() {
+  // The program ended: so does the helper, at its next answer.
+  std::signal(SIGPIPE, SIG_DFL);
+  const long long base = DataBytes();
+  if (base < 0) return 2;
+  // No decode ever takes more than the whole budget above the picture's
+  // bytes and what the helper holds at rest.
+  const rlim_t most = static_cast<rlim_t>(base + decodelimits::kHelperHeadroom + decodelimits::kMostPictureBytes +
+                                          decodelimits::kBudget);
+  rlimit data{most, most};
+  if (::setrlimit(RLIMIT_DATA, &data) != 0) return 2;
+  // Qt converts and scales large pictures on its pool's threads, whose
+  // stacks count against the limit: a few small ones, in the allowance
+  // every decode gets beside its share.
+  QThreadPool::globalInstance()->setStackSize(decodelimits::kThreadStackBytes);
+  QThreadPool::globalInstance()->setMaxThreadCount(decodelimits::kThreads);
+
+  for (;;) {
+    decoderprotocol::Ask ask;
+    if (!ReadAll(&ask, sizeof ask) || ask.tag != decoderprotocol::kAsk ||
+        ask.bytes > decodelimits::kMostPictureBytes)
+      return 0;
+    QByteArray bytes;
+    bytes.resize(static_cast<int>(ask.bytes));
+    if (!ReadAll(bytes.data(), ask.bytes)) return 0;
+    {
+      PictureDecode decode(bytes);
+      // A header read allocates little; past that it is a decode.
+      LimitCpu(decodelimits::kCpuSeconds);
+      LimitData(static_cast<rlim_t>(DataBytes() + decodelimits::kHeaderBytes));
+      g_outOfMemory = false;
+      decoderprotocol::Header header;
+      try {
+        header = decode.header(QSize(ask.scaledWidth, ask.scaledHeight), ask.bound, ask.scale);
+      } catch (const std::bad_alloc&) {
+        header = decoderprotocol::Header();
+      }
+      LimitData(most);
+      if (!WriteAll(&header, sizeof header)) return 0;
+      decoderprotocol::Go go;
+      if (!ReadAll(&go, sizeof go) || go.tag != decoderprotocol::kGo) return 0;
+      if (go.share > 0) {
+        LimitData(static_cast<rlim_t>(DataBytes() + decodelimits::kDecodeAllowance + go.share));
+        g_outOfMemory = false;
+        decoderprotocol::Copy answer;
+        QByteArray copy;
+        bool jpeg = false, svg = false;
+        try {
+          copy = decode.copy(static_cast<decoderprotocol::Output>(ask.output), &jpeg, &svg);
+        } catch (const std::bad_alloc&) {
+          copy.clear();
+          g_outOfMemory = true;
+        }
+        LimitData(most);
+        answer.failure = !copy.isEmpty() ? decoderprotocol::kMade
+                         : g_outOfMemory ? decoderprotocol::kOutOfMemory
+                                         : decoderprotocol::kUndecodable;
+        answer.jpeg = jpeg ? 1 : 0;
+        answer.svg = svg ? 1 : 0;
+        answer.bytes = static_cast<uint32_t>(copy.size());
+        if (!WriteAll(&answer, sizeof answer) || !WriteAll(copy.constData(), static_cast<size_t>(copy.size())))
+          return 0;
+      }
+    }
+    // What the decode held goes back to the system, so that the next
+    // one's limit starts from the helper at rest.
+    bytes.clear();
+    ::malloc_trim(0);
+  }
+}
