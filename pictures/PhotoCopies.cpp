@@ -3,6 +3,7 @@
 #include "PictureCopy.h"
 #include "PictureDecoder.h"
 
+#include "core/ImageInfo.h"
 #include "core/ProjectImages.h"
 #include "platform/ScratchFile.h"
 #include "text/JsonAccess.h"
@@ -17,6 +18,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -29,6 +31,21 @@ QByteArray ReadPicture(const QString& path) {
       static_cast<quint64>(file.size()) > ProjectImages::kMaxBytes)
     return QByteArray();
   return file.readAll();
+}
+
+// The size the header of the file at path gives, read by the program's own
+// header reader: a file past what a picture may be is never handed to a
+// reader of Qt's, which would parse an SVG of that size whole. Invalid when
+// its first megabyte tells none.
+QSize HeaderSize(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QSize();
+  const QByteArray head = file.read(1 << 20);
+  ImageInfo info;
+  if (!ImageInfo::Read(head.constData(), static_cast<size_t>(head.size()), info) || info.width > INT_MAX ||
+      info.height > INT_MAX)
+    return QSize();
+  return QSize(static_cast<int>(info.width), static_cast<int>(info.height));
 }
 
 // The copy of the picture in path (a picture of the kind extension names),
@@ -102,7 +119,10 @@ QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
   Photo& photo = m_photos[name];
   if (photo.ownFile) return QString();
   if (!photo.size.isValid()) {
-    QImageReader header(original);
+    // Only the reader of the kind its name gives: the open and the add took
+    // it as that kind by its first bytes.
+    QImageReader header(original, name.mid(dot + 1).toLatin1());
+    header.setAutoDetectImageFormat(false);
     const QSize size = header.size();
     if (!size.isValid() ||
         static_cast<quint64>(size.width()) * static_cast<quint64>(size.height()) > ProjectImages::kMaxPixels) {
@@ -232,7 +252,7 @@ void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, co
     const QByteArray picture = !path.isEmpty() ? ReadPicture(path)
                                : dataAddress   ? PictureCopy::DataAddressBytes(bytes)
                                                : bytes;
-    const PictureCopy::Result result = picture.isEmpty() ? PictureCopy::Box(QImageReader(path).size(), bound, name)
+    const PictureCopy::Result result = picture.isEmpty() ? PictureCopy::Box(HeaderSize(path), bound, name)
                                                          : PictureCopy::ForEngine(picture, bound, name, scale);
     QMetaObject::invokeMethod(
         this,

@@ -7,6 +7,7 @@
 // bytes, whatever their route.
 
 #include "EditorNetworkAccess.h"
+#include "EngineMemory.h"
 #include "PhotoCopies.h"
 #include "QtTestApp.h"
 #include "TestEnv.h"
@@ -163,6 +164,10 @@ TEST(EditorNetworkAccessTest, AnswersEveryPictureWithACopyOrABoxAndPassesTheRest
 // picture may be, and gives it back when it stops.
 TEST(EditorNetworkAccessTest, DownloadsWithoutEndStopAtWhatAPictureMayBeAndGiveTheirMemoryBack) {
   qttest::App();
+  // The C library's thresholds as the editor's view fixes them: left to
+  // follow the largest block freed, they kept tens of megabytes of freed
+  // buffers in the heap of a test process on a busy machine.
+  EngineMemory::bound();
   const QString layout = QString::fromStdString(testenv::MakeTempDir("endless")) + QStringLiteral("/layout");
   QDir().mkpath(layout);
   testservers::HttpStandin server;
@@ -218,3 +223,28 @@ TEST(EditorNetworkAccessTest, DownloadsWithoutEndStopAtWhatAPictureMayBeAndGiveT
 }
 
 }  // namespace
+
+// A file an address names that is past what a picture may be is boxed
+// without being read; its box's size once came from Qt's reader, which
+// parsed an SVG of that size whole in the program (hundreds of megabytes).
+TEST(EditorNetworkAccessTest, AFilePastWhatAPictureMayBeIsBoxedWithoutAReaderOfQtsParsingIt) {
+  qttest::App();
+  const QString layout = QString::fromStdString(testenv::MakeTempDir("past")) + QStringLiteral("/layout");
+  QDir().mkpath(layout);
+  const QString other = QString::fromStdString(testenv::MakeTempDir("other"));
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"480\">";
+  const std::string rect = "<rect x=\"1\" y=\"2\" width=\"3\" height=\"4\" fill=\"#123456\"/>";
+  while (svg.size() <= ProjectImages::kMaxBytes + rect.size()) svg += rect;
+  svg += "</svg>";
+  testenv::WriteFile((other + QStringLiteral("/logo.svg")).toStdString(), svg);
+  svg.clear();
+  svg.shrink_to_fit();
+  PhotoCopies copies(layout, kBound);
+  EditorNetworkAccess access(&copies, nullptr);
+  PeakMeter peak;
+  const Answer answer = Load(access, QUrl::fromLocalFile(other + QStringLiteral("/logo.svg")));
+  EXPECT_FALSE(answer.failed);
+  EXPECT_TRUE(answer.bytes.startsWith("<svg")) << "a box";
+  EXPECT_EQ(access.answers().boxes, 1);
+  EXPECT_LT(peak.addedMb(), 64) << "the program read the file with a reader of Qt's";
+}
