@@ -69,12 +69,14 @@ inline std::string ApngClaiming(uint32_t frames) {
 // A tEXt chunk: makes pictures of the same pixels differ in their bytes.
 inline std::string PngText(const std::string& text) { return picturetest::lying::PngChunk("tEXt", "Comment" + std::string(1, '\0') + text); }
 
-// A GIF of one colour (the first of a two-colour table), its pixels coded
-// by LZW as any encoder does: a table cleared when full, codes of 3 to 12
-// bits in sub-blocks of 255 bytes. comment: a comment block that makes one
-// file differ from another.
-inline std::string OneColourGif(uint32_t width, uint32_t height, const std::string& comment = "") {
-  const int minimum = 2, clear = 1 << minimum, end = clear + 1;
+// A GIF's image data for count pixels, pixelAt(i) the colour index of the
+// i-th (bits of minimum or fewer), coded by LZW as any encoder does: a table
+// cleared when full, codes of minimum + 1 to 12 bits, in sub-blocks of 255
+// bytes after the minimum code size, ended by an empty one. The pixels are
+// asked for one at a time, so that hundreds of megapixels need no buffer.
+template <typename PixelAt>
+inline std::string GifLzw(uint64_t count, const PixelAt& pixelAt, int minimum) {
+  const int clear = 1 << minimum, end = clear + 1;
   std::string data;
   uint32_t bits = 0, held = 0;
   int size = minimum + 1, next = end + 1;
@@ -89,10 +91,10 @@ inline std::string OneColourGif(uint32_t width, uint32_t height, const std::stri
   };
   std::unordered_map<uint32_t, int> table;
   put(clear);
-  const uint64_t pixels = uint64_t(width) * height;
-  int prefix = 0;  // the first pixel
-  for (uint64_t i = 1; i < pixels; ++i) {
-    const uint32_t key = static_cast<uint32_t>(prefix) << 8;  // every pixel is 0
+  int prefix = pixelAt(uint64_t(0));
+  for (uint64_t i = 1; i < count; ++i) {
+    const int pixel = pixelAt(i);
+    const uint32_t key = static_cast<uint32_t>(prefix) << 8 | static_cast<uint32_t>(pixel);
     const auto known = table.find(key);
     if (known != table.end()) {
       prefix = known->second;
@@ -108,23 +110,29 @@ inline std::string OneColourGif(uint32_t width, uint32_t height, const std::stri
       size = minimum + 1;
       next = end + 1;
     }
-    prefix = 0;
+    prefix = pixel;
   }
   put(prefix);
   put(end);
   if (held) data += static_cast<char>(bits & 0xff);
-  std::string blocks;
+  std::string blocks(1, static_cast<char>(minimum));
   for (size_t at = 0; at < data.size(); at += 255) {
     const std::string piece = data.substr(at, 255);
     blocks += static_cast<char>(piece.size()) + piece;
   }
-  blocks += '\0';
+  return blocks + '\0';
+}
+
+// A GIF of one colour (the first of a two-colour table), its pixels coded
+// by LZW (GifLzw). comment: a comment block that makes one file differ
+// from another.
+inline std::string OneColourGif(uint32_t width, uint32_t height, const std::string& comment = "") {
   const std::string commentBlock =
       comment.empty() ? "" : std::string("\x21\xfe", 2) + static_cast<char>(comment.size()) + comment + '\0';
   return "GIF89a" + picturetest::Le16(width) + picturetest::Le16(height) + std::string("\x80\x00\x00", 3) +
          std::string("\x00\x00\x00\xff\xff\xff", 6) + commentBlock + "," + picturetest::Le16(0) +
          picturetest::Le16(0) + picturetest::Le16(width) + picturetest::Le16(height) + std::string(1, '\0') +
-         static_cast<char>(minimum) + blocks + ";";
+         GifLzw(uint64_t(width) * height, [](uint64_t) { return 0; }, 2) + ";";
 }
 
 // An icon file whose one directory entry says width x height (at most

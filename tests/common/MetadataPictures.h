@@ -6,6 +6,7 @@
 // more. Link Qt Gui and zlib.
 #pragma once
 
+#include "HeavyPictures.h"
 #include "LyingPictures.h"
 #include "PictureBytes.h"
 
@@ -19,7 +20,6 @@
 #include <cstdint>
 #include <random>
 #include <string>
-#include <unordered_map>
 
 namespace metadatapictures {
 
@@ -86,55 +86,6 @@ inline std::string PngWithXmpHistory(int width, int height, size_t historyBytes)
   return png;
 }
 
-// The LZW codes of a GIF's pixels (bits per pixel), in sub-blocks of 255.
-inline std::string GifLzw(const std::string& pixels, int minimum) {
-  const int clear = 1 << minimum, end = clear + 1;
-  std::string data;
-  uint32_t bits = 0, held = 0;
-  int size = minimum + 1, next = end + 1;
-  const auto put = [&](int code) {
-    bits |= static_cast<uint32_t>(code) << held;
-    held += static_cast<uint32_t>(size);
-    while (held >= 8) {
-      data += static_cast<char>(bits & 0xff);
-      bits >>= 8;
-      held -= 8;
-    }
-  };
-  std::unordered_map<uint32_t, int> table;
-  put(clear);
-  int prefix = static_cast<unsigned char>(pixels[0]);
-  for (size_t i = 1; i < pixels.size(); ++i) {
-    const int pixel = static_cast<unsigned char>(pixels[i]);
-    const uint32_t key = static_cast<uint32_t>(prefix) << 8 | static_cast<uint32_t>(pixel);
-    const auto known = table.find(key);
-    if (known != table.end()) {
-      prefix = known->second;
-      continue;
-    }
-    put(prefix);
-    if (next < 4095) {
-      table[key] = next++;
-      if (next > (1 << size) && size < 12) ++size;
-    } else {
-      put(clear);
-      table.clear();
-      size = minimum + 1;
-      next = end + 1;
-    }
-    prefix = pixel;
-  }
-  put(prefix);
-  put(end);
-  if (held) data += static_cast<char>(bits & 0xff);
-  std::string blocks = std::string(1, static_cast<char>(minimum));
-  for (size_t at = 0; at < data.size(); at += 255) {
-    const std::string piece = data.substr(at, 255);
-    blocks += static_cast<char>(piece.size()) + piece;
-  }
-  return blocks + '\0';
-}
-
 // An animated GIF of width x height whose one frame of noise (256 colours)
 // is shown times times, each with its own delay block, looping.
 inline std::string RepeatedFrameGif(int width, int height, int times) {
@@ -143,9 +94,10 @@ inline std::string RepeatedFrameGif(int width, int height, int times) {
   std::string pixels(static_cast<size_t>(width) * height, '\0');
   std::mt19937 gen(11);
   for (char& p : pixels) p = static_cast<char>(gen() & 0xff);
+  const auto pixelAt = [&pixels](uint64_t i) { return static_cast<unsigned char>(pixels[i]); };
   const std::string frame = std::string("\x21\xf9\x04\x04\x0a\x00\x00\x00", 8) + "," + picturetest::Le16(0) +
                             picturetest::Le16(0) + picturetest::Le16(width) + picturetest::Le16(height) +
-                            std::string(1, '\0') + GifLzw(pixels, 8);
+                            std::string(1, '\0') + heavy::GifLzw(pixels.size(), pixelAt, 8);
   std::string gif = "GIF89a" + picturetest::Le16(width) + picturetest::Le16(height) + std::string("\xf7\x00\x00", 3) +
                     palette + std::string("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
   for (int i = 0; i < times; ++i) gif += frame;
