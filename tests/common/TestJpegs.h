@@ -69,27 +69,43 @@ inline std::string Cmyk(int width, int height, const Inks& inkAt, int quality = 
   return bytes;
 }
 
-// A progressive JPEG whose frame header says width x height over the
-// scans of a 16 x 16 picture, with one stray byte before that header (which
-// libjpeg passes over): libjpeg holds the coefficients of the whole frame,
-// about 300 MB at 10000 x 10000. tag: a comment that makes one file differ
-// from another.
-inline std::string ProgressiveWithStrayByte(int width, int height, const std::string& tag = "") {
-  QImage image(16, 16, QImage::Format_RGB32);
-  image.fill(QColor(40, 90, 160));
+// A JPEG of image by Qt's writer, progressive or baseline (grey when image
+// is).
+inline std::string Written(const QImage& image, bool progressive) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpeg");
-  writer.setProgressiveScanWrite(true);
+  QImageWriter writer(&buffer, "JPG");
+  writer.setProgressiveScanWrite(progressive);
   writer.write(image);
-  std::string jpeg = bytes.toStdString();
+  return bytes.toStdString();
+}
+
+// A progressive JPEG whose frame header says width x height over the
+// scans of a 16 x 16 picture (empty if Qt's writer wrote no progressive
+// frame).
+inline std::string ProgressiveClaiming(int width, int height) {
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(QColor(40, 90, 160));
+  std::string jpeg = Written(image, true);
   const size_t sof = jpeg.find("\xff\xc2", 2);
   if (sof == std::string::npos) return std::string();
+  // Height and width follow the segment's length and the precision.
   jpeg[sof + 5] = static_cast<char>(height >> 8);
   jpeg[sof + 6] = static_cast<char>(height);
   jpeg[sof + 7] = static_cast<char>(width >> 8);
   jpeg[sof + 8] = static_cast<char>(width);
+  return jpeg;
+}
+
+// ProgressiveClaiming with one stray byte before its frame header (which
+// libjpeg passes over): libjpeg holds the coefficients of the whole frame,
+// about 300 MB at 10000 x 10000. tag: a comment that makes one file differ
+// from another.
+inline std::string ProgressiveWithStrayByte(int width, int height, const std::string& tag = "") {
+  const std::string jpeg = ProgressiveClaiming(width, height);
+  const size_t sof = jpeg.find("\xff\xc2", 2);
+  if (sof == std::string::npos) return std::string();
   const std::string comment =
       tag.empty() ? "" : std::string("\xff\xfe", 2) + static_cast<char>((tag.size() + 2) >> 8) +
                              static_cast<char>(tag.size() + 2) + tag;

@@ -25,7 +25,6 @@
 #include <QJsonObject>
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
@@ -89,17 +88,6 @@ QImage Picture(int width, int height, bool transparent) {
   painter.setBrush(gradient);
   painter.drawEllipse(0, 0, width, height);
   return image;
-}
-
-// A JPEG written with the given writer options: progressive, or grey.
-std::string Jpeg(const QImage& image, bool progressive) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "JPG");
-  writer.setProgressiveScanWrite(progressive);
-  writer.write(image);
-  return bytes.toStdString();
 }
 
 // A CMYK JPEG whose ink makes image's colours.
@@ -315,7 +303,7 @@ TEST_F(PhotoCopiesTest, MakesTheCopyAsWideAsThePictureIsDrawnInDevicePixels) {
 // the same orientation and colours, whatever the JPEG's kind and size.
 TEST_F(PhotoCopiesTest, CopiesLookLikeTheirPhotoScaledDown) {
   const QImage picture = Picture(2000, 1500, false);
-  const std::string baseline = Jpeg(picture, false);
+  const std::string baseline = testjpegs::Written(picture, false);
   struct Case {
     const char* what;
     std::string bytes;
@@ -325,10 +313,11 @@ TEST_F(PhotoCopiesTest, CopiesLookLikeTheirPhotoScaledDown) {
       {"a photo a quarter as wide", baseline, 500, QSize(500, 375)},
       {"a third as wide", baseline, 700, QSize(700, 525)},
       {"a little over half as wide", baseline, 1100, QSize(1100, 825)},
-      {"an odd size", Jpeg(Picture(1999, 1333, false), false), 700, QSize(700, 467)},
-      {"a tall photo", Jpeg(Picture(1200, 2400, false), false), 300, QSize(300, 600)},
-      {"a progressive JPEG", Jpeg(picture, true), 700, QSize(700, 525)},
-      {"a grey JPEG", Jpeg(picture.convertToFormat(QImage::Format_Grayscale8), false), 700, QSize(700, 525)},
+      {"an odd size", testjpegs::Written(Picture(1999, 1333, false), false), 700, QSize(700, 467)},
+      {"a tall photo", testjpegs::Written(Picture(1200, 2400, false), false), 300, QSize(300, 600)},
+      {"a progressive JPEG", testjpegs::Written(picture, true), 700, QSize(700, 525)},
+      {"a grey JPEG", testjpegs::Written(picture.convertToFormat(QImage::Format_Grayscale8), false), 700,
+       QSize(700, 525)},
       {"a CMYK JPEG", CmykJpeg(picture), 700, QSize(700, 525)},
       {"a photo the camera says was turned", Turned(baseline), 700, QSize(700, 525)},
       {"a photo cut off in its data: the rest grey, as before", baseline.substr(0, baseline.size() * 2 / 3), 700,
@@ -473,10 +462,10 @@ TEST_F(PhotoCopiesTest, MakesAJpegsCopyByADecodeAtTheCopysSize) {
     std::string bytes;
     int width;  // the copy's
   } cases[] = {
-      {"an eighth of the photo", Jpeg(picture, false), 400},
-      {"between a quarter and three eighths", Jpeg(picture, false), 1000},
-      {"a progressive JPEG at two eighths", Jpeg(picture, true), 700},
-      {"a grey JPEG", Jpeg(picture.convertToFormat(QImage::Format_Grayscale8), false), 500},
+      {"an eighth of the photo", testjpegs::Written(picture, false), 400},
+      {"between a quarter and three eighths", testjpegs::Written(picture, false), 1000},
+      {"a progressive JPEG at two eighths", testjpegs::Written(picture, true), 700},
+      {"a grey JPEG", testjpegs::Written(picture.convertToFormat(QImage::Format_Grayscale8), false), 500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -22,7 +22,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QUrl>
@@ -473,22 +472,9 @@ TEST(PictureCopyTest, BoxesAnSvgItCannotDrawAtItsOwnSize) {
 // baseline one: decoded, about 500 MB each.
 TEST(PictureCopyTest, CostsAProgressiveJpegAsProgressivePastStrayBytes) {
   qttest::App();
-  QImage small(64, 64, QImage::Format_RGB32);
-  small.fill(QColor(30, 120, 200));
-  QByteArray written;
-  QBuffer buffer(&written);
-  buffer.open(QIODevice::WriteOnly);
-  QImageWriter writer(&buffer, "jpg");
-  writer.setProgressiveScanWrite(true);
-  ASSERT_TRUE(writer.write(small));
+  const QByteArray written = Bytes(testjpegs::ProgressiveClaiming(13000, 13000));
   const int sof = written.indexOf("\xff\xc2");
   ASSERT_GT(sof, 0) << "a progressive frame";
-  // The frame made to claim 13000 x 13000 (height and width follow the
-  // length and the precision).
-  written[sof + 5] = char(13000 >> 8);
-  written[sof + 6] = char(13000 & 0xff);
-  written[sof + 7] = char(13000 >> 8);
-  written[sof + 8] = char(13000 & 0xff);
   struct Case {
     const char* what;
     QByteArray strays;
