@@ -32,6 +32,27 @@ namespace {
 
 using programtest::WhileShown;
 
+// Every message box shown from now on, answered; their texts.
+std::shared_ptr<QStringList> AnsweredBoxes() {
+  auto boxes = std::make_shared<QStringList>();
+  WhileShown<CustomMessageBox>([boxes](CustomMessageBox* box) {
+    boxes->append(box->text());
+    box->accept();
+  });
+  return boxes;
+}
+
+// Shows window, handed a file at its start, until the start has ended and
+// the open has shown a box (boxes, from AnsweredBoxes).
+::testing::AssertionResult StartsShowingABox(Loomstead& window, const QStringList& boxes) {
+  window.resize(1400, 900);
+  window.show();
+  if (!qttest::WaitFor([&] { return programtest::EditorStarted(window) && window.isStartFinished(); }))
+    return ::testing::AssertionFailure() << "the editor did not start";
+  if (!qttest::WaitFor([&] { return !boxes.isEmpty(); })) return ::testing::AssertionFailure() << "no box";
+  return ::testing::AssertionSuccess();
+}
+
 // The pictures a received project's file holds, each its first bytes
 // followed by zeros, and the page that shows them all.
 struct ZerosFile {
@@ -83,18 +104,10 @@ TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
     ASSERT_LT(boost::filesystem::file_size(file), 4u << 20);
 
     const unsigned long long writtenBefore = testenv::WrittenBytes(::getpid());
-    auto boxes = std::make_shared<QStringList>();
-    WhileShown<CustomMessageBox>([boxes](CustomMessageBox* box) {
-      boxes->append(box->text());
-      box->accept();
-    });
+    const std::shared_ptr<QStringList> boxes = AnsweredBoxes();
     Loomstead window(QStringList{QStringLiteral("loomstead"), QString::fromStdString(file)});
     DispatcherManager* d = window.dispatcher();
-    window.resize(1400, 900);
-    window.show();
-    ASSERT_TRUE(qttest::WaitFor([&] { return programtest::EditorStarted(window) && window.isStartFinished(); }))
-        << "the editor did not start";
-    ASSERT_TRUE(qttest::WaitFor([&] { return !boxes->isEmpty(); })) << "no box";
+    ASSERT_TRUE(StartsShowingABox(window, *boxes));
     EXPECT_EQ(json::GetString(ParseJson(BusCall(d, 10000, 10111, std::string())), "projectName"), z.name);
     EXPECT_TRUE(qttest::WaitFor([&] {
       return programtest::RunInPage(window, QStringLiteral("LoomsteadEditor.canvas.document().querySelectorAll("
@@ -141,17 +154,9 @@ TEST(ReceivedZerosEndToEnd, AnOlderProjectOfInlineZerosWritesLittle) {
   ASSERT_LT(boost::filesystem::file_size(file), 1u << 20);
 
   const unsigned long long writtenBefore = testenv::WrittenBytes(::getpid());
-  auto boxes = std::make_shared<QStringList>();
-  WhileShown<CustomMessageBox>([boxes](CustomMessageBox* box) {
-    boxes->append(box->text());
-    box->accept();
-  });
+  const std::shared_ptr<QStringList> boxes = AnsweredBoxes();
   Loomstead window(QStringList{QStringLiteral("loomstead"), QString::fromStdString(file)});
-  window.resize(1400, 900);
-  window.show();
-  ASSERT_TRUE(qttest::WaitFor([&] { return programtest::EditorStarted(window) && window.isStartFinished(); }))
-      << "the editor did not start";
-  ASSERT_TRUE(qttest::WaitFor([&] { return !boxes->isEmpty(); })) << "no box";
+  ASSERT_TRUE(StartsShowingABox(window, *boxes));
   EXPECT_EQ(boxes->front(), QStringLiteral("The file \"inline.wvxp\" could not be opened because it is too large. "
                                            "It holds more than 128 MB of text besides its pictures, the most a "
                                            "project file may hold."));
