@@ -106,6 +106,29 @@ inline ChildResult RunBounded(const std::function<bool()>& work, unsigned long l
   return waited == pid ? ResultOf(status) : ChildResult::Crashed;
 }
 
+// Calls look(false) every 20 ms (and at once when the child pid ends) until
+// it has ended, then look(true), then reaps it: not reaped before, so that
+// what it wrote can be read to the end. Answers whether it was reaped, with
+// its status and usage.
+inline bool WatchToItsEnd(pid_t pid, const std::function<void(bool ended)>& look, int& status, rusage& usage) {
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  siginfo_t info{};
+  for (;;) {
+    info.si_pid = 0;
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) break;
+    look(false);
+    pollfd ends{pidfd, POLLIN, 0};
+    if (pidfd < 0 || ::poll(&ends, 1, 20) < 0) ::usleep(20000);
+  }
+  look(true);
+  pid_t waited;
+  do {
+    waited = ::wait4(pid, &status, 0, &usage);
+  } while (waited < 0 && errno == EINTR);
+  if (pidfd >= 0) ::close(pidfd);
+  return waited == pid;
+}
+
 struct Watched {
   ChildResult result = ChildResult::Crashed;
   unsigned long long writtenBytes = 0;  // handed to write calls
@@ -124,32 +147,26 @@ inline Watched RunWatched(const std::function<bool()>& work, unsigned long long 
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = StartBounded(work, extraBytes);
   if (pid < 0) return out;
-  // Woken when the child ends, else every 20 ms to read what it wrote.
-  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  siginfo_t info{};
-  for (;;) {
-    info.si_pid = 0;
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) break;
-    out.writtenBytes = WrittenBytes(pid);
-    if (out.writtenBytes > maxWrittenBytes && !out.stopped) {
-      out.stopped = true;
-      ::kill(pid, SIGKILL);
-    }
-    pollfd ends{pidfd, POLLIN, 0};
-    if (pidfd < 0 || ::poll(&ends, 1, 20) < 0) ::usleep(20000);
-  }
-  out.writtenBytes = std::max(out.writtenBytes, WrittenBytes(pid));
-  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   int status = 0;
   rusage usage{};
-  pid_t waited;
-  do {
-    waited = ::wait4(pid, &status, 0, &usage);
-  } while (waited < 0 && errno == EINTR);
-  if (pidfd >= 0) ::close(pidfd);
+  const bool reaped = WatchToItsEnd(
+      pid,
+      [&](bool ended) {
+        if (ended) {
+          out.writtenBytes = std::max(out.writtenBytes, WrittenBytes(pid));
+          out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+          return;
+        }
+        out.writtenBytes = WrittenBytes(pid);
+        if (out.writtenBytes > maxWrittenBytes && !out.stopped) {
+          out.stopped = true;
+          ::kill(pid, SIGKILL);
+        }
+      },
+      status, usage);
   const unsigned long long peak = static_cast<unsigned long long>(usage.ru_maxrss) * 1024;
   out.grownBytes = peak > resident ? peak - resident : 0;
-  out.result = waited == pid ? ResultOf(status) : ChildResult::Crashed;
+  out.result = reaped ? ResultOf(status) : ChildResult::Crashed;
   return out;
 }
 

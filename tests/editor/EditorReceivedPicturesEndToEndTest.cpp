@@ -133,21 +133,16 @@ ChildRun InChild(const std::string& file, int pictures, const std::string& backg
     run.writtenBytes = std::max(run.writtenBytes, testenv::WrittenBytes(pid));
     return kb;
   };
-  // Not reaped until it has ended, so that what it wrote is read to the end.
-  for (;;) {
-    siginfo_t info{};
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) break;
-    if (look() > kStopAtKb) ::kill(pid, SIGKILL);
-    ::usleep(20000);
-  }
-  look();
   int status = 0;
   rusage usage{};
-  pid_t waited;
-  do {
-    waited = ::wait4(pid, &status, 0, &usage);
-  } while (waited < 0 && errno == EINTR);
-  if (waited != pid) return run;
+  const bool reaped = testenv::WatchToItsEnd(
+      pid,
+      [&](bool ended) {
+        const long kb = look();
+        if (!ended && kb > kStopAtKb) ::kill(pid, SIGKILL);
+      },
+      status, usage);
+  if (!reaped) return run;
   run.ended = WIFEXITED(status);
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   // The process's own peak, when it passed between two looks.
