@@ -118,6 +118,7 @@ QString MyWebViewDelegate::messageDispatch_(const QString& text) {
       } leave{m_callDepth};
       m_dispatcher->Dispatch(controller, method, payload);
     }
+    m_repliedBytes += payload.size();
     return QString::fromUtf8(payload.data(), static_cast<int>(payload.size()));
   } catch (const std::exception& e) {
     failure = e.what();
@@ -197,6 +198,7 @@ void MyWebViewDelegate::updateLoading() {
 }
 
 void MyWebViewDelegate::startLoadingAnimation() {
+  m_repliedBytes = 0;
   m_timer->start(20);
   updateLoading();
   if (!m_loadingLabel) return;

@@ -82,6 +82,10 @@ class MyWebViewDelegate : public QObject {
   // The message the page's next receiver call reads, and its reply.
   PageMessage& pageMessage() { return m_pageMessage; }
 
+  // The bytes of the replies the page's messages took since the editor
+  // last started loading (the model it read, most of all).
+  size_t repliedBytes() const { return m_repliedBytes; }
+
  public slots:
   QString messageDispatch_(const QString& text);
   QString takePageMessage_();
@@ -105,6 +109,7 @@ class MyWebViewDelegate : public QObject {
   QElapsedTimer m_sinceFrame;
   QUrl m_editorUrl;
   int m_callDepth = 0;  // page messages being handled (a handler's dialog may take another)
+  size_t m_repliedBytes = 0;
   PageMessage m_pageMessage;
   std::function<void()> m_loadingStopped;
   EditorScripts m_scripts;

@@ -151,9 +151,14 @@ std::string WebBrowser::StopLoading(const std::string&) {
   });
   // The document before this one is gone now: what it held goes back. A
   // second later, so that the collection it takes never holds up the
-  // page's first paints.
+  // page's first paints; at once when the page read a model of many
+  // megabytes: the old document's parse of its model and the script
+  // heap's copies of the new one (90 MB at 800 pages) then outweigh the
+  // 10 ms the collection takes (and the caches it empties, which cost
+  // tens of milliseconds more at the first paint of a smaller project).
   if (m_replacesDocument) {
     m_replacesDocument = false;
+    if (m_bridge->repliedBytes() >= kReleaseAtOnceFromBytes) EngineMemory::release();
     EditorNetworkAccess* access = m_access;
     QTimer::singleShot(kReleaseAfterMs, m_page, [access] {
       EngineMemory::release();

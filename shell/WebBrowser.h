@@ -41,6 +41,9 @@ class WebBrowser : public IWebBrowser {
   // How long after a replacing document stopped loading the memory of the
   // one before goes back.
   static constexpr int kReleaseAfterMs = 1000;
+  // From this much read by the page while it loaded (a model of about
+  // 500 pages), the memory of the one before goes back at once.
+  static constexpr size_t kReleaseAtOnceFromBytes = 16 * 1024 * 1024;
   // How long after the editor stopped loading the page files not asked for
   // yet are written (10114): after its first paints, which they would hold
   // up by tens of milliseconds at hundreds of pages.
