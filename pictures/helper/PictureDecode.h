@@ -33,6 +33,8 @@ class PictureDecode {
   // The copy at the size header() chose, as output asks; empty when none
   // can be made. jpeg and svg tell which it is.
   QByteArray copy(decoderprotocol::Output output, bool* jpeg, bool* svg = nullptr);
+  // Whether header() found an SVG, whose drawing may need fonts.
+  bool isSvg() const { return m_svg.has_value(); }
   // What decoding a picture of own size, read as kind in pixel format, to
   // scaled holds at its most, in bytes.
   static qint64 Cost(const QByteArray& bytes, const QByteArray& kind, QSize own, QImage::Format format, QSize scaled);

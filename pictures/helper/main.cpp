@@ -12,6 +12,7 @@
 #include "pictures/DecodeLimits.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QThreadPool>
 
 #include <cerrno>
@@ -115,6 +116,19 @@ void LimitCpu(int seconds) {
   ::setrlimit(RLIMIT_CPU, &cpu);
 }
 
+// Qt draws text only with fonts, which need an application of Qt's: made
+// the first time an SVG is drawn (most helpers never draw one), on the
+// offscreen platform (a helper shows nothing), before the decode's limit is
+// set, so that what it holds counts as the helper's own.
+void EnsureFonts() {
+  if (QCoreApplication::instance()) return;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "loomstead-picture";
+  static char* argv[] = {name, nullptr};
+  new QGuiApplication(argc, argv);
+}
+
 }  // namespace
 
 int main() {
@@ -159,6 +173,7 @@ int main() {
       decoderprotocol::Go go;
       if (!ReadAll(&go, sizeof go) || go.tag != decoderprotocol::kGo) return 0;
       if (go.share > 0) {
+        if (decode.isSvg()) EnsureFonts();
         LimitData(static_cast<rlim_t>(DataBytes() + decodelimits::kDecodeAllowance + go.share));
         g_outOfMemory = false;
         decoderprotocol::Copy answer;

@@ -501,3 +501,24 @@ TEST(PictureCopyTest, CostsAProgressiveJpegAsProgressivePastStrayBytes) {
 }
 
 }  // namespace
+
+// A logo's word mark is text: the helper once drew none, ending at the
+// first glyph (Qt's fonts need an application of its own), so every SVG
+// with a word in it was a box.
+TEST(PictureCopyTest, DrawsTheTextOfAnSvg) {
+  qttest::App();
+  const QByteArray svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="240" height="120"><rect width="240" height="120" fill="#1a7f37"/>)"
+      R"(<text x="10" y="90" font-family="sans-serif" font-size="90" fill="#ffffff">WWW</text></svg>)";
+  const PictureCopy::Result result = PictureCopy::ForEngine(svg, kBound, QStringLiteral("logo.svg"));
+  ASSERT_TRUE(result.isCopy) << result.bytes.left(200).toStdString();
+  const int start = result.bytes.indexOf("base64,");
+  ASSERT_GT(start, 0) << "a drawing inside the copy";
+  const int end = result.bytes.indexOf('"', start);
+  const QImage drawing = QImage::fromData(QByteArray::fromBase64(result.bytes.mid(start + 7, end - start - 7)), "PNG");
+  ASSERT_FALSE(drawing.isNull());
+  int white = 0;
+  for (int y = 0; y < drawing.height(); ++y)
+    for (int x = 0; x < drawing.width(); ++x) white += qGreen(drawing.pixel(x, y)) > 240 && qRed(drawing.pixel(x, y)) > 240;
+  EXPECT_GT(white, drawing.width() * drawing.height() / 20) << "the word drawn in white";
+}
