@@ -2,10 +2,15 @@
 // program and its picture helper.
 #pragma once
 
+#include "core/ImageInfo.h"
+#include "core/ProjectImages.h"
+
 #include <QSize>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace decodelimits {
@@ -15,9 +20,9 @@ namespace decodelimits {
 // fits, one at a time; a decode that would need more than all of it is
 // refused. Each helper's decode is held to its share by the system.
 constexpr int64_t kBudget = 400ll * 1000 * 1000 + 64ll * 1024 * 1024;
-// The most bytes a picture sent to a helper may have (a project's picture
-// at most: ProjectImages::kMaxBytes).
-constexpr int64_t kMostPictureBytes = 50ll * 1024 * 1024;
+// The most bytes a picture sent to a helper may have: a project's picture
+// at most.
+constexpr int64_t kMostPictureBytes = static_cast<int64_t>(ProjectImages::kMaxBytes);
 // What a decode may take beside its share: the stacks of the threads Qt
 // converts and scales on (kThreads of kThreadStackBytes) and their
 // buffers' rounding.
@@ -48,6 +53,15 @@ inline QSize Fit(QSize size, int bound) {
   const double scale = double(bound) / std::sqrt(pixels);
   return QSize(std::max(1, static_cast<int>(std::lround(size.width() * scale))),
                std::max(1, static_cast<int>(std::lround(size.height() * scale))));
+}
+
+// The size the program's own header reader reads from bytes (a picture's
+// first bytes may do); invalid when it reads none. Boxes take it where no
+// reader of Qt's may be asked.
+inline QSize HeaderSize(const char* bytes, size_t size) {
+  ImageInfo info;
+  if (!ImageInfo::Read(bytes, size, info) || info.width > INT_MAX || info.height > INT_MAX) return QSize();
+  return QSize(static_cast<int>(info.width), static_cast<int>(info.height));
 }
 
 }  // namespace decodelimits

@@ -1,9 +1,9 @@
 #include "PhotoCopies.h"
 
 #include "PictureCopy.h"
+#include "DecodeLimits.h"
 #include "PictureDecoder.h"
 
-#include "core/ImageInfo.h"
 #include "core/ProjectImages.h"
 #include "platform/ScratchFile.h"
 #include "text/JsonAccess.h"
@@ -18,7 +18,6 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <string>
 
@@ -41,11 +40,7 @@ QSize HeaderSize(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QSize();
   const QByteArray head = file.read(1 << 20);
-  ImageInfo info;
-  if (!ImageInfo::Read(head.constData(), static_cast<size_t>(head.size()), info) || info.width > INT_MAX ||
-      info.height > INT_MAX)
-    return QSize();
-  return QSize(static_cast<int>(info.width), static_cast<int>(info.height));
+  return decodelimits::HeaderSize(head.constData(), static_cast<size_t>(head.size()));
 }
 
 // The copy of the picture in path (a picture of the kind extension names),

@@ -3,8 +3,6 @@
 #include "DecodeBudget.h"
 #include "DecodeLimits.h"
 
-#include "core/ImageInfo.h"
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -260,10 +258,7 @@ PictureDecoder::Answer PictureDecoder::decode(const QByteArray& bytes, QSize sca
   if (!answer.own.isValid()) {
     // No helper read its header: the box still gets the size the program's
     // own header reader reads.
-    ImageInfo info;
-    if (ImageInfo::Read(bytes.constData(), static_cast<size_t>(bytes.size()), info) && info.width > 0 &&
-        info.height > 0 && info.width <= INT_MAX && info.height <= INT_MAX)
-      answer.own = QSize(static_cast<int>(info.width), static_cast<int>(info.height));
+    answer.own = decodelimits::HeaderSize(bytes.constData(), static_cast<size_t>(bytes.size()));
   }
   return answer;
 }

@@ -6,7 +6,6 @@
 #include <QImage>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -95,11 +94,10 @@ decoderprotocol::Header PictureDecode::header(QSize scaled, int bound, double sc
   if (!m_own.isValid() || m_own.isEmpty()) {
     // No reader here takes it: the box still gets the size its header
     // gives, as the program's own header reader reads it.
-    ImageInfo info;
-    if (ImageInfo::Read(m_bytes.constData(), static_cast<size_t>(m_bytes.size()), info) && info.width > 0 &&
-        info.height > 0 && info.width <= INT_MAX && info.height <= INT_MAX) {
-      header.width = static_cast<int32_t>(info.width);
-      header.height = static_cast<int32_t>(info.height);
+    const QSize own = decodelimits::HeaderSize(m_bytes.constData(), static_cast<size_t>(m_bytes.size()));
+    if (own.isValid()) {
+      header.width = own.width();
+      header.height = own.height();
     }
     return header;
   }
