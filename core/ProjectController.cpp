@@ -211,7 +211,8 @@ Json::Value ProjectUnzip(const std::string& zipfile, const std::string& folder) 
   Json::Value& leaveOut = unzip["leaveOut"] = Json::Value(Json::objectValue);
   leaveOut["folder"] = ProjectImages::kFolder;
   leaveOut["aboveBytes"] = static_cast<Json::UInt64>(ProjectImages::kMaxBytes);
-  // Each picture is written only as far as it can be one.
+  // Each picture is written only when its first bytes show one, and all of
+  // them no more than an open may write of a file of this size.
   unzip["pictures"]["folder"] = ProjectImages::kFolder;
   return unzip;
 }
