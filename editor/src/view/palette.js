@@ -78,13 +78,13 @@
   // The last node of a kind inside root, in document order (for columns
   // and rows, the innermost of the last ones).
   function lastOfKind(root, k) {
-    var found = null;
-    Array.prototype.forEach.call(root.querySelectorAll('*'), function (n) {
-      if (LE.selection.kind(n) === k) {
-        found = n;
+    var all = root.querySelectorAll('*');
+    for (var i = all.length - 1; i >= 0; i--) {
+      if (LE.selection.kind(all[i]) === k) {
+        return all[i];
       }
-    });
-    return found;
+    }
+    return null;
   }
 
   // Where a double-clicked item goes: where a drop at the selection would
