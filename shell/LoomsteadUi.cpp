@@ -28,6 +28,15 @@ QAction* makeAction(QMainWindow* window, const char* name, Qt::ShortcutContext c
 
 QString tr(const char* text) { return QCoreApplication::translate("LoomsteadClass", text, nullptr); }
 
+// A menu entry whose tool-bar button does the same shows the button's key
+// without holding it: Qt runs neither of two actions that can answer one
+// key at the same moment ("Ambiguous shortcut overload"), which the menu
+// entry's widget context did not prevent once the menu bar had the focus.
+void ShowKeyOf(QAction* entry, const QAction* button) {
+  entry->setShortcut(QKeySequence());
+  entry->setText(entry->text() + QLatin1Char('\t') + button->shortcut().toString(QKeySequence::NativeText));
+}
+
 }  // namespace
 
 void Ui_LoomsteadClass::setupUi(QMainWindow* LoomsteadClass) {
@@ -300,7 +309,6 @@ void Ui_LoomsteadClass::retranslateUi(QMainWindow* LoomsteadClass) {
   actionPreview->setToolTip(tr("Preview your project..."));
   actionQuernstoneDDP->setText(tr("Quernstone DDP (Desktop Down Px Based)"));
   actionSettings->setText(tr("Settings..."));
-  actionSettings->setShortcut(QKeySequence(tr("Ctrl+E")));
   actionOpen->setText(tr("Open..."));
   actionOpen->setShortcut(QKeySequence(tr("Ctrl+O")));
   actionExport->setText(tr("Export"));
@@ -325,7 +333,6 @@ void Ui_LoomsteadClass::retranslateUi(QMainWindow* LoomsteadClass) {
   actionApply_WireFrame->setText(tr("WireFrame..."));
   actionApply_WireFrame->setShortcut(QKeySequence(tr("Ctrl+W")));
   actionPublish->setText(tr("Publish"));
-  actionPublish->setShortcut(QKeySequence(tr("Ctrl+R")));
   actionLoomstead_Help->setText(tr("The Loomstead Manual"));
   actionLoomstead_Help->setShortcut(QKeySequence(tr("F1")));
   actionAbout_Loomstead->setText(tr("About Loomstead"));
@@ -407,4 +414,6 @@ void Ui_LoomsteadClass::retranslateUi(QMainWindow* LoomsteadClass) {
   menuTools->setTitle(tr("Tools"));
   menuHelp->setTitle(tr("&Help"));
   menuDevelop->setTitle(tr("&Develop"));
+  ShowKeyOf(actionSettings, actionSettingsTool);
+  ShowKeyOf(actionPublish, actionPublishTool);
 }

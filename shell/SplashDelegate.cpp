@@ -36,8 +36,9 @@ void Ui_SplashForm::setupUi(QDialog* SplashForm) {
   SplashForm->setEnabled(true);
   SplashForm->resize(596, 300);
   SplashForm->setAutoFillBackground(false);
+  // The picture the program holds; the constructor sizes it for the screen.
   SplashForm->setStyleSheet(
-      QString::fromUtf8("QWidget#SplashForm  { background-image:url(:/tools/core/resources/wvx_about.png)}"));
+      QString::fromUtf8("QWidget#SplashForm  { background-image:url(:/tools/core/resources/wvx_about_pro.png)}"));
 
   pushButtonOk = new QPushButton(SplashForm);
   pushButtonOk->setObjectName(QString::fromUtf8("pushButtonOk"));

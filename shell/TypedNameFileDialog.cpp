@@ -13,6 +13,14 @@ QString TypedNameFileDialog::chosen() const {
   return m_typedPath.isEmpty() ? selectedFiles().value(0) : m_typedPath;
 }
 
+QString TypedNameFileDialog::quotedWhole(const QString& typed) {
+  const QString name = typed.trimmed();
+  if (name.size() < 2 || !name.startsWith(QLatin1Char('"')) || !name.endsWith(QLatin1Char('"')) ||
+      name.count(QLatin1Char('"')) != 2)
+    return QString();
+  return name.mid(1, name.size() - 2);
+}
+
 QString TypedNameFileDialog::pathOf(const QString& typed) const {
   const QDir shown = directory();
   QString path;
@@ -34,13 +42,18 @@ void TypedNameFileDialog::refuse(const QString& text) { QMessageBox::warning(thi
 void TypedNameFileDialog::accept() {
   m_typedPath.clear();
   auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-  const QString typed = field && field->isVisible() ? field->text() : QString();
-  // Without quotes Qt reads the name right; a desktop's own dialog has no
+  QString typed = field && field->isVisible() ? field->text() : QString();
+  // Without quotes Qt reads the name right, and a list of quoted names is
+  // what a dialog for several files takes; a desktop's own dialog has no
   // such field and gives the name as typed.
   if (!typed.contains(QLatin1Char('"')) || fileMode() == ExistingFiles) {
     QFileDialog::accept();
     return;
   }
+  // A name quoted whole is the name inside: a file manager copies a path
+  // so, quotes included. A quote inside a name is part of it.
+  const QString inside = quotedWhole(typed);
+  if (!inside.isNull()) typed = inside;
   const QString path = pathOf(typed);
   const QFileInfo info(path);
   if (fileMode() == Directory || fileMode() == DirectoryOnly) {

@@ -1,7 +1,8 @@
 // Qt's own file dialog, taking a typed name that holds double quotes as one
 // name, as typed. Qt reads `my "best" site.wvxp` as a list of names and
 // gives the first ("best"), so a save went to a file the user never named;
-// a '"' is an ordinary character of a file name here.
+// a '"' is an ordinary character of a file name here. A name quoted whole,
+// as a file manager copies a path, is the name inside the quotes.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -27,6 +28,9 @@ class TypedNameFileDialog : public QFileDialog {
   // name is in the folder shown, and a file name without an extension gets
   // the default suffix.
   QString pathOf(const QString& typed) const;
+  // The text inside the quotes of a name quoted whole (blanks around the
+  // quotes aside, no other quote inside); a null string for any other.
+  static QString quotedWhole(const QString& typed);
   void refuse(const QString& text);
 
   QString m_typedPath;  // set when accept() took the typed name itself

@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QDialogButtonBox>
@@ -343,12 +344,16 @@ TEST_F(EditorEndToEnd, SaveAsWritesTheNameTypedWithQuotes) {
     const char* what;
     std::string typed;
     std::string written;
+    bool pasted;  // from the clipboard, as a file manager copies a path
   } cases[] = {
-      {"a whole path", work + "/my \"best\" site.wvxp", work + "/my \"best\" site.wvxp"},
+      {"a whole path", work + "/my \"best\" site.wvxp", work + "/my \"best\" site.wvxp", false},
       {"a bare name, in the folder of the project's file", "\"draft\" and \"final\"",
-       work + "/\"draft\" and \"final\".wvxp"},
+       work + "/\"draft\" and \"final\".wvxp", false},
       {"a path from the home folder", "~/" + fromHome + "/R&D \"quoted\" it's.wvxp",
-       work + "/R&D \"quoted\" it's.wvxp"},
+       work + "/R&D \"quoted\" it's.wvxp", false},
+      // A name quoted whole is the name inside the quotes.
+      {"a bare name quoted whole", "\"wholequoted\"", work + "/wholequoted.wvxp", false},
+      {"a whole path quoted whole, pasted", "\"" + work + "/pasted.wvxp\"", work + "/pasted.wvxp", true},
   };
   std::set<std::string> expected;
   for (const auto& c : cases) {
@@ -357,11 +362,20 @@ TEST_F(EditorEndToEnd, SaveAsWritesTheNameTypedWithQuotes) {
     // the bound of a wait is closed so that the test ends.
     auto ticks = std::make_shared<int>(0);
     const QString typed = QString::fromStdString(c.typed);
-    WhileShown<QFileDialog>([typed, ticks](QFileDialog* dialog) {
+    const bool pasted = c.pasted;
+    WhileShown<QFileDialog>([typed, pasted, ticks](QFileDialog* dialog) {
       auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       if (!field) return;
       if ((*ticks)++ == 0) {
-        field->setText(typed);
+        QApplication::setActiveWindow(dialog);
+        field->setFocus(Qt::OtherFocusReason);
+        field->clear();
+        if (pasted) {
+          QApplication::clipboard()->setText(typed);
+          QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        } else {
+          QTest::keyClicks(field, typed);
+        }
         QTest::keyClick(field, Qt::Key_Return);
       } else if (*ticks * 50 > testwait::kEventWaitMs) {
         dialog->reject();
@@ -382,6 +396,46 @@ TEST_F(EditorEndToEnd, SaveAsWritesTheNameTypedWithQuotes) {
       for (fs::recursive_directory_iterator it(documents), end; it != end; ++it)
         EXPECT_NE(it->path().extension().string(), ".wvxp") << it->path().string();
   }
+}
+
+// On a long page a double-clicked palette item landed at the end, selected,
+// while the canvas stayed at the top (3 of 3). Each time, the new element's
+// box is inside the canvas the user sees.
+TEST_F(EditorEndToEnd, ADoubleClickedItemIsBroughtIntoView) {
+  EditorApp();
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  ASSERT_TRUE(showStarted(window)) << "the editor did not start";
+  if (GetStartedDelegate* welcome = Shown<GetStartedDelegate>()) welcome->normalStart();
+  // A long page: a tall block above the page's grid.
+  ASSERT_TRUE(js(window, QStringLiteral("(function () { var LE = LoomsteadEditor; var d = LE.state.currentPage().doc;"
+                                        " var b = d.createElement('div'); b.setAttribute('style', 'height: 5000px');"
+                                        " LE.commands.insert(d.body, d.body.firstElementChild, [b]);"
+                                        " return LE.canvas.document().documentElement.scrollHeight > 4000; })()"))
+                  .toBool());
+  js(window, QStringLiteral("LoomsteadEditor.view.showPanel('elements')"));
+  const QString item = QStringLiteral(".ls-palette-item[data-item=\\'Paragraph\\']");
+  // Where the selected element's box lies: in the canvas frame's own
+  // viewport and in the view's.
+  const QString where = QStringLiteral(
+      "(function () { var LE = LoomsteadEditor; var n = LE.selection.get(); var el = n && LE.canvas.canvasOf(n);"
+      " if (!el || el.tagName !== 'P') { return 'nothing new selected'; } var r = el.getBoundingClientRect();"
+      " var f = LE.canvas.frame().getBoundingClientRect(); var h = LE.canvas.document().documentElement.clientHeight;"
+      " var inside = r.top >= 0 && r.bottom <= h && f.top + r.bottom <= window.innerHeight && f.top >= 0;"
+      " return inside ? '' : 'box ' + r.top + '-' + r.bottom + ' in a canvas of ' + h + ' at ' + f.top +"
+      " ' in a view of ' + window.innerHeight; })()");
+  for (int time = 1; time <= 3; ++time) {
+    SCOPED_TRACE(time);
+    js(window, QStringLiteral("LoomsteadEditor.selection.clear(); LoomsteadEditor.canvas.frame().contentWindow.scrollTo(0, 0);"
+                              " LoomsteadEditor.canvasScroll.sync();"));
+    const QPoint at = pointOf(window, item, false);
+    ASSERT_NE(at, QPoint(-1, -1));
+    mouse(window, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    mouse(window, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    mouse(window, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    mouse(window, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    EXPECT_EQ(js(window, where).toString().toStdString(), "");
+  }
+  shot(window, "double-clicked-into-view.png");
 }
 
 // A project file handed over at the first start that cannot be opened (a

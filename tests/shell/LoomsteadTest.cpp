@@ -52,6 +52,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 
 namespace {
@@ -209,6 +210,34 @@ TEST_F(LoomsteadTest, FormStartsAsTheWindowNeedsIt) {
   }
   EXPECT_EQ(ui->actionSettings->shortcutContext(), Qt::WidgetShortcut);
   EXPECT_EQ(ui->actionSettingsTool->shortcutContext(), Qt::ApplicationShortcut);
+}
+
+// Two actions that can run at once on one key make Qt run neither
+// ("Ambiguous shortcut overload"): Ctrl+R and Ctrl+E were held by a menu
+// entry and its tool-bar button. Every key belongs to one action; an entry
+// whose button holds the key still shows it.
+TEST_F(LoomsteadTest, NoKeyIsHeldByTwoActions) {
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  Ui::LoomsteadClass* ui = window.ui();
+  std::map<QString, QStringList> holders;
+  for (QAction* a : window.findChildren<QAction*>()) {
+    // A hidden action never runs; a disabled one may be enabled by the page.
+    if (!a->isVisible()) continue;
+    for (const QKeySequence& key : a->shortcuts()) holders[key.toString()] << a->objectName();
+  }
+  EXPECT_FALSE(holders.empty());
+  for (const auto& held : holders)
+    EXPECT_EQ(held.second.size(), 1) << held.first.toStdString() << ": " << held.second.join(", ").toStdString();
+  const struct {
+    QAction* entry;
+    const char* key;
+  } shown[] = {{ui->actionPublish, "Ctrl+R"}, {ui->actionSettings, "Ctrl+E"}};
+  for (const auto& s : shown) {
+    SCOPED_TRACE(s.key);
+    EXPECT_EQ(s.entry->text().section(QLatin1Char('\t'), 1),
+              QKeySequence(QString::fromLatin1(s.key)).toString(QKeySequence::NativeText));
+    EXPECT_EQ(holders[QString::fromLatin1(s.key)].size(), 1);
+  }
 }
 
 // The density the test program runs at (ctest runs the window tests at 96,

@@ -15,6 +15,7 @@
 #include "MainWindow.h"
 #include "PagesMenu.h"
 #include "PreferencesDelegate.h"
+#include "QtMessages.h"
 #include "SettingsDelegate.h"
 #include "SplashDelegate.h"
 #include "TestEnv.h"
@@ -29,8 +30,11 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtWebKitWidgets/QWebFrame>
 #include <QtWebKitWidgets/QWebView>
@@ -38,7 +42,9 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -397,6 +403,86 @@ TEST_F(MainWindowCommandsTest, ManageProjectHasItsKey) {
   for (const std::string& line : take()) settingsRuns += line.rfind("18000:18102", 0) == 0;
   EXPECT_EQ(settingsRuns, 1);
   window->hide();
+}
+
+// Publish and the tool bar's Publish both held Ctrl+R: with the focus in the
+// menu bar (after Alt, or a menu opened and left by the keyboard) Qt found
+// two actions for the key, warned "Ambiguous shortcut overload" and ran
+// neither. The key runs Publish once, wherever the focus is.
+TEST_F(MainWindowCommandsTest, CtrlROpensPublishEveryTime) {
+  build();
+  startUp();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  qttest::QtMessages messages;
+  const std::pair<const char*, std::function<void()>> places[] = {
+      {"the editor", [&] { ui()->_webView->setFocus(); }},
+      {"the menu bar, as Alt leaves it", [&] { ui()->menuBar->setFocus(Qt::MenuBarFocusReason); }},
+      {"the menu bar after the Actions menu was left by Escape",
+       [&] {
+         ui()->_webView->setFocus();
+         QTest::keyClick(window.get(), Qt::Key_A, Qt::AltModifier);
+         if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+       }},
+      {"the tool bar", [&] { ui()->mainToolBar->setFocus(); }},
+      {"the window", [&] { window->setFocus(); }},
+  };
+  const int presses = 10;
+  int runs = 0;
+  for (int i = 0; i < presses; ++i) {
+    const auto& place = places[i % (sizeof places / sizeof places[0])];
+    SCOPED_TRACE(place.first);
+    place.second();
+    QApplication::processEvents();
+    take();
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : window.get(), Qt::Key_R, Qt::ControlModifier);
+    int now = 0;
+    for (const std::string& line : take()) now += line.rfind("11000:11107", 0) == 0;
+    EXPECT_EQ(now, 1) << "Publish ran " << now << " times";
+    runs += now;
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  }
+  EXPECT_EQ(runs, presses);
+  EXPECT_EQ(messages.containing("Ambiguous shortcut"), std::vector<std::string>());
+  window->hide();
+}
+
+// The about window named a picture the program does not hold: Qt warned
+// "Could not create pixmap" at every opening. It opens without a warning and
+// shows its picture (the grid motif at its left).
+TEST_F(MainWindowCommandsTest, AboutWindowShowsItsPictureWithoutAWarning) {
+  build();
+  startUp();
+  qttest::QtMessages messages;
+  for (int opening = 1; opening <= 2; ++opening) {
+    SCOPED_TRACE(opening);
+    QImage shown;
+    QTimer::singleShot(0, [&] {
+      if (auto* about = qobject_cast<SplashDelegate*>(QApplication::activeModalWidget())) {
+        shown = about->grab().toImage();
+        about->form()->pushButtonOk->click();
+      }
+    });
+    ui()->actionAbout_Loomstead->trigger();
+    ASSERT_FALSE(shown.isNull()) << "the about window did not open";
+    // Points of the 596 x 300 picture, wherever the window's size puts them.
+    const auto at = [&shown](int x, int y) {
+      return shown.pixelColor(x * shown.width() / 596, y * shown.height() / 300);
+    };
+    const struct {
+      int x, y;
+      QColor colour;
+    } points[] = {{42, 52, QColor(114, 159, 207)}, {72, 52, QColor(52, 101, 164)}, {132, 232, QColor(52, 101, 164)}};
+    for (const auto& p : points) {
+      const QColor seen = at(p.x, p.y);
+      EXPECT_LE(std::abs(seen.red() - p.colour.red()) + std::abs(seen.green() - p.colour.green()) +
+                    std::abs(seen.blue() - p.colour.blue()),
+                12)
+          << p.x << "," << p.y << ": " << seen.name().toStdString() << " for " << p.colour.name().toStdString();
+    }
+  }
+  EXPECT_EQ(messages.containing("pixmap"), std::vector<std::string>());
 }
 
 TEST_F(MainWindowCommandsTest, CopyCutPasteAndDeleteLeaveUnhandledCasesToTheView) {

@@ -80,6 +80,35 @@
     }
   }
 
+  // Scrolls the page as little as shows node's whole box in the canvas, or
+  // its top when it is taller than the canvas: an item added away from the
+  // part of the page shown (a double click adds at the end) was out of
+  // sight. Answers whether the box is in the canvas now.
+  function reveal(node) {
+    var w = win();
+    var r = root();
+    var el = node ? LE.canvas.canvasOf(node) : null;
+    if (!w || !r || !el) {
+      return false;
+    }
+    var box = el.getBoundingClientRect();
+    var height = r.clientHeight || w.innerHeight;
+    // A little room beside the box when there is some, so that its outline
+    // is not cut by the canvas's edge.
+    var room = Math.max(0, Math.min(LINE / 2, (height - box.height) / 2));
+    var dy = 0;
+    if (box.top < 0 || box.height > height) {
+      dy = box.top - room;
+    } else if (box.bottom > height) {
+      dy = box.bottom - height + room;
+    }
+    if (dy) {
+      scrollBy(dy);
+      box = el.getBoundingClientRect();
+    }
+    return box.top >= -1 && (box.bottom <= height + 1 || box.top <= 1);
+  }
+
   // Whether a box of the page under the pointer scrolls this way itself.
   function innerScrolls(el, dy) {
     var d = el && el.ownerDocument;
@@ -183,6 +212,7 @@
       d.defaultView.addEventListener('resize', onPageScroll);
     },
     sync: sync,
-    scrollBy: scrollBy
+    scrollBy: scrollBy,
+    reveal: reveal
   };
 })(window.LoomsteadEditor);

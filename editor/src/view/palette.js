@@ -119,7 +119,9 @@
     return kind === 'column' ? null : LE.drag.placeOutside(kind);
   }
 
-  // Inserts an item where a drop at the selection would (see above).
+  // Inserts an item where a drop at the selection would (see above), and
+  // shows it: it may land far from the part of the page in sight. Where it
+  // cannot go, the user is told why rather than nothing happening.
   function insertAtSelection(item) {
     var rec = S.currentPage();
     if (!rec) {
@@ -128,14 +130,19 @@
     var place = placeAtSelection(item.kind, rec);
     if (!place) {
       LE.log.info('no place for "' + item.name + '" at the selection');
+      LE.view.notice(item.kind === 'column' ?
+        'A column goes into a row, and this page has none: add a Row first, then the ' + item.name + '.' :
+        'There is no place for "' + item.name + '" at the selection.');
       return false;
     }
     var nodes = make(item, rec.doc);
     if (!nodes.length) {
+      LE.view.notice('"' + item.name + '" holds nothing to insert.');
       return false;
     }
     LE.drag.insertAt(place, nodes, 'Insert ' + item.name);
     LE.selection.set(nodes[0]);
+    LE.canvasScroll.reveal(nodes[0]);
     return true;
   }
 

@@ -207,6 +207,64 @@
     }
     T.eq(LE().history.size().undo, before, 'undone');
   });
+  // On a long page a double-clicked item landed at the end, selected, while
+  // the canvas stayed where it was: the new box is brought into the canvas,
+  // down or up, whole.
+  T.table('a double-clicked item is brought into the canvas on a long page', [
+    { name: 'Heading, nothing selected, canvas at the top: down to the last column', item: 'Heading', tallBefore: 'box',
+      want: { parent: 'c3', index: 3 } },
+    { name: 'Row, nothing selected, canvas at the top: down to the last container', item: 'Row', tallBefore: 'box',
+      want: { parent: 'empty', index: 0 } },
+    { name: 'Column, nothing selected, canvas at the top: down to the last row', item: 'Column', tallBefore: 'box',
+      want: { parent: 'r2', index: 1 } },
+    { name: 'Image into the first column, canvas at the bottom: up to it', item: 'Image', select: 'c1', atEnd: true,
+      want: { parent: 'c1', index: 0 } }
+  ], function (row) {
+    F.send(14231, { pageName: 'Index' });
+    var block = doc().createElement('div');
+    block.setAttribute('style', 'height: 4000px');
+    LE().commands.insert(doc().body, row.tallBefore ? doc().getElementById(row.tallBefore) : null, [block]);
+    var w = cdoc().defaultView;
+    var root = cdoc().documentElement;
+    w.scrollTo(0, row.atEnd ? root.scrollHeight : 0);
+    if (row.select) {
+      LE().selection.set(doc().getElementById(row.select));
+    } else {
+      LE().selection.clear();
+    }
+    var from = w.pageYOffset;
+    F.send(14240, { panelName: 'elements' });
+    document.querySelector('.ls-palette-item[data-item="' + row.item + '"]')
+      .dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+    var node = LE().selection.get();
+    T.ok(node !== null, 'inserted and selected');
+    T.deepEq(where(node), row.want, 'placed');
+    var r = LE().canvas.canvasOf(node).getBoundingClientRect();
+    T.ok(w.pageYOffset !== from, 'the canvas scrolled from ' + from);
+    T.ok(r.top >= 0 && r.bottom <= root.clientHeight, 'the box (' + r.top + ' to ' + r.bottom +
+      ') lies in the canvas (0 to ' + root.clientHeight + ')');
+    T.eq(document.getElementById('ls-vscroll').scrollTop, w.pageYOffset, 'the bar follows');
+    F.send(14217);
+    F.send(14217);
+    w.scrollTo(0, 0);
+  });
+
+  // A Column on a page without a row did nothing and said nothing.
+  T.test('a double-clicked Column on a page without a row tells the user why nothing was added', function () {
+    F.send(14231, { pageName: 'Bare' });
+    LE().selection.clear();
+    var before = LE().history.size().undo;
+    var html = doc().body.innerHTML;
+    var notice = document.getElementById('ls-notice');
+    notice.style.display = 'none';
+    F.send(14240, { panelName: 'elements' });
+    document.querySelector('.ls-palette-item[data-item="Column"]').dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+    T.eq(LE().history.size().undo, before, 'nothing added');
+    T.eq(doc().body.innerHTML, html, 'the page as it was');
+    T.eq(notice.style.display, 'block', 'a notice shows');
+    T.ok(/row/i.test(notice.textContent), 'it says a column needs a row: ' + notice.textContent);
+    notice.style.display = 'none';
+  });
   T.test('after the double clicks, the first page again', function () {
     F.send(14231, { pageName: 'Index' });
     T.eq(LE().state.currentName, 'Index');

@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDataStream>
 #include <QDir>
 #include <QMimeData>
@@ -39,6 +40,7 @@
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -113,6 +115,26 @@ ModalStep TypeName(const QString& name) {
             edit->setText(name);
             // As the Save button does.
             QMetaObject::invokeMethod(w, "accept", Qt::DirectConnection);
+          }};
+}
+// The name entered into the focused field as a user does, key by key or
+// pasted from the clipboard (as a file manager copies a path), then Enter.
+enum class Entry { Typed, Pasted };
+ModalStep EnterName(const QString& name, Entry how) {
+  return {IsFileDialog, [name, how](QWidget* w) {
+            auto* edit = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            QApplication::setActiveWindow(w);
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->clear();
+            if (how == Entry::Typed) {
+              QTest::keyClicks(edit, name);
+            } else {
+              QApplication::clipboard()->setText(name);
+              QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            }
+            EXPECT_EQ(edit->text(), name);
+            QTest::keyClick(edit, Qt::Key_Return);
           }};
 }
 ModalStep Answer(bool (*kind)(QWidget*), QMessageBox::StandardButton button) {
@@ -375,7 +397,10 @@ TEST_F(ShellFlowTest, SaveAsAsksBeforeReplacingTheFileThatWillBeWritten) {
       {"a name with quotes around a project's name",
        {TypeName("my \"other\" copy")},
        dir + "/my \"other\" copy.wvxp"},
-      {"quotes only", {TypeName("\"other\"")}, dir + "/\"other\".wvxp"},
+      // A name quoted whole is the name inside the quotes.
+      {"an existing project's name quoted whole, replace refused",
+       {TypeName("\"other\""), Answer(IsPlainBox, QMessageBox::No), CancelDialog()},
+       ""},
       {"a name with quotes of an existing project, replace refused",
        {TypeName("R&D \"quoted\" it's.wvxp"), Answer(IsPlainBox, QMessageBox::No), CancelDialog()},
        ""},
@@ -402,6 +427,92 @@ TEST_F(ShellFlowTest, SaveAsAsksBeforeReplacingTheFileThatWillBeWritten) {
     }
     EXPECT_EQ(testenv::ReadFile(dir + "/other.wvxp"), "kept");
   }
+}
+
+// A name quoted whole was saved with its quotes ("wholequoted".wvxp), and a
+// quoted path pasted from a file manager was joined to the folder shown, so
+// the save failed. A name quoted whole is the name inside the quotes, a
+// path there included; a quote inside a name is part of it.
+TEST_F(ShellFlowTest, SaveAsTakesANameQuotedWholeAsTheNameInside) {
+  const std::string dir = testenv::MakeTempDir("quotedwhole");
+  const std::string site = dir + "/site";
+  QDir().mkpath(QString::fromStdString(site));
+  const std::string fromHome = dir.substr(testenv::Home().size() + 1);
+  { std::ofstream(dir + "/other.wvxp") << "kept"; }
+  FileSystem realFiles(bus.Dispatcher());
+  AnswerSaveFolder(dir, realFiles);
+  fakes[10000]->SetResponder(Replies({{10111, "{\"projectName\":\"New Project\"}\n"}}));
+  QMainWindow window;
+  SaveActions actions(bus.Dispatcher(), nullptr, &window);
+  const auto q = [](const std::string& text) { return QString::fromStdString(text); };
+
+  struct Case {
+    const char* what;
+    std::vector<ModalStep> steps;
+    std::string saved;  // the path handed to the save, empty: none
+  } cases[] = {
+      {"a bare name typed in quotes", {EnterName("\"wholequoted\"", Entry::Typed)}, dir + "/wholequoted.wvxp"},
+      {"a bare name with its extension typed in quotes",
+       {EnterName("\"typed.wvxp\"", Entry::Typed)},
+       dir + "/typed.wvxp"},
+      {"a quoted path pasted", {EnterName(q("\"" + site + "/pasted.wvxp\""), Entry::Pasted)}, site + "/pasted.wvxp"},
+      {"a quoted path pasted with blanks around it",
+       {EnterName(q("  \"" + site + "/blanks.wvxp\" "), Entry::Pasted)},
+       site + "/blanks.wvxp"},
+      {"a quoted path from the home folder pasted",
+       {EnterName(q("\"~/" + fromHome + "/site/home\""), Entry::Pasted)},
+       site + "/home.wvxp"},
+      {"a quoted folder pasted: the dialog goes into it",
+       {EnterName(q("\"" + site + "\""), Entry::Pasted), EnterName("inside", Entry::Typed)},
+       site + "/inside.wvxp"},
+      {"an existing project's name typed in quotes, replace refused",
+       {EnterName("\"other\"", Entry::Typed), Answer(IsPlainBox, QMessageBox::No), CancelDialog()},
+       ""},
+      {"an existing project's name typed in quotes, replaced",
+       {EnterName("\"other\"", Entry::Typed), Answer(IsPlainBox, QMessageBox::Yes)},
+       dir + "/other.wvxp"},
+      // Quotes inside a name stay, as typed.
+      {"a path with quotes inside typed",
+       {EnterName(q("~/" + fromHome + "/site/my \"best\" site.wvxp"), Entry::Typed)},
+       site + "/my \"best\" site.wvxp"},
+      {"a name with quotes inside pasted",
+       {EnterName("R&D \"quoted\" it's", Entry::Pasted)},
+       dir + "/R&D \"quoted\" it's.wvxp"},
+      {"quotes at both ends and inside typed",
+       {EnterName("\"draft\" and \"final\"", Entry::Typed)},
+       dir + "/\"draft\" and \"final\".wvxp"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bus.Log().Clear();
+    RunModalSteps(c.steps);
+    EXPECT_EQ(actions.ShowSaveAsDialog(""), "{}");
+    const std::vector<int> codes = bus.Log().Codes();
+    ASSERT_FALSE(codes.empty());
+    if (c.saved.empty()) {
+      EXPECT_EQ(std::count(codes.begin(), codes.end(), 26102), 0);
+      EXPECT_EQ(codes.back(), 11109);
+    } else {
+      EXPECT_EQ(codes.back(), 26102);
+      EXPECT_EQ(json::GetString(ParseJson(bus.Log().Last(26102)), "path"), c.saved);
+    }
+    EXPECT_EQ(testenv::ReadFile(dir + "/other.wvxp"), "kept");
+  }
+}
+
+// The open dialog takes a pasted quoted path as the file inside the quotes.
+TEST_F(ShellFlowTest, OpenDialogTakesAPastedQuotedPath) {
+  const std::string dir = testenv::MakeTempDir("openquoted");
+  const std::string elsewhere = testenv::MakeTempDir("openquotedelsewhere");
+  { std::ofstream(elsewhere + "/pasted.wvxp") << "zip"; }
+  fakes[13000]->SetResponder(Replies({{13102, "{\"path\":\"" + dir + "\"}\n"}}));
+  bus.Fake(28000);
+  QMainWindow window;
+  OpenProject open(bus.Dispatcher(), &window);
+  bus.Log().Clear();
+  RunModalSteps({EnterName(QString::fromStdString("\"" + elsewhere + "/pasted.wvxp\""), Entry::Pasted)});
+  EXPECT_EQ(open.ChooseProjectFile(""), "");
+  EXPECT_EQ(bus.Log().Last(28103), "{\"path\":\"" + elsewhere + "/pasted.wvxp\"}\n");
 }
 
 // Save As of a project that has a file starts beside it, with its name.
