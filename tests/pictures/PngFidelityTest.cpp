@@ -4,13 +4,15 @@
 // asks for it, against headless Chromium's drawing of it over white and
 // over black (fixtures/png, made by make_png_references.py); the damaged
 // files of libpng's crashers give a box or a copy, never a lost helper;
-// and a PNG carrying megabytes of text is drawn as any other.
+// a PNG carrying megabytes of text is drawn as any other; and a decode past
+// its memory share, in libpng or beside it, is told from a damaged file.
 // Qt's PNG reader applied no gamma (gAMA files came out up to 73/255 off)
 // and garbled 16-bit pictures with a tRNS colour.
 
 #include "PictureCopy.h"
 #include "PictureDecoder.h"
 #include "QtTestApp.h"
+#include "tests/common/HeavyPictures.h"
 #include "tests/common/LyingPictures.h"
 #include "tests/common/PictureBytes.h"
 
@@ -18,6 +20,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -215,6 +218,64 @@ TEST(PngFidelityTest, APngCarryingMegabytesOfTextIsCopied) {
       EXPECT_NEAR(qGreen(pixel), p.y() * 255 / 599, 2) << p.x() << "," << p.y();
       EXPECT_NEAR(qBlue(pixel), 0x80, 1);
     }
+  }
+}
+
+bool ReadExactly(QProcess& helper, void* data, qint64 size) {
+  while (helper.bytesAvailable() < size)
+    if (!helper.waitForReadyRead(60000)) return false;
+  return helper.read(static_cast<char*>(data), size) == size;
+}
+
+// What a helper answers for bytes when the program gives the decode share
+// bytes of memory (0: what its header asks).
+decoderprotocol::Copy DecodeWithShare(const std::string& bytes, qint64 share) {
+  QProcess helper;
+  helper.start(QString::fromLocal8Bit(qgetenv("LOOMSTEAD_PICTURE_HELPER")), QStringList());
+  decoderprotocol::Copy copy;
+  copy.tag = 0;
+  if (!helper.waitForStarted(60000)) return copy;
+  decoderprotocol::Ask ask;
+  ask.bound = 1920;
+  ask.bytes = static_cast<uint32_t>(bytes.size());
+  helper.write(reinterpret_cast<const char*>(&ask), sizeof ask);
+  helper.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  decoderprotocol::Header header;
+  if (ReadExactly(helper, &header, sizeof header) && header.readable) {
+    decoderprotocol::Go go;
+    go.share = share > 0 ? share : header.cost;
+    helper.write(reinterpret_cast<const char*>(&go), sizeof go);
+    ReadExactly(helper, &copy, sizeof copy);
+  }
+  helper.closeWriteChannel();
+  helper.waitForFinished(60000);
+  return copy;
+}
+
+// libpng's allocations and the picture's own pass the helper's allocation
+// functions: a PNG decode past its share (the picture itself: 96 MB; or
+// libpng's rows: two of 8 MB beside the 8 MB picture) says so, and the
+// program retries it with the whole budget; a damaged one does not.
+TEST(PngFidelityTest, ADecodePastItsShareIsToldFromADamagedOne) {
+  const std::string damaged = Read(kFidelity + QStringLiteral("/testpngs/crashers/badcrc.png")).toStdString();
+  ASSERT_FALSE(damaged.empty()) << "the fidelity pictures are missing";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    qint64 share;
+    uint32_t failure;
+  } cases[] = {
+      {"6000 x 4000 on one byte", heavy::ZeroPng(6000, 4000, 2, 8), 1, decoderprotocol::kOutOfMemory},
+      {"1000000 x 2 of 16 bits on one byte", heavy::ZeroPng(1000000, 2, 2, 16), 1, decoderprotocol::kOutOfMemory},
+      {"1000000 x 2 of 16 bits on its share", heavy::ZeroPng(1000000, 2, 2, 16), 0, decoderprotocol::kMade},
+      {"6000 x 4000 on its share", heavy::ZeroPng(6000, 4000, 2, 8), 0, decoderprotocol::kMade},
+      {"a damaged file on the whole budget", damaged, decodelimits::kBudget, decoderprotocol::kUndecodable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const decoderprotocol::Copy copy = DecodeWithShare(c.bytes, c.share);
+    ASSERT_EQ(copy.tag, decoderprotocol::kCopy) << "an answer";
+    EXPECT_EQ(copy.failure, c.failure);
   }
 }
 
