@@ -84,6 +84,7 @@ TEST(PngFidelityTest, EveryPngIsCopiedAsABrowserDrawsIt) {
   const QStringList names = Pngs(kFidelity, false);
   ASSERT_EQ(names.size(), 164) << "PngSuite and libpng's test pictures, whole";
   std::map<std::string, std::pair<int, int>> right;  // set: right, all
+  std::map<std::string, std::pair<double, QString>> worst;  // set: the largest share differing, and where
   for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
     const QImage reference(kReferences + QLatin1Char('/') + name);
@@ -104,10 +105,12 @@ TEST(PngFidelityTest, EveryPngIsCopiedAsABrowserDrawsIt) {
     EXPECT_LE(overWhite, kMostDiffering) << "over white";
     EXPECT_LE(overBlack, kMostDiffering) << "over black";
     if (overWhite <= kMostDiffering && overBlack <= kMostDiffering) ++right[set].first;
+    if (std::max(overWhite, overBlack) >= worst[set].first) worst[set] = {std::max(overWhite, overBlack), name};
   }
   for (const auto& set : right)
-    std::printf("%s: %d of %d drawn as the browser draws them\n", set.first.c_str(), set.second.first,
-                set.second.second);
+    std::printf("%s: %d of %d drawn as the browser draws them (at most %.2f%% of pixels differing, %s)\n",
+                set.first.c_str(), set.second.first, set.second.second, 100 * worst[set.first].first,
+                qPrintable(worst[set.first].second));
 }
 
 // Each damaged file ends in a box or a copy in a helper that is still
