@@ -97,7 +97,9 @@ bool ReadInfo(Reading& reading, Header* header) {
   header->transparent =
       (header->colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   header->srgb = png_get_valid(png, info, PNG_INFO_sRGB) != 0;
-  header->primaries = !header->srgb && png_get_valid(png, info, PNG_INFO_cHRM) != 0 &&
+  // Primaries count with a gamma beside them, as browsers take them.
+  header->primaries = !header->srgb && png_get_valid(png, info, PNG_INFO_gAMA) != 0 &&
+                      png_get_valid(png, info, PNG_INFO_cHRM) != 0 &&
                       png_get_cHRM(png, info, &header->chromaticities[0], &header->chromaticities[1],
                                    &header->chromaticities[2], &header->chromaticities[3], &header->chromaticities[4],
                                    &header->chromaticities[5], &header->chromaticities[6],

@@ -1,7 +1,7 @@
 // A PNG read as a browser shows it, with libpng: its first frame (an
 // animated PNG's default picture) in 8-bit sRGB with straight alpha, the
 // file's gamma (gAMA, or sRGB) applied, cHRM primaries other than sRGB's
-// converted, a tRNS colour turned to transparency at every depth. Only the
+// converted (beside a gAMA), a tRNS colour turned to transparency at every depth. Only the
 // chunks that change the pixels are read: text, profiles and private
 // chunks are passed over unheld, so that a picture carrying megabytes of
 // notes costs what its pixels cost.

@@ -1,6 +1,7 @@
 // PNG copies as a browser draws the PNG: every picture of PngSuite and
 // libpng's test pictures (every bit depth and colour type, with and
-// without gAMA, sRGB, cHRM and tRNS) through a picture helper as the canvas
+// without gAMA, sRGB, cHRM and tRNS), and two of wide primaries (a cHRM
+// with and without gAMA), through a picture helper as the canvas
 // asks for it, against headless Chromium's drawing of it over white and
 // over black (fixtures/png, made by make_png_references.py); the damaged
 // files of libpng's crashers give a box or a copy, never a lost helper;
@@ -33,8 +34,10 @@
 
 namespace {
 
-// The pictures, and Chromium's drawings of them.
+// The pictures (the shared ones, and a few of our own: own/), and
+// Chromium's drawings of them.
 const QString kFidelity = QStringLiteral(LOOMSTEAD_FIDELITY_DIR "/png");
+const QString kOwn = QStringLiteral(PNG_REFERENCES_DIR "/../png-own");
 const QString kReferences = QStringLiteral(PNG_REFERENCES_DIR);
 // A channel may differ by this much (of 255) on at most kMostDiffering of
 // the pixels.
@@ -81,16 +84,20 @@ TEST(PngFidelityTest, EveryPngIsCopiedAsABrowserDrawsIt) {
   qttest::App();
   ASSERT_TRUE(QDir(kFidelity).exists()) << "the fidelity pictures are missing: " << kFidelity.toStdString()
                                         << " (configure with -DLOOMSTEAD_FIDELITY_DIR=<folder of png/>)";
-  const QStringList names = Pngs(kFidelity, false);
+  QStringList names = Pngs(kFidelity, false);
   ASSERT_EQ(names.size(), 164) << "PngSuite and libpng's test pictures, whole";
+  for (const QString& own : QDir(kOwn).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name))
+    names << QStringLiteral("own/") + own;
+  ASSERT_EQ(names.size(), 166) << "and our own";
   std::map<std::string, std::pair<int, int>> right;  // set: right, all
   std::map<std::string, std::pair<double, QString>> worst;  // set: the largest share differing, and where
   for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
     const QImage reference(kReferences + QLatin1Char('/') + name);
     ASSERT_FALSE(reference.isNull()) << "no drawing of Chromium's: run make_png_references.py";
-    const PictureCopy::Result result =
-        PictureCopy::ForEngine(Read(kFidelity + QLatin1Char('/') + name), 1920, name);
+    const QString path =
+        name.startsWith(QLatin1String("own/")) ? kOwn + name.mid(3) : kFidelity + QLatin1Char('/') + name;
+    const PictureCopy::Result result = PictureCopy::ForEngine(Read(path), 1920, name);
     const QImage copy = QImage::fromData(result.bytes).convertToFormat(QImage::Format_ARGB32);
     const std::string set = name.section(QLatin1Char('/'), 0, 0).toStdString();
     ++right[set].second;

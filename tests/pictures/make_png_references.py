@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Makes the browser's drawings the PNG fidelity test compares the canvas's
-copies with: every PNG of the fidelity pictures (png/, damaged files apart)
-shown by headless Chromium at its own size, once over white and once over
-black, side by side in one PNG (white on the left).
+copies with: every PNG of the fidelity pictures (png/, damaged files apart),
+and a few written here (fixtures/png-own: primaries of their own), shown by
+headless Chromium at its own size, once over white and once over black,
+side by side in one PNG (white on the left).
 
 Run once, by hand, when the pictures change:
   python3 tests/pictures/make_png_references.py [FIDELITY] [OUT]
@@ -115,6 +116,21 @@ def write_rgb(rows, path):
         f.write(data)
 
 
+def write_own(folder):
+    """The pictures of our own: an RGB ramp with Adobe RGB's primaries in a
+    cHRM, with a gAMA beside it (converted) and without (left as it is)."""
+    os.makedirs(folder, exist_ok=True)
+    width, height = 64, 32
+    raw = b''.join(b'\0' + bytes(v for x in range(width) for v in (x * 4, y * 8, (x * 3 + y * 5) & 255))
+                   for y in range(height))
+    primaries = png_chunk(b'cHRM', struct.pack('>8I', 31270, 32900, 64000, 33000, 21000, 71000, 15000, 6000))
+    gamma = png_chunk(b'gAMA', struct.pack('>I', 45455))
+    for name, chunks in (('wide-primaries-gamma.png', gamma + primaries), ('wide-primaries.png', primaries)):
+        with open(os.path.join(folder, name), 'wb') as f:
+            f.write(b'\x89PNG\r\n\x1a\n' + png_chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0)) +
+                    chunks + png_chunk(b'IDAT', zlib.compress(raw, 9)) + png_chunk(b'IEND', b''))
+
+
 def own_size(path):
     with open(path, 'rb') as f:
         return struct.unpack('>II', f.read(24)[16:24])
@@ -181,12 +197,15 @@ def main():
         if not pictures:
             print('no pictures under ' + root, file=sys.stderr)
             return 1
-        for picture in pictures:
-            name = os.path.relpath(picture, root)
+        own = os.path.join(HERE, 'fixtures', 'png-own')
+        write_own(own)
+        named = [(p, os.path.relpath(p, root)) for p in pictures]
+        named += [(p, os.path.join('own', os.path.basename(p))) for p in sorted(glob.glob(os.path.join(own, '*.png')))]
+        for picture, name in named:
             out = os.path.join(args.out, name)
             os.makedirs(os.path.dirname(out), exist_ok=True)
             write_rgb(draw(chrome, session, folder, picture), out)
-        print('%d drawings written to %s' % (len(pictures), args.out))
+        print('%d drawings written to %s' % (len(named), args.out))
         chrome.close_tab(target, session)
     finally:
         chrome.close()
