@@ -90,6 +90,26 @@ decoderprotocol::Header PictureDecode::header(QSize scaled, int bound, double sc
     return header;
   }
   m_svg.reset();
+  if (PngPicture::IsPng(m_bytes)) {
+    m_png.emplace(m_bytes);
+    if (!m_png->readHeader()) {
+      // Damaged, or past libpng's limits: a box of the size its header gives.
+      m_png.reset();
+      const QSize own = decodelimits::HeaderSize(m_bytes.constData(), static_cast<size_t>(m_bytes.size()));
+      if (own.isValid()) {
+        header.width = own.width();
+        header.height = own.height();
+      }
+      return header;
+    }
+    m_own = m_png->size();
+    header.width = m_own.width();
+    header.height = m_own.height();
+    m_scaled = scaled.isValid() && !scaled.isEmpty() ? scaled : decodelimits::Fit(m_own, bound);
+    header.readable = 1;
+    header.cost = m_png->cost(m_scaled);
+    return header;
+  }
   m_own = m_reader.size();
   if (!m_own.isValid() || m_own.isEmpty()) {
     // No reader here takes it: the box still gets the size its header
@@ -121,13 +141,24 @@ QByteArray PictureDecode::copy(decoderprotocol::Output output, bool* jpeg, bool*
     if (svg) *svg = true;
     return m_svg->wrapping(png);
   }
-  // Asked for the copy's size before it reads, the JPEG reader decodes at
-  // the nearest eighth of the picture's size at or above it inside the
-  // DCT; the other kinds decode whole (their first frame only) and scale.
-  if (m_scaled != m_own) m_reader.setScaledSize(m_scaled);
-  QImage image = m_reader.read();
-  if (!image.isNull() && image.size() != m_scaled)
-    image = image.scaled(m_scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QImage image;
+  if (m_png) {
+    // Decoded whole and scaled; premultiplied in place first, as the
+    // scaling needs it, so that it makes no copy of the whole.
+    image = m_png->read();
+    if (!image.isNull() && image.size() != m_scaled) {
+      if (image.hasAlphaChannel()) image.convertTo(QImage::Format_ARGB32_Premultiplied);
+      image = image.scaled(m_scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+  } else {
+    // Asked for the copy's size before it reads, the JPEG reader decodes at
+    // the nearest eighth of the picture's size at or above it inside the
+    // DCT; the other kinds decode whole (their first frame only) and scale.
+    if (m_scaled != m_own) m_reader.setScaledSize(m_scaled);
+    image = m_reader.read();
+    if (!image.isNull() && image.size() != m_scaled)
+      image = image.scaled(m_scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
   if (image.isNull()) return QByteArray();
   *jpeg = output == decoderprotocol::kJpeg ||
           (output == decoderprotocol::kForEngine && CameAsJpeg(m_bytes) && !image.hasAlphaChannel());

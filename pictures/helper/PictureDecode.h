@@ -1,6 +1,7 @@
 // The picture helper's work on one picture: its header read (its own size,
 // and the most memory its decode holds, estimated from that header), then
-// its first frame decoded at the copy's size and written as a PNG or JPEG;
+// its first frame decoded at the copy's size and written as a PNG or JPEG
+// (a PNG by libpng, as a browser converts it: PngPicture);
 // an SVG is drawn by Qt's SVG renderer (SvgPicture) at the view's scale and
 // held in an SVG of its own sizing.
 // Runs in the helper (loomstead-picture), under the memory share the
@@ -10,6 +11,7 @@
 // Threads: one object per picture, used on one thread.
 #pragma once
 
+#include "PngPicture.h"
 #include "SvgPicture.h"
 #include "pictures/DecoderProtocol.h"
 
@@ -46,4 +48,5 @@ class PictureDecode {
   QSize m_own;
   QSize m_scaled;
   std::optional<SvgPicture> m_svg;  // when the picture is an SVG
+  std::optional<PngPicture> m_png;  // when the picture is a PNG
 };

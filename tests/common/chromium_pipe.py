@@ -22,7 +22,7 @@ def find_chromium():
 
 
 class Chrome:
-    def __init__(self, exe, profile):
+    def __init__(self, exe, profile, extra_args=()):
         r1, w1 = os.pipe()
         r2, w2 = os.pipe()
 
@@ -37,7 +37,7 @@ class Chrome:
         self.proc = subprocess.Popen(
             [exe, '--headless', '--no-sandbox', '--disable-gpu', '--remote-debugging-pipe', '--no-first-run',
              '--allow-file-access-from-files', '--disable-extensions', '--hide-scrollbars', '--mute-audio',
-             '--user-data-dir=' + profile, 'about:blank'],
+             '--user-data-dir=' + profile] + list(extra_args) + ['about:blank'],
             preexec_fn=child_fds, close_fds=False, stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(r1)
