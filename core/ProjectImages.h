@@ -73,6 +73,10 @@ class ProjectImages {
   // no more frames than its bytes can hold. extension gets its kind; false
   // with the reason for the user.
   static bool PictureIsAcceptable(const char* bytes, size_t size, std::string& extension, std::string& why);
+  // True when bytes are the picture a file of this name holds ("<hash>.<ext>"
+  // as IsImageName): acceptable, of the kind its extension names, and
+  // hashing to its name; false with the reason for the user.
+  static bool IsPictureNamed(const std::string& name, const char* bytes, size_t size, std::string& why);
 
   // How the first bytes of a picture's file are judged before the rest is
   // read (fileSize: the whole file's size, or as much as it may be).

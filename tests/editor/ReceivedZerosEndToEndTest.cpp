@@ -68,9 +68,11 @@ struct ZerosFile {
 // in front of the zeros got them past a look at the first bytes. Then 20
 // pictures of 49 MiB of zeros behind the header of a 16-bit PNG of 2500 x
 // 2500, a file of 1 MB, wrote 983 MB: each stayed under what a picture of
-// its size can need. The program stays, the box names the pictures left
-// out, the project's page shows, the rest of its pictures are taken in, and
-// the open writes what a file of its size may.
+// its size can need. The program stays, the box names the pictures refused
+// by their bytes, the project's page shows, and the open writes what a file
+// of its size may. Those past that bound whose first bytes show a picture
+// stay in the file, whence the canvas reads them when shown (no picture
+// here: boxes), writing nothing either.
 TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
   const std::string png16 =
       std::string("\x89PNG\r\n\x1a\n", 8) +
@@ -114,11 +116,19 @@ TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
                                                            "'img').length"))
                  .toInt() == z.pictures;
     })) << "the page does not show";
+    // Every picture loaded or given up: those read from the file drawn.
+    const QString drawn = QStringLiteral(
+        "(function(){var i=LoomsteadEditor.canvas.document().querySelectorAll('img'),n=0;"
+        "for(var k=0;k<i.length;k++){if(!i[k].complete)return -1;if(i[k].naturalWidth>0&&!i[k].classList.contains('ls-missing'))++n;}return n;})()");
+    int shown = -1;
+    EXPECT_TRUE(qttest::WaitFor([&] { return (shown = programtest::RunInPage(window, drawn).toInt()) >= 0; }))
+        << "the pictures did not load";
     const unsigned long long written = testenv::WrittenBytes(::getpid()) - writtenBefore;
     EXPECT_LT(written, 256ULL << 20) << "wrote " << (written >> 20) << " MB";
     EXPECT_LT(PeakMeter::ProcessPeakMb(), 1024.0);
 
-    // The box names every picture not taken in, and only those.
+    // The box names every picture refused, and only those: the others are
+    // read from the file.
     Json::Value working(Json::objectValue);
     working["path_id"] = 13201;
     const std::string images =
@@ -126,9 +136,11 @@ TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
     int taken = 0;
     boost::system::error_code ec;
     for (boost::filesystem::directory_iterator it(images, ec), end; !ec && it != end; it.increment(ec)) ++taken;
-    const int leftOut = z.pictures - taken;
+    const int leftOut = z.pictures - taken - shown;
     ASSERT_GT(leftOut, 0);
+    EXPECT_GT(shown, 0) << "pictures past what the open writes are shown from the file";
     const QString text = boxes->front();
+    EXPECT_FALSE(text.contains(QStringLiteral("would take more than"))) << text.toStdString();
     EXPECT_TRUE(text.startsWith(QStringLiteral("%1 pictures of this project were left out and show as missing:\n\n"
                                                "\u2022 images/")
                                     .arg(leftOut)))
