@@ -7,6 +7,9 @@
 #include "tests/interfaces/InlineZerosFile.h"
 #include "tests/interfaces/RawZip.h"
 #include "EditorQt.h"
+#include "EditorNetworkAccess.h"
+#include "EditorWebPage.h"
+#include "WebBrowser.h"
 #include "TestEnv.h"
 
 #include "BoundedChild.h"
@@ -89,12 +92,13 @@ TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
     const std::string folder = testenv::MakeTempDir("zeros");
     const std::string file = folder + "/" + z.name + ".wvxp";
     std::vector<rawzip::Entry> entries;
-    std::string html = "<h1>Zeros</h1>";
+    // All in one paragraph, near the window: the canvas asks for each.
+    std::string html = "<h1>Zeros</h1><p>";
     for (int i = 0; i < z.pictures; ++i) {
       const std::string first = z.first(i);
       const std::string name = picturetest::PictureName(first, "png");
       entries.push_back(rawzip::Zeros("images/" + name, z.mebibytes, first));
-      html += "<p><img src=\"images/" + name + "\" alt=\"\"></p>";
+      html += "<img src=\"images/" + name + "\" alt=\"\" width=\"16\" height=\"16\">";
     }
     Json::Value model(Json::objectValue);
     model["framework"] = "quernstone";
@@ -116,19 +120,9 @@ TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
                                                            "'img').length"))
                  .toInt() == z.pictures;
     })) << "the page does not show";
-    // Every picture loaded or given up: those read from the file drawn.
-    const QString drawn = QStringLiteral(
-        "(function(){var i=LoomsteadEditor.canvas.document().querySelectorAll('img'),n=0;"
-        "for(var k=0;k<i.length;k++){if(!i[k].complete)return -1;if(i[k].naturalWidth>0&&!i[k].classList.contains('ls-missing'))++n;}return n;})()");
-    int shown = -1;
-    EXPECT_TRUE(qttest::WaitFor([&] { return (shown = programtest::RunInPage(window, drawn).toInt()) >= 0; }))
-        << "the pictures did not load";
-    const unsigned long long written = testenv::WrittenBytes(::getpid()) - writtenBefore;
-    EXPECT_LT(written, 256ULL << 20) << "wrote " << (written >> 20) << " MB";
-    EXPECT_LT(PeakMeter::ProcessPeakMb(), 1024.0);
-
-    // The box names every picture refused, and only those: the others are
-    // read from the file.
+    // The box names every picture refused, and only those; the others
+    // stay in the file, whence the canvas reads them (boxes here: their
+    // bytes are not the pictures their names stand for).
     Json::Value working(Json::objectValue);
     working["path_id"] = 13201;
     const std::string images =
@@ -136,10 +130,18 @@ TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
     int taken = 0;
     boost::system::error_code ec;
     for (boost::filesystem::directory_iterator it(images, ec), end; !ec && it != end; it.increment(ec)) ++taken;
-    const int leftOut = z.pictures - taken - shown;
-    ASSERT_GT(leftOut, 0);
-    EXPECT_GT(shown, 0) << "pictures past what the open writes are shown from the file";
     const QString text = boxes->front();
+    const int leftOut = text.section(QLatin1Char(' '), 0, 0).toInt();
+    const int inFile = z.pictures - taken - leftOut;
+    ASSERT_GT(leftOut, 0) << text.toStdString();
+    ASSERT_GT(inFile, 0) << text.toStdString();
+    auto* gate = qobject_cast<EditorNetworkAccess*>(window.webBrowser()->page()->networkAccessManager());
+    ASSERT_NE(gate, nullptr);
+    EXPECT_TRUE(qttest::WaitFor([&] { return gate->answers().boxes >= inFile; }))
+        << gate->answers().boxes << " of " << inFile << " boxed";
+    const unsigned long long written = testenv::WrittenBytes(::getpid()) - writtenBefore;
+    EXPECT_LT(written, 256ULL << 20) << "wrote " << (written >> 20) << " MB";
+    EXPECT_LT(PeakMeter::ProcessPeakMb(), 1024.0);
     EXPECT_FALSE(text.contains(QStringLiteral("would take more than"))) << text.toStdString();
     EXPECT_TRUE(text.startsWith(QStringLiteral("%1 pictures of this project were left out and show as missing:\n\n"
                                                "\u2022 images/")

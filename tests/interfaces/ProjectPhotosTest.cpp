@@ -721,8 +721,9 @@ TEST_F(ProjectPhotosTest, PicturesHeavyWithMetadataOrFramesComeBackWhole) {
 // A received file of 1 MB, 20 pictures each a PNG header of 2500 x 2500 at
 // 16 bits followed by 49 MB of zeros, wrote 983 MB at its open: each stayed
 // under what a picture of its size can need. What an open writes is bounded
-// by the file's size; the pictures past it are left out, named, and kept
-// in the file as they came.
+// by the file's size; the pictures past it stay in the file as they came,
+// read from there when shown (those written within it are refused for
+// their bytes, and named).
 TEST_F(ProjectPhotosTest, AReceivedFileWritesLittleMoreThanItHoldsWhenOpened) {
   const std::string header = std::string("\x89PNG\r\n\x1a\n", 8) +
                              picturetest::lying::PngChunk("IHDR", picturetest::Be32(2500) + picturetest::Be32(2500) +
@@ -748,9 +749,16 @@ TEST_F(ProjectPhotosTest, AReceivedFileWritesLittleMoreThanItHoldsWhenOpened) {
   EXPECT_LT(written, 256ULL << 20) << "wrote " << (written >> 20) << " MB";
   const auto photos = Photos(FileTree(layout));
   EXPECT_FALSE(leftOut.empty());
-  EXPECT_EQ(photos.size() + leftOut.size(), addresses.size()) << "each taken in or named";
+  // Those past the bound stay in the file, read from there when shown:
+  // the canvas gets them, and the user is not told of them.
+  const ProjectController::KeptReader inTheFile = project.KeptPictures();
+  size_t inFile = 0;
+  for (const std::string& address : addresses) inFile += inTheFile.holds(address.substr(7)) ? 1 : 0;
+  EXPECT_GT(inFile, 0u);
+  EXPECT_EQ(photos.size() + leftOut.size() + inFile, addresses.size()) << "each taken in, named or in the file";
   for (const auto& picture : leftOut) {
     EXPECT_EQ(photos.count(picture.address.substr(7)), 0u) << picture.address;
+    EXPECT_FALSE(inTheFile.holds(picture.address.substr(7))) << picture.address;
     EXPECT_FALSE(picture.why.empty());
   }
   // The file keeps them as they came.
