@@ -177,6 +177,10 @@ void ExportDelegate::showExportResult(const std::string& path, const std::vector
   // says which, and grows to hold them.
   std::vector<ProjectImages::LeftOut> addresses;
   for (const std::string& address : outside) addresses.push_back({address, std::string()});
+  m_ui.label->setText(addresses.empty() ? QCoreApplication::translate(
+                                               "ExportDialog", "Your project has been successfully exported and is "
+                                                               "ready to be used.")
+                                         : QCoreApplication::translate("ExportDialog", "Your project has been exported."));
   m_ui.label_2->setText(
       addresses.empty()
           ? QCoreApplication::translate("ExportDialog",

@@ -195,6 +195,7 @@ TEST_F(ExportDialogTest, ResultNamesTheAddressesThatLeadOutsideTheFolder) {
       const QLabel* label = dialog->form()->label_2;
       text = label->text();
       fits = label->height() >= label->heightForWidth(label->width()) && dialog->rect().contains(label->geometry());
+      dialogtest::Picture(dialog, c.outside.empty() ? "export_result_whole" : "export_result_outside");
       dialog->form()->okButton->click();
     });
     dialog->showExportResult("/tmp/site_exported", c.outside);
