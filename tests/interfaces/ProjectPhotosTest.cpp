@@ -18,6 +18,7 @@
 #include "core/Sha256.h"
 #include "platform/ZipReader.h"
 
+#include <cstdio>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -950,6 +951,9 @@ TEST_F(ProjectPhotosTest, PicturesTheAddTookComeBackWholeHoweverWellTheyZip) {
       })) << name;
       EXPECT_EQ(Sha256::Of(read.data(), read.size()), name.substr(0, 64));
     }
+    std::fprintf(stderr, "%s: %llu MB in a file of %llu KB, %zu of %d read from the file\n", c.name,
+                 static_cast<unsigned long long>(bytes >> 20),
+                 static_cast<unsigned long long>(boost::filesystem::file_size(file) >> 10), fromFile, c.count);
     EXPECT_GT(fromFile, 0u) << "the case passes what the open writes";
     EXPECT_EQ(inFolder.size() + fromFile, expected.size());
 
