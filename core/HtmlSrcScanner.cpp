@@ -23,6 +23,29 @@ unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast
 
 }  // namespace
 
+bool HtmlSrcScanner::HoldsAddress() const {
+  // The attributes a browser loads or follows an address of (as the
+  // editor's page codec lists them), with any prefix ("xlink:href").
+  static const char* const kNames[] = {"href",     "src",   "action",   "formaction", "data",    "poster",
+                                       "background", "srcset", "ping",   "cite",       "longdesc", "lowsrc",
+                                       "dynsrc",   "manifest", "codebase", "style"};
+  if (m_attributeLength > kAttributeRoom) return false;
+  const char* name = m_attribute;
+  int length = m_attributeLength;
+  if (const void* colon = std::memchr(name, ':', static_cast<size_t>(length))) {
+    const int skip = static_cast<int>(static_cast<const char*>(colon) - name) + 1;
+    name += skip;
+    length -= skip;
+  }
+  for (const char* known : kNames)
+    if (static_cast<int>(std::strlen(known)) == length && std::memcmp(known, name, static_cast<size_t>(length)) == 0)
+      return true;
+  // Every kind of href.
+  for (int i = 0; i + 4 <= length; ++i)
+    if (std::memcmp(name + i, "href", 4) == 0) return true;
+  return false;
+}
+
 bool HtmlSrcScanner::InSrcValue() const {
   return (m_state == State::QuotedValue || m_state == State::UnquotedValue) && IsSrc();
 }
@@ -107,7 +130,7 @@ HtmlSrcScanner::Event HtmlSrcScanner::Step(unsigned char c) {
         m_state = State::AttributeName;
         // "=" here is the first letter of a name.
         if (c == '=') {
-          m_attributeLength = 4;
+          m_attributeLength = kAttributeRoom + 1;
           return kNone;
         }
         continue;
@@ -118,10 +141,10 @@ HtmlSrcScanner::Event HtmlSrcScanner::Step(unsigned char c) {
         }
         if (c == '=') {
           m_state = State::BeforeAttributeValue;
-        } else if (m_attributeLength < 3) {
+        } else if (m_attributeLength < (m_attributes == Attributes::Src ? 3 : kAttributeRoom)) {
           m_attribute[m_attributeLength++] = static_cast<char>(Lower(c));
         } else {
-          m_attributeLength = 4;
+          m_attributeLength = kAttributeRoom + 1;
         }
         return kNone;
       case State::AfterAttributeName:

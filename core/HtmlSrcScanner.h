@@ -1,4 +1,5 @@
-// Finds the values of the src attributes of elements in a page's html, as
+// Finds the values of the src attributes of elements in a page's html (or,
+// asked for, of every attribute that holds an address), as
 // a browser's tokenizer reads the text: only an attribute inside a start
 // tag counts. Text, comments ("<!-- -->", "<!...>", "<?...>"), end tags and
 // the contents of the elements whose text is not markup (script, style,
@@ -16,9 +17,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class HtmlSrcScanner {
  public:
+  // The attributes whose values it reports: src alone, or every one that
+  // holds an address (href of every kind, src, srcset, poster, data,
+  // action, cite and the others a browser loads or follows) and style,
+  // whose url()s do.
+  enum class Attributes : uint8_t { Src, Addresses };
+  explicit HtmlSrcScanner(Attributes attributes = Attributes::Src) : m_attributes(attributes) {}
+
   // What one character was for an src value.
   enum Event : uint8_t {
     kNone,            // no part of one
@@ -40,8 +49,14 @@ class HtmlSrcScanner {
   // that (every other one is kNone and changes nothing), or 0 elsewhere.
   unsigned char TextStop() const;
 
+  // The name of the attribute whose value is being read, in lower case (its
+  // first letters, for a long one).
+  std::string AttributeName() const {
+    return std::string(m_attribute, static_cast<size_t>(m_attributeLength < kAttributeRoom ? m_attributeLength : kAttributeRoom));
+  }
+
   // For the next text.
-  void Reset() { *this = HtmlSrcScanner(); }
+  void Reset() { *this = HtmlSrcScanner(m_attributes); }
 
  private:
   enum class State : uint8_t {
@@ -73,7 +88,13 @@ class HtmlSrcScanner {
 
   void StartName(unsigned char c);
   void EndTag();
-  bool IsSrc() const { return !m_endTag && m_attributeLength == 3 && m_attribute[0] == 's' && m_attribute[1] == 'r' && m_attribute[2] == 'c'; }
+  bool IsSrc() const {
+    if (m_endTag) return false;
+    if (m_attributes == Attributes::Src)
+      return m_attributeLength == 3 && m_attribute[0] == 's' && m_attribute[1] == 'r' && m_attribute[2] == 'c';
+    return HoldsAddress();
+  }
+  bool HoldsAddress() const;
 
   State m_state = State::Data;
   bool m_endTag = false;
@@ -82,8 +103,11 @@ class HtmlSrcScanner {
   static constexpr int kNameRoom = 9;
   char m_name[kNameRoom] = {};
   int m_nameLength = 0;
-  // The attribute's name in lower case: only "src" matters.
-  char m_attribute[3] = {};
+  // The attribute's name in lower case, its first kAttributeRoom letters
+  // (longer: kAttributeRoom + 1).
+  static constexpr int kAttributeRoom = 16;
+  Attributes m_attributes = Attributes::Src;
+  char m_attribute[kAttributeRoom] = {};
   int m_attributeLength = 0;
   int m_rawElement = -1;  // the element whose text is read as text
   int m_matched = 0;      // letters of its end tag matched

@@ -149,18 +149,31 @@ ProjectController::ProjectController(DispatcherManager* dispatcher) : MessageRec
   Register(project::kWriteLayoutPages, &ProjectController::WriteLayoutPages);
   // The export reads the model through 10100 like any other receiver.
   // Pictures the open left out are exported from the archive that keeps them.
+  // Those gone from the working folder since are taken from the project's
+  // file, as a save takes them.
   const ProjectExport::KeptLookup kept = [this](const std::vector<std::string>& addresses) {
     return KeptHolders(addresses);
   };
-  Register(project::kExportProjectToFolder,
-           [this, kept](const std::string& params) { return ProjectExport(Dispatcher(), kept).ExportToFolder(params); });
-  Register(project::kExportProjectModular,
-           [this, kept](const std::string& params) { return ProjectExport(Dispatcher(), kept).ExportModular(params); });
-  Register(project::kExportProjectFlat,
-           [this, kept](const std::string& params) { return ProjectExport(Dispatcher(), kept).ExportFlat(params); });
+  const ProjectExport::Restore restore = [this](const std::vector<std::string>& addresses) {
+    return RestorePictures(addresses);
+  };
+  Register(project::kExportProjectToFolder, [this, kept, restore](const std::string& params) {
+    return ProjectExport(Dispatcher(), kept, restore).ExportToFolder(params);
+  });
+  Register(project::kExportProjectModular, [this, kept, restore](const std::string& params) {
+    return ProjectExport(Dispatcher(), kept, restore).ExportModular(params);
+  });
+  Register(project::kExportProjectFlat, [this, kept, restore](const std::string& params) {
+    return ProjectExport(Dispatcher(), kept, restore).ExportFlat(params);
+  });
+  m_alive = std::make_shared<Alive>();
+  m_alive->owner = this;
 }
 
-ProjectController::~ProjectController() = default;
+ProjectController::~ProjectController() {
+  std::unique_lock<std::shared_timed_mutex> lock(m_alive->lock);
+  m_alive->owner = nullptr;
+}
 
 std::string ProjectController::OpenFailedReply(const char* why) {
   Json::Value reply(Json::objectValue);
@@ -218,8 +231,12 @@ Json::Value ProjectUnzip(const std::string& zipfile, const std::string& folder) 
 }
 
 // The pictures an unzip of ProjectUnzip did not write, with the reason:
-// those above the size limit, and those refused by their bytes.
-std::vector<ProjectImages::LeftOut> NotUnpacked(const Json::Value& unzipped) {
+// those above the size limit, and those refused by their bytes. Those whose
+// first bytes showed a picture the project takes but that were past what
+// the open may write go to pastBound when it is given: they stay in the
+// file, which they are read from when needed.
+std::vector<ProjectImages::LeftOut> NotUnpacked(const Json::Value& unzipped,
+                                                std::vector<ProjectImages::LeftOut>* pastBound = nullptr) {
   std::vector<ProjectImages::LeftOut> out;
   // The entry's own name; archives may separate folders with backslashes.
   const auto address = [](const std::string& entry) {
@@ -229,7 +246,8 @@ std::vector<ProjectImages::LeftOut> NotUnpacked(const Json::Value& unzipped) {
     if (name.isString()) out.push_back({address(name.asString()), ProjectImages::TooLargeText()});
   for (const Json::Value& refused : json::GetArray(unzipped, "refused"))
     if (json::HasString(refused, "name"))
-      out.push_back({address(json::GetString(refused, "name")), json::GetString(refused, "why")});
+      (pastBound && json::GetBool(refused, "pastBound") ? *pastBound : out)
+          .push_back({address(json::GetString(refused, "name")), json::GetString(refused, "why")});
   return out;
 }
 }  // namespace
@@ -564,6 +582,7 @@ std::string ProjectController::NewProjectData(const std::string& params) {
     m_path.clear();
     m_pictures.clear();
     m_kept.clear();
+    m_deferred.clear();
     m_keptFrom.clear();
     m_keptSource.clear();
     m_keptMarks.clear();
@@ -641,14 +660,28 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   ProjectModel model = ModelFromProjectFile(std::move(file));
   // Nor the parsed file once the model holds it.
   Json::Value().swap(file);
-  const std::vector<LeftOutPicture> leftOut = NotUnpacked(unzipped);
+  // Pictures past what an open may write stay in the file, kept as they
+  // came, and are read from there when the canvas or an export needs them:
+  // they are not missing, and the user is not told of them.
+  std::vector<LeftOutPicture> pastBound;
+  const std::vector<LeftOutPicture> leftOut = NotUnpacked(unzipped, &pastBound);
   if (!reader.WriteError().empty())
     ReportError("OpenProjectData: a picture of " + path + " stays inside its page: " + reader.WriteError());
   std::set<std::string> kept, taken;
+  for (const LeftOutPicture& picture : pastBound) kept.insert(picture.address);
+  if (!pastBound.empty())
+    BusCall(Dispatcher(), logger::kId, logger::kLogInfo,
+            MessageText("OpenProjectData: pictures of " + path +
+                        " past what an open writes stay in the file and are read from there: " + Joined(pastBound)));
   std::vector<LeftOutPicture> leftOutPictures =
       TakeInImages(folder, leftOut, reader.LeftOut(), reader.PastBound(), reader.Written(), model, path, kept, taken);
   std::map<std::string, KeptMark> keptMarks;
   const std::string keptFrom = KeepPictures(path, kept, leftOutPictures, keptMarks);
+  // One found damaged as it was kept is no picture to read later.
+  const std::set<std::string> shown = ShownImages(model);
+  for (const LeftOutPicture& picture : pastBound)
+    if (!kept.count(picture.address) && shown.count(picture.address))
+      leftOutPictures.push_back({picture.address, ProjectImages::UnreadableText()});
   // What the open did not take in (files it does not use, pictures it
   // refused) stays in the project file, not in the working folder.
   BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder));
@@ -659,6 +692,8 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     m_path = asTemplate ? std::string() : path;
     m_pictures.swap(taken);
     m_kept.swap(kept);
+    m_deferred.clear();
+    for (const LeftOutPicture& picture : pastBound) m_deferred.insert(picture.address);
     m_keptFrom = keptFrom;
     m_keptSource = path;
     m_keptMarks.swap(keptMarks);
@@ -986,6 +1021,77 @@ std::map<std::string, std::string> ProjectController::KeptHolders(const std::vec
   FindKept(carried, gone, from);
   for (const std::string& address : gone) from[address] = std::string();
   return from;
+}
+
+std::vector<std::string> ProjectController::RestorePictures(const std::vector<std::string>& addresses) {
+  std::set<std::string> pictures;
+  std::string own;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    pictures = m_pictures;
+    own = m_path;
+  }
+  std::vector<std::string> held;
+  for (const std::string& address : addresses)
+    if (pictures.count(ProjectImages::NameOf(address))) held.push_back(address);
+  if (held.empty()) return held;
+  const std::string root = ImagesRoot();
+  boost::system::error_code ec;
+  if (!root.empty() && !own.empty() && boost::filesystem::is_regular_file(own, ec)) TakeImagesFrom(own);
+  std::vector<std::string> gone;
+  for (const std::string& address : held)
+    if (root.empty() || !boost::filesystem::is_regular_file(root + "/" + address, ec)) gone.push_back(address);
+  return gone;
+}
+
+ProjectController::KeptReader ProjectController::KeptPictures() {
+  const std::shared_ptr<Alive> alive = m_alive;
+  KeptReader reader;
+  reader.holds = [alive](const std::string& name) {
+    std::shared_lock<std::shared_timed_mutex> lock(alive->lock);
+    if (!alive->owner || !ProjectImages::IsImageName(name)) return false;
+    std::lock_guard<std::recursive_mutex> models(alive->owner->m_mutex);
+    const std::string address = ProjectImages::Address(name);
+    return alive->owner->m_deferred.count(address) != 0 && alive->owner->m_kept.count(address) != 0;
+  };
+  reader.read = [alive](const std::string& name, const std::function<char*(size_t)>& room) {
+    std::shared_lock<std::shared_timed_mutex> lock(alive->lock);
+    return alive->owner && alive->owner->ReadKept(name, room);
+  };
+  return reader;
+}
+
+bool ProjectController::ReadKept(const std::string& name, const std::function<char*(size_t)>& room) {
+  if (!ProjectImages::IsImageName(name)) return false;
+  const std::string address = ProjectImages::Address(name);
+  std::vector<std::string> carried;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_kept.count(address)) carried.push_back(address);
+  }
+  std::vector<std::string> gone;
+  std::map<std::string, std::string> from;
+  FindKept(carried, gone, from);
+  if (carried.empty()) return false;
+  ZipReader reader;
+  if (!reader.Open(from[address], ZipReader::kMaxEntries)) return false;
+  for (const ZipReader::Entry& e : reader.Entries()) {
+    if (ZipReader::SafeEntryPath(e.name) != address) continue;
+    // Never more than a picture may be: read no further than it says.
+    if (e.size == 0 || e.size > ProjectImages::kMaxBytes) return false;
+    char* const bytes = room(static_cast<size_t>(e.size));
+    if (!bytes) return false;
+    size_t at = 0;
+    const bool read = reader.Read(e, [&](const char* data, size_t size) {
+      if (size > e.size - at) return false;
+      std::memcpy(bytes + at, data, size);
+      at += size;
+      return true;
+    });
+    std::string why;
+    return read && at == e.size && ProjectImages::IsPictureNamed(name, bytes, at, why);
+  }
+  return false;
 }
 
 void ProjectController::TakeImagesFrom(const std::string& projectFile) {

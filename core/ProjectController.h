@@ -18,10 +18,12 @@
 #include "ProjectModel.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,6 +106,22 @@ class ProjectController : public MessageReceiver {
   // Copies for readers outside the bus (the export).
   ProjectModel CurrentModel() const;
   std::string ProjectPath() const;
+
+  // The pictures the project keeps in its file rather than in the working
+  // folder (its open left them there: past what an open may write, or
+  // refused), for the canvas, which reads them from its own threads and may
+  // outlive this controller (then it finds none). holds: whether the
+  // project keeps a picture of that name ("<hash>.<ext>") that the open
+  // left there only for what it may write (m_deferred; one it refused
+  // shows as missing). read: its bytes,
+  // from the archive that keeps it, into the room of their size that room
+  // gives (at most ProjectImages::kMaxBytes), checked as the open checks
+  // the pictures it takes in; false when none holds it or it fails them.
+  struct KeptReader {
+    std::function<bool(const std::string& name)> holds;
+    std::function<bool(const std::string& name, const std::function<char*(size_t size)>& room)> read;
+  };
+  KeptReader KeptPictures();
 
  private:
   std::string GetProjectData(const std::string& params);
@@ -222,6 +240,12 @@ class ProjectController : public MessageReceiver {
   // keeps as it came (FindKept), an empty text for one kept that none holds
   // any longer; addresses the project does not keep are not in the answer.
   std::map<std::string, std::string> KeptHolders(const std::vector<std::string>& addresses);
+  // For the export: brings the pictures of addresses that were in the
+  // working folder for this project (m_pictures) and are gone from it back
+  // from the project's own file, as a save does; answers those of them
+  // still gone.
+  std::vector<std::string> RestorePictures(const std::vector<std::string>& addresses);
+  bool ReadKept(const std::string& name, const std::function<char*(size_t size)>& room);
 
   mutable std::recursive_mutex m_mutex;
   ProjectModel m_current;
@@ -244,6 +268,10 @@ class ProjectController : public MessageReceiver {
   // folder, whatever became of the file they came from, until the project
   // is closed.
   std::set<std::string> m_kept;
+  // Those of them the open left in the file only for what it may write
+  // (their first bytes showed a picture the project takes): the canvas
+  // reads them from there (KeptPictures), and the user is not told.
+  std::set<std::string> m_deferred;
   std::string m_keptFrom;
   // The file the open kept them from, and each one's mark there.
   std::string m_keptSource;
@@ -265,4 +293,11 @@ class ProjectController : public MessageReceiver {
   // last layout, the shown page's at once, the others when first asked for
   // or after the editor's first paint.
   bool m_layoutPagesDue = false;
+  // What KeptPictures' readers reach this controller through: none once it
+  // is gone (a read under way holds its destruction back).
+  struct Alive {
+    std::shared_timed_mutex lock;
+    ProjectController* owner = nullptr;
+  };
+  std::shared_ptr<Alive> m_alive;
 };

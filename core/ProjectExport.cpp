@@ -16,6 +16,8 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <algorithm>
+
 namespace {
 
 bool Succeeded(const std::string& reply, const char* key = "success") { return json::GetBool(ParseJson(reply), key); }
@@ -42,8 +44,8 @@ struct ProjectExport::Request {
   std::string handler;
 };
 
-ProjectExport::ProjectExport(DispatcherManager* dispatcher, KeptLookup kept)
-    : m_dispatcher(dispatcher), m_kept(std::move(kept)) {}
+ProjectExport::ProjectExport(DispatcherManager* dispatcher, KeptLookup kept, Restore restore)
+    : m_dispatcher(dispatcher), m_kept(std::move(kept)), m_restore(std::move(restore)) {}
 
 void ProjectExport::Fail(const std::string& text) {
   std::string message = MessageText(text);
@@ -192,6 +194,10 @@ bool ProjectExport::WritePages(const Request& request, const Json::Value& pages,
     const std::string header = json::GetString(page, "headerContent");
     if (!header.empty() && !request.isPreview) inserted += header + "\n";
     const std::string html = exporttext::InsertBeforeHeadEnd(json::GetString(page, "html"), inserted);
+    // Addresses the user gave that lead out of the export stay as given;
+    // the reply names them.
+    for (const std::string& address : exporttext::OutsideAddresses(html))
+      if (std::find(m_outside.begin(), m_outside.end(), address) == m_outside.end()) m_outside.push_back(address);
     // Children lie beside their parents; a later page of the same file name
     // replaces an earlier one.
     return WriteFile(request, PageFileName(json::GetString(page, "name")), html);
@@ -216,9 +222,10 @@ bool ProjectExport::WritePages(const Request& request, const Json::Value& pages,
 
 bool ProjectExport::CopyImages(const Request& request, const std::set<std::string>& names) {
   // The pictures go beside the pages, where the pages' addresses lead. One
-  // the open left out is written from the archive that keeps it; one
-  // missing from the project (its file never held it) stays missing, as
-  // the canvas shows it; any other failure fails the export.
+  // the open left out is written from the archive that keeps it, one gone
+  // from the working folder since from the project's file; one missing
+  // from the project (its file never held it) stays missing, as the canvas
+  // shows it; any other failure fails the export.
   if (names.empty()) return true;
   Json::Value folder(Json::objectValue);
   folder["path"] = request.exportFolder + "/" + ProjectImages::kFolder;
@@ -245,9 +252,30 @@ bool ProjectExport::CarryKept(const Request& request, const std::vector<std::str
   const std::map<std::string, std::string> holders = m_kept ? m_kept(addresses) : std::map<std::string, std::string>();
   std::map<std::string, std::vector<std::string>> byArchive;
   std::vector<ProjectImages::LeftOut> notWritten;
+  std::vector<std::string> notKept;
+  for (const std::string& address : addresses)
+    if (!holders.count(address)) notKept.push_back(address);
+  // A picture the working folder held for the project is taken from its
+  // file again, as a save takes it.
+  std::set<std::string> gone;
+  if (m_restore && !notKept.empty()) {
+    const std::vector<std::string> still = m_restore(notKept);
+    gone.insert(still.begin(), still.end());
+  }
   for (const std::string& address : addresses) {
     const auto held = holders.find(address);
     if (held == holders.end()) {
+      if (gone.count(address)) {
+        notWritten.push_back({address, "It is gone from the working folder and from the project's file."});
+        continue;
+      }
+      Json::Value exists(Json::objectValue);
+      exists["path"] = request.layoutFolder + address;
+      if (m_restore &&
+          json::GetBool(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kFileExists, exists)), "exists")) {
+        if (!CopyLayoutFile(request, address, address)) return false;
+        continue;
+      }
       std::string warning = MessageText("The export leaves out the missing picture " + address);
       if (m_dispatcher) m_dispatcher->Dispatch(logger::kId, logger::kLogWarn, warning);
     } else if (held->second.empty()) {
@@ -256,8 +284,9 @@ bool ProjectExport::CarryKept(const Request& request, const std::vector<std::str
       byArchive[held->second].push_back(address);
     }
   }
-  // Written as they came, not judged again; what one archive may write is
-  // bounded as at an open.
+  // Written as they came, not judged again, and not held to what an open
+  // may write: each is a picture of the project (past that bound, those the
+  // add takes stay in the file), and the archive's own limit holds.
   for (const auto& archive : byArchive) {
     Json::Value unzip(Json::objectValue);
     unzip["zipfile"] = archive.first;
@@ -290,7 +319,7 @@ bool ProjectExport::CarryKept(const Request& request, const std::vector<std::str
     names += (names.empty() ? "" : ", ") + picture.address + ": " + picture.why;
     m_notWritten.push_back(picture.address);
   }
-  Fail("The export cannot write the pictures the project keeps as they came: " + names);
+  Fail("The export cannot write these pictures of the project: " + names);
   return false;
 }
 
@@ -497,5 +526,9 @@ std::string ProjectExport::ExportToFolder(const std::string& params) {
     return WriteJson(result);
   }
   result["success"] = true;
+  if (!m_outside.empty()) {
+    Json::Value& outside = result["addressesOutside"] = Json::Value(Json::arrayValue);
+    for (const std::string& address : m_outside) outside.append(address);
+  }
   return WriteJson(result);
 }

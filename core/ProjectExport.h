@@ -34,14 +34,21 @@ class ProjectExport {
   // open left them out of the working folder): for each address asked that
   // it keeps, the archive holding it, or an empty text when none does.
   using KeptLookup = std::function<std::map<std::string, std::string>(const std::vector<std::string>& addresses)>;
+  // Brings the pictures of addresses that the project held in the working
+  // folder and that are gone from it back there from the project's file,
+  // as a save does; answers those of them still gone. Addresses of pictures
+  // the project never held are not in the answer.
+  using Restore = std::function<std::vector<std::string>(const std::vector<std::string>& addresses)>;
 
-  explicit ProjectExport(DispatcherManager* dispatcher, KeptLookup kept = KeptLookup());
+  explicit ProjectExport(DispatcherManager* dispatcher, KeptLookup kept = KeptLookup(), Restore restore = Restore());
 
   // 10108 {"path", "isPreview"?}: exports into the working folder's
   // "export_temp" (emptied first) in the layout the model's useFlatModel
   // picks, then copies that into "path". {"success": bool}, and when it
   // failed for pictures it could not write, "picturesNotWritten": their
-  // addresses.
+  // addresses; when it succeeded and its pages name files outside it (a
+  // picture given as "/home/me/logo.svg", kept as the user gave it),
+  // "addressesOutside": those addresses (exporttext::OutsideAddresses).
   std::string ExportToFolder(const std::string& params);
   // 10109 / 10110 {"path", "isPreview"?}: write the layout into "path".
   // Empty result (failures are logged).
@@ -66,8 +73,9 @@ class ProjectExport {
   // Writes the pages, then the pictures they name.
   bool WritePages(const Request& request, const Json::Value& pages, bool modular);
   bool CopyImages(const Request& request, const std::set<std::string>& names);
-  // Writes the pictures the project keeps as they came from their archives;
-  // false, naming each it could not write, when any is not written.
+  // Writes the pictures missing from the working folder: those the project
+  // keeps as they came from their archives, those it held there from its
+  // file; false, naming each it could not write, when any is not written.
   bool CarryKept(const Request& request, const std::vector<std::string>& addresses);
 
   std::string WorkingFolder();
@@ -75,5 +83,7 @@ class ProjectExport {
 
   DispatcherManager* m_dispatcher;
   KeptLookup m_kept;
+  Restore m_restore;
   std::vector<std::string> m_notWritten;  // pictures the export could not write
+  std::vector<std::string> m_outside;     // addresses of its pages that lead out of it
 };

@@ -117,6 +117,21 @@ ProjectImages::Start ProjectImages::JudgeStart(const char* bytes, size_t size, b
   return Start::Acceptable;
 }
 
+bool ProjectImages::IsPictureNamed(const std::string& name, const char* bytes, size_t size, std::string& why) {
+  std::string extension;
+  if (!PictureIsAcceptable(bytes, size, extension, why)) return false;
+  const size_t dot = name.rfind('.');
+  if (!IsImageName(name) || name.compare(dot + 1, std::string::npos, extension) != 0) {
+    why = "It is a picture of the kind " + extension + ", not " + name.substr(dot == std::string::npos ? 0 : dot + 1) + ".";
+    return false;
+  }
+  if (Sha256Hex(bytes, size) != name.substr(0, dot)) {
+    why = "Its bytes are not the picture its name stands for.";
+    return false;
+  }
+  return true;
+}
+
 uint64_t ProjectImages::MostOpenedBytes(uint64_t fileBytes) {
   if (fileBytes > (UINT64_MAX - kOpenedBytesAllowance) / kOpenedBytesPerFileByte) return UINT64_MAX;
   return fileBytes * kOpenedBytesPerFileByte + kOpenedBytesAllowance;
@@ -319,18 +334,8 @@ std::vector<ProjectImages::LeftOut> ProjectImages::TakeFrom(const std::string& u
       refuse(tooLarge ? TooLargeText() : UnreadableText());
       continue;
     }
-    std::string extension;
-    if (!PictureIsAcceptable(bytes.data(), bytes.size(), extension, why)) {
+    if (!IsPictureNamed(name, bytes.data(), bytes.size(), why)) {
       refuse(why);
-      continue;
-    }
-    const size_t dot = name.rfind('.');
-    if (name.compare(dot + 1, std::string::npos, extension) != 0) {
-      refuse("It is a picture of the kind " + extension + ", not " + name.substr(dot + 1) + ".");
-      continue;
-    }
-    if (Sha256Hex(bytes.data(), bytes.size()) != name.substr(0, dot)) {
-      refuse("Its bytes are not the picture its name stands for.");
       continue;
     }
     // Verified: a file here under the name holds these same bytes.

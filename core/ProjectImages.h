@@ -60,8 +60,9 @@ class ProjectImages {
   // mostly an editor's metadata or repeated frames deflate a hundred fold
   // and more, and the allowance holds dozens of them; a file of a megabyte
   // or two whose pictures are gigabytes of nothing writes about 150 MB.
-  // What the add takes the open takes by this bound alone: pictures past
-  // it are left out, named, and kept in the file as they came.
+  // Pictures past it stay in the file as they came, and are read from there
+  // when the canvas or an export needs them (those the add takes are never
+  // shown missing); what the checks refuse is named and kept likewise.
   static constexpr uint64_t kOpenedBytesPerFileByte = 8;
   static constexpr uint64_t kOpenedBytesAllowance = 128u << 20;
   static uint64_t MostOpenedBytes(uint64_t fileBytes);
@@ -73,6 +74,10 @@ class ProjectImages {
   // no more frames than its bytes can hold. extension gets its kind; false
   // with the reason for the user.
   static bool PictureIsAcceptable(const char* bytes, size_t size, std::string& extension, std::string& why);
+  // True when bytes are the picture a file of this name holds ("<hash>.<ext>"
+  // as IsImageName): acceptable, of the kind its extension names, and
+  // hashing to its name; false with the reason for the user.
+  static bool IsPictureNamed(const std::string& name, const char* bytes, size_t size, std::string& why);
 
   // How the first bytes of a picture's file are judged before the rest is
   // read (fileSize: the whole file's size, or as much as it may be).

@@ -51,12 +51,15 @@ std::string IExport::ExportProjectData(const std::string& params) {
     for (const Json::Value& address : json::GetArray(reply, "picturesNotWritten"))
       if (address.isString()) pictures.push_back({address.asString(), std::string()});
     ShowEditorAlert(Dispatcher(), pictures.empty() ? std::string("The project could not be exported.")
-                                                   : "The project could not be exported: these pictures it keeps as "
-                                                     "they came could not be written.\n\n" +
+                                                   : "The project could not be exported: these pictures of the "
+                                                     "project could not be written.\n\n" +
                                                          ProjectImages::ListForUser(pictures));
     return std::string();
   }
-  SetExportedFolder(target);
+  std::vector<std::string> outside;
+  for (const Json::Value& address : json::GetArray(reply, "addressesOutside"))
+    if (address.isString()) outside.push_back(address.asString());
+  SetExportedFolder(target, outside);
   return std::string();
 }
 

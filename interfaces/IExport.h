@@ -9,6 +9,7 @@
 #include "MessageReceiver.h"
 
 #include <string>
+#include <vector>
 
 class IExport : public MessageReceiver {
  public:
@@ -20,9 +21,10 @@ class IExport : public MessageReceiver {
   virtual std::string ShowExportHelp(const std::string& params);      // 24103
 
   // Widget side: the dialog's folder choice, and showing the finished
-  // export's folder.
+  // export's folder with the addresses of its pages that lead outside it
+  // (files it does not hold).
   virtual void OpenExportDialog() = 0;
-  virtual void SetExportedFolder(const std::string& folder) = 0;
+  virtual void SetExportedFolder(const std::string& folder, const std::vector<std::string>& outside) = 0;
 
   static const char* ExportHelpUrl();
 

@@ -367,13 +367,15 @@ std::string IFileSystem::UnZipToFolder(const std::string& params) {
   // A caller that takes a folder of a project's pictures has each written
   // only when its first bytes show one, and the folder as a whole no more
   // than a project file of the archive's size may write ("pictures":
-  // {"folder"}); with "asTheyCame" the files are not judged, only bounded.
+  // {"folder"}); with "asTheyCame" they are written as they came, neither
+  // judged nor held to that bound (an export of the project's pictures).
   // The reply names those refused with the reason ("refused": [{"name",
-  // "why"}]) and tells what the pictures may still write ("picturesLeft").
+  // "why", "pastBound" when only that bound refused it}]) and tells what
+  // the pictures may still write ("picturesLeft").
   const Json::Value& pictures = json::Member(root, "pictures");
-  if (json::HasString(pictures, "folder")) {
+  if (json::HasString(pictures, "folder") && !json::GetBool(pictures, "asTheyCame")) {
     limits.picturesFolder = json::GetString(pictures, "folder");
-    if (!json::GetBool(pictures, "asTheyCame")) limits.judgePicture = JudgeProjectPicture;
+    limits.judgePicture = JudgeProjectPicture;
     limits.picturesMostBytes = ProjectImages::MostOpenedBytes;
   }
   // A caller that needs some files of the archive has only those written
@@ -399,6 +401,7 @@ std::string IFileSystem::UnZipToFolder(const std::string& params) {
       Json::Value& entry = refused.append(Json::Value(Json::objectValue));
       entry["name"] = r.name;
       entry["why"] = r.pastBound ? ProjectImages::PastOpenedBytesText(archiver.ArchiveBytes()) : r.why;
+      if (r.pastBound) entry["pastBound"] = true;
     }
   }
   return WriteJson(reply);

@@ -120,6 +120,8 @@ QNetworkReply* EditorNetworkAccess::fromFile(Operation op, const QNetworkRequest
   QSize size;
   const QString name = QFileInfo(path).fileName();
   if (m_copies->isRefused(path, &size)) return boxReply(request, size, name);
+  // A picture the project keeps in its file (its open left it there).
+  if (m_copies->isKept(path)) return copyReply(request, path, QByteArray(), name);
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly) || !PictureCopy::IsPicture(file.read(kHeadBytes), name))
     return QNetworkAccessManager::createRequest(op, request, outgoingData);

@@ -237,16 +237,31 @@ bool PhotoCopies::isRefused(const QString& path, QSize* size) const {
   return true;
 }
 
+bool PhotoCopies::isKept(const QString& path) const {
+  const QString name = imageNameAt(path);
+  return !name.isEmpty() && m_kept.holds && m_kept.read && !QFileInfo::exists(QDir::cleanPath(path)) &&
+         m_kept.holds(name.toStdString());
+}
+
 void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, const QString& name,
                                 std::function<void(const PictureCopy::Result&)> done, bool dataAddress) {
   const int id = ++m_lastAnswer;
   m_answers.insert(id, std::move(done));
   // An SVG is drawn at the view's scale.
   const double scale = m_scale ? m_scale() : 1.0;
-  m_pool.start([this, id, path, bytes, name, dataAddress, scale, bound = m_width]() {
-    const QByteArray picture = !path.isEmpty() ? ReadPicture(path)
-                               : dataAddress   ? PictureCopy::DataAddressBytes(bytes)
-                                               : bytes;
+  // One the project keeps in its file is read from there.
+  const auto kept = isKept(path) ? m_kept.read : decltype(m_kept.read)();
+  const std::string keptName = imageNameAt(path).toStdString();
+  m_pool.start([this, id, path, bytes, name, dataAddress, scale, bound = m_width, kept, keptName]() {
+    QByteArray picture = kept ? QByteArray()
+                         : !path.isEmpty() ? ReadPicture(path)
+                         : dataAddress     ? PictureCopy::DataAddressBytes(bytes)
+                                           : bytes;
+    if (kept && !kept(keptName, [&picture](size_t size) {
+          picture.resize(static_cast<int>(size));
+          return picture.data();
+        }))
+      picture.clear();
     const PictureCopy::Result result = picture.isEmpty() ? PictureCopy::Box(HeaderSize(path), bound, name)
                                                          : PictureCopy::ForEngine(picture, bound, name, scale);
     QMetaObject::invokeMethod(

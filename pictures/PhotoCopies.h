@@ -101,6 +101,20 @@ class PhotoCopies : public QObject {
                      std::function<void(const PictureCopy::Result&)> done, bool dataAddress = false);
   QString layoutFolder() const { return m_layout; }
 
+  // The pictures the project keeps in its file rather than in "images" (its
+  // open left them there): holds tells, on the GUI thread, whether it keeps
+  // one of a name; read fills the room of their size that room gives with
+  // its bytes, checked against its name, on the pool. A load of such a
+  // picture gets its copy as one of "images" does (copyForEngine).
+  struct Kept {
+    std::function<bool(const std::string& name)> holds;
+    std::function<bool(const std::string& name, const std::function<char*(size_t size)>& room)> read;
+  };
+  void setKept(Kept kept) { m_kept = std::move(kept); }
+  // Whether path is a picture of "images" missing there that the project
+  // keeps in its file.
+  bool isKept(const QString& path) const;
+
   QString folder() const { return m_folder; }
   int width() const { return m_width; }
   // Copies made by this object so far.
@@ -134,6 +148,7 @@ class PhotoCopies : public QObject {
   int m_width;
   int m_madeCount = 0;
   std::function<double()> m_scale;
+  Kept m_kept;
   QHash<QString, Photo> m_photos;      // picture's name -> what is known of it
   QHash<QString, Job> m_jobs;           // copy's path -> those waiting for it
   QHash<int, std::function<void(const PictureCopy::Result&)>> m_answers;  // the gate's, by job

@@ -14,10 +14,10 @@ void Export::OpenExportDialog() {
   m_views.selectExportFolder();
 }
 
-void Export::SetExportedFolder(const std::string& folder) {
+void Export::SetExportedFolder(const std::string& folder, const std::vector<std::string>& outside) {
   if (!m_views.showExportResult) {
     ReportError("The export dialog is not available to show " + folder);
     return;
   }
-  m_views.showExportResult(folder);
+  m_views.showExportResult(folder, outside);
 }

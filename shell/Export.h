@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class Export : public IExport {
  public:
@@ -16,14 +17,14 @@ class Export : public IExport {
     // The dialog's selectExportFolder(): asks for the folder and continues
     // or ends the export action itself.
     std::function<void()> selectExportFolder;
-    // The dialog's showExportResult(folder).
-    std::function<void(const std::string& folder)> showExportResult;
+    // The dialog's showExportResult(folder, outside).
+    std::function<void(const std::string& folder, const std::vector<std::string>& outside)> showExportResult;
   };
 
   Export(DispatcherManager* dispatcher, Views views);
 
   void OpenExportDialog() override;
-  void SetExportedFolder(const std::string& folder) override;
+  void SetExportedFolder(const std::string& folder, const std::vector<std::string>& outside) override;
 
   void setViews(Views views) { m_views = std::move(views); }
 

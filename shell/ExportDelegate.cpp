@@ -6,6 +6,7 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "ScreenFit.h"
+#include "core/ProjectImages.h"
 #include "ShownText.h"
 #include "buscodes/AppControllerCodes.h"
 #include "buscodes/IExportCodes.h"
@@ -113,7 +114,9 @@ ExportDelegate::ExportDelegate(DispatcherManager* dispatcher, QWidget* parent)
   // Laid out for 96 DPI: the folder's line keeps its room for the text,
   // which has grown with the screen.
   m_ui.folderLabel->setMinimumWidth(screenfit::Scaled(this, 441));
-  resize(screenfit::Bounded(this, screenfit::Scaled(this, QSize(557, 187))));
+  m_ui.label_2->setTextFormat(Qt::PlainText);
+  m_baseSize = screenfit::Bounded(this, screenfit::Scaled(this, QSize(557, 187)));
+  resize(m_baseSize);
   connect(m_ui.okButton, SIGNAL(clicked()), this, SLOT(ok()));
   connect(m_ui.helpPushButton, SIGNAL(clicked()), this, SLOT(help()));
   connect(m_ui.openPushButton, SIGNAL(clicked()), this, SLOT(openExportFolder()));
@@ -168,8 +171,36 @@ void ExportDelegate::selectExportFolder() {
   BusCall(m_dispatcher, app::kId, app::kContinueCurrentAction, target);
 }
 
-void ExportDelegate::showExportResult(const std::string& path) {
+void ExportDelegate::showExportResult(const std::string& path, const std::vector<std::string>& outside) {
   m_exportedFolder = QString::fromStdString(path);
+  // A site whose pages name files outside its folder is not whole: the box
+  // says which, and grows to hold them.
+  std::vector<ProjectImages::LeftOut> addresses;
+  for (const std::string& address : outside) addresses.push_back({address, std::string()});
+  m_ui.label->setText(addresses.empty() ? QCoreApplication::translate(
+                                               "ExportDialog", "Your project has been successfully exported and is "
+                                                               "ready to be used.")
+                                         : QCoreApplication::translate("ExportDialog", "Your project has been exported."));
+  m_ui.label_2->setText(
+      addresses.empty()
+          ? QCoreApplication::translate("ExportDialog",
+                                        "Click the \"Open Folder\" button below. This folder contains all of the "
+                                        "files/folders you need for your project to function. Simply upload the "
+                                        "contents of this folder to your server.")
+          : QCoreApplication::translate("ExportDialog",
+                                        "Its pages name these files outside this folder, which it does not hold: "
+                                        "they will be missing once the folder is uploaded. Add them to the project, "
+                                        "or put them on your server yourself.") +
+                QStringLiteral("\n\n") + QString::fromStdString(ProjectImages::ListForUser(addresses)));
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  resize(m_baseSize);
+  if (layout() && !addresses.empty()) {
+    layout()->activate();
+    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                     : layout()->totalSizeHint().height();
+    if (needed > height()) resize(width(), needed);
+  }
   m_ui.folderLabel->setToolTip(QString());
   // Measure against the laid-out label, also before the first showing.
   if (layout()) layout()->activate();

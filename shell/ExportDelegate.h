@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class DispatcherManager;
 class QHBoxLayout;
@@ -58,8 +59,10 @@ class ExportDelegate : public QDialog {
   // Asks for the export folder and continues (11110 {"path"}) or ends
   // (11109) the export action.
   void selectExportFolder();
-  // Shows the exported folder and runs the dialog modally.
-  void showExportResult(const std::string& path);
+  // Shows the exported folder and runs the dialog modally; outside: the
+  // addresses of its pages that lead outside it, which the box names in
+  // place of saying the folder holds all the site needs.
+  void showExportResult(const std::string& path, const std::vector<std::string>& outside = {});
 
   QString exportedFolder() const { return m_exportedFolder; }
   QString lastChosenFolder() const { return m_lastChosenFolder; }
@@ -77,6 +80,7 @@ class ExportDelegate : public QDialog {
   DispatcherManager* m_dispatcher;
   QString m_exportedFolder;
   QString m_lastChosenFolder;
+  QSize m_baseSize;  // the box's size without a list of addresses
   FolderPrompt m_folderPrompt;
   OverwritePrompt m_overwritePrompt;
 };

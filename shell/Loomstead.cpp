@@ -41,6 +41,7 @@
 #include "SocialNotificationsDelegate.h"
 #include "Socialize.h"
 #include "SplashDelegate.h"
+#include "PhotoCopies.h"
 #include "WebBrowser.h"
 #include "WindowGeometry.h"
 #include "WxEventPump.h"
@@ -264,7 +265,8 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   // 15000 Preview, with this window (the "Preview on..." menu).
   attach(preview::kId, pageswiring::MakePreview(m_dispatcher, this));
 
-  attach(project::kId, new ProjectReceiver(m_dispatcher));
+  auto* project = new ProjectReceiver(m_dispatcher);
+  attach(project::kId, project);
 
   // The network receiver makes the task manager (no engine, no thread yet);
   // it reads the cloud settings from the store (deleted after it).
@@ -283,6 +285,9 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   // Copies the editor into the working folder and publishes the bridge.
   m_webBrowser = new WebBrowser(m_dispatcher, m_ui->_webView, m_ui->_waitingLabel);
   attach(webbrowser::kId, m_webBrowser);
+  // The canvas reads the pictures the project keeps in its file from there.
+  const ProjectController::KeptReader kept = project->KeptPictures();
+  m_webBrowser->photoCopies()->setKept({kept.holds, kept.read});
   // The spinner turns from the window's first paint: the editor is on its
   // way from then.
   m_webBrowser->bridge()->startLoadingAnimation();

@@ -58,7 +58,9 @@ Export* MakeExport(DispatcherManager* dispatcher, Loomstead* window) {
   window->afterStart([dialog] { dialog->get(); });
   Export::Views views;
   views.selectExportFolder = [dialog] { dialog->get()->selectExportFolder(); };
-  views.showExportResult = [dialog](const std::string& folder) { dialog->get()->showExportResult(folder); };
+  views.showExportResult = [dialog](const std::string& folder, const std::vector<std::string>& outside) {
+    dialog->get()->showExportResult(folder, outside);
+  };
   return new Export(dispatcher, views);
 }
 

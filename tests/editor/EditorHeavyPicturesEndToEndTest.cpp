@@ -9,11 +9,18 @@
 #include "EditorQt.h"
 #include "tests/common/MetadataPictures.h"
 #include "tests/common/PictureBytes.h"
+#include "tests/common/ZippingPictures.h"
+
+#include "EditorNetworkAccess.h"
+#include "EditorWebPage.h"
+#include "WebBrowser.h"
+#include "core/ProjectImages.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -53,6 +60,49 @@ TEST(EditorHeavyPicturesEndToEnd, PicturesHeavyWithMetadataOrFramesShowWithNoBox
     EXPECT_TRUE(qttest::WaitFor([&] { return received::Drawn(window, "heavy"); })) << "the canvas draws it";
     EXPECT_EQ(boxes.texts(), "");
   }
+}
+
+// 25 flat screens of 1920 x 1080 as BMP, 155 MB in a file of 0.2 MB, pass
+// what an open writes of its file: four were shown as missing, and a box
+// said the user's own file "would take more than 130 MB to open". Those
+// past it stay in the file, and the canvas reads them from there: each is
+// drawn, none missing, and no box comes.
+TEST(EditorHeavyPicturesEndToEnd, PicturesPastWhatAnOpenWritesAreDrawnFromTheFile) {
+  const int kCount = 25;
+  std::map<std::string, std::string> images;
+  std::string html = "<p>";
+  uint64_t bytes = 0;
+  for (int i = 0; i < kCount; ++i) {
+    const std::string bmp = zippingpictures::FlatBmp(1920, 1080, static_cast<unsigned>(i + 1));
+    const std::string name = picturetest::PictureName(bmp, "bmp");
+    bytes += bmp.size();
+    images[name] = bmp;
+    html += "<img id=\"p" + std::to_string(i) + "\" src=\"images/" + name + "\" alt=\"\" width=\"48\">";
+  }
+  html += "</p>";
+  EditorApp();
+  received::BoxAnswerer boxes;
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  ASSERT_TRUE(received::Start(window)) << "the editor did not start";
+  const std::string file = received::Project("screens", html, images);
+  ASSERT_FALSE(file.empty());
+  images.clear();
+  ASSERT_GT(bytes, ProjectImages::MostOpenedBytes(boost::filesystem::file_size(file))) << "past what an open writes";
+  ASSERT_TRUE(received::Open(window, file)) << "the project was not opened";
+  ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, kCount); }))
+      << "the canvas did not show its pictures";
+  const int missing = programtest::RunInPage(window, QStringLiteral("LoomsteadEditor.canvas.document()"
+                                                                    ".querySelectorAll('img.ls-missing').length"))
+                          .toInt();
+  EXPECT_EQ(missing, 0);
+  for (int i = 0; i < kCount; ++i) {
+    const std::string id = "p" + std::to_string(i);
+    EXPECT_TRUE(qttest::WaitFor([&] { return received::Drawn(window, id.c_str()); })) << id;
+  }
+  auto* gate = qobject_cast<EditorNetworkAccess*>(window.webBrowser()->page()->networkAccessManager());
+  ASSERT_NE(gate, nullptr);
+  EXPECT_EQ(gate->answers().boxes, 0) << gate->answers().boxed.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(boxes.texts(), "");
 }
 
 }  // namespace

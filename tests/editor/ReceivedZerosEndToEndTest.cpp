@@ -7,6 +7,9 @@
 #include "tests/interfaces/InlineZerosFile.h"
 #include "tests/interfaces/RawZip.h"
 #include "EditorQt.h"
+#include "EditorNetworkAccess.h"
+#include "EditorWebPage.h"
+#include "WebBrowser.h"
 #include "TestEnv.h"
 
 #include "BoundedChild.h"
@@ -68,9 +71,11 @@ struct ZerosFile {
 // in front of the zeros got them past a look at the first bytes. Then 20
 // pictures of 49 MiB of zeros behind the header of a 16-bit PNG of 2500 x
 // 2500, a file of 1 MB, wrote 983 MB: each stayed under what a picture of
-// its size can need. The program stays, the box names the pictures left
-// out, the project's page shows, the rest of its pictures are taken in, and
-// the open writes what a file of its size may.
+// its size can need. The program stays, the box names the pictures refused
+// by their bytes, the project's page shows, and the open writes what a file
+// of its size may. Those past that bound whose first bytes show a picture
+// stay in the file, whence the canvas reads them when shown (no picture
+// here: boxes), writing nothing either.
 TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
   const std::string png16 =
       std::string("\x89PNG\r\n\x1a\n", 8) +
@@ -87,12 +92,13 @@ TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
     const std::string folder = testenv::MakeTempDir("zeros");
     const std::string file = folder + "/" + z.name + ".wvxp";
     std::vector<rawzip::Entry> entries;
-    std::string html = "<h1>Zeros</h1>";
+    // All in one paragraph, near the window: the canvas asks for each.
+    std::string html = "<h1>Zeros</h1><p>";
     for (int i = 0; i < z.pictures; ++i) {
       const std::string first = z.first(i);
       const std::string name = picturetest::PictureName(first, "png");
       entries.push_back(rawzip::Zeros("images/" + name, z.mebibytes, first));
-      html += "<p><img src=\"images/" + name + "\" alt=\"\"></p>";
+      html += "<img src=\"images/" + name + "\" alt=\"\" width=\"16\" height=\"16\">";
     }
     Json::Value model(Json::objectValue);
     model["framework"] = "quernstone";
@@ -114,11 +120,9 @@ TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
                                                            "'img').length"))
                  .toInt() == z.pictures;
     })) << "the page does not show";
-    const unsigned long long written = testenv::WrittenBytes(::getpid()) - writtenBefore;
-    EXPECT_LT(written, 256ULL << 20) << "wrote " << (written >> 20) << " MB";
-    EXPECT_LT(PeakMeter::ProcessPeakMb(), 1024.0);
-
-    // The box names every picture not taken in, and only those.
+    // The box names every picture refused, and only those; the others
+    // stay in the file, whence the canvas reads them (boxes here: their
+    // bytes are not the pictures their names stand for).
     Json::Value working(Json::objectValue);
     working["path_id"] = 13201;
     const std::string images =
@@ -126,9 +130,19 @@ TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
     int taken = 0;
     boost::system::error_code ec;
     for (boost::filesystem::directory_iterator it(images, ec), end; !ec && it != end; it.increment(ec)) ++taken;
-    const int leftOut = z.pictures - taken;
-    ASSERT_GT(leftOut, 0);
     const QString text = boxes->front();
+    const int leftOut = text.section(QLatin1Char(' '), 0, 0).toInt();
+    const int inFile = z.pictures - taken - leftOut;
+    ASSERT_GT(leftOut, 0) << text.toStdString();
+    ASSERT_GT(inFile, 0) << text.toStdString();
+    auto* gate = qobject_cast<EditorNetworkAccess*>(window.webBrowser()->page()->networkAccessManager());
+    ASSERT_NE(gate, nullptr);
+    EXPECT_TRUE(qttest::WaitFor([&] { return gate->answers().boxes >= inFile; }))
+        << gate->answers().boxes << " of " << inFile << " boxed";
+    const unsigned long long written = testenv::WrittenBytes(::getpid()) - writtenBefore;
+    EXPECT_LT(written, 256ULL << 20) << "wrote " << (written >> 20) << " MB";
+    EXPECT_LT(PeakMeter::ProcessPeakMb(), 1024.0);
+    EXPECT_FALSE(text.contains(QStringLiteral("would take more than"))) << text.toStdString();
     EXPECT_TRUE(text.startsWith(QStringLiteral("%1 pictures of this project were left out and show as missing:\n\n"
                                                "\u2022 images/")
                                     .arg(leftOut)))

@@ -21,9 +21,13 @@ class TestExport : public IExport {
  public:
   using IExport::IExport;
   void OpenExportDialog() override { ++dialogs; }
-  void SetExportedFolder(const std::string& folder) override { shown.push_back(folder); }
+  void SetExportedFolder(const std::string& folder, const std::vector<std::string>& addresses) override {
+    shown.push_back(folder);
+    outside = addresses;
+  }
   int dialogs = 0;
   std::vector<std::string> shown;
+  std::vector<std::string> outside;
 };
 
 class PreviewExportTest : public ::testing::Test {
@@ -36,7 +40,7 @@ class PreviewExportTest : public ::testing::Test {
       if (code == 10100)
         reply = WriteJson(model);
       else if (code == 10108)
-        reply = exportSucceeds ? "{\"success\":true}\n" : failedExport;
+        reply = exportSucceeds ? succeededExport : failedExport;
       else if (code == 10111)
         reply = "{\"projectName\":\"Untitled\"}\n";
       else
@@ -76,6 +80,7 @@ class PreviewExportTest : public ::testing::Test {
   Json::Value model{Json::objectValue};
   bool exportSucceeds = true;
   std::string failedExport = "{\"success\":false}\n";
+  std::string succeededExport = "{\"success\":true}\n";
   std::string position = "[0]";
 };
 
@@ -150,8 +155,30 @@ TEST_F(PreviewExportTest, AnExportFailedForPicturesNamesThem) {
   bus.Send(24000, 24100, R"({"path":"/home/u/out"})");
   EXPECT_TRUE(exporter.shown.empty());
   EXPECT_EQ(json::GetString(ParseJson(bus.Log().Last(17100)), "message"),
-            "The project could not be exported: these pictures it keeps as they came could not be written.\n\n"
+            "The project could not be exported: these pictures of the project could not be written.\n\n"
             "\u2022 images/aaaaaaaaaaaa\u2026.png\n\u2022 images/bbbbbbbbbbbb\u2026.jpg");
+}
+
+// The export's reply names the addresses of its pages that lead outside
+// it (a picture given as a path on the disk); its result box gets them.
+TEST_F(PreviewExportTest, TheAddressesOutsideTheExportGoToItsResult) {
+  const struct {
+    const char* reply;
+    std::vector<std::string> outside;
+  } cases[] = {
+      {"{\"addressesOutside\":[\"/home/me/logo.svg\",\"../x.png\"],\"success\":true}\n",
+       {"/home/me/logo.svg", "../x.png"}},
+      {"{\"success\":true}\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    succeededExport = c.reply;
+    exporter.shown.clear();
+    exporter.outside = {"stale"};
+    bus.Send(24000, 24100, R"({"path":"/home/u/out"})");
+    ASSERT_EQ(1u, exporter.shown.size());
+    EXPECT_EQ(exporter.outside, c.outside);
+  }
 }
 
 TEST_F(PreviewExportTest, ExportMessagesWithoutPathAndTheDialogs) {

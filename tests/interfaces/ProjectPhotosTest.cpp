@@ -8,6 +8,7 @@
 #include "EnginePictures.h"
 #include "LyingPictures.h"
 #include "MetadataPictures.h"
+#include "ZippingPictures.h"
 #include "PictureBytes.h"
 #include "RawZip.h"
 #include "BoundedChild.h"
@@ -17,6 +18,7 @@
 #include "core/Sha256.h"
 #include "platform/ZipReader.h"
 
+#include <cstdio>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -720,8 +722,9 @@ TEST_F(ProjectPhotosTest, PicturesHeavyWithMetadataOrFramesComeBackWhole) {
 // A received file of 1 MB, 20 pictures each a PNG header of 2500 x 2500 at
 // 16 bits followed by 49 MB of zeros, wrote 983 MB at its open: each stayed
 // under what a picture of its size can need. What an open writes is bounded
-// by the file's size; the pictures past it are left out, named, and kept
-// in the file as they came.
+// by the file's size; the pictures past it stay in the file as they came,
+// read from there when shown (those written within it are refused for
+// their bytes, and named).
 TEST_F(ProjectPhotosTest, AReceivedFileWritesLittleMoreThanItHoldsWhenOpened) {
   const std::string header = std::string("\x89PNG\r\n\x1a\n", 8) +
                              picturetest::lying::PngChunk("IHDR", picturetest::Be32(2500) + picturetest::Be32(2500) +
@@ -747,9 +750,16 @@ TEST_F(ProjectPhotosTest, AReceivedFileWritesLittleMoreThanItHoldsWhenOpened) {
   EXPECT_LT(written, 256ULL << 20) << "wrote " << (written >> 20) << " MB";
   const auto photos = Photos(FileTree(layout));
   EXPECT_FALSE(leftOut.empty());
-  EXPECT_EQ(photos.size() + leftOut.size(), addresses.size()) << "each taken in or named";
+  // Those past the bound stay in the file, read from there when shown:
+  // the canvas gets them, and the user is not told of them.
+  const ProjectController::KeptReader inTheFile = project.KeptPictures();
+  size_t inFile = 0;
+  for (const std::string& address : addresses) inFile += inTheFile.holds(address.substr(7)) ? 1 : 0;
+  EXPECT_GT(inFile, 0u);
+  EXPECT_EQ(photos.size() + leftOut.size() + inFile, addresses.size()) << "each taken in, named or in the file";
   for (const auto& picture : leftOut) {
     EXPECT_EQ(photos.count(picture.address.substr(7)), 0u) << picture.address;
+    EXPECT_FALSE(inTheFile.holds(picture.address.substr(7))) << picture.address;
     EXPECT_FALSE(picture.why.empty());
   }
   // The file keeps them as they came.
@@ -764,8 +774,9 @@ TEST_F(ProjectPhotosTest, AReceivedFileWritesLittleMoreThanItHoldsWhenOpened) {
 
 // The export answered success without the pictures the open had left out
 // (they stay in the project's file), so a published site lacked them. The
-// export carries each from the file as it came, or fails naming each one
-// it could not write.
+// export carries each from the file as it came, also those past what the
+// open may write (the project holds them: the export is not the open), or
+// fails naming each one it could not write.
 TEST_F(ProjectPhotosTest, APictureTheOpenLeftOutIsExportedAsItCameOrTheExportFailsNamingIt) {
   const std::string photo = picturetest::Jpeg(640, 480, 3000, 41);
   const std::string otherBytes = picturetest::Jpeg(640, 480, 3000, 42);
@@ -781,10 +792,10 @@ TEST_F(ProjectPhotosTest, APictureTheOpenLeftOutIsExportedAsItCameOrTheExportFai
   struct Case {
     const char* name;
     std::vector<rawzip::Entry> pictures;
-    bool exported;
+    bool exported;  // else: its copy and its file are gone after the open
   };
   std::vector<rawzip::Entry> zeros;
-  for (int i = 0; i < 20; ++i)
+  for (int i = 0; i < 4; ++i)
     zeros.push_back(rawzip::Zeros("images/" + picturetest::PictureName(pngHeader + std::to_string(i), "png"), 49,
                                   pngHeader));
   const Case cases[] = {
@@ -792,7 +803,8 @@ TEST_F(ProjectPhotosTest, APictureTheOpenLeftOutIsExportedAsItCameOrTheExportFai
        {rawzip::File(photoAddress, photo), rawzip::File(otherAddress, otherBytes),
         rawzip::Zeros(hugeAddress, (ProjectImages::kMaxBytes >> 20) + 1, jpegHeader)},
        true},
-      {"pictures of zeros past what the file may write", zeros, false},
+      {"pictures of zeros past what the file may write", zeros, true},
+      {"pictures kept nowhere any longer", zeros, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -806,9 +818,24 @@ TEST_F(ProjectPhotosTest, APictureTheOpenLeftOutIsExportedAsItCameOrTheExportFai
         ProjectController::LeftOutPictures(BusCallBrief(bus.Dispatcher(), 10000, 10107, PathParams(file)));
     ASSERT_FALSE(leftOut.empty()) << Warnings();
     bus.Log().Clear();
+    if (!c.exported) {
+      boost::filesystem::remove(file);
+      boost::filesystem::remove(files.working + "/kept_pictures.zip");
+    }
 
     const std::string site = testenv::MakeTempDir("site");
     const Json::Value exported = Send(10108, PathParams(site));
+    if (c.exported && c.pictures.size() == zeros.size()) {
+      EXPECT_TRUE(json::GetBool(exported, "success")) << Warnings();
+      std::map<std::string, uint64_t> sizes, written;
+      for (const rawzip::Entry& e : c.pictures) sizes[e.name.substr(7)] = e.size;
+      boost::system::error_code ec;
+      for (boost::filesystem::directory_iterator it(site + "/images", ec), end; !ec && it != end; it.increment(ec))
+        written[it->path().filename().string()] = boost::filesystem::file_size(it->path());
+      EXPECT_EQ(written, sizes) << "each as it came";
+      boost::filesystem::remove_all(site);
+      continue;
+    }
     const auto photos = Photos(FileTree(site));
     if (c.exported) {
       EXPECT_TRUE(json::GetBool(exported, "success")) << Warnings();
@@ -821,15 +848,192 @@ TEST_F(ProjectPhotosTest, APictureTheOpenLeftOutIsExportedAsItCameOrTheExportFai
     EXPECT_FALSE(json::GetBool(exported, "success"));
     EXPECT_TRUE(photos.empty()) << "nothing reaches the target";
     // Each picture it could not write is named, in the log and in the
-    // answer: only pictures the open left out.
+    // answer: only pictures of the file.
     std::set<std::string> named, left;
     for (const Json::Value& address : json::GetArray(exported, "picturesNotWritten")) named.insert(address.asString());
-    for (const auto& picture : leftOut) left.insert(picture.address);
+    for (const rawzip::Entry& e : c.pictures) left.insert(e.name);
     EXPECT_FALSE(named.empty()) << WriteJson(exported);
     const std::string warnings = Warnings();
     for (const std::string& address : named) {
       EXPECT_TRUE(left.count(address)) << address;
       EXPECT_NE(warnings.find(address), std::string::npos) << address;
     }
+  }
+}
+
+namespace {
+
+// The pictures of images/ in folder, each checked against its name (the
+// SHA-256 of its bytes): read one at a time, so hundreds of megabytes are
+// never held at once. A file whose bytes are not its name's is named "!".
+std::set<std::string> NamedPictures(const std::string& folder) {
+  std::set<std::string> names;
+  boost::system::error_code ec;
+  for (boost::filesystem::directory_iterator it(folder + "/images", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::string bytes = FileText(it->path().string());
+    names.insert(Sha256::Of(bytes.data(), bytes.size()) == name.substr(0, name.rfind('.')) ? name : "!" + name);
+  }
+  return names;
+}
+
+}  // namespace
+
+// Pictures the add takes that zip well passed what an open may write of
+// their file, and were left out at the next open and shown as missing (5 of
+// 40 screenshots, 4 of 25 flat BMPs, 6 of 40 photos with an editor's 4 MB
+// of XMP), the box telling the user their own file "would take more than"
+// so much to open. Past that bound they stay in the file, whence the canvas
+// reads them; the user is told nothing; saves and exports carry them whole.
+TEST_F(ProjectPhotosTest, PicturesTheAddTookComeBackWholeHoweverWellTheyZip) {
+  const std::string xmp = metadatapictures::JpegWithXmpHistory(200, 150, 4 << 20);
+  const size_t iid = xmp.find("xmp.iid:1000039");
+  ASSERT_NE(iid, std::string::npos);
+  struct Case {
+    const char* name;
+    int count;
+    std::function<std::string(int)> picture;
+  };
+  const Case cases[] = {
+      {"screenshots of 1920 x 1080 as BMP", 40,
+       [](int i) { return zippingpictures::ScreenshotBmp(1920, 1080, static_cast<unsigned>(i + 1)); }},
+      {"flat BMPs of 1920 x 1080", 25,
+       [](int i) { return zippingpictures::FlatBmp(1920, 1080, static_cast<unsigned>(i + 1)); }},
+      {"photos of 200 x 150 with 4 MB of XMP", 40,
+       [&](int i) {
+         std::string bytes = xmp;
+         bytes.replace(iid + 8, 7, std::to_string(2000000 + i));
+         return bytes;
+       }},
+  };
+  Json::Value grid(Json::objectValue);
+  grid["gridConfig"] = "{}";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Send(10106, grid);
+    boost::filesystem::remove_all(layout + "images");
+    std::set<std::string> expected;
+    std::string html;
+    uint64_t bytes = 0;
+    for (int i = 0; i < c.count; ++i) {
+      const std::string picture = c.picture(i);
+      bytes += picture.size();
+      const std::string address = AddPhoto(picture);
+      ASSERT_FALSE(address.empty());
+      expected.insert(address.substr(7));
+      html += Img(address);
+    }
+    ASSERT_EQ(expected.size(), static_cast<size_t>(c.count)) << "each picture its own";
+    SetPages(html, "", "");
+    const std::string file = root + "/zipping.wvxp";
+    ASSERT_TRUE(Send(10102, PathParams(file)).isObject()) << Warnings();
+    ASSERT_GT(bytes, ProjectImages::MostOpenedBytes(boost::filesystem::file_size(file)))
+        << "more than an open writes of a file of " << (boost::filesystem::file_size(file) >> 10) << " KB";
+
+    // Opened in a later session.
+    Send(10106, grid);
+    boost::filesystem::remove_all(layout + "images");
+    bus.Log().Clear();
+    EXPECT_EQ(BusCallBrief(bus.Dispatcher(), 10000, 10107, PathParams(file)), "{}\n") << "nothing left out";
+    // Shown: each in the working folder, or read from the file for the
+    // canvas, byte for byte.
+    const std::set<std::string> inFolder = NamedPictures(layout);
+    const ProjectController::KeptReader kept = project.KeptPictures();
+    size_t fromFile = 0;
+    for (const std::string& name : expected) {
+      if (inFolder.count(name)) continue;
+      ++fromFile;
+      std::string read;
+      EXPECT_TRUE(kept.holds(name)) << name;
+      ASSERT_TRUE(kept.read(name, [&read](size_t size) {
+        read.resize(size);
+        return &read[0];
+      })) << name;
+      EXPECT_EQ(Sha256::Of(read.data(), read.size()), name.substr(0, 64));
+    }
+    std::fprintf(stderr, "%s: %llu MB in a file of %llu KB, %zu of %d read from the file\n", c.name,
+                 static_cast<unsigned long long>(bytes >> 20),
+                 static_cast<unsigned long long>(boost::filesystem::file_size(file) >> 10), fromFile, c.count);
+    EXPECT_GT(fromFile, 0u) << "the case passes what the open writes";
+    EXPECT_EQ(inFolder.size() + fromFile, expected.size());
+
+    // Exported, and saved again elsewhere, whole.
+    const std::string site = testenv::MakeTempDir("site");
+    ASSERT_TRUE(json::GetBool(Send(10108, PathParams(site)), "success")) << Warnings();
+    EXPECT_EQ(NamedPictures(site), expected) << "exported as they came";
+    boost::filesystem::remove_all(site);
+    const std::string again = root + "/again.wvxp";
+    ASSERT_FALSE(json::HasMember(Send(10102, PathParams(again)), "error")) << Warnings();
+    ZipReader reader;
+    ASSERT_TRUE(reader.Open(again));
+    std::set<std::string> saved;
+    for (const ZipReader::Entry& e : reader.Entries())
+      if (e.name.compare(0, 7, "images/") == 0) saved.insert(e.name.substr(7));
+    EXPECT_EQ(saved, expected);
+  }
+}
+
+// After the open, a picture gone from the working folder (cleaners empty
+// it) was left out of the export, which answered success: the export takes
+// it from the project's file again, as the save does, and fails naming one
+// that is nowhere.
+TEST_F(ProjectPhotosTest, APictureGoneFromTheWorkingFolderIsExportedFromTheFileOrNamed) {
+  const std::string saved = picturetest::Jpeg(640, 480, 3000, 51);
+  const std::string later = picturetest::Png(64, 48, 3000, 52);
+  const std::string a = AddPhoto(saved);
+  SetPages(Img(a), "", "");
+  const std::string file = root + "/gone.wvxp";
+  ASSERT_TRUE(Send(10102, PathParams(file)).isObject()) << Warnings();
+  ASSERT_TRUE(Send(10107, PathParams(file)).isObject()) << Warnings();
+
+  // Gone after the open: taken from the file.
+  boost::filesystem::remove_all(layout + "images");
+  std::string site = testenv::MakeTempDir("site");
+  ASSERT_TRUE(json::GetBool(Send(10108, PathParams(site)), "success")) << Warnings();
+  EXPECT_EQ(NamedPictures(site), (std::set<std::string>{a.substr(7)}));
+
+  // Added since the save and gone: the export fails naming it.
+  const std::string b = AddPhoto(later);
+  SetPages(Img(a) + Img(b), "", "");
+  boost::filesystem::remove_all(layout + "images");
+  site = testenv::MakeTempDir("site");
+  const Json::Value exported = Send(10108, PathParams(site));
+  EXPECT_FALSE(json::GetBool(exported, "success"));
+  std::vector<std::string> named;
+  for (const Json::Value& address : json::GetArray(exported, "picturesNotWritten")) named.push_back(address.asString());
+  EXPECT_EQ(named, std::vector<std::string>{b});
+  EXPECT_NE(Warnings().find(b), std::string::npos) << Warnings();
+  EXPECT_TRUE(NamedPictures(site).empty()) << "nothing reaches the target";
+}
+
+// A picture given by address as a path on the disk stayed that path in the
+// exported page, was not copied, and the export said the folder held all
+// the site needs: the reply names every address of the pages that leads
+// outside the export, and the pages keep them as the user gave them.
+TEST_F(ProjectPhotosTest, AnExportNamesTheAddressesOfItsPagesThatLeadOutsideIt) {
+  const std::string png = picturetest::Png(8, 8, 200, 61);
+  const std::string address = AddPhoto(png);
+  const std::string home = Img("/home/me/logo.svg") + Img(address) + "<a href=\"https://example.com/a.png\">web</a>" +
+                           "<a href=\"#top\">top</a><a href=\"//cdn.example.com/x.js\">cdn</a>" +
+                           "<img srcset=\"images/x.png 1x, file:///home/me/big.png 2x\" alt=\"\">" +
+                           "<div style=\"background: url('C:\\pictures\\b.png')\"></div>";
+  const std::string team = "<a href=\"../shared/team.pdf\">team</a><a href=\"sub/../about.html\">about</a>" +
+                           Img("/home/me/logo.svg") + "<p>/etc/passwd in the text</p>";
+  for (bool flat : {true, false}) {
+    SCOPED_TRACE(flat ? "flat" : "modular");
+    SetPages(home, team, "<a href=\"mailto:me@example.com\">mail</a>");
+    Json::Value layoutKind(Json::objectValue);
+    layoutKind["useFlatModel"] = flat;
+    Send(10101, layoutKind);
+    const std::string site = testenv::MakeTempDir("site");
+    const Json::Value exported = Send(10108, PathParams(site));
+    ASSERT_TRUE(json::GetBool(exported, "success")) << Warnings();
+    std::vector<std::string> outside;
+    for (const Json::Value& a : json::GetArray(exported, "addressesOutside")) outside.push_back(a.asString());
+    EXPECT_EQ(outside, (std::vector<std::string>{"/home/me/logo.svg", "file:///home/me/big.png",
+                                                 "C:\\pictures\\b.png", "../shared/team.pdf"}));
+    EXPECT_NE(FileText(site + "/home.html").find(Img("/home/me/logo.svg")), std::string::npos)
+        << "kept as the user gave it";
+    EXPECT_EQ(NamedPictures(site), (std::set<std::string>{address.substr(7)}));
   }
 }

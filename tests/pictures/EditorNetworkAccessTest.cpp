@@ -19,12 +19,15 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,6 +157,55 @@ TEST(EditorNetworkAccessTest, AnswersEveryPictureWithACopyOrABoxAndPassesTheRest
     EXPECT_EQ(access.answers().boxes, boxed);
   }
   server.Stop();
+}
+
+// A picture the project keeps in its file (its open left it there, past
+// what an open may write) was missing from "images", and the canvas showed
+// it as missing: the gate reads it from where the project keeps it and
+// answers its copy. One the project does not keep still fails as missing;
+// bytes that are not the picture's read from there get a box.
+TEST(EditorNetworkAccessTest, APictureTheProjectKeepsInItsFileIsReadFromThere) {
+  qttest::App();
+  const QString layout = QString::fromStdString(testenv::MakeTempDir("kept")) + QStringLiteral("/layout");
+  QDir().mkpath(layout + QStringLiteral("/images"));
+  const std::string photo = Png(1200, 900);
+  const std::string name = picturetest::PictureName(photo, "png");
+  const std::string lying = picturetest::PictureName(photo + "x", "png");
+  PhotoCopies copies(layout, kBound);
+  copies.setKept({[&](const std::string& n) { return n == name || n == lying; },
+                  [photo, name](const std::string& n, const std::function<char*(size_t)>& room) {
+                    // As the project reads it: only the picture its name stands for.
+                    if (n != name) return false;
+                    char* into = room(photo.size());
+                    std::copy(photo.begin(), photo.end(), into);
+                    return true;
+                  }});
+  EditorNetworkAccess access(&copies, nullptr);
+  const auto at = [&](const std::string& n) { return QUrl::fromLocalFile(layout + QStringLiteral("/images/") + QString::fromStdString(n)); };
+  const struct {
+    const char* what;
+    std::string name;
+    const char* answer;
+  } cases[] = {
+      {"kept in the file", name, "copy"},
+      {"kept, but its bytes are not its name's", lying, "box"},
+      {"not kept", picturetest::PictureName(photo + "y", "png"), "fails"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Answer answer = Load(access, at(c.name));
+    const std::string kind = c.answer;
+    EXPECT_EQ(answer.failed, kind == "fails");
+    if (kind == "copy") {
+      EXPECT_EQ(QImage::fromData(answer.bytes).size(), PictureCopy::Fit(QSize(1200, 900), kBound));
+    } else if (kind == "box") {
+      EXPECT_TRUE(answer.bytes.startsWith("<svg")) << answer.bytes.left(60).toStdString();
+    }
+  }
+  EXPECT_EQ(access.answers().copies, 1);
+  EXPECT_EQ(access.answers().boxes, 1);
+  EXPECT_FALSE(QFileInfo::exists(layout + QStringLiteral("/images/") + QString::fromStdString(name)))
+      << "read, not written";
 }
 
 // Three pictures of the network whose server sends a PNG header and zeros

@@ -122,12 +122,17 @@ TEST_F(PagesReceiversTest, ExportWithoutItsDialogEndsTheExportAction) {
   std::string shown;
   Export::Views views;
   views.selectExportFolder = [&] { shown = "chooser"; };
-  views.showExportResult = [&](const std::string& f) { shown = f; };
+  std::vector<std::string> outside;
+  views.showExportResult = [&](const std::string& f, const std::vector<std::string>& o) {
+    shown = f;
+    outside = o;
+  };
   exporter.setViews(views);
   BusCall(&dispatcher, 24000, 24102);
   EXPECT_EQ("chooser", shown);
-  exporter.SetExportedFolder("/out/site_exported");
+  exporter.SetExportedFolder("/out/site_exported", {"/home/me/logo.svg"});
   EXPECT_EQ("/out/site_exported", shown);
+  EXPECT_EQ(outside, std::vector<std::string>{"/home/me/logo.svg"});
 }
 
 TEST_F(PagesReceiversTest, CancelledImportDialogsSendNothing) {

@@ -175,6 +175,40 @@ TEST_F(ExportDialogTest, ButtonsOpenTheFolderAndTheHelp) {
   EXPECT_EQ(dialog->form()->label_2->text().indexOf("Explorer"), -1);
 }
 
+// The box said the folder held all the site needs while its pages named a
+// picture given as a path on the disk: it names the addresses that lead
+// outside the folder, whole, and says so only when there are none.
+TEST_F(ExportDialogTest, ResultNamesTheAddressesThatLeadOutsideTheFolder) {
+  window.show();
+  const struct {
+    const char* what;
+    std::vector<std::string> outside;
+  } cases[] = {
+      {"two addresses outside", {"/home/me/logo.svg", "../shared/<b>style</b>.css"}},
+      {"none", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QString text;
+    bool fits = false;
+    dialogtest::OnNextModal([&](QWidget*) {
+      const QLabel* label = dialog->form()->label_2;
+      text = label->text();
+      fits = label->height() >= label->heightForWidth(label->width()) && dialog->rect().contains(label->geometry());
+      dialogtest::Picture(dialog, c.outside.empty() ? "export_result_whole" : "export_result_outside");
+      dialog->form()->okButton->click();
+    });
+    dialog->showExportResult("/tmp/site_exported", c.outside);
+    EXPECT_TRUE(fits) << "the text is cut";
+    EXPECT_EQ(dialog->form()->label_2->textFormat(), Qt::PlainText);
+    EXPECT_EQ(text.contains(QStringLiteral("contains all of the files/folders you need")), c.outside.empty())
+        << text.toStdString();
+    for (const std::string& address : c.outside)
+      EXPECT_TRUE(text.contains(QStringLiteral("\u2022 ") + QString::fromStdString(address))) << text.toStdString();
+  }
+  window.hide();
+}
+
 // Enter pressed "Open Folder", which warns on a desktop without a file
 // manager: it closes the box, whichever of its buttons had the focus last.
 TEST_F(ExportDialogTest, EnterClosesTheResultWithOk) {
