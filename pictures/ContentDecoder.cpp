@@ -1,5 +1,7 @@
 #include "ContentDecoder.h"
 
+#include <QList>
+
 #include <zlib.h>
 
 #include <algorithm>

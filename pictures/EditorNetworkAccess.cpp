@@ -270,7 +270,10 @@ void EditorNetworkAccess::onHeaders(const std::shared_ptr<Download>& d) {
 
 void EditorNetworkAccess::takeFrom(const std::shared_ptr<Download>& d) {
   if (d->over) return;
-  if (!d->held || !d->source) return d->letGo();
+  if (!d->held || !d->source) {
+    d->letGo();
+    return d->giveBack();
+  }
   const auto budget = d->budget.lock();
   if (!budget) return;
   const std::weak_ptr<Download> weak(d);

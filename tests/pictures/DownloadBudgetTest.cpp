@@ -50,7 +50,7 @@ TEST(DownloadBudgetTest, TheOldestMayAlwaysGrowToOneAndTheOthersShareTheRest) {
   EXPECT_EQ(asked['a'], 0) << "the first, waiting, left";
   EXPECT_EQ(asked['c'], 1);
   EXPECT_EQ(asked['d'], 1);
-  EXPECT_EQ(budget.held(), 40 + 2);
+  EXPECT_EQ(budget.held(), 40 + 1);
   budget.leave(holders['c']);
   budget.leave(holders['d']);
   EXPECT_EQ(budget.held(), 0);
