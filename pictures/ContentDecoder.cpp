@@ -20,9 +20,9 @@ struct ContentDecoder::State {
   bool started = false;  // a coded byte was given
   bool done = false;     // the coding's end (of its last member so far)
   bool broken = false;
-  bool hungry = false;   // it cannot go on without more coded bytes
-  QByteArray input;  // coded bytes given and not yet inflated
-  int used = 0;      // of input
+  bool hungry = false;  // it cannot go on without more coded bytes
+  QByteArray input;     // coded bytes given and not yet inflated
+  int used = 0;         // of input
 
   ~State() {
     if (open) inflateEnd(&stream);

@@ -15,8 +15,7 @@ bool DownloadBudget::take(quint64* holder, qint64 bytes, std::function<void()> a
   // The first may grow to one whatever the others hold: they hold at most
   // whole - one together.
   const bool fits = mine == first ? mine->second + bytes <= m_one
-                                  : m_held - first->second + bytes <= m_whole - m_one &&
-                                        mine->second + bytes <= m_one;
+                                  : m_held - first->second + bytes <= m_whole - m_one && mine->second + bytes <= m_one;
   if (!fits) {
     m_waiting[*holder] = std::move(again);
     return false;

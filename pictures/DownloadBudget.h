@@ -37,6 +37,6 @@ class DownloadBudget {
   qint64 m_one;
   qint64 m_held = 0;
   quint64 m_last = 0;
-  std::map<quint64, qint64> m_holders;                  // by place: what each holds
+  std::map<quint64, qint64> m_holders;                 // by place: what each holds
   std::map<quint64, std::function<void()>> m_waiting;  // by place
 };

@@ -127,7 +127,9 @@ EditorNetworkAccess::Download::Taking EditorNetworkAccess::Download::take(Downlo
 }
 
 EditorNetworkAccess::EditorNetworkAccess(PhotoCopies* copies, QObject* parent)
-    : QNetworkAccessManager(parent), m_copies(copies), m_budget(std::make_shared<DownloadBudget>(kDownloadsHold, kTaken)) {}
+    : QNetworkAccessManager(parent),
+      m_copies(copies),
+      m_budget(std::make_shared<DownloadBudget>(kDownloadsHold, kTaken)) {}
 
 EditorNetworkAccess::~EditorNetworkAccess() = default;
 

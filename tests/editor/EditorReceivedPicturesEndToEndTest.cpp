@@ -309,7 +309,7 @@ struct HostilePage {
   int pictures = 0;        // <img> elements
   std::string background;  // ids of elements a style gives a picture
   int backgrounds = 0;
-  std::string copied;      // addresses (parts) that must be drawn from a copy
+  std::string copied;  // addresses (parts) that must be drawn from a copy
   // Whether the page's pictures are all drawn within the minute (else only
   // the first of them, the rest still coming when it ends).
   bool drawnWithin = true;
@@ -336,7 +336,8 @@ void ExpectShownForAMinuteUnderOneGigabyte(const char* what, const HostilePage& 
       << (run.ended ? "it failed, code " : "it did not stay alive, signal ") << std::abs(run.code);
   EXPECT_LT(run.peakMb, 1024) << "the whole program's peak, with its helpers";
   EXPECT_LT(run.writtenMb, kMostWrittenMb) << "what it and its helpers wrote to files";
-  std::printf("[%s] peak %.0f MB, wrote %.0f MB\n", what, run.peakMb, static_cast<double>(run.writtenBytes) / (1 << 20));
+  std::printf("[%s] peak %.0f MB, wrote %.0f MB\n", what, run.peakMb,
+              static_cast<double>(run.writtenBytes) / (1 << 20));
 }
 
 TEST(EditorReceivedPictures, BackgroundsThatInflateToGigabytesAreBoxedUnderOneGigabyte) {
@@ -344,7 +345,8 @@ TEST(EditorReceivedPictures, BackgroundsThatInflateToGigabytesAreBoxedUnderOneGi
   ASSERT_TRUE(server.Start(testenv::MakeTempDir("gzip"), false));
   HostilePage page;
   for (int k = 0; k < 4; ++k)
-    AddBackground(page, server.BaseUrl() + "/gzip/endless?" + (k % 2 ? "mib=4096&length=1&" : "") + "n=" + std::to_string(k));
+    AddBackground(page, server.BaseUrl() + "/gzip/endless?" + (k % 2 ? "mib=4096&length=1&" : "") + "n=" +
+                            std::to_string(k));
   // Beside the pictures' loads, the page and the editor's own work on it
   // take less than this.
   ExpectShownForAMinuteUnderOneGigabyte("gzip-zeros", page, 128);
@@ -435,7 +437,8 @@ TEST(EditorReceivedPictures, DISABLED_OneFileInAProcessOfItsOwn) {
     for (const QString& part : copied) {
       const QStringList& answered = gate->answers().copied;
       EXPECT_TRUE(std::any_of(answered.begin(), answered.end(), [&](const QString& a) { return a.contains(part); }))
-          << "no copy of " << part.toStdString() << "; boxed: " << gate->answers().boxed.join(QLatin1Char(' ')).toStdString();
+          << "no copy of " << part.toStdString()
+          << "; boxed: " << gate->answers().boxed.join(QLatin1Char(' ')).toStdString();
     }
   }
   // The page stays shown, what it asked for still coming, as a user looks.

@@ -33,9 +33,9 @@ TEST(ContentDecoderTest, TellsTheCodingAHeaderNames) {
     const char* header;
     Coding coding;
   } cases[] = {
-      {"", Coding::None},          {"identity", Coding::None},          {"gzip", Coding::Gzip},
-      {"X-Gzip", Coding::Gzip},    {" deflate ", Coding::Deflate},      {"identity, gzip", Coding::Gzip},
-      {"br", Coding::Unknown},     {"gzip, gzip", Coding::Unknown},     {"compress", Coding::Unknown},
+      {"", Coding::None},       {"identity", Coding::None},      {"gzip", Coding::Gzip},
+      {"X-Gzip", Coding::Gzip}, {" deflate ", Coding::Deflate},  {"identity, gzip", Coding::Gzip},
+      {"br", Coding::Unknown},  {"gzip, gzip", Coding::Unknown}, {"compress", Coding::Unknown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);

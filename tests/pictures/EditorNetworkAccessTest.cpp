@@ -298,7 +298,8 @@ TEST(EditorNetworkAccessTest, GzipCodedDownloadsAreBoundedAfterTheyAreInflated) 
     PeakMeter peak;
     std::vector<QUrl> urls;
     for (int i = 0; i < kLoads; ++i)
-      urls.emplace_back(QString::fromStdString(server.BaseUrl() + "/gzip/endless" + c.query + "n=" + std::to_string(i)));
+      urls.emplace_back(
+          QString::fromStdString(server.BaseUrl() + "/gzip/endless" + c.query + "n=" + std::to_string(i)));
     for (const Answer& answer : LoadAll(access, urls)) {
       EXPECT_FALSE(answer.failed);
       EXPECT_TRUE(answer.bytes.startsWith("<svg")) << "a box: " << answer.bytes.size() << " bytes";
