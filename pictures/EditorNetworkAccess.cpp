@@ -1,5 +1,7 @@
 #include "EditorNetworkAccess.h"
 
+#include "ContentDecoder.h"
+#include "DownloadBudget.h"
 #include "HeldPictureReply.h"
 #include "PhotoCopies.h"
 #include "PictureCopy.h"
@@ -32,6 +34,15 @@ constexpr int kNotedInline = 64;
 constexpr int kTaken = static_cast<int>(ProjectImages::kMaxBytes) + 1;
 // What Qt's network thread may read of a download ahead of this thread.
 constexpr qint64 kReadAhead = 2 * 1024 * 1024;
+// What a download takes of what has come at a time: of a coded body, what
+// is inflated next.
+constexpr int kReadStep = 256 * 1024;
+constexpr int kCodedStep = 64 * 1024;
+// What all downloads of the view hold together, from their first byte to
+// their answer: two of the largest pictures. With the decodes' budget and
+// the view itself, the program and its helpers stay under a gigabyte
+// whatever the servers send.
+constexpr qint64 kDownloadsHold = 2 * static_cast<qint64>(kTaken);
 
 // The address the answers note for a load of url.
 QString Noted(const QUrl& url) { return url.toString(QUrl::FullyEncoded); }
@@ -42,8 +53,85 @@ bool IsInside(const QString& path, const QString& folder) {
 
 }  // namespace
 
+// One download: what it has taken (its coding undone), and its share of
+// the view's budget, given back once it is answered or let go.
+struct EditorNetworkAccess::Download {
+  QPointer<HeldPictureReply> held;
+  QPointer<QNetworkReply> source;
+  QUrl url;
+  QString name;
+  std::weak_ptr<DownloadBudget> budget;
+  quint64 holder = 0;  // its place in the budget, from its first ask
+  qint64 taken = 0;    // what it holds of the budget: bytes' capacity
+  QByteArray bytes;
+  std::unique_ptr<ContentDecoder> decoder;  // for a body coded anyway
+  bool ended = false;                       // the server has sent all: the rest is in source
+  bool over = false;                        // answered, boxed or spoiled: it takes no more
+
+  ~Download() { giveBack(); }
+  void giveBack() {
+    bytes = QByteArray();
+    taken = 0;
+    if (const auto shared = budget.lock()) shared->leave(holder);
+    holder = 0;
+  }
+  // No more of its bytes are read, and its connection goes.
+  void letGo() {
+    over = true;
+    if (!source) return;
+    source->disconnect(held);
+    source->abort();
+    source->deleteLater();
+  }
+  enum class Taking { Going, Waiting, Past, Broken };
+  Taking take(DownloadBudget& budget, const std::function<void()>& again);
+  // Whether all it was sent has been taken.
+  bool isWhole() const {
+    return ended && source && source->bytesAvailable() == 0 && (!decoder || decoder->needsInput());
+  }
+};
+
+// Takes what has come, never past the bound nor past what the budget
+// grants: Waiting when it has no room now (again is called once it may
+// have), Past once it has passed what a picture may be, Broken when its
+// coding is.
+EditorNetworkAccess::Download::Taking EditorNetworkAccess::Download::take(DownloadBudget& budget,
+                                                                          const std::function<void()>& again) {
+  for (;;) {
+    if (source->bytesAvailable() <= 0 && (!decoder || decoder->needsInput())) return Taking::Going;
+    if (bytes.size() >= kTaken) return Taking::Past;
+    if (bytes.size() >= taken) {
+      const qint64 grown = std::min<qint64>(std::max<qint64>(2 * taken, bytes.size() + kReadStep), kTaken);
+      if (!budget.take(&holder, grown - taken, again)) return Taking::Waiting;
+      taken = grown;
+      bytes.reserve(static_cast<int>(grown));
+    }
+    const int room = static_cast<int>(taken - bytes.size());
+    if (decoder) {
+      if (decoder->needsInput()) {
+        const QByteArray coded = source->read(kCodedStep);
+        if (coded.isEmpty()) return Taking::Going;
+        decoder->feed(coded);
+      }
+      if (!decoder->inflate(&bytes, room)) return Taking::Broken;
+    } else {
+      // Read straight into the room taken: no buffer of the bound's size.
+      const int size = bytes.size();
+      const int step = static_cast<int>(std::min<qint64>({room, source->bytesAvailable(), kReadStep}));
+      bytes.resize(size + step);
+      const qint64 got = source->read(bytes.data() + size, step);
+      bytes.resize(size + static_cast<int>(std::max<qint64>(got, 0)));
+      if (got <= 0) return Taking::Going;
+    }
+  }
+}
+
 EditorNetworkAccess::EditorNetworkAccess(PhotoCopies* copies, QObject* parent)
-    : QNetworkAccessManager(parent), m_copies(copies) {}
+    : QNetworkAccessManager(parent),
+      m_copies(copies),
+      m_budget(std::make_shared<DownloadBudget>(kDownloadsHold, kTaken)) {}
+
+EditorNetworkAccess::~EditorNetworkAccess() = default;
 
 QNetworkReply* EditorNetworkAccess::createRequest(Operation op, const QNetworkRequest& request,
                                                   QIODevice* outgoingData) {
@@ -130,65 +218,131 @@ QNetworkReply* EditorNetworkAccess::fromFile(Operation op, const QNetworkRequest
 
 QNetworkReply* EditorNetworkAccess::fromNetwork(Operation op, const QNetworkRequest& request,
                                                 QIODevice* outgoingData) {
-  QNetworkReply* inner = QNetworkAccessManager::createRequest(op, request, outgoingData);
+  // No coding asked for: Qt's own inflating hands over at once whatever a
+  // few coded bytes make (4 MB of gzip: 4 GiB of zeros), before any bound
+  // here can count them. A body coded anyway is inflated in takeFrom.
+  QNetworkRequest plain(request);
+  plain.setRawHeader("Accept-Encoding", "identity");
+  QNetworkReply* inner = QNetworkAccessManager::createRequest(op, plain, outgoingData);
   // Unbounded, Qt's network thread reads ahead of this one as fast as the
   // server sends, whatever is taken here: three pictures of endless zeros
   // held gigabytes.
   inner->setReadBufferSize(kReadAhead);
   auto* reply = new HeldPictureReply(request, this);
   reply->holdSource(inner);
-  QPointer<HeldPictureReply> held(reply);
-  auto bytes = std::make_shared<QByteArray>();
-  const QString name = request.url().fileName().isEmpty() ? request.url().host() : request.url().fileName();
-  const QUrl url = request.url();
-  // Past what a picture may be, the download stops and is boxed; what it
-  // held goes with it.
-  const auto stop = [this, held, inner, bytes, name, url]() {
-    inner->disconnect(held);
-    inner->abort();
-    inner->deleteLater();
-    bytes->clear();
-    count(false, Noted(url));
-    if (held) held->finishWith(PictureCopy::Box(QSize(), m_copies ? m_copies->width() : 1, name).bytes);
-  };
-  // Takes what has come, never past the bound; false once past it.
-  const auto take = [inner, bytes]() {
-    while (inner->bytesAvailable() > 0) {
-      const QByteArray chunk = inner->read(kTaken - bytes->size());
-      if (chunk.isEmpty()) break;
-      if (bytes->size() + chunk.size() > bytes->capacity())
-        bytes->reserve(std::min(std::max(2 * bytes->capacity(), bytes->size() + chunk.size()), kTaken));
-      bytes->append(chunk);
-      if (bytes->size() >= kTaken) return false;
-    }
-    return true;
-  };
-  connect(inner, &QNetworkReply::metaDataChanged, reply, [held, inner, bytes, stop]() {
-    if (!held) return;
-    bool known = false;
-    const qint64 length = inner->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    if (!known || length < 0) return;
-    if (length >= kTaken) return stop();
-    bytes->reserve(static_cast<int>(length));
-  });
-  connect(inner, &QNetworkReply::readyRead, reply, [held, take, stop]() {
-    if (held && !take()) stop();
-  });
-  connect(inner, &QNetworkReply::finished, reply, [this, held, inner, bytes, name, take, stop]() {
-    if (!held) return;
-    if (!take()) return stop();
-    held->takeHeadersOf(inner);
-    const QByteArray type = inner->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    if (inner->error() != QNetworkReply::NoError || !m_copies ||
-        !PictureCopy::IsPicture(bytes->left(kHeadBytes), name, type)) {
-      // No picture (a style sheet, a font, a redirection, a failure): as it came.
-      held->finishWith(*bytes, type, inner->error(), inner->errorString());
-      return;
-    }
-    answerWithCopy(held, QString(), *bytes, name, Noted(held->url()));
-    bytes->clear();
+  auto download = std::make_shared<Download>();
+  download->held = reply;
+  download->source = inner;
+  download->url = request.url();
+  download->name = request.url().fileName().isEmpty() ? request.url().host() : request.url().fileName();
+  download->budget = m_budget;
+  connect(inner, &QNetworkReply::metaDataChanged, reply, [this, download]() { onHeaders(download); });
+  connect(inner, &QNetworkReply::readyRead, reply, [this, download]() { takeFrom(download); });
+  connect(inner, &QNetworkReply::finished, reply, [this, download]() {
+    download->ended = true;
+    takeFrom(download);
   });
   return reply;
+}
+
+void EditorNetworkAccess::onHeaders(const std::shared_ptr<Download>& d) {
+  if (d->over || !d->held || !d->source) return;
+  const ContentDecoder::Coding coding =
+      ContentDecoder::FromHeader(d->source->rawHeader(QByteArrayLiteral("Content-Encoding")));
+  if (coding == ContentDecoder::Coding::Unknown) {
+    return spoilDownload(d, tr("The server sent %1 coded as %2, which was not asked for")
+                                .arg(d->name, QString::fromLatin1(d->source->rawHeader("Content-Encoding"))));
+  }
+  if (coding != ContentDecoder::Coding::None) {
+    // Its length is the coded body's: what it inflates to is counted as
+    // it comes.
+    if (!d->decoder) d->decoder.reset(new ContentDecoder(coding));
+    return;
+  }
+  bool known = false;
+  const qint64 length = d->source->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+  if (!known || length < 0) return;
+  if (length >= kTaken) return boxDownload(d);
+  // Room for all of it at once when the budget has it now; else it grows
+  // as it comes.
+  const auto budget = d->budget.lock();
+  if (budget && length > d->taken && budget->take(&d->holder, length - d->taken, nullptr)) {
+    d->taken = length;
+    d->bytes.reserve(static_cast<int>(length));
+  }
+}
+
+void EditorNetworkAccess::takeFrom(const std::shared_ptr<Download>& d) {
+  if (d->over) return;
+  if (!d->held || !d->source) {
+    d->letGo();
+    return d->giveBack();
+  }
+  const auto budget = d->budget.lock();
+  if (!budget) return;
+  const std::weak_ptr<Download> weak(d);
+  const auto again = [this, weak]() {
+    QMetaObject::invokeMethod(
+        this,
+        [this, weak]() {
+          if (const auto d = weak.lock()) takeFrom(d);
+        },
+        Qt::QueuedConnection);
+  };
+  switch (d->take(*budget, again)) {
+    case Download::Taking::Going:
+      if (d->isWhole()) answerDownload(d);
+      return;
+    case Download::Taking::Waiting:
+      return;
+    case Download::Taking::Past:
+      return boxDownload(d);
+    case Download::Taking::Broken:
+      return spoilDownload(d, tr("The server's coding of %1 is broken").arg(d->name));
+  }
+}
+
+void EditorNetworkAccess::answerDownload(const std::shared_ptr<Download>& d) {
+  d->over = true;
+  QNetworkReply* source = d->source;
+  const QPointer<HeldPictureReply> held = d->held;
+  // A coding cut short: what came inflates to less than was sent.
+  if (d->decoder && d->decoder->isStarted() && !d->decoder->isDone())
+    return spoilDownload(d, tr("The server's coding of %1 ends early").arg(d->name));
+  held->takeHeadersOf(source);
+  const QByteArray type = source->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+  if (source->error() != QNetworkReply::NoError || !m_copies ||
+      !PictureCopy::IsPicture(d->bytes.left(kHeadBytes), d->name, type)) {
+    // No picture (a style sheet, a font, a redirection, a failure): as it came.
+    held->finishWith(d->bytes, type, source->error(), source->errorString());
+    d->giveBack();
+    return;
+  }
+  // Its bytes are held, and counted, until their copy is made.
+  answerWithCopy(held, QString(), d->bytes, d->name, Noted(d->url), false, [d]() { d->giveBack(); });
+  d->bytes = QByteArray();
+}
+
+void EditorNetworkAccess::boxDownload(const std::shared_ptr<Download>& d) {
+  // Past what a picture may be, the download stops and is boxed; what it
+  // held goes with it.
+  d->letGo();
+  d->giveBack();
+  count(false, Noted(d->url));
+  if (d->held) d->held->finishWith(PictureCopy::Box(QSize(), m_copies ? m_copies->width() : 1, d->name).bytes);
+}
+
+void EditorNetworkAccess::spoilDownload(const std::shared_ptr<Download>& d, const QString& why) {
+  // What the engine could not read as it came: a picture (by what came of
+  // it, or its type) gets its box, anything else fails.
+  const QByteArray type =
+      d->source ? d->source->header(QNetworkRequest::ContentTypeHeader).toByteArray() : QByteArray();
+  const bool picture = type.toLower().startsWith("image/") ||
+                       (!d->bytes.isEmpty() && PictureCopy::IsPicture(d->bytes.left(kHeadBytes), d->name, type));
+  if (picture) return boxDownload(d);
+  d->letGo();
+  d->giveBack();
+  if (d->held) d->held->finishWith(QByteArray(), QByteArray(), QNetworkReply::ProtocolFailure, why);
 }
 
 HeldPictureReply* EditorNetworkAccess::copyReply(const QNetworkRequest& request, const QString& path,
@@ -201,10 +355,11 @@ HeldPictureReply* EditorNetworkAccess::copyReply(const QNetworkRequest& request,
 
 void EditorNetworkAccess::answerWithCopy(QPointer<HeldPictureReply> held, const QString& path,
                                          const QByteArray& bytes, const QString& name, const QString& noted,
-                                         bool dataAddress) {
+                                         bool dataAddress, std::function<void()> answered) {
   m_copies->copyForEngine(
       path, bytes, name,
-      [this, held, noted](const PictureCopy::Result& result) {
+      [this, held, noted, answered](const PictureCopy::Result& result) {
+        if (answered) answered();
         count(result.isCopy, noted);
         if (held) held->finishWith(result.bytes, result.contentType);
       },

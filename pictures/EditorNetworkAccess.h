@@ -13,7 +13,12 @@
 //   policy refuses data: pictures, so one left out shows nothing;
 // - the network: http, https and ftp, downloaded up to a bound first (a
 //   longer download, or one whose length says so, stops there and is boxed;
-//   Qt reads no further ahead of it than a little).
+//   Qt reads no further ahead of it than a little). The bound counts bytes
+//   as the engine would get them: no coding is asked for, and a body a
+//   server codes anyway (gzip, deflate) is inflated here a piece at a
+//   time; one of another coding is refused. All downloads of the view
+//   together hold no more than a budget (DownloadBudget) until each is
+//   answered: one past it waits for room, its server's sending held back.
 // The editor's own files (beside its layout folder) and whatever is no
 // picture pass as they are.
 //
@@ -25,8 +30,12 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
+
 #include "HeldPictureReply.h"
 
+class DownloadBudget;
 class PhotoCopies;
 
 class EditorNetworkAccess : public QNetworkAccessManager {
@@ -34,6 +43,7 @@ class EditorNetworkAccess : public QNetworkAccessManager {
 
  public:
   EditorNetworkAccess(PhotoCopies* copies, QObject* parent);
+  ~EditorNetworkAccess() override;
 
   // The scheme the canvas shows a data: address under.
   static const char kInlineScheme[];
@@ -62,20 +72,35 @@ class EditorNetworkAccess : public QNetworkAccessManager {
  private:
   QNetworkReply* fromFile(Operation op, const QNetworkRequest& request, QIODevice* outgoingData);
   QNetworkReply* fromNetwork(Operation op, const QNetworkRequest& request, QIODevice* outgoingData);
+  // One download of fromNetwork's, and its steps: its headers come, it
+  // takes what has come (when the budget has room), it ends answered,
+  // boxed (past what a picture may be), or spoiled (a coding not asked for
+  // or broken).
+  struct Download;
+  void onHeaders(const std::shared_ptr<Download>& download);
+  void takeFrom(const std::shared_ptr<Download>& download);
+  void answerDownload(const std::shared_ptr<Download>& download);
+  void boxDownload(const std::shared_ptr<Download>& download);
+  void spoilDownload(const std::shared_ptr<Download>& download, const QString& why);
   // A reply the copy of bytes (or of the file at path) answers; noted,
   // when not empty, stands for the request's address in the answers.
   HeldPictureReply* copyReply(const QNetworkRequest& request, const QString& path, const QByteArray& bytes,
                               const QString& name, const QString& noted = QString(), bool dataAddress = false);
   // noted: the address the answers note; with dataAddress, bytes are a
-  // data: address's text (PhotoCopies::copyForEngine).
+  // data: address's text (PhotoCopies::copyForEngine); answered, when
+  // given, is called once the copy or box has come.
   void answerWithCopy(QPointer<HeldPictureReply> held, const QString& path, const QByteArray& bytes,
-                      const QString& name, const QString& noted, bool dataAddress = false);
+                      const QString& name, const QString& noted, bool dataAddress = false,
+                      std::function<void()> answered = nullptr);
   void count(bool copy, const QString& noted);
   HeldPictureReply* boxReply(const QNetworkRequest& request, const QSize& size, const QString& name);
   // Notes a load from outside the editor's folder or from the theme's.
   void noteWhence(const QUrl& url);
 
   QPointer<PhotoCopies> m_copies;
+  // What the view's downloads hold together; theirs hold it weakly, as
+  // they may outlive this (a copy's answer still to come).
+  std::shared_ptr<DownloadBudget> m_budget;
   Answers m_answers;
   bool m_loadedOutside = false;
 };

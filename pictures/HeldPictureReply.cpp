@@ -21,8 +21,9 @@ HeldPictureReply::~HeldPictureReply() {
 void HeldPictureReply::holdSource(QNetworkReply* source) { m_source = source; }
 
 void HeldPictureReply::takeHeadersOf(const QNetworkReply* source) {
+  // The bytes this load answers are never coded: the gate undid any coding.
   for (const QNetworkReply::RawHeaderPair& header : source->rawHeaderPairs())
-    setRawHeader(header.first, header.second);
+    if (header.first.compare("Content-Encoding", Qt::CaseInsensitive) != 0) setRawHeader(header.first, header.second);
   for (const QNetworkRequest::Attribute attribute :
        {QNetworkRequest::HttpStatusCodeAttribute, QNetworkRequest::HttpReasonPhraseAttribute,
         QNetworkRequest::RedirectionTargetAttribute})

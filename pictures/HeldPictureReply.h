@@ -25,7 +25,8 @@ class HeldPictureReply : public QNetworkReply {
                   NetworkError error = NoError, const QString& errorText = QString());
   // The download this load waits for: ended with it, deleted after it.
   void holdSource(QNetworkReply* source);
-  // The status, headers and redirection of a download, as this load's own.
+  // The status, headers and redirection of a download, as this load's own
+  // (but its coding: this load's bytes are never coded).
   void takeHeadersOf(const QNetworkReply* source);
 
   void abort() override;

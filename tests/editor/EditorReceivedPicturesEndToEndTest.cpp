@@ -36,14 +36,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QStringList>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -105,8 +109,12 @@ std::vector<pid_t> Tree(pid_t pid) {
 // gives a picture, between commas; pageMb, when above 0: each of those
 // pictures is boxed, the child's peak grows by no more than that beside
 // what the pictures may hold, and once they are drawn it comes back to
-// within that of what it held before the open.
-ChildRun InChild(const std::string& file, int pictures, const std::string& background, int pageMb = 0) {
+// within that of what it held before the open; pictures below 0: the page
+// has that many, which are not waited for. holdSeconds: the page stays
+// shown until that long after the open began; copied: parts of addresses
+// (between commas) of which the gate must have answered a copy.
+ChildRun InChild(const std::string& file, int pictures, const std::string& background, int pageMb = 0,
+                 int holdSeconds = 0, const std::string& copied = "") {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -114,6 +122,8 @@ ChildRun InChild(const std::string& file, int pictures, const std::string& backg
     ::setenv("LOOMSTEAD_RECEIVED_PICTURES", std::to_string(pictures).c_str(), 1);
     ::setenv("LOOMSTEAD_RECEIVED_BACKGROUND", background.c_str(), 1);
     ::setenv("LOOMSTEAD_RECEIVED_PAGE_MB", std::to_string(pageMb).c_str(), 1);
+    ::setenv("LOOMSTEAD_RECEIVED_HOLD_S", std::to_string(holdSeconds).c_str(), 1);
+    ::setenv("LOOMSTEAD_RECEIVED_COPIED", copied.c_str(), 1);
     ::execl("/proc/self/exe", "test_editor_webkit",
             "--gtest_filter=EditorReceivedPictures.DISABLED_OneFileInAProcessOfItsOwn",
             "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
@@ -285,6 +295,98 @@ TEST(EditorReceivedPictures, BackgroundsFromAServerWithoutEndStopAndGiveTheirMem
   server.Stop();
 }
 
+// Pages whose pictures come from servers that code them with gzip whatever
+// the program asks for, or that send more than a picture may be, shown for
+// a minute: the program and its helpers stay under 1 GB, and every picture
+// ends drawn or boxed. Qt's inflating once handed over what a few coded
+// bytes make before any bound counted it: four backgrounds of 4 MB each
+// inflating to 4 GiB of zeros took 1.07 GB at 40 s, 3.08 GB at 60 s and
+// rising; thirty-two 50 KB pictures inflating to 49 MiB PNGs 949 MB and
+// rising. Nothing bounded all downloads together either: 32 backgrounds
+// and 8 pictures of hostile servers took 1.36 GB in the program alone.
+struct HostilePage {
+  std::string html;
+  int pictures = 0;        // <img> elements
+  std::string background;  // ids of elements a style gives a picture
+  int backgrounds = 0;
+  std::string copied;  // addresses (parts) that must be drawn from a copy
+  // Whether the page's pictures are all drawn within the minute (else only
+  // the first of them, the rest still coming when it ends).
+  bool drawnWithin = true;
+};
+
+void AddBackground(HostilePage& page, const std::string& address) {
+  const std::string id = "bg" + std::to_string(page.backgrounds++);
+  page.html += "<div id=\"" + id + "\" style=\"width: 300px; height: 120px; background-image: url(" + address +
+               ")\"></div>";
+  page.background += (page.background.empty() ? "" : ",") + id;
+}
+
+void AddPicture(HostilePage& page, const std::string& address) {
+  page.html += Img(address);
+  ++page.pictures;
+}
+
+void ExpectShownForAMinuteUnderOneGigabyte(const char* what, const HostilePage& page, int pageMb = 0) {
+  const std::string file = received::Project(what, page.html);
+  ASSERT_FALSE(file.empty());
+  const ChildRun run =
+      InChild(file, page.drawnWithin ? page.pictures : -page.pictures, page.background, pageMb, 60, page.copied);
+  EXPECT_TRUE(run.ended && run.code == 0)
+      << (run.ended ? "it failed, code " : "it did not stay alive, signal ") << std::abs(run.code);
+  EXPECT_LT(run.peakMb, 1024) << "the whole program's peak, with its helpers";
+  EXPECT_LT(run.writtenMb, kMostWrittenMb) << "what it and its helpers wrote to files";
+  std::printf("[%s] peak %.0f MB, wrote %.0f MB\n", what, run.peakMb,
+              static_cast<double>(run.writtenBytes) / (1 << 20));
+}
+
+TEST(EditorReceivedPictures, BackgroundsThatInflateToGigabytesAreBoxedUnderOneGigabyte) {
+  testservers::HttpStandin server;
+  ASSERT_TRUE(server.Start(testenv::MakeTempDir("gzip"), false));
+  HostilePage page;
+  for (int k = 0; k < 4; ++k)
+    AddBackground(page, server.BaseUrl() + "/gzip/endless?" + (k % 2 ? "mib=4096&length=1&" : "") + "n=" +
+                            std::to_string(k));
+  // Beside the pictures' loads, the page and the editor's own work on it
+  // take less than this.
+  ExpectShownForAMinuteUnderOneGigabyte("gzip-zeros", page, 128);
+  server.Stop();
+}
+
+TEST(EditorReceivedPictures, SmallPicturesThatInflateToLargeOnesAreShownUnderOneGigabyte) {
+  testservers::HttpStandin server;
+  ASSERT_TRUE(server.Start(testenv::MakeTempDir("gzip"), false));
+  HostilePage page;
+  for (int k = 0; k < 32; ++k) AddPicture(page, server.BaseUrl() + "/gzip/png?mib=49&n=" + std::to_string(k));
+  // Each is a 51-megapixel decode for a helper (seconds on a busy machine):
+  // they take minutes to draw, all of them.
+  page.drawnWithin = false;
+  ExpectShownForAMinuteUnderOneGigabyte("gzip-pngs", page);
+  server.Stop();
+}
+
+TEST(EditorReceivedPictures, ManyPicturesOfHostileServersAtOnceAreShownUnderOneGigabyte) {
+  // Qt opens six connections to each: four servers, 24 downloads at once.
+  std::vector<std::unique_ptr<testservers::HttpStandin>> servers;
+  for (int k = 0; k < 4; ++k) {
+    servers.emplace_back(new testservers::HttpStandin);
+    ASSERT_TRUE(servers.back()->Start(testenv::MakeTempDir("hostile"), false));
+  }
+  // An ordinary picture some servers send gzip-coded: drawn from its copy.
+  testenv::WriteFile(servers[0]->Root() + "/photo.png", heavy::ZeroPng(640, 480, 2, 8));
+  HostilePage page;
+  const std::string routes[] = {"/endless?", "/endless?length=" + std::to_string(20ull << 30) + "&",
+                                "/gzip/endless?", "/gzip/png?mib=49&"};
+  for (int k = 0; k < 32; ++k)
+    AddBackground(page, servers[k % 4]->BaseUrl() + routes[(k / 4) % 4] + "n=" + std::to_string(k));
+  for (int k = 0; k < 7; ++k)
+    AddPicture(page, servers[(k + 1) % 4]->BaseUrl() + routes[k % 4] + "p=" + std::to_string(k));
+  AddPicture(page, servers[0]->BaseUrl() + "/gzip/file/photo.png");
+  page.copied = "/gzip/file/photo.png";
+  ExpectShownForAMinuteUnderOneGigabyte("hostile", page);
+  for (const auto& server : servers) server->Stop();
+}
+
 // The program of one case: started as a user starts it, the file opened
 // through File > Open, its pictures shown and the whole view drawn.
 TEST(EditorReceivedPictures, DISABLED_OneFileInAProcessOfItsOwn) {
@@ -295,6 +397,10 @@ TEST(EditorReceivedPictures, DISABLED_OneFileInAProcessOfItsOwn) {
       QString::fromUtf8(std::getenv("LOOMSTEAD_RECEIVED_BACKGROUND")).split(QLatin1Char(','), Qt::SkipEmptyParts);
   const char* page = std::getenv("LOOMSTEAD_RECEIVED_PAGE_MB");
   const double pageMb = page ? std::atof(page) : 0;
+  const char* hold = std::getenv("LOOMSTEAD_RECEIVED_HOLD_S");
+  const int holdSeconds = hold ? std::atoi(hold) : 0;
+  const QStringList copied =
+      QString::fromUtf8(std::getenv("LOOMSTEAD_RECEIVED_COPIED")).split(QLatin1Char(','), Qt::SkipEmptyParts);
   ::alarm(240);  // a child that hangs: a start and two waits of about a minute each
   EditorApp();
   received::BoxAnswerer boxes;
@@ -302,9 +408,12 @@ TEST(EditorReceivedPictures, DISABLED_OneFileInAProcessOfItsOwn) {
   ASSERT_TRUE(received::Start(window)) << "the editor did not start";
   const double before = PeakMeter::ProcessMb();
   const PeakMeter peak;
+  QElapsedTimer opened;
+  opened.start();
   ASSERT_TRUE(received::Open(window, file)) << "the file was not opened";
-  ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, pictures); }))
-      << "the canvas did not show its pictures";
+  if (pictures >= 0)
+    ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, pictures); }))
+        << "the canvas did not show its pictures";
   for (const QString& id : backgrounds)
     ASSERT_TRUE(qttest::WaitFor([&] { return received::Drawn(window, id.toUtf8().constData()); }))
         << "the style's picture was not drawn: " << id.toStdString();
@@ -321,6 +430,28 @@ TEST(EditorReceivedPictures, DISABLED_OneFileInAProcessOfItsOwn) {
         << "held after the pictures were shown: " << PeakMeter::ProcessMb() - before << " MB more than before";
     std::printf("peak %.0f MB and then %.0f MB more than before the open\n", peak.addedMb(),
                 PeakMeter::ProcessMb() - before);
+  }
+  if (!copied.isEmpty()) {
+    const auto* gate = qobject_cast<EditorNetworkAccess*>(window.webBrowser()->page()->networkAccessManager());
+    ASSERT_NE(gate, nullptr);
+    for (const QString& part : copied) {
+      const QStringList& answered = gate->answers().copied;
+      EXPECT_TRUE(std::any_of(answered.begin(), answered.end(), [&](const QString& a) { return a.contains(part); }))
+          << "no copy of " << part.toStdString()
+          << "; boxed: " << gate->answers().boxed.join(QLatin1Char(' ')).toStdString();
+    }
+  }
+  // The page stays shown, what it asked for still coming, as a user looks.
+  if (holdSeconds > 0)
+    qttest::WaitFor([&] { return opened.elapsed() >= holdSeconds * 1000LL; }, holdSeconds * 1000 + 1000);
+  if (pictures < 0) {
+    // Pictures that take longer than the minute to draw, all of them:
+    // they are coming, one after the other.
+    const auto* gate = qobject_cast<EditorNetworkAccess*>(window.webBrowser()->page()->networkAccessManager());
+    ASSERT_NE(gate, nullptr);
+    EXPECT_GE(gate->answers().copies + gate->answers().boxes, 2);
+    std::printf("%d of %d pictures answered within the minute\n", gate->answers().copies + gate->answers().boxes,
+                -pictures);
   }
   // Drawn once more, all of it: the engine decodes what it draws.
   received::Shot(window);

@@ -50,6 +50,7 @@ struct Answer {
   bool failed = false;
   QByteArray bytes;
   QString type;
+  QByteArray coding;  // its Content-Encoding
 };
 
 Answer Load(QNetworkAccessManager& access, const QUrl& url) {
@@ -59,6 +60,7 @@ Answer Load(QNetworkAccessManager& access, const QUrl& url) {
   answer.failed = reply->error() != QNetworkReply::NoError;
   answer.bytes = reply->readAll();
   answer.type = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+  answer.coding = reply->rawHeader("Content-Encoding");
   return answer;
 }
 
@@ -80,10 +82,18 @@ TEST(EditorNetworkAccessTest, AnswersEveryPictureWithACopyOrABoxAndPassesTheRest
   ASSERT_TRUE(server.Start(dir, false));
   testenv::WriteFile(server.Root() + "/net.png", photo);
   testenv::WriteFile(server.Root() + "/net.css", css);
+  // A font's bytes, which no coding shrinks.
+  std::string font(200 * 1024, '\0');
+  for (size_t i = 0; i < font.size(); ++i) font[i] = static_cast<char>((i * 2654435761u) >> 13);
+  testenv::WriteFile(server.Root() + "/net.woff", font);
   // Past what a picture may be: a PNG header, then more than the bound.
   testenv::WriteFile(server.Root() + "/endless.png",
                      Png(4, 4) + std::string(ProjectImages::kMaxBytes + (1u << 20), '\0'));
   const auto net = [&](const char* name) { return QUrl(QString::fromStdString(server.BaseUrl() + "/file/" + name)); };
+  // Sent coded whatever the request accepts, as some servers do.
+  const auto coded = [&](const char* name, const char* coding) {
+    return QUrl(QString::fromStdString(server.BaseUrl() + "/gzip/file/" + name + "?coding=" + coding));
+  };
   const auto file = [](const QString& path) { return QUrl::fromLocalFile(path); };
   const QUrl inlinePicture(QStringLiteral("loomstead-inline:image/png;base64,") +
                            QString::fromStdString(picturetest::Base64(photo)));
@@ -123,6 +133,16 @@ TEST(EditorNetworkAccessTest, AnswersEveryPictureWithACopyOrABoxAndPassesTheRest
       {"a style sheet on the network", net("net.css"), "as it is"},
       {"a download past what a picture may be", net("endless.png"), "box"},
       {"a missing address on the network", net("none.png"), "fails"},
+      {"a picture on the network sent gzip-coded", coded("net.png", "gzip"), "copy"},
+      {"a picture on the network sent x-gzip-coded", coded("net.png", "x-gzip"), "copy"},
+      {"a picture on the network sent deflate-coded", coded("net.png", "deflate"), "copy"},
+      {"a picture on the network sent as raw deflate", coded("net.png", "rawdeflate"), "copy"},
+      {"a style sheet on the network sent gzip-coded", coded("net.css", "gzip"), "as it is"},
+      {"a font on the network sent gzip-coded", coded("net.woff", "gzip"), "as it is"},
+      {"a font on the network sent deflate-coded", coded("net.woff", "deflate"), "as it is"},
+      {"a picture whose gzip ends early", coded("net.png", "cut"), "box"},
+      {"a picture in a coding the gate cannot undo", coded("net.png", "br"), "box"},
+      {"a style sheet in a coding the gate cannot undo", coded("net.css", "br"), "fails"},
   };
   PhotoCopies copies(layout, kBound);
   EditorNetworkAccess access(&copies, nullptr);
@@ -150,9 +170,11 @@ TEST(EditorNetworkAccessTest, AnswersEveryPictureWithACopyOrABoxAndPassesTheRest
       EXPECT_EQ(answer.type, QStringLiteral("image/svg+xml"));
     } else if (kind == "as it is") {
       EXPECT_TRUE(answer.bytes.toStdString() == css || answer.bytes.toStdString() == photo ||
-                  answer.bytes == "body {}")
-          << answer.bytes.left(60).toStdString();
+                  answer.bytes.toStdString() == font || answer.bytes == "body {}")
+          << answer.bytes.size() << " bytes: " << answer.bytes.left(60).toStdString();
     }
+    // Whatever the server's coding, the engine gets the bytes themselves.
+    EXPECT_TRUE(answer.coding.isEmpty()) << answer.coding.toStdString();
     EXPECT_EQ(access.answers().copies, copied);
     EXPECT_EQ(access.answers().boxes, boxed);
   }
@@ -272,6 +294,118 @@ TEST(EditorNetworkAccessTest, DownloadsWithoutEndStopAtWhatAPictureMayBeAndGiveT
     return ended == kLoads * static_cast<int>(std::size(cases));
   }));
   server.Stop();
+}
+
+// Loads of the network, all at once, until each has ended, each failing
+// the test at once when this process passes more than a gigabyte above
+// what it held before: the answers' bytes (or a failure).
+std::vector<Answer> LoadAll(QNetworkAccessManager& access, const std::vector<QUrl>& urls) {
+  const double before = PeakMeter::ProcessMb();
+  std::vector<std::unique_ptr<QNetworkReply>> replies;
+  for (const QUrl& url : urls) replies.emplace_back(access.get(QNetworkRequest(url)));
+  bool past = false;
+  EXPECT_TRUE(qttest::WaitFor([&] {
+    past = PeakMeter::ProcessMb() > before + 1024;
+    for (const auto& reply : replies)
+      if (!reply->isFinished()) return past;
+    return true;
+  }));
+  EXPECT_FALSE(past) << "the loads took this process past a gigabyte more";
+  std::vector<Answer> answers;
+  for (const auto& reply : replies) {
+    Answer answer;
+    answer.failed = reply->error() != QNetworkReply::NoError;
+    answer.bytes = reply->readAll();
+    answers.push_back(answer);
+  }
+  return answers;
+}
+
+// Pictures whose server codes them with gzip whatever was asked: a PNG
+// header and zeros that inflate without end, or to 4 GiB from 4 MB. Qt's
+// own inflating handed over whatever a few coded bytes made before the
+// download's bound counted them (which counted coded bytes): gigabytes. Each
+// is now bounded after it is inflated, and boxed past what a picture may be.
+TEST(EditorNetworkAccessTest, GzipCodedDownloadsAreBoundedAfterTheyAreInflated) {
+  qttest::App();
+  EngineMemory::bound();
+  const QString layout = QString::fromStdString(testenv::MakeTempDir("gzip")) + QStringLiteral("/layout");
+  QDir().mkpath(layout);
+  testservers::HttpStandin server;
+  ASSERT_TRUE(server.Start(testenv::MakeTempDir("http"), false));
+  PhotoCopies copies(layout, kBound);
+  EditorNetworkAccess access(&copies, nullptr);
+  constexpr int kLoads = 3;
+  const double limitMb = static_cast<double>(ProjectImages::kMaxBytes) / (1024.0 * 1024.0);
+  const struct Case {
+    const char* what;
+    std::string query;
+  } cases[] = {
+      {"without end", "?"},
+      {"4 GiB with a length", "?mib=4096&length=1&"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int boxesBefore = access.answers().boxes;
+    PeakMeter peak;
+    std::vector<QUrl> urls;
+    for (int i = 0; i < kLoads; ++i)
+      urls.emplace_back(
+          QString::fromStdString(server.BaseUrl() + "/gzip/endless" + c.query + "n=" + std::to_string(i)));
+    for (const Answer& answer : LoadAll(access, urls)) {
+      EXPECT_FALSE(answer.failed);
+      EXPECT_TRUE(answer.bytes.startsWith("<svg")) << "a box: " << answer.bytes.size() << " bytes";
+    }
+    EXPECT_EQ(access.answers().boxes, boxesBefore + kLoads);
+    EXPECT_LT(peak.addedMb(), kLoads * limitMb + 64) << "what the loads held together";
+    std::printf("[%s] peak +%.0f MB\n", c.what, peak.addedMb());
+  }
+  // Each download ended soon after its load stopped: the server saw its
+  // client go away.
+  EXPECT_TRUE(qttest::WaitFor([&] {
+    int ended = 0;
+    for (const std::string& line : server.LogLines()) ended += line.compare(0, 6, "ENDED ") == 0;
+    return ended == kLoads * static_cast<int>(std::size(cases));
+  }));
+  server.Stop();
+}
+
+// Many downloads at once from several servers (Qt opens six connections to
+// each): each alone held up to what a picture may be, so together they held
+// as many times that, 1.36 GB in the program with 32 backgrounds and 8
+// pictures. Together they now hold no more than the view's budget, the
+// others waiting for room, and every one ends answered.
+TEST(EditorNetworkAccessTest, DownloadsAtOnceHoldNoMoreThanTheViewsBudgetAndEachEnds) {
+  qttest::App();
+  EngineMemory::bound();
+  const QString layout = QString::fromStdString(testenv::MakeTempDir("many")) + QStringLiteral("/layout");
+  QDir().mkpath(layout);
+  std::vector<std::unique_ptr<testservers::HttpStandin>> servers;
+  for (int k = 0; k < 4; ++k) {
+    servers.emplace_back(new testservers::HttpStandin);
+    ASSERT_TRUE(servers.back()->Start(testenv::MakeTempDir("http"), false));
+  }
+  testenv::WriteFile(servers[0]->Root() + "/net.png", Png(1200, 900));
+  PhotoCopies copies(layout, kBound);
+  EditorNetworkAccess access(&copies, nullptr);
+  const std::string routes[] = {"/endless?", "/gzip/endless?", "/endless?length=" + std::to_string(20ull << 30) + "&"};
+  std::vector<QUrl> urls;
+  for (int i = 0; i < 24; ++i)
+    urls.emplace_back(QString::fromStdString(servers[i % 4]->BaseUrl() + routes[i % 3] + "n=" + std::to_string(i)));
+  // An ordinary picture among them, asked for last.
+  urls.emplace_back(QString::fromStdString(servers[0]->BaseUrl() + "/gzip/file/net.png"));
+  const double limitMb = static_cast<double>(ProjectImages::kMaxBytes) / (1024.0 * 1024.0);
+  PeakMeter peak;
+  const std::vector<Answer> answers = LoadAll(access, urls);
+  for (size_t i = 0; i + 1 < answers.size(); ++i) {
+    SCOPED_TRACE(urls[i].toString().toStdString());
+    EXPECT_TRUE(answers[i].bytes.startsWith("<svg")) << "a box: " << answers[i].bytes.size() << " bytes";
+  }
+  EXPECT_EQ(QImage::fromData(answers.back().bytes).size(), PictureCopy::Fit(QSize(1200, 900), kBound));
+  // Two pictures' worth, and what Qt reads ahead of each connection.
+  EXPECT_LT(peak.addedMb(), 2 * limitMb + 24 * 2 + 64) << "what the loads held together";
+  std::printf("peak +%.0f MB\n", peak.addedMb());
+  for (const auto& server : servers) server->Stop();
 }
 
 }  // namespace

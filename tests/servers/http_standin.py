@@ -24,6 +24,25 @@ Routes (anything else: 404):
                              with length, a Content-Length of N, else none
                              (the end is the connection's); logged when it
                              ends: "ENDED <path> <bytes sent>"
+    GET  /gzip/endless[?mib=N&length=1]
+                             the same PNG header then zeros, sent gzip-coded
+                             (Content-Encoding: gzip) whatever the request
+                             accepts: without end as /endless, or N MiB of
+                             zeros with the coding's proper end (with
+                             length, a Content-Length of the coded body);
+                             logged as /endless when it ends
+    GET  /gzip/png?mib=N     a PNG of about N MiB (grey, its data stored,
+                             not compressed) sent gzip-coded with a
+                             Content-Length: a small body a client inflates
+                             to N MiB
+    GET  /gzip/file/<name>[?coding=C]
+                             the file <root>/<name> coded with C (gzip, the
+                             default; x-gzip; deflate, zlib-wrapped;
+                             rawdeflate: raw deflate labelled "deflate";
+                             br: the gzip bytes labelled "br", a coding a
+                             client that asked for none cannot undo; cut:
+                             the first half of the gzip bytes), its type
+                             by its name
     PUT  /put/<name>         stores the body as <root>/<name>, reply "stored <n>";
                              a body cut short is not stored
     PUT  /slowput/<name>     as /put, but reads the body slowly
@@ -32,6 +51,7 @@ Routes (anything else: 404):
 import argparse
 import base64
 import http.server
+import mimetypes
 import os
 import socketserver
 import ssl
@@ -43,6 +63,16 @@ import urllib.parse
 import zlib
 
 LOG_LOCK = threading.Lock()
+
+# A PNG header claiming 20000 x 20000, and the start of a data chunk
+# claiming 2 GiB: what /endless and /gzip/endless send before their zeros.
+_IHDR = b"IHDR" + struct.pack(">IIBBBBB", 20000, 20000, 8, 2, 0, 0, 0)
+PNG_HEAD = (b"\x89PNG\r\n\x1a\n" + struct.pack(">I", 13) + _IHDR +
+            struct.pack(">I", zlib.crc32(_IHDR)) + struct.pack(">I", 0x7FFFFFFF) + b"IDAT")
+
+# /gzip/png's bodies, by their size in MiB, made once.
+GZIP_PNGS = {}
+GZIP_LOCK = threading.Lock()
 
 
 def log(args, text):
@@ -112,9 +142,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             self.close_connection = True
         self.end_headers()
-        ihdr = b"IHDR" + struct.pack(">IIBBBBB", 20000, 20000, 8, 2, 0, 0, 0)
-        head = (b"\x89PNG\r\n\x1a\n" + struct.pack(">I", 13) + ihdr +
-                struct.pack(">I", zlib.crc32(ihdr)) + struct.pack(">I", 0x7FFFFFFF) + b"IDAT")
+        head = PNG_HEAD
         zeros = bytes(1 << 20)
         sent = 0
         end = time.monotonic() + 60
@@ -128,6 +156,93 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
         self.close_connection = True
         log(self.server.args, "ENDED %s %d" % (self.path, sent))
+
+    def _gzip_endless(self, path, query):
+        # Deflate's output after a full flush depends on nothing before it,
+        # so one compressed MiB of zeros is sent again and again: the server
+        # spends nothing on a body that inflates to gigabytes.
+        # Raw deflate under a gzip header written here, so that the trailer
+        # (CRC and length) is this function's too.
+        coder = zlib.compressobj(9, zlib.DEFLATED, -zlib.MAX_WBITS)
+        head = (b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff" + coder.compress(PNG_HEAD) +
+                coder.flush(zlib.Z_FULL_FLUSH))
+        zeros = bytes(1 << 20)
+        block = coder.compress(zeros) + coder.flush(zlib.Z_FULL_FLUSH)
+        mib = int(query["mib"][0]) if "mib" in query else -1
+        crc = zlib.crc32(PNG_HEAD)
+        tail = coder.flush(zlib.Z_FINISH)
+        self.send_response(200)
+        self.send_header("Content-Type", "image/png")
+        self.send_header("Content-Encoding", "gzip")
+        if mib >= 0 and "length" in query:
+            self.send_header("Content-Length", str(len(head) + mib * len(block) + len(tail) + 8))
+        else:
+            self.close_connection = True
+        self.end_headers()
+        sent = 0
+        end = time.monotonic() + 60
+        try:
+            self.wfile.write(head)
+            sent = len(head)
+            count = 0
+            while time.monotonic() < end and (mib < 0 or count < mib):
+                self.wfile.write(block)
+                sent += len(block)
+                count += 1
+                if mib >= 0:
+                    crc = zlib.crc32(zeros, crc)
+            if mib >= 0 and count == mib:
+                size = (len(PNG_HEAD) + (mib << 20)) & 0xFFFFFFFF
+                self.wfile.write(tail + struct.pack("<II", crc & 0xFFFFFFFF, size))
+                sent += len(tail) + 8
+        except OSError:
+            pass
+        self.close_connection = True
+        log(self.server.args, "ENDED %s %d" % (path, sent))
+
+    def _gzip_png(self, query):
+        mib = int(query.get("mib", ["49"])[0])
+        with GZIP_LOCK:
+            body = self._gzip_png_body(mib)
+        self._send(200, body, "image/png", {"Content-Encoding": "gzip"})
+
+    @staticmethod
+    def _gzip_png_body(mib):
+        body = GZIP_PNGS.get(mib)
+        if body is None:
+            # Grey, 8 bits: each row its filter byte and width bytes.
+            width = 4096
+            height = max(1, (mib << 20) // (width + 1))
+            ihdr = b"IHDR" + struct.pack(">IIBBBBB", width, height, 8, 0, 0, 0, 0)
+            data = b"IDAT" + zlib.compress(bytes((width + 1) * height), 0)
+            iend = b"IEND"
+            png = b"\x89PNG\r\n\x1a\n"
+            for chunk in (ihdr, data, iend):
+                png += struct.pack(">I", len(chunk) - 4) + chunk + struct.pack(">I", zlib.crc32(chunk))
+            coder = zlib.compressobj(9, zlib.DEFLATED, 16 + zlib.MAX_WBITS)
+            body = coder.compress(png) + coder.flush()
+            GZIP_PNGS[mib] = body
+        return body
+
+    def _gzip_file(self, name, query):
+        full = os.path.join(self.server.args.root, name)
+        if ".." in name or not os.path.isfile(full):
+            return self._send(404, b"missing")
+        with open(full, "rb") as f:
+            data = f.read()
+        coding = query.get("coding", ["gzip"])[0]
+        if coding in ("deflate", "rawdeflate"):
+            coder = zlib.compressobj(6, zlib.DEFLATED, zlib.MAX_WBITS if coding == "deflate" else -zlib.MAX_WBITS)
+            label = "deflate"
+        else:
+            coder = zlib.compressobj(6, zlib.DEFLATED, 16 + zlib.MAX_WBITS)
+            label = coding
+        body = coder.compress(data) + coder.flush()
+        if coding == "cut":
+            body = body[:len(body) // 2]
+            label = "gzip"
+        ctype = mimetypes.guess_type(name)[0] or "application/octet-stream"
+        self._send(200, body, ctype, {"Content-Encoding": label})
 
     def _route(self, body):
         url = urllib.parse.urlparse(self.path)
@@ -170,6 +285,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self._slow()
         if path == "/endless":
             return self._endless(query)
+        if path == "/gzip/endless":
+            return self._gzip_endless(path, query)
+        if path == "/gzip/png":
+            return self._gzip_png(query)
+        if path.startswith("/gzip/file/"):
+            return self._gzip_file(urllib.parse.unquote(path[len("/gzip/file/"):]), query)
         if path == "/drop":
             self.close_connection = True
             self.connection.shutdown(2)
