@@ -30,7 +30,8 @@ void DecodeBudget::give(qint64 bytes) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     // Only what was taken comes back: never more than the whole.
-    m_left = std::min(decodelimits::kBudget, m_left + std::max<qint64>(0, std::min(bytes, decodelimits::kBudget)));
+    const qint64 whole = decodelimits::kBudget;
+    m_left = std::min(whole, m_left + std::max<qint64>(0, std::min(bytes, whole)));
   }
   m_free.notify_all();
 }

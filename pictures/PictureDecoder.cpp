@@ -25,6 +25,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,7 +88,9 @@ class Watch {
     }
     if (m_start >= 0 && ticks - m_start > (decodelimits::kCpuSeconds + 5) * m_ticksPerSecond)
       return m_verdict = TimedOut;
-    if (now - m_changed > std::chrono::milliseconds(m_stuckMs)) return m_verdict = TimedOut;
+    // A CPU time that cannot be read tells nothing: the picture's time
+    // still bounds the wait.
+    if (ticks >= 0 && now - m_changed > std::chrono::milliseconds(m_stuckMs)) return m_verdict = TimedOut;
     return Working;
   }
   // The next look's time from now, in ms.
@@ -378,7 +381,10 @@ void PictureDecoder::stop() {
   DecodeBudget::Instance().stop();
   m_idleChanged.notify_all();
   {
+    // The copies kept go too: whoever asked for them is going.
     std::lock_guard<std::mutex> lock(m_madeMutex);
+    m_made.clear();
+    m_madeBytes = 0;
   }
   m_madeChanged.notify_all();
 }
@@ -506,6 +512,9 @@ PictureDecoder::Answer PictureDecoder::make(const QByteArray& bytes, QSize scale
     if (outcome != Outcome::Made) answer.bytes.clear();
     // A picture boxed for the time it had, or the exit, may be asked again.
     if (outcome == Outcome::TimedOut || outcome == Outcome::Stopped || stopped()) *keep = false;
+    // Its box takes the size the program's own reader reads, not the
+    // helper's word.
+    if (outcome == Outcome::Untrusted) answer.own = QSize();
     if (outcome == Outcome::Untrusted)
       LogSink::Shared().WriteEntry(LogSink::kWarningPrefix,
                                    "A picture helper answered what was not asked for; it was ended and the "

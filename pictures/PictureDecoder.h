@@ -104,6 +104,7 @@ class PictureDecoder {
   // Ends every helper at work and every wait (for a helper, for a share,
   // for a copy on its way): each decode returns at once, its picture
   // boxed, as do all decodes until as many resume() as stop() were called.
+  // The copies kept for pictures asked again are dropped.
   void stop();
   void resume();
 

@@ -6,6 +6,7 @@
 // size, never decoded in the program.
 
 #include "DecodeBudget.h"
+#include "DecodeLimits.h"
 #include "PictureDecoder.h"
 #include "QtTestApp.h"
 #include "tests/common/HeavyPictures.h"
@@ -228,7 +229,7 @@ TEST(PictureDecoderTest, StopEndsEveryHelperAndEveryWaitAtOnce) {
   EXPECT_TRUE(testwait::Until([&] { return returned.load() == 3; })) << "returned " << returned.load();
   for (std::thread& thread : threads) thread.join();
   DecodeBudget::Instance().give(decodelimits::kBudget);
-  EXPECT_EQ(decoder.running(), 1) << "the hanging helper ended, the other kept";
+  EXPECT_EQ(decoder.running(), 0) << "every helper at work was ended";
   EXPECT_TRUE(decoder.decode(Bytes(testjpegs::Gradient(64, 48, 3)), QSize(), 1920, decoderprotocol::kForEngine)
                   .bytes.isEmpty())
       << "still stopped";
@@ -283,7 +284,7 @@ TEST(PictureDecoderTest, AWaitForTheWholeBudgetHoldsBackNoLaterShare) {
 TEST(PictureDecoderTest, TheBudgetRefusesANegativeOrOversizedTake) {
   DecodeBudget& budget = DecodeBudget::Instance();
   for (const qint64 bytes : {qint64(-1), -(qint64(1) << 40), std::numeric_limits<qint64>::min(),
-                             decodelimits::kBudget + 1, std::numeric_limits<qint64>::max()}) {
+                             qint64(decodelimits::kBudget + 1), std::numeric_limits<qint64>::max()}) {
     SCOPED_TRACE(bytes);
     EXPECT_FALSE(budget.take(bytes));
   }

@@ -23,11 +23,13 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <dirent.h>
