@@ -20,6 +20,7 @@
 
 #include "CustomMessageBox.h"
 #include "EditorNetworkAccess.h"
+#include "EditorWebPage.h"
 #include "Loomstead.h"
 #include "WebBrowser.h"
 
@@ -69,7 +70,7 @@ std::vector<pid_t> Tree(pid_t pid) {
   return tree;
 }
 
-struct Run {
+struct ChildRun {
   int code = -1;        // the child's exit code, or minus the signal that ended it
   double peakMb = 0;    // the peak of it and its helpers together
   bool helpersLeft = false;  // a helper outlived it
@@ -77,7 +78,7 @@ struct Run {
 
 // The program of one case, in a process of its own (this test program
 // again), watched from here.
-Run InChild(const std::string& file, int pictures, int boxes, int copies, const std::string& helper, int exitAfterMs,
+ChildRun InChild(const std::string& file, int pictures, int boxes, int copies, const std::string& helper, int exitAfterMs,
             int told) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
@@ -93,7 +94,7 @@ Run InChild(const std::string& file, int pictures, int boxes, int copies, const 
             "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  Run run;
+  ChildRun run;
   long peakKb = 0;
   std::vector<pid_t> helpers;
   int status = 0;
@@ -166,7 +167,7 @@ std::string ProjectOf(const std::string& name, const std::vector<std::string>& t
   return received::Project(name, html, images);
 }
 
-void ExpectExitsWhole(const Run& run) {
+void ExpectExitsWhole(const ChildRun& run) {
   EXPECT_EQ(run.code, 0) << "the program's case failed, or it did not end (a negative code is a signal)";
   EXPECT_LT(run.peakMb, 1024) << "the program and its helpers together";
   EXPECT_FALSE(run.helpersLeft) << "a helper outlived the program";
@@ -191,7 +192,7 @@ TEST(EditorPictureHelper, AHelpersAnswerNotAskedForBoxesItsPictureAndTheNextAreD
     SCOPED_TRACE(c.what);
     const std::string file = ProjectOf("helper" + std::to_string(i), c.texts);
     ASSERT_FALSE(file.empty());
-    const Run run = InChild(file, c.exitAfterMs ? 0 : static_cast<int>(c.texts.size()), c.boxes, c.copies,
+    const ChildRun run = InChild(file, c.exitAfterMs ? 0 : static_cast<int>(c.texts.size()), c.boxes, c.copies,
                             LOOMSTEAD_TEST_STANDIN_HELPER, c.exitAfterMs, -1);
     ExpectExitsWhole(run);
   }
@@ -199,22 +200,21 @@ TEST(EditorPictureHelper, AHelpersAnswerNotAskedForBoxesItsPictureAndTheNextAreD
 
 TEST(EditorPictureHelper, ThirtyCompressedSvgsThenTenPngsAllEndDrawnOrBoxed) {
   testservers::HttpStandin server;
-  const std::string root = testenv::MakeTempDir("svgz");
+  ASSERT_TRUE(server.Start(testenv::MakeTempDir("svgz"), false));
   std::string html;
   for (int i = 0; i < 30; ++i) {
-    testenv::WriteFile(root + "/shapes" + std::to_string(i) + ".svgz", SvgzOfShapes(i));
+    testenv::WriteFile(server.Root() + "/shapes" + std::to_string(i) + ".svgz", SvgzOfShapes(i));
     html += Img("SERVER/file/shapes" + std::to_string(i) + ".svgz");
   }
   for (int i = 0; i < 10; ++i) {
-    testenv::WriteFile(root + "/photo" + std::to_string(i) + ".png", Png("photo " + std::to_string(i)));
+    testenv::WriteFile(server.Root() + "/photo" + std::to_string(i) + ".png", Png("photo " + std::to_string(i)));
     html += Img("SERVER/file/photo" + std::to_string(i) + ".png");
   }
-  ASSERT_TRUE(server.Start(root, false));
   for (size_t at = html.find("SERVER"); at != std::string::npos; at = html.find("SERVER"))
     html.replace(at, 6, server.BaseUrl());
   const std::string file = received::Project("svgz", html);
   ASSERT_FALSE(file.empty());
-  const Run run = InChild(file, 40, 0, 10, "", 0, -1);
+  const ChildRun run = InChild(file, 40, 0, 10, "", 0, -1);
   ExpectExitsWhole(run);
   server.Stop();
 }
@@ -222,7 +222,7 @@ TEST(EditorPictureHelper, ThirtyCompressedSvgsThenTenPngsAllEndDrawnOrBoxed) {
 TEST(EditorPictureHelper, WithoutAHelperTheUserIsToldOnce) {
   const std::string file = ProjectOf("nohelper", {"one", "two", "three"});
   ASSERT_FALSE(file.empty());
-  const Run run = InChild(file, 3, 3, 0, "/nonexistent/loomstead-picture", 0, 1);
+  const ChildRun run = InChild(file, 3, 3, 0, "/nonexistent/loomstead-picture", 0, 1);
   ExpectExitsWhole(run);
 }
 
