@@ -35,8 +35,10 @@ namespace {
 
 using Clock = PictureDecoder::Clock;
 
-// The most bytes of copies kept for pictures asked again.
-constexpr qint64 kMadeBytes = 64ll * 1024 * 1024;
+// The most bytes of copies kept for pictures asked again: a page naming
+// one picture many times asks for it within moments; a screenful of
+// copies at most stays in the program past that.
+constexpr qint64 kMadeBytes = 16ll * 1024 * 1024;
 constexpr size_t kMadeCount = 1024;
 // A helper's CPU time is looked at this often while it works.
 constexpr int kLookMs = 200;
