@@ -2,6 +2,8 @@
 
 #include "DecodeLimits.h"
 
+#include <algorithm>
+
 DecodeBudget::DecodeBudget() : m_left(decodelimits::kBudget) {}
 
 DecodeBudget& DecodeBudget::Instance() {
@@ -9,15 +11,17 @@ DecodeBudget& DecodeBudget::Instance() {
   return budget;
 }
 
-bool DecodeBudget::take(qint64 bytes) {
-  if (bytes > decodelimits::kBudget) return false;
+bool DecodeBudget::take(qint64 bytes, Clock::time_point deadline) {
+  if (bytes < 0 || bytes > decodelimits::kBudget) return false;
   std::unique_lock<std::mutex> lock(m_mutex);
-  // A decode that waits for the whole budget goes before any that asks
-  // later, which would otherwise keep it waiting while others come and go.
-  const bool whole = bytes == decodelimits::kBudget;
-  if (whole) ++m_wholeWaiting;
-  m_free.wait(lock, [&] { return m_left >= bytes && (whole || m_wholeWaiting == 0); });
-  if (whole) --m_wholeWaiting;
+  // The whole budget only once nothing holds any: a retry waits behind
+  // the pictures asked after it rather than ahead of them.
+  const auto ready = [&] { return m_stopped > 0 || m_left >= bytes; };
+  if (deadline == Clock::time_point::max())
+    m_free.wait(lock, ready);
+  else if (!m_free.wait_until(lock, deadline, ready))
+    return false;
+  if (m_stopped > 0) return false;
   m_left -= bytes;
   return true;
 }
@@ -25,7 +29,27 @@ bool DecodeBudget::take(qint64 bytes) {
 void DecodeBudget::give(qint64 bytes) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_left += bytes;
+    // Only what was taken comes back: never more than the whole.
+    const qint64 whole = decodelimits::kBudget;
+    m_left = std::min(whole, m_left + std::max<qint64>(0, std::min(bytes, whole)));
   }
   m_free.notify_all();
+}
+
+qint64 DecodeBudget::left() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_left;
+}
+
+void DecodeBudget::stop() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_stopped;
+  }
+  m_free.notify_all();
+}
+
+void DecodeBudget::resume() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_stopped = std::max(0, m_stopped - 1);
 }

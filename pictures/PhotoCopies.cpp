@@ -82,8 +82,12 @@ PhotoCopies::PhotoCopies(const QString& layoutFolder, int width, QObject* parent
 }
 
 PhotoCopies::~PhotoCopies() {
+  // The jobs at work return at once, their helpers ended: the window's
+  // end never waits for a decode.
   m_pool.clear();
+  PictureDecoder::Shared().stop();
   m_pool.waitForDone();
+  PictureDecoder::Shared().resume();
 }
 
 int PhotoCopies::WidestScreen() {

@@ -33,8 +33,9 @@
 //
 // Threads: made, used and destroyed on the GUI thread. The copies are made
 // on the object's own pool; a job touches only its own data and hands its
-// result back to the GUI thread by a queued call. The destructor waits for
-// the jobs that have started.
+// result back to the GUI thread by a queued call. The destructor stops the
+// picture helpers' work (PictureDecoder::stop) and waits for the jobs that
+// have started, which then return at once.
 #pragma once
 
 #include "PictureCopy.h"

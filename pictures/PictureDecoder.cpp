@@ -1,23 +1,31 @@
 #include "PictureDecoder.h"
 
+#include "CopyWrapper.h"
 #include "DecodeBudget.h"
 #include "DecodeLimits.h"
+#include "core/ImageInfo.h"
+#include "core/Sha256.h"
+#include "trace/LogSink.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,30 +33,100 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = PictureDecoder::Clock;
+
+// The most bytes of copies kept for pictures asked again: a page naming
+// one picture many times asks for it within moments; a screenful of
+// copies at most stays in the program past that.
+constexpr qint64 kMadeBytes = 16ll * 1024 * 1024;
+constexpr size_t kMadeCount = 1024;
+// A helper's CPU time is looked at this often while it works.
+constexpr int kLookMs = 200;
 
 int MsLeft(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return static_cast<int>(std::max<long long>(0, std::min<long long>(left, INT_MAX)));
 }
 
-// Waits for events on socket until deadline; false when it passed.
-bool WaitFor(int socket, short events, Clock::time_point deadline) {
+// The CPU time pid has taken, in clock ticks; -1 when it cannot be read.
+long long CpuTicks(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* file = std::fopen(path, "r");
+  if (!file) return -1;
+  char line[1024];
+  const bool read = std::fgets(line, sizeof line, file) != nullptr;
+  std::fclose(file);
+  if (!read) return -1;
+  // The name in brackets may hold anything; the fields follow the last ')'.
+  const char* p = std::strrchr(line, ')');
+  if (!p) return -1;
+  unsigned long long utime = 0, stime = 0;
+  // state, ppid, pgrp, session, tty, tpgid, flags, minflt, cminflt, majflt, cmajflt, utime, stime
+  if (std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return -1;
+  return static_cast<long long>(utime + stime);
+}
+
+// What a helper at work is judged by while the program waits for it.
+class Watch {
+ public:
+  enum Verdict { Working, TimedOut, Stopped };
+  Watch(pid_t pid, Clock::time_point deadline, int stuckMs, const std::atomic<int>& stopped)
+      : m_pid(pid), m_deadline(deadline), m_stuckMs(stuckMs), m_stopped(stopped) {
+    m_ticksPerSecond = std::max(1L, ::sysconf(_SC_CLK_TCK));
+    m_start = m_last = CpuTicks(pid);
+    m_changed = Clock::now();
+  }
+  // Working while the picture's time lasts, the helper's CPU time grows
+  // and stays under its limit.
+  Verdict look() {
+    if (m_stopped.load() > 0) return m_verdict = Stopped;
+    const Clock::time_point now = Clock::now();
+    if (now >= m_deadline) return m_verdict = TimedOut;
+    const long long ticks = CpuTicks(m_pid);
+    if (ticks != m_last) {
+      m_last = ticks;
+      m_changed = now;
+    }
+    if (m_start >= 0 && ticks - m_start > (decodelimits::kCpuSeconds + 5) * m_ticksPerSecond)
+      return m_verdict = TimedOut;
+    // A CPU time that cannot be read tells nothing: the picture's time
+    // still bounds the wait.
+    if (ticks >= 0 && now - m_changed > std::chrono::milliseconds(m_stuckMs)) return m_verdict = TimedOut;
+    return Working;
+  }
+  // The next look's time from now, in ms.
+  int slice() const { return std::min(kLookMs, MsLeft(m_deadline)); }
+  Verdict verdict() const { return m_verdict; }
+
+ private:
+  pid_t m_pid;
+  Clock::time_point m_deadline;
+  int m_stuckMs;
+  const std::atomic<int>& m_stopped;
+  long m_ticksPerSecond = 100;
+  long long m_start = -1, m_last = -1;
+  Clock::time_point m_changed;
+  Verdict m_verdict = Working;
+};
+
+// Waits for events on socket while the watch finds the helper working.
+bool WaitFor(int socket, short events, Watch& watch) {
   for (;;) {
+    if (watch.look() != Watch::Working) return false;
     pollfd p{socket, events, 0};
-    const int n = ::poll(&p, 1, MsLeft(deadline));
+    const int n = ::poll(&p, 1, watch.slice());
     if (n > 0) return true;
-    if (n == 0) return false;
-    if (errno != EINTR) return false;
+    if (n < 0 && errno != EINTR) return false;
   }
 }
 
 // The socket's writes never raise SIGPIPE: a helper that ended is a
 // failed write.
-bool SendAll(int socket, const void* data, size_t size, Clock::time_point deadline) {
+bool SendAll(int socket, const void* data, size_t size, Watch& watch) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
-    if (!WaitFor(socket, POLLOUT, deadline)) return false;
+    if (!WaitFor(socket, POLLOUT, watch)) return false;
     const ssize_t n = ::send(socket, p, size, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return false;
@@ -58,10 +136,10 @@ bool SendAll(int socket, const void* data, size_t size, Clock::time_point deadli
   return true;
 }
 
-bool ReceiveAll(int socket, void* data, size_t size, Clock::time_point deadline) {
+bool ReceiveAll(int socket, void* data, size_t size, Watch& watch) {
   char* p = static_cast<char*>(data);
   while (size > 0) {
-    if (!WaitFor(socket, POLLIN, deadline)) return false;
+    if (!WaitFor(socket, POLLIN, watch)) return false;
     const ssize_t n = ::recv(socket, p, size, MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return false;
@@ -71,15 +149,89 @@ bool ReceiveAll(int socket, void* data, size_t size, Clock::time_point deadline)
   return true;
 }
 
+// The folder helpers start in: empty, the program's own, made once a run
+// and removed at its end; "/" when none can be made.
+class EmptyFolder {
+ public:
+  EmptyFolder() {
+    QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/loomstead-picture-XXXXXX";
+    if (::mkdtemp(pattern.data())) {
+      m_path = pattern;
+      // Nothing is written there either.
+      ::chmod(m_path.constData(), 0500);
+    }
+  }
+  ~EmptyFolder() {
+    if (!m_path.isEmpty()) ::rmdir(m_path.constData());
+  }
+  const char* path() const { return m_path.isEmpty() ? "/" : m_path.constData(); }
+
+ private:
+  QByteArray m_path;
+};
+
+const char* HelperFolder() {
+  static EmptyFolder folder;
+  return folder.path();
+}
+
+// The notice of a helper that could not be started, told once a run.
+struct MissingNotice {
+  std::mutex mutex;
+  std::function<void(const QString&, const QString&)> notice;
+  QString path, reason;  // the first failure; empty path: none yet
+  bool told = false;
+
+  static MissingNotice& Instance() {
+    static MissingNotice* missing = new MissingNotice;  // used by threads still at work at exit
+    return *missing;
+  }
+  // Tells the notice once there is both a failure and a notice.
+  void tellLocked() {
+    if (told || path.isEmpty() || !notice) return;
+    told = true;
+    notice(path, reason);
+  }
+};
+
+void HelperMissing(const QString& path, int error) {
+  MissingNotice& missing = MissingNotice::Instance();
+  std::lock_guard<std::mutex> lock(missing.mutex);
+  if (!missing.path.isEmpty()) return;
+  const QFileInfo file(path);
+  missing.path = path;
+  missing.reason = !file.exists()       ? QStringLiteral("it does not exist")
+                   : !file.isFile()     ? QStringLiteral("it is not a file")
+                   : !file.isExecutable() ? QStringLiteral("it is not executable")
+                                          : QString::fromLocal8Bit(std::strerror(error));
+  LogSink::Shared().WriteEntry(LogSink::kErrorPrefix,
+                               QStringLiteral("The picture helper %1 cannot be started (%2): every received picture "
+                                              "is shown as a box.")
+                                   .arg(path, missing.reason)
+                                   .toStdString());
+  missing.tellLocked();
+}
+
+// What identifies one copy: the picture's bytes and how it was asked for.
+std::string KeyOf(const QByteArray& bytes, QSize scaled, int bound, decoderprotocol::Output output, double scale) {
+  char how[96];
+  std::snprintf(how, sizeof how, ":%dx%d:%d:%u:%.6g", scaled.isValid() ? scaled.width() : 0,
+                scaled.isValid() ? scaled.height() : 0, bound, static_cast<unsigned>(output), scale);
+  return Sha256::Of(bytes.constData(), static_cast<size_t>(bytes.size())) + how;
+}
+
 }  // namespace
 
 PictureDecoder::PictureDecoder(int timeLimitMs)
     : m_timeLimitMs(timeLimitMs), m_most(std::max(2, std::min(8, QThread::idealThreadCount() - 1))) {}
 
 PictureDecoder::~PictureDecoder() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  for (const Helper& helper : m_idle) End(helper);
-  m_idle.clear();
+  std::vector<Helper> idle;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    idle.swap(m_idle);
+  }
+  for (const Helper& helper : idle) end(helper);
 }
 
 PictureDecoder& PictureDecoder::Shared() {
@@ -96,9 +248,17 @@ QString PictureDecoder::HelperPath() {
   return folder + QStringLiteral("/loomstead-picture");
 }
 
+void PictureDecoder::SetHelperMissingNotice(std::function<void(const QString& path, const QString& reason)> notice) {
+  MissingNotice& missing = MissingNotice::Instance();
+  std::lock_guard<std::mutex> lock(missing.mutex);
+  missing.notice = std::move(notice);
+  missing.tellLocked();
+}
+
 PictureDecoder::Helper PictureDecoder::start() {
   Helper helper;
-  const QByteArray path = QFile::encodeName(HelperPath());
+  const QString named = HelperPath();
+  const QByteArray path = QFile::encodeName(named);
   int sockets[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return helper;
   // A photo crosses in a few writes.
@@ -115,6 +275,8 @@ PictureDecoder::Helper PictureDecoder::start() {
   // inheritable would never see its end while a helper held it (the
   // media plugin scanner's did, and the program waited on it for ever).
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  // Nor its working folder: a relative path a picture names finds nothing.
+  posix_spawn_file_actions_addchdir_np(&actions, HelperFolder());
   char* const argv[] = {const_cast<char*>(path.constData()), nullptr};
   pid_t pid = -1;
   const int failed = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
@@ -122,6 +284,7 @@ PictureDecoder::Helper PictureDecoder::start() {
   ::close(sockets[1]);
   if (failed != 0) {
     ::close(sockets[0]);
+    HelperMissing(named, failed);
     return helper;
   }
   helper.pid = pid;
@@ -129,38 +292,58 @@ PictureDecoder::Helper PictureDecoder::start() {
   return helper;
 }
 
-void PictureDecoder::End(Helper helper) {
+void PictureDecoder::end(Helper helper) {
   if (helper.pid <= 0) return;
+  {
+    // Not reaped while stop() may still signal it.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_busy.erase(helper.pid);
+  }
   ::kill(helper.pid, SIGKILL);
   ::close(helper.socket);
   while (::waitpid(helper.pid, nullptr, 0) < 0 && errno == EINTR) {
   }
 }
 
-PictureDecoder::Helper PictureDecoder::take() {
+PictureDecoder::Helper PictureDecoder::take(Clock::time_point deadline) {
   std::unique_lock<std::mutex> lock(m_mutex);
-  m_idleChanged.wait(lock, [&] { return !m_idle.empty() || m_running < m_most; });
+  if (!m_idleChanged.wait_until(lock, deadline, [&] { return stopped() || !m_idle.empty() || m_running < m_most; }) ||
+      stopped())
+    return Helper();
   if (!m_idle.empty()) {
     const Helper helper = m_idle.back();
     m_idle.pop_back();
+    m_busy.insert(helper.pid);
     return helper;
   }
   ++m_running;
   ++m_started;
   lock.unlock();
   const Helper helper = start();
-  if (helper.pid <= 0) give(helper, false);
+  if (helper.pid <= 0) {
+    give(helper, false);
+    return helper;
+  }
+  lock.lock();
+  m_busy.insert(helper.pid);
+  if (stopped()) {
+    lock.unlock();
+    give(helper, false);
+    return Helper();
+  }
   return helper;
 }
 
 void PictureDecoder::give(Helper helper, bool keep) {
-  if (!keep) End(helper);
+  if (!keep) end(helper);
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (keep)
+    if (keep) {
+      m_busy.erase(helper.pid);
       m_idle.push_back(helper);
-    else
+    } else {
       --m_running;
+    }
   }
   m_idleChanged.notify_one();
 }
@@ -169,7 +352,7 @@ void PictureDecoder::warmUp() {
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      if (m_running >= m_most) return;
+      if (m_running >= m_most || stopped()) return;
       ++m_running;
       ++m_started;
     }
@@ -189,9 +372,62 @@ int PictureDecoder::running() const {
   return m_running;
 }
 
+void PictureDecoder::stop() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_stopped;
+    // Each is reaped by the decode that holds it, which finds its socket
+    // closed at once.
+    for (const pid_t pid : m_busy) ::kill(pid, SIGKILL);
+  }
+  DecodeBudget::Instance().stop();
+  m_idleChanged.notify_all();
+  {
+    // The copies kept go too: whoever asked for them is going.
+    std::lock_guard<std::mutex> lock(m_madeMutex);
+    m_made.clear();
+    m_madeBytes = 0;
+  }
+  m_madeChanged.notify_all();
+}
+
+void PictureDecoder::resume() {
+  DecodeBudget::Instance().resume();
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_stopped = std::max(0, m_stopped.load() - 1);
+}
+
+bool PictureDecoder::IsAsked(const QByteArray& picture, const Answer& copy, QSize scaled, int bound,
+                             decoderprotocol::Output output) {
+  QByteArray drawing = copy.bytes;
+  if (copy.svg) {
+    // Only for a picture of no kind the program's reader knows (an SVG),
+    // only for the engine, and only the program's own wrapper of a PNG.
+    if (copy.jpeg || output != decoderprotocol::kForEngine ||
+        ImageInfo::StartsLikePicture(picture.constData(), static_cast<size_t>(picture.size())))
+      return false;
+    drawing = copywrapper::DrawingOf(copy.bytes);
+  }
+  ImageInfo info;
+  if (drawing.isEmpty() || !ImageInfo::Read(drawing.constData(), static_cast<size_t>(drawing.size()), info) ||
+      info.frames != 1)
+    return false;
+  const bool cameAsJpeg = ImageInfo::KindOf(picture.constData(), static_cast<size_t>(picture.size())) == "jpg";
+  const bool jpegAsked = output == decoderprotocol::kJpeg;
+  const bool jpegMay = jpegAsked || (output == decoderprotocol::kForEngine && cameAsJpeg && !copy.svg);
+  if (info.extension != (copy.jpeg ? "jpg" : "png") || (copy.jpeg && !jpegMay) || (jpegAsked && !copy.jpeg))
+    return false;
+  const qint64 w = info.width, h = info.height;
+  if (scaled.isValid() && !scaled.isEmpty()) return w <= scaled.width() && h <= scaled.height();
+  // A screenful, past the rounding of a fitted size's sides.
+  if (bound > 0) return w * h <= qint64(bound) * bound + w + h;
+  const QSize own = decodelimits::HeaderSize(picture.constData(), static_cast<size_t>(picture.size()));
+  return own.isValid() && w <= own.width() && h <= own.height();
+}
+
 PictureDecoder::Outcome PictureDecoder::attempt(Helper& helper, const QByteArray& bytes, QSize scaled, int bound,
                                                 decoderprotocol::Output output, double scale, bool wholeBudget,
-                                                Answer* answer) {
+                                                Clock::time_point deadline, Answer* answer) {
   decoderprotocol::Ask ask;
   ask.output = output;
   ask.scaledWidth = scaled.isValid() ? scaled.width() : 0;
@@ -199,60 +435,145 @@ PictureDecoder::Outcome PictureDecoder::attempt(Helper& helper, const QByteArray
   ask.bound = bound;
   ask.bytes = static_cast<uint32_t>(bytes.size());
   ask.scale = std::isfinite(scale) && scale > 0 ? scale : 1.0;
-  Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeLimitMs.load());
+  const auto failed = [](const Watch& watch) {
+    return watch.verdict() == Watch::Stopped    ? Outcome::Stopped
+           : watch.verdict() == Watch::TimedOut ? Outcome::TimedOut
+                                                : Outcome::Lost;
+  };
   decoderprotocol::Header header;
-  if (!SendAll(helper.socket, &ask, sizeof ask, deadline) ||
-      !SendAll(helper.socket, bytes.constData(), static_cast<size_t>(bytes.size()), deadline) ||
-      !ReceiveAll(helper.socket, &header, sizeof header, deadline) || header.tag != decoderprotocol::kHeader)
-    return MsLeft(deadline) > 0 ? Outcome::Lost : Outcome::TimedOut;
+  {
+    Watch watch(helper.pid, deadline, m_stuckMs.load(), m_stopped);
+    if (!SendAll(helper.socket, &ask, sizeof ask, watch) ||
+        !SendAll(helper.socket, bytes.constData(), static_cast<size_t>(bytes.size()), watch) ||
+        !ReceiveAll(helper.socket, &header, sizeof header, watch))
+      return failed(watch);
+  }
+  if (header.tag != decoderprotocol::kHeader || header.cost < 0 || header.cost > decodelimits::kBudget ||
+      header.readable > 1)
+    return Outcome::Untrusted;
   if (header.width > 0 && header.height > 0) answer->own = QSize(header.width, header.height);
   decoderprotocol::Go go;
   const qint64 wanted = wholeBudget ? decodelimits::kBudget : header.cost;
-  const bool refused = !header.readable || header.cost > decodelimits::kBudget;
   // The share is held until the helper's answer: the memory it may take.
-  DecodeBudget::Share share(refused ? 0 : wanted);
-  go.share = refused || !share ? 0 : wanted;
-  deadline = Clock::now() + std::chrono::milliseconds(m_timeLimitMs.load());
-  if (!SendAll(helper.socket, &go, sizeof go, deadline)) return Outcome::Lost;
-  if (go.share == 0) return header.readable ? Outcome::Refused : Outcome::Undecodable;
+  DecodeBudget::Share share(header.readable ? wanted : -1, deadline);
+  go.share = share ? wanted : 0;
+  Watch watch(helper.pid, deadline, m_stuckMs.load(), m_stopped);
+  if (!SendAll(helper.socket, &go, sizeof go, watch)) return failed(watch);
+  if (go.share == 0) {
+    // The helper was told no and waits for the next picture.
+    if (!header.readable || stopped()) return Outcome::Undecodable;
+    return MsLeft(deadline) > 0 ? Outcome::Refused : Outcome::TimedOut;
+  }
   decoderprotocol::Copy copy;
-  if (!ReceiveAll(helper.socket, &copy, sizeof copy, deadline) || copy.tag != decoderprotocol::kCopy ||
-      copy.bytes > decodelimits::kMostPictureBytes)
-    return MsLeft(deadline) > 0 ? Outcome::Lost : Outcome::TimedOut;
+  if (!ReceiveAll(helper.socket, &copy, sizeof copy, watch)) return failed(watch);
+  if (copy.tag != decoderprotocol::kCopy || copy.bytes > decodelimits::kMostPictureBytes || copy.jpeg > 1 ||
+      copy.svg > 1 || copy.failure > decoderprotocol::kOutOfMemory ||
+      (copy.failure != decoderprotocol::kMade && copy.bytes > 0))
+    return Outcome::Untrusted;
   QByteArray made(static_cast<int>(copy.bytes), Qt::Uninitialized);
-  if (!ReceiveAll(helper.socket, made.data(), copy.bytes, deadline))
-    return MsLeft(deadline) > 0 ? Outcome::Lost : Outcome::TimedOut;
+  if (!ReceiveAll(helper.socket, made.data(), copy.bytes, watch)) return failed(watch);
   switch (copy.failure) {
-    case decoderprotocol::kMade:
+    case decoderprotocol::kMade: {
       if (made.isEmpty()) return Outcome::Undecodable;
-      answer->bytes = std::move(made);
-      answer->jpeg = copy.jpeg != 0;
-      answer->svg = copy.svg != 0;
+      Answer taken;
+      taken.bytes = std::move(made);
+      taken.jpeg = copy.jpeg != 0;
+      taken.svg = copy.svg != 0;
+      if (!IsAsked(bytes, taken, scaled, bound, output)) return Outcome::Untrusted;
+      answer->bytes = std::move(taken.bytes);
+      answer->jpeg = taken.jpeg;
+      answer->svg = taken.svg;
       return Outcome::Made;
+    }
     case decoderprotocol::kOutOfMemory:
       return Outcome::OutOfMemory;
-    case decoderprotocol::kUndecodable:
-      return Outcome::Undecodable;
     default:
-      return Outcome::Lost;
+      return Outcome::Undecodable;
   }
+}
+
+PictureDecoder::Answer PictureDecoder::make(const QByteArray& bytes, QSize scaled, int bound,
+                                            decoderprotocol::Output output, double scale, bool* keep) {
+  Answer answer;
+  *keep = true;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeLimitMs.load());
+  // First with the share its header asks for; a decode that failed on it
+  // (or took its helper down with it) once more with the whole budget.
+  for (int tries = 0; tries < 2; ++tries) {
+    Helper helper = take(deadline);
+    if (helper.pid <= 0) {
+      *keep = !stopped() && MsLeft(deadline) > 0;
+      break;
+    }
+    answer.bytes.clear();
+    const Outcome outcome = attempt(helper, bytes, scaled, bound, output, scale, tries > 0, deadline, &answer);
+    // A helper whose decode ran out of its share or its time, ended, or
+    // answered what was not asked, is not used again.
+    const bool healthy = outcome == Outcome::Made || outcome == Outcome::Undecodable || outcome == Outcome::Refused;
+    give(helper, healthy);
+    if (outcome != Outcome::Made) answer.bytes.clear();
+    // A picture boxed for the time it had, or the exit, may be asked again.
+    if (outcome == Outcome::TimedOut || outcome == Outcome::Stopped || stopped()) *keep = false;
+    // Its box takes the size the program's own reader reads, not the
+    // helper's word.
+    if (outcome == Outcome::Untrusted) answer.own = QSize();
+    if (outcome == Outcome::Untrusted)
+      LogSink::Shared().WriteEntry(LogSink::kWarningPrefix,
+                                   "A picture helper answered what was not asked for; it was ended and the "
+                                   "picture is shown as a box.");
+    if (outcome != Outcome::OutOfMemory && outcome != Outcome::Lost) break;
+  }
+  return answer;
 }
 
 PictureDecoder::Answer PictureDecoder::decode(const QByteArray& bytes, QSize scaled, int bound,
                                               decoderprotocol::Output output, double scale) {
   Answer answer;
-  if (!bytes.isEmpty() && bytes.size() <= decodelimits::kMostPictureBytes) {
-    // First with the share its header asks for; a decode that failed on
-    // it (or took its helper down with it) once more with the whole budget.
-    for (int tries = 0; tries < 2; ++tries) {
-      Helper helper = take();
-      if (helper.pid <= 0) break;
-      const Outcome outcome = attempt(helper, bytes, scaled, bound, output, scale, tries > 0, &answer);
-      // A helper whose decode ran out of its share or its time, or ended,
-      // is not used again.
-      const bool healthy = outcome == Outcome::Made || outcome == Outcome::Undecodable || outcome == Outcome::Refused;
-      give(helper, healthy);
-      if (outcome != Outcome::OutOfMemory && outcome != Outcome::Lost) break;
+  if (!bytes.isEmpty() && bytes.size() <= decodelimits::kMostPictureBytes && !stopped()) {
+    // The same copy of the same bytes is made once: asked again while on
+    // its way, it is waited for; once made, it is answered at once.
+    const std::string key = KeyOf(bytes, scaled, bound, output, scale);
+    std::shared_ptr<Making> making;
+    bool mine = false;
+    {
+      std::unique_lock<std::mutex> lock(m_madeMutex);
+      for (auto it = m_made.begin(); it != m_made.end(); ++it)
+        if (it->first == key) {
+          m_made.splice(m_made.end(), m_made, it);
+          return it->second;
+        }
+      std::shared_ptr<Making>& slot = m_making[key];
+      if (!slot) {
+        slot = std::make_shared<Making>();
+        mine = true;
+      }
+      making = slot;
+      if (!mine) {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeLimitMs.load());
+        m_madeChanged.wait_until(lock, deadline, [&] { return making->done || stopped(); });
+        if (making->done) return making->answer;
+      }
+    }
+    if (mine) {
+      bool keep = true;
+      answer = make(bytes, scaled, bound, output, scale, &keep);
+      if (!answer.own.isValid())
+        answer.own = decodelimits::HeaderSize(bytes.constData(), static_cast<size_t>(bytes.size()));
+      {
+        std::lock_guard<std::mutex> lock(m_madeMutex);
+        making->answer = answer;
+        making->done = true;
+        m_making.erase(key);
+        if (keep) {
+          m_made.emplace_back(key, answer);
+          m_madeBytes += answer.bytes.size() + qint64(key.size());
+          while ((m_madeBytes > kMadeBytes || m_made.size() > kMadeCount) && !m_made.empty()) {
+            m_madeBytes -= m_made.front().second.bytes.size() + qint64(m_made.front().first.size());
+            m_made.pop_front();
+          }
+        }
+      }
+      m_madeChanged.notify_all();
     }
   }
   if (!answer.own.isValid()) {

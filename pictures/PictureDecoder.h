@@ -5,14 +5,28 @@
 // its share of the DecodeBudget (its header's estimate); the helper is
 // held to that share by the system, and a decode that fails on it is tried
 // once more in a fresh helper with the whole budget to itself, so that a
-// real picture is never lost to its header's estimate. A decode that runs
-// past the time limit, crashes or passes its share ends its helper; the
-// next picture gets a new one. No helper (not installed): every picture
-// gets its box. Helpers are kept and reused, a few at most.
+// real picture is never lost to its header's estimate. No helper (not
+// installed): every picture gets its box, and the user is told once.
+//
+// A helper is the process a hostile picture may have taken over, so
+// nothing it answers is taken as told: a cost below 0 or past the budget,
+// a copy of another kind than asked, larger than asked (read by the
+// program's own header reader), or an SVG that is not the program's own
+// wrapper (CopyWrapper) ends it as lost, and the picture gets its box.
+//
+// Time: a picture waits at most the time limit for its copy, its retry
+// and its waits for a helper and for its share included; a helper whose
+// CPU time stops growing (stuck), or passes the CPU limit, is ended sooner.
+// The machine being busy costs no picture: a decode that gets its CPU
+// slowly is left to work until the picture's time is up, far past what a
+// real picture needs on a loaded machine. The same bytes asked for the
+// same copy while it is being made, or once it was, get that copy.
+// stop() ends every running helper and every wait at once (the exit).
 //
 // Threads: decode() may be called from any thread but the interface's
-// (it waits for a helper), several at once; m_mutex guards the idle
-// helpers and their count, and is never held while talking to a helper.
+// (it waits for a helper), several at once; m_mutex guards the helpers and
+// their count, m_madeMutex the copies made and on their way; neither is
+// held while talking to a helper.
 #pragma once
 
 #include "DecoderProtocol.h"
@@ -22,19 +36,31 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <sys/types.h>
 
 class PictureDecoder {
  public:
-  // The longest a helper may take over one picture's decode.
-  static constexpr int kTimeLimitMs = 20000;
+  using Clock = std::chrono::steady_clock;
+
+  // The longest a picture waits for its copy, retries included.
+  static constexpr int kTimeLimitMs = 90000;
+  // A helper whose CPU time has not grown for this long is stuck.
+  static constexpr int kStuckMs = 15000;
 
   explicit PictureDecoder(int timeLimitMs = kTimeLimitMs);
   void setTimeLimit(int ms) { m_timeLimitMs = ms; }
+  void setStuckLimit(int ms) { m_stuckMs = ms; }
   ~PictureDecoder();
   PictureDecoder(const PictureDecoder&) = delete;
   PictureDecoder& operator=(const PictureDecoder&) = delete;
@@ -44,6 +70,9 @@ class PictureDecoder {
   // The helper program: LOOMSTEAD_PICTURE_HELPER when set, else
   // loomstead-picture beside the running program.
   static QString HelperPath();
+  // Told once a run, from any thread, when no helper can be started: the
+  // helper's path and why. Set before or after it happened; nullptr: none.
+  static void SetHelperMissingNotice(std::function<void(const QString& path, const QString& reason)> notice);
 
   struct Answer {
     QByteArray bytes;  // the copy; empty when none was made
@@ -57,6 +86,13 @@ class PictureDecoder {
   Answer decode(const QByteArray& bytes, QSize scaled, int bound, decoderprotocol::Output output,
                 double scale = 1.0);
 
+  // Whether a helper's copy of picture is what was asked for: its kind (a
+  // PNG, or a JPEG where a JPEG may be; an SVG only as the program's own
+  // wrapper of a PNG, for a picture of no other kind) and its size (within
+  // scaled, or a screenful of bound, or the picture's own size).
+  static bool IsAsked(const QByteArray& picture, const Answer& copy, QSize scaled, int bound,
+                      decoderprotocol::Output output);
+
   // Starts the helpers now, up to the most that run at once, so that the
   // first pictures find them ready (a page of photos asks for a copy on
   // every worker at once).
@@ -65,28 +101,54 @@ class PictureDecoder {
   int started() const;
   int running() const;
 
+  // Ends every helper at work and every wait (for a helper, for a share,
+  // for a copy on its way): each decode returns at once, its picture
+  // boxed, as do all decodes until as many resume() as stop() were called.
+  // The copies kept for pictures asked again are dropped.
+  void stop();
+  void resume();
+
  private:
   struct Helper {
     pid_t pid = -1;
     int socket = -1;
   };
   // How one attempt at a decode ended.
-  enum class Outcome { Made, Undecodable, Refused, OutOfMemory, Lost, TimedOut };
+  enum class Outcome { Made, Undecodable, Refused, OutOfMemory, Lost, TimedOut, Stopped, Untrusted };
+  // What one picture's copy is waiting on, shared by all who asked for it.
+  struct Making {
+    bool done = false;
+    Answer answer;
+  };
 
   Outcome attempt(Helper& helper, const QByteArray& bytes, QSize scaled, int bound, decoderprotocol::Output output,
-                  double scale, bool wholeBudget, Answer* answer);
-  // An idle helper, or a new one; pid -1 when none can be started.
-  Helper take();
+                  double scale, bool wholeBudget, Clock::time_point deadline, Answer* answer);
+  Answer make(const QByteArray& bytes, QSize scaled, int bound, decoderprotocol::Output output, double scale,
+              bool* keep);
+  // An idle helper, or a new one; pid -1 when none can be started, or by
+  // deadline, or while stopped.
+  Helper take(Clock::time_point deadline);
   // Back to the idle helpers, or ended (kill and reap) when not keep.
   void give(Helper helper, bool keep);
   Helper start();
-  static void End(Helper helper);
+  void end(Helper helper);
+  bool stopped() const { return m_stopped.load() > 0; }
 
   std::atomic<int> m_timeLimitMs;
+  std::atomic<int> m_stuckMs{kStuckMs};
+  std::atomic<int> m_stopped{0};
   const int m_most;  // helpers at once
   mutable std::mutex m_mutex;
   std::condition_variable m_idleChanged;
   std::vector<Helper> m_idle;
+  std::set<pid_t> m_busy;  // helpers at work, not reaped yet
   int m_running = 0;
   int m_started = 0;
+
+  // Copies made (the most recent last, within kMadeBytes) and on their way.
+  std::mutex m_madeMutex;
+  std::condition_variable m_madeChanged;
+  std::map<std::string, std::shared_ptr<Making>> m_making;
+  std::list<std::pair<std::string, Answer>> m_made;
+  qint64 m_madeBytes = 0;
 };

@@ -26,6 +26,7 @@
 #include "OpenProject.h"
 #include "PagesMenu.h"
 #include "PagesWiring.h"
+#include "PictureDecoder.h"
 #include "Preferences.h"
 #include "PreferencesDelegate.h"
 #include "PreferencesController.h"
@@ -227,6 +228,11 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
 
   m_ui->setupUi(this);
   m_actionBoxShown = false;
+  // A picture helper that cannot be started is told once, on this thread.
+  PictureDecoder::SetHelperMissingNotice([this](const QString& path, const QString& reason) {
+    QMetaObject::invokeMethod(
+        this, [this, path, reason] { tellPictureHelperMissing(path, reason); }, Qt::QueuedConnection);
+  });
 
   // The view's zoom and settings go to the editor's own page, which the
   // web-browser receiver makes below: asked for them now, the view would
@@ -375,6 +381,7 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
 }
 
 Loomstead::~Loomstead() {
+  PictureDecoder::SetHelperMissingNotice(nullptr);
   delete m_startGuard;
   m_startGuard = nullptr;
   clearRuntimeMenus();
@@ -416,6 +423,8 @@ Loomstead::~Loomstead() {
   if (m_wxStarted) wxUninitialize();
   note("wx stopped");
   delete m_ui;
+  // A later window of the same process (the tests') gets its pictures.
+  if (m_picturesStopped) PictureDecoder::Shared().resume();
 }
 
 void Loomstead::finishStart() {
@@ -525,6 +534,27 @@ void Loomstead::prepareShutdown() {
   // its workers make into the GUI thread.
   BusCall(m_dispatcher, network::kId, network::kCancelUpload, std::string());
   stopTransfers();
+  // The picture helpers are ended whatever they are doing, and no picture
+  // waits for one: the copy makers' pool is done at once.
+  if (!m_picturesStopped) {
+    m_picturesStopped = true;
+    PictureDecoder::Shared().stop();
+  }
+}
+
+void Loomstead::tellPictureHelperMissing(const QString& path, const QString& reason) {
+  CustomMessageBox box(this);
+  box.setMinimumBoxWidth(350);
+  box.setWindowTitle(QStringLiteral("Loomstead Pro"));
+  box.setIcon(QMessageBox::Warning);
+  box.setText(QStringLiteral("Pictures cannot be shown"));
+  box.setInformativeText(QStringLiteral("The picture helper %1 cannot be started: %2. Every picture in the editor "
+                                        "is shown as a box with its name. Reinstall Loomstead Pro to put the helper "
+                                        "back.")
+                             .arg(path.toHtmlEscaped(), reason.toHtmlEscaped()));
+  box.setStandardButtons(QMessageBox::Ok);
+  box.setDefaultButton(QMessageBox::Ok);
+  RunBox(box);
 }
 
 void Loomstead::stopTransfers() {

@@ -224,6 +224,8 @@ class Loomstead : public QMainWindow {
  private:
   void attach(int id, MessageReceiver* receiver);
   void stopTransfers();
+  // Tells the user that the picture helper at path cannot be started.
+  void tellPictureHelperMissing(const QString& path, const QString& reason);
   void emptyWorkingFolder();
   void restoreWindowGeometry();
   void saveWindowGeometry();
@@ -256,6 +258,7 @@ class Loomstead : public QMainWindow {
   Ui::LoomsteadClass* m_ui;
   QString m_startFile;
   bool m_actionBoxShown = false;
+  bool m_picturesStopped = false;  // the quit stopped the picture helpers' work
   // What the page last said of its changes; false until the page of the
   // document being shown has said it.
   bool m_pageChanges = false;

@@ -1,5 +1,6 @@
 #include "SvgPicture.h"
 
+#include "pictures/CopyWrapper.h"
 #include "pictures/DecodeLimits.h"
 
 #include <QPainter>
@@ -169,18 +170,5 @@ QImage SvgPicture::draw(QSize pixels) const {
 }
 
 QByteArray SvgPicture::wrapping(const QByteArray& png) const {
-  QByteArray svg =
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
-  const auto attribute = [&svg](const char* name, const QByteArray& value) {
-    if (!value.isNull()) svg += QByteArray(" ") + name + "=\"" + value + "\"";
-  };
-  attribute("width", m_width);
-  attribute("height", m_height);
-  attribute("viewBox", m_viewBox);
-  attribute("preserveAspectRatio", m_aspect);
-  const auto number = [](double v) { return QByteArray::number(v, 'g', 12); };
-  svg += "><image x=\"" + number(m_area.x()) + "\" y=\"" + number(m_area.y()) + "\" width=\"" +
-         number(m_area.width()) + "\" height=\"" + number(m_area.height()) +
-         "\" preserveAspectRatio=\"none\" xlink:href=\"data:image/png;base64," + png.toBase64() + "\"/></svg>";
-  return svg;
+  return copywrapper::Write({m_width, m_height, m_viewBox, m_aspect, m_area}, png);
 }

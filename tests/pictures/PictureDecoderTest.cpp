@@ -5,16 +5,25 @@
 // few helpers; with no helper installed every picture is a box of its own
 // size, never decoded in the program.
 
+#include "DecodeBudget.h"
+#include "DecodeLimits.h"
 #include "PictureDecoder.h"
 #include "QtTestApp.h"
 #include "tests/common/HeavyPictures.h"
+#include "tests/common/EventWait.h"
 #include "tests/common/TestJpegs.h"
+#include "TestEnv.h"
 
+#include <QDir>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,7 +60,8 @@ TEST(PictureDecoderTest, AHelperPastItsMemoryOrItsTimeEndsAndTheNextPictureGetsA
     EXPECT_TRUE(refused.bytes.isEmpty());
     EXPECT_EQ(decoder.running(), 0) << "the helper that failed was ended";
     decoder.setTimeLimit(PictureDecoder::kTimeLimitMs);
-    const PictureDecoder::Answer next = Decode(decoder, photo);
+    // Another photo: the first one's copy is kept and answered again.
+    const PictureDecoder::Answer next = Decode(decoder, testjpegs::Gradient(800, 600, 2));
     EXPECT_EQ(QImage::fromData(next.bytes).size(), QSize(800, 600));
     EXPECT_TRUE(next.jpeg);
     EXPECT_GE(decoder.started(), 2);
@@ -105,16 +115,181 @@ TEST(PictureDecoderTest, SeveralThreadsShareAFewHelpers) {
   EXPECT_EQ(decoder.started(), decoder.running()) << "every helper kept for the next pictures";
 }
 
-TEST(PictureDecoderTest, WithoutAHelperEveryPictureIsABoxOfItsOwnSize) {
+TEST(PictureDecoderTest, WithoutAHelperEveryPictureIsABoxOfItsOwnSizeAndTheUserIsToldOnce) {
   qttest::App();
   const std::string helper = std::getenv("LOOMSTEAD_PICTURE_HELPER");
   ::setenv("LOOMSTEAD_PICTURE_HELPER", "/nonexistent/loomstead-picture", 1);
+  std::vector<QString> told;
+  PictureDecoder::SetHelperMissingNotice(
+      [&](const QString& path, const QString& reason) { told.push_back(path + QStringLiteral(": ") + reason); });
   PictureDecoder decoder;
   const PictureDecoder::Answer answer = Decode(decoder, testjpegs::Gradient(800, 600, 1));
+  Decode(decoder, testjpegs::Gradient(800, 600, 2));
   ::setenv("LOOMSTEAD_PICTURE_HELPER", helper.c_str(), 1);
+  PictureDecoder::SetHelperMissingNotice(nullptr);
   EXPECT_TRUE(answer.bytes.isEmpty());
   EXPECT_EQ(answer.own, QSize(800, 600));
   EXPECT_EQ(decoder.running(), 0);
+  ASSERT_EQ(told.size(), 1u) << "told once a run";
+  EXPECT_EQ(told[0].toStdString(), "/nonexistent/loomstead-picture: it does not exist");
+}
+
+// Sets LOOMSTEAD_PICTURE_HELPER for its life.
+class HelperChosen {
+ public:
+  explicit HelperChosen(const char* path) : m_before(std::getenv("LOOMSTEAD_PICTURE_HELPER")) {
+    ::setenv("LOOMSTEAD_PICTURE_HELPER", path, 1);
+  }
+  ~HelperChosen() { ::setenv("LOOMSTEAD_PICTURE_HELPER", m_before.c_str(), 1); }
+
+ private:
+  std::string m_before;
+};
+
+// A helper is the process a hostile picture may have taken over: an answer
+// that is not what was asked ends it as lost, the picture gets its box, the
+// shared budget is whole after it, and the next picture is copied.
+TEST(PictureDecoderTest, AHelperAnsweringAnythingButWhatWasAskedIsEndedAndThePictureBoxed) {
+  qttest::App();
+  const HelperChosen standin(LOOMSTEAD_TEST_STANDIN_HELPER);
+  const std::string photo = testjpegs::Gradient(800, 600, 1);
+  struct Case {
+    const char* how;
+    QSize scaled;
+    int bound;
+    decoderprotocol::Output output;
+  } cases[] = {
+      {"oversized", QSize(), 1920, decoderprotocol::kForEngine},
+      {"oversized", QSize(320, 240), 0, decoderprotocol::kPng},
+      {"svg-oversized", QSize(), 1920, decoderprotocol::kForEngine},
+      {"svg-other", QSize(), 1920, decoderprotocol::kForEngine},
+      {"gif", QSize(), 1920, decoderprotocol::kForEngine},
+      {"gif", QSize(320, 240), 0, decoderprotocol::kJpeg},
+      {"negative", QSize(), 1920, decoderprotocol::kForEngine},
+      {"int64min", QSize(), 1920, decoderprotocol::kForEngine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    PictureDecoder decoder;
+    const QByteArray hostile = Bytes(photo) + "standin:" + c.how + ";";
+    const PictureDecoder::Answer answer = decoder.decode(hostile, c.scaled, c.bound, c.output);
+    EXPECT_TRUE(answer.bytes.isEmpty()) << "the answer was taken";
+    EXPECT_EQ(answer.own, QSize(800, 600)) << "the box's size, by the program's own reader";
+    EXPECT_EQ(decoder.running(), 0) << "the helper was ended";
+    const PictureDecoder::Answer next = decoder.decode(Bytes(photo), c.scaled, c.bound, c.output);
+    EXPECT_FALSE(next.bytes.isEmpty()) << "the next picture";
+    // The whole budget is free once no decode holds a share.
+    EXPECT_TRUE(DecodeBudget::Instance().take(decodelimits::kBudget));
+    DecodeBudget::Instance().give(decodelimits::kBudget);
+  }
+}
+
+// A helper starts in an empty folder of the program's, never in the
+// program's working folder: a path a picture names finds nothing.
+TEST(PictureDecoderTest, AHelperStartsInAnEmptyFolder) {
+  qttest::App();
+  const HelperChosen standin(LOOMSTEAD_TEST_STANDIN_HELPER);
+  const std::string report = testenv::MakeTempDir("cwd") + "/report";
+  ::setenv("LOOMSTEAD_STANDIN_REPORT", report.c_str(), 1);
+  PictureDecoder decoder;
+  const std::string photo = testjpegs::Gradient(64, 48, 1) + "standin:cwd;";
+  EXPECT_FALSE(decoder.decode(Bytes(photo), QSize(), 1920, decoderprotocol::kForEngine).bytes.isEmpty());
+  ::unsetenv("LOOMSTEAD_STANDIN_REPORT");
+  std::ifstream in(report);
+  std::string folder, entry;
+  ASSERT_TRUE(std::getline(in, folder)) << "the stand-in reported nothing";
+  EXPECT_NE(QDir(QString::fromStdString(folder)).canonicalPath(), QDir::current().canonicalPath());
+  EXPECT_FALSE(std::getline(in, entry)) << "the folder holds " << entry;
+}
+
+// stop() ends a helper that hangs and every wait at once: the decode at
+// work, one waiting for its share, and one waiting for the same copy.
+TEST(PictureDecoderTest, StopEndsEveryHelperAndEveryWaitAtOnce) {
+  qttest::App();
+  const HelperChosen standin(LOOMSTEAD_TEST_STANDIN_HELPER);
+  PictureDecoder decoder;
+  const QByteArray hanging = Bytes(testjpegs::Gradient(64, 48, 1)) + "standin:hang;";
+  std::atomic<int> returned{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i)
+    threads.emplace_back([&] {
+      decoder.decode(hanging, QSize(), 1920, decoderprotocol::kForEngine);
+      ++returned;
+    });
+  // The whole budget held elsewhere: a decode waits for its share.
+  ASSERT_TRUE(DecodeBudget::Instance().take(decodelimits::kBudget));
+  threads.emplace_back([&] {
+    decoder.decode(Bytes(testjpegs::Gradient(64, 48, 2)), QSize(), 1920, decoderprotocol::kForEngine);
+    ++returned;
+  });
+  ASSERT_TRUE(testwait::Until([&] { return decoder.running() == 2; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(returned.load(), 0);
+  decoder.stop();
+  EXPECT_TRUE(testwait::Until([&] { return returned.load() == 3; })) << "returned " << returned.load();
+  for (std::thread& thread : threads) thread.join();
+  DecodeBudget::Instance().give(decodelimits::kBudget);
+  EXPECT_EQ(decoder.running(), 0) << "every helper at work was ended";
+  EXPECT_TRUE(decoder.decode(Bytes(testjpegs::Gradient(64, 48, 3)), QSize(), 1920, decoderprotocol::kForEngine)
+                  .bytes.isEmpty())
+      << "still stopped";
+  decoder.resume();
+  EXPECT_FALSE(decoder.decode(Bytes(testjpegs::Gradient(64, 48, 3)), QSize(), 1920, decoderprotocol::kForEngine)
+                   .bytes.isEmpty());
+}
+
+// A helper whose CPU time stops growing is stuck: ended, its picture boxed.
+TEST(PictureDecoderTest, AStuckHelperIsEndedAndItsPictureBoxed) {
+  qttest::App();
+  const HelperChosen standin(LOOMSTEAD_TEST_STANDIN_HELPER);
+  PictureDecoder decoder;
+  decoder.setStuckLimit(2000);
+  const PictureDecoder::Answer answer = decoder.decode(Bytes(testjpegs::Gradient(64, 48, 1)) + "standin:hang;",
+                                                       QSize(), 1920, decoderprotocol::kForEngine);
+  EXPECT_TRUE(answer.bytes.isEmpty());
+  EXPECT_EQ(answer.own, QSize(64, 48));
+  EXPECT_EQ(decoder.running(), 0);
+}
+
+// The same bytes asked for the same copy by many at once are decoded once.
+TEST(PictureDecoderTest, TheSamePictureAskedManyTimesIsDecodedOnce) {
+  qttest::App();
+  PictureDecoder decoder;
+  const QByteArray photo = Bytes(testjpegs::Gradient(2000, 1500, 4));
+  std::vector<QByteArray> copies(12);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < copies.size(); ++i)
+    threads.emplace_back([&, i] { copies[i] = decoder.decode(photo, QSize(), 1920, decoderprotocol::kForEngine).bytes; });
+  for (std::thread& thread : threads) thread.join();
+  copies.push_back(decoder.decode(photo, QSize(), 1920, decoderprotocol::kForEngine).bytes);
+  for (const QByteArray& copy : copies) EXPECT_EQ(QImage::fromData(copy).size(), QSize(2000, 1500));
+  EXPECT_EQ(decoder.started(), 1) << "one decode, in one helper";
+}
+
+// The retry's wait for the whole budget holds back no share asked after it.
+TEST(PictureDecoderTest, AWaitForTheWholeBudgetHoldsBackNoLaterShare) {
+  DecodeBudget& budget = DecodeBudget::Instance();
+  ASSERT_TRUE(budget.take(1000));
+  std::atomic<bool> whole{false};
+  std::thread retry([&] { whole = budget.take(decodelimits::kBudget, DecodeBudget::Clock::now() + std::chrono::seconds(60)); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(budget.take(5000, DecodeBudget::Clock::now() + std::chrono::seconds(5))) << "held back";
+  budget.give(5000);
+  budget.give(1000);
+  retry.join();
+  EXPECT_TRUE(whole.load());
+  budget.give(decodelimits::kBudget);
+}
+
+TEST(PictureDecoderTest, TheBudgetRefusesANegativeOrOversizedTake) {
+  DecodeBudget& budget = DecodeBudget::Instance();
+  for (const qint64 bytes : {qint64(-1), -(qint64(1) << 40), std::numeric_limits<qint64>::min(),
+                             qint64(decodelimits::kBudget + 1), std::numeric_limits<qint64>::max()}) {
+    SCOPED_TRACE(bytes);
+    EXPECT_FALSE(budget.take(bytes));
+  }
+  ASSERT_TRUE(budget.take(decodelimits::kBudget)) << "the budget is whole";
+  budget.give(decodelimits::kBudget);
 }
 
 }  // namespace
