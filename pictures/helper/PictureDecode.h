@@ -1,7 +1,7 @@
 // The picture helper's work on one picture: its header read (its own size,
 // and the most memory its decode holds, estimated from that header), then
 // its first frame decoded at the copy's size and written as a PNG or JPEG;
-// an SVG is drawn by Qt's SVG renderer (SvgPicture) at the view's scale and
+// an SVG is drawn by librsvg (SvgPicture) at the view's scale and
 // held in an SVG of its own sizing.
 // Runs in the helper (loomstead-picture), under the memory share the
 // program gave the decode: a header that understates what the reader
