@@ -21,9 +21,10 @@ inline QImage Unwrapped(const QByteArray& copy) {
 }
 
 // svg drawn by a helper of decoder as the canvas asks for it at scale
-// device pixels a CSS pixel; null when no drawing was made.
-inline QImage Drawn(PictureDecoder& decoder, const QByteArray& svg, double scale) {
-  const PictureDecoder::Answer answer = decoder.decode(svg, QSize(), 1920, decoderprotocol::kForEngine, scale);
+// device pixels a CSS pixel (at pixels, when the canvas shows it at that
+// size); null when no drawing was made.
+inline QImage Drawn(PictureDecoder& decoder, const QByteArray& svg, double scale, QSize pixels = QSize()) {
+  const PictureDecoder::Answer answer = decoder.decode(svg, pixels, 1920, decoderprotocol::kForEngine, scale);
   if (!answer.svg) return QImage();
   return Unwrapped(answer.bytes);
 }
