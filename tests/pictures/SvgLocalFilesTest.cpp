@@ -54,11 +54,13 @@ TEST(SvgLocalFilesTest, AnSvgDrawsNoPictureOfThisMachineOnlyThoseItCarries) {
     const char* what;
     QByteArray href;
     bool drawn;
+    const char* prefix = "";  // of the SVG's elements
   } cases[] = {
       {"an absolute path", absolute, false},
       {"a path relative to the program's folder", "red.png", false},
       {"a file: address", QUrl::fromLocalFile(QString::fromLocal8Bit(absolute)).toEncoded(), false},
       {"a data: address", "data:image/png;base64," + red.toBase64(), true},
+      {"an absolute path in elements with a prefix", absolute, false, "s:"},
   };
   // The helpers start in the folder that holds the picture.
   const QString before = QDir::currentPath();
@@ -66,13 +68,19 @@ TEST(SvgLocalFilesTest, AnSvgDrawsNoPictureOfThisMachineOnlyThoseItCarries) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PictureDecoder decoder;
-    const QByteArray svg =
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"100\" "
-        "height=\"100\"><rect width=\"10\" height=\"10\" fill=\"#0000ff\"/><image x=\"20\" y=\"20\" width=\"60\" "
-        "height=\"60\" xlink:href=\"" + c.href + "\"/></svg>";
-    const QImage drawing = svgdrawing::Drawn(decoder, svg, 1.0);
-    ASSERT_FALSE(drawing.isNull()) << "no drawing made";
-    EXPECT_EQ(drawing.pixel(5, 5), qRgb(0, 0, 255)) << "the SVG's own shapes are drawn";
+    const QByteArray p = c.prefix;
+    const QByteArray svg = "<" + p + "svg xmlns" + (p.isEmpty() ? "" : ":" + p.left(p.size() - 1)) +
+                           "=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                           "width=\"100\" height=\"100\"><" + p + "rect width=\"10\" height=\"10\" fill=\"#0000ff\"/><" +
+                           p + "image x=\"20\" y=\"20\" width=\"60\" height=\"60\" xlink:href=\"" + c.href + "\"/></" + p +
+                           "svg>";
+    const PictureDecoder::Answer answer = decoder.decode(svg, QSize(), 1920, decoderprotocol::kForEngine, 1.0);
+    // A copy of its drawing, or a box: never a picture of a local file.
+    const QImage drawing = answer.svg ? svgdrawing::Unwrapped(answer.bytes) : QImage::fromData(answer.bytes);
+    if (p.isEmpty()) {
+      ASSERT_FALSE(drawing.isNull()) << "no drawing made";
+      EXPECT_EQ(drawing.pixel(5, 5), qRgb(0, 0, 255)) << "the SVG's own shapes are drawn";
+    }
     if (c.drawn)
       EXPECT_GT(RedPixels(drawing), 50 * 50);
     else
