@@ -4,7 +4,7 @@
 // a picture helper (PictureDecoder) decodes the picture's first frame,
 // under a memory bound shared by every decode of the program, at the size
 // it will be shown, and the copy is written as a plain PNG or JPEG (an SVG
-// is drawn there by Qt's SVG renderer and held in an SVG of its own
+// is drawn there by librsvg and held in an SVG of its own
 // sizing). When no copy can be made (a kind no reader here takes, a damaged
 // file, a decode past the bound), the engine gets an empty box of the
 // picture's size with its name instead (a small SVG the program writes).

@@ -79,14 +79,17 @@ decoderprotocol::Header PictureDecode::header(QSize scaled, int bound, double sc
   decoderprotocol::Header header;
   m_svg.emplace(m_bytes);
   if (m_svg->isSvg()) {
-    // Drawn at the view's scale; the renderer holds a document of the
-    // text, the drawing and its PNG.
+    // Drawn at the view's scale. librsvg holds its tree of the text (about
+    // 48 bytes a byte of it, measured on plain shapes and paths) and, past
+    // the drawing and its PNG, a layer of the drawing's size for each group
+    // with opacity, mask or filter being drawn (filters a few at once:
+    // eight drawings' worth covers the fidelity set's heaviest).
     m_own = m_svg->size();
     header.width = m_own.width();
     header.height = m_own.height();
     m_scaled = scaled.isValid() && !scaled.isEmpty() ? scaled : decodelimits::Fit(m_svg->drawingSize(scale), bound);
     header.readable = 1;
-    header.cost = qint64(m_scaled.width()) * m_scaled.height() * 4 * 2 + 8ll * m_svg->textSize();
+    header.cost = qint64(m_scaled.width()) * m_scaled.height() * 4 * 8 + 48ll * m_svg->textSize();
     return header;
   }
   m_svg.reset();

@@ -2,7 +2,7 @@
 // and the most memory its decode holds, estimated from that header), then
 // its first frame decoded at the copy's size and written as a PNG or JPEG
 // (a PNG by libpng, as a browser converts it: PngPicture);
-// an SVG is drawn by Qt's SVG renderer (SvgPicture) at the view's scale and
+// an SVG is drawn by librsvg (SvgPicture) at the view's scale and
 // held in an SVG of its own sizing.
 // Runs in the helper (loomstead-picture), under the memory share the
 // program gave the decode: a header that understates what the reader

@@ -3,11 +3,13 @@
 #include "pictures/CopyWrapper.h"
 #include "pictures/DecodeLimits.h"
 
-#include <QPainter>
 #include <QRegularExpression>
-#include <QSvgRenderer>
 #include <QXmlStreamReader>
 
+// GLib's headers name a member "signals", a word Qt defines.
+#undef signals
+#include <cairo.h>
+#include <librsvg/rsvg.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -151,21 +153,75 @@ QSize SvgPicture::drawingSize(double scale) const {
   return QSize(Whole(shown.width() * s), Whole(shown.height() * s));
 }
 
+namespace {
+
+// The renderer reading bytes: from them alone, with no base file or
+// address, so that it loads nothing a picture names but its data:
+// addresses, and within its own limits on elements and references. Null
+// when they are no SVG it can read.
+RsvgHandle* Loaded(const QByteArray& bytes) {
+  GInputStream* stream = g_memory_input_stream_new_from_data(bytes.constData(), bytes.size(), nullptr);
+  GError* error = nullptr;
+  RsvgHandle* handle = rsvg_handle_new_from_stream_sync(stream, nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
+  g_object_unref(stream);
+  if (error) g_error_free(error);
+  if (handle) rsvg_handle_set_dpi(handle, 96);  // CSS units, as the engine reads them
+  return handle;
+}
+
+// Draws handle's document with its area onto image, whole (hasViewBox:
+// its root has one).
+bool Render(RsvgHandle* handle, const QRectF& area, bool hasViewBox, QImage* image) {
+  // Qt's premultiplied ARGB32 is cairo's ARGB32: both a native 32-bit word
+  // a pixel.
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      image->bits(), CAIRO_FORMAT_ARGB32, image->width(), image->height(), image->bytesPerLine());
+  cairo_t* cr = cairo_create(surface);
+  // The document laid out in a viewport of the area's size, its view box
+  // filling it, stretched onto the bitmap. Without a view box its user
+  // units are CSS pixels from the origin, whatever size the renderer reads
+  // (it reads " 300 " as a length, the engine does not).
+  cairo_scale(cr, image->width() / area.width(), image->height() / area.height());
+  RsvgRectangle viewport{0, 0, area.width(), area.height()};
+  double width = 0, height = 0;
+  if (!hasViewBox && rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height) && width > 0 && height > 0) {
+    viewport.width = width;
+    viewport.height = height;
+  }
+  GError* error = nullptr;
+  const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &error) &&
+                     cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  if (error) g_error_free(error);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  cairo_surface_destroy(surface);
+  return drawn;
+}
+
+}  // namespace
+
+void SvgPicture::Prepare() {
+  // Drawing one glyph sets up the renderer, its font map and the fonts'
+  // cache (tens of milliseconds a process), once.
+  static const bool prepared = [] {
+    const SvgPicture text(QByteArrayLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><text y=\"8\" font-size=\"8\" "
+        "font-family=\"sans-serif\">x</text></svg>"));
+    return !text.draw(QSize(8, 8)).isNull();
+  }();
+  (void)prepared;
+}
+
 QImage SvgPicture::draw(QSize pixels) const {
-  if (!m_whole) return QImage();
-  QSvgRenderer renderer(m_bytes);
-  if (!m_isSvg || !renderer.isValid() || pixels.isEmpty()) return QImage();
-  // The area maps onto the whole bitmap, which the copy stretches back
-  // over the same area.
-  renderer.setViewBox(m_area);
-  renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
+  if (!m_whole || !m_isSvg || pixels.isEmpty() || m_area.isEmpty()) return QImage();
+  RsvgHandle* handle = Loaded(m_bytes);
+  if (!handle) return QImage();
   QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-  if (image.isNull()) return QImage();
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+  if (!image.isNull()) {
+    image.fill(Qt::transparent);
+    if (!Render(handle, m_area, m_hasViewBox, &image)) image = QImage();
+  }
+  g_object_unref(handle);
   return image;
 }
 

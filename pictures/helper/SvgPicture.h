@@ -1,6 +1,7 @@
 // An SVG picture as the picture helper sees it (the program never reads
 // one): the sizing its root element gives (as the web engine sizes it), its
-// drawing by Qt's SVG renderer, and the small SVG the engine gets in its place, which carries the root's own
+// drawing by librsvg (from its own bytes only: no file, no address but its
+// data: ones), and the small SVG the engine gets in its place, which carries the root's own
 // sizing and holds that drawing as a PNG. The engine so lays out and
 // places the copy exactly as it did the picture (a view box alone takes the
 // width it is given, a size in points is 4/3 of as many pixels), and a
@@ -36,9 +37,11 @@ class SvgPicture {
   // The size in pixels of its drawing for a view of scale device pixels a
   // CSS pixel: its area (the view box, or its size) at scale.
   QSize drawingSize(double scale) const;
-  // Its drawing at pixels, by Qt's SVG renderer; null when it cannot be
-  // read.
+  // Its drawing at pixels; null when it cannot be read or drawn.
   QImage draw(QSize pixels) const;
+  // Sets up the renderer and its fonts, so that the first drawing does not
+  // pay for them; once a process.
+  static void Prepare();
   // The SVG the engine gets: the root's sizing around png, a drawing of
   // the area.
   QByteArray wrapping(const QByteArray& png) const;

@@ -12,7 +12,6 @@
 #include "pictures/DecodeLimits.h"
 
 #include <QByteArray>
-#include <QGuiApplication>
 #include <QThreadPool>
 
 #include <cerrno>
@@ -23,6 +22,7 @@
 #include <new>
 
 #include <malloc.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -116,17 +116,10 @@ void LimitCpu(int seconds) {
   ::setrlimit(RLIMIT_CPU, &cpu);
 }
 
-// Qt draws text only with fonts, which need an application of Qt's: made
-// the first time an SVG is drawn (most helpers never draw one), on the
-// offscreen platform (a helper shows nothing), before the decode's limit is
-// set, so that what it holds counts as the helper's own.
-void EnsureFonts() {
-  if (QCoreApplication::instance()) return;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "loomstead-picture";
-  static char* argv[] = {name, nullptr};
-  new QGuiApplication(argc, argv);
+// Whether the program has sent something the helper has not read yet.
+bool AskWaiting() {
+  pollfd in{0, POLLIN, 0};
+  return ::poll(&in, 1, 0) != 0;
 }
 
 }  // namespace
@@ -148,7 +141,14 @@ int main() {
   QThreadPool::globalInstance()->setStackSize(decodelimits::kThreadStackBytes);
   QThreadPool::globalInstance()->setMaxThreadCount(decodelimits::kThreads);
 
-  for (;;) {
+  for (bool prepared = false;;) {
+    // The SVG renderer and its fonts are set up at the helper's first idle
+    // moment, before the limit of any decode, so that a page's first SVG
+    // does not wait for them and what they hold counts as the helper's own.
+    if (!prepared && !AskWaiting()) {
+      SvgPicture::Prepare();
+      prepared = true;
+    }
     decoderprotocol::Ask ask;
     if (!ReadAll(&ask, sizeof ask) || ask.tag != decoderprotocol::kAsk ||
         ask.bytes > decodelimits::kMostPictureBytes)
@@ -173,7 +173,7 @@ int main() {
       decoderprotocol::Go go;
       if (!ReadAll(&go, sizeof go) || go.tag != decoderprotocol::kGo) return 0;
       if (go.share > 0) {
-        if (decode.isSvg()) EnsureFonts();
+        if (decode.isSvg()) SvgPicture::Prepare();
         LimitData(static_cast<rlim_t>(DataBytes() + decodelimits::kDecodeAllowance + go.share));
         g_outOfMemory = false;
         decoderprotocol::Copy answer;
