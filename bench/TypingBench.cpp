@@ -7,7 +7,7 @@
 // on a project of <pages> pages of about 30 kB (800 pages: 24 MB of model
 // text), on the program's heap thresholds (EngineMemory), and with
 // <fragmented> = 1 on a heap left fragmented as hours of editing leave it:
-// 200 MB of small blocks of which every other one was freed. Counters: the
+// 200 MB of small blocks, freed in every other run of 64 kB. Counters: the
 // medians of each side in ms, the median of the pairs' ratios (trim /
 // ours), the trim alone, the model text's size and the heap's size.
 #include "BenchReceivers.h"
@@ -46,19 +46,23 @@ std::string PageHtml(int seed) {
   return out;
 }
 
-// Small blocks of 32 to 2048 bytes, 200 MB in all, every other one freed:
-// the free memory lies between blocks in use, where only a trim finds it.
+// Small blocks of 32 to 2048 bytes, 200 MB in all, those of every other
+// run of 64 kB freed: the free memory lies in holes of many pages between
+// blocks in use, where only a trim finds it, as a long session leaves it.
 std::vector<std::unique_ptr<char[]>> FragmentHeap() {
   std::mt19937 gen(7);
   std::vector<std::unique_ptr<char[]>> blocks;
+  std::vector<size_t> runs;  // the run of 64 kB each block lies in
   size_t total = 0;
   while (total < (200u << 20)) {
     const size_t size = 32 + gen() % 2017;
     blocks.emplace_back(new char[size]);
     blocks.back()[0] = 1;
+    runs.push_back(total >> 16);
     total += size;
   }
-  for (size_t i = 0; i < blocks.size(); i += 2) blocks[i].reset();
+  for (size_t i = 0; i < blocks.size(); ++i)
+    if (runs[i] % 2 == 0) blocks[i].reset();
   return blocks;
 }
 
@@ -138,7 +142,7 @@ void BM_TypingWrite(benchmark::State& state) {
 BENCHMARK(BM_TypingWrite)
     ->Args({800, 0})
     ->Args({800, 1})
-    ->Iterations(30)
+    ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
