@@ -64,7 +64,7 @@ inline pid_t StartBounded(const std::function<bool()>& work, unsigned long long 
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
-  ::alarm(60);
+  ::alarm(240);
   const rlimit limit{VirtualSize() + extraBytes, VirtualSize() + extraBytes};
   ::setrlimit(RLIMIT_AS, &limit);
   int code = 1;

@@ -1633,7 +1633,9 @@ TEST_F(ProjectFlowTest, InlinePicturesShareTheBoundOfWhatAnOpenWrites) {
           const std::string box = alerts->shown.size() == 1 ? alerts->shown[0] : std::string();
           // Besides the pictures, the open writes the shown page's file for
           // the canvas: its text, with what stays inline.
-          const uint64_t page = c.taken < 0 ? 0 : json::GetString(Model()["pages"][0], "html").size();
+          // The model is read once: at this size each read is seconds of work.
+          const std::string html = c.taken < 0 ? std::string() : json::GetString(Model()["pages"][0], "html");
+          const uint64_t page = html.size();
           std::fprintf(stderr, "wrote %llu MB, %llu MB of it the page; the box: %s\n", written >> 20,
                        static_cast<unsigned long long>(page >> 20), box.substr(0, 400).c_str());
           if (written > bound + page + (1 << 20)) return false;
@@ -1665,9 +1667,10 @@ TEST_F(ProjectFlowTest, InlinePicturesShareTheBoundOfWhatAnOpenWrites) {
             return n;
           };
           ok = ok && lines == static_cast<size_t>(left) && files == c.taken &&
-               inlineIn(json::GetString(Model()["pages"][0], "html")) == left;
-          // Saved elsewhere, they go along.
-          Edit("Saved");
+               inlineIn(html) == left;
+          // Saved elsewhere, they go along (Save As writes the file without
+          // an edit: a round trip of the model through the page would be
+          // tens of seconds of the stand-in's own parsing).
           bus.Send(11000, 11101);
           ZipReader reader;
           std::string text;
