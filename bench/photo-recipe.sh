@@ -14,11 +14,13 @@
 # window placed the same way, 8 s after its title shows. Runs alternate,
 # the fresh start first in odd runs.
 #   bench/photo-recipe.sh [build folder] [dpi: 96 or 192] [runs]
-# PHOTO_RECIPE_KEEP=<dir> keeps (and reuses) the photos and projects there.
+# PHOTO_RECIPE_KEEP=<dir> keeps (and reuses) the photos and projects there;
+# PHOTO_RECIPE_CLICKS=<n> turns the wheel n clicks each way (150).
 set -u
 build=$(cd "${1:-build}" && pwd)
 dpi=${2:-96}
 runs=${3:-3}
+clicks=${PHOTO_RECIPE_CLICKS:-150}
 scale=$((dpi / 96))
 sw=$((1920 * scale)); sh=$((1080 * scale)); wh=$((1040 * scale))
 work=${PHOTO_RECIPE_KEEP:-$(mktemp -d /tmp/lp-recipe-XXXXXX)}
@@ -105,10 +107,12 @@ photos_then_plain() {
   sleep 1
   # Over the canvas: the middle of the window's width, half its height.
   xdotool mousemove --sync $((sw / 2)) $((wh / 2))
-  xdotool click --repeat 150 --delay 50 5
-  sleep 3
-  xdotool click --repeat 150 --delay 50 4
-  sleep 3
+  if [ "$clicks" -gt 0 ]; then
+    xdotool click --repeat "$clicks" --delay 50 5
+    sleep 3
+    xdotool click --repeat "$clicks" --delay 50 4
+    sleep 3
+  fi
   local scrolled; scrolled=$(figures "$pid")
   xdotool windowactivate --sync "$w" key ctrl+o
   local dialog; dialog=$(title_window "Open") || { echo "no open dialog"; stop; return 1; }

@@ -56,11 +56,15 @@ class TraceLogger : public MessageReceiver {
  public:
   explicit TraceLogger(DispatcherManager* d) : MessageReceiver(d) {}
   void Receive(int code, std::string& payload) override {
-    const std::string text = json::GetString(ParseJson(payload), "message");
-    static const std::regex kTrace("dispatching message eTypeMessage (\\d+) to Controller (\\d+)");
-    std::smatch m;
-    if (code == 19102 && std::regex_search(text, m, kTrace)) codes.push_back(std::stoi(m[1]));
-    if (code == 19105) errors.push_back(text);
+    // A trace line names its message in its first words, and may carry a
+    // whole model of tens of megabytes after them: only its head is read.
+    if (code == 19102) {
+      static const std::regex kTrace("dispatching message eTypeMessage (\\d+) to Controller (\\d+)");
+      const std::string head = payload.substr(0, 256);
+      std::smatch m;
+      if (std::regex_search(head, m, kTrace)) codes.push_back(std::stoi(m[1]));
+    }
+    if (code == 19105) errors.push_back(json::GetString(ParseJson(payload), "message"));
   }
   std::vector<int> codes;
   std::vector<std::string> errors;
@@ -1601,6 +1605,9 @@ TEST_F(ProjectFlowTest, AnOpenWritesOnlyWhatCanBeAPicture) {
 // what stays is more text than a project may keep, the open is refused as
 // too large, writing little.
 TEST_F(ProjectFlowTest, InlinePicturesShareTheBoundOfWhatAnOpenWrites) {
+  // As the program runs at its info level: no trace line copies, escapes
+  // and logs each of the models of tens of megabytes this test moves.
+  bus.Dispatcher()->SetTracing(false);
   const struct {
     const char* name;
     int pictures;
@@ -1950,6 +1957,9 @@ Json::Value LargePages(int count, size_t htmlBytes) {
 // previous build wrote and reopened were refused as too large. Every file
 // within the bound older builds kept opens, and saves again.
 TEST_F(ProjectFlowTest, FilesOlderBuildsWroteOpenAndSaveAgain) {
+  // As the program runs at its info level: no trace line copies, escapes
+  // and logs each of the models of tens of megabytes this test moves.
+  bus.Dispatcher()->SetTracing(false);
   const struct {
     const char* what;
     int pages;
