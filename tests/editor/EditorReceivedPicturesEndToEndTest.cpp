@@ -295,7 +295,12 @@ TEST(EditorReceivedPictures, DISABLED_OneFileInAProcessOfItsOwn) {
       QString::fromUtf8(std::getenv("LOOMSTEAD_RECEIVED_BACKGROUND")).split(QLatin1Char(','), Qt::SkipEmptyParts);
   const char* page = std::getenv("LOOMSTEAD_RECEIVED_PAGE_MB");
   const double pageMb = page ? std::atof(page) : 0;
-  ::alarm(240);  // a child that hangs: a start and two waits of about a minute each
+  // Six progressive 10000 x 10000 JPEGs take the helpers 18 s on a quiet
+  // machine and about a minute beside 16 busy loops on 8 cores: the
+  // pictures are waited for three minutes, and only a child that hangs
+  // (a start and two such waits) meets the alarm.
+  constexpr int kPicturesWaitMs = 3 * testwait::kEventWaitMs;
+  ::alarm(600);
   EditorApp();
   received::BoxAnswerer boxes;
   Loomstead window(QStringList{QStringLiteral("loomstead")});
@@ -303,10 +308,10 @@ TEST(EditorReceivedPictures, DISABLED_OneFileInAProcessOfItsOwn) {
   const double before = PeakMeter::ProcessMb();
   const PeakMeter peak;
   ASSERT_TRUE(received::Open(window, file)) << "the file was not opened";
-  ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, pictures); }))
+  ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, pictures); }, kPicturesWaitMs))
       << "the canvas did not show its pictures";
   for (const QString& id : backgrounds)
-    ASSERT_TRUE(qttest::WaitFor([&] { return received::Drawn(window, id.toUtf8().constData()); }))
+    ASSERT_TRUE(qttest::WaitFor([&] { return received::Drawn(window, id.toUtf8().constData()); }, kPicturesWaitMs))
         << "the style's picture was not drawn: " << id.toStdString();
   if (pageMb > 0) {
     const auto* gate = qobject_cast<EditorNetworkAccess*>(window.webBrowser()->page()->networkAccessManager());
