@@ -45,6 +45,20 @@ function(loomstead_test_program name)
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
+# Gives discovered tests of a program (named as GoogleTest names them) a
+# longer CTest timeout, for tests that legitimately do much work (each case
+# a program of its own): their waits stay bounded by the events they wait
+# for. ctest reads the file after the discovered tests.
+function(loomstead_test_timeout name seconds)
+  set(_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_timeouts.cmake)
+  set(_text "")
+  foreach(_test ${ARGN})
+    string(APPEND _text "set_tests_properties(\"${name}.${_test}\" PROPERTIES TIMEOUT ${seconds})\n")
+  endforeach()
+  file(WRITE ${_file} "${_text}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_file})
+endfunction()
+
 # Registers the tests of a program once more for each further screen
 # density (the program's own registration runs at 96 DPI), named
 # "<name>.dpi<N>.<test>". filter: a GoogleTest filter choosing the tests

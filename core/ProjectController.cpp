@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <malloc.h>
 #include <map>
 #include <set>
 #include <utility>
@@ -312,18 +311,14 @@ std::string ProjectController::ProjectPath() const {
 
 namespace {
 
-// A model text from this size on leaves enough free pages to give back.
-constexpr size_t kGiveBackFromBytes = 4 * 1024 * 1024;
-
-std::string WriteModelText(const ProjectModel& model) {
-  std::string text = WriteJson(ModelToJson(model));
-  // The model's JSON copy is made of small blocks that lie between the
-  // model's own strings: once freed they leave free pages in the middle of
-  // the heap, about the text's size (23 MB after an open of 800 pages),
-  // which the C library keeps unless asked to give them back.
-  if (text.size() >= kGiveBackFromBytes) malloc_trim(0);
-  return text;
-}
+// The model's JSON copy is made of small blocks that lie between the
+// model's own strings: once freed they leave free pages in the middle of the
+// heap, about the text's size. No trim here: a model text is written at
+// every edit the page reads back, and a trim of a heap of a few hundred
+// megabytes holds the interface thread for a tenth of a second or more. The
+// open's free pages go back with the replaced document's memory once its
+// editor has loaded (EngineMemory::release).
+std::string WriteModelText(const ProjectModel& model) { return WriteJson(ModelToJson(model)); }
 
 }  // namespace
 

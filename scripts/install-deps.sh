@@ -24,7 +24,7 @@ if [ "${1:-}" = "--tests" ]; then
     qt5-image-formats-plugins
     desktop-file-utils shared-mime-info
     locales
-    openbox x11-utils
+    openbox x11-utils xdotool
   )
 fi
 

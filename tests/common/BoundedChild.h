@@ -59,12 +59,13 @@ inline unsigned long long WrittenBytes(pid_t pid) {
 }
 
 // Starts work in a child whose address space may grow by at most extraBytes
-// beyond what the test program already maps, for at most a minute.
+// beyond what the test program already maps. Its alarm ends only a child
+// that hangs: a busy machine (three times its cores' work) never meets it.
 inline pid_t StartBounded(const std::function<bool()>& work, unsigned long long extraBytes) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid != 0) return pid;
-  ::alarm(60);
+  ::alarm(240);
   const rlimit limit{VirtualSize() + extraBytes, VirtualSize() + extraBytes};
   ::setrlimit(RLIMIT_AS, &limit);
   int code = 1;
@@ -94,7 +95,7 @@ inline ChildResult ResultOf(int status) {
 }
 
 // Runs work in a child whose address space may grow by at most extraBytes
-// beyond what the test program already maps, for at most a minute.
+// beyond what the test program already maps (and ended if it hangs).
 inline ChildResult RunBounded(const std::function<bool()>& work, unsigned long long extraBytes) {
   const pid_t pid = StartBounded(work, extraBytes);
   if (pid < 0) return ChildResult::Crashed;

@@ -14,6 +14,7 @@
 #include <QFile>
 
 #include <string>
+#include <vector>
 
 namespace photoproject {
 
@@ -31,21 +32,26 @@ inline std::string PageHtml() {
   return "<div class=\"qs-container\">" + rows + "</div>";
 }
 
-// Makes the program's project one of pages pages, the first showing photos
-// photos (a row each: a caption beside the photo), and saves it to path;
-// false when a photo was refused or no file was written.
-inline bool Make(DispatcherManager* bus, int pages, int photos, const std::string& path) {
+// Makes the program's project one of pages pages, the first showing the
+// given photos (a row each: a caption beside the photo, or with fullWidth
+// the photo alone across the row), and saves it to path; false when a photo
+// was refused or no file was written.
+inline bool MakeWith(DispatcherManager* bus, int pages, const std::vector<std::string>& photos, bool fullWidth,
+                     const std::string& path) {
   std::string photoRows;
   int n = 0;
-  for (const std::string& photo : noisephotos::Make(photos)) {
+  for (const std::string& photo : photos) {
     Json::Value add(Json::objectValue);
     add["data"] = QByteArray::fromStdString(photo).toBase64().toStdString();
     const std::string src =
         json::GetString(ParseJson(BusCall(bus, project::kId, project::kAddProjectImage, add)), "src");
     if (src.empty()) return false;
-    photoRows += "<div class=\"qs-row\"><div class=\"qs-col qs-span-6\"><p>Photo " + std::to_string(n++) +
-                 "</p></div><div class=\"qs-col qs-span-6\"><img src=\"" + src +
-                 "\" alt=\"\" style=\"width:100%\"></div></div>";
+    const std::string img = "<img src=\"" + src + "\" alt=\"\" style=\"width:100%\">";
+    photoRows += fullWidth ? "<div class=\"qs-row\"><div class=\"qs-col qs-span-12\">" + img + "</div></div>"
+                           : "<div class=\"qs-row\"><div class=\"qs-col qs-span-6\"><p>Photo " +
+                                 std::to_string(n) + "</p></div><div class=\"qs-col qs-span-6\">" + img +
+                                 "</div></div>";
+    ++n;
   }
   Json::Value set(Json::objectValue);
   Json::Value& list = set["pages"] = Json::Value(Json::arrayValue);
@@ -65,6 +71,11 @@ inline bool Make(DispatcherManager* bus, int pages, int photos, const std::strin
   save["path"] = path;
   BusCall(bus, project::kId, project::kSaveProjectData, save);
   return QFile::exists(QString::fromStdString(path));
+}
+
+// The same with photos camera-sized noise photos (noisephotos::Make).
+inline bool Make(DispatcherManager* bus, int pages, int photos, const std::string& path) {
+  return MakeWith(bus, pages, noisephotos::Make(photos), false, path);
 }
 
 }  // namespace photoproject

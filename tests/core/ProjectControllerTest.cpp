@@ -11,11 +11,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <dlfcn.h>
 #include <fstream>
+#include <malloc.h>
 #include <thread>
 
 namespace fs = boost::filesystem;
 using namespace projecttest;
+
+namespace {
+std::atomic<int> g_heapTrims{0};
+}  // namespace
+
+// Counts the heap trims of this program, then trims as the C library does.
+extern "C" int malloc_trim(size_t pad) noexcept {
+  ++g_heapTrims;
+  static const auto real = reinterpret_cast<int (*)(size_t)>(::dlsym(RTLD_NEXT, "malloc_trim"));
+  return real ? real(pad) : 0;
+}
 
 namespace {
 
@@ -600,6 +614,33 @@ TEST_F(ProjectControllerTest, ModelReadsFromAnotherThreadAreSafe) {
     controller->Receive(project::kSetProjectData, payload);
   }
   reader.join();
+}
+
+// The page reads the model back after its edits: a heap trim after each
+// write of a model of megabytes held the interface thread for 4 to 58 ms,
+// and for 113 to 548 ms on a fragmented heap. Typing never trims.
+TEST_F(ProjectControllerTest, TypingInALargeProjectNeverTrimsTheHeap) {
+  NewProject();
+  Json::Value set(Json::objectValue);
+  Json::Value& pages = set["pages"] = Json::Value(Json::arrayValue);
+  for (int i = 0; i < 200; ++i) {
+    Json::Value page(Json::objectValue);
+    page["name"] = "Page " + std::to_string(i);
+    page["html"] = "<p>" + std::string(25000, 'a') + "</p>";
+    pages.append(page);
+  }
+  Send(project::kSetProjectData, WriteJson(set));
+  ASSERT_GE(bus.Send(10000, project::kGetProjectData).size(), 4u << 20);
+  const int before = g_heapTrims;
+  std::string typed;
+  for (const char key : std::string("typed")) {
+    typed += key;
+    Json::Value edit(Json::objectValue);
+    edit["layout_name"] = typed;
+    Send(project::kSetProjectData, WriteJson(edit));
+    ASSERT_EQ(Send(project::kGetProjectData)["layout_name"].asString(), typed);
+  }
+  EXPECT_EQ(g_heapTrims - before, 0);
 }
 
 }  // namespace

@@ -401,7 +401,12 @@ TEST(EditorReceivedPictures, DISABLED_OneFileInAProcessOfItsOwn) {
   const int holdSeconds = hold ? std::atoi(hold) : 0;
   const QStringList copied =
       QString::fromUtf8(std::getenv("LOOMSTEAD_RECEIVED_COPIED")).split(QLatin1Char(','), Qt::SkipEmptyParts);
-  ::alarm(240);  // a child that hangs: a start and two waits of about a minute each
+  // Six progressive 10000 x 10000 JPEGs take the helpers 18 s on a quiet
+  // machine and about a minute beside 16 busy loops on 8 cores: the
+  // pictures are waited for three minutes, and only a child that hangs
+  // (a start, two such waits and the page held) meets the alarm.
+  constexpr int kPicturesWaitMs = 3 * testwait::kEventWaitMs;
+  ::alarm(600 + holdSeconds);
   EditorApp();
   received::BoxAnswerer boxes;
   Loomstead window(QStringList{QStringLiteral("loomstead")});
@@ -412,10 +417,10 @@ TEST(EditorReceivedPictures, DISABLED_OneFileInAProcessOfItsOwn) {
   opened.start();
   ASSERT_TRUE(received::Open(window, file)) << "the file was not opened";
   if (pictures >= 0)
-    ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, pictures); }))
+    ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, pictures); }, kPicturesWaitMs))
         << "the canvas did not show its pictures";
   for (const QString& id : backgrounds)
-    ASSERT_TRUE(qttest::WaitFor([&] { return received::Drawn(window, id.toUtf8().constData()); }))
+    ASSERT_TRUE(qttest::WaitFor([&] { return received::Drawn(window, id.toUtf8().constData()); }, kPicturesWaitMs))
         << "the style's picture was not drawn: " << id.toStdString();
   if (pageMb > 0) {
     const auto* gate = qobject_cast<EditorNetworkAccess*>(window.webBrowser()->page()->networkAccessManager());

@@ -57,11 +57,15 @@ class TraceLogger : public MessageReceiver {
  public:
   explicit TraceLogger(DispatcherManager* d) : MessageReceiver(d) {}
   void Receive(int code, std::string& payload) override {
-    const std::string text = json::GetString(ParseJson(payload), "message");
-    static const std::regex kTrace("dispatching message eTypeMessage (\\d+) to Controller (\\d+)");
-    std::smatch m;
-    if (code == 19102 && std::regex_search(text, m, kTrace)) codes.push_back(std::stoi(m[1]));
-    if (code == 19105) errors.push_back(text);
+    // A trace line names its message in its first words, and may carry a
+    // whole model of tens of megabytes after them: only its head is read.
+    if (code == 19102) {
+      static const std::regex kTrace("dispatching message eTypeMessage (\\d+) to Controller (\\d+)");
+      const std::string head = payload.substr(0, 256);
+      std::smatch m;
+      if (std::regex_search(head, m, kTrace)) codes.push_back(std::stoi(m[1]));
+    }
+    if (code == 19105) errors.push_back(json::GetString(ParseJson(payload), "message"));
   }
   std::vector<int> codes;
   std::vector<std::string> errors;
@@ -1609,6 +1613,9 @@ TEST_F(ProjectFlowTest, AnOpenWritesOnlyWhatCanBeAPicture) {
 // what stays is more text than a project may keep, the open is refused as
 // too large, writing little.
 TEST_F(ProjectFlowTest, InlinePicturesShareTheBoundOfWhatAnOpenWrites) {
+  // As the program runs at its info level: no trace line copies, escapes
+  // and logs each of the models of tens of megabytes this test moves.
+  bus.Dispatcher()->SetTracing(false);
   const struct {
     const char* name;
     int pictures;
@@ -1641,7 +1648,9 @@ TEST_F(ProjectFlowTest, InlinePicturesShareTheBoundOfWhatAnOpenWrites) {
           const std::string box = alerts->shown.size() == 1 ? alerts->shown[0] : std::string();
           // Besides the pictures, the open writes the shown page's file for
           // the canvas: its text, with what stays inline.
-          const uint64_t page = c.taken < 0 ? 0 : json::GetString(Model()["pages"][0], "html").size();
+          // The model is read once: at this size each read is seconds of work.
+          const std::string html = c.taken < 0 ? std::string() : json::GetString(Model()["pages"][0], "html");
+          const uint64_t page = html.size();
           std::fprintf(stderr, "wrote %llu MB, %llu MB of it the page; the box: %s\n", written >> 20,
                        static_cast<unsigned long long>(page >> 20), box.substr(0, 400).c_str());
           if (written > bound + page + (1 << 20)) return false;
@@ -1673,9 +1682,10 @@ TEST_F(ProjectFlowTest, InlinePicturesShareTheBoundOfWhatAnOpenWrites) {
             return n;
           };
           ok = ok && lines == static_cast<size_t>(left) && files == c.taken &&
-               inlineIn(json::GetString(Model()["pages"][0], "html")) == left;
-          // Saved elsewhere, they go along.
-          Edit("Saved");
+               inlineIn(html) == left;
+          // Saved elsewhere, they go along (Save As writes the file without
+          // an edit: a round trip of the model through the page would be
+          // tens of seconds of the stand-in's own parsing).
           bus.Send(11000, 11101);
           ZipReader reader;
           std::string text;
@@ -1955,6 +1965,9 @@ Json::Value LargePages(int count, size_t htmlBytes) {
 // previous build wrote and reopened were refused as too large. Every file
 // within the bound older builds kept opens, and saves again.
 TEST_F(ProjectFlowTest, FilesOlderBuildsWroteOpenAndSaveAgain) {
+  // As the program runs at its info level: no trace line copies, escapes
+  // and logs each of the models of tens of megabytes this test moves.
+  bus.Dispatcher()->SetTracing(false);
   const struct {
     const char* what;
     int pages;

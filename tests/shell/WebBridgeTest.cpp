@@ -280,7 +280,9 @@ TEST_F(WebBridgeTest, LongMessagesCrossInPartsWithEveryCharacterWhole) {
           // The character starts `before` bytes ahead of the cut; ASCII
           // ahead of it, so that its bytes and its UTF-16 units fall alike.
           const std::string ahead(cut * PageMessage::kPartLength - before, 'a');
-          const std::string after(PageMessage::kPartLength / 2, 'b');
+          // The second copy lies whole inside the part, away from any cut
+          // (each message crosses the engine twice: they are kept short).
+          const std::string after(4096, 'b');
           const std::string params = ahead + c.bytes + after + c.bytes;
           const std::string text = head + ahead + c.written + after + c.written + "\"}\n";
           SCOPED_TRACE(std::string(c.name) + " at -" + std::to_string(before) + " of cut " + std::to_string(cut) +

@@ -7,7 +7,9 @@
 //                 ("Page 0", ...), the first also showing
 //                 LOOMSTEAD_BENCH_PHOTOS photos (4000 x 3000 JPEGs, stored
 //                 as the page stores a chosen photo, 10113); saves it as
-//                 <base>.wvxp
+//                 <base>.wvxp. With LOOMSTEAD_BENCH_PHOTO_FILES (paths
+//                 apart by ':') the first page shows those files instead,
+//                 each alone in a full-width row
 //   LOOMSTEAD_BENCH_OPEN=<file>   opens the file as a second start hands it
 //                 over, and reports the time from there until the editor
 //                 has shown the opened project, stopped the spinner and the
@@ -51,11 +53,13 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QWheelEvent>
 #include <QTimer>
 
 #include <functional>
 #include <string>
+#include <vector>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -85,10 +89,20 @@ void AfterNextEditor(std::function<void(QWebView*)> then) {
 void After(int ms, std::function<void()> then) { QTimer::singleShot(ms, TheWindow(), std::move(then)); }
 
 void Make(const std::string& base) {
-  _exit(photoproject::Make(TheWindow()->dispatcher(), qEnvironmentVariableIntValue("LOOMSTEAD_BENCH_PAGES"),
-                           qEnvironmentVariableIntValue("LOOMSTEAD_BENCH_PHOTOS"), base + ".wvxp")
-            ? 0
-            : 7);
+  const int pages = qEnvironmentVariableIntValue("LOOMSTEAD_BENCH_PAGES");
+  const QString files = qEnvironmentVariable("LOOMSTEAD_BENCH_PHOTO_FILES");
+  if (files.isEmpty())
+    _exit(photoproject::Make(TheWindow()->dispatcher(), pages, qEnvironmentVariableIntValue("LOOMSTEAD_BENCH_PHOTOS"),
+                             base + ".wvxp")
+              ? 0
+              : 7);
+  std::vector<std::string> photos;
+  for (const QString& name : files.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) _exit(7);
+    photos.push_back(file.readAll().toStdString());
+  }
+  _exit(photoproject::MakeWith(TheWindow()->dispatcher(), pages, photos, true, base + ".wvxp") ? 0 : 7);
 }
 
 void Open(const QString& file) {
