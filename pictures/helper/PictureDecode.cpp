@@ -75,6 +75,17 @@ qint64 PictureDecode::Cost(const QByteArray& bytes, const QByteArray& kind, QSiz
   return pixels * std::max(4, bits / 8) + copy;
 }
 
+// A picture whose decode would take more than the whole budget is one no
+// reader here takes: the program never hears a cost it cannot grant (it
+// ends a helper that tells one) and boxes it at the size told.
+decoderprotocol::Header PictureDecode::Bounded(decoderprotocol::Header header) {
+  if (header.cost > decodelimits::kBudget || header.cost < 0) {
+    header.readable = 0;
+    header.cost = 0;
+  }
+  return header;
+}
+
 decoderprotocol::Header PictureDecode::header(QSize scaled, int bound, double scale) {
   decoderprotocol::Header header;
   m_svg.emplace(m_bytes);
@@ -90,7 +101,7 @@ decoderprotocol::Header PictureDecode::header(QSize scaled, int bound, double sc
     m_scaled = scaled.isValid() && !scaled.isEmpty() ? scaled : decodelimits::Fit(m_svg->drawingSize(scale), bound);
     header.readable = 1;
     header.cost = qint64(m_scaled.width()) * m_scaled.height() * 4 * 8 + 48ll * m_svg->textSize();
-    return header;
+    return Bounded(header);
   }
   m_svg.reset();
   if (PngPicture::IsPng(m_bytes)) {
@@ -111,7 +122,7 @@ decoderprotocol::Header PictureDecode::header(QSize scaled, int bound, double sc
     m_scaled = scaled.isValid() && !scaled.isEmpty() ? scaled : decodelimits::Fit(m_own, bound);
     header.readable = 1;
     header.cost = m_png->cost(m_scaled);
-    return header;
+    return Bounded(header);
   }
   m_own = m_reader.size();
   if (!m_own.isValid() || m_own.isEmpty()) {
@@ -129,7 +140,7 @@ decoderprotocol::Header PictureDecode::header(QSize scaled, int bound, double sc
   m_scaled = scaled.isValid() && !scaled.isEmpty() ? scaled : decodelimits::Fit(m_own, bound);
   header.readable = 1;
   header.cost = Cost(m_bytes, m_reader.format(), m_own, m_reader.imageFormat(), m_scaled);
-  return header;
+  return Bounded(header);
 }
 
 QByteArray PictureDecode::copy(decoderprotocol::Output output, bool* jpeg, bool* svg) {

@@ -42,6 +42,8 @@ class PictureDecode {
   static qint64 Cost(const QByteArray& bytes, const QByteArray& kind, QSize own, QImage::Format format, QSize scaled);
 
  private:
+  static decoderprotocol::Header Bounded(decoderprotocol::Header header);
+
   const QByteArray& m_bytes;
   QBuffer m_buffer;
   QImageReader m_reader;
