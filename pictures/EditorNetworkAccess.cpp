@@ -200,13 +200,16 @@ HeldPictureReply* EditorNetworkAccess::copyReply(const QNetworkRequest& request,
 void EditorNetworkAccess::answerWithCopy(QPointer<HeldPictureReply> held, const QString& path,
                                          const QByteArray& bytes, const QString& name, const QString& noted,
                                          bool dataAddress) {
+  // An SVG is kept under the address the engine loaded it from, for its
+  // drawings at the sizes the canvas shows it at.
+  const QUrl shownAt = held ? held->url() : QUrl();
   m_copies->copyForEngine(
       path, bytes, name,
       [this, held, noted](const PictureCopy::Result& result) {
         count(result.isCopy, noted);
         if (held) held->finishWith(result.bytes, result.contentType);
       },
-      dataAddress);
+      dataAddress, shownAt);
 }
 
 void EditorNetworkAccess::count(bool copy, const QString& noted) {
