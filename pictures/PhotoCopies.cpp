@@ -241,8 +241,13 @@ void PhotoCopies::keepSvg(const QUrl& shownAt, const QString& hash, const QByteA
                           double scale) {
   if (!shownAt.isValid() || bytes.isEmpty() || !own.isValid() || own.isEmpty()) return;
   if (!m_svgBytes.contains(hash)) {
-    if (m_keptSvgBytes + bytes.size() > kMostKeptSvgBytes) return;
+    if (bytes.size() > kMostKeptSvgBytes) return;
+    // The oldest go first (pictures of projects shown before): theirs keep
+    // the drawings they have, and get no other.
+    while (m_keptSvgBytes + bytes.size() > kMostKeptSvgBytes && !m_keptOrder.isEmpty())
+      m_keptSvgBytes -= m_svgBytes.take(m_keptOrder.dequeue()).size();
     m_svgBytes.insert(hash, bytes);
+    m_keptOrder.enqueue(hash);
     m_keptSvgBytes += bytes.size();
   }
   Photo& svg = m_svgs[hash];

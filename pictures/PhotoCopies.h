@@ -41,7 +41,8 @@
 // within the bound, each made once into "scaled" as
 // "<SHA-256 of the SVG's bytes>-<width>w.svg" (the picture's own sizing
 // around the drawing, so that the layout stays as it was). The gate's
-// SVGs' bytes are kept for that, kMostKeptSvgBytes at most.
+// SVGs' bytes are kept for that, kMostKeptSvgBytes at most (the oldest
+// let go first).
 //
 // Threads: made, used and destroyed on the GUI thread. The copies are made
 // on the object's own pool; a job touches only its own data and hands its
@@ -54,6 +55,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QQueue>
 #include <QSize>
 #include <QString>
 #include <QThread>
@@ -171,6 +173,7 @@ class PhotoCopies : public QObject {
   QHash<QString, Photo> m_svgs;
   QHash<QString, QByteArray> m_svgBytes;
   QHash<QByteArray, QString> m_svgAt;
+  QQueue<QString> m_keptOrder;  // the hashes of m_svgBytes, oldest first
   qint64 m_keptSvgBytes = 0;
   // Keeps the gate's SVG of bytes (hash: their SHA-256, hex) loaded from
   // shownAt, of own size, drawn at scale.
