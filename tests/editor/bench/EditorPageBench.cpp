@@ -86,7 +86,7 @@
 //   BM_NetworkInWindow      the same for a page of 50 pictures on the
 //                           network (JPEGs and PNGs of 160 x 120 to 400 x
 //                           300 from the HTTP stand-in on 127.0.0.1)
-//   BM_SvgLogosInWindow/S   the same for a page of 30 SVG logos inline: S 0
+//   BM_SvgLogosInWindow/S   the same for a page of 30 SVG logos (files): S 0
 //                           the first page of SVGs since the process
 //                           started (one iteration: run it in a process of
 //                           its own), S 1 the next page of 30 others
@@ -1063,8 +1063,10 @@ BENCHMARK(BM_NetworkInWindow)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 // 30 SVG logos as design tools write them (a size and a view box, a
 // gradient, shapes, a path, a word of text, a group with a transform), each
-// of its own colours and word, inline; seed makes another set.
+// of its own colours and word, as files the page names by their addresses
+// (the page keeps no inline SVG in an src); seed makes another set.
 QStringList SvgLogos(int seed) {
+  static QTemporaryDir dir;
   QStringList logos;
   for (int i = 0; i < 30; ++i) {
     const int hue = (i * 47 + seed * 90) % 360;
@@ -1080,7 +1082,10 @@ QStringList SvgLogos(int seed) {
             "y=\"70\" font-family=\"sans-serif\" font-size=\"28\" font-weight=\"bold\" fill=\"#fff\">Logo%3</text></svg>")
             .arg(a, b)
             .arg(seed * 100 + i);
-    logos << QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(svg.toUtf8().toBase64());
+    const QString path = dir.path() + QStringLiteral("/logo-%1-%2.svg").arg(seed).arg(i);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(svg.toUtf8());
+    logos << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
   }
   return logos;
 }
