@@ -28,7 +28,10 @@ enum Output : uint32_t {
 struct Ask {
   uint32_t tag = kAsk;
   uint32_t output = kForEngine;
-  int32_t scaledWidth = 0;  // the copy's size; 0: the picture's own fitted to bound
+  // The copy's size; 0: the picture's own fitted to bound. An SVG's: the
+  // size its own size is shown at, its drawing the area it shows at that
+  // scale (fitted to bound).
+  int32_t scaledWidth = 0;
   int32_t scaledHeight = 0;
   int32_t bound = 0;
   uint32_t bytes = 0;  // the picture's bytes that follow

@@ -356,6 +356,9 @@ HeldPictureReply* EditorNetworkAccess::copyReply(const QNetworkRequest& request,
 void EditorNetworkAccess::answerWithCopy(QPointer<HeldPictureReply> held, const QString& path,
                                          const QByteArray& bytes, const QString& name, const QString& noted,
                                          bool dataAddress, std::function<void()> answered) {
+  // An SVG is kept under the address the engine loaded it from, for its
+  // drawings at the sizes the canvas shows it at.
+  const QUrl shownAt = held ? held->url() : QUrl();
   m_copies->copyForEngine(
       path, bytes, name,
       [this, held, noted, answered](const PictureCopy::Result& result) {
@@ -363,7 +366,7 @@ void EditorNetworkAccess::answerWithCopy(QPointer<HeldPictureReply> held, const 
         count(result.isCopy, noted);
         if (held) held->finishWith(result.bytes, result.contentType);
       },
-      dataAddress);
+      dataAddress, shownAt);
 }
 
 void EditorNetworkAccess::count(bool copy, const QString& noted) {

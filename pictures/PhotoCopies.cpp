@@ -9,6 +9,7 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace {
@@ -58,6 +60,27 @@ QByteArray MakeCopy(const QString& path, const QString& extension, const QSize& 
   return PictureDecoder::Shared()
       .decode(bytes, size, 0, qstrcmp(format, "JPG") == 0 ? decoderprotocol::kJpeg : decoderprotocol::kPng)
       .bytes;
+}
+
+// The key of the address a picture was loaded from: its text as the engine
+// asks for it (the canvas's own reading of the address is the same), hashed,
+// since an inline one is as long as its picture.
+QByteArray AddressKey(const QUrl& url) {
+  return QCryptographicHash::hash(url.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded).toUtf8(),
+                                  QCryptographicHash::Sha1);
+}
+
+// The device pixels a box's side of css CSS pixels covers, at most most:
+// with its edge's distance from the page's, the screen's pixels it is drawn
+// on (the engine draws a box from its edges rounded to whole pixels);
+// without it, rounded up, past the little a size reckoned in fractions of
+// a pixel may carry. 0 when none is given.
+int DevicePixels(const Json::Value& css, const Json::Value& edge, double scale, int most) {
+  if (!css.isNumeric() || !(css.asDouble() > 0) || !std::isfinite(scale) || scale <= 0) return 0;
+  double device = std::ceil(css.asDouble() * scale - 0.01);
+  if (edge.isNumeric() && std::abs(edge.asDouble()) < 1e6 && css.asDouble() < 1e6)
+    device = std::round((edge.asDouble() + css.asDouble()) * scale) - std::round(edge.asDouble() * scale);
+  return static_cast<int>(std::min<double>(most, std::max(1.0, device)));
 }
 
 }  // namespace
@@ -162,10 +185,15 @@ QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
   const QSize scaled(width, std::max(1, static_cast<int>(std::lround(double(photo.size.height()) * width /
                                                                       photo.size.width()))));
   const char* format = photo.opaque ? "JPG" : "PNG";
-  m_jobs.insert(path, Job{name, {}});
-  m_pool.start([this, original, extension, scaled, format, path, layout = m_layout.toStdString(),
-                folder = m_folder.toStdString()]() {
-    const QByteArray copy = MakeCopy(original, extension, scaled, format);
+  make(path, Job{name, false, {}},
+       [original, extension, scaled, format]() { return MakeCopy(original, extension, scaled, format); });
+  return address;
+}
+
+void PhotoCopies::make(const QString& path, Job job, std::function<QByteArray()> copyOf) {
+  m_jobs.insert(path, std::move(job));
+  m_pool.start([this, copyOf, path, layout = m_layout.toStdString(), folder = m_folder.toStdString()]() {
+    const QByteArray copy = copyOf();
     // Written as every file of the folders the program fills: a link at
     // "scaled" or at the copy's name is replaced, never followed.
     std::string error;
@@ -175,7 +203,63 @@ QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
     QMetaObject::invokeMethod(
         this, [this, path, result]() { finish(path, result); }, Qt::QueuedConnection);
   });
+}
+
+QString PhotoCopies::drawingFor(const QString& shownFrom, QSize shown) {
+  const auto at = m_svgAt.constFind(AddressKey(QUrl(shownFrom)));
+  if (at == m_svgAt.constEnd() || shown.width() <= 0) return QString();
+  const QString hash = *at;
+  Photo& svg = m_svgs[hash];
+  if (svg.refused || !svg.size.isValid() || svg.size.isEmpty() || !m_svgBytes.contains(hash)) return QString();
+  // The width its own size is drawn at so that its drawing covers the box
+  // (an SVG shown in a box of another shape is drawn as its own sizing
+  // fits it there).
+  const double scale = std::max(double(shown.width()) / svg.size.width(),
+                                shown.height() > 0 ? double(shown.height()) / svg.size.height() : 0.0);
+  const int asked = static_cast<int>(std::min<double>(m_width, std::ceil(svg.size.width() * scale - 0.01)));
+  if (asked <= svg.shownWidth) return QString();
+  const int width = widthFor(svg, asked);
+  if (width <= svg.shownWidth) return QString();
+  const QString address = QStringLiteral("scaled/%1-%2w.svg").arg(hash).arg(width);
+  const QString path = m_layout + QLatin1Char('/') + address;
+  const auto known = std::lower_bound(svg.widths.begin(), svg.widths.end(), width);
+  if (known != svg.widths.end() && *known == width) {
+    const QFileInfo made(path);
+    if (m_jobs.contains(path) || (made.isFile() && !made.isSymLink())) return address;
+  } else {
+    svg.widths.insert(known, width);
+  }
+  // Drawn as the gate draws it, its own size at width: the picture's own
+  // sizing around a drawing of as many pixels.
+  const QSize scaled(width, std::max(1, static_cast<int>(std::lround(double(svg.size.height()) * width /
+                                                                      svg.size.width()))));
+  make(path, Job{hash, true, {}}, [bytes = m_svgBytes.value(hash), scaled, bound = m_width]() {
+    const PictureDecoder::Answer drawn =
+        PictureDecoder::Shared().decode(bytes, scaled, bound, decoderprotocol::kForEngine, 1.0);
+    return drawn.svg ? drawn.bytes : QByteArray();
+  });
   return address;
+}
+
+void PhotoCopies::keepSvg(const QUrl& shownAt, const QString& hash, const QByteArray& bytes, QSize own,
+                          double scale) {
+  if (!shownAt.isValid() || bytes.isEmpty() || !own.isValid() || own.isEmpty()) return;
+  if (!m_svgBytes.contains(hash)) {
+    if (bytes.size() > kMostKeptSvgBytes) return;
+    // The oldest go first (pictures of projects shown before): theirs keep
+    // the drawings they have, and get no other.
+    while (m_keptSvgBytes + bytes.size() > kMostKeptSvgBytes && !m_keptOrder.isEmpty())
+      m_keptSvgBytes -= m_svgBytes.take(m_keptOrder.dequeue()).size();
+    m_svgBytes.insert(hash, bytes);
+    m_keptOrder.enqueue(hash);
+    m_keptSvgBytes += bytes.size();
+  }
+  Photo& svg = m_svgs[hash];
+  svg.size = own;
+  svg.opaque = false;
+  // What the gate drew it at last: a box no wider needs no drawing.
+  svg.shownWidth = std::max(1, static_cast<int>(std::lround(own.width() * (std::isfinite(scale) ? scale : 1.0))));
+  m_svgAt.insert(AddressKey(shownAt), hash);
 }
 
 std::string PhotoCopies::answer(const std::string& params) {
@@ -189,14 +273,16 @@ std::string PhotoCopies::answer(const std::string& params) {
   // it, rounded up, past the little a width reckoned in fractions of a
   // pixel may carry.
   const Json::Value& left = p.isObject() ? p["left"] : Json::Value::nullSingleton();
-  int drawn = 0;
-  if (css.isNumeric() && css.asDouble() > 0 && std::isfinite(scale) && scale > 0) {
-    double device = std::ceil(css.asDouble() * scale - 0.01);
-    if (left.isNumeric() && std::abs(left.asDouble()) < 1e6 && css.asDouble() < 1e6)
-      device = std::round((left.asDouble() + css.asDouble()) * scale) - std::round(left.asDouble() * scale);
-    drawn = static_cast<int>(std::min<double>(m_width, std::max(1.0, device)));
+  const int drawn = DevicePixels(css, left, scale, m_width);
+  const std::string src = json::GetString(p, "src");
+  QString address;
+  if (!ProjectImages::NameOf(src).empty()) {
+    address = addressFor(QString::fromStdString(src), drawn);
+  } else if (p.isObject()) {
+    // Any other address: an SVG the gate drew, shown in a box this large.
+    const int high = DevicePixels(p["height"], p["top"], scale, std::numeric_limits<int>::max());
+    address = drawingFor(QString::fromStdString(src), QSize(drawn, high));
   }
-  const QString address = addressFor(QString::fromStdString(json::GetString(p, "src")), drawn);
   Json::Value reply(Json::objectValue);
   if (!address.isEmpty()) reply["src"] = address.toStdString();
   return WriteJson(reply);
@@ -216,8 +302,16 @@ void PhotoCopies::finish(const QString& path, const QByteArray& bytes) {
   if (job == m_jobs.end()) return;
   const std::vector<std::function<void(const QByteArray&)>> waiting = std::move(job->waiting);
   const QString name = job->name;
+  const bool drawing = job->drawing;
   m_jobs.erase(job);
   if (!bytes.isEmpty()) ++m_madeCount;
+  if (drawing) {
+    // An SVG not drawn at this size keeps the drawing it has: those
+    // waiting get nothing, and it is not drawn again.
+    if (bytes.isEmpty()) m_svgs[name].refused = true;
+    for (const auto& done : waiting) done(bytes);
+    return;
+  }
   // Not made: those waiting get an empty box of the picture's size, and
   // the picture is refused from now on (its own file's load gets the box).
   Photo& photo = m_photos[name];
@@ -248,29 +342,37 @@ bool PhotoCopies::isKept(const QString& path) const {
 }
 
 void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, const QString& name,
-                                std::function<void(const PictureCopy::Result&)> done, bool dataAddress) {
+                                std::function<void(const PictureCopy::Result&)> done, bool dataAddress,
+                                const QUrl& shownAt) {
   const int id = ++m_lastAnswer;
   m_answers.insert(id, std::move(done));
   // An SVG is drawn at the view's scale.
   const double scale = m_scale ? m_scale() : 1.0;
   // One the project keeps in its file is read from there.
-  const auto kept = isKept(path) ? m_kept.read : decltype(m_kept.read)();
+  const auto keptRead = isKept(path) ? m_kept.read : decltype(m_kept.read)();
   const std::string keptName = imageNameAt(path).toStdString();
-  m_pool.start([this, id, path, bytes, name, dataAddress, scale, bound = m_width, kept, keptName]() {
-    QByteArray picture = kept ? QByteArray()
+  m_pool.start([this, id, path, bytes, name, dataAddress, scale, shownAt, bound = m_width, keptRead, keptName]() {
+    QByteArray picture = keptRead          ? QByteArray()
                          : !path.isEmpty() ? ReadPicture(path)
                          : dataAddress     ? PictureCopy::DataAddressBytes(bytes)
                                            : bytes;
-    if (kept && !kept(keptName, [&picture](size_t size) {
+    if (keptRead && !keptRead(keptName, [&picture](size_t size) {
           picture.resize(static_cast<int>(size));
           return picture.data();
         }))
       picture.clear();
     const PictureCopy::Result result = picture.isEmpty() ? PictureCopy::Box(HeaderSize(path), bound, name)
                                                          : PictureCopy::ForEngine(picture, bound, name, scale);
+    // An SVG's bytes are kept for its drawings at the sizes the canvas
+    // shows it at.
+    const bool svg = result.isCopy && result.contentType == "image/svg+xml" && shownAt.isValid();
+    const QByteArray kept = svg ? picture : QByteArray();
+    const QString hash =
+        svg ? QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Sha256).toHex()) : QString();
     QMetaObject::invokeMethod(
         this,
-        [this, id, path, result]() {
+        [this, id, path, result, shownAt, kept, hash, scale]() {
+          if (!kept.isEmpty()) keepSvg(shownAt, hash, kept, result.size, scale);
           const auto answer = m_answers.find(id);
           if (answer == m_answers.end()) return;
           const std::function<void(const PictureCopy::Result&)> done = std::move(*answer);

@@ -31,6 +31,19 @@
 // the bound's width at most (copyForEngine) or with an empty box. A GIF's
 // copy is of its first frame.
 //
+// An SVG the gate answered (a file an address names, a download, an
+// inline address) is drawn at the view's scale of its own size; shown
+// larger (an icon of a view box 24 wide shown 96 wide, a logo stretched
+// over a column), its drawing would be stretched and soft. The canvas
+// tells the size it shows one at (14107 with the address it loaded it
+// from), and the picture is drawn again at that size, as the photos'
+// copies are: at most kMostCopies drawings a picture, by the same steps,
+// within the bound, each made once into "scaled" as
+// "<SHA-256 of the SVG's bytes>-<width>w.svg" (the picture's own sizing
+// around the drawing, so that the layout stays as it was). The gate's
+// SVGs' bytes are kept for that, kMostKeptSvgBytes at most (the oldest
+// let go first).
+//
 // Threads: made, used and destroyed on the GUI thread. The copies are made
 // on the object's own pool; a job touches only its own data and hands its
 // result back to the GUI thread by a queued call. The destructor stops the
@@ -43,10 +56,12 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QQueue>
 #include <QSize>
 #include <QString>
 #include <QThread>
 #include <QThreadPool>
+#include <QUrl>
 
 #include <functional>
 #include <string>
@@ -69,6 +84,8 @@ class PhotoCopies : public QObject {
   // first is rounded up to, in device pixels.
   static constexpr int kMostCopies = 4;
   static constexpr int kStep = 256;
+  // The most bytes of the gate's SVGs kept for their drawings.
+  static constexpr qint64 kMostKeptSvgBytes = 32ll * 1024 * 1024;
 
   // The address the canvas shows the picture of a page address
   // ("images/<name>") from, relative to the layout folder, when drawn
@@ -79,7 +96,15 @@ class PhotoCopies : public QObject {
   // The same for the page's 14107: {"src": page address, "width": its drawn
   // width in CSS pixels, "left": its left edge's distance from the page's,
   // in CSS pixels (optional)} answered {"src": the copy's address} or {}.
+  // For an SVG the gate drew, "src" is the address the canvas loaded it
+  // from, with "height" and "top" beside "width" and "left": answered with
+  // the address of its drawing at that size when the drawing it has is
+  // smaller, else {}.
   std::string answer(const std::string& params);
+  // The address of the drawing of the SVG the gate answered a load of
+  // shownFrom with, for a box of shown device pixels; "" when it has none
+  // (no such SVG, or its drawing is as large).
+  QString drawingFor(const QString& shownFrom, QSize shown);
 
   // For a file path the engine asks for: when it is a copy still being
   // made, done gets the copy's bytes once it is made (empty bytes when it
@@ -98,8 +123,11 @@ class PhotoCopies : public QObject {
   // dataAddress, bytes are a data: address (what follows "data:"), whose
   // picture is taken out of it on the pool too: a page's inline photos cost
   // the interface's thread no decoding of their text.
+  // shownAt: the address the engine loaded the picture from; an SVG's
+  // bytes are kept under it for its drawings at other sizes (drawingFor).
   void copyForEngine(const QString& path, const QByteArray& bytes, const QString& name,
-                     std::function<void(const PictureCopy::Result&)> done, bool dataAddress = false);
+                     std::function<void(const PictureCopy::Result&)> done, bool dataAddress = false,
+                     const QUrl& shownAt = QUrl());
   QString layoutFolder() const { return m_layout; }
 
   // The pictures the project keeps in its file rather than in "images" (its
@@ -133,13 +161,17 @@ class PhotoCopies : public QObject {
     bool ownFile = false;     // it gets no copy: shown from its own address
     bool refused = false;     // no copy can be made: the engine gets a box
     std::vector<int> widths;  // its copies' widths (made or being made), ascending
+    int shownWidth = 0;       // an SVG's: the width of the gate's drawing, device pixels
   };
   struct Job {
-    QString name;  // the picture's name in "images"
+    QString name;  // the picture's name in "images", or an SVG's hash (drawing)
+    bool drawing = false;  // an SVG's drawing: not made, the waiting get nothing
     std::vector<std::function<void(const QByteArray&)>> waiting;
   };
   // The width of the copy that shows a photo drawn asked device pixels wide.
   int widthFor(const Photo& photo, int asked) const;
+  // Makes the copy at path (copyOf, on the pool) for job, written there.
+  void make(const QString& path, Job job, std::function<QByteArray()> copyOf);
   void finish(const QString& path, const QByteArray& bytes);
   // The name of the picture of "images" at path; empty for any other file.
   QString imageNameAt(const QString& path) const;
@@ -151,6 +183,17 @@ class PhotoCopies : public QObject {
   std::function<double()> m_scale;
   Kept m_kept;
   QHash<QString, Photo> m_photos;      // picture's name -> what is known of it
+  // The gate's SVGs: by the hash of their bytes, what is known of each
+  // (its own size, its drawings) and its bytes; by their address's hash,
+  // the hash of their bytes.
+  QHash<QString, Photo> m_svgs;
+  QHash<QString, QByteArray> m_svgBytes;
+  QHash<QByteArray, QString> m_svgAt;
+  QQueue<QString> m_keptOrder;  // the hashes of m_svgBytes, oldest first
+  qint64 m_keptSvgBytes = 0;
+  // Keeps the gate's SVG of bytes (hash: their SHA-256, hex) loaded from
+  // shownAt, of own size, drawn at scale.
+  void keepSvg(const QUrl& shownAt, const QString& hash, const QByteArray& bytes, QSize own, double scale);
   QHash<QString, Job> m_jobs;           // copy's path -> those waiting for it
   QHash<int, std::function<void(const PictureCopy::Result&)>> m_answers;  // the gate's, by job
   int m_lastAnswer = 0;

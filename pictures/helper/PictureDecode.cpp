@@ -98,7 +98,12 @@ decoderprotocol::Header PictureDecode::header(QSize scaled, int bound, double sc
     m_own = m_svg->size();
     header.width = m_own.width();
     header.height = m_own.height();
-    m_scaled = scaled.isValid() && !scaled.isEmpty() ? scaled : decodelimits::Fit(m_svg->drawingSize(scale), bound);
+    // Asked at a size, its own size is shown that large: drawn at the
+    // scale that covers it.
+    if (scaled.isValid() && !scaled.isEmpty())
+      scale = std::max(double(scaled.width()) / std::max(1, m_own.width()),
+                       double(scaled.height()) / std::max(1, m_own.height()));
+    m_scaled = decodelimits::Fit(m_svg->drawingSize(scale), bound);
     header.readable = 1;
     header.cost = qint64(m_scaled.width()) * m_scaled.height() * 4 * 8 + 48ll * m_svg->textSize();
     return Bounded(header);

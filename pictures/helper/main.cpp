@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -38,6 +39,13 @@ void* __libc_realloc(void* pointer, size_t size);
 namespace {
 
 volatile bool g_outOfMemory = false;
+
+// Allocations from this size on are mapped apart; a heap's free top past
+// kKeptFreeTop is given back at once; past kTrimPast more than the helper
+// held at rest after a decode, the rest is trimmed too.
+constexpr int kMappedApart = 256 * 1024;
+constexpr int kKeptFreeTop = 2 * 1024 * 1024;
+constexpr long long kTrimPast = 8ll * 1024 * 1024;
 
 }  // namespace
 
@@ -140,13 +148,26 @@ int main() {
   // every decode gets beside its share.
   QThreadPool::globalInstance()->setStackSize(decodelimits::kThreadStackBytes);
   QThreadPool::globalInstance()->setMaxThreadCount(decodelimits::kThreads);
+  // A decode's large buffers are mapped apart and unmapped when freed, and
+  // a heap's free top goes back past a few megabytes: the allocator's own
+  // thresholds, fixed (by default they rise after the first large picture,
+  // and a helper would then keep up to twice its largest buffer). What a
+  // decode leaves beside that is small, so the next decode's limit starts
+  // near the helper at rest without trimming after every picture (which
+  // cost most of a small picture's decode: every page the heap held freed
+  // and faulted in again).
+  ::mallopt(M_MMAP_THRESHOLD, kMappedApart);
+  ::mallopt(M_TRIM_THRESHOLD, kKeptFreeTop);
+  long long rest = DataBytes();
 
   for (bool prepared = false;;) {
     // The SVG renderer and its fonts are set up at the helper's first idle
     // moment, before the limit of any decode, so that a page's first SVG
     // does not wait for them and what they hold counts as the helper's own.
     if (!prepared && !AskWaiting()) {
+      const long long before = DataBytes();
       SvgPicture::Prepare();
+      rest += std::max(0ll, DataBytes() - before);
       prepared = true;
     }
     decoderprotocol::Ask ask;
@@ -173,8 +194,15 @@ int main() {
       decoderprotocol::Go go;
       if (!ReadAll(&go, sizeof go) || go.tag != decoderprotocol::kGo) return 0;
       if (go.share > 0) {
-        if (decode.isSvg()) SvgPicture::Prepare();
-        LimitData(static_cast<rlim_t>(DataBytes() + decodelimits::kDecodeAllowance + go.share));
+        if (decode.isSvg()) {
+          // The renderer and its fonts are the helper's own from now on.
+          const long long before = DataBytes();
+          SvgPicture::Prepare();
+          rest += std::max(0ll, DataBytes() - before);
+        }
+        // From the helper at rest: what an earlier decode left free in its
+        // heaps is not this decode's to take beside its share.
+        LimitData(static_cast<rlim_t>(std::min(DataBytes(), rest) + decodelimits::kDecodeAllowance + go.share));
         g_outOfMemory = false;
         decoderprotocol::Copy answer;
         QByteArray copy;
@@ -197,8 +225,16 @@ int main() {
       }
     }
     // What the decode held goes back to the system, so that the next
-    // one's limit starts from the helper at rest.
+    // one's limit starts from the helper at rest: trimmed only when the
+    // helper grew by much (a decode's pieces left in the middle of a heap;
+    // the fonts a first SVG loads, which then count as the helper's own).
     bytes.clear();
-    ::malloc_trim(0);
+    const long long now = DataBytes();
+    if (now > rest + kTrimPast) {
+      ::malloc_trim(0);
+      rest = DataBytes();
+    } else if (now >= 0 && now < rest) {
+      rest = now;
+    }
   }
 }

@@ -22,11 +22,16 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QWebFrame>
+#include <QWebPage>
+#include <QWebView>
 
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
 
+#include <cmath>
+#include <iostream>
 #include <map>
 #include <string>
 
@@ -248,6 +253,209 @@ TEST(EditorPictureGateEndToEnd, SvgLogosAreDrawnInTheirColoursAtTheirOwnSize) {
   }
   EXPECT_EQ(gate->answers().boxes, 0) << gate->answers().boxed.join(QLatin1Char('\n')).toStdString();
   EXPECT_GE(gate->answers().copies, 3);
+  server.Stop();
+}
+
+// Black diagonal lines on white, w x h in the picture's units (its view
+// box), every period units, width units wide: every soft or jagged edge
+// of a stretched drawing shows as grey.
+std::string Lines(const char* sizing, int w, int h, int period, double width) {
+  std::string d;
+  for (int k = -h; k < w + h; k += period)
+    d += "M" + std::to_string(k) + " 0L" + std::to_string(k + h) + " " + std::to_string(h);
+  return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" ") + sizing + " viewBox=\"0 0 " + std::to_string(w) +
+         " " + std::to_string(h) + "\"><rect width=\"" + std::to_string(w) + "\" height=\"" + std::to_string(h) +
+         "\" fill=\"#fff\"/><path d=\"" + d + "\" stroke=\"#000\" stroke-width=\"" + std::to_string(width) +
+         "\"/></svg>";
+}
+
+// The same lines drawn with anti-aliasing at device pixels: a drawing
+// made at the size it is shown (the engine's own may be drawn without).
+QImage LinesAt(int w, int h, int period, double width, QSize device) {
+  QImage image(device, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(double(device.width()) / w, double(device.height()) / h);
+  painter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::FlatCap));
+  painter.setClipRect(QRectF(0, 0, w, h));
+  for (int k = -h; k < w + h; k += period) painter.drawLine(QPointF(k, 0), QPointF(k + h, h));
+  return image;
+}
+
+// The share of grey pixels (neither near black nor near white) in area of
+// image, its edges left out.
+double GreyShare(const QImage& image, QRect area) {
+  area = area.adjusted(2, 2, -2, -2).intersected(image.rect());
+  if (area.isEmpty()) return 1;
+  qint64 grey = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const int v = qGray(image.pixel(x, y));
+      if (v > 48 && v < 207) ++grey;
+    }
+  return double(grey) / (double(area.width()) * area.height());
+}
+
+// The same picture drawn by a bare engine from its own bytes, in an <img>
+// of size CSS pixels at zoom: its grey share over the part of it that
+// shown (device pixels from its top left corner) covers.
+double BareGreyShare(const std::string& svg, QSizeF size, double zoom, QSize shown) {
+  QWebPage page;
+  page.setViewportSize(QSize(std::lround(size.width() * zoom) + 8, std::lround(size.height() * zoom) + 8));
+  page.mainFrame()->setZoomFactor(zoom);
+  bool loaded = false;
+  QObject::connect(&page, &QWebPage::loadFinished, [&] { loaded = true; });
+  page.mainFrame()->setHtml(
+      QStringLiteral("<html><body style=\"margin:0\"><img id=\"i\" src=\"data:image/svg+xml;base64,%1\" "
+                     "style=\"width:%2px;height:%3px\"></body></html>")
+          .arg(QString::fromStdString(picturetest::Base64(svg)))
+          .arg(size.width())
+          .arg(size.height()));
+  double share = 1;
+  qttest::WaitFor([&] {
+    if (!loaded || !page.mainFrame()->evaluateJavaScript(QStringLiteral("document.getElementById('i').complete")).toBool())
+      return false;
+    QImage shot(page.viewportSize(), QImage::Format_ARGB32);
+    shot.fill(Qt::white);
+    QPainter painter(&shot);
+    page.mainFrame()->render(&painter);
+    painter.end();
+    share = GreyShare(shot, QRect(QPoint(0, 0), shown));
+    // Drawn once its lines show.
+    const QRect middle(shown.width() / 4, shown.height() / 2, shown.width() / 2, 1);
+    for (int x = middle.left(); x <= middle.right(); ++x)
+      if (qGray(shot.pixel(x, middle.top())) < 48) return true;
+    return false;
+  });
+  return share;
+}
+
+// An SVG shown larger than its own size (an icon of a view box 24 wide
+// shown 96 wide; a logo of 240 x 120 shown 720 wide) is as sharp in the
+// canvas as the engine draws it from its bytes, from a file or the network
+// (the page's sanitiser keeps no inline SVG in an src), at the screen's
+// density and after a zoom: the
+// program draws it again at the size the canvas shows it. The gate's
+// drawing at its own size, stretched by the engine, was soft or jagged:
+// twice as much grey or more.
+TEST(EditorPictureGateEndToEnd, SvgShownLargerThanItsOwnSizeIsAsSharpAsTheEngineDrawsIt) {
+  const std::string icon = Lines("", 24, 24, 4, 1.5);
+  const std::string logo = Lines("width=\"240\" height=\"120\"", 240, 120, 8, 3);
+  const std::string disk = testenv::MakeTempDir("disk");
+  testenv::WriteFile(disk + "/logo.svg", logo);
+  testenv::WriteFile(disk + "/icon.svg", icon);
+  const auto fileAddress = [&](const char* name) {
+    return QUrl::fromLocalFile(QString::fromStdString(disk + "/" + name)).toString(QUrl::FullyEncoded).toStdString();
+  };
+  const std::string dir = testenv::MakeTempDir("http");
+  testservers::HttpStandin server;
+  ASSERT_TRUE(server.Start(dir, false));
+  testenv::WriteFile(server.Root() + "/icon.svg", icon);
+  const std::string html =
+      "<p><img id=\"icon\" src=\"" + fileAddress("icon.svg") +
+      "\" width=\"96\" height=\"96\" alt=\"\"></p><p><img id=\"net\" src=\"" + server.BaseUrl() +
+      "/file/icon.svg\" style=\"width: 96px\" alt=\"\"></p><p><img id=\"logo\" src=\"" +
+      fileAddress("logo.svg") + "\" style=\"width: 720px; height: 360px; max-width: none\" alt=\"\"></p>";
+  const std::string file = received::Project("sharp", html);
+  ASSERT_FALSE(file.empty());
+
+  EditorApp();
+  received::BoxAnswerer boxes;
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  ASSERT_TRUE(received::Start(window)) << "the editor did not start";
+  ASSERT_TRUE(received::Open(window, file)) << "the project was not opened";
+  ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, 3); }))
+      << "the canvas did not show its pictures: "
+      << programtest::RunInPage(window, QStringLiteral("Array.prototype.map.call(LoomsteadEditor.canvas.document()"
+                                                       ".images, function (i) { return String(i.getAttribute('src'))"
+                                                       ".slice(0, 60) + ' ' + i.complete; }).join(', ')"))
+             .toString()
+             .toStdString();
+  EXPECT_EQ(boxes.texts(), "");
+
+  struct Case {
+    const char* id;
+    const std::string& svg;
+    QSizeF shown;  // CSS pixels
+    QSize area;    // its lines' units
+    int period;
+    double width;
+  } cases[] = {
+      {"icon", icon, QSizeF(96, 96), QSize(24, 24), 4, 1.5},
+      {"net", icon, QSizeF(96, 96), QSize(24, 24), 4, 1.5},
+      {"logo", logo, QSizeF(720, 360), QSize(240, 120), 8, 3},
+  };
+  QWebView* view = window.ui()->_webView;
+  const qreal density = view->zoomFactor();
+  for (const double zoomBy : {1.0, 1.25}) {
+    view->setZoomFactor(density * zoomBy);
+    const qreal zoom = view->zoomFactor();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.id) + " at zoom " + std::to_string(zoom));
+      QRect shown;
+      QSizeF size;
+      double canvas = 1;
+      const auto measure = [&] {
+        // Where the picture is in the view, within the canvas's frame, in
+        // device pixels.
+        const QStringList box =
+            programtest::RunInPage(
+                window, QStringLiteral("(function () { var LE = LoomsteadEditor, f = LE.canvas.frame();"
+                                       " var el = LE.canvas.document().getElementById('%1'); el.scrollIntoView();"
+                                       " if (!el.complete) { return ''; }"
+                                       " var o = f.getBoundingClientRect(), r = el.getBoundingClientRect();"
+                                       " var x = o.left + f.clientLeft, y = o.top + f.clientTop;"
+                                       " var v = el.ownerDocument.documentElement;"
+                                       " return [x + r.left, y + r.top, r.width, r.height, x, y, v.clientWidth,"
+                                       " v.clientHeight].join(' '); })()")
+                            .arg(QLatin1String(c.id)))
+                .toString()
+                .split(QLatin1Char(' '));
+        if (box.size() != 8) return false;
+        const auto device = [&](int i) {
+          return QRectF(box[i].toDouble() * zoom, box[i + 1].toDouble() * zoom, box[i + 2].toDouble() * zoom,
+                        box[i + 3].toDouble() * zoom);
+        };
+        // As the page gives it, within its column.
+        size = QSizeF(box[2].toDouble(), box[3].toDouble());
+        // Whole device pixels inside the picture's box.
+        const QRectF inside = device(0);
+        shown = QRect(QPoint(std::ceil(inside.left()), std::ceil(inside.top())),
+                      QPoint(std::floor(inside.right()) - 1, std::floor(inside.bottom()) - 1))
+                    .intersected(device(4).toAlignedRect());
+        canvas = GreyShare(received::Shot(window), shown);
+        return true;
+      };
+      ASSERT_TRUE(qttest::WaitFor(measure));
+      if (zoomBy == 1) {
+        EXPECT_NEAR(size.width(), c.shown.width(), 0.5);
+        EXPECT_NEAR(size.height(), c.shown.height(), 0.5);
+      }
+      // Zoomed in, a narrow canvas may show it narrower, but larger than
+      // its own size still.
+      EXPECT_GT(size.width(), 24 * 1.5);
+      const QSize device(std::lround(size.width() * zoom), std::lround(size.height() * zoom));
+      // No drawing is wider than the widest screen (the offscreen one is
+      // 800 wide; the registration under Xvfb has a 3840 screen).
+      if (device.width() > PhotoCopies::WidestScreen()) {
+        std::cout << c.id << " at zoom " << zoom << ": wider than the screen, not compared\n";
+        continue;
+      }
+      const double bare = BareGreyShare(c.svg, size, zoom, shown.size());
+      ASSERT_LT(bare, 0.5) << "the bare engine drew the lines";
+      // The engine draws without anti-aliasing at some zooms: as sharp as
+      // its drawing, or as the lines drawn with it at the shown size.
+      const QImage lines = LinesAt(c.area.width(), c.area.height(), c.period, c.width, device);
+      const double drawn = GreyShare(lines, QRect(QPoint(0, 0), shown.size()));
+      // The drawing at the shown size replaces the gate's a moment later.
+      const bool sharp =
+          qttest::WaitFor([&] { return measure() && canvas <= std::max(bare, drawn) * 1.3 + 0.01; });
+      EXPECT_TRUE(sharp) << "grey share " << canvas << " where the engine's own drawing has " << bare
+                         << " and the lines drawn at the shown size " << drawn << ", over " << shown.width() << " x "
+                         << shown.height() << " device pixels";
+    }
+  }
   server.Stop();
 }
 

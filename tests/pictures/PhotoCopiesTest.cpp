@@ -499,4 +499,95 @@ TEST_F(PhotoCopiesTest, MakesAJpegsCopyByADecodeAtTheCopysSize) {
   }
 }
 
+// The PNG a copy of an SVG holds, as the engine gets it.
+QImage DrawingInside(const QByteArray& svg) {
+  const int at = svg.indexOf("base64,");
+  if (at < 0) return QImage();
+  const int end = svg.indexOf('"', at);
+  return QImage::fromData(QByteArray::fromBase64(svg.mid(at + 7, end - at - 7)), "PNG");
+}
+
+// An SVG shown larger than its own size is drawn again at the size the
+// canvas shows it at, by the address the engine loaded it from (a file, an
+// inline address; a download is answered as an inline one's bytes are),
+// at the view's scale, once a size: the gate drew it at its own size and
+// the engine stretched that drawing, soft.
+TEST_F(PhotoCopiesTest, DrawsAnSvgAgainAtTheSizeTheCanvasShowsIt) {
+  const std::string icon =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><path d=\"M2 2L22 22\" stroke=\"#000\"/></svg>";
+  const std::string logo =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"240\" height=\"120\" viewBox=\"0 0 240 120\">"
+      "<rect width=\"240\" height=\"120\" fill=\"#d02020\"/></svg>";
+  const QString iconFile = QString::fromStdString(testenv::MakeTempDir("svg")) + QStringLiteral("/icon.svg");
+  {
+    QFile file(iconFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(icon.data(), static_cast<qint64>(icon.size()));
+  }
+  const QString iconAddress = QUrl::fromLocalFile(iconFile).toString(QUrl::FullyEncoded);
+  const QString logoAddress =
+      QStringLiteral("loomstead-inline:image/svg+xml;base64,") + QString::fromStdString(picturetest::Base64(logo));
+  struct Case {
+    const char* what;
+    const QString& address;
+    double scale;
+    int width, height;  // the box it is shown in, CSS pixels
+    QSize drawn;        // its drawing's size; invalid: none (the gate's is as large)
+  } cases[] = {
+      {"an icon shown four times its size", iconAddress, 1, 96, 96, QSize(96, 96)},
+      {"the same at 144 DPI", iconAddress, 1.5, 96, 96, QSize(144, 144)},
+      {"the same at 192 DPI", iconAddress, 2, 96, 96, QSize(192, 192)},
+      {"an icon at its own size", iconAddress, 2, 24, 24, QSize()},
+      {"an icon shown smaller", iconAddress, 1, 16, 16, QSize()},
+      {"a logo shown three times its size", logoAddress, 1, 720, 360, QSize(720, 360)},
+      {"the same at 192 DPI", logoAddress, 2, 720, 360, QSize(1440, 720)},
+      {"a logo in a box of another shape: drawn to cover it", logoAddress, 1, 480, 480, QSize(960, 480)},
+      {"a logo wider than the bound: drawn as wide as the bound", logoAddress, 2, 3000, 1500, QSize(4096, 2048)},
+      {"an address the gate never answered", QStringLiteral("file:///nowhere/else.svg"), 1, 96, 96, QSize()},
+  };
+  // The editor's folder holds the layout folder: the icon's file lies
+  // outside both, as a file an address names does.
+  const QString layout = m_layout + QStringLiteral("/editor/layout");
+  QDir().mkpath(layout);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(layout + QStringLiteral("/scaled")).removeRecursively();
+    PhotoCopies copies(layout, 4096);
+    copies.setScale([&c] { return c.scale; });
+    EditorNetworkAccess access(&copies, nullptr);
+    // The engine's load by the picture's address: the gate's drawing, at
+    // its own size.
+    std::unique_ptr<QNetworkReply> reply(access.get(QNetworkRequest(QUrl(c.address))));
+    ASSERT_TRUE(qttest::WaitFor([&] { return reply->isFinished(); }));
+    const QByteArray first = reply->readAll();
+    const QString params = QStringLiteral("{\"src\":\"%1\",\"width\":%2,\"height\":%3,\"left\":10,\"top\":20}")
+                               .arg(c.address)
+                               .arg(c.width)
+                               .arg(c.height);
+    const auto ask = [&] {
+      return QJsonDocument::fromJson(QByteArray::fromStdString(copies.answer(params.toStdString())))
+          .object()
+          .value(QStringLiteral("src"))
+          .toString();
+    };
+    const QString address = ask();
+    if (!c.drawn.isValid()) {
+      EXPECT_EQ(address, QString());
+      continue;
+    }
+    ASSERT_TRUE(first.startsWith("<svg")) << first.left(60).toStdString();
+    EXPECT_TRUE(address.startsWith(QStringLiteral("scaled/")) && address.endsWith(QStringLiteral("w.svg")))
+        << address.toStdString();
+    EXPECT_EQ(ask(), address) << "asked again";
+    std::unique_ptr<QNetworkReply> drawn(access.get(QNetworkRequest(QUrl::fromLocalFile(layout + QLatin1Char('/') + address))));
+    ASSERT_TRUE(qttest::WaitFor([&] { return drawn->isFinished(); }));
+    const QByteArray drawing = drawn->readAll();
+    ASSERT_TRUE(drawing.startsWith("<svg")) << drawing.left(60).toStdString();
+    EXPECT_EQ(DrawingInside(drawing).size(), c.drawn);
+    // Around it, the picture's own sizing, as the gate's drawing has it.
+    EXPECT_EQ(drawing.left(drawing.indexOf("base64,")), first.left(first.indexOf("base64,")));
+    EXPECT_EQ(copies.madeCount(), 1);
+  }
+}
+
 }  // namespace

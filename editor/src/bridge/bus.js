@@ -145,6 +145,19 @@
       var r = call(14000, 14107, params);
       return r.value && typeof r.value.src === 'string' ? r.value.src : '';
     },
+    // The address of the program's drawing of an SVG the canvas loaded from
+    // address (absolute) and shows in a box of width x height CSS pixels,
+    // left and top from the page's edges, when the drawing it has is
+    // smaller; '' to keep the one it shows.
+    drawnPicture: function (address, width, height, left, top) {
+      var params = { src: address, width: width, height: height };
+      if (typeof left === 'number' && isFinite(left) && typeof top === 'number' && isFinite(top)) {
+        params.left = left;
+        params.top = top;
+      }
+      var r = call(14000, 14107, params);
+      return r.value && typeof r.value.src === 'string' ? r.value.src : '';
+    },
     updateLoading: function () {
       call(14000, 14104);
     },

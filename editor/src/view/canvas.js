@@ -361,7 +361,75 @@
   }
 
   function fitCopies(d) {
-    Array.prototype.forEach.call(d.querySelectorAll('img'), fitCopy);
+    drawScale = LE.guides.deviceScale();
+    Array.prototype.forEach.call(d.querySelectorAll('img'), function (el) {
+      fitCopy(el);
+      fitDrawing(el);
+    });
+  }
+
+  // The program draws an SVG of a file, the network or an inline address
+  // at its own size times the view's scale; one shown larger, or since
+  // the view was zoomed in, gets a drawing of the size it is shown at (in
+  // the picture's own sizing, so nothing moves). An address that names an
+  // SVG is asked about once it has loaded (one of a view box alone has no
+  // size of its own: the engine gives it the box's, as its natural size);
+  // any other picture only when shown larger than its natural size (the
+  // program answers nothing for one that is no SVG), and once a size.
+  var SCALED_DRAWING = /^scaled\/[0-9a-f]{64}-[0-9]+w\.svg$/;
+  var GATED = /^(file|https?|ftp|loomstead-inline):/i;
+  var SVG_ADDRESS = /^loomstead-inline:\s*image\/svg|^[^?#]*\.svgz?([?#]|$)/i;
+  var drawScale = 0;     // the view's device pixels a CSS pixel
+  var toFit = [];        // pictures loaded since the last fit of drawings
+  var drawingTurn = 0;
+
+  function fitDrawing(el) {
+    if (el.__lsOriginal || !el.complete || !el.naturalWidth) {
+      return;
+    }
+    var shown = el.getAttribute('src') || '';
+    var from = el.__lsDrawingOf || el.src;
+    if (!GATED.test(from) || PROJECT_PICTURE.test(shown) || SCALED_COPY.test(shown)) {
+      return;
+    }
+    var r = el.getBoundingClientRect();
+    var scale = drawScale || (drawScale = LE.guides.deviceScale());
+    var fit = el.__lsFit || (SVG_ADDRESS.test(from) ? { width: 0, height: 0, scale: scale } :
+      { width: el.naturalWidth, height: el.naturalHeight, scale: scale });
+    el.__lsFit = fit;
+    if (r.width <= fit.width + 0.5 && r.height <= fit.height + 0.5 && scale <= fit.scale) {
+      return;
+    }
+    el.__lsFit = { width: Math.max(r.width, fit.width), height: Math.max(r.height, fit.height),
+      scale: Math.max(scale, fit.scale) };
+    var w = el.ownerDocument.defaultView;
+    var drawing = LE.bus.drawnPicture(from, r.width, r.height, pageLeft(el, r), r.top + (w ? w.pageYOffset : 0));
+    if (SCALED_DRAWING.test(drawing) && drawing !== shown) {
+      el.__lsDrawingOf = from;
+      el.setAttribute('src', drawing);
+    }
+  }
+
+  // The pictures that loaded meanwhile, fitted together: one layout for
+  // all of them.
+  function fitLoaded() {
+    drawingTurn = 0;
+    var loaded = toFit;
+    toFit = [];
+    loaded.forEach(function (el) {
+      if (el.ownerDocument === cdoc()) {
+        fitDrawing(el);
+      }
+    });
+  }
+
+  // A drawing that could not be made: the picture as the gate drew it,
+  // from now on.
+  function showOwnDrawing(el) {
+    var from = el.__lsDrawingOf;
+    el.__lsDrawingOf = null;
+    el.__lsFit = { width: Infinity, height: Infinity, scale: Infinity };
+    el.setAttribute('src', from);
   }
 
   // copyAttributes' "aside": a picture's address waits on its copy until
@@ -407,6 +475,8 @@
   function copyAttributes(node, el) {
     el.__lsHeld = null;
     el.__lsOriginal = null;
+    el.__lsDrawingOf = null;
+    el.__lsFit = null;
     LE.html.copyAttributes(node, el, holdPicture);
     markHeld(el);
     markMissing(node, el);
@@ -597,10 +667,15 @@
     if (el && String(el.localName).toLowerCase() === 'img') {
       if (e.type === 'error' && el.__lsOriginal) {
         showOwnFile(el);
+      } else if (e.type === 'error' && el.__lsDrawingOf) {
+        showOwnDrawing(el);
       } else {
         pictureEnded(el, e.type === 'load');
         if (e.type === 'load' && el.__lsOriginal) {
           fitCopy(el);
+        } else if (e.type === 'load') {
+          toFit.push(el);
+          drawingTurn = drawingTurn || setTimeout(fitLoaded, 0);
         }
       }
     }

@@ -306,5 +306,5 @@
     }
   }
 
-  LE.guides = { fit: fit };
+  LE.guides = { fit: fit, deviceScale: deviceScale };
 })(window.LoomsteadEditor);

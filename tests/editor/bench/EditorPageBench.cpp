@@ -83,6 +83,13 @@
 //                           in turns (medians of ms and of the longest the
 //                           interface's thread went without answering,
 //                           stall_ms; the pictures in the window)
+//   BM_NetworkInWindow      the same for a page of 50 pictures on the
+//                           network (JPEGs and PNGs of 160 x 120 to 400 x
+//                           300 from the HTTP stand-in on 127.0.0.1)
+//   BM_SvgLogosInWindow/S   the same for a page of 30 SVG logos (files): S 0
+//                           the first page of SVGs since the process
+//                           started (one iteration: run it in a process of
+//                           its own), S 1 the next page of 30 others
 //   BM_PhotosScroll         a frame of a scroll through the 17-photo page,
 //                           every photo drawn before (a scroll step and the
 //                           whole paint of the canvas's window into the
@@ -138,6 +145,7 @@
 #include "HeavyPictures.h"
 #include "NoisePhotos.h"
 #include "PeakMeter.h"
+#include "TestServers.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -148,6 +156,7 @@
 #include <QFile>
 #include <QImage>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
@@ -972,6 +981,132 @@ void BM_InlineInWindow(benchmark::State& state) {
   state.counters["load"] = LoadAverage();
 }
 BENCHMARK(BM_InlineInWindow)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// A click to a page of pictures (prelude's second page, named page) until
+// every picture in the canvas's window is drawn and the view painted, the
+// copies made after the click: the program's side alone, to be paired with
+// the same row of another build run in turns. Medians of ms and of the
+// longest the interface's thread went without answering (stall_ms).
+void ClickToPictures(benchmark::State& state, const QString& prelude, const QString& page, bool second = false) {
+  std::vector<double> ms, stall;
+  double onScreen = 0;
+  const QString shown = QStringLiteral("LoomsteadEditor.state.currentName === '%1' && ").arg(page) + WindowDrawn(kCanvas);
+  for (auto _ : state) {
+    EditorHarness h;
+    QSize window;
+    QString error;
+    if (!StartOnIndex(h, &window, &error, prelude)) return state.SkipWithError(error.toUtf8().constData());
+    // The next page of the kind: the first shown before, untimed.
+    if (second && !ClickTo(h, "ls-next-page", QStringLiteral("LoomsteadEditor.state.currentName === 'First' && ") +
+                                                  WindowDrawn(kCanvas)))
+      return state.SkipWithError("the canvas did not show the first page");
+    QWebSettings::clearMemoryCaches();
+    QElapsedTimer t;
+    t.start();
+    StallMeter meter;
+    if (!ClickTo(h, "ls-next-page", shown)) return state.SkipWithError("the canvas did not show the pictures");
+    if (!Paint(h.view())) return state.SkipWithError("the view was not painted");
+    ms.push_back(t.nsecsElapsed() / 1e6);
+    stall.push_back(meter.longestMs());
+    onScreen += h.js(OnScreen(kCanvas)).toDouble();
+  }
+  state.counters["ms"] = Median(ms);
+  state.counters["stall_ms"] = Median(stall);
+  state.counters["on_screen"] = onScreen / static_cast<double>(state.iterations());
+  state.counters["load"] = LoadAverage();
+}
+
+// The editor with a start page and pages of pictures (name, its pictures'
+// addresses), in rows of four columns.
+QString PicturesPrelude(const std::vector<std::pair<QString, QStringList>>& pages) {
+  QString list = QStringLiteral("Fx.page('Index', '<p>Start</p>')");
+  for (const auto& page : pages) {
+    QString rows;
+    for (int i = 0; i < page.second.size(); i += 4) {
+      QString columns;
+      for (int k = i; k < std::min(i + 4, int(page.second.size())); ++k)
+        columns += QStringLiteral("<div class=\"qs-col qs-span-3\"><img src=\"%1\" alt=\"\"></div>").arg(page.second[k]);
+      rows += QStringLiteral("<div class=\"qs-row\">%1</div>").arg(columns);
+    }
+    list += QStringLiteral(", Fx.page('%1', %2)")
+                .arg(page.first, JsString(QStringLiteral("<div class=\"qs-container\">") + rows + QStringLiteral("</div>")));
+  }
+  return QStringLiteral("FakeProgram.configure({ model: Fx.model({ pages: [%1] }) });").arg(list);
+}
+
+// BM_NetworkInWindow: the click to a page of 50 pictures on the network
+// (the HTTP stand-in on 127.0.0.1: JPEGs and PNGs of 160 x 120 to 400 x
+// 300), each downloaded and shown from the program's copy.
+void BM_NetworkInWindow(benchmark::State& state) {
+  EditorApp();
+  state.SetLabel("click to a page of 50 network pictures (JPEG, PNG; downloaded and copied meanwhile) until its "
+                 "window is drawn and painted");
+  QTemporaryDir dir;
+  testservers::HttpStandin server;
+  if (!dir.isValid() || !server.Start(dir.path().toStdString(), false)) return state.SkipWithError("the HTTP stand-in did not start");
+  QStringList addresses;
+  const QSize sizes[] = {QSize(160, 120), QSize(240, 180), QSize(320, 240), QSize(400, 300)};
+  for (int i = 0; i < 50; ++i) {
+    QImage image(sizes[i % 4], QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((i * 29) % 360, 150, 210));
+    for (int y = 0; y < image.height(); y += 6)
+      for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x * 255 / image.width(), 60, (y * 3) % 256));
+    const char* kind = i % 2 ? "png" : "jpg";
+    const QString name = QStringLiteral("p%1.%2").arg(i).arg(QLatin1String(kind));
+    image.save(QString::fromStdString(server.Root()) + QLatin1Char('/') + name, i % 2 ? "PNG" : "JPG", 85);
+    addresses << QString::fromStdString(server.BaseUrl()) + QStringLiteral("/file/") + name;
+  }
+  ClickToPictures(state, PicturesPrelude({{QStringLiteral("Network"), addresses}}), QStringLiteral("Network"));
+  server.Stop();
+}
+BENCHMARK(BM_NetworkInWindow)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// 30 SVG logos as design tools write them (a size and a view box, a
+// gradient, shapes, a path, a word of text, a group with a transform), each
+// of its own colours and word, as files the page names by their addresses
+// (the page keeps no inline SVG in an src); seed makes another set.
+QStringList SvgLogos(int seed) {
+  static QTemporaryDir dir;
+  QStringList logos;
+  for (int i = 0; i < 30; ++i) {
+    const int hue = (i * 47 + seed * 90) % 360;
+    const QString a = QColor::fromHsv(hue, 180, 200).name(), b = QColor::fromHsv((hue + 40) % 360, 200, 120).name();
+    const QString svg =
+        QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"240\" "
+            "height=\"120\" viewBox=\"0 0 240 120\"><defs><linearGradient id=\"g\" x1=\"0\" y1=\"0\" x2=\"1\" "
+            "y2=\"1\"><stop offset=\"0\" stop-color=\"%1\"/><stop offset=\"1\" stop-color=\"%2\"/></linearGradient>"
+            "</defs><rect x=\"4\" y=\"4\" width=\"232\" height=\"112\" rx=\"16\" fill=\"url(#g)\"/><g "
+            "transform=\"translate(20 20)\"><circle cx=\"40\" cy=\"40\" r=\"34\" fill=\"#fff\" opacity=\"0.8\"/>"
+            "<path d=\"M12 60 L40 12 L68 60 Z\" fill=\"%2\" stroke=\"#222\" stroke-width=\"2\"/></g><text x=\"100\" "
+            "y=\"70\" font-family=\"sans-serif\" font-size=\"28\" font-weight=\"bold\" fill=\"#fff\">Logo%3</text></svg>")
+            .arg(a, b)
+            .arg(seed * 100 + i);
+    const QString path = dir.path() + QStringLiteral("/logo-%1-%2.svg").arg(seed).arg(i);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(svg.toUtf8());
+    logos << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+  }
+  return logos;
+}
+
+// BM_SvgLogosInWindow/S: the click to a page of 30 SVG logos until its
+// window is drawn and painted: S 0 the first page of SVGs since the
+// process started (run it in a process of its own, once: the helpers have
+// drawn no SVG yet), S 1 the next (another 30 after a first page of 30).
+void BM_SvgLogosInWindow(benchmark::State& state) {
+  EditorApp();
+  const bool next = state.range(0) == 1;
+  state.SetLabel(next ? "click to a second page of 30 SVG logos (drawn meanwhile) until its window is drawn and painted"
+                      : "click to the first page of 30 SVG logos since the start (drawn meanwhile) until its window "
+                        "is drawn and painted");
+  ClickToPictures(state,
+                  next ? PicturesPrelude({{QStringLiteral("First"), SvgLogos(0)}, {QStringLiteral("Logos"), SvgLogos(1)}})
+                       : PicturesPrelude({{QStringLiteral("Logos"), SvgLogos(0)}}),
+                  QStringLiteral("Logos"), next);
+}
+BENCHMARK(BM_SvgLogosInWindow)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SvgLogosInWindow)->Arg(1)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 // Every photo of a document loaded and drawn (none held).
 QString AllDrawn(const QString& d) {
