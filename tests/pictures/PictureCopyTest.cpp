@@ -490,7 +490,8 @@ TEST(PictureCopyTest, CostsAProgressiveJpegAsProgressivePastStrayBytes) {
     PictureDecode decode(bytes);
     const decoderprotocol::Header header = decode.header(QSize(), kBound);
     EXPECT_EQ(QSize(header.width, header.height), QSize(13000, 13000));
-    EXPECT_GT(header.cost, PictureCopy::kDecodeBudget) << "costed as a baseline JPEG";
+    // Its coefficients pass the whole budget: the helper takes it not.
+    EXPECT_EQ(header.readable, 0u) << "costed as a baseline JPEG";
     // And as the program asks a helper: a box of its own size.
     PeakMeter meter;
     const PictureCopy::Result result = PictureCopy::ForEngine(bytes, kBound, QStringLiteral("stray.jpg"));
