@@ -6,6 +6,7 @@
 // as the program's own header reader reads them) or a box, within the
 // picture's time, and the fuzzer's process holds no decoded picture. Built
 // only by a compiler with libFuzzer (bench/README.md); never run in CI.
+#include "FuzzCorpus.h"
 #include "pictures/CopyWrapper.h"
 #include "pictures/DecoderProtocol.h"
 #include "pictures/PictureDecoder.h"
@@ -64,7 +65,7 @@ void Seed(const QString& folder) {
   const std::string wrapped =
       copywrapper::Write({"64", "48", "0 0 64 48", QByteArray(), QRectF(0, 0, 64, 48)}, QByteArray::fromStdString(small))
           .toStdString();
-  const std::vector<std::pair<const char*, std::string>> seeds = {
+  const fuzzcorpus::Seeds seeds = {
       {"good-png", Answer(100000, decoderprotocol::kMade, false, false, small)},
       {"good-jpeg", Answer(100000, decoderprotocol::kMade, true, false, testjpegs::Gradient(64, 48, 1))},
       {"svg-wrapper", Answer(100000, decoderprotocol::kMade, false, true, wrapped)},
@@ -73,10 +74,7 @@ void Seed(const QString& folder) {
       {"out-of-memory", Answer(100000, decoderprotocol::kOutOfMemory, false, false, "")},
       {"header-only", Answer(100000, 0, false, false, "").substr(0, sizeof(decoderprotocol::Header))},
   };
-  for (const auto& seed : seeds) {
-    QFile file(folder + QLatin1Char('/') + QLatin1String(seed.first));
-    if (file.open(QIODevice::WriteOnly)) file.write(seed.second.data(), static_cast<qint64>(seed.second.size()));
-  }
+  fuzzcorpus::Write(folder, seeds);
 }
 
 }  // namespace
@@ -84,19 +82,12 @@ void Seed(const QString& folder) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   ::setenv("LOOMSTEAD_PICTURE_HELPER", LOOMSTEAD_FUZZ_STANDIN_HELPER, 1);
   ::setenv("LOOMSTEAD_STANDIN_ANSWER", "file", 1);
-  static int qtArgc = 1;
   static char name[] = "PictureAnswerFuzz";
-  static char* qtArgv[] = {name, nullptr};
-  new QCoreApplication(qtArgc, qtArgv);
+  fuzzcorpus::StartQt(name);
   g_answerFile = QDir::tempPath() + QStringLiteral("/picture-answer-fuzz-%1").arg(QCoreApplication::applicationPid());
   ::setenv("LOOMSTEAD_STANDIN_ANSWER_FILE", QFile::encodeName(g_answerFile).constData(), 1);
   g_photo = QByteArray::fromStdString(testjpegs::Gradient(640, 480, 1));
-  for (int i = 1; i < *argc; ++i) {
-    if ((*argv)[i][0] == '-') continue;
-    const QDir corpus(QString::fromLocal8Bit((*argv)[i]));
-    if (corpus.exists() && corpus.entryList(QDir::Files).isEmpty()) Seed(corpus.path());
-    break;
-  }
+  fuzzcorpus::SeedWhenEmpty(*argc, *argv, Seed);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 // compiler with libFuzzer (bench/README.md); never run in CI. An empty
 // corpus folder is first seeded with the pictures that once took the
 // program past 1 GB or ended it.
+#include "FuzzCorpus.h"
 #include "pictures/PictureCopy.h"
 #include "tests/common/HeavyPictures.h"
 #include "tests/common/TestJpegs.h"
@@ -27,7 +28,7 @@
 namespace {
 
 void Seed(const QString& folder) {
-  const std::vector<std::pair<const char*, std::string>> seeds = {
+  const fuzzcorpus::Seeds seeds = {
       {"icon-16-over-20000.ico", heavy::IconHolding(16, 16, heavy::ZeroPng(20000, 20000, 0, 8))},
       {"gif-screen-16000x13000.gif", heavy::GifScreenOverOnePixel(16000, 13000)},
       {"webp-animated-10000.webp", heavy::AnimatedWebp(10000, 10000, 2)},
@@ -39,10 +40,7 @@ void Seed(const QString& folder) {
       {"jpeg-photo.jpg", testjpegs::Gradient(640, 480, 1)},
       {"bmp-header.bmp", picturetest::Bmp(300, -200)},
   };
-  for (const auto& seed : seeds) {
-    QFile file(folder + QLatin1Char('/') + QLatin1String(seed.first));
-    if (file.open(QIODevice::WriteOnly)) file.write(seed.second.data(), static_cast<qint64>(seed.second.size()));
-  }
+  fuzzcorpus::Write(folder, seeds);
 }
 
 }  // namespace
@@ -51,17 +49,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   // The build's helper, unless another is named.
   ::setenv("LOOMSTEAD_PICTURE_HELPER", LOOMSTEAD_FUZZ_PICTURE_HELPER, 0);
   // Qt's image readers find their plugins through the application.
-  static int qtArgc = 1;
   static char name[] = "PictureCopyFuzz";
-  static char* qtArgv[] = {name, nullptr};
-  new QCoreApplication(qtArgc, qtArgv);
+  fuzzcorpus::StartQt(name);
   // The first folder named: the corpus, seeded when empty.
-  for (int i = 1; i < *argc; ++i) {
-    if ((*argv)[i][0] == '-') continue;
-    const QDir corpus(QString::fromLocal8Bit((*argv)[i]));
-    if (corpus.exists() && corpus.entryList(QDir::Files).isEmpty()) Seed(corpus.path());
-    break;
-  }
+  fuzzcorpus::SeedWhenEmpty(*argc, *argv, Seed);
   return 0;
 }
 

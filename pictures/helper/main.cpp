@@ -10,12 +10,12 @@
 #include "PictureDecode.h"
 #include "pictures/DecoderProtocol.h"
 #include "pictures/DecodeLimits.h"
+#include "pictures/helper/StdioFrames.h"
 
 #include <QByteArray>
 #include <QThreadPool>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -67,29 +67,8 @@ extern "C" void* realloc(void* pointer, size_t size) {
 
 namespace {
 
-bool ReadAll(void* data, size_t size) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::read(0, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool WriteAll(const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(1, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
+using stdioframes::ReadAll;
+using stdioframes::WriteAll;
 
 // The private memory the helper holds (what RLIMIT_DATA counts), in bytes.
 long long DataBytes() {

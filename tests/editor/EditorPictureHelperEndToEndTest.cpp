@@ -48,28 +48,6 @@ namespace {
 
 constexpr long kStopAtKb = 1536L * 1024;
 
-long ResidentKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.compare(0, 6, "VmRSS:") == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  return 0;
-}
-
-// pid and every process below it.
-std::vector<pid_t> Tree(pid_t pid) {
-  std::vector<pid_t> tree{pid};
-  for (size_t i = 0; i < tree.size(); ++i) {
-    const std::string tasks = "/proc/" + std::to_string(tree[i]) + "/task";
-    for (const QString& thread : QDir(QString::fromStdString(tasks)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-      std::ifstream children(tasks + "/" + thread.toStdString() + "/children");
-      pid_t child = 0;
-      while (children >> child) tree.push_back(child);
-    }
-  }
-  return tree;
-}
-
 struct ChildRun {
   int code = -1;        // the child's exit code, or minus the signal that ended it
   double peakMb = 0;    // the peak of it and its helpers together
@@ -103,8 +81,8 @@ ChildRun InChild(const std::string& file, int pictures, int boxes, int copies, c
       pid,
       [&](bool ended) {
         long kb = 0;
-        for (const pid_t member : Tree(pid)) {
-          kb += ResidentKb(member);
+        for (const pid_t member : received::Tree(pid)) {
+          kb += received::ResidentKb(member);
           if (member != pid && std::find(helpers.begin(), helpers.end(), member) == helpers.end())
             helpers.push_back(member);
         }

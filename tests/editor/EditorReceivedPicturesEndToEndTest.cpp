@@ -71,14 +71,6 @@ struct ChildRun {
   unsigned long long writtenBytes = 0;  // what the program handed to write calls
 };
 
-long ResidentKb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.compare(0, 6, "VmRSS:") == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-  return 0;
-}
-
 // The bytes pid has had written to storage.
 long long StoredBytes(pid_t pid) {
   std::ifstream io("/proc/" + std::to_string(pid) + "/io");
@@ -86,21 +78,6 @@ long long StoredBytes(pid_t pid) {
   while (std::getline(io, line))
     if (line.compare(0, 12, "write_bytes:") == 0) return std::strtoll(line.c_str() + 12, nullptr, 10);
   return 0;
-}
-
-// pid and every process below it.
-std::vector<pid_t> Tree(pid_t pid) {
-  std::vector<pid_t> tree{pid};
-  for (size_t i = 0; i < tree.size(); ++i) {
-    const std::string tasks = "/proc/" + std::to_string(tree[i]) + "/task";
-    const QStringList threads = QDir(QString::fromStdString(tasks)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& thread : threads) {
-      std::ifstream children(tasks + "/" + thread.toStdString() + "/children");
-      pid_t child = 0;
-      while (children >> child) tree.push_back(child);
-    }
-  }
-  return tree;
 }
 
 // Opens one received file in the program, in a process of its own (this
@@ -134,8 +111,8 @@ ChildRun InChild(const std::string& file, int pictures, const std::string& backg
   std::map<pid_t, long long> written;  // by process, its latest count
   const auto look = [&] {
     long kb = 0;
-    for (const pid_t member : Tree(pid)) {
-      kb += ResidentKb(member);
+    for (const pid_t member : received::Tree(pid)) {
+      kb += received::ResidentKb(member);
       const long long bytes = StoredBytes(member);
       written[member] = std::max(written[member], bytes);
     }

@@ -78,20 +78,9 @@ std::string Svg(const Logo& logo) {
 
 // The canvas's drawing of the element id, in device pixels.
 QImage CanvasShot(Loomstead& window, const char* id) {
-  const QStringList box =
-      programtest::RunInPage(window, QStringLiteral("(function () { var LE = LoomsteadEditor, f = LE.canvas.frame();"
-                                                    " var el = LE.canvas.document().getElementById('%1');"
-                                                    " if (!el) { return ''; } el.scrollIntoView();"
-                                                    " var o = f.getBoundingClientRect(), r = el.getBoundingClientRect();"
-                                                    " return [o.left + f.clientLeft + r.left, o.top + f.clientTop +"
-                                                    " r.top, r.width, r.height].join(' '); })()")
-                                         .arg(QLatin1String(id)))
-          .toString()
-          .split(QLatin1Char(' '));
-  if (box.size() != 4) return QImage();
-  const qreal zoom = window.ui()->_webView->zoomFactor();
-  const QRect r(std::lround(box[0].toDouble() * zoom), std::lround(box[1].toDouble() * zoom),
-                std::lround(box[2].toDouble() * zoom), std::lround(box[3].toDouble() * zoom));
+  QRectF box;
+  if (!received::CanvasBox(window, id, &box)) return QImage();
+  const QRect r(std::lround(box.x()), std::lround(box.y()), std::lround(box.width()), std::lround(box.height()));
   return received::Shot(window).copy(r);
 }
 

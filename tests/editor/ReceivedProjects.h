@@ -15,6 +15,7 @@
 #include "text/JsonText.h"
 
 #include <QAction>
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QtWebKitWidgets/QWebFrame>
@@ -24,8 +25,13 @@
 
 #include <json/json.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace received {
 
@@ -117,10 +123,10 @@ inline QImage Shot(Loomstead& window) {
   return image;
 }
 
-// Whether the box of the canvas element id is drawn (not all white), after
-// it is scrolled into the window.
-inline bool Drawn(Loomstead& window, const char* id) {
-  const QStringList box =
+// The box of the canvas element id in the view, in device pixels, after it
+// is scrolled into the window; false when there is no such element.
+inline bool CanvasBox(Loomstead& window, const char* id, QRectF* box) {
+  const QStringList at =
       programtest::RunInPage(window, QStringLiteral("(function () { var LE = LoomsteadEditor, f = LE.canvas.frame();"
                                                     " var el = LE.canvas.document().getElementById('%1');"
                                                     " if (!el) { return ''; } el.scrollIntoView();"
@@ -130,17 +136,47 @@ inline bool Drawn(Loomstead& window, const char* id) {
                                          .arg(QLatin1String(id)))
           .toString()
           .split(QLatin1Char(' '));
-  if (box.size() != 4) return false;
+  if (at.size() != 4) return false;
   const qreal zoom = window.ui()->_webView->zoomFactor();
+  *box = QRectF(at[0].toDouble() * zoom, at[1].toDouble() * zoom, at[2].toDouble() * zoom, at[3].toDouble() * zoom);
+  return true;
+}
+
+// Whether the box of the canvas element id is drawn (not all white), after
+// it is scrolled into the window.
+inline bool Drawn(Loomstead& window, const char* id) {
+  QRectF box;
+  if (!CanvasBox(window, id, &box)) return false;
   const QImage image = Shot(window);
-  const QRect r = QRectF(box[0].toDouble() * zoom, box[1].toDouble() * zoom, box[2].toDouble() * zoom,
-                         box[3].toDouble() * zoom)
-                      .toAlignedRect()
-                      .intersected(image.rect());
+  const QRect r = box.toAlignedRect().intersected(image.rect());
   for (int y = r.top(); y <= r.bottom(); ++y)
     for (int x = r.left(); x <= r.right(); ++x)
       if (image.pixel(x, y) != qRgb(255, 255, 255)) return true;
   return false;
+}
+
+// The resident size of process pid, in kB (0 once it is gone).
+inline long ResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, 6, "VmRSS:") == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+// pid and every process below it.
+inline std::vector<pid_t> Tree(pid_t pid) {
+  std::vector<pid_t> tree{pid};
+  for (size_t i = 0; i < tree.size(); ++i) {
+    const std::string tasks = "/proc/" + std::to_string(tree[i]) + "/task";
+    const QStringList threads = QDir(QString::fromStdString(tasks)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& thread : threads) {
+      std::ifstream children(tasks + "/" + thread.toStdString() + "/children");
+      pid_t child = 0;
+      while (children >> child) tree.push_back(child);
+    }
+  }
+  return tree;
 }
 
 }  // namespace received

@@ -17,6 +17,7 @@
 
 #include "pictures/CopyWrapper.h"
 #include "pictures/DecoderProtocol.h"
+#include "pictures/helper/StdioFrames.h"
 #include "tests/common/HeavyPictures.h"
 
 #include <QBuffer>
@@ -24,7 +25,6 @@
 #include <QImage>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -37,29 +37,8 @@
 
 namespace {
 
-bool ReadAll(void* data, size_t size) {
-  char* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::read(0, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool WriteAll(const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(1, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
+using stdioframes::ReadAll;
+using stdioframes::WriteAll;
 
 QByteArray SmallPng(const decoderprotocol::Ask& ask) {
   const int w = ask.scaledWidth > 0 ? std::min(16, int(ask.scaledWidth)) : 16;

@@ -949,39 +949,6 @@ QString InlinePrelude() {
       .arg(JsString(QStringLiteral("<div class=\"qs-container\">") + rows + QStringLiteral("</div>")));
 }
 
-const QString kOnInline = QStringLiteral("LoomsteadEditor.state.currentName === 'Inline' && ") + WindowDrawn(kCanvas);
-
-// BM_InlineInWindow: the click to the page of 200 small inline pictures,
-// each shown from the program's copy (made after the click), until the
-// window's pictures are drawn and the view painted.
-void BM_InlineInWindow(benchmark::State& state) {
-  EditorApp();
-  state.SetLabel("click to a page of 200 small inline pictures (PNG, JPEG, GIF; copies made meanwhile) until its "
-                 "window is drawn and painted");
-  std::vector<double> ms, stall;
-  double onScreen = 0;
-  for (auto _ : state) {
-    EditorHarness h;
-    QSize window;
-    QString error;
-    if (!StartOnIndex(h, &window, &error, InlinePrelude())) return state.SkipWithError(error.toUtf8().constData());
-    QWebSettings::clearMemoryCaches();
-    QElapsedTimer t;
-    t.start();
-    StallMeter meter;
-    if (!ClickTo(h, "ls-next-page", kOnInline)) return state.SkipWithError("the canvas did not show the pictures");
-    if (!Paint(h.view())) return state.SkipWithError("the view was not painted");
-    ms.push_back(t.nsecsElapsed() / 1e6);
-    stall.push_back(meter.longestMs());
-    onScreen += h.js(OnScreen(kCanvas)).toDouble();
-  }
-  state.counters["ms"] = Median(ms);
-  state.counters["stall_ms"] = Median(stall);
-  state.counters["on_screen"] = onScreen / static_cast<double>(state.iterations());
-  state.counters["load"] = LoadAverage();
-}
-BENCHMARK(BM_InlineInWindow)->Iterations(6)->Unit(benchmark::kMillisecond);
-
 // A click to a page of pictures (prelude's second page, named page) until
 // every picture in the canvas's window is drawn and the view painted, the
 // copies made after the click: the program's side alone, to be paired with
@@ -1015,6 +982,17 @@ void ClickToPictures(benchmark::State& state, const QString& prelude, const QStr
   state.counters["on_screen"] = onScreen / static_cast<double>(state.iterations());
   state.counters["load"] = LoadAverage();
 }
+
+// BM_InlineInWindow: the click to the page of 200 small inline pictures,
+// each shown from the program's copy (made after the click), until the
+// window's pictures are drawn and the view painted.
+void BM_InlineInWindow(benchmark::State& state) {
+  EditorApp();
+  state.SetLabel("click to a page of 200 small inline pictures (PNG, JPEG, GIF; copies made meanwhile) until its "
+                 "window is drawn and painted");
+  ClickToPictures(state, InlinePrelude(), QStringLiteral("Inline"));
+}
+BENCHMARK(BM_InlineInWindow)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 // The editor with a start page and pages of pictures (name, its pictures'
 // addresses), in rows of four columns.
