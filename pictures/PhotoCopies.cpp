@@ -5,6 +5,7 @@
 #include "PictureDecoder.h"
 
 #include "core/ProjectImages.h"
+#include "core/Sha256.h"
 #include "platform/ScratchFile.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
@@ -368,7 +369,7 @@ void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, co
     const bool svg = result.isCopy && result.contentType == "image/svg+xml" && shownAt.isValid();
     const QByteArray kept = svg ? picture : QByteArray();
     const QString hash =
-        svg ? QString::fromLatin1(QCryptographicHash::hash(picture, QCryptographicHash::Sha256).toHex()) : QString();
+        svg ? QString::fromStdString(Sha256::Of(picture.constData(), static_cast<size_t>(picture.size()))) : QString();
     QMetaObject::invokeMethod(
         this,
         [this, id, path, result, shownAt, kept, hash, scale]() {
