@@ -2,7 +2,7 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
-find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Svg WebKit WebKitWidgets Test)
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network WebKit WebKitWidgets Test)
 find_package(Boost 1.74 REQUIRED COMPONENTS regex filesystem system)
 find_package(OpenSSL REQUIRED)
 find_package(GTest REQUIRED)

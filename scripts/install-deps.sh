@@ -6,7 +6,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ccache ninja-build pkg-config
-  qtbase5-dev libqt5webkit5-dev libqt5svg5-dev
+  qtbase5-dev libqt5webkit5-dev
   libwxgtk3.2-dev
   libboost-regex-dev libboost-filesystem-dev libboost-system-dev
   libjsoncpp-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev libssl-dev libssh2-1-dev

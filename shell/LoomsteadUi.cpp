@@ -29,9 +29,8 @@ QAction* makeAction(QMainWindow* window, const char* name, Qt::ShortcutContext c
 QString tr(const char* text) { return QCoreApplication::translate("LoomsteadClass", text, nullptr); }
 
 // A menu entry whose tool-bar button does the same shows the button's key
-// without holding it: Qt runs neither of two actions that can answer one
-// key at the same moment ("Ambiguous shortcut overload"), which the menu
-// entry's widget context did not prevent once the menu bar had the focus.
+// in its text and holds no key itself: the button alone answers the key,
+// so one key never has two actions to run.
 void ShowKeyOf(QAction* entry, const QAction* button) {
   entry->setShortcut(QKeySequence());
   entry->setText(entry->text() + QLatin1Char('\t') + button->shortcut().toString(QKeySequence::NativeText));

@@ -90,8 +90,8 @@ decoderprotocol::Header PictureDecode::header(QSize scaled, int bound, double sc
   decoderprotocol::Header header;
   m_svg.emplace(m_bytes);
   if (m_svg->isSvg()) {
-    // Drawn at the view's scale. librsvg holds its tree of the text (about
-    // 48 bytes a byte of it, measured on plain shapes and paths) and, past
+    // Drawn at the view's scale. librsvg holds its tree of the text (counted
+    // as 48 bytes a byte of it) and, past
     // the drawing and its PNG, a layer of the drawing's size for each group
     // with opacity, mask or filter being drawn (filters a few at once:
     // eight drawings' worth covers the fidelity set's heaviest).

@@ -132,9 +132,7 @@ int main() {
   // thresholds, fixed (by default they rise after the first large picture,
   // and a helper would then keep up to twice its largest buffer). What a
   // decode leaves beside that is small, so the next decode's limit starts
-  // near the helper at rest without trimming after every picture (which
-  // cost most of a small picture's decode: every page the heap held freed
-  // and faulted in again).
+  // near the helper at rest without trimming the heap after every picture.
   ::mallopt(M_MMAP_THRESHOLD, kMappedApart);
   ::mallopt(M_TRIM_THRESHOLD, kKeptFreeTop);
   long long rest = DataBytes();

@@ -34,8 +34,8 @@
 
 namespace {
 
-// The pictures (the shared ones, and a few of our own: own/), and
-// Chromium's drawings of them.
+// The pictures (the sets of fixtures/fidelity, and a few of our own: own/),
+// and Chromium's drawings of them.
 const QString kFidelity = QStringLiteral(LOOMSTEAD_FIDELITY_DIR "/png");
 const QString kOwn = QStringLiteral(PNG_REFERENCES_DIR "/../png-own");
 const QString kReferences = QStringLiteral(PNG_REFERENCES_DIR);
@@ -83,7 +83,7 @@ double Differing(const QImage& image, const QImage& reference, int left, QRgb ba
 TEST(PngFidelityTest, EveryPngIsCopiedAsABrowserDrawsIt) {
   qttest::App();
   ASSERT_TRUE(QDir(kFidelity).exists()) << "the fidelity pictures are missing: " << kFidelity.toStdString()
-                                        << " (configure with -DLOOMSTEAD_FIDELITY_DIR=<folder of png/>)";
+                                       ;
   QStringList names = Pngs(kFidelity, false);
   ASSERT_EQ(names.size(), 164) << "PngSuite and libpng's test pictures, whole";
   for (const QString& own : QDir(kOwn).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name))

@@ -1,6 +1,5 @@
 // How right the canvas draws SVG: every SVG test of the fidelity set
-// (../shared/fidelity/svg, beside the source tree; LOOMSTEAD_FIDELITY_DIR
-// when it is elsewhere) is drawn by the picture helpers as the canvas asks
+// (fixtures/fidelity/svg beside this file) is drawn by the picture helpers as the canvas asks
 // for it at zoom 1.5, and compared with the drawing a correct renderer
 // makes of it. At least three in four must be drawn right, and in each
 // folder at least 90% as many as the web engine drew when it drew SVG
@@ -43,11 +42,7 @@ namespace {
 // The scale the canvas draws at (its zoom of 1.5): the references' own.
 constexpr double kScale = 1.5;
 
-QString FidelityDir() {
-  const char* set = std::getenv("LOOMSTEAD_FIDELITY_DIR");
-  if (set && *set) return QString::fromLocal8Bit(set);
-  return QDir::cleanPath(QString::fromStdString(testenv::SourceDir()) + QStringLiteral("/../shared/fidelity"));
-}
+QString FidelityDir() { return QStringLiteral(LOOMSTEAD_FIDELITY_DIR); }
 
 // The figures of the engine drawing each SVG itself, beside this file.
 std::string EngineFiguresPath() { return testenv::SourceDir() + "/tests/pictures/svg-fidelity-engine.txt"; }
@@ -136,7 +131,7 @@ TEST(SvgFidelityTest, TheHelpersDrawTheSetsSvgsAsACorrectRendererDoes) {
   const QString fidelity = FidelityDir();
   ASSERT_TRUE(QFileInfo::exists(fidelity + QStringLiteral("/svg")))
       << "the fidelity set is missing: expected " << fidelity.toStdString()
-      << "/svg (shared/ beside the source tree, or LOOMSTEAD_FIDELITY_DIR)";
+      << "/svg";
   const std::vector<SetTest> tests = Tests(fidelity);
   ASSERT_GT(tests.size(), 1000u) << "the fidelity set is incomplete";
   const std::map<std::string, Tally> engine = ReadFigures(EngineFiguresPath());

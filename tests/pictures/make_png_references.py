@@ -7,7 +7,7 @@ side by side in one PNG (white on the left).
 
 Run once, by hand, when the pictures change:
   python3 tests/pictures/make_png_references.py [FIDELITY] [OUT]
-FIDELITY defaults to ../shared/fidelity beside the source tree, OUT to
+FIDELITY defaults to tests/pictures/fixtures/fidelity, OUT to
 tests/pictures/fixtures/png. Chromium draws in sRGB at one device pixel a
 CSS pixel (--force-color-profile=srgb), so an sRGB PNG comes out with its
 own bytes; --check says whether it does, on a picture made here."""
@@ -174,7 +174,7 @@ def check(chrome, session, folder):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument('fidelity', nargs='?', default=os.path.join(HERE, '..', '..', '..', 'shared', 'fidelity'))
+    parser.add_argument('fidelity', nargs='?', default=os.path.join(HERE, 'fixtures', 'fidelity'))
     parser.add_argument('out', nargs='?', default=os.path.join(HERE, 'fixtures', 'png'))
     parser.add_argument('--check', action='store_true')
     args = parser.parse_args()
