@@ -1,5 +1,6 @@
 #include "CopyWrapper.h"
 
+#include "SvgRoot.h"
 #include "core/ImageInfo.h"
 
 #include <QRegularExpression>
@@ -15,9 +16,11 @@ constexpr char kClose[] = "\"/></svg>";
 
 QByteArray Number(double v) { return QByteArray::number(v, 'g', 12); }
 
-// What each value may be, as the helper writes it: a number as Number
-// writes it, a length as the engine reads one, a view box of four numbers,
-// an aspect keyword.
+// The most characters of an attribute's value in its written form: a form
+// holds at most four numbers of twelve digits.
+constexpr int kMostValue = 160;
+
+// A number of the drawing's place, as Number writes it.
 const char kNumber[] = "[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?";
 
 bool Matches(const QByteArray& value, const QString& pattern) {
@@ -26,17 +29,18 @@ bool Matches(const QByteArray& value, const QString& pattern) {
 }
 
 // Reads the value of the attribute name at *at (` name="value"`), when it
-// is there and of pattern's form.
-bool Attribute(const QByteArray& svg, int* at, const char* name, const QString& pattern, bool* present) {
+// is there and in the form the one grammar of the root's attributes writes
+// (form: SvgRoot's).
+bool Attribute(const QByteArray& svg, int* at, const char* name, QByteArray (*form)(const QByteArray&)) {
   const QByteArray opening = QByteArray(" ") + name + "=\"";
-  *present = false;
   if (svg.mid(*at, opening.size()) != opening) return true;
   const int start = *at + opening.size();
+  // Longer than any form a value is written in: no value the helper writes.
   const int end = svg.indexOf('"', start);
-  // Values are short; a long one is no value the helper writes.
-  if (end < 0 || end - start > 200) return false;
-  if (!Matches(svg.mid(start, end - start), pattern)) return false;
-  *present = true;
+  if (end < 0 || end - start > kMostValue) return false;
+  const QByteArray value = svg.mid(start, end - start);
+  const QByteArray written = form(value);
+  if (written.isNull() || written != value) return false;
   *at = end + 1;
   return true;
 }
@@ -60,13 +64,14 @@ bool NumberAt(const QByteArray& svg, int* at) {
 
 QByteArray Write(const Sizing& sizing, const QByteArray& png) {
   QByteArray svg = kOpen;
-  const auto attribute = [&svg](const char* name, const QByteArray& value) {
-    if (!value.isNull()) svg += QByteArray(" ") + name + "=\"" + value + "\"";
+  // Each value in its one written form; one of none is left out.
+  const auto attribute = [&svg](const char* name, const QByteArray& written) {
+    if (!written.isNull()) svg += QByteArray(" ") + name + "=\"" + written + "\"";
   };
-  attribute("width", sizing.width);
-  attribute("height", sizing.height);
-  attribute("viewBox", sizing.viewBox);
-  attribute("preserveAspectRatio", sizing.aspect);
+  attribute("width", SvgRoot::LengthForm(sizing.width));
+  attribute("height", SvgRoot::LengthForm(sizing.height));
+  attribute("viewBox", SvgRoot::ViewBoxForm(sizing.viewBox));
+  attribute("preserveAspectRatio", SvgRoot::AspectForm(sizing.aspect));
   svg += kImage + Number(sizing.area.x()) + "\" y=\"" + Number(sizing.area.y()) + "\" width=\"" +
          Number(sizing.area.width()) + "\" height=\"" + Number(sizing.area.height()) + kHref + png.toBase64() +
          kClose;
@@ -76,14 +81,10 @@ QByteArray Write(const Sizing& sizing, const QByteArray& png) {
 QByteArray DrawingOf(const QByteArray& svg) {
   int at = 0;
   if (!Literal(svg, &at, kOpen)) return QByteArray();
-  const QString number = QLatin1String(kNumber);
-  const QString length = number + QStringLiteral("(?:px|pt|pc|mm|cm|in|em|ex|%)?");
-  const QString box = QStringLiteral("%1 %1 %1 %1").arg(number);
-  const QString aspect = QStringLiteral("(?:none|x(?:Min|Mid|Max)Y(?:Min|Mid|Max))(?: +(?:meet|slice))?");
-  bool present = false;
-  if (!Attribute(svg, &at, "width", length, &present) || !Attribute(svg, &at, "height", length, &present) ||
-      !Attribute(svg, &at, "viewBox", box, &present) ||
-      !Attribute(svg, &at, "preserveAspectRatio", aspect, &present))
+  const auto length = [](const QByteArray& value) { return SvgRoot::LengthForm(value); };
+  const auto box = [](const QByteArray& value) { return SvgRoot::ViewBoxForm(value); };
+  if (!Attribute(svg, &at, "width", length) || !Attribute(svg, &at, "height", length) ||
+      !Attribute(svg, &at, "viewBox", box) || !Attribute(svg, &at, "preserveAspectRatio", SvgRoot::AspectForm))
     return QByteArray();
   if (!Literal(svg, &at, kImage) || !NumberAt(svg, &at) || !Literal(svg, &at, "\" y=\"") || !NumberAt(svg, &at) ||
       !Literal(svg, &at, "\" width=\"") || !NumberAt(svg, &at) || !Literal(svg, &at, "\" height=\"") ||

@@ -12,8 +12,9 @@
 
 namespace copywrapper {
 
-// The root's attributes as the engine sizes it by (null: left out), and the
-// area the drawing covers, in the picture's own units.
+// The root's attributes as the engine sizes it by (null: left out; each is
+// written in its one form, SvgRoot's, and one of no such form is left out
+// too), and the area the drawing covers, in the picture's own units.
 struct Sizing {
   QByteArray width, height, viewBox, aspect;
   QRectF area;
@@ -23,7 +24,7 @@ struct Sizing {
 QByteArray Write(const Sizing& sizing, const QByteArray& png);
 
 // The PNG a wrapper holds; empty when svg is anything but a wrapper Write
-// could have written (attribute values of another form, anything before,
+// could have written (attribute values of another form than SvgRoot's, anything before,
 // between or after its parts, a drawing that is not base64 of a PNG).
 QByteArray DrawingOf(const QByteArray& svg);
 

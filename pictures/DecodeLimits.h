@@ -55,6 +55,13 @@ inline QSize Fit(QSize size, int bound) {
                std::max(1, static_cast<int>(std::lround(size.height() * scale))));
 }
 
+// The size of the copy of a picture of own size asked at scaled (its own
+// size when scaled is not valid), fitted to bound: the helper makes it
+// that large and the program takes no larger copy back.
+inline QSize CopySize(QSize own, QSize scaled, int bound) {
+  return Fit(scaled.isValid() && !scaled.isEmpty() ? scaled : own, bound);
+}
+
 // The size the program's own header reader reads from bytes (a picture's
 // first bytes may do); invalid when it reads none. Boxes take it where no
 // reader of Qt's may be asked.

@@ -3,6 +3,7 @@
 #include "PictureCopy.h"
 #include "DecodeLimits.h"
 #include "PictureDecoder.h"
+#include "SvgRoot.h"
 
 #include "core/ProjectImages.h"
 #include "core/Sha256.h"
@@ -214,10 +215,9 @@ QString PhotoCopies::drawingFor(const QString& shownFrom, QSize shown) {
   if (svg.refused || !svg.size.isValid() || svg.size.isEmpty() || !m_svgBytes.contains(hash)) return QString();
   // The width its own size is drawn at so that its drawing covers the box
   // (an SVG shown in a box of another shape is drawn as its own sizing
-  // fits it there).
-  const double scale = std::max(double(shown.width()) / svg.size.width(),
-                                shown.height() > 0 ? double(shown.height()) / svg.size.height() : 0.0);
-  const int asked = static_cast<int>(std::min<double>(m_width, std::ceil(svg.size.width() * scale - 0.01)));
+  // fits it there), rounded as the helper rounds a drawing's sides.
+  const double scale = SvgRoot::CoveringScale(QSizeF(svg.size), QSize(shown.width(), std::max(0, shown.height())));
+  const int asked = std::min(m_width, SvgRoot::Pixels(svg.size.width() * scale));
   if (asked <= svg.shownWidth) return QString();
   const int width = widthFor(svg, asked);
   if (width <= svg.shownWidth) return QString();
@@ -230,10 +230,10 @@ QString PhotoCopies::drawingFor(const QString& shownFrom, QSize shown) {
   } else {
     svg.widths.insert(known, width);
   }
-  // Drawn as the gate draws it, its own size at width: the picture's own
-  // sizing around a drawing of as many pixels.
-  const QSize scaled(width, std::max(1, static_cast<int>(std::lround(double(svg.size.height()) * width /
-                                                                      svg.size.width()))));
+  // Drawn as the gate draws it, its own size at width, a screenful at most:
+  // the picture's own sizing around a drawing of as many pixels.
+  const QSize scaled = decodelimits::Fit(
+      QSize(width, SvgRoot::Pixels(double(svg.size.height()) * width / svg.size.width())), m_width);
   make(path, Job{hash, true, {}}, [bytes = m_svgBytes.value(hash), scaled, bound = m_width]() {
     const PictureDecoder::Answer drawn =
         PictureDecoder::Shared().decode(bytes, scaled, bound, decoderprotocol::kForEngine, 1.0);

@@ -3,6 +3,7 @@
 #include "CopyWrapper.h"
 #include "DecodeBudget.h"
 #include "DecodeLimits.h"
+#include "SvgRoot.h"
 #include "core/ImageInfo.h"
 #include "core/Sha256.h"
 #include "trace/LogSink.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include <poll.h>
 #include <spawn.h>
@@ -220,6 +222,21 @@ std::string KeyOf(const QByteArray& bytes, QSize scaled, int bound, decoderproto
   return Sha256::Of(bytes.constData(), static_cast<size_t>(bytes.size())) + how;
 }
 
+// An SVG's own size, by the program's own reading of its root; invalid
+// for any other picture.
+QSize SvgSize(const QByteArray& bytes) {
+  if (ImageInfo::StartsLikePicture(bytes.constData(), static_cast<size_t>(bytes.size()))) return QSize();
+  const SvgRoot root(bytes);
+  return root.isSvg() ? root.size() : QSize();
+}
+
+// The picture's own size by the program's own readers: its header's, or an
+// SVG's root's; invalid when they read none.
+QSize OwnSize(const QByteArray& bytes) {
+  const QSize header = decodelimits::HeaderSize(bytes.constData(), static_cast<size_t>(bytes.size()));
+  return header.isValid() ? header : SvgSize(bytes);
+}
+
 }  // namespace
 
 PictureDecoder::PictureDecoder(int timeLimitMs)
@@ -398,15 +415,20 @@ void PictureDecoder::resume() {
 }
 
 bool PictureDecoder::IsAsked(const QByteArray& picture, const Answer& copy, QSize scaled, int bound,
-                             decoderprotocol::Output output) {
+                             decoderprotocol::Output output, double scale) {
   QByteArray drawing = copy.bytes;
+  std::optional<SvgRoot> root;
   if (copy.svg) {
-    // Only for a picture of no kind the program's reader knows (an SVG),
-    // only for the engine, and only the program's own wrapper of a PNG.
+    // Only for an SVG, by the program's own reading of its root (no kind
+    // the program's header reader knows), only for the engine, and only the
+    // program's own wrapper of a PNG, of the sizing that reading gives.
     if (copy.jpeg || output != decoderprotocol::kForEngine ||
         ImageInfo::StartsLikePicture(picture.constData(), static_cast<size_t>(picture.size())))
       return false;
+    root.emplace(picture);
+    if (!root->isSvg()) return false;
     drawing = copywrapper::DrawingOf(copy.bytes);
+    if (drawing.isEmpty() || copy.bytes != copywrapper::Write(root->sizing(), drawing)) return false;
   }
   ImageInfo info;
   if (drawing.isEmpty() || !ImageInfo::Read(drawing.constData(), static_cast<size_t>(drawing.size()), info) ||
@@ -418,11 +440,14 @@ bool PictureDecoder::IsAsked(const QByteArray& picture, const Answer& copy, QSiz
   if (info.extension != (copy.jpeg ? "jpg" : "png") || (copy.jpeg && !jpegMay) || (jpegAsked && !copy.jpeg))
     return false;
   const qint64 w = info.width, h = info.height;
-  if (scaled.isValid() && !scaled.isEmpty()) return w <= scaled.width() && h <= scaled.height();
+  // The size the helper reckons by the same function, from the same
+  // reading: no larger.
+  const auto within = [w, h](QSize most) { return most.isValid() && w <= most.width() && h <= most.height(); };
+  if (root) return within(root->drawingSize(scaled, scale, bound));
+  if (scaled.isValid() && !scaled.isEmpty()) return within(decodelimits::CopySize(QSize(), scaled, bound));
   // A screenful, past the rounding of a fitted size's sides.
   if (bound > 0) return w * h <= qint64(bound) * bound + w + h;
-  const QSize own = decodelimits::HeaderSize(picture.constData(), static_cast<size_t>(picture.size()));
-  return own.isValid() && w <= own.width() && h <= own.height();
+  return within(decodelimits::HeaderSize(picture.constData(), static_cast<size_t>(picture.size())));
 }
 
 PictureDecoder::Outcome PictureDecoder::attempt(Helper& helper, const QByteArray& bytes, QSize scaled, int bound,
@@ -451,7 +476,10 @@ PictureDecoder::Outcome PictureDecoder::attempt(Helper& helper, const QByteArray
   if (header.tag != decoderprotocol::kHeader || header.cost < 0 || header.cost > decodelimits::kBudget ||
       header.readable > 1)
     return Outcome::Untrusted;
-  if (header.width > 0 && header.height > 0) answer->own = QSize(header.width, header.height);
+  // An SVG's own size is the program's own reading (decode()), never the
+  // helper's word.
+  if (header.width > 0 && header.height > 0 && !answer->own.isValid())
+    answer->own = QSize(header.width, header.height);
   decoderprotocol::Go go;
   const qint64 wanted = wholeBudget ? decodelimits::kBudget : header.cost;
   // The share is held until the helper's answer: the memory it may take.
@@ -479,7 +507,7 @@ PictureDecoder::Outcome PictureDecoder::attempt(Helper& helper, const QByteArray
       taken.bytes = std::move(made);
       taken.jpeg = copy.jpeg != 0;
       taken.svg = copy.svg != 0;
-      if (!IsAsked(bytes, taken, scaled, bound, output)) return Outcome::Untrusted;
+      if (!IsAsked(bytes, taken, scaled, bound, output, ask.scale)) return Outcome::Untrusted;
       answer->bytes = std::move(taken.bytes);
       answer->jpeg = taken.jpeg;
       answer->svg = taken.svg;
@@ -495,6 +523,11 @@ PictureDecoder::Outcome PictureDecoder::attempt(Helper& helper, const QByteArray
 PictureDecoder::Answer PictureDecoder::make(const QByteArray& bytes, QSize scaled, int bound,
                                             decoderprotocol::Output output, double scale, bool* keep) {
   Answer answer;
+  // An SVG's own size is the program's reading of it; another picture's
+  // the helper's reader's (the program's own reads it where the helper
+  // reads none).
+  const QSize svgOwn = SvgSize(bytes);
+  answer.own = svgOwn;
   *keep = true;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeLimitMs.load());
   // First with the share its header asks for; a decode that failed on it
@@ -516,7 +549,7 @@ PictureDecoder::Answer PictureDecoder::make(const QByteArray& bytes, QSize scale
     if (outcome == Outcome::TimedOut || outcome == Outcome::Stopped || stopped()) *keep = false;
     // Its box takes the size the program's own reader reads, not the
     // helper's word.
-    if (outcome == Outcome::Untrusted) answer.own = QSize();
+    if (outcome == Outcome::Untrusted) answer.own = svgOwn;
     if (outcome == Outcome::Untrusted)
       LogSink::Shared().WriteEntry(LogSink::kWarningPrefix,
                                    "A picture helper answered what was not asked for; it was ended and the "
@@ -557,8 +590,7 @@ PictureDecoder::Answer PictureDecoder::decode(const QByteArray& bytes, QSize sca
     if (mine) {
       bool keep = true;
       answer = make(bytes, scaled, bound, output, scale, &keep);
-      if (!answer.own.isValid())
-        answer.own = decodelimits::HeaderSize(bytes.constData(), static_cast<size_t>(bytes.size()));
+      if (!answer.own.isValid()) answer.own = OwnSize(bytes);
       {
         std::lock_guard<std::mutex> lock(m_madeMutex);
         making->answer = answer;
@@ -579,7 +611,7 @@ PictureDecoder::Answer PictureDecoder::decode(const QByteArray& bytes, QSize sca
   if (!answer.own.isValid()) {
     // No helper read its header: the box still gets the size the program's
     // own header reader reads.
-    answer.own = decodelimits::HeaderSize(bytes.constData(), static_cast<size_t>(bytes.size()));
+    answer.own = OwnSize(bytes);
   }
   return answer;
 }

@@ -12,7 +12,9 @@
 // nothing it answers is taken as told: a cost below 0 or past the budget,
 // a copy of another kind than asked, larger than asked (read by the
 // program's own header reader), or an SVG that is not the program's own
-// wrapper (CopyWrapper) ends it as lost, and the picture gets its box.
+// wrapper (CopyWrapper) of the sizing the program reads (SvgRoot) ends it
+// as lost, and the picture gets its box. An SVG's size is the program's own
+// reading of its root, never the helper's word.
 //
 // Time: a picture waits at most the time limit for its copy, its retry
 // and its waits for a helper and for its share included; a helper whose
@@ -78,7 +80,7 @@ class PictureDecoder {
     QByteArray bytes;  // the copy; empty when none was made
     bool jpeg = false;  // the copy is a JPEG, else a PNG (or an SVG)
     bool svg = false;   // the copy is an SVG of the picture's own sizing holding its drawing
-    QSize own;          // the picture's own size; invalid when unknown
+    QSize own;          // the picture's own size (an SVG's by the program's own reading); invalid when unknown
   };
   // The copy of the picture in bytes at scaled (its own size fitted to
   // bound when scaled is not valid), written as output asks; an SVG is
@@ -88,10 +90,14 @@ class PictureDecoder {
 
   // Whether a helper's copy of picture is what was asked for: its kind (a
   // PNG, or a JPEG where a JPEG may be; an SVG only as the program's own
-  // wrapper of a PNG, for a picture of no other kind) and its size (within
-  // scaled, or a screenful of bound, or the picture's own size).
+  // wrapper of a PNG, for a picture the program reads as an SVG, of the
+  // sizing it reads) and its size: an SVG's drawing no larger than
+  // SvgRoot::drawingSize makes it of the program's reading (the helper
+  // draws at that size), another copy within scaled fitted to bound
+  // (decodelimits::CopySize), or a screenful of bound, or the picture's
+  // own size.
   static bool IsAsked(const QByteArray& picture, const Answer& copy, QSize scaled, int bound,
-                      decoderprotocol::Output output);
+                      decoderprotocol::Output output, double scale = 1.0);
 
   // Starts the helpers now, up to the most that run at once, so that the
   // first pictures find them ready (a page of photos asks for a copy on

@@ -99,11 +99,8 @@ decoderprotocol::Header PictureDecode::header(QSize scaled, int bound, double sc
     header.width = m_own.width();
     header.height = m_own.height();
     // Asked at a size, its own size is shown that large: drawn at the
-    // scale that covers it.
-    if (scaled.isValid() && !scaled.isEmpty())
-      scale = std::max(double(scaled.width()) / std::max(1, m_own.width()),
-                       double(scaled.height()) / std::max(1, m_own.height()));
-    m_scaled = decodelimits::Fit(m_svg->drawingSize(scale), bound);
+    // scale that covers it, as the program reckons what it asked.
+    m_scaled = m_svg->drawingSize(scaled, scale, bound);
     header.readable = 1;
     header.cost = qint64(m_scaled.width()) * m_scaled.height() * 4 * 8 + 48ll * m_svg->textSize();
     return Bounded(header);
@@ -124,7 +121,7 @@ decoderprotocol::Header PictureDecode::header(QSize scaled, int bound, double sc
     m_own = m_png->size();
     header.width = m_own.width();
     header.height = m_own.height();
-    m_scaled = scaled.isValid() && !scaled.isEmpty() ? scaled : decodelimits::Fit(m_own, bound);
+    m_scaled = decodelimits::CopySize(m_own, scaled, bound);
     header.readable = 1;
     header.cost = m_png->cost(m_scaled);
     return Bounded(header);
@@ -142,7 +139,7 @@ decoderprotocol::Header PictureDecode::header(QSize scaled, int bound, double sc
   }
   header.width = m_own.width();
   header.height = m_own.height();
-  m_scaled = scaled.isValid() && !scaled.isEmpty() ? scaled : decodelimits::Fit(m_own, bound);
+  m_scaled = decodelimits::CopySize(m_own, scaled, bound);
   header.readable = 1;
   header.cost = Cost(m_bytes, m_reader.format(), m_own, m_reader.imageFormat(), m_scaled);
   return Bounded(header);

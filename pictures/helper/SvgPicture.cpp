@@ -3,9 +3,6 @@
 #include "pictures/CopyWrapper.h"
 #include "pictures/DecodeLimits.h"
 
-#include <QRegularExpression>
-#include <QXmlStreamReader>
-
 // GLib's headers name a member "signals", a word Qt defines.
 #undef signals
 #include <cairo.h>
@@ -16,52 +13,6 @@
 #include <cmath>
 
 namespace {
-
-// The CSS size of an <img> or background the engine has nothing else for.
-constexpr double kDefaultWidth = 300, kDefaultHeight = 150;
-
-// A length as the engine reads a root's width or height: a number and a
-// unit, nothing around them (" 300 " counts as no length). Pixels of an
-// absolute unit; 0 when it is a percentage or not above 0. ok: a length.
-double Pixels(const QByteArray& text, bool* ok) {
-  static const QRegularExpression length(
-      QStringLiteral("^([+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?)(px|pt|pc|mm|cm|in|em|ex|%)?$"));
-  const QRegularExpressionMatch m = length.match(QString::fromLatin1(text));
-  *ok = m.hasMatch();
-  if (!*ok) return 0;
-  const double value = m.captured(1).toDouble();
-  const QString unit = m.captured(2);
-  // "ex" is the x-height of the engine's default font: 9 of 16 pixels.
-  const double perUnit = unit == QLatin1String("pt")   ? 4.0 / 3
-                         : unit == QLatin1String("pc") ? 16
-                         : unit == QLatin1String("mm") ? 96 / 25.4
-                         : unit == QLatin1String("cm") ? 96 / 2.54
-                         : unit == QLatin1String("in") ? 96
-                         : unit == QLatin1String("em") ? 16
-                         : unit == QLatin1String("ex") ? 9
-                         : unit == QLatin1String("%")  ? 0
-                                                       : 1;
-  const double pixels = value * perUnit;
-  return std::isfinite(pixels) && pixels > 0 ? pixels : 0;
-}
-
-// A view box: four numbers apart by blanks or commas; text gets them
-// written plainly.
-bool ViewBox(const QByteArray& attribute, QRectF* box, QByteArray* text) {
-  const QStringList parts = QString::fromLatin1(attribute).trimmed().split(
-      QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
-  if (parts.size() != 4) return false;
-  double v[4];
-  for (int i = 0; i < 4; ++i) {
-    bool ok = false;
-    v[i] = parts[i].toDouble(&ok);
-    if (!ok || !std::isfinite(v[i])) return false;
-  }
-  *box = QRectF(v[0], v[1], v[2], v[3]);
-  *text = QStringLiteral("%1 %2 %3 %4").arg(v[0], 0, 'g', 12).arg(v[1], 0, 'g', 12).arg(v[2], 0, 'g', 12)
-              .arg(v[3], 0, 'g', 12).toLatin1();
-  return true;
-}
 
 // The text of a compressed SVG: at most most bytes of it; whole: it ended
 // as a gzip stream ends, within most.
@@ -90,67 +41,13 @@ QByteArray Inflated(const QByteArray& bytes, int most, bool* whole) {
   return text;
 }
 
-int Whole(double pixels) { return std::max(1, static_cast<int>(std::min(std::lround(pixels), 1l << 24))); }
-
 }  // namespace
 
-SvgPicture::SvgPicture(const QByteArray& bytes) : m_bytes(bytes) {
-  // A compressed one (.svgz) is read as its text; one whose text breaks
+SvgPicture::SvgPicture(const QByteArray& bytes) : m_root(bytes), m_bytes(bytes) {
+  // A compressed one (.svgz) is drawn from its text; one whose text breaks
   // off or passes the bound keeps the size its root gives, undrawn.
-  if (bytes.startsWith("\x1f\x8b")) m_bytes = Inflated(bytes, int(decodelimits::kMostSvgText), &m_whole);
-  // Only text that starts as markup is read (a byte order mark and blanks
-  // may come first).
-  const QByteArray start = m_bytes.left(64).trimmed();
-  if (!start.startsWith('<') && !start.startsWith("\xef\xbb\xbf")) return;
-  // Fed a piece at a time up to the root: the reader holds what it was
-  // given as UTF-16, twice the text.
-  QXmlStreamReader reader;
-  constexpr int kPiece = 64 * 1024;
-  int fed = 0;
-  for (;;) {
-    while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) {
-    }
-    if (reader.isStartElement() || reader.error() != QXmlStreamReader::PrematureEndOfDocumentError ||
-        fed >= m_bytes.size())
-      break;
-    reader.addData(m_bytes.mid(fed, kPiece));
-    fed += kPiece;
-  }
-  if (!reader.isStartElement() || reader.name() != QLatin1String("svg")) return;
-  m_isSvg = true;
-  const QXmlStreamAttributes attributes = reader.attributes();
-  bool widthOk = false, heightOk = false;
-  const QByteArray width = attributes.value(QLatin1String("width")).toLatin1();
-  const QByteArray height = attributes.value(QLatin1String("height")).toLatin1();
-  const double w = Pixels(width, &widthOk), h = Pixels(height, &heightOk);
-  // Only what the engine reads is kept: the rest would mean nothing to it
-  // either, and nothing but numbers and names reaches the copy's text.
-  if (widthOk) m_width = width;
-  if (heightOk) m_height = height;
-  QRectF box;
-  const bool boxRead = ViewBox(attributes.value(QLatin1String("viewBox")).toLatin1(), &box, &m_viewBox);
-  m_hasViewBox = boxRead && box.width() > 0 && box.height() > 0;
-  static const QRegularExpression aspect(
-      QStringLiteral("^(none|x(Min|Mid|Max)Y(Min|Mid|Max))(\\s+(meet|slice))?$"));
-  const QString preserve = attributes.value(QLatin1String("preserveAspectRatio")).toString().trimmed();
-  if (aspect.match(preserve).hasMatch()) m_aspect = preserve.toLatin1();
-
-  const double ratio = m_hasViewBox ? box.width() / box.height() : 0;
-  QSizeF size;
-  if (w > 0 && h > 0) size = QSizeF(w, h);
-  else if (w > 0) size = QSizeF(w, ratio > 0 ? w / ratio : kDefaultHeight);
-  else if (h > 0) size = QSizeF(ratio > 0 ? h * ratio : kDefaultWidth, h);
-  else size = m_hasViewBox ? box.size() : QSizeF(kDefaultWidth, kDefaultHeight);
-  m_size = QSize(Whole(size.width()), Whole(size.height()));
-  m_area = m_hasViewBox ? box : QRectF(QPointF(0, 0), size);
-}
-
-QSize SvgPicture::drawingSize(double scale) const {
-  // A view box is drawn as large as it fits the picture's size.
-  QSizeF shown = m_area.size();
-  shown.scale(QSizeF(m_size), Qt::KeepAspectRatio);
-  const double s = std::max(1.0, scale);
-  return QSize(Whole(shown.width() * s), Whole(shown.height() * s));
+  if (m_root.isSvg() && bytes.startsWith("\x1f\x8b"))
+    m_bytes = Inflated(bytes, int(decodelimits::kMostSvgText), &m_whole);
 }
 
 namespace {
@@ -213,18 +110,18 @@ void SvgPicture::Prepare() {
 }
 
 QImage SvgPicture::draw(QSize pixels) const {
-  if (!m_whole || !m_isSvg || pixels.isEmpty() || m_area.isEmpty()) return QImage();
+  if (!m_whole || !m_root.isSvg() || pixels.isEmpty() || m_root.area().isEmpty()) return QImage();
   RsvgHandle* handle = Loaded(m_bytes);
   if (!handle) return QImage();
   QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
   if (!image.isNull()) {
     image.fill(Qt::transparent);
-    if (!Render(handle, m_area, m_hasViewBox, &image)) image = QImage();
+    if (!Render(handle, m_root.area(), m_root.hasViewBox(), &image)) image = QImage();
   }
   g_object_unref(handle);
   return image;
 }
 
 QByteArray SvgPicture::wrapping(const QByteArray& png) const {
-  return copywrapper::Write({m_width, m_height, m_viewBox, m_aspect, m_area}, png);
+  return copywrapper::Write(m_root.sizing(), png);
 }

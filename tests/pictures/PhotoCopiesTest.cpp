@@ -15,6 +15,7 @@
 #include "QtTestApp.h"
 #include "TestEnv.h"
 #include "platform/Paths.h"
+#include "tests/common/EventWait.h"
 #include "tests/common/HeavyPictures.h"
 #include "tests/common/PictureBytes.h"
 #include "tests/common/TestJpegs.h"
@@ -33,6 +34,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +43,7 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <jpeglib.h>
@@ -587,6 +591,144 @@ TEST_F(PhotoCopiesTest, DrawsAnSvgAgainAtTheSizeTheCanvasShowsIt) {
     // Around it, the picture's own sizing, as the gate's drawing has it.
     EXPECT_EQ(drawing.left(drawing.indexOf("base64,")), first.left(first.indexOf("base64,")));
     EXPECT_EQ(copies.madeCount(), 1);
+  }
+}
+
+// The address the canvas loads a logo of w x h from (a note in a comment).
+QString LogoAddress(int w, int h, const char* note = "") {
+  const std::string logo = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(w) + "\" height=\"" +
+                           std::to_string(h) + "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) +
+                           "\"><!--" + note + "--><rect width=\"" + std::to_string(w) + "\" height=\"" +
+                           std::to_string(h) + "\" fill=\"#d02020\"/></svg>";
+  return QStringLiteral("loomstead-inline:image/svg+xml;base64,") + QString::fromStdString(picturetest::Base64(logo));
+}
+
+// The address of the drawing the canvas gets for the SVG it loaded from
+// address, shown width x height CSS pixels at its place (10, 20).
+QString DrawingAddress(PhotoCopies& copies, const QString& address, double width, double height) {
+  const QString params = QStringLiteral("{\"src\":\"%1\",\"width\":%2,\"height\":%3,\"left\":10,\"top\":20}")
+                             .arg(address)
+                             .arg(width, 0, 'g', 12)
+                             .arg(height, 0, 'g', 12);
+  return QJsonDocument::fromJson(QByteArray::fromStdString(copies.answer(params.toStdString())))
+      .object()
+      .value(QStringLiteral("src"))
+      .toString();
+}
+
+// A logo shown wider than its own size is drawn as wide as it is shown: the
+// canvas's box of a logo of 200 x 57 shown 1024 wide is 1024 x 292 device
+// pixels, and the program once asked for a drawing 1025 wide, which the
+// engine then scaled down by a pixel. Shown narrower than the gate's
+// drawing, it gets none.
+TEST_F(PhotoCopiesTest, DrawsALogoAsWideAsTheCanvasShowsIt) {
+  struct Case {
+    QSize own;
+    int width;
+  } cases[] = {
+      {QSize(200, 57), 1024}, {QSize(200, 57), 1280}, {QSize(200, 57), 1536}, {QSize(200, 57), 1792},
+      {QSize(468, 60), 256},  {QSize(468, 60), 512},  {QSize(468, 60), 1536}, {QSize(468, 60), 1792},
+      {QSize(88, 31), 768},   {QSize(88, 31), 1024},
+  };
+  const QString layout = m_layout + QStringLiteral("/editor/layout");
+  QDir().mkpath(layout);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.own.width()) + " x " + std::to_string(c.own.height()) + " at " +
+                 std::to_string(c.width));
+    QDir(layout + QStringLiteral("/scaled")).removeRecursively();
+    PhotoCopies copies(layout, 1920);
+    EditorNetworkAccess access(&copies, nullptr);
+    const QString address = LogoAddress(c.own.width(), c.own.height());
+    std::unique_ptr<QNetworkReply> reply(access.get(QNetworkRequest(QUrl(address))));
+    ASSERT_TRUE(qttest::WaitFor([&] { return reply->isFinished(); }));
+    ASSERT_TRUE(reply->readAll().startsWith("<svg"));
+    const double height = double(c.own.height()) * c.width / c.own.width();
+    const QString drawn = DrawingAddress(copies, address, c.width, height);
+    if (c.width <= c.own.width()) {
+      EXPECT_EQ(drawn, QString()) << "the gate's drawing is as wide";
+      continue;
+    }
+    EXPECT_EQ(drawn.toStdString(), QStringLiteral("scaled/%1-%2w.svg").arg(drawn.mid(7, 64)).arg(c.width).toStdString());
+    std::unique_ptr<QNetworkReply> drawing(
+        access.get(QNetworkRequest(QUrl::fromLocalFile(layout + QLatin1Char('/') + drawn))));
+    ASSERT_TRUE(qttest::WaitFor([&] { return drawing->isFinished(); }));
+    EXPECT_EQ(DrawingInside(drawing->readAll()).size(),
+              QSize(c.width, static_cast<int>(std::lround(height))))
+        << "not drawn, or not as wide as shown";
+  }
+}
+
+// A helper a picture took over tells the SVG of 240 x 120 it draws to be
+// 1 x 100000, and draws whatever size it is asked at: the program took its
+// word for the SVG's size, asked for drawings of 96 x 9600000 and showed
+// one of 96 x 400000. The canvas's program is run in a process of its own
+// (this test program again) with the tests' stand-in as its helper; every
+// size it asks for and every drawing it shows is within a screenful.
+TEST_F(PhotoCopiesTest, AHelpersWordNeverSetsTheSizeOfAnSvgTheCanvasShows) {
+  const std::string asks = testenv::MakeTempDir("asks") + "/asks";
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("LOOMSTEAD_PICTURE_HELPER", LOOMSTEAD_TEST_STANDIN_HELPER, 1);
+    ::setenv("LOOMSTEAD_STANDIN_ASKS", asks.c_str(), 1);
+    ::execl("/proc/self/exe", "test_pictures", "--gtest_filter=PhotoCopiesTest.DISABLED_ShowsAnSvgOfAHelpersWord",
+            "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  const bool ended = testwait::Until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 120000);
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the canvas's side failed (above)";
+  std::ifstream in(asks);
+  long long w = 0, h = 0, bound = 0;
+  int asked = 0;
+  while (in >> w >> h >> bound) {
+    ++asked;
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + " within " + std::to_string(bound));
+    if (w > 0) EXPECT_LE(w * h, bound * bound + w + h) << "asked for a drawing past a screenful";
+  }
+  EXPECT_GE(asked, 3) << "the gate's drawing and two more";
+}
+
+// The canvas's side of the test above, with the stand-in as its helper.
+TEST_F(PhotoCopiesTest, DISABLED_ShowsAnSvgOfAHelpersWord) {
+  ASSERT_NE(std::getenv("LOOMSTEAD_STANDIN_ASKS"), nullptr) << "run by the test above";
+  constexpr int kScreen = 1920;
+  const QString layout = m_layout + QStringLiteral("/editor/layout");
+  QDir().mkpath(layout);
+  PhotoCopies copies(layout, kScreen);
+  EditorNetworkAccess access(&copies, nullptr);
+  const QString address = LogoAddress(240, 120, "standin:svg-tall;");
+  std::unique_ptr<QNetworkReply> reply(access.get(QNetworkRequest(QUrl(address))));
+  ASSERT_TRUE(qttest::WaitFor([&] { return reply->isFinished(); }));
+  const QByteArray first = reply->readAll();
+  ASSERT_TRUE(first.contains(" width=\"240\" height=\"120\"")) << first.left(200).toStdString();
+  // Boxes of the logo's shape, of another, and past the screen.
+  struct Case {
+    double width, height;
+    QSize drawn;  // its drawing's size; invalid: none (the gate's covers it)
+  } cases[] = {{96, 96, QSize()}, {960, 480, QSize(300, 480)}, {4000, 2000, QSize(300, 960)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const QString drawn = DrawingAddress(copies, address, c.width, c.height);
+    if (!c.drawn.isValid()) {
+      EXPECT_EQ(drawn, QString());
+      continue;
+    }
+    ASSERT_FALSE(drawn.isEmpty());
+    std::unique_ptr<QNetworkReply> drawing(
+        access.get(QNetworkRequest(QUrl::fromLocalFile(layout + QLatin1Char('/') + drawn))));
+    ASSERT_TRUE(qttest::WaitFor([&] { return drawing->isFinished(); }));
+    const QByteArray bytes = drawing->readAll();
+    const QSize inside = DrawingInside(bytes).size();
+    EXPECT_LE(qint64(inside.width()) * inside.height(), qint64(kScreen) * kScreen)
+        << inside.width() << " x " << inside.height() << " shown";
+    EXPECT_EQ(inside, c.drawn) << "the stand-in draws what it is asked at, 300 wide at most";
+    EXPECT_TRUE(bytes.contains(" width=\"240\" height=\"120\"")) << "the logo's own sizing";
   }
 }
 

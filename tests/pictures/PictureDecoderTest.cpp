@@ -5,6 +5,7 @@
 // few helpers; with no helper installed every picture is a box of its own
 // size, never decoded in the program.
 
+#include "CopyWrapper.h"
 #include "DecodeBudget.h"
 #include "DecodeLimits.h"
 #include "PictureDecoder.h"
@@ -21,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -182,6 +184,82 @@ TEST(PictureDecoderTest, AHelperAnsweringAnythingButWhatWasAskedIsEndedAndThePic
     EXPECT_TRUE(DecodeBudget::Instance().take(decodelimits::kBudget));
     DecodeBudget::Instance().give(decodelimits::kBudget);
   }
+}
+
+// A logo of w x h, its view box its size, with a comment of note in it.
+QByteArray Logo(int w, int h, const QByteArray& note = QByteArray()) {
+  return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" viewBox=\"0 0 %1 %2\">"
+                        "<!--%3--><rect width=\"%1\" height=\"%2\" fill=\"#d02020\"/></svg>")
+      .arg(w)
+      .arg(h)
+      .arg(QString::fromLatin1(note))
+      .toUtf8();
+}
+
+// The size of the drawing an SVG's copy holds; invalid when it holds none.
+QSize DrawingSize(const PictureDecoder::Answer& answer) {
+  return answer.svg ? QImage::fromData(copywrapper::DrawingOf(answer.bytes), "PNG").size() : QSize();
+}
+
+// A helper a picture took over tells an SVG of 240 x 120 to be 1 x 100000
+// and draws whatever size it is asked at: the program took its word, asked
+// for drawings of 96 x 9600000 and took one of 96 x 400000 back. The SVG's
+// size is the program's own reading; no drawing past a screenful is taken.
+TEST(PictureDecoderTest, AHelpersWordNeverSetsAnSvgsSizeNorTakesADrawingPastTheBound) {
+  qttest::App();
+  const HelperChosen standin(LOOMSTEAD_TEST_STANDIN_HELPER);
+  const QByteArray logo = Logo(240, 120, "standin:svg-tall;");
+  constexpr int kScreen = 1920;
+  struct Case {
+    const char* what;
+    QSize scaled;
+    bool taken;
+  } cases[] = {
+      {"at its own size (the helper draws 16 x 16)", QSize(), true},
+      {"at the size the helper's word makes of a box 96 wide", QSize(96, 9600000), false},
+      {"at a size past a screenful", QSize(300, 400000), false},
+      {"at a size within it", QSize(960, 480), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PictureDecoder decoder;
+    const PictureDecoder::Answer answer = decoder.decode(logo, c.scaled, kScreen, decoderprotocol::kForEngine);
+    EXPECT_EQ(answer.own, QSize(240, 120)) << "the program's own reading, not the helper's 1 x 100000";
+    EXPECT_EQ(!answer.bytes.isEmpty(), c.taken);
+    if (!answer.bytes.isEmpty()) {
+      const QSize drawn = DrawingSize(answer);
+      EXPECT_LE(qint64(drawn.width()) * drawn.height(), qint64(kScreen) * kScreen) << drawn.width() << " x "
+                                                                                   << drawn.height();
+    }
+    EXPECT_EQ(decoder.running(), c.taken ? 1 : 0);
+  }
+}
+
+// The helper draws an SVG asked at a size at the scale that covers it; the
+// program once checked the drawing against the size asked, and a logo of
+// 200 x 57 asked at 1024 x 292 (drawn 1025 x 292) was boxed and its helper
+// ended. An honest drawing is as wide as asked and taken.
+TEST(PictureDecoderTest, HonestLogosAreDrawnAsWideAsAskedAndNoHelperIsEnded) {
+  qttest::App();
+  struct Case {
+    QSize own;
+    int width;
+  } cases[] = {
+      {QSize(200, 57), 1024}, {QSize(200, 57), 1280}, {QSize(200, 57), 1536}, {QSize(200, 57), 1792},
+      {QSize(468, 60), 256},  {QSize(468, 60), 512},  {QSize(468, 60), 1536}, {QSize(468, 60), 1792},
+      {QSize(88, 31), 768},   {QSize(88, 31), 1024},
+  };
+  PictureDecoder decoder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.own.width()) + " x " + std::to_string(c.own.height()) + " at " +
+                 std::to_string(c.width));
+    const QSize asked(c.width, static_cast<int>(std::lround(double(c.own.height()) * c.width / c.own.width())));
+    const PictureDecoder::Answer answer =
+        decoder.decode(Logo(c.own.width(), c.own.height()), asked, 1920, decoderprotocol::kForEngine);
+    EXPECT_EQ(DrawingSize(answer), asked);
+    EXPECT_EQ(answer.own, c.own);
+  }
+  EXPECT_EQ(decoder.started(), 1) << "a helper was ended";
 }
 
 // A helper starts in an empty folder of the program's, never in the

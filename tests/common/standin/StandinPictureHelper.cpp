@@ -9,14 +9,21 @@
 //   gif             a GIF as the copy;
 //   negative        a cost of -2^40, then a good copy;
 //   int64min        a cost of INT64_MIN, then a good copy;
+//   svg-tall        an SVG's size of 1 x 100000 in its header, and the
+//                   program's wrapper (of the sizing the program reads)
+//                   around a drawing of the size asked, at most 300 x
+//                   400000 (16 x 16 when no size was asked);
 //   hang            nothing, ever, after the picture's bytes;
 //   file            the bytes of the file LOOMSTEAD_STANDIN_ANSWER_FILE
 //                   names: a header's worth first, the rest after the go;
 //   cwd             writes the folder it runs in and what it holds to the
 //                   file LOOMSTEAD_STANDIN_REPORT names, then answers well.
+// Each ask's size and bound ("<width> <height> <bound>") is added to the
+// file LOOMSTEAD_STANDIN_ASKS names, when set.
 
 #include "pictures/CopyWrapper.h"
 #include "pictures/DecoderProtocol.h"
+#include "pictures/SvgRoot.h"
 #include "pictures/helper/StdioFrames.h"
 #include "tests/common/HeavyPictures.h"
 
@@ -75,6 +82,13 @@ void Report() {
   }
 }
 
+void NoteAsk(const decoderprotocol::Ask& ask) {
+  const char* path = std::getenv("LOOMSTEAD_STANDIN_ASKS");
+  if (!path) return;
+  std::ofstream out(path, std::ios::app);
+  out << ask.scaledWidth << " " << ask.scaledHeight << " " << ask.bound << "\n";
+}
+
 }  // namespace
 
 int main() {
@@ -84,6 +98,7 @@ int main() {
     QByteArray bytes(static_cast<int>(ask.bytes), Qt::Uninitialized);
     if (!ReadAll(bytes.data(), ask.bytes)) return 0;
     const std::string how = How(bytes);
+    NoteAsk(ask);
     if (how == "hang")
       for (;;) ::pause();
     if (how == "cwd") Report();
@@ -98,8 +113,8 @@ int main() {
       continue;
     }
     decoderprotocol::Header header;
-    header.width = 64;
-    header.height = 48;
+    header.width = how == "svg-tall" ? 1 : 64;
+    header.height = how == "svg-tall" ? 100000 : 48;
     header.readable = 1;
     header.cost = how == "negative" ? -(int64_t(1) << 40) : how == "int64min" ? INT64_MIN : 100000;
     if (!WriteAll(&header, sizeof header)) return 0;
@@ -115,6 +130,12 @@ int main() {
         copy = copywrapper::Write({"100", "100", "0 0 100 100", QByteArray(), QRectF(0, 0, 100, 100)}, copy);
         answer.svg = 1;
       }
+    } else if (how == "svg-tall") {
+      const int w = ask.scaledWidth > 0 ? std::min(300, int(ask.scaledWidth)) : 16;
+      const int h = ask.scaledHeight > 0 ? std::min(400000, int(ask.scaledHeight)) : 16;
+      const std::string png = heavy::ZeroPng(static_cast<uint32_t>(w), static_cast<uint32_t>(h), 0, 8);
+      copy = copywrapper::Write(SvgRoot(bytes).sizing(), QByteArray(png.data(), static_cast<int>(png.size())));
+      answer.svg = 1;
     } else if (how == "svg-other") {
       copy = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">"
              "<image width=\"100\" height=\"100\" href=\"file:///etc/passwd\"/></svg>";
