@@ -29,9 +29,10 @@ class PictureDecode {
 
   // The picture's own size (from the program's own header reader when no
   // reader here takes it) and its decode's cost at scaled (its own size
-  // fitted to bound when scaled is not valid; an SVG's drawing at scale
-  // device pixels a CSS pixel, or, with scaled, at the scale that shows its
-  // own size that large).
+  // fitted to bound when scaled is not valid, else scaled fitted to bound:
+  // decodelimits::CopySize; an SVG's drawing at scale device pixels a CSS
+  // pixel, or, with scaled, at the scale at which its own size covers it:
+  // SvgRoot::drawingSize, as the program reckons what it asked).
   decoderprotocol::Header header(QSize scaled, int bound, double scale = 1.0);
   // The copy at the size header() chose, as output asks; empty when none
   // can be made. jpeg and svg tell which it is.
