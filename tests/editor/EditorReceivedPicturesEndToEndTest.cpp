@@ -433,6 +433,10 @@ std::string BmpsProject(const std::string& name, uint32_t paddingMib) {
 // written, each picture is copied as wide as it is drawn and costs about
 // the same.
 TEST(EditorReceivedPictures, PicturesKeptInTheFileCostWhatTheSamePicturesWrittenCost) {
+  // A screenful's copy costs what it costs on a screen as wide as most:
+  // ctest runs this under Xvfb (xvfb1920), never on the offscreen screen of
+  // 800 pixels.
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen") GTEST_SKIP() << "told on a screen 1920 pixels wide only";
   // 20 x 48 MB: the small file's open writes two of them, keeps the rest;
   // 112 MiB beside them lets the large file's open write all.
   const std::string kept = BmpsProject("kept", 0);
