@@ -1053,7 +1053,38 @@ ProjectController::KeptReader ProjectController::KeptPictures() {
     std::shared_lock<std::shared_timed_mutex> lock(alive->lock);
     return alive->owner && alive->owner->ReadKept(name, room);
   };
+  reader.head = [alive](const std::string& name, size_t most) {
+    std::shared_lock<std::shared_timed_mutex> lock(alive->lock);
+    return alive->owner ? alive->owner->ReadKeptHead(name, most) : std::string();
+  };
   return reader;
+}
+
+std::string ProjectController::ReadKeptHead(const std::string& name, size_t most) {
+  if (!ProjectImages::IsImageName(name) || most == 0) return std::string();
+  const std::string address = ProjectImages::Address(name);
+  std::vector<std::string> carried;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_kept.count(address)) carried.push_back(address);
+  }
+  std::vector<std::string> gone;
+  std::map<std::string, std::string> from;
+  FindKept(carried, gone, from);
+  if (carried.empty()) return std::string();
+  ZipReader reader;
+  if (!reader.Open(from[address], ZipReader::kMaxEntries)) return std::string();
+  for (const ZipReader::Entry& e : reader.Entries()) {
+    if (ZipReader::SafeEntryPath(e.name) != address) continue;
+    std::string head;
+    // The read stops once it has the first bytes: the rest is not inflated.
+    reader.Read(e, [&](const char* data, size_t size) {
+      head.append(data, std::min(size, most - head.size()));
+      return head.size() < most;
+    });
+    return head;
+  }
+  return std::string();
 }
 
 bool ProjectController::ReadKept(const std::string& name, const std::function<char*(size_t)>& room) {

@@ -117,9 +117,13 @@ class ProjectController : public MessageReceiver {
   // from the archive that keeps it, into the room of their size that room
   // gives (at most ProjectImages::kMaxBytes), checked as the open checks
   // the pictures it takes in; false when none holds it or it fails them.
+  // head: its first bytes, at most most of them, read no further than
+  // those (a picture's header, for the size of its copies), unchecked;
+  // empty when none holds it.
   struct KeptReader {
     std::function<bool(const std::string& name)> holds;
     std::function<bool(const std::string& name, const std::function<char*(size_t size)>& room)> read;
+    std::function<std::string(const std::string& name, size_t most)> head;
   };
   KeptReader KeptPictures();
 
@@ -246,6 +250,7 @@ class ProjectController : public MessageReceiver {
   // still gone.
   std::vector<std::string> RestorePictures(const std::vector<std::string>& addresses);
   bool ReadKept(const std::string& name, const std::function<char*(size_t size)>& room);
+  std::string ReadKeptHead(const std::string& name, size_t most);
 
   mutable std::recursive_mutex m_mutex;
   ProjectModel m_current;

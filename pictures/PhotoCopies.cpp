@@ -11,6 +11,7 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -47,13 +48,52 @@ QSize HeaderSize(const QString& path) {
   return decodelimits::HeaderSize(head.constData(), static_cast<size_t>(head.size()));
 }
 
-// The copy of the picture in path (a picture of the kind extension names),
+// The bytes of the picture of name the project keeps in its file, read by
+// read; empty when it holds none or they are not the picture's.
+QByteArray KeptBytes(const PhotoCopies::Kept& kept, const std::string& name) {
+  QByteArray picture;
+  if (!kept.read || !kept.read(name, [&picture](size_t size) {
+        picture.resize(static_cast<int>(size));
+        return picture.data();
+      }))
+    picture.clear();
+  return picture;
+}
+
+// The size and pixels of a picture of the kind format names by its header:
+// of the file at path, or of the picture of name the project keeps in its
+// file (its first bytes only: a kilobyte or so tells the size of most, a
+// JPEG's may follow a large EXIF block). Invalid when no header tells it.
+QSize ReadHeader(const QString& path, const PhotoCopies::Kept* kept, const QString& name, const QByteArray& format,
+                 QImage::Format* pixels) {
+  const auto read = [&](QImageReader& header) {
+    header.setAutoDetectImageFormat(false);
+    const QSize size = header.size();
+    *pixels = header.imageFormat();
+    return size;
+  };
+  if (!kept) {
+    QImageReader header(path, format);
+    return read(header);
+  }
+  QSize size;
+  for (const size_t most : {size_t(64) << 10, size_t(1) << 20}) {
+    QByteArray head = QByteArray::fromStdString(kept->head(name.toStdString(), most));
+    QBuffer buffer(&head);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader header(&buffer, format);
+    size = read(header);
+    if (size.isValid() || static_cast<size_t>(head.size()) < most) break;
+  }
+  return size;
+}
+
+// The copy of the picture of bytes (a picture of the kind extension names),
 // scaled to size and encoded as format; empty bytes when it cannot be made.
 // Asked for the copy's size before it reads, the JPEG reader decodes at the
 // nearest eighth of the photo's size at or above it inside the DCT: a
 // helper never holds a whole camera photo decoded.
-QByteArray MakeCopy(const QString& path, const QString& extension, const QSize& size, const char* format) {
-  const QByteArray bytes = ReadPicture(path);
+QByteArray MakeCopy(const QByteArray& bytes, const QString& extension, const QSize& size, const char* format) {
   std::string kind, why;
   if (bytes.isEmpty() ||
       !ProjectImages::PictureIsAcceptable(bytes.constData(), static_cast<size_t>(bytes.size()), kind, why) ||
@@ -142,18 +182,21 @@ QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
   const QString original = m_layout + QLatin1Char('/') + src;
   Photo& photo = m_photos[name];
   if (photo.ownFile) return QString();
+  // One the project keeps in its file is read from there.
+  const bool kept = isKept(original) && m_kept.head;
   if (!photo.size.isValid()) {
     // Only the reader of the kind its name gives: the open and the add took
-    // it as that kind by its first bytes.
-    QImageReader header(original, name.mid(dot + 1).toLatin1());
-    header.setAutoDetectImageFormat(false);
-    const QSize size = header.size();
+    // it as that kind by its first bytes. A file missing is not read.
+    QImage::Format pixels = QImage::Format_Invalid;
+    const QSize size = kept || QFileInfo::exists(original)
+                           ? ReadHeader(original, kept ? &m_kept : nullptr, name, name.mid(dot + 1).toLatin1(), &pixels)
+                           : QSize();
     if (!size.isValid() ||
         static_cast<quint64>(size.width()) * static_cast<quint64>(size.height()) > ProjectImages::kMaxPixels) {
       // No picture a copy can be made of: the engine's load of its own file
       // gets a box (the gate), and a missing one shows as missing. One
       // still missing may come later.
-      photo.ownFile = size.isValid() || QFileInfo::exists(original);
+      photo.ownFile = size.isValid() || kept || QFileInfo::exists(original);
       photo.refused = photo.ownFile;
       photo.size = size;
       return QString();
@@ -161,7 +204,7 @@ QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
     photo.size = size;
     photo.opaque = name.midRef(dot + 1) == QLatin1String("jpg") ||
                    (name.midRef(dot + 1) != QLatin1String("gif") &&
-                    !QImage(1, 1, header.imageFormat()).hasAlphaChannel());
+                    !QImage(1, 1, pixels).hasAlphaChannel());
   }
 
   const int width = widthFor(photo, drawnWidth <= 0 ? m_width : std::min(m_width, drawnWidth));
@@ -187,8 +230,11 @@ QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
   const QSize scaled(width, std::max(1, static_cast<int>(std::lround(double(photo.size.height()) * width /
                                                                       photo.size.width()))));
   const char* format = photo.opaque ? "JPG" : "PNG";
-  make(path, Job{name, false, {}},
-       [original, extension, scaled, format]() { return MakeCopy(original, extension, scaled, format); });
+  const Kept from = kept ? m_kept : Kept();
+  make(path, Job{name, false, {}}, [original, extension, scaled, format, from, name]() {
+    return MakeCopy(from.read ? KeptBytes(from, name.toStdString()) : ReadPicture(original), extension, scaled,
+                    format);
+  });
   return address;
 }
 
@@ -208,7 +254,13 @@ void PhotoCopies::make(const QString& path, Job job, std::function<QByteArray()>
 }
 
 QString PhotoCopies::drawingFor(const QString& shownFrom, QSize shown) {
-  const auto at = m_svgAt.constFind(AddressKey(QUrl(shownFrom)));
+  const QByteArray key = AddressKey(QUrl(shownFrom));
+  const auto at = m_svgAt.constFind(key);
+  if (at == m_svgAt.constEnd() && shown.width() > 0) {
+    // Not answered yet: its copy is made as wide as the widest box told.
+    int& widest = m_drawnAt[key];
+    widest = std::max(widest, shown.width());
+  }
   if (at == m_svgAt.constEnd() || shown.width() <= 0) return QString();
   const QString hash = *at;
   Photo& svg = m_svgs[hash];
@@ -350,23 +402,20 @@ void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, co
   // An SVG is drawn at the view's scale.
   const double scale = m_scale ? m_scale() : 1.0;
   // One the project keeps in its file is read from there.
-  const auto keptRead = isKept(path) ? m_kept.read : decltype(m_kept.read)();
+  const Kept keptIn = isKept(path) ? m_kept : Kept();
   const std::string keptName = imageNameAt(path).toStdString();
-  m_pool.start([this, id, path, bytes, name, dataAddress, scale, shownAt, bound = m_width, keptRead, keptName]() {
-    QByteArray picture = keptRead          ? QByteArray()
-                         : !path.isEmpty() ? ReadPicture(path)
-                         : dataAddress     ? PictureCopy::DataAddressBytes(bytes)
-                                           : bytes;
-    if (keptRead && !keptRead(keptName, [&picture](size_t size) {
-          picture.resize(static_cast<int>(size));
-          return picture.data();
-        }))
-      picture.clear();
+  const int drawn = shownAt.isValid() ? m_drawnAt.value(AddressKey(shownAt)) : 0;
+  m_pool.start([this, id, path, bytes, name, dataAddress, scale, shownAt, bound = m_width, keptIn, keptName, drawn]() {
+    const QByteArray picture = keptIn.read      ? KeptBytes(keptIn, keptName)
+                               : !path.isEmpty() ? ReadPicture(path)
+                               : dataAddress     ? PictureCopy::DataAddressBytes(bytes)
+                                                 : bytes;
     const PictureCopy::Result result = picture.isEmpty() ? PictureCopy::Box(HeaderSize(path), bound, name)
-                                                         : PictureCopy::ForEngine(picture, bound, name, scale);
+                                                         : PictureCopy::ForEngine(picture, bound, name, scale, drawn);
     // An SVG's bytes are kept for its drawings at the sizes the canvas
     // shows it at.
-    const bool svg = result.isCopy && result.contentType == "image/svg+xml" && shownAt.isValid();
+    const bool svg =
+        result.isCopy && !result.drawnWidth && result.contentType == "image/svg+xml" && shownAt.isValid();
     const QByteArray kept = svg ? picture : QByteArray();
     const QString hash =
         svg ? QString::fromStdString(Sha256::Of(picture.constData(), static_cast<size_t>(picture.size()))) : QString();

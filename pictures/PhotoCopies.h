@@ -103,7 +103,9 @@ class PhotoCopies : public QObject {
   std::string answer(const std::string& params);
   // The address of the drawing of the SVG the gate answered a load of
   // shownFrom with, for a box of shown device pixels; "" when it has none
-  // (no such SVG, or its drawing is as large).
+  // (no such SVG, or its drawing is as large). Told before the gate's load
+  // of shownFrom, its width is the widest the gate's copy of the picture
+  // needs to be (copyForEngine).
   QString drawingFor(const QString& shownFrom, QSize shown);
 
   // For a file path the engine asks for: when it is a copy still being
@@ -124,7 +126,9 @@ class PhotoCopies : public QObject {
   // picture is taken out of it on the pool too: a page's inline photos cost
   // the interface's thread no decoding of their text.
   // shownAt: the address the engine loaded the picture from; an SVG's
-  // bytes are kept under it for its drawings at other sizes (drawingFor).
+  // bytes are kept under it for its drawings at other sizes (drawingFor),
+  // and a picture the canvas told the width it draws at before (drawingFor)
+  // gets its copy at that width (PictureCopy::ForEngine's drawnWidth).
   void copyForEngine(const QString& path, const QByteArray& bytes, const QString& name,
                      std::function<void(const PictureCopy::Result&)> done, bool dataAddress = false,
                      const QUrl& shownAt = QUrl());
@@ -133,11 +137,15 @@ class PhotoCopies : public QObject {
   // The pictures the project keeps in its file rather than in "images" (its
   // open left them there): holds tells, on the GUI thread, whether it keeps
   // one of a name; read fills the room of their size that room gives with
-  // its bytes, checked against its name, on the pool. A load of such a
-  // picture gets its copy as one of "images" does (copyForEngine).
+  // its bytes, checked against its name, on the pool; head answers its
+  // first bytes, at most most of them (its header, read on the GUI thread
+  // as one of "images" is). Such a picture gets its copies at the width the
+  // canvas draws it (addressFor), and a load of its own address gets its
+  // copy as one of "images" does (copyForEngine).
   struct Kept {
     std::function<bool(const std::string& name)> holds;
     std::function<bool(const std::string& name, const std::function<char*(size_t size)>& room)> read;
+    std::function<std::string(const std::string& name, size_t most)> head;
   };
   void setKept(Kept kept) { m_kept = std::move(kept); }
   // Whether path is a picture of "images" missing there that the project
@@ -189,6 +197,9 @@ class PhotoCopies : public QObject {
   QHash<QString, Photo> m_svgs;
   QHash<QString, QByteArray> m_svgBytes;
   QHash<QByteArray, QString> m_svgAt;
+  // By the hash of an address the gate has not answered yet: the widest the
+  // canvas told it will draw its picture, in device pixels (drawingFor).
+  QHash<QByteArray, int> m_drawnAt;
   QQueue<QString> m_keptOrder;  // the hashes of m_svgBytes, oldest first
   qint64 m_keptSvgBytes = 0;
   // Keeps the gate's SVG of bytes (hash: their SHA-256, hex) loaded from

@@ -1,5 +1,6 @@
 #include "PictureCopy.h"
 
+#include "CopyWrapper.h"
 #include "PictureDecoder.h"
 #include "core/ImageInfo.h"
 #include "core/ProjectImages.h"
@@ -8,6 +9,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <cmath>
 
 bool PictureCopy::IsPicture(const QByteArray& head, const QString& name, const QByteArray& contentType) {
   if (ImageInfo::StartsLikePicture(head.constData(), static_cast<size_t>(head.size()))) return true;
@@ -30,7 +32,29 @@ bool PictureCopy::IsPicture(const QByteArray& head, const QString& name, const Q
 
 QSize PictureCopy::Fit(QSize size, int bound) { return decodelimits::Fit(size, bound); }
 
-PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, const QString& name, double scale) {
+PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, const QString& name, double scale,
+                                           int drawnWidth) {
+  // The program's own header reader tells the size (none for an SVG, which
+  // is drawn at the view's scale of its own).
+  const QSize own = drawnWidth > 0 ? decodelimits::HeaderSize(bytes.constData(), static_cast<size_t>(bytes.size()))
+                                   : QSize();
+  if (own.isValid() && !own.isEmpty() && drawnWidth < Fit(own, bound).width()) {
+    const QSize drawn(drawnWidth,
+                      std::max(1, static_cast<int>(std::lround(double(own.height()) * drawnWidth / own.width()))));
+    const PictureDecoder::Answer answer =
+        PictureDecoder::Shared().decode(bytes, drawn, bound, decoderprotocol::kPng, scale);
+    if (answer.bytes.isEmpty()) return Box(answer.own.isValid() ? answer.own : own, bound, name);
+    copywrapper::Sizing sizing;
+    sizing.width = QByteArray::number(own.width());
+    sizing.height = QByteArray::number(own.height());
+    sizing.area = QRectF(0, 0, own.width(), own.height());
+    Result result;
+    result.bytes = copywrapper::Write(sizing, answer.bytes);
+    result.contentType = QByteArrayLiteral("image/svg+xml");
+    result.size = own;
+    result.isCopy = result.drawnWidth = true;
+    return result;
+  }
   const PictureDecoder::Answer answer =
       PictureDecoder::Shared().decode(bytes, QSize(), bound, decoderprotocol::kForEngine, scale);
   if (answer.bytes.isEmpty()) return Box(answer.own, bound, name);

@@ -27,6 +27,7 @@ class PictureCopy {
     QByteArray contentType;  // "image/png", "image/jpeg" or "image/svg+xml" (an SVG's copy, or a box)
     QSize size;              // the picture's own size; invalid when its header is unreadable
     bool isCopy = false;
+    bool drawnWidth = false;  // a copy at the width drawn, inside an SVG of the picture's size
   };
 
   // The most memory all decodes hold at once (DecodeLimits.h).
@@ -40,7 +41,13 @@ class PictureCopy {
   // The engine's answer for a picture of these bytes: its copy fitted to
   // bound (a JPEG when it has no transparency and came as one, else a PNG),
   // or the box named name. scale: the view's device pixels a CSS pixel.
-  static Result ForEngine(const QByteArray& bytes, int bound, const QString& name, double scale = 1.0);
+  // drawnWidth, when above 0: the device pixels the canvas draws it across;
+  // a picture whose copy would be wider is copied that wide instead, as a
+  // PNG inside an SVG of the picture's own size (the page's layout stays
+  // as the picture's own size makes it), which costs the engine what the
+  // picture takes on the screen.
+  static Result ForEngine(const QByteArray& bytes, int bound, const QString& name, double scale = 1.0,
+                          int drawnWidth = 0);
   // An empty box of size (fitted within bound x bound; 300 x 150 when not
   // valid) showing name.
   static Result Box(QSize size, int bound, const QString& name);

@@ -293,7 +293,7 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   attach(webbrowser::kId, m_webBrowser);
   // The canvas reads the pictures the project keeps in its file from there.
   const ProjectController::KeptReader kept = project->KeptPictures();
-  m_webBrowser->photoCopies()->setKept({kept.holds, kept.read});
+  m_webBrowser->photoCopies()->setKept({kept.holds, kept.read, kept.head});
   // The spinner turns from the window's first paint: the editor is on its
   // way from then.
   m_webBrowser->bridge()->startLoadingAnimation();

@@ -25,18 +25,21 @@
 #include "tests/common/HeavyPictures.h"
 #include "tests/common/PictureBytes.h"
 #include "tests/common/TestJpegs.h"
+#include "tests/interfaces/RawZip.h"
 
 #include "EditorNetworkAccess.h"
 #include "EditorWebPage.h"
 #include "Loomstead.h"
 #include "WebBrowser.h"
 #include "core/ProjectImages.h"
+#include "text/JsonText.h"
 
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -67,9 +70,19 @@ struct ChildRun {
   bool ended = false;    // it ended by itself, 0: it showed the page and stayed alive
   int code = -1;         // its exit code, or the signal that ended it (negative)
   double peakMb = 0;     // the whole peak resident size of it and its own processes
+  double programPeakMb = 0;  // the peak resident size of the program alone
   double writtenMb = 0;  // what it and its own processes wrote to files
   unsigned long long writtenBytes = 0;  // what the program handed to write calls
 };
+
+// The peak resident size of pid alone, in kB (0 once it is gone).
+long PeakKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.compare(0, 6, "VmHWM:") == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
 
 // The bytes pid has had written to storage.
 long long StoredBytes(pid_t pid) {
@@ -117,6 +130,7 @@ ChildRun InChild(const std::string& file, int pictures, const std::string& backg
       written[member] = std::max(written[member], bytes);
     }
     peakKb = std::max(peakKb, kb);
+    run.programPeakMb = std::max(run.programPeakMb, static_cast<double>(PeakKb(pid)) / 1024);
     run.writtenBytes = std::max(run.writtenBytes, testenv::WrittenBytes(pid));
     return kb;
   };
@@ -362,6 +376,128 @@ TEST(EditorReceivedPictures, ManyPicturesOfHostileServersAtOnceAreShownUnderOneG
   page.copied = "/gzip/file/photo.png";
   ExpectShownForAMinuteUnderOneGigabyte("hostile", page);
   for (const auto& server : servers) server->Stop();
+}
+
+// A BMP of width x height of zeros but its first pixel's blue, n.
+std::string ZeroBmp(uint32_t width, uint32_t height, unsigned char n) {
+  const uint32_t row = (width * 3 + 3) / 4 * 4;
+  const uint32_t pixels = row * height;
+  std::string bmp = "BM" + picturetest::Le32(54 + pixels) + picturetest::Le32(0) + picturetest::Le32(54) +
+                    picturetest::Le32(40) + picturetest::Le32(width) + picturetest::Le32(height) +
+                    picturetest::Le16(1) + picturetest::Le16(24) + picturetest::Le32(0) + picturetest::Le32(pixels) +
+                    picturetest::Le32(2835) + picturetest::Le32(2835) + picturetest::Le32(0) + picturetest::Le32(0);
+  bmp.resize(54 + pixels, '\0');
+  bmp[54] = static_cast<char>(n);
+  return bmp;
+}
+
+// A received project of one page showing 20 BMPs of 4000 x 4000 zeros 48
+// pixels wide, each its own file of images/ (1 MB in all); with padding, a
+// stored file beside them makes the project's file large enough that its
+// open writes all of them. Answers its path.
+std::string BmpsProject(const std::string& name, uint32_t paddingMib) {
+  std::vector<rawzip::Entry> entries;
+  std::string html = "<h1>BMPs</h1><p>";
+  for (int i = 0; i < 20; ++i) {
+    const std::string bmp = ZeroBmp(4000, 4000, static_cast<unsigned char>(i + 1));
+    const std::string picture = picturetest::PictureName(bmp, "bmp");
+    entries.push_back(rawzip::File("images/" + picture, bmp));
+    html += "<img src=\"images/" + picture + "\" alt=\"\" width=\"48\" height=\"48\">";
+  }
+  Json::Value model(Json::objectValue);
+  model["framework"] = "quernstone";
+  model["layout_name"] = "BMPs";
+  model["pages"] = ParseJson(R"([{"name":"Index","headerContent":""}])");
+  model["pages"][0]["html"] = html + "</p>";
+  entries.insert(entries.begin(), rawzip::File("project.json", WriteJson(model)));
+  if (paddingMib > 0) {
+    const std::string zeros(static_cast<size_t>(paddingMib) << 20, '\0');
+    rawzip::Entry padding;
+    padding.name = "padding.bin";
+    padding.method = 0;
+    padding.data = zeros;
+    padding.crc = rawzip::Crc(zeros);
+    padding.size = static_cast<uint32_t>(zeros.size());
+    entries.push_back(padding);
+  }
+  const std::string file = testenv::MakeTempDir("bmps") + "/" + name + ".wvxp";
+  rawzip::Write(file, entries);
+  return file;
+}
+
+// Pictures the project keeps in its file (its open writes no more than a
+// bound that follows the file's size) got no copy at the width the canvas
+// draws them: the engine got a copy as wide as the screen of each, 15 MB
+// decoded on the interface's thread, and 30 such BMPs took the program to
+// 921 MB where the same pictures written took it to 480 MB. Kept or
+// written, each picture is copied as wide as it is drawn and costs about
+// the same.
+TEST(EditorReceivedPictures, PicturesKeptInTheFileCostWhatTheSamePicturesWrittenCost) {
+  // A screenful's copy costs what it costs on a screen as wide as most:
+  // ctest runs this under Xvfb (xvfb1920), never on the offscreen screen of
+  // 800 pixels.
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen") GTEST_SKIP() << "told on a screen 1920 pixels wide only";
+  // 20 x 48 MB: the small file's open writes two of them, keeps the rest;
+  // 112 MiB beside them lets the large file's open write all.
+  const std::string kept = BmpsProject("kept", 0);
+  const std::string written = BmpsProject("written", 112);
+  ASSERT_LT(ProjectImages::MostOpenedBytes(static_cast<uint64_t>(QFileInfo(QString::fromStdString(kept)).size())), 20ull * 48000054);
+  ASSERT_GT(ProjectImages::MostOpenedBytes(static_cast<uint64_t>(QFileInfo(QString::fromStdString(written)).size())), 20ull * 48000054);
+  const ChildRun keptRun = InChild(kept, 20, "", 0, 0, "-48w.jpg");
+  const ChildRun writtenRun = InChild(written, 20, "", 0, 0, "-48w.jpg");
+  for (const ChildRun* run : {&keptRun, &writtenRun})
+    EXPECT_TRUE(run->ended && run->code == 0)
+        << (run->ended ? "it did not show the page, code " : "it did not stay alive, signal ") << std::abs(run->code);
+  EXPECT_LE(keptRun.programPeakMb, 1.25 * writtenRun.programPeakMb)
+      << "kept " << keptRun.programPeakMb << " MB, written " << writtenRun.programPeakMb << " MB";
+  std::printf("the program's peak: kept %.0f MB, written %.0f MB\n", keptRun.programPeakMb,
+              writtenRun.programPeakMb);
+}
+
+// A received project naming 26 pictures of 12 kinds, each large on the
+// screen or hostile to a decoder, 300 times (each address its own load),
+// shown 64 pixels wide: every picture the gate answered got a copy as wide
+// as the screen, decoded by the engine on the interface's thread, and the
+// program alone took 1.9 GB. Each is copied as wide as it is drawn.
+TEST(EditorReceivedPictures, ManyLargePicturesNamedManyTimesCostWhatTheyTakeOnTheScreen) {
+  const std::string folder = testenv::MakeTempDir("named");
+  std::vector<std::string> files;
+  const auto add = [&](const std::string& bytes, const char* extension) {
+    const std::string path = folder + "/picture" + std::to_string(files.size()) + "." + extension;
+    testenv::WriteFile(path, bytes);
+    files.push_back(path);
+  };
+  for (const uint32_t side : {3000u, 4000u}) {
+    const std::string tag = std::to_string(side);
+    add(heavy::ZeroPng(side, side, 2, 8, heavy::PngText(tag)), "png");
+    add(heavy::ZeroPng(side, side, 6, 8, heavy::PngText(tag)), "png");
+    add(heavy::ZeroPng(side, side, 0, 8, heavy::PngText(tag)), "png");
+    add(heavy::ZeroPng(side * 5 / 8, side * 5 / 8, 6, 16, heavy::PngText(tag)), "png");
+    add(ZeroBmp(side, side, static_cast<unsigned char>(side % 251)), "bmp");
+    add(heavy::OneColourGif(side, side, "gif " + tag), "gif");
+    add(heavy::GifScreenOverOnePixel(side * 4, side * 3, "screen " + tag), "gif");
+    add(heavy::IconHolding(64, 64, heavy::ZeroPng(side, side, 2, 8, heavy::PngText(tag))), "ico");
+    add(heavy::FlatVp8l(side, side + 1), "webp");
+    add(heavy::AnimatedWebp(side, side, 2), "webp");
+    add(testjpegs::ProgressiveWithStrayByte(side, side, "jpeg " + tag), "jpg");
+    add(testjpegs::Gradient(static_cast<int>(side), static_cast<int>(side * 3 / 4), static_cast<int>(side)), "jpg");
+  }
+  add(heavy::ApngClaiming(0x1000000u), "png");
+  add(heavy::ZeroPng(4000, 4000, 2, 8, heavy::PngText("cut"), 100), "png");
+  ASSERT_EQ(files.size(), 26u);
+  std::string html = "<h1>Pictures</h1><p>";
+  for (int k = 0; k < 300; ++k)
+    html += "<img src=\"" + QUrl::fromLocalFile(QString::fromStdString(files[k % files.size()]))
+                                .toString(QUrl::FullyEncoded)
+                                .toStdString() +
+            "?n=" + std::to_string(k) + "\" alt=\"\" width=\"64\" height=\"64\">";
+  const std::string file = received::Project("named", html + "</p>");
+  ASSERT_FALSE(file.empty());
+  const ChildRun run = InChild(file, 300, "");
+  EXPECT_TRUE(run.ended && run.code == 0)
+      << (run.ended ? "it did not show the page, code " : "it did not stay alive, signal ") << std::abs(run.code);
+  EXPECT_LT(run.programPeakMb, 512) << "the program's peak";
+  std::printf("the program's peak %.0f MB, with its helpers %.0f MB\n", run.programPeakMb, run.peakMb);
 }
 
 // The program of one case: started as a user starts it, the file opened

@@ -12,6 +12,7 @@
 #include "EditorNetworkAccess.h"
 #include "PhotoCopies.h"
 #include "helper/PictureDecode.h"
+#include "QtMessages.h"
 #include "QtTestApp.h"
 #include "TestEnv.h"
 #include "platform/Paths.h"
@@ -729,6 +730,140 @@ TEST_F(PhotoCopiesTest, DISABLED_ShowsAnSvgOfAHelpersWord) {
         << inside.width() << " x " << inside.height() << " shown";
     EXPECT_EQ(inside, c.drawn) << "the stand-in draws what it is asked at, 300 wide at most";
     EXPECT_TRUE(bytes.contains(" width=\"240\" height=\"120\"")) << "the logo's own sizing";
+  }
+}
+
+// A picture the project keeps in its file (its open left it there, past
+// what an open may write) has no file in "images" to read its header from:
+// it got no copy at the width the canvas draws it, the engine's load of its
+// own address got one as wide as the screen (a 4000 x 4000 BMP: 15 MB
+// decoded on the interface's thread), and Qt warned of a device not open at
+// each ask. Its header is read from the project's file, its first bytes
+// only, once, and its copy made from the bytes kept there.
+TEST_F(PhotoCopiesTest, APictureKeptInTheProjectsFileGetsACopyAsWideAsItIsDrawn) {
+  const std::string bmp = Encoded(Picture(2000, 1500, false), "BMP");
+  const std::string png = Encoded(Picture(1000, 500, true), "PNG");
+  const struct Case {
+    const char* what;
+    const std::string& bytes;
+    const char* kind;  // extension of the name
+    bool kept;         // kept in the project's file, else written in "images"
+    const char* copy;  // the copy's extension
+    QSize size;        // the copy's size, drawn 48 pixels wide
+  } cases[] = {
+      {"a BMP written in images", bmp, "bmp", false, "jpg", QSize(48, 36)},
+      {"the same BMP kept in the file", bmp, "bmp", true, "jpg", QSize(48, 36)},
+      {"a transparent PNG kept in the file", png, "png", true, "png", QSize(48, 24)},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const QString layout = m_layout + QStringLiteral("/case%1").arg(i);
+    QDir().mkpath(layout + QStringLiteral("/images"));
+    const std::string name = picturetest::PictureName(c.bytes, c.kind);
+    const QString src = QStringLiteral("images/") + QString::fromStdString(name);
+    PhotoCopies copies(layout, kWidth);
+    int heads = 0, reads = 0;
+    if (c.kept) {
+      copies.setKept({[&](const std::string& n) { return n == name; },
+                      [&](const std::string& n, const std::function<char*(size_t)>& room) {
+                        if (n != name) return false;
+                        ++reads;
+                        std::copy(c.bytes.begin(), c.bytes.end(), room(c.bytes.size()));
+                        return true;
+                      },
+                      [&](const std::string& n, size_t most) {
+                        ++heads;
+                        return n == name ? c.bytes.substr(0, most) : std::string();
+                      }});
+    } else {
+      QFile file(layout + QLatin1Char('/') + src);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(c.bytes.data(), static_cast<qint64>(c.bytes.size()));
+    }
+    EditorNetworkAccess access(&copies, nullptr);
+    const qttest::QtMessages messages;
+    const QString address = copies.addressFor(src, 48);
+    EXPECT_EQ(address,
+              QStringLiteral("scaled/%1-48w.%2").arg(QString::fromStdString(name.substr(0, 64)), QLatin1String(c.copy)));
+    EXPECT_EQ(copies.addressFor(src, 48), address) << "asked again";
+    std::unique_ptr<QNetworkReply> reply(
+        access.get(QNetworkRequest(QUrl::fromLocalFile(layout + QLatin1Char('/') + address))));
+    ASSERT_TRUE(qttest::WaitFor([&] { return reply->isFinished(); }));
+    EXPECT_EQ(QImage::fromData(reply->readAll()).size(), c.size);
+    EXPECT_EQ(copies.madeCount(), 1);
+    EXPECT_EQ(access.answers().boxes, 0);
+    if (c.kept) {
+      EXPECT_EQ(heads, 1) << "its header is read once";
+      EXPECT_EQ(reads, 1) << "its bytes are read once, for its copy";
+    }
+    EXPECT_TRUE(messages.containing("not open").empty()) << messages.containing("not open").front();
+  }
+}
+
+// Any other picture the gate answers (a file an address names, an inline
+// address) got a copy as wide as the screen whatever the page showed it
+// at, which the engine decoded on the interface's thread: a page naming
+// 26 large pictures 300 times took the program to 1.9 GB. The canvas tells
+// the width it will draw one at before its load (14107), and the gate's
+// copy is that wide, inside an SVG of the picture's own size (the layout
+// stays); one no width was told for gets the bound's copy as before.
+TEST_F(PhotoCopiesTest, APictureTheCanvasToldTheWidthOfIsCopiedThatWideByTheGate) {
+  const std::string bmp = Encoded(Picture(2000, 1500, false), "BMP");
+  const std::string png = Encoded(Picture(1000, 500, true), "PNG");
+  const QString folder = QString::fromStdString(testenv::MakeTempDir("elsewhere"));
+  const QString file = folder + QStringLiteral("/photo.bmp");
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bmp.data(), static_cast<qint64>(bmp.size()));
+  }
+  const QString fileAddress = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+  const QString inlineAddress =
+      QStringLiteral("loomstead-inline:image/png;base64,") + QString::fromStdString(picturetest::Base64(png));
+  const struct Case {
+    const char* what;
+    const QString& address;
+    const char* width;  // told before the load, CSS pixels; nullptr: none
+    double scale;
+    QSize own;    // the picture's own size, the engine's
+    QSize drawn;  // the copy's
+  } cases[] = {
+      {"a BMP a file address names, drawn 48 wide", fileAddress, "48", 1, QSize(2000, 1500), QSize(48, 36)},
+      {"the same at 192 DPI", fileAddress, "48", 2, QSize(2000, 1500), QSize(96, 72)},
+      {"an inline PNG drawn 100 wide", inlineAddress, "100", 1, QSize(1000, 500), QSize(100, 50)},
+      {"an inline PNG no width was told for: the bound's copy", inlineAddress, nullptr, 1, QSize(),
+       PictureCopy::Fit(QSize(1000, 500), kWidth)},
+  };
+  const QString layout = m_layout + QStringLiteral("/editor/layout");
+  QDir().mkpath(layout);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PhotoCopies copies(layout, kWidth);
+    copies.setScale([&c] { return c.scale; });
+    EditorNetworkAccess access(&copies, nullptr);
+    if (c.width) {
+      const std::string told = QStringLiteral("{\"src\":\"%1\",\"width\":%2,\"height\":0,\"left\":0,\"top\":0}")
+                                   .arg(c.address, QLatin1String(c.width))
+                                   .toStdString();
+      EXPECT_TRUE(QJsonDocument::fromJson(QByteArray::fromStdString(copies.answer(told))).object().isEmpty())
+          << "nothing to show yet";
+    }
+    std::unique_ptr<QNetworkReply> reply(access.get(QNetworkRequest(QUrl(c.address))));
+    ASSERT_TRUE(qttest::WaitFor([&] { return reply->isFinished(); }));
+    const QByteArray answer = reply->readAll();
+    EXPECT_EQ(access.answers().copies, 1);
+    if (!c.own.isValid()) {
+      EXPECT_EQ(QImage::fromData(answer).size(), c.drawn);
+      continue;
+    }
+    ASSERT_TRUE(answer.startsWith("<svg")) << answer.left(60).toStdString();
+    EXPECT_TRUE(answer.contains(QStringLiteral(" width=\"%1\" height=\"%2\"")
+                                    .arg(c.own.width())
+                                    .arg(c.own.height())
+                                    .toLatin1()))
+        << answer.left(200).toStdString();
+    EXPECT_EQ(DrawingInside(answer).size(), c.drawn);
   }
 }
 

@@ -312,6 +312,29 @@
     return known.address || src;
   }
 
+  // Any other picture the gate answers (a file, the network, an inline
+  // address) is told to the program with the width it will be drawn at
+  // before its address is given: the gate's copy of it is made that wide,
+  // never as wide as the screen. Address -> the widest told, CSS pixels.
+  var toldWidth = new Map();
+
+  function tellDrawn(el, src, width, left) {
+    if (PROJECT_PICTURE.test(src) || !(width > 0)) {
+      return;
+    }
+    var address;
+    try {
+      address = new URL(gatedAddress(src), el.ownerDocument.baseURI).href;
+    } catch (e) {
+      return;
+    }
+    if (!GATED.test(address) || (toldWidth.get(address) || 0) >= width) {
+      return;
+    }
+    toldWidth.set(address, width);
+    LE.bus.drawnPicture(address, width, 0, left, 0);
+  }
+
   function widthIsSet(el) {
     return !!(el.getAttribute('width') || (el.style && el.style.width) || !el.parentElement);
   }
@@ -547,6 +570,7 @@
         n.el.__lsWidth = drawnWidth(n.el, n.r);
         n.el.__lsLeft = pageLeft(n.el, n.r);
         shownAddress(n.el.__lsHeld.src, n.el.__lsWidth, n.el.__lsLeft);
+        tellDrawn(n.el, n.el.__lsHeld.src, n.el.__lsWidth, n.el.__lsLeft);
       }
     });
     return near.length ? near[0].el : null;
