@@ -269,19 +269,24 @@ bool ProjectExport::CopyImages(const Request& request, const std::set<std::strin
     Fail("Could not create " + folder["path"].asString());
     return false;
   }
-  std::vector<std::string> absent;
-  std::vector<ProjectImages::LeftOut> notWritten;
+  std::vector<std::string> present, absent;
   for (const std::string& name : names) {
     const std::string relative = ProjectImages::Address(name);
     Json::Value params(Json::objectValue);
     params["path"] = request.layoutFolder + relative;
-    if (!json::GetBool(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kFileExists, params)), "exists")) {
-      absent.push_back(relative);
-      continue;
-    }
-    if (!CopyPicture(request, relative, notWritten)) return false;
+    const bool exists =
+        json::GetBool(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kFileExists, params)), "exists");
+    (exists ? present : absent).push_back(relative);
   }
-  if (!absent.empty() && !CarryKept(request, absent, notWritten)) return false;
+  // Where each missing one lies is found first: one gone from everywhere
+  // fails the export before any picture is written.
+  std::vector<ProjectImages::LeftOut> notWritten;
+  std::map<std::string, std::vector<std::string>> byArchive;
+  if (!absent.empty()) FindMissing(request, absent, present, byArchive, notWritten);
+  if (!notWritten.empty()) return NameNotWritten(notWritten);
+  for (const std::string& relative : present)
+    if (!CopyPicture(request, relative, notWritten)) return false;
+  CarryKept(request, byArchive, notWritten);
   return NameNotWritten(notWritten);
 }
 
@@ -296,11 +301,11 @@ bool ProjectExport::NameNotWritten(const std::vector<ProjectImages::LeftOut>& no
   return false;
 }
 
-bool ProjectExport::CarryKept(const Request& request, const std::vector<std::string>& addresses,
-                              std::vector<ProjectImages::LeftOut>& notWritten) {
+void ProjectExport::FindMissing(const Request& request, const std::vector<std::string>& addresses,
+                                std::vector<std::string>& restored,
+                                std::map<std::string, std::vector<std::string>>& byArchive,
+                                std::vector<ProjectImages::LeftOut>& notWritten) {
   const std::map<std::string, std::string> holders = m_kept ? m_kept(addresses) : std::map<std::string, std::string>();
-  std::map<std::string, std::vector<std::string>> byArchive;
-  const size_t namedBefore = notWritten.size();
   std::vector<std::string> notKept;
   for (const std::string& address : addresses)
     if (!holders.count(address)) notKept.push_back(address);
@@ -322,7 +327,7 @@ bool ProjectExport::CarryKept(const Request& request, const std::vector<std::str
       exists["path"] = request.layoutFolder + address;
       if (m_restore &&
           json::GetBool(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kFileExists, exists)), "exists")) {
-        if (!CopyPicture(request, address, notWritten)) return false;
+        restored.push_back(address);
         continue;
       }
       std::string warning = MessageText("The export leaves out the missing picture " + address);
@@ -333,9 +338,11 @@ bool ProjectExport::CarryKept(const Request& request, const std::vector<std::str
       byArchive[held->second].push_back(address);
     }
   }
-  // One gone from everywhere fails the export before any of these is
-  // written.
-  if (notWritten.size() > namedBefore) return true;
+}
+
+void ProjectExport::CarryKept(const Request& request,
+                              const std::map<std::string, std::vector<std::string>>& byArchive,
+                              std::vector<ProjectImages::LeftOut>& notWritten) {
   // Inflated from the archive straight into the pictures' folder, each
   // judged on its first bytes as the working folder's pictures are, and not
   // held to what an open may write: each is a picture of the project (past
@@ -368,7 +375,6 @@ bool ProjectExport::CarryKept(const Request& request, const std::vector<std::str
       notWritten.push_back({address, reason != why.end() ? reason->second : ProjectImages::UnreadableText()});
     }
   }
-  return true;
 }
 
 std::string ProjectExport::ExportModular(const std::string& params) {

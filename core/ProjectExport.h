@@ -83,12 +83,16 @@ class ProjectExport {
   // (logged) when the copy failed otherwise.
   bool CopyPicture(const Request& request, const std::string& address,
                    std::vector<ProjectImages::LeftOut>& notWritten);
-  // Writes the pictures missing from the working folder: those the project
-  // keeps as they came from their archives, those it held there from its
-  // file; each it could not write goes to notWritten with the reason (none
-  // is written when one is gone from everywhere). False (logged) when a
-  // copy failed otherwise.
-  bool CarryKept(const Request& request, const std::vector<std::string>& addresses,
+  // Where the pictures missing from the working folder lie: those the
+  // project keeps as they came in their archives (byArchive), those it held
+  // there brought back from its file (restored); each gone from everywhere
+  // goes to notWritten with the reason.
+  void FindMissing(const Request& request, const std::vector<std::string>& addresses,
+                   std::vector<std::string>& restored, std::map<std::string, std::vector<std::string>>& byArchive,
+                   std::vector<ProjectImages::LeftOut>& notWritten);
+  // Writes the pictures kept as they came from their archives; each it
+  // could not write goes to notWritten with the reason.
+  void CarryKept(const Request& request, const std::map<std::string, std::vector<std::string>>& byArchive,
                  std::vector<ProjectImages::LeftOut>& notWritten);
   // False, naming each in the log and in the reply, when any picture was
   // not written.

@@ -62,7 +62,7 @@ bool CreateFolder(const std::string& folder, bool scratch, const std::string& wi
 // bytes judged as ZipArchiver judges an archive's (ProjectImages::
 // JudgeOutgoing), reading on while the judge asks.
 bool IsOutgoingPicture(const std::string& path, std::string& why) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0) {
     if (fd >= 0) ::close(fd);
@@ -178,6 +178,11 @@ std::string IFileSystem::CopyFile(const std::string& params) {
   // when its first bytes show a picture its bytes can hold; the reply
   // says why not ("why").
   if (json::GetBool(root, "picture")) {
+    // A link, or a linked folder of the working folder on the way, is not
+    // read through, nor copied.
+    if (fs::is_symlink(fs::symlink_status(source, ec)) ||
+        (platform::IsScratchPath(source) && !platform::HasNoLinkedScratchFolder(source)))
+      return SuccessReply(false);
     std::string why;
     if (!IsOutgoingPicture(source, why)) {
       Json::Value reply(Json::objectValue);

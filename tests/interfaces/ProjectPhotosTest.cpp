@@ -796,12 +796,14 @@ TEST_F(ProjectPhotosTest, AReceivedFileWritesLittleMoreThanItHoldsWhenOpened) {
   EXPECT_LT(written, 256ULL << 20) << "wrote " << (written >> 20) << " MB";
   const auto photos = Photos(FileTree(layout));
   EXPECT_FALSE(leftOut.empty());
-  // Those past the bound stay in the file, read from there when shown:
-  // the canvas gets them, and the user is not told of them.
+  // Those past the bound stay in the file; their bytes are not their
+  // names' either, so none is read from there for the canvas, and each is
+  // named as those written within the bound are.
   const ProjectController::KeptReader inTheFile = project.KeptPictures();
   size_t inFile = 0;
   for (const std::string& address : addresses) inFile += inTheFile.holds(address.substr(7)) ? 1 : 0;
-  EXPECT_GT(inFile, 0u);
+  EXPECT_EQ(inFile, 0u);
+  EXPECT_EQ(leftOut.size(), addresses.size());
   EXPECT_EQ(photos.size() + leftOut.size() + inFile, addresses.size()) << "each taken in, named or in the file";
   for (const auto& picture : leftOut) {
     EXPECT_EQ(photos.count(picture.address.substr(7)), 0u) << picture.address;
