@@ -170,9 +170,13 @@ ProjectController::ProjectController(DispatcherManager* dispatcher) : MessageRec
 }
 
 ProjectController::~ProjectController() {
+  // The reads under way end at their next piece rather than inflate on.
+  StopKeptReads();
   std::unique_lock<std::shared_timed_mutex> lock(m_alive->lock);
   m_alive->owner = nullptr;
 }
+
+void ProjectController::StopKeptReads() { m_alive->stopping = true; }
 
 std::string ProjectController::OpenFailedReply(const char* why) {
   Json::Value reply(Json::objectValue);
@@ -671,9 +675,19 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   std::vector<LeftOutPicture> leftOutPictures =
       TakeInImages(folder, leftOut, reader.LeftOut(), reader.PastBound(), reader.Written(), model, path, kept, taken);
   std::map<std::string, KeptMark> keptMarks;
-  const std::string keptFrom = KeepPictures(path, kept, leftOutPictures, keptMarks);
+  std::set<std::string> deferred;
+  for (const LeftOutPicture& picture : pastBound) deferred.insert(picture.address);
+  std::vector<LeftOutPicture> misnamed;
+  const std::string keptFrom = KeepPictures(path, kept, deferred, leftOutPictures, keptMarks, misnamed);
+  // One whose bytes are not its name's is refused as a written one is: the
+  // file keeps it, the canvas shows it missing, and the user is told.
+  const std::set<std::string> shownNow = ShownImages(model);
+  for (const LeftOutPicture& picture : misnamed) {
+    deferred.erase(picture.address);
+    if (shownNow.count(picture.address)) leftOutPictures.push_back(picture);
+  }
   // One found damaged as it was kept is no picture to read later.
-  const std::set<std::string> shown = ShownImages(model);
+  const std::set<std::string>& shown = shownNow;
   for (const LeftOutPicture& picture : pastBound)
     if (!kept.count(picture.address) && shown.count(picture.address))
       leftOutPictures.push_back({picture.address, ProjectImages::UnreadableText()});
@@ -687,8 +701,7 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     m_path = asTemplate ? std::string() : path;
     m_pictures.swap(taken);
     m_kept.swap(kept);
-    m_deferred.clear();
-    for (const LeftOutPicture& picture : pastBound) m_deferred.insert(picture.address);
+    m_deferred.swap(deferred);
     m_keptFrom = keptFrom;
     m_keptSource = path;
     m_keptMarks.swap(keptMarks);
@@ -923,8 +936,10 @@ std::map<std::string, ProjectController::KeptMark> ProjectController::EntryMarks
 }
 
 std::string ProjectController::KeepPictures(const std::string& projectFile, std::set<std::string>& kept,
+                                            const std::set<std::string>& unchecked,
                                             std::vector<LeftOutPicture>& leftOut,
-                                            std::map<std::string, KeptMark>& marks) {
+                                            std::map<std::string, KeptMark>& marks,
+                                            std::vector<LeftOutPicture>& misnamed) {
   const std::string archive = KeptArchive();
   if (archive.empty()) return std::string();
   // Nothing of an earlier project's may stand in for this one's, also when
@@ -935,11 +950,26 @@ std::string ProjectController::KeepPictures(const std::string& projectFile, std:
   if (kept.empty()) return std::string();
   Json::Value zip(Json::objectValue);
   zip["zipfile"] = archive;
-  Json::Value& carry = zip["carry"] = Json::Value(Json::objectValue);
-  carry["from"] = projectFile;
-  Json::Value& paths = carry["paths"] = Json::Value(Json::arrayValue);
-  for (const std::string& address : kept) paths.append(address);
+  // Those whose bytes no check has read yet are checked against their
+  // names as they are copied.
+  Json::Value& carry = zip["carry"] = Json::Value(Json::arrayValue);
+  Json::Value& checked = carry.append(Json::Value(Json::objectValue));
+  checked["from"] = projectFile;
+  checked["paths"] = Json::Value(Json::arrayValue);
+  Json::Value& named = carry.append(Json::Value(Json::objectValue));
+  named["from"] = projectFile;
+  named["named"] = true;
+  named["paths"] = Json::Value(Json::arrayValue);
+  for (const std::string& address : kept) (unchecked.count(address) ? named : checked)["paths"].append(address);
   const Json::Value copied = ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kZipFolder, zip));
+  for (const Json::Value& refused : json::GetArray(copied, "refused")) {
+    const std::string address = json::GetString(refused, "name");
+    if (unchecked.count(address)) misnamed.push_back({address, json::GetString(refused, "why")});
+  }
+  if (!misnamed.empty())
+    BusCall(Dispatcher(), logger::kId, logger::kLogWarn,
+            MessageText("OpenProjectData: pictures of " + projectFile +
+                        " are not taken in and stay in the project as they came: " + Joined(misnamed)));
   // Without the copy, a save takes them from the file, or asks.
   if (!json::GetBool(copied, "success")) ReportError("OpenProjectData: cannot keep the pictures of " + projectFile);
   // One that lies about its size or check sum, or whose name an unzip
@@ -1050,6 +1080,7 @@ ProjectController::KeptReader ProjectController::KeptPictures() {
     return alive->owner->m_deferred.count(address) != 0 && alive->owner->m_kept.count(address) != 0;
   };
   reader.read = [alive](const std::string& name, const std::function<char*(size_t)>& room) {
+    if (alive->stopping) return false;
     std::shared_lock<std::shared_timed_mutex> lock(alive->lock);
     return alive->owner && alive->owner->ReadKept(name, room);
   };
@@ -1108,8 +1139,9 @@ bool ProjectController::ReadKept(const std::string& name, const std::function<ch
     char* const bytes = room(static_cast<size_t>(e.size));
     if (!bytes) return false;
     size_t at = 0;
+    const std::atomic<bool>& stopping = m_alive->stopping;
     const bool read = reader.Read(e, [&](const char* data, size_t size) {
-      if (size > e.size - at) return false;
+      if (stopping || size > e.size - at) return false;
       std::memcpy(bytes + at, data, size);
       at += size;
       return true;

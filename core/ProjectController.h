@@ -17,6 +17,7 @@
 #include "ProjectImages.h"
 #include "ProjectModel.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -126,6 +127,10 @@ class ProjectController : public MessageReceiver {
     std::function<std::string(const std::string& name, size_t most)> head;
   };
   KeptReader KeptPictures();
+  // Ends the reads of kept pictures under way, between two pieces of their
+  // data, and answers every later one at once with none: the exit does not
+  // wait for the inflating of pictures no one will see. Any thread.
+  void StopKeptReads();
 
  private:
   std::string GetProjectData(const std::string& params);
@@ -225,9 +230,12 @@ class ProjectController : public MessageReceiver {
   // a new KeptArchive, checked as they are copied, and answers its path
   // (empty when nothing is kept); marks gets each copied entry's mark. One
   // that fails the checks leaves kept, and its line in leftOut says it
-  // cannot be read.
+  // cannot be read. Those in unchecked (kept only for what an open may
+  // write) are checked against their names too: misnamed gets each whose
+  // bytes are not its name's, with the reason; they stay kept.
   std::string KeepPictures(const std::string& projectFile, std::set<std::string>& kept,
-                           std::vector<LeftOutPicture>& leftOut, std::map<std::string, KeptMark>& marks);
+                           const std::set<std::string>& unchecked, std::vector<LeftOutPicture>& leftOut,
+                           std::map<std::string, KeptMark>& marks, std::vector<LeftOutPicture>& misnamed);
   // Where each carried address is taken from (from): the open's copy where
   // its directory lists it, else the file the open kept it from, else the
   // project's own file, where that holds the same entry (the copy is the
@@ -303,6 +311,7 @@ class ProjectController : public MessageReceiver {
   struct Alive {
     std::shared_timed_mutex lock;
     ProjectController* owner = nullptr;
+    std::atomic<bool> stopping{false};  // StopKeptReads
   };
   std::shared_ptr<Alive> m_alive;
 };

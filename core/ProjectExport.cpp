@@ -42,6 +42,11 @@ struct ProjectExport::Request {
   std::string framework;
   std::string layoutFolder;  // ends in "/"
   std::string handler;
+  // Where the pictures go ("images" below it): the export folder, or the
+  // target of 10108, which writes them there straight from where they lie
+  // and syncs them once with the rest of the site.
+  std::string picturesFolder;
+  bool syncedAtEnd = false;
 };
 
 ProjectExport::ProjectExport(DispatcherManager* dispatcher, KeptLookup kept, Restore restore)
@@ -77,6 +82,7 @@ bool ProjectExport::ReadRequest(const std::string& params, const char* handler, 
     return false;
   }
   request.layoutFolder = working + "/editor/layout/";
+  request.picturesFolder = request.exportFolder;
   LeaveOutMissingTheme(request);
   return true;
 }
@@ -220,38 +226,86 @@ bool ProjectExport::WritePages(const Request& request, const Json::Value& pages,
   return CopyImages(request, images);
 }
 
+bool ProjectExport::CopyPicture(const Request& request, const std::string& address,
+                                std::vector<ProjectImages::LeftOut>& notWritten) {
+  const std::string source = request.layoutFolder + address;
+  const std::string target = request.picturesFolder + "/" + address;
+  if (!platform::IsStrictlyInside(request.layoutFolder, source) ||
+      !platform::IsStrictlyInside(request.picturesFolder, target)) {
+    Fail("Refused to copy a picture from outside the editor's layout folder: " + address);
+    return false;
+  }
+  Json::Value params(Json::objectValue);
+  params["source"] = source;
+  params["target"] = target;
+  params["within"] = request.picturesFolder;
+  params["picture"] = true;
+  if (request.syncedAtEnd) params["sync"] = "caller";
+  const Json::Value reply = ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kCopyFile, params));
+  if (json::GetBool(reply, "success")) return true;
+  // Bytes that are no picture are named; any other failure fails the export.
+  if (json::HasString(reply, "why")) {
+    notWritten.push_back({address, json::GetString(reply, "why")});
+    return true;
+  }
+  Fail("Could not copy " + source + " to " + target);
+  return false;
+}
+
 bool ProjectExport::CopyImages(const Request& request, const std::set<std::string>& names) {
-  // The pictures go beside the pages, where the pages' addresses lead. One
-  // the open left out is written from the archive that keeps it, one gone
-  // from the working folder since from the project's file; one missing
-  // from the project (its file never held it) stays missing, as the canvas
-  // shows it; any other failure fails the export.
+  // The pictures go beside the pages, where the pages' addresses lead, each
+  // written once, straight from where it lies: the working folder, or for
+  // one the open left out the archive that keeps it, or for one gone from
+  // the working folder since the project's file. Only pictures are
+  // written: bytes that are none (a header claiming more than they hold)
+  // are named, as one gone from everywhere is, and fail the export. One
+  // missing from the project (its file never held it) stays missing, as the
+  // canvas shows it; any other failure fails the export.
   if (names.empty()) return true;
   Json::Value folder(Json::objectValue);
-  folder["path"] = request.exportFolder + "/" + ProjectImages::kFolder;
-  folder["within"] = request.exportFolder;
+  folder["path"] = request.picturesFolder + "/" + ProjectImages::kFolder;
+  folder["within"] = request.picturesFolder;
   if (!Succeeded(BusCall(m_dispatcher, filesystem::kId, filesystem::kCreateDirectory, folder))) {
     Fail("Could not create " + folder["path"].asString());
     return false;
   }
-  std::vector<std::string> absent;
+  std::vector<std::string> present, absent;
   for (const std::string& name : names) {
     const std::string relative = ProjectImages::Address(name);
     Json::Value params(Json::objectValue);
     params["path"] = request.layoutFolder + relative;
-    if (!json::GetBool(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kFileExists, params)), "exists")) {
-      absent.push_back(relative);
-      continue;
-    }
-    if (!CopyLayoutFile(request, relative, relative)) return false;
+    const bool exists =
+        json::GetBool(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kFileExists, params)), "exists");
+    (exists ? present : absent).push_back(relative);
   }
-  return absent.empty() || CarryKept(request, absent);
+  // Where each missing one lies is found first: one gone from everywhere
+  // fails the export before any picture is written.
+  std::vector<ProjectImages::LeftOut> notWritten;
+  std::map<std::string, std::vector<std::string>> byArchive;
+  if (!absent.empty()) FindMissing(request, absent, present, byArchive, notWritten);
+  if (!notWritten.empty()) return NameNotWritten(notWritten);
+  for (const std::string& relative : present)
+    if (!CopyPicture(request, relative, notWritten)) return false;
+  CarryKept(request, byArchive, notWritten);
+  return NameNotWritten(notWritten);
 }
 
-bool ProjectExport::CarryKept(const Request& request, const std::vector<std::string>& addresses) {
+bool ProjectExport::NameNotWritten(const std::vector<ProjectImages::LeftOut>& notWritten) {
+  if (notWritten.empty()) return true;
+  std::string names;
+  for (const ProjectImages::LeftOut& picture : notWritten) {
+    names += (names.empty() ? "" : ", ") + picture.address + ": " + picture.why;
+    m_notWritten.push_back(picture.address);
+  }
+  Fail("The export cannot write these pictures of the project: " + names);
+  return false;
+}
+
+void ProjectExport::FindMissing(const Request& request, const std::vector<std::string>& addresses,
+                                std::vector<std::string>& restored,
+                                std::map<std::string, std::vector<std::string>>& byArchive,
+                                std::vector<ProjectImages::LeftOut>& notWritten) {
   const std::map<std::string, std::string> holders = m_kept ? m_kept(addresses) : std::map<std::string, std::string>();
-  std::map<std::string, std::vector<std::string>> byArchive;
-  std::vector<ProjectImages::LeftOut> notWritten;
   std::vector<std::string> notKept;
   for (const std::string& address : addresses)
     if (!holders.count(address)) notKept.push_back(address);
@@ -273,7 +327,7 @@ bool ProjectExport::CarryKept(const Request& request, const std::vector<std::str
       exists["path"] = request.layoutFolder + address;
       if (m_restore &&
           json::GetBool(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kFileExists, exists)), "exists")) {
-        if (!CopyLayoutFile(request, address, address)) return false;
+        restored.push_back(address);
         continue;
       }
       std::string warning = MessageText("The export leaves out the missing picture " + address);
@@ -284,18 +338,26 @@ bool ProjectExport::CarryKept(const Request& request, const std::vector<std::str
       byArchive[held->second].push_back(address);
     }
   }
-  // Written as they came, not judged again, and not held to what an open
-  // may write: each is a picture of the project (past that bound, those the
-  // add takes stay in the file), and the archive's own limit holds.
+}
+
+void ProjectExport::CarryKept(const Request& request,
+                              const std::map<std::string, std::vector<std::string>>& byArchive,
+                              std::vector<ProjectImages::LeftOut>& notWritten) {
+  // Inflated from the archive straight into the pictures' folder, each
+  // judged on its first bytes as the working folder's pictures are, and not
+  // held to what an open may write: each is a picture of the project (past
+  // that bound, those the add takes stay in the file), and the archive's
+  // own limit holds.
   for (const auto& archive : byArchive) {
     Json::Value unzip(Json::objectValue);
     unzip["zipfile"] = archive.first;
-    unzip["path"] = request.exportFolder;
+    unzip["path"] = request.picturesFolder;
     unzip["writeOnlyBelow"] = ProjectImages::kFolder;
     Json::Value& only = unzip["only"] = Json::Value(Json::arrayValue);
     for (const std::string& address : archive.second) only.append(address);
     unzip["pictures"]["folder"] = ProjectImages::kFolder;
-    unzip["pictures"]["asTheyCame"] = true;
+    unzip["pictures"]["outgoing"] = true;
+    if (request.syncedAtEnd) unzip["sync"] = "caller";
     const Json::Value unzipped = ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kUnZipToFolder, unzip));
     std::map<std::string, std::string> why;
     for (const Json::Value& refused : json::GetArray(unzipped, "refused")) {
@@ -304,23 +366,15 @@ bool ProjectExport::CarryKept(const Request& request, const std::vector<std::str
       why[ProjectImages::Address(entry.substr(entry.find_last_of("/\\") + 1))] = json::GetString(refused, "why");
     }
     for (const std::string& address : archive.second) {
+      const auto reason = why.find(address);
       Json::Value exists(Json::objectValue);
-      exists["path"] = request.exportFolder + "/" + address;
-      if (json::GetBool(unzipped, "success") &&
+      exists["path"] = request.picturesFolder + "/" + address;
+      if (json::GetBool(unzipped, "success") && reason == why.end() &&
           json::GetBool(ParseJson(BusCall(m_dispatcher, filesystem::kId, filesystem::kFileExists, exists)), "exists"))
         continue;
-      const auto reason = why.find(address);
       notWritten.push_back({address, reason != why.end() ? reason->second : ProjectImages::UnreadableText()});
     }
   }
-  if (notWritten.empty()) return true;
-  std::string names;
-  for (const ProjectImages::LeftOut& picture : notWritten) {
-    names += (names.empty() ? "" : ", ") + picture.address + ": " + picture.why;
-    m_notWritten.push_back(picture.address);
-  }
-  Fail("The export cannot write these pictures of the project: " + names);
-  return false;
 }
 
 std::string ProjectExport::ExportModular(const std::string& params) {
@@ -506,6 +560,10 @@ std::string ProjectExport::ExportToFolder(const std::string& params) {
   }();
   const char* handler = flat ? "ExportProjectFlat" : "ExportProjectModular";
   if (!ReadRequest(WriteJson(inner), handler, request)) return WriteJson(result);
+  // The pictures are written into the target straight from where they lie,
+  // never through the scratch folder, and synced with the rest below.
+  request.picturesFolder = target;
+  request.syncedAtEnd = true;
   if (!(flat ? Flat(request) : Modular(request))) {
     if (!m_notWritten.empty()) {
       Json::Value& pictures = result["picturesNotWritten"] = Json::Value(Json::arrayValue);

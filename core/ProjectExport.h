@@ -5,7 +5,9 @@
 // page (page methods 14225, 14234 and 14236), the framework, script, style
 // and font files from the editor's layout folder in the working folder, the
 // project's pictures from its "images" folder there, or, for those its open
-// left out, from the archive that keeps them as they came; all file work
+// left out, from the archive that keeps them as they came, each written
+// once, straight to where the export puts it, and only when its bytes are a
+// picture (one that is not is named, and fails the export); all file work
 // goes through the file-system receiver.
 //
 // These are handlers of the project receiver (10108-10110). Every step's
@@ -17,6 +19,8 @@
 //
 // Threads: GUI thread (it calls the editor page).
 #pragma once
+
+#include "ProjectImages.h"
 
 #include <json/value.h>
 
@@ -44,7 +48,8 @@ class ProjectExport {
 
   // 10108 {"path", "isPreview"?}: exports into the working folder's
   // "export_temp" (emptied first) in the layout the model's useFlatModel
-  // picks, then copies that into "path". {"success": bool}, and when it
+  // picks, its pictures straight into "path", then copies the rest into
+  // "path". {"success": bool}, and when it
   // failed for pictures it could not write, "picturesNotWritten": their
   // addresses; when it succeeded and its pages name files outside it (a
   // picture given as "/home/me/logo.svg", kept as the user gave it),
@@ -73,10 +78,25 @@ class ProjectExport {
   // Writes the pages, then the pictures they name.
   bool WritePages(const Request& request, const Json::Value& pages, bool modular);
   bool CopyImages(const Request& request, const std::set<std::string>& names);
-  // Writes the pictures missing from the working folder: those the project
-  // keeps as they came from their archives, those it held there from its
-  // file; false, naming each it could not write, when any is not written.
-  bool CarryKept(const Request& request, const std::vector<std::string>& addresses);
+  // Copies one picture of the working folder to the pictures' folder; one
+  // whose bytes are no picture goes to notWritten with the reason. False
+  // (logged) when the copy failed otherwise.
+  bool CopyPicture(const Request& request, const std::string& address,
+                   std::vector<ProjectImages::LeftOut>& notWritten);
+  // Where the pictures missing from the working folder lie: those the
+  // project keeps as they came in their archives (byArchive), those it held
+  // there brought back from its file (restored); each gone from everywhere
+  // goes to notWritten with the reason.
+  void FindMissing(const Request& request, const std::vector<std::string>& addresses,
+                   std::vector<std::string>& restored, std::map<std::string, std::vector<std::string>>& byArchive,
+                   std::vector<ProjectImages::LeftOut>& notWritten);
+  // Writes the pictures kept as they came from their archives; each it
+  // could not write goes to notWritten with the reason.
+  void CarryKept(const Request& request, const std::map<std::string, std::vector<std::string>>& byArchive,
+                 std::vector<ProjectImages::LeftOut>& notWritten);
+  // False, naming each in the log and in the reply, when any picture was
+  // not written.
+  bool NameNotWritten(const std::vector<ProjectImages::LeftOut>& notWritten);
 
   std::string WorkingFolder();
   void Fail(const std::string& text);

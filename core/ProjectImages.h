@@ -89,6 +89,20 @@ class ProjectImages {
   // whole: the bytes are the whole file, so the answer is never NeedsMore.
   static Start JudgeStart(const char* bytes, size_t size, bool whole, uint64_t fileSize, ImageInfo& info,
                           std::string& why);
+  // Whether the bytes can be the picture their header claims (first bytes
+  // of a file of fileSize bytes): a PNG's chunks follow its header, each a
+  // length and a name of letters, up to its image data, and it is large
+  // enough to inflate to the rows its header claims; an uncompressed BMP
+  // holds every row it claims. A header alone can claim gigabytes of
+  // pixels: such a file is no picture the web engine shows. False with the
+  // reason for the user; true for the other kinds.
+  static bool BytesCanHold(const char* bytes, size_t size, uint64_t fileSize, const ImageInfo& info,
+                           std::string& why);
+  // How a picture the project holds is judged before it is written out
+  // (an export): within the limits an open takes it by (SizeIsAcceptable,
+  // JudgeStart), and its bytes can hold what its header claims
+  // (BytesCanHold). NeedsMore only when not whole.
+  static Start JudgeOutgoing(const char* bytes, size_t size, bool whole, uint64_t fileSize, std::string& why);
   // The part of that check that needs only the size (an inline picture too
   // big to be held is judged as it passes).
   static bool SizeIsAcceptable(uint64_t size, std::string& why);
@@ -97,6 +111,8 @@ class ProjectImages {
   static std::string TooLargeText();
   // The reason for the user when a picture's file cannot be read.
   static std::string UnreadableText();
+  // The reason for the user when a picture's bytes do not hash to its name.
+  static std::string NotItsNameText();
 
   // Stores a picture the user chose and gives its address; false with a
   // message for the user when it is not a picture, empty, too big, or

@@ -5,6 +5,7 @@
 #include "ZipArchiver.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "core/ProjectImages.h"
+#include "core/Sha256.h"
 #include "platform/Paths.h"
 #include "platform/SafeFile.h"
 #include "platform/ScratchFile.h"
@@ -16,6 +17,10 @@
 #include <iterator>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = boost::filesystem;
 
@@ -50,6 +55,42 @@ bool CreateFolder(const std::string& folder, bool scratch, const std::string& wi
   if (!within.empty()) return platform::CreateFilledFolder(within, folder);
   if (scratch) return platform::CreateScratchFolder(folder);
   return platform::CreateOwnedFolder(folder);
+}
+
+
+// Whether the file at path is a picture a project may write out: its first
+// bytes judged as ZipArchiver judges an archive's (ProjectImages::
+// JudgeOutgoing), reading on while the judge asks.
+bool IsOutgoingPicture(const std::string& path, std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    if (fd >= 0) ::close(fd);
+    why = ProjectImages::UnreadableText();
+    return false;
+  }
+  const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+  std::string head;
+  size_t look = ZipArchiver::kFirstLook;
+  ProjectImages::Start start = ProjectImages::Start::NeedsMore;
+  while (start == ProjectImages::Start::NeedsMore) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(look, fileSize));
+    const size_t had = head.size();
+    head.resize(want);
+    const long got = want > had ? platform::ReadFull(fd, &head[had], want - had) : 0;
+    if (got < 0) {
+      ::close(fd);
+      why = ProjectImages::UnreadableText();
+      return false;
+    }
+    head.resize(had + static_cast<size_t>(got));
+    const bool whole = head.size() >= fileSize || static_cast<size_t>(got) < want - had;
+    start = ProjectImages::JudgeOutgoing(head.data(), head.size(), whole, fileSize, why);
+    if (whole && start == ProjectImages::Start::NeedsMore) start = ProjectImages::Start::Refused;
+    look *= 2;
+  }
+  ::close(fd);
+  return start == ProjectImages::Start::Acceptable;
 }
 
 }  // namespace
@@ -133,10 +174,30 @@ std::string IFileSystem::CopyFile(const std::string& params) {
   boost::system::error_code ec;
   const std::string source = json::GetString(root, "source");
   if (!IsWritablePath(target) || !fs::is_regular_file(source, ec)) return SuccessReply(false);
+  // A project's picture written out of it ("picture": true) is copied only
+  // when its first bytes show a picture its bytes can hold; the reply
+  // says why not ("why").
+  if (json::GetBool(root, "picture")) {
+    // A link, or a linked folder of the working folder on the way, is not
+    // read through, nor copied.
+    if (fs::is_symlink(fs::symlink_status(source, ec)) ||
+        (platform::IsScratchPath(source) && !platform::HasNoLinkedScratchFolder(source)))
+      return SuccessReply(false);
+    std::string why;
+    if (!IsOutgoingPicture(source, why)) {
+      Json::Value reply(Json::objectValue);
+      reply["success"] = false;
+      reply["why"] = why;
+      return WriteJson(reply);
+    }
+  }
   const std::string within = json::GetString(root, "within");
   if (!within.empty() && !platform::CreateFilledFolder(within, fs::path(target).parent_path().string()))
     return SuccessReply(false);
-  return SuccessReply(platform::CopyOwnedFile(source, target));
+  // "caller": one of many files the caller syncs once (SyncAtEnd).
+  const platform::SafeFlush flush =
+      json::GetString(root, "sync") == "caller" ? platform::SafeFlush::Unsynced : platform::SafeFlush::Synced;
+  return SuccessReply(platform::CopyOwnedFile(source, target, nullptr, flush));
 }
 
 std::string IFileSystem::CopyDir(const std::string& params) {
@@ -335,6 +396,36 @@ ZipArchiver::Verdict JudgeProjectPicture(const char* bytes, size_t size, bool wh
       return ZipArchiver::Verdict::Refuse;
   }
 }
+
+// A project's picture carried as it came is the picture its name
+// ("images/<hash>.<ext>") stands for when its bytes hash to it.
+ZipArchiver::CarriedData CheckNamedPicture(const std::string& path) {
+  auto sum = std::make_shared<Sha256>();
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  ZipArchiver::CarriedData check;
+  check.add = [sum](const char* data, size_t size) { sum->Add(data, size); };
+  check.passes = [sum, name](std::string* why) {
+    if (ProjectImages::IsImageName(name) && sum->Hex() == name.substr(0, name.rfind('.'))) return true;
+    *why = ProjectImages::NotItsNameText();
+    return false;
+  };
+  return check;
+}
+
+// A picture written out of the project (an export) is written only when
+// its first bytes show a picture its bytes can hold.
+ZipArchiver::Verdict JudgeOutgoingPicture(const char* bytes, size_t size, bool whole, unsigned long long declared,
+                                          std::string* why) {
+  switch (ProjectImages::JudgeOutgoing(bytes, size, whole, declared, *why)) {
+    case ProjectImages::Start::Acceptable:
+      why->clear();
+      return ZipArchiver::Verdict::Take;
+    case ProjectImages::Start::NeedsMore:
+      return ZipArchiver::Verdict::ReadOn;
+    default:
+      return ZipArchiver::Verdict::Refuse;
+  }
+}
 }  // namespace
 
 std::string IFileSystem::UnZipToFolder(const std::string& params) {
@@ -367,16 +458,26 @@ std::string IFileSystem::UnZipToFolder(const std::string& params) {
   // A caller that takes a folder of a project's pictures has each written
   // only when its first bytes show one, and the folder as a whole no more
   // than a project file of the archive's size may write ("pictures":
-  // {"folder"}); with "asTheyCame" they are written as they came, neither
-  // judged nor held to that bound (an export of the project's pictures).
-  // The reply names those refused with the reason ("refused": [{"name",
-  // "why", "pastBound" when only that bound refused it}]) and tells what
-  // the pictures may still write ("picturesLeft").
+  // {"folder"}). With "outgoing" (an export of the project's pictures into
+  // a folder the user keeps) each is written only when its first bytes show
+  // a picture its bytes can hold (ProjectImages::JudgeOutgoing), under a
+  // temporary name renamed over its target, and the folder is not held to
+  // that bound: the pictures are the project's. The reply names those
+  // refused with the reason ("refused": [{"name", "why", "pastBound" when
+  // only that bound refused it}]) and tells what the pictures may still
+  // write ("picturesLeft").
   const Json::Value& pictures = json::Member(root, "pictures");
-  if (json::HasString(pictures, "folder") && !json::GetBool(pictures, "asTheyCame")) {
+  if (json::HasString(pictures, "folder")) {
     limits.picturesFolder = json::GetString(pictures, "folder");
-    limits.judgePicture = JudgeProjectPicture;
-    limits.picturesMostBytes = ProjectImages::MostOpenedBytes;
+    if (json::GetBool(pictures, "outgoing")) {
+      limits.judgePicture = JudgeOutgoingPicture;
+      limits.userFiles = true;
+      // "sync": "caller": the caller syncs them once (SyncAtEnd).
+      limits.syncUserFiles = json::GetString(root, "sync") != "caller";
+    } else {
+      limits.judgePicture = JudgeProjectPicture;
+      limits.picturesMostBytes = ProjectImages::MostOpenedBytes;
+    }
   }
   // A caller that needs some files of the archive has only those written
   // ("only": [paths in the archive]).
@@ -413,7 +514,11 @@ std::string IFileSystem::ZipFolder(const std::string& params) {
   // {"from": archive, "paths": [paths]}, or an array of such). Without
   // "path" the archive holds those alone, less the ones missing or damaged
   // there; with it, one of them missing or damaged fails the zip. The reply
-  // names them ("notCarried").
+  // names them ("notCarried"). A project's pictures carried with "named":
+  // true are checked against their names as they pass (the SHA-256 of their
+  // bytes): those whose bytes are not the picture their name stands for are
+  // carried all the same, and named with the reason ("refused": [{"name",
+  // "why"}]).
   const Json::Value& carry = json::Member(root, "carry");
   const bool carryOnly = !json::HasMember(root, "path") && (carry.isObject() || carry.isArray());
   if (!json::HasString(root, "zipfile") || (!json::HasString(root, "path") && !carryOnly)) {
@@ -425,20 +530,32 @@ std::string IFileSystem::ZipFolder(const std::string& params) {
   std::vector<ZipArchiver::Carried> carried;
   const auto addCarried = [&carried](const Json::Value& from) {
     for (const Json::Value& path : json::GetArray(from, "paths"))
-      if (path.isString()) carried.push_back({json::GetString(from, "from"), path.asString()});
+      if (path.isString())
+        carried.push_back({json::GetString(from, "from"), path.asString(), json::GetBool(from, "named")});
   };
   if (carry.isArray())
     for (const Json::Value& from : carry) addCarried(from);
   else
     addCarried(carry);
-  ZipArchiver archiver;
+  ZipArchiver::Limits limits;
+  limits.checkCarried = CheckNamedPicture;
+  ZipArchiver archiver(limits);
   const bool zipped =
       carryOnly ? archiver.Carry(archive, carried) : archiver.Zip(archive, json::GetString(root, "path"), carried);
   // The system's words for a write it refused, for the user ("why").
   const int refused = zipped ? 0 : archiver.LastSystemError();
-  if (archiver.NotCarried().empty() && refused == 0) return SuccessReply(zipped);
+  if (archiver.NotCarried().empty() && archiver.CarriedRefused().empty() && refused == 0)
+    return SuccessReply(zipped);
   Json::Value reply(Json::objectValue);
   reply["success"] = zipped;
+  if (zipped && !archiver.CarriedRefused().empty()) {
+    Json::Value& named = reply["refused"] = Json::Value(Json::arrayValue);
+    for (const ZipArchiver::Refusal& r : archiver.CarriedRefused()) {
+      Json::Value& entry = named.append(Json::Value(Json::objectValue));
+      entry["name"] = r.name;
+      entry["why"] = r.why;
+    }
+  }
   if (!archiver.NotCarried().empty()) {
     Json::Value& names = reply["notCarried"] = Json::Value(Json::arrayValue);
     for (const std::string& name : archiver.NotCarried()) names.append(name);

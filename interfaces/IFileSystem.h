@@ -16,7 +16,10 @@
 // that nothing is written or removed through it. A path outside "within" is
 // refused. 13105 with "sync": "once" replaces the kept files of the copy
 // without waiting for the disk at each, and syncs their file system once
-// before it answers success.
+// before it answers success; 13104 and 13112 with "sync": "caller" leave
+// that sync to their caller. 13104 with "picture": true copies a project's
+// picture only when its bytes are one (ProjectImages::JudgeOutgoing),
+// answering {"success": false, "why"} otherwise.
 //
 // Threads: handlers run on the dispatching thread and keep no state.
 #pragma once

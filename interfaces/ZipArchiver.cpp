@@ -394,13 +394,17 @@ bool ZipArchiver::ExtractEntry(ZipReader& reader, const ZipReader::Entry& entry,
 
   // Extraction folders are scratch: an existing file is replaced, not
   // written into, so a link planted at the target is never written through.
-  std::string why;
-  int fd = -1;
-  if (judged) {
-    fd = platform::CreateScratchFile(target, &why);
-    if (fd < 0) return Fail(why);
-  }
-  FdCloser closer(fd);
+  // Files the user keeps are written under a temporary name and renamed
+  // over the target once whole (SafeFile.h). Either file is made once a
+  // picture is taken, with what was read of it.
+  std::string tempPath;  // the user's file's temporary name, while it is written
+  const auto make = [&](std::string* error) {
+    if (!m_limits.userFiles) return platform::CreateScratchFile(target, error);
+    const int made = ::open(tempPath.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (made < 0 && error) *error = "Cannot write " + target + ": " + std::strerror(errno);
+    return made;
+  };
+  FdCloser closer(-1);
   std::string writeError;
   const auto write = [&](const char* data, size_t size) {
     // The headers were checked against the limit; this counts what really
@@ -416,36 +420,59 @@ bool ZipArchiver::ExtractEntry(ZipReader& reader, const ZipReader::Entry& entry,
     }
     return true;
   };
-  // The picture's file is made once it is taken, with what was read of it.
   const auto take = [&]() {
     judged = true;
-    const int made = platform::CreateScratchFile(target, &writeError);
+    const int made = make(&writeError);
     if (made < 0) return false;
     closer.reset(made);
     std::string first;
     first.swap(head);
     return write(first.data(), first.size());
   };
-  bool read = reader.Read(entry, [&](const char* data, size_t size) {
-    if (judged) return write(data, size);
-    head.append(data, size);
-    if (head.size() < nextLook && head.size() < entry.size) return true;
-    switch (judge(head.size() >= entry.size)) {
-      case Verdict::ReadOn:
-        return true;
-      case Verdict::Take:
-        return take();
-      default:
-        return false;
+  const auto extract = [&]() {
+    if (judged) {
+      judged = false;
+      if (!take()) return false;
     }
-  });
-  // A picture shorter than the first look is judged whole.
-  if (read && !judged) read = judge(true) == Verdict::Take && take();
-  bool ok = read && ::close(closer.release()) == 0;
-  if (read && !ok) writeError = "Cannot write " + target + ": " + std::strerror(errno);
-  if (!ok) {
+    bool read = reader.Read(entry, [&](const char* data, size_t size) {
+      if (judged) return write(data, size);
+      head.append(data, size);
+      if (head.size() < nextLook && head.size() < entry.size) return true;
+      switch (judge(head.size() >= entry.size)) {
+        case Verdict::ReadOn:
+          return true;
+        case Verdict::Take:
+          return take();
+        default:
+          return false;
+      }
+    });
+    // A picture shorter than the first look is judged whole.
+    if (read && !judged) read = judge(true) == Verdict::Take && take();
+    bool ok = read && ::close(closer.release()) == 0;
+    if (read && !ok) writeError = "Cannot write " + target + ": " + std::strerror(errno);
+    return ok;
+  };
+  bool ok = false;
+  if (m_limits.userFiles) {
+    std::string why;
+    ok = platform::SafeReplaceFile(
+        target,
+        [&](const std::string& temp, std::string* error) {
+          tempPath = temp;
+          const bool done = extract();
+          if (!done && error) *error = writeError;
+          return done;
+        },
+        &why, platform::kKeepOrDefaultMode, platform::LinkAtTarget::Replace,
+        m_limits.syncUserFiles ? platform::SafeFlush::Synced : platform::SafeFlush::Unsynced);
+    if (!ok && writeError.empty() && refusal.empty()) writeError = why;
+  } else {
+    ok = extract();
     // A damaged, oversized or refused entry leaves nothing of itself behind.
-    if (judged) platform::RemoveScratchFile(target);
+    if (!ok && judged) platform::RemoveScratchFile(target);
+  }
+  if (!ok) {
     if (!refusal.empty() && writeError.empty()) {
       m_refused.push_back({entry.name, refusal, pastBound});
       return true;
@@ -459,6 +486,7 @@ bool ZipArchiver::Zip(const std::string& archivePath, const std::string& folder,
   m_error.clear();
   m_systemError = 0;
   m_notCarried.clear();
+  m_carriedRefused.clear();
   if (archivePath.empty() || folder.empty()) return Fail("Empty archive or folder path");
   boost::system::error_code ec;
   if (!fs::is_directory(folder, ec)) return Fail("Not a folder: " + folder);
@@ -469,6 +497,7 @@ bool ZipArchiver::Carry(const std::string& archivePath, const std::vector<Carrie
   m_error.clear();
   m_systemError = 0;
   m_notCarried.clear();
+  m_carriedRefused.clear();
   if (archivePath.empty()) return Fail("Empty archive path");
   return Write(archivePath, std::string(), carried, true);
 }
@@ -494,6 +523,7 @@ bool ZipArchiver::Write(const std::string& archivePath, const std::string& folde
           }
           std::vector<FileToAdd> files;
           CarryOutcome carry;
+          m_carriedRefused.clear();
           const bool added = (folder.empty() || (ListFolder(folder, std::string(), &files) &&
                                                  CheckZippedShape(files) && AddFiles(zf, files))) &&
                              AddCarried(zf, left, files, &carry);
@@ -718,12 +748,23 @@ bool ZipArchiver::AddCarried(void* archive, const std::vector<Carried>& carried,
     const auto open = [&] { return opened || (opened = OpenEntry(zf, c.path, zip64, false, e->method, e)); };
     bool writeFailed = false;
     int writeError = 0;
-    const bool copied = source->reader.ReadStored(*e, [&](const char* data, size_t size) {
-      errno = 0;
-      writeFailed = !open() || zipWriteInFileInZip(zf, data, static_cast<unsigned>(size)) != ZIP_OK;
-      writeError = errno;
-      return !writeFailed;
-    });
+    CarriedData check;
+    if (c.check && m_limits.checkCarried) check = m_limits.checkCarried(c.path);
+    const std::function<bool(const char*, size_t)> inflated = [&check](const char* data, size_t size) {
+      check.add(data, size);
+      return true;
+    };
+    const bool copied = source->reader.ReadStored(
+        *e,
+        [&](const char* data, size_t size) {
+          errno = 0;
+          writeFailed = !open() || zipWriteInFileInZip(zf, data, static_cast<unsigned>(size)) != ZIP_OK;
+          writeError = errno;
+          return !writeFailed;
+        },
+        check.add ? &inflated : nullptr);
+    std::string why;
+    if (copied && check.passes && !check.passes(&why)) m_carriedRefused.push_back({c.path, why, false});
     if (writeFailed) {
       errno = writeError;
       return FailWriting("Cannot carry the entry " + c.path);

@@ -81,6 +81,15 @@ class ZipArchiver {
     bool pastBound = false;  // it did not fit what the pictures folder may write
   };
 
+  // A check of a carried entry's data as it passes (Limits::checkCarried):
+  // made for the entry's path, fed the data, asked at the end. One that
+  // fails is carried all the same, and named in CarriedRefused().
+  struct CarriedData {
+    std::function<void(const char* data, size_t size)> add;
+    std::function<bool(std::string* why)> passes;
+  };
+  using CarriedCheck = std::function<CarriedData(const std::string& path)>;
+
   struct Limits {
     unsigned long long maxUnpackedBytes = kMaxUnpackedBytes;
     unsigned long long zip64Limit = kZip64Limit;
@@ -114,6 +123,14 @@ class ZipArchiver {
     std::string picturesFolder;
     PictureJudge judgePicture;
     PicturesBound picturesMostBytes;
+    // Files the user keeps (an export's): each is written under a temporary
+    // name in its folder and renamed over its target once whole, never
+    // half-written under its name (SafeFile.h); synced, unless the caller
+    // syncs once when its operation ends (syncUserFiles false).
+    bool userFiles = false;
+    bool syncUserFiles = true;
+    // The check of the carried entries marked for it (Carried::check).
+    CarriedCheck checkCarried;
     // When not empty, only these files (relative paths, as SafeEntryPath
     // gives them) are written; the others are checked and counted like
     // every other, never written.
@@ -143,6 +160,7 @@ class ZipArchiver {
   struct Carried {
     std::string archive;  // the archive that holds it
     std::string path;     // its path there, as SafeEntryPath gives it, and in the new archive
+    bool check = false;   // its data goes through Limits::checkCarried as it passes
   };
 
   // Zips every file below folder into a new archive at archivePath, then
@@ -162,6 +180,9 @@ class ZipArchiver {
   // The carried paths the last Zip or Carry did not find, or found damaged,
   // in their archive.
   const std::vector<std::string>& NotCarried() const { return m_notCarried; }
+  // The carried entries of the last Zip or Carry that failed their check
+  // (Limits::checkCarried), with its reason; they were carried.
+  const std::vector<Refusal>& CarriedRefused() const { return m_carriedRefused; }
 
   // What went wrong in the last failed call, for the log (empty after success).
   const std::string& LastError() const { return m_error; }
@@ -235,6 +256,7 @@ class ZipArchiver {
   std::vector<std::string> m_leftOut;
   std::vector<Refusal> m_refused;
   std::vector<std::string> m_notCarried;
+  std::vector<Refusal> m_carriedRefused;
   std::string m_error;
   int m_systemError = 0;
 };

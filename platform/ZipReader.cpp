@@ -260,8 +260,9 @@ bool ZipReader::CheckLocalHeaders() {
   return true;
 }
 
-bool ZipReader::ReadStored(const Entry& entry, const std::function<bool(const char*, size_t)>& write) {
-  return Stream(entry, &write, nullptr);
+bool ZipReader::ReadStored(const Entry& entry, const std::function<bool(const char*, size_t)>& write,
+                           const std::function<bool(const char*, size_t)>* inflated) {
+  return Stream(entry, &write, inflated);
 }
 
 bool ZipReader::Read(const Entry& entry, const std::function<bool(const char*, size_t)>& write) {

@@ -68,8 +68,10 @@ class ZipReader {
   // entry carried into another archive as it came, and checks it as Read
   // does while it passes: false when it is damaged or write answers false.
   // A check that fails at the end (CRC, size, data past the stream) fails
-  // after write has had the pieces.
-  bool ReadStored(const Entry& entry, const std::function<bool(const char* data, size_t size)>& write);
+  // after write has had the pieces. inflated, when given, gets the
+  // entry's uncompressed data as it passes too (a check of its bytes).
+  bool ReadStored(const Entry& entry, const std::function<bool(const char* data, size_t size)>& write,
+                  const std::function<bool(const char* data, size_t size)>* inflated = nullptr);
 
   const std::string& LastError() const { return m_error; }
 

@@ -388,8 +388,10 @@ Loomstead::~Loomstead() {
   saveWindowGeometry();
 
   // Transfers end first (a no-op when the quit already did it): no worker
-  // is left to call into what goes next.
+  // is left to call into what goes next. The canvas's reads of kept
+  // pictures end before its copy makers are waited for.
   stopTransfers();
+  stopKeptReads();
   // From here on nothing reaches a receiver: calls still arriving from
   // other threads find a closed dispatcher.
   m_dispatcher->Close();
@@ -540,6 +542,13 @@ void Loomstead::prepareShutdown() {
     m_picturesStopped = true;
     PictureDecoder::Shared().stop();
   }
+  stopKeptReads();
+}
+
+void Loomstead::stopKeptReads() {
+  // Nor for the reads of the pictures the project keeps in its file.
+  auto it = m_receivers.find(project::kId);
+  if (it != m_receivers.end()) static_cast<ProjectReceiver*>(it->second)->StopKeptReads();
 }
 
 void Loomstead::tellPictureHelperMissing(const QString& path, const QString& reason) {

@@ -224,6 +224,8 @@ class Loomstead : public QMainWindow {
  private:
   void attach(int id, MessageReceiver* receiver);
   void stopTransfers();
+  // Ends the canvas's reads of the pictures the project keeps in its file.
+  void stopKeptReads();
   // Tells the user that the picture helper at path cannot be started.
   void tellPictureHelperMissing(const QString& path, const QString& reason);
   void emptyWorkingFolder();

@@ -59,10 +59,12 @@ inline std::string PictureName(const std::string& bytes, const std::string& ext)
   return out + "." + ext;
 }
 
-// A PNG's signature and IHDR (nothing more is read before a picture is taken).
+// A PNG's signature and IHDR, its filler as its image data, and its end
+// (nothing past IHDR is read before a picture is taken).
 inline std::string Png(uint32_t width, uint32_t height, size_t filler = 16, unsigned seed = 1) {
   return std::string("\x89PNG\r\n\x1a\n", 8) + Be32(13) + "IHDR" + Be32(width) + Be32(height) +
-         std::string("\x08\x02\x00\x00\x00", 5) + Be32(0) + Noise(filler, seed);
+         std::string("\x08\x02\x00\x00\x00", 5) + Be32(0) + Be32(static_cast<uint32_t>(filler)) + "IDAT" +
+         Noise(filler, seed) + Be32(0) + Be32(0) + "IEND" + Be32(0);
 }
 
 // A JPEG: SOI, a JFIF APP0 segment, then a baseline frame header.

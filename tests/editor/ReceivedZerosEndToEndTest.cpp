@@ -73,9 +73,8 @@ struct ZerosFile {
 // 2500, a file of 1 MB, wrote 983 MB: each stayed under what a picture of
 // its size can need. The program stays, the box names the pictures refused
 // by their bytes, the project's page shows, and the open writes what a file
-// of its size may. Those past that bound whose first bytes show a picture
-// stay in the file, whence the canvas reads them when shown (no picture
-// here: boxes), writing nothing either.
+// of its size may. Those past that bound stay in the file, writing nothing
+// either, and are named too: their bytes are not their names'.
 TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
   const std::string png16 =
       std::string("\x89PNG\r\n\x1a\n", 8) +
@@ -120,9 +119,9 @@ TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
                                                            "'img').length"))
                  .toInt() == z.pictures;
     })) << "the page does not show";
-    // The box names every picture refused, and only those; the others
-    // stay in the file, whence the canvas reads them (boxes here: their
-    // bytes are not the pictures their names stand for).
+    // The box names every picture refused: their bytes are not the
+    // pictures their names stand for, those the file keeps past what the
+    // open writes as much as those written within it.
     Json::Value working(Json::objectValue);
     working["path_id"] = 13201;
     const std::string images =
@@ -134,7 +133,7 @@ TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
     const int leftOut = text.section(QLatin1Char(' '), 0, 0).toInt();
     const int inFile = z.pictures - taken - leftOut;
     ASSERT_GT(leftOut, 0) << text.toStdString();
-    ASSERT_GT(inFile, 0) << text.toStdString();
+    ASSERT_EQ(inFile, 0) << text.toStdString();
     auto* gate = qobject_cast<EditorNetworkAccess*>(window.webBrowser()->page()->networkAccessManager());
     ASSERT_NE(gate, nullptr);
     EXPECT_TRUE(qttest::WaitFor([&] { return gate->answers().boxes >= inFile; }))

@@ -5,6 +5,7 @@
 #include "core/ProjectController.h"
 #include "core/ProjectExport.h"
 #include "PagesTestSupport.h"
+#include "PictureBytes.h"
 #include "TestEnv.h"
 #include "platform/Paths.h"
 
@@ -23,6 +24,10 @@ using pagestest::PutFile;
 using projecttest::TestBus;
 
 namespace {
+
+// The bytes of the project's one photo: a picture, as every picture an
+// export writes must be.
+std::string PhotoBytes() { return picturetest::Png(4, 4); }
 
 const char kIndexHtml[] = "<html><head><title>Index</title></head><body><div class=\"row\">i</div></body></html>";
 const char kSubHtml[] = "<html><head></head><body>sub</body></html>";
@@ -67,11 +72,11 @@ class ProjectExportTest : public ::testing::Test {
     return p;
   }
 
-  // Makes the project one page showing one photo, whose bytes are "PHOTO";
+  // Makes the project one page showing one photo (PhotoBytes);
   // answers the photo's file name.
   std::string OnePhotoPage() {
     const std::string photo = std::string(64, 'a') + ".png";
-    PutFile(layout + "images/" + photo, "PHOTO");
+    PutFile(layout + "images/" + photo, PhotoBytes());
     Json::Value model(Json::objectValue);
     model["pages"] = Json::Value(Json::arrayValue);
     model["pages"].append(Page("Index", "<html><head></head><body><img src=\"images/" + photo + "\"></body></html>", ""));
@@ -363,11 +368,11 @@ TEST_F(ProjectExportTest, AFailedWriteIntoTheTargetFailsTheExport) {
     const std::string target = testenv::MakeTempDir("site") + "/site";
     c.prepare(target);
     EXPECT_EQ(Export(target), "{\"success\":false}\n");
-    EXPECT_NE(LastError().find("Could not copy the export"), std::string::npos) << LastError();
+    EXPECT_NE(LastError().find(target), std::string::npos) << LastError();
   }
   const std::string target = testenv::MakeTempDir("site") + "/site";
   EXPECT_EQ(Export(target), "{\"success\":true}\n") << LastError();
-  EXPECT_EQ(FileText(target + "/images/" + photo), "PHOTO");
+  EXPECT_EQ(FileText(target + "/images/" + photo), PhotoBytes());
   EXPECT_NE(FileText(target + "/index.html").find("<img src=\"images/" + photo), std::string::npos);
 }
 
@@ -403,7 +408,7 @@ TEST_F(ProjectExportTest, ALinkInTheImagesFolderIsNotFollowed) {
       if (c.linkedFolder) {
         fs::create_directory_symlink(outside + "/folder", layout + "images");
       } else {
-        PutFile(layout + "images/" + photo, "PHOTO");
+        PutFile(layout + "images/" + photo, PhotoBytes());
         fs::create_symlink(outside + "/secret.png", layout + "images/" + linked);
       }
       UseFlat(flat);
@@ -416,7 +421,7 @@ TEST_F(ProjectExportTest, ALinkInTheImagesFolderIsNotFollowed) {
       EXPECT_EQ(Export(target), c.exported ? "{\"success\":true}\n" : "{\"success\":false}\n") << LastError();
       for (const auto& f : FileTree(target)) EXPECT_EQ(f.second.find("SECRET"), std::string::npos) << f.first;
       if (c.exported) {
-        EXPECT_EQ(FileText(target + "/images/" + photo), "PHOTO");
+        EXPECT_EQ(FileText(target + "/images/" + photo), PhotoBytes());
       }
       EXPECT_EQ(FileText(outside + "/secret.png"), "SECRET");
     }
@@ -453,7 +458,7 @@ TEST_F(ProjectExportTest, ExportReplacesLinksInTheTargetFolderAndWritesNothingTh
     for (const std::string& written : {target + "/index.html", target + "/images/" + photo, style})
       EXPECT_EQ(fs::symlink_status(written).type(), fs::regular_file) << written;
     EXPECT_NE(FileText(target + "/index.html").find("<img src=\"images/" + photo), std::string::npos);
-    EXPECT_EQ(FileText(target + "/images/" + photo), "PHOTO");
+    EXPECT_EQ(FileText(target + "/images/" + photo), PhotoBytes());
     EXPECT_EQ(FileText(style), "h1{color:red}");
   }
 }

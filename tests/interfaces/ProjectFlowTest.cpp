@@ -1503,7 +1503,7 @@ TEST_F(ProjectFlowTest, AProjectJsonThatInflatesToGigabytesIsNeitherWrittenNorRe
 // bytes. Each is now refused before it is written, by its first bytes or
 // once the pictures written reach what a file of its size may write: the
 // box names those refused for their bytes (those past the bound stay in the
-// file, read from there when shown, and are not named), the rest of the
+// file, and are named too: their bytes are not their names'), the rest of the
 // project opens with its pictures byte for byte, the open writes little
 // more than the file's bound, and a save keeps them all as they came.
 TEST_F(ProjectFlowTest, AnOpenWritesOnlyWhatCanBeAPicture) {
@@ -1558,14 +1558,13 @@ TEST_F(ProjectFlowTest, AnOpenWritesOnlyWhatCanBeAPicture) {
           alerts->shown.clear();
           bus.Send(11000, 11115, WriteJson(Path(file)));
           // The box names those refused: none is taken in (those of a
-          // header written within the bound are not the pictures their
-          // names stand for), the first five with the reason of their
-          // bytes; those past the bound are not named.
+          // header are not the pictures their names stand for, within the
+          // bound or past it), the first five with the reason of their
+          // bytes.
           bool taken = false;
           for (const std::string& zero : zeros) taken = taken || fs::exists(root + "/work/editor/layout/images/" + zero);
           const std::string text = alerts->shown.size() == 1 ? alerts->shown[0] : std::string();
-          const int refused = c.why.empty() ? std::atoi(text.c_str()) : 42;
-          if (c.why.empty() && (refused < 2 || refused > 5)) return false;
+          const int refused = 42;
           const std::string head =
               std::to_string(refused) + " pictures of this project were left out and show as missing:\n\n";
           const std::string tail = refused > 5 ? "\nand " + std::to_string(refused - 5) + " more." : "";

@@ -45,6 +45,23 @@ std::map<std::string, std::string> Photos(const std::map<std::string, std::strin
   return out;
 }
 
+// The bytes of the files below folder.
+uint64_t TreeBytes(const std::string& folder) {
+  uint64_t bytes = 0;
+  boost::system::error_code ec;
+  for (boost::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (boost::filesystem::is_regular_file(it->symlink_status(ec))) bytes += boost::filesystem::file_size(it->path(), ec);
+  return bytes;
+}
+
+// A received project file of count BMPs of 4096 x 4096 in black (48 MB
+// each, a few KB zipped), each its own (a byte of its header differs).
+// With misnameLast, the last one's name is another picture's.
+struct BlackBmps {
+  std::string file;
+  std::vector<std::string> names;  // in the file's order
+  uint64_t bytes = 0;              // the pictures' own
+};
 class ProjectPhotosTest : public ::testing::Test {
  protected:
   ProjectPhotosTest()
@@ -111,6 +128,35 @@ class ProjectPhotosTest : public ::testing::Test {
     file["pages"][0]["html"] = "<html><head></head><body>" + home + "</body></html>";
     file["pages"][0]["pages"][0]["html"] = "<html><head></head><body>" + team + "</body></html>";
     return WriteJson(file);
+  }
+
+  static BlackBmps MakeBlackBmps(const std::string& file, int count, bool misnameLast = false) {
+    const uint32_t kMib = 48;
+    const uint32_t pixels = kMib << 20;
+    BlackBmps out;
+    out.file = file;
+    std::vector<rawzip::Entry> entries;
+    std::string html;
+    const std::string mib(1 << 20, '\0');
+    for (int i = 0; i < count; ++i) {
+      using picturetest::Le16;
+      using picturetest::Le32;
+      const std::string header = "BM" + Le32(54 + pixels) + Le32(static_cast<uint32_t>(i)) + Le32(54) + Le32(40) +
+                                 Le32(4096) + Le32(4096) + Le16(1) + Le16(24) + Le32(0) + Le32(pixels) + Le32(2835) +
+                                 Le32(2835) + Le32(0) + Le32(0);
+      Sha256 sum;
+      sum.Add(header.data(), header.size());
+      for (uint32_t m = 0; m < kMib; ++m) sum.Add(mib.data(), mib.size());
+      std::string hash = sum.Hex();
+      if (misnameLast && i == count - 1) hash = Sha256::Of(header.data(), header.size());
+      out.names.push_back(hash + ".bmp");
+      out.bytes += header.size() + pixels;
+      entries.push_back(rawzip::Zeros("images/" + out.names.back(), kMib, header));
+      html += Img("images/" + out.names.back());
+    }
+    entries.insert(entries.begin(), rawzip::File("project.json", ProjectFile(html, "")));
+    rawzip::Write(file, entries);
+    return out;
   }
 
   std::map<std::string, std::string> Unzipped(const std::string& archive) {
@@ -750,12 +796,14 @@ TEST_F(ProjectPhotosTest, AReceivedFileWritesLittleMoreThanItHoldsWhenOpened) {
   EXPECT_LT(written, 256ULL << 20) << "wrote " << (written >> 20) << " MB";
   const auto photos = Photos(FileTree(layout));
   EXPECT_FALSE(leftOut.empty());
-  // Those past the bound stay in the file, read from there when shown:
-  // the canvas gets them, and the user is not told of them.
+  // Those past the bound stay in the file; their bytes are not their
+  // names' either, so none is read from there for the canvas, and each is
+  // named as those written within the bound are.
   const ProjectController::KeptReader inTheFile = project.KeptPictures();
   size_t inFile = 0;
   for (const std::string& address : addresses) inFile += inTheFile.holds(address.substr(7)) ? 1 : 0;
-  EXPECT_GT(inFile, 0u);
+  EXPECT_EQ(inFile, 0u);
+  EXPECT_EQ(leftOut.size(), addresses.size());
   EXPECT_EQ(photos.size() + leftOut.size() + inFile, addresses.size()) << "each taken in, named or in the file";
   for (const auto& picture : leftOut) {
     EXPECT_EQ(photos.count(picture.address.substr(7)), 0u) << picture.address;
@@ -770,95 +818,6 @@ TEST_F(ProjectPhotosTest, AReceivedFileWritesLittleMoreThanItHoldsWhenOpened) {
   size_t kept = 0;
   for (const ZipReader::Entry& e : reader.Entries()) kept += e.name.compare(0, 7, "images/") == 0;
   EXPECT_EQ(kept, addresses.size());
-}
-
-// The export answered success without the pictures the open had left out
-// (they stay in the project's file), so a published site lacked them. The
-// export carries each from the file as it came, also those past what the
-// open may write (the project holds them: the export is not the open), or
-// fails naming each one it could not write.
-TEST_F(ProjectPhotosTest, APictureTheOpenLeftOutIsExportedAsItCameOrTheExportFailsNamingIt) {
-  const std::string photo = picturetest::Jpeg(640, 480, 3000, 41);
-  const std::string otherBytes = picturetest::Jpeg(640, 480, 3000, 42);
-  const std::string jpegHeader = picturetest::Jpeg(4000, 3000, 0, 43);
-  const std::string huge = jpegHeader + std::string(ProjectImages::kMaxBytes + (1 << 20), '\0');
-  const std::string photoAddress = "images/" + picturetest::PictureName(photo, "jpg");
-  const std::string otherAddress = "images/" + std::string(64, 'd') + ".jpg";
-  const std::string hugeAddress = "images/" + picturetest::PictureName(huge, "jpg");
-  const std::string pngHeader =
-      std::string("\x89PNG\r\n\x1a\n", 8) + picturetest::lying::PngChunk("IHDR", picturetest::Be32(2500) +
-                                                                             picturetest::Be32(2500) +
-                                                                             std::string("\x10\x06\x00\x00\x00", 5));
-  struct Case {
-    const char* name;
-    std::vector<rawzip::Entry> pictures;
-    bool exported;  // else: its copy and its file are gone after the open
-  };
-  std::vector<rawzip::Entry> zeros;
-  for (int i = 0; i < 4; ++i)
-    zeros.push_back(rawzip::Zeros("images/" + picturetest::PictureName(pngHeader + std::to_string(i), "png"), 49,
-                                  pngHeader));
-  const Case cases[] = {
-      {"other bytes under a picture's name, a picture above the limit",
-       {rawzip::File(photoAddress, photo), rawzip::File(otherAddress, otherBytes),
-        rawzip::Zeros(hugeAddress, (ProjectImages::kMaxBytes >> 20) + 1, jpegHeader)},
-       true},
-      {"pictures of zeros past what the file may write", zeros, true},
-      {"pictures kept nowhere any longer", zeros, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string html;
-    for (const rawzip::Entry& e : c.pictures) html += Img(e.name);
-    std::vector<rawzip::Entry> entries = c.pictures;
-    entries.insert(entries.begin(), rawzip::File("project.json", ProjectFile(html, "")));
-    const std::string file = root + "/received.wvxp";
-    rawzip::Write(file, entries);
-    const auto leftOut =
-        ProjectController::LeftOutPictures(BusCallBrief(bus.Dispatcher(), 10000, 10107, PathParams(file)));
-    ASSERT_FALSE(leftOut.empty()) << Warnings();
-    bus.Log().Clear();
-    if (!c.exported) {
-      boost::filesystem::remove(file);
-      boost::filesystem::remove(files.working + "/kept_pictures.zip");
-    }
-
-    const std::string site = testenv::MakeTempDir("site");
-    const Json::Value exported = Send(10108, PathParams(site));
-    if (c.exported && c.pictures.size() == zeros.size()) {
-      EXPECT_TRUE(json::GetBool(exported, "success")) << Warnings();
-      std::map<std::string, uint64_t> sizes, written;
-      for (const rawzip::Entry& e : c.pictures) sizes[e.name.substr(7)] = e.size;
-      boost::system::error_code ec;
-      for (boost::filesystem::directory_iterator it(site + "/images", ec), end; !ec && it != end; it.increment(ec))
-        written[it->path().filename().string()] = boost::filesystem::file_size(it->path());
-      EXPECT_EQ(written, sizes) << "each as it came";
-      boost::filesystem::remove_all(site);
-      continue;
-    }
-    const auto photos = Photos(FileTree(site));
-    if (c.exported) {
-      EXPECT_TRUE(json::GetBool(exported, "success")) << Warnings();
-      EXPECT_EQ(photos.size(), 3u);
-      EXPECT_TRUE(photos.count(photoAddress.substr(7)) && photos.at(photoAddress.substr(7)) == photo);
-      EXPECT_TRUE(photos.count(otherAddress.substr(7)) && photos.at(otherAddress.substr(7)) == otherBytes);
-      EXPECT_TRUE(photos.count(hugeAddress.substr(7)) && photos.at(hugeAddress.substr(7)) == huge);
-      continue;
-    }
-    EXPECT_FALSE(json::GetBool(exported, "success"));
-    EXPECT_TRUE(photos.empty()) << "nothing reaches the target";
-    // Each picture it could not write is named, in the log and in the
-    // answer: only pictures of the file.
-    std::set<std::string> named, left;
-    for (const Json::Value& address : json::GetArray(exported, "picturesNotWritten")) named.insert(address.asString());
-    for (const rawzip::Entry& e : c.pictures) left.insert(e.name);
-    EXPECT_FALSE(named.empty()) << WriteJson(exported);
-    const std::string warnings = Warnings();
-    for (const std::string& address : named) {
-      EXPECT_TRUE(left.count(address)) << address;
-      EXPECT_NE(warnings.find(address), std::string::npos) << address;
-    }
-  }
 }
 
 namespace {
@@ -878,6 +837,165 @@ std::set<std::string> NamedPictures(const std::string& folder) {
 }
 
 }  // namespace
+
+// The export answered success without the pictures the open had left out
+// (they stay in the project's file), so a published site lacked them. The
+// export carries each from the file as it came, also those past what the
+// open may write (the project holds them: the export is not the open), or
+// fails naming each one it could not write. A file of 20 PNG headers of
+// 2500 x 2500 followed by 49 MB of zeros each then had 983 MB exported and
+// 2 GB written, and the export said it succeeded: what goes out must be a
+// picture its bytes can hold, judged before any of it is written.
+TEST_F(ProjectPhotosTest, APictureTheOpenLeftOutIsExportedAsItCameOrTheExportFailsNamingIt) {
+  const std::string photo = picturetest::Jpeg(640, 480, 3000, 41);
+  const std::string otherBytes = picturetest::Jpeg(640, 480, 3000, 42);
+  const std::string jpegHeader = picturetest::Jpeg(4000, 3000, 0, 43);
+  const std::string huge = jpegHeader + std::string(ProjectImages::kMaxBytes + (1 << 20), '\0');
+  const std::string photoAddress = "images/" + picturetest::PictureName(photo, "jpg");
+  const std::string otherAddress = "images/" + std::string(64, 'd') + ".jpg";
+  const std::string hugeAddress = "images/" + picturetest::PictureName(huge, "jpg");
+  const std::string pngHeader =
+      std::string("\x89PNG\r\n\x1a\n", 8) + picturetest::lying::PngChunk("IHDR", picturetest::Be32(2500) +
+                                                                             picturetest::Be32(2500) +
+                                                                             std::string("\x10\x06\x00\x00\x00", 5));
+  std::vector<rawzip::Entry> zeros;
+  std::set<std::string> zeroAddresses;
+  for (int i = 0; i < 20; ++i) {
+    zeros.push_back(rawzip::Zeros("images/" + picturetest::PictureName(pngHeader + std::to_string(i), "png"), 49,
+                                  pngHeader));
+    zeroAddresses.insert(zeros.back().name);
+  }
+  struct Case {
+    const char* name;
+    std::vector<rawzip::Entry> pictures;
+    bool kept;  // else: its copy and its file are gone after the open
+    std::map<std::string, std::string> written;  // address: bytes
+    std::set<std::string> named;                 // not written, named
+  };
+  const Case cases[] = {
+      {"other bytes under a picture's name, a picture above the limit",
+       {rawzip::File(photoAddress, photo), rawzip::File(otherAddress, otherBytes),
+        rawzip::Zeros(hugeAddress, (ProjectImages::kMaxBytes >> 20) + 1, jpegHeader)},
+       true,
+       {{photoAddress, photo}, {otherAddress, otherBytes}},
+       {hugeAddress}},
+      {"png headers followed by zeros, in the working folder and in the file", zeros, true, {}, zeroAddresses},
+      {"pictures kept nowhere any longer", zeros, false, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string html;
+    for (const rawzip::Entry& e : c.pictures) html += Img(e.name);
+    std::vector<rawzip::Entry> entries = c.pictures;
+    entries.insert(entries.begin(), rawzip::File("project.json", ProjectFile(html, "")));
+    const std::string file = root + "/received.wvxp";
+    rawzip::Write(file, entries);
+    const auto leftOut =
+        ProjectController::LeftOutPictures(BusCallBrief(bus.Dispatcher(), 10000, 10107, PathParams(file)));
+    ASSERT_FALSE(leftOut.empty()) << Warnings();
+    bus.Log().Clear();
+    if (!c.kept) {
+      boost::filesystem::remove(file);
+      boost::filesystem::remove(files.working + "/kept_pictures.zip");
+    }
+
+    const uint64_t workingBefore = TreeBytes(files.working);
+    const std::string site = testenv::MakeTempDir("site");
+    const Json::Value exported = Send(10108, PathParams(site));
+    const uint64_t written = TreeBytes(site) + (TreeBytes(files.working) - std::min(workingBefore, TreeBytes(files.working)));
+    std::set<std::string> named;
+    for (const Json::Value& address : json::GetArray(exported, "picturesNotWritten")) named.insert(address.asString());
+    const std::string warnings = Warnings();
+    for (const std::string& address : named) EXPECT_NE(warnings.find(address), std::string::npos) << address;
+    EXPECT_EQ(json::GetBool(exported, "success"), named.empty()) << "never a success that leaves pictures out";
+    if (!c.kept) {
+      EXPECT_FALSE(named.empty()) << WriteJson(exported);
+      std::set<std::string> left;
+      for (const rawzip::Entry& e : c.pictures) left.insert(e.name);
+      for (const std::string& address : named) EXPECT_TRUE(left.count(address)) << address;
+      EXPECT_TRUE(Photos(FileTree(site)).empty()) << "nothing reaches the target";
+      continue;
+    }
+    EXPECT_EQ(named, c.named);
+    std::map<std::string, std::string> pictures;
+    for (const auto& picture : Photos(FileTree(site))) pictures["images/" + picture.first] = picture.second;
+    EXPECT_EQ(pictures, c.written);
+    uint64_t expected = 0;
+    for (const auto& picture : c.written) expected += picture.second.size();
+    EXPECT_LT(written, expected + (4u << 20)) << "wrote " << (written >> 20) << " MB";
+    boost::filesystem::remove_all(site);
+  }
+}
+
+// Received files of zero-filled 4000 x 4000 BMPs: the export inflated those
+// kept in the file into the working folder, then copied the whole site
+// again, writing every picture twice. Each is written once, straight from
+// where it lies to the export.
+TEST_F(ProjectPhotosTest, AnExportWritesEachPictureOnceStraightFromWhereItLies) {
+  const BlackBmps bmps = MakeBlackBmps(root + "/black.wvxp", 8);
+  ASSERT_LT(boost::filesystem::file_size(bmps.file), 2u << 20);
+  EXPECT_EQ(BusCallBrief(bus.Dispatcher(), 10000, 10107, PathParams(bmps.file)), "{}\n") << "nothing left out";
+  const ProjectController::KeptReader kept = project.KeptPictures();
+  size_t inFile = 0;
+  for (const std::string& name : bmps.names) inFile += kept.holds(name) ? 1 : 0;
+  ASSERT_GT(inFile, bmps.names.size() / 2) << "most past what the open writes";
+  ASSERT_LT(inFile, bmps.names.size()) << "some written at the open";
+
+  const uint64_t workingBefore = TreeBytes(files.working);
+  const std::string site = testenv::MakeTempDir("site");
+  ASSERT_TRUE(json::GetBool(Send(10108, PathParams(site)), "success")) << Warnings();
+  const uint64_t workingAfter = TreeBytes(files.working);
+  const uint64_t written = TreeBytes(site) + (workingAfter - std::min(workingBefore, workingAfter));
+  EXPECT_EQ(NamedPictures(site), std::set<std::string>(bmps.names.begin(), bmps.names.end())) << "each whole";
+  EXPECT_LT(written, bmps.bytes + (4u << 20)) << "wrote " << (written >> 20) << " MB of " << (bmps.bytes >> 20);
+}
+
+// A picture kept in the file whose bytes were not its name's was shown as
+// a box, and the user was told nothing, while one the open wrote was named.
+TEST_F(ProjectPhotosTest, AKeptPictureWhoseBytesAreNotItsNamesIsNamedAtTheOpen) {
+  const BlackBmps bmps = MakeBlackBmps(root + "/misnamed.wvxp", 4, true);
+  const auto leftOut =
+      ProjectController::LeftOutPictures(BusCallBrief(bus.Dispatcher(), 10000, 10107, PathParams(bmps.file)));
+  ASSERT_EQ(leftOut.size(), 1u) << Warnings();
+  EXPECT_EQ(leftOut[0].address, "images/" + bmps.names.back());
+  EXPECT_EQ(leftOut[0].why, ProjectImages::NotItsNameText());
+  const ProjectController::KeptReader kept = project.KeptPictures();
+  EXPECT_FALSE(kept.holds(bmps.names.back())) << "shown missing, not read for the canvas";
+  EXPECT_TRUE(kept.holds(bmps.names[2])) << "an honest one past the bound is read from the file";
+  // The file keeps it as it came.
+  const std::string saved = root + "/saved.wvxp";
+  ASSERT_TRUE(Send(10102, PathParams(saved)).isObject()) << Warnings();
+  ZipReader reader;
+  ASSERT_TRUE(reader.Open(saved));
+  size_t pictures = 0;
+  for (const ZipReader::Entry& e : reader.Entries()) pictures += e.name.compare(0, 7, "images/") == 0;
+  EXPECT_EQ(pictures, bmps.names.size());
+}
+
+// Exit waited 10 to 19 seconds while the canvas's reads inflated kept
+// pictures of 48 MB: a read under way ends at its next piece once the
+// reads are stopped, and a later one answers at once.
+TEST_F(ProjectPhotosTest, StoppedReadsOfKeptPicturesEndUnderWay) {
+  const BlackBmps bmps = MakeBlackBmps(root + "/stopped.wvxp", 4);
+  ASSERT_EQ(BusCallBrief(bus.Dispatcher(), 10000, 10107, PathParams(bmps.file)), "{}\n") << Warnings();
+  const ProjectController::KeptReader kept = project.KeptPictures();
+  const std::string name = bmps.names.back();
+  ASSERT_TRUE(kept.holds(name));
+  std::string read;
+  const auto room = [&read](size_t size) {
+    read.resize(size);
+    return &read[0];
+  };
+  ASSERT_TRUE(kept.read(name, room)) << "read whole while not stopped";
+  read.assign(read.size(), 'x');
+  EXPECT_FALSE(kept.read(name, [&](size_t size) {
+    project.StopKeptReads();
+    return room(size);
+  })) << "stopped under way";
+  EXPECT_EQ(read.find_first_not_of('x'), std::string::npos) << "no piece taken after the stop";
+  EXPECT_FALSE(kept.read(name, room)) << "and later ones answer at once";
+}
+
 
 // Pictures the add takes that zip well passed what an open may write of
 // their file, and were left out at the next open and shown as missing (5 of
