@@ -205,7 +205,9 @@ void SvgPicture::Prepare() {
   // the fonts a page most often names and their cache, and the threads
   // the libraries keep (librsvg's pool for filters, the stacks pango's
   // font threads leave for the next), once. Text of several families,
-  // styles and sizes, gradients, a clip path, a mask and a drop shadow.
+  // styles and sizes, gradients, a clip path, a mask and a drop shadow
+  // (its blur wide enough to be drawn on the pool: a narrow one is drawn
+  // on the calling thread).
   static const bool prepared = [] {
     const SvgPicture page(QByteArrayLiteral(
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"32\">"
@@ -214,7 +216,7 @@ void SvgPicture::Prepare() {
         "<radialGradient id=\"r\"><stop offset=\"0\" stop-color=\"#fff\"/><stop offset=\"1\" stop-color=\"#000\"/>"
         "</radialGradient><clipPath id=\"c\"><circle cx=\"8\" cy=\"8\" r=\"7\"/></clipPath>"
         "<mask id=\"m\"><rect width=\"64\" height=\"32\" fill=\"url(#r)\"/></mask>"
-        "<filter id=\"f\"><feGaussianBlur in=\"SourceAlpha\" stdDeviation=\"1\"/><feOffset dx=\"1\" dy=\"1\"/>"
+        "<filter id=\"f\"><feGaussianBlur in=\"SourceAlpha\" stdDeviation=\"3\"/><feOffset dx=\"1\" dy=\"1\"/>"
         "<feMerge><feMergeNode/><feMergeNode in=\"SourceGraphic\"/></feMerge></filter></defs>"
         "<rect width=\"16\" height=\"16\" fill=\"url(#l)\" clip-path=\"url(#c)\" filter=\"url(#f)\"/>"
         "<g mask=\"url(#m)\" opacity=\".8\"><rect x=\"16\" width=\"48\" height=\"16\" fill=\"url(#l)\"/></g>"
