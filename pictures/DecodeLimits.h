@@ -23,9 +23,12 @@ constexpr int64_t kBudget = 400ll * 1000 * 1000 + 64ll * 1024 * 1024;
 // The most bytes a picture sent to a helper may have: a project's picture
 // at most.
 constexpr int64_t kMostPictureBytes = static_cast<int64_t>(ProjectImages::kMaxBytes);
-// What a decode may take beside its share: the stacks of the threads Qt
-// converts and scales on (kThreads of kThreadStackBytes) and their
-// buffers' rounding.
+// What a decode may take beside its share and the picture's bytes: the
+// stacks of the threads Qt converts and scales on (kThreads of
+// kThreadStackBytes), of those pango sorts a text's fonts on (as many
+// as a drawing starts at once, of kThreadStackBytes each) and their
+// buffers' rounding. librsvg draws filters on a pool of its own of
+// kThreads threads, started before any limit.
 constexpr int kThreads = 4;
 constexpr int kThreadStackBytes = 512 * 1024;
 constexpr int64_t kDecodeAllowance = 16ll * 1024 * 1024;

@@ -389,6 +389,11 @@ int PictureDecoder::running() const {
   return m_running;
 }
 
+int PictureDecoder::retried() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_retried;
+}
+
 void PictureDecoder::stop() {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -555,6 +560,18 @@ PictureDecoder::Answer PictureDecoder::make(const QByteArray& bytes, QSize scale
                                    "A picture helper answered what was not asked for; it was ended and the "
                                    "picture is shown as a box.");
     if (outcome != Outcome::OutOfMemory && outcome != Outcome::Lost) break;
+    if (tries == 0) {
+      {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_retried;
+      }
+      LogSink::Shared().WriteEntry(LogSink::kWarningPrefix,
+                                   outcome == Outcome::OutOfMemory
+                                       ? "A picture's decode passed its memory share; it is tried again with the "
+                                         "whole budget."
+                                       : "A picture helper ended during a decode; the picture is tried again with "
+                                         "the whole budget.");
+    }
   }
   return answer;
 }

@@ -106,6 +106,9 @@ class PictureDecoder {
   // Helpers started so far, and those running now.
   int started() const;
   int running() const;
+  // Decodes tried again with the whole budget (their share passed, or
+  // their helper ended), so far.
+  int retried() const;
 
   // Ends every helper at work and every wait (for a helper, for a share,
   // for a copy on its way): each decode returns at once, its picture
@@ -150,6 +153,7 @@ class PictureDecoder {
   std::set<pid_t> m_busy;  // helpers at work, not reaped yet
   int m_running = 0;
   int m_started = 0;
+  int m_retried = 0;
 
   // Copies made (the most recent last, within kMadeBytes) and on their way.
   std::mutex m_madeMutex;

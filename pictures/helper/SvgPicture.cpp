@@ -98,13 +98,31 @@ bool Render(RsvgHandle* handle, const QRectF& area, bool hasViewBox, QImage* ima
 }  // namespace
 
 void SvgPicture::Prepare() {
-  // Drawing one glyph sets up the renderer, its font map and the fonts'
-  // cache (tens of milliseconds a process), once.
+  // A small drawing of what pages hold sets up the renderer, its font map,
+  // the fonts a page most often names and their cache, and the threads
+  // the libraries keep (librsvg's pool for filters, the stacks pango's
+  // font threads leave for the next), once. Text of several families,
+  // styles and sizes, gradients, a clip path, a mask and a drop shadow
+  // (its blur wide enough to be drawn on the pool: a narrow one is drawn
+  // on the calling thread).
   static const bool prepared = [] {
-    const SvgPicture text(QByteArrayLiteral(
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\"><text y=\"8\" font-size=\"8\" "
-        "font-family=\"sans-serif\">x</text></svg>"));
-    return !text.draw(QSize(8, 8)).isNull();
+    const SvgPicture page(QByteArrayLiteral(
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"64\" height=\"32\">"
+        "<defs><linearGradient id=\"l\"><stop offset=\"0\" stop-color=\"#06c\"/>"
+        "<stop offset=\"1\" stop-color=\"#fc0\" stop-opacity=\".5\"/></linearGradient>"
+        "<radialGradient id=\"r\"><stop offset=\"0\" stop-color=\"#fff\"/><stop offset=\"1\" stop-color=\"#000\"/>"
+        "</radialGradient><clipPath id=\"c\"><circle cx=\"8\" cy=\"8\" r=\"7\"/></clipPath>"
+        "<mask id=\"m\"><rect width=\"64\" height=\"32\" fill=\"url(#r)\"/></mask>"
+        "<filter id=\"f\"><feGaussianBlur in=\"SourceAlpha\" stdDeviation=\"3\"/><feOffset dx=\"1\" dy=\"1\"/>"
+        "<feMerge><feMergeNode/><feMergeNode in=\"SourceGraphic\"/></feMerge></filter></defs>"
+        "<rect width=\"16\" height=\"16\" fill=\"url(#l)\" clip-path=\"url(#c)\" filter=\"url(#f)\"/>"
+        "<g mask=\"url(#m)\" opacity=\".8\"><rect x=\"16\" width=\"48\" height=\"16\" fill=\"url(#l)\"/></g>"
+        "<text y=\"24\" font-size=\"8\" font-family=\"sans-serif\">x<tspan font-weight=\"bold\">x</tspan>"
+        "<tspan font-size=\"12\">x</tspan></text>"
+        "<text x=\"16\" y=\"24\" font-size=\"10\" font-family=\"serif\" font-style=\"italic\">x"
+        "<tspan font-size=\"14\">x</tspan></text>"
+        "<text x=\"40\" y=\"24\" font-size=\"9\" font-family=\"monospace\">x</text></svg>"));
+    return !page.draw(QSize(64, 32)).isNull();
   }();
   (void)prepared;
 }

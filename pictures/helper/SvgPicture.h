@@ -34,8 +34,9 @@ class SvgPicture {
   }
   // Its drawing at pixels; null when it cannot be read or drawn.
   QImage draw(QSize pixels) const;
-  // Sets up the renderer and its fonts, so that the first drawing does not
-  // pay for them; once a process.
+  // Sets up the renderer, its fonts and the threads its libraries keep,
+  // so that the first drawing does not pay for them and they count as the
+  // process's own; once a process.
   static void Prepare();
   // The SVG the engine gets: the root's sizing around png, a drawing of
   // the area.

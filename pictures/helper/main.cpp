@@ -1,11 +1,14 @@
 // loomstead-picture: decodes the pictures the program received, one at a
 // time, outside the program's process (DecoderProtocol.h says how they
 // talk). Each decode runs under a hard memory limit (RLIMIT_DATA, which
-// counts the heap and private mappings) of what the helper held before it
-// plus the share the program gave it (and a small allowance for the
-// threads Qt scales on), and a CPU limit; a decode that
-// passes its memory share fails here and says so, one that crashes or
-// runs too long ends this process, and the program starts another.
+// counts the heap, private mappings and every thread's stack) of what the
+// helper held at rest and the picture's bytes, plus the share the program
+// gave it (and a small allowance for the threads the libraries start while
+// they decode), and a CPU limit; a decode that passes its memory share
+// fails here and says so, one that crashes or runs too long ends this
+// process, and the program starts another. The threads the libraries keep
+// (librsvg's pool for filters) are started before any limit, by the SVG
+// renderer's warm-up, and count as the helper's own.
 
 #include "PictureDecode.h"
 #include "pictures/DecoderProtocol.h"
@@ -24,6 +27,7 @@
 
 #include <malloc.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -127,6 +131,22 @@ int main() {
   // every decode gets beside its share.
   QThreadPool::globalInstance()->setStackSize(decodelimits::kThreadStackBytes);
   QThreadPool::globalInstance()->setMaxThreadCount(decodelimits::kThreads);
+  // So do the threads the SVG renderer's libraries start. Pango sorts the
+  // fonts of each new size and family of a text on a thread of its own,
+  // a few at once, made with no stack size of their own (the stack limit's,
+  // 8 MB, by default): they get small ones, which the allowance holds.
+  // librsvg draws filters on a pool of its own, made at its first filter
+  // and kept, of a thread a core (2 MB of stack each) unless
+  // RAYON_NUM_THREADS says how many: kThreads, made by the warm-up.
+  {
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) == 0) {
+      ::pthread_attr_setstacksize(&attributes, decodelimits::kThreadStackBytes);
+      ::pthread_setattr_default_np(&attributes);
+      ::pthread_attr_destroy(&attributes);
+    }
+  }
+  ::setenv("RAYON_NUM_THREADS", QByteArray::number(decodelimits::kThreads).constData(), 1);
   // A decode's large buffers are mapped apart and unmapped when freed, and
   // a heap's free top goes back past a few megabytes: the allocator's own
   // thresholds, fixed (by default they rise after the first large picture,
@@ -177,9 +197,11 @@ int main() {
           SvgPicture::Prepare();
           rest += std::max(0ll, DataBytes() - before);
         }
-        // From the helper at rest: what an earlier decode left free in its
-        // heaps is not this decode's to take beside its share.
-        LimitData(static_cast<rlim_t>(std::min(DataBytes(), rest) + decodelimits::kDecodeAllowance + go.share));
+        // From the helper at rest and the picture's bytes it holds: what an
+        // earlier decode left free in its heaps is not this decode's to take
+        // beside its share.
+        const long long held = rest + static_cast<long long>(bytes.size());
+        LimitData(static_cast<rlim_t>(std::min(DataBytes(), held) + decodelimits::kDecodeAllowance + go.share));
         g_outOfMemory = false;
         decoderprotocol::Copy answer;
         QByteArray copy;

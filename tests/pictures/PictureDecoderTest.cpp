@@ -344,6 +344,91 @@ TEST(PictureDecoderTest, TheSamePictureAskedManyTimesIsDecodedOnce) {
   EXPECT_EQ(decoder.started(), 1) << "one decode, in one helper";
 }
 
+// A BMP of width x height of 32 bits a pixel (a picture's own bytes the
+// helper holds through its decode: 48 MB at 4000 x 3000), its pixels a
+// gradient.
+std::string GradientBmp(int width, int height) {
+  const auto le32 = [](uint32_t v) {
+    return std::string{char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)};
+  };
+  const uint32_t pixels = uint32_t(width) * uint32_t(height) * 4;
+  std::string bmp = "BM" + le32(14 + 40 + pixels) + le32(0) + le32(14 + 40) + le32(40) + le32(uint32_t(width)) +
+                    le32(uint32_t(height)) + std::string("\x01\x00\x20\x00", 4) + le32(0) + le32(pixels) +
+                    le32(3780) + le32(3780) + le32(0) + le32(0);
+  bmp.resize(bmp.size() + pixels);
+  char* p = &bmp[54];
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x, p += 4) {
+      p[0] = char(x * 255 / width);
+      p[1] = char(y * 255 / height);
+      p[2] = char((x + y) & 0xff);
+      p[3] = '\xff';
+    }
+  return bmp;
+}
+
+QByteArray Fixture(const char* name) {
+  return Bytes(testenv::ReadFile(testenv::SourceDir() + "/tests/pictures/fixtures/svg-own/" + name));
+}
+
+// Ordinary pictures are drawn on their first share: a large uncompressed
+// one (whose own bytes the helper holds beside its share), SVGs whose text
+// and filters start threads in the renderer's libraries. Each is asked as
+// the gate asks, ten times, each time as bytes of its own (in five new
+// helpers, two decodes each: a helper's first, then a later one): no
+// retry, no helper ended. They failed their share, or ended their helper,
+// when the share left out the picture's bytes or the stacks of those
+// threads.
+struct OrdinaryPicture {
+  const char* name;
+  QByteArray (*bytes)();
+  double scale;
+  QSize own;
+};
+
+void PrintTo(const OrdinaryPicture& picture, std::ostream* out) { *out << picture.name; }
+
+QByteArray LargeBmp() { return Bytes(GradientBmp(4000, 3000)); }
+QByteArray TextSizes() { return Fixture("text-sizes.svg"); }
+QByteArray LogosPage() { return Fixture("logos-page.svg"); }
+
+class AnOrdinaryPicture : public ::testing::TestWithParam<OrdinaryPicture> {};
+
+TEST_P(AnOrdinaryPicture, IsDrawnOnItsFirstShare) {
+  qttest::App();
+  const OrdinaryPicture& c = GetParam();
+  const QByteArray picture = c.bytes();
+  ASSERT_FALSE(picture.isEmpty());
+  const bool svg = picture.startsWith('<');
+  for (int helper = 0; helper < 5 && !HasFailure(); ++helper) {
+    SCOPED_TRACE(helper);
+    PictureDecoder decoder;
+    for (int run = 2 * helper; run < 2 * helper + 2; ++run) {
+      // Bytes of their own each time: no copy made before answers them.
+      QByteArray bytes = picture;
+      if (svg)
+        bytes += "<!-- " + QByteArray::number(run) + " -->\n";
+      else
+        bytes[54] = char(run + 1);
+      const PictureDecoder::Answer answer = decoder.decode(bytes, QSize(), 1920, decoderprotocol::kForEngine, c.scale);
+      EXPECT_FALSE(answer.bytes.isEmpty()) << "drawn, run " << run;
+      EXPECT_EQ(answer.own, c.own);
+    }
+    EXPECT_EQ(decoder.retried(), 0) << "no decode was tried again";
+    EXPECT_EQ(decoder.started(), 1) << "one helper";
+    EXPECT_EQ(decoder.running(), 1) << "the helper was kept";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PictureDecoderTest, AnOrdinaryPicture,
+    ::testing::Values(OrdinaryPicture{"Bmp4000x3000Of48MB", LargeBmp, 1, QSize(4000, 3000)},
+                      OrdinaryPicture{"ThirtyTextSizesAtScale1", TextSizes, 1, QSize(400, 400)},
+                      OrdinaryPicture{"ThirtyTextSizesAtScale3", TextSizes, 3, QSize(400, 400)},
+                      OrdinaryPicture{"PageOf30LogosAtScale1", LogosPage, 1, QSize(920, 580)},
+                      OrdinaryPicture{"PageOf30LogosAtScale3", LogosPage, 3, QSize(920, 580)}),
+    [](const ::testing::TestParamInfo<OrdinaryPicture>& info) { return std::string(info.param.name); });
+
 // The retry's wait for the whole budget holds back no share asked after it.
 TEST(PictureDecoderTest, AWaitForTheWholeBudgetHoldsBackNoLaterShare) {
   DecodeBudget& budget = DecodeBudget::Instance();
