@@ -64,22 +64,33 @@ const Kind* KindAt(const Bytes& b) {
 
 // The size is the header chunk's. The chunks after it are walked up to the
 // image data for the animation's control chunk (acTL), which decoders take
-// only there: its frame count. A chunk that breaks off ends the walk.
-bool PngSize(const Bytes& b, uint32_t& w, uint32_t& h, uint32_t& frames) {
+// only there: its frame count; and for a transparency chunk (tRNS). A
+// chunk that breaks off ends the walk, the picture then taken as one that
+// may have transparency.
+bool PngSize(const Bytes& b, uint32_t& w, uint32_t& h, uint32_t& frames, bool& transparency) {
   if (!b.Has(16, 8) || !b.Matches(12, "IHDR", 4)) return false;
   w = b.Be32(16);
   h = b.Be32(20);
+  // Grey with alpha (4) and colour with alpha (6) have it in every pixel.
+  const unsigned colourType = b.Has(25, 1) ? b.At(25) : 6;
+  transparency = colourType == 4 || colourType == 6;
+  bool control = false, seenData = false;
   size_t at = 8;
   while (b.Has(at, 8)) {
     const size_t length = b.Be32(at);
-    if (b.Matches(at + 4, "IDAT", 4)) break;
-    if (b.Matches(at + 4, "acTL", 4)) {
-      if (length >= 8 && b.Has(at + 8, 4)) frames = b.Be32(at + 8);
+    if (b.Matches(at + 4, "IDAT", 4)) {
+      seenData = true;
       break;
+    }
+    if (b.Matches(at + 4, "tRNS", 4)) transparency = true;
+    if (b.Matches(at + 4, "acTL", 4) && !control) {
+      control = true;
+      if (length >= 8 && b.Has(at + 8, 4)) frames = b.Be32(at + 8);
     }
     if (!b.Has(at + 8, length) || !b.Has(at + 8 + length, 4)) break;
     at += 12 + length;
   }
+  if (!seenData) transparency = true;
   return true;
 }
 
@@ -247,10 +258,10 @@ bool ImageInfo::Read(const char* bytes, size_t size, ImageInfo& info) {
   const Kind* kind = KindAt(b);
   if (!kind || !kind->extension) return false;
   uint32_t w = 0, h = 0, frames = 1;
-  bool known = false, progressive = false;
+  bool known = false, progressive = false, transparency = false;
   std::vector<uint8_t> sampling;
   const std::string ext = kind->extension;
-  if (ext == "png") known = PngSize(b, w, h, frames);
+  if (ext == "png") known = PngSize(b, w, h, frames, transparency);
   else if (ext == "jpg") known = JpegSize(b, w, h, progressive, sampling);
   else if (ext == "gif") known = GifSize(b, w, h);
   else if (ext == "webp") known = WebpSize(b, w, h);
@@ -261,6 +272,7 @@ bool ImageInfo::Read(const char* bytes, size_t size, ImageInfo& info) {
   info.height = h;
   info.frames = frames;
   info.progressive = progressive;
+  info.transparency = transparency;
   info.sampling = std::move(sampling);
   return true;
 }

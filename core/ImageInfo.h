@@ -42,6 +42,10 @@ struct ImageInfo {
   // empty when the header breaks off before the last of them.
   bool progressive = false;
   std::vector<uint8_t> sampling;
+  // A PNG's: whether it may have transparent pixels (its colour type has
+  // alpha, or a tRNS chunk comes before its image data; true when its bytes
+  // end before that data). False for the other kinds.
+  bool transparency = false;
 
   // The extension of the kind the bytes start like, or "" (the size is not
   // read).

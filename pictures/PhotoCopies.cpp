@@ -5,6 +5,7 @@
 #include "PictureDecoder.h"
 #include "SvgRoot.h"
 
+#include "core/ImageInfo.h"
 #include "core/ProjectImages.h"
 #include "core/Sha256.h"
 #include "platform/ScratchFile.h"
@@ -86,6 +87,23 @@ QSize ReadHeader(const QString& path, const PhotoCopies::Kept* kept, const QStri
     if (size.isValid() || static_cast<size_t>(head.size()) < most) break;
   }
   return size;
+}
+
+// Whether the PNG at path, or the one of name the project keeps in its file,
+// may have transparent pixels, by its chunks before its image data (the
+// program's own header reader): an alpha channel, or a transparent colour
+// or palette entries (tRNS), whatever its colour type. True when its first
+// megabyte does not reach its image data.
+bool PngTransparency(const QString& path, const PhotoCopies::Kept* kept, const QString& name) {
+  QByteArray head;
+  if (kept) {
+    head = QByteArray::fromStdString(kept->head(name.toStdString(), size_t(1) << 20));
+  } else {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) head = file.read(1 << 20);
+  }
+  ImageInfo info;
+  return !ImageInfo::Read(head.constData(), static_cast<size_t>(head.size()), info) || info.transparency;
 }
 
 // The copy of the picture of bytes (a picture of the kind extension names),
@@ -202,9 +220,11 @@ QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
       return QString();
     }
     photo.size = size;
-    photo.opaque = name.midRef(dot + 1) == QLatin1String("jpg") ||
-                   (name.midRef(dot + 1) != QLatin1String("gif") &&
-                    !QImage(1, 1, pixels).hasAlphaChannel());
+    const QStringRef kind = name.midRef(dot + 1);
+    photo.opaque = kind == QLatin1String("jpg") ||
+                   (kind == QLatin1String("png") ? !PngTransparency(original, kept ? &m_kept : nullptr, name)
+                                                 : kind != QLatin1String("gif") &&
+                                                       !QImage(1, 1, pixels).hasAlphaChannel());
   }
 
   const int width = widthFor(photo, drawnWidth <= 0 ? m_width : std::min(m_width, drawnWidth));
@@ -410,8 +430,14 @@ void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, co
                                : !path.isEmpty() ? ReadPicture(path)
                                : dataAddress     ? PictureCopy::DataAddressBytes(bytes)
                                                  : bytes;
-    const PictureCopy::Result result = picture.isEmpty() ? PictureCopy::Box(HeaderSize(path), bound, name)
-                                                         : PictureCopy::ForEngine(picture, bound, name, scale, drawn);
+    // What a browser refuses to show is boxed, saying why.
+    QSize refusedSize;
+    const QString refusal =
+        picture.isEmpty() ? QString()
+                          : PictureCopy::Refusal(picture, !path.isEmpty() || shownAt.isLocalFile(), &refusedSize);
+    const PictureCopy::Result result = picture.isEmpty()     ? PictureCopy::Box(HeaderSize(path), bound, name)
+                                       : !refusal.isEmpty() ? PictureCopy::Box(refusedSize, bound, name, refusal)
+                                                            : PictureCopy::ForEngine(picture, bound, name, scale, drawn);
     // An SVG's bytes are kept for its drawings at the sizes the canvas
     // shows it at.
     const bool svg =

@@ -2,6 +2,7 @@
 
 #include "CopyWrapper.h"
 #include "PictureDecoder.h"
+#include "SvgRoot.h"
 #include "core/ImageInfo.h"
 #include "core/ProjectImages.h"
 
@@ -68,11 +69,23 @@ PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, c
   return result;
 }
 
-PictureCopy::Result PictureCopy::Box(QSize size, int bound, const QString& name) {
+QString PictureCopy::Refusal(const QByteArray& bytes, bool fromFile, QSize* size) {
+  if (ImageInfo::StartsLikePicture(bytes.constData(), static_cast<size_t>(bytes.size()))) return QString();
+  const SvgRoot root(bytes);
+  if (!root.isSvg()) return QString();
+  if (size) *size = root.size();
+  if (!root.inSvgNamespace()) return QStringLiteral("not an SVG picture: no SVG namespace");
+  if (fromFile && bytes.startsWith("\x1f\x8b")) return QStringLiteral("a compressed SVG (.svgz) is not shown from a file");
+  return QString();
+}
+
+PictureCopy::Result PictureCopy::Box(QSize size, int bound, const QString& name, const QString& why) {
   const bool known = size.isValid() && !size.isEmpty();
   const QSize shown = known ? Fit(size, bound) : QSize(300, 150);
   const QString label = name.left(120);
-  const QString note = known ? QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()) : QString();
+  const QString note = !why.isEmpty() ? why.left(120)
+                       : known       ? QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())
+                                     : QString();
   // The name is read at whatever size the box is drawn: its text is a
   // share of the box (the engine scales the whole box), short of its height.
   const double font = std::max(1.0, std::min(std::max(shown.width(), shown.height()) / 28.0, shown.height() / 3.5));

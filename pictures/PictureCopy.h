@@ -49,8 +49,14 @@ class PictureCopy {
   static Result ForEngine(const QByteArray& bytes, int bound, const QString& name, double scale = 1.0,
                           int drawnWidth = 0);
   // An empty box of size (fitted within bound x bound; 300 x 150 when not
-  // valid) showing name.
-  static Result Box(QSize size, int bound, const QString& name);
+  // valid) showing name, and under it why when given, else its size.
+  static Result Box(QSize size, int bound, const QString& name, const QString& why = QString());
+  // Why a browser shows no picture of these bytes where the engine would
+  // draw one, "" when it shows it: an <svg> root outside the SVG
+  // namespace, or, read from a file (fromFile: a file address or a
+  // project's file), a compressed SVG (.svgz), which a browser inflates
+  // only when a server says it is compressed. size gets the SVG's own size.
+  static QString Refusal(const QByteArray& bytes, bool fromFile, QSize* size = nullptr);
 
   // The size a copy of a picture of size has: its own, scaled down to hold
   // at most bound x bound pixels (bound: the widest screen, so that a copy

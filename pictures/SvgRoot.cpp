@@ -83,6 +83,7 @@ bool ReadNumber(const QByteArray& text, int* at, double* value) {
 struct StartTag {
   QByteArray name;
   QByteArray width, height, viewBox, aspect;
+  QByteArray namespaceName;  // of the element's prefix, declared on it; null when none is
 };
 
 // Appends code point c to out as UTF-8; false when XML allows no such
@@ -204,6 +205,10 @@ bool ReadStartTag(const QByteArray& text, StartTag* tag) {
   QByteArray name(p + nameStart, i - nameStart);
   if (name.isEmpty() || name.startsWith('!') || name.startsWith('?')) return false;
   tag->name = name.mid(name.lastIndexOf(':') + 1);
+  const int colon = name.lastIndexOf(':');
+  // The attribute that declares the namespace of the element's prefix (or
+  // the default one).
+  const QByteArray declaration = colon < 0 ? QByteArray("xmlns") : "xmlns:" + name.left(colon);
   std::set<QByteArray> seen;
   for (;;) {
     const int blanks = i;
@@ -235,6 +240,7 @@ bool ReadStartTag(const QByteArray& text, StartTag* tag) {
     else if (attribute == "height") tag->height = value;
     else if (attribute == "viewBox") tag->viewBox = value;
     else if (attribute == "preserveAspectRatio") tag->aspect = value;
+    else if (attribute == declaration) tag->namespaceName = value.isNull() ? QByteArray("") : value;
   }
 }
 
@@ -320,6 +326,7 @@ SvgRoot::SvgRoot(const QByteArray& bytes) {
   StartTag tag;
   if (!ReadStartTag(text, &tag) || tag.name != "svg") return;
   m_isSvg = true;
+  m_inSvgNamespace = tag.namespaceName == "http://www.w3.org/2000/svg";
   double w = 0, h = 0;
   // Only what the engine reads is carried: the rest would mean nothing to
   // it either, and nothing but numbers and names reaches the wrapper.

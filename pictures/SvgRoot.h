@@ -47,6 +47,9 @@ class SvgRoot {
   explicit SvgRoot(const QByteArray& bytes);
 
   bool isSvg() const { return m_isSvg; }
+  // Whether the root is in the SVG namespace, declared on it (no document
+  // type is read for one): a browser shows no other <svg> as a picture.
+  bool inSvgNamespace() const { return m_inSvgNamespace; }
   // Its size in CSS pixels where nothing else sizes it.
   QSize size() const { return m_size; }
   // What its drawing shows, in the picture's own units: the view box, or
@@ -84,6 +87,7 @@ class SvgRoot {
 
  private:
   bool m_isSvg = false;
+  bool m_inSvgNamespace = false;
   QSize m_size;
   QRectF m_area;
   bool m_hasViewBox = false;

@@ -7,6 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
 
 namespace {
 
@@ -35,14 +40,70 @@ bool CameAsJpeg(const QByteArray& bytes) {
   return ImageInfo::KindOf(bytes.constData(), static_cast<size_t>(bytes.size())) == "jpg";
 }
 
+// libjpeg's errors end the encode, never the helper.
+struct JpegErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf back;
+};
+
+[[noreturn]] void JpegFailed(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->back, 1); }
+
+// The JPEG of image: at quality 92 with every colour channel at full
+// resolution (no chroma subsampling), so that text and line art keep their
+// edges and colours as the engine's own decode of the picture shows them.
+// Its rows are converted one at a time.
+QByteArray Jpeg(const QImage& picture) {
+  const QImage image = picture.format() == QImage::Format_RGB32 || picture.format() == QImage::Format_ARGB32
+                           ? picture
+                           : picture.convertToFormat(QImage::Format_RGB32);
+  if (image.isNull()) return QByteArray();
+  QByteArray row(image.width() * 3, '\0');
+  jpeg_compress_struct info{};
+  JpegErrors errors{};
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = JpegFailed;
+  if (setjmp(errors.back)) {
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return QByteArray();
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = static_cast<JDIMENSION>(image.width());
+  info.image_height = static_cast<JDIMENSION>(image.height());
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 92, TRUE);
+  for (int c = 0; c < info.num_components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  jpeg_start_compress(&info, TRUE);
+  auto* line = reinterpret_cast<JSAMPLE*>(row.data());
+  while (info.next_scanline < info.image_height) {
+    const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(static_cast<int>(info.next_scanline)));
+    for (int x = 0; x < image.width(); ++x) {
+      line[3 * x] = static_cast<JSAMPLE>(qRed(pixels[x]));
+      line[3 * x + 1] = static_cast<JSAMPLE>(qGreen(pixels[x]));
+      line[3 * x + 2] = static_cast<JSAMPLE>(qBlue(pixels[x]));
+    }
+    jpeg_write_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  QByteArray bytes(reinterpret_cast<const char*>(out), static_cast<int>(size));
+  std::free(out);
+  return bytes;
+}
+
 QByteArray Encode(const QImage& image, const char* format) {
+  if (image.isNull()) return QByteArray();
+  if (qstrcmp(format, "JPG") == 0) return Jpeg(image);
   QByteArray out;
   QBuffer buffer(&out);
   buffer.open(QIODevice::WriteOnly);
-  // A copy is only shown: JPEG at 85 (quick for the engine to decode); PNG
-  // with a quick, light compression.
-  const int quality = qstrcmp(format, "PNG") == 0 ? 80 : 85;
-  if (image.isNull() || !image.save(&buffer, format, quality)) return QByteArray();
+  // A copy is only shown: a PNG with a quick, light compression.
+  if (!image.save(&buffer, format, 80)) return QByteArray();
   return out;
 }
 
@@ -101,8 +162,19 @@ decoderprotocol::Header PictureDecode::header(QSize scaled, int bound, double sc
     // Asked at a size, its own size is shown that large: drawn at the
     // scale that covers it, as the program reckons what it asked.
     m_scaled = m_svg->drawingSize(scaled, scale, bound);
+    const qint64 text = 48ll * m_svg->textSize();
+    const auto cost = [text](QSize drawing) { return qint64(drawing.width()) * drawing.height() * 4 * 8 + text; };
+    if (cost(m_scaled) > decodelimits::kBudget && text < decodelimits::kBudget && !m_scaled.isEmpty()) {
+      // A drawing whose layers would pass the whole budget (a screenful of
+      // a dense screen) is drawn as large as the budget holds, its shape
+      // kept: the engine scales it to the box it lays the picture out in.
+      const double fit =
+          std::sqrt(double(decodelimits::kBudget - text) / 32 / (double(m_scaled.width()) * m_scaled.height()));
+      m_scaled = QSize(std::max(1, static_cast<int>(std::floor(m_scaled.width() * fit))),
+                       std::max(1, static_cast<int>(std::floor(m_scaled.height() * fit))));
+    }
     header.readable = 1;
-    header.cost = qint64(m_scaled.width()) * m_scaled.height() * 4 * 8 + 48ll * m_svg->textSize();
+    header.cost = cost(m_scaled);
     return Bounded(header);
   }
   m_svg.reset();
