@@ -36,6 +36,19 @@ double ProgressiveCoefficientBytes(const QByteArray& bytes) {
   return 2 * share;
 }
 
+// The reduction (1, 2, 4 or 8) at which the JPEG reader decodes a picture of
+// own size inside the DCT for a copy of scaled: the largest that still
+// leaves twice the copy's pixels across and down, which are then scaled
+// smoothly to the copy, as the engine scales the picture it decodes whole
+// (a decode at the copy's size itself blurs text and thin lines).
+int DctReduction(QSize own, QSize scaled) {
+  int denominator = 1;
+  while (denominator < 8 && own.width() / (2 * denominator) >= 2 * scaled.width() &&
+         own.height() / (2 * denominator) >= 2 * scaled.height())
+    denominator *= 2;
+  return denominator;
+}
+
 bool CameAsJpeg(const QByteArray& bytes) {
   return ImageInfo::KindOf(bytes.constData(), static_cast<size_t>(bytes.size())) == "jpg";
 }
@@ -124,10 +137,7 @@ qint64 PictureDecode::Cost(const QByteArray& bytes, const QByteArray& kind, QSiz
   const qint64 pixels = qint64(own.width()) * own.height();
   const qint64 copy = qint64(scaled.width()) * scaled.height() * 4 * 2;
   if (kind == "jpeg" || kind == "jpg") {
-    int denominator = 1;
-    while (denominator < 8 && own.width() / (2 * denominator) >= scaled.width() &&
-           own.height() / (2 * denominator) >= scaled.height())
-      denominator *= 2;
+    const int denominator = DctReduction(own, scaled);
     const qint64 decoded = qint64((own.width() + denominator - 1) / denominator) *
                            ((own.height() + denominator - 1) / denominator) * 4;
     return decoded + static_cast<qint64>(pixels * ProgressiveCoefficientBytes(bytes)) + copy;
@@ -239,10 +249,13 @@ QByteArray PictureDecode::copy(decoderprotocol::Output output, bool* jpeg, bool*
       image = image.scaled(m_scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
   } else {
-    // Asked for the copy's size before it reads, the JPEG reader decodes at
-    // the nearest eighth of the picture's size at or above it inside the
-    // DCT; the other kinds decode whole (their first frame only) and scale.
-    if (m_scaled != m_own) m_reader.setScaledSize(m_scaled);
+    // Asked for the size of a reduction inside the DCT before it reads, the
+    // JPEG reader decodes at it (DctReduction); the other kinds decode whole
+    // (their first frame only). Both are then scaled to the copy.
+    const int reduction = CameAsJpeg(m_bytes) ? DctReduction(m_own, m_scaled) : 1;
+    if (reduction > 1)
+      m_reader.setScaledSize(QSize((m_own.width() + reduction - 1) / reduction,
+                                   (m_own.height() + reduction - 1) / reduction));
     image = m_reader.read();
     if (!image.isNull() && image.size() != m_scaled)
       image = image.scaled(m_scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -18,6 +18,7 @@
 #include "tests/common/PictureBytes.h"
 
 #include <QBuffer>
+#include <zlib.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -177,6 +178,81 @@ TEST(EditorNetworkAccessTest, AnswersEveryPictureWithACopyOrABoxAndPassesTheRest
     EXPECT_TRUE(answer.coding.isEmpty()) << answer.coding.toStdString();
     EXPECT_EQ(access.answers().copies, copied);
     EXPECT_EQ(access.answers().boxes, boxed);
+  }
+  server.Stop();
+}
+
+// Bytes compressed in a gzip stream, as a .svgz is.
+std::string Gzipped(const std::string& text) {
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 64, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// The canvas shows an SVG as a browser does: one whose root is outside the
+// SVG namespace, or a compressed one (.svgz) read from a file, is boxed,
+// the box saying why; a compressed one a server sends coded is drawn.
+TEST(EditorNetworkAccessTest, AnSvgABrowserRefusesIsBoxedSayingWhy) {
+  qttest::App();
+  const QString layout = QString::fromStdString(testenv::MakeTempDir("layout"));
+  QDir().mkpath(layout + QStringLiteral("/images"));
+  const auto svg = [](const std::string& root) {
+    return "<?xml version=\"1.0\"?>\n<" + root + " width=\"1200\" height=\"900\"><rect width=\"600\" height=\"450\"/></" +
+           root.substr(0, root.find(' ')) + ">";
+  };
+  const std::string named = svg("svg xmlns=\"http://www.w3.org/2000/svg\"");
+  const std::string dir = testenv::MakeTempDir("http");
+  testservers::HttpStandin server;
+  ASSERT_TRUE(server.Start(dir, false));
+  testenv::WriteFile(server.Root() + "/logo.svg", named);
+  const auto put = [&](const char* name, const std::string& bytes) {
+    testenv::WriteFile((layout + QLatin1Char('/') + QLatin1String(name)).toStdString(), bytes);
+    return QUrl::fromLocalFile(layout + QLatin1Char('/') + QLatin1String(name));
+  };
+  const char* noNamespace = "not an SVG picture: no SVG namespace";
+  const char* compressed = "a compressed SVG (.svgz) is not shown from a file";
+  struct Case {
+    const char* what;
+    QUrl url;
+    const char* why;  // "": drawn
+  } cases[] = {
+      {"an SVG", put("logo.svg", named), ""},
+      {"an SVG of a prefixed root", put("prefixed.svg", svg("svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\"")), ""},
+      {"an SVG without a namespace", put("bare.svg", svg("svg")), noNamespace},
+      {"an SVG of another namespace", put("other.svg", svg("svg xmlns=\"http://www.w3.org/1999/xhtml\"")),
+       noNamespace},
+      {"a prefixed root of the default namespace",
+       put("half.svg", svg("svg:svg xmlns=\"http://www.w3.org/2000/svg\"")), noNamespace},
+      {"an inline SVG without a namespace",
+       QUrl(QStringLiteral("loomstead-inline:image/svg+xml;base64,") +
+            QString::fromStdString(picturetest::Base64(svg("svg")))),
+       noNamespace},
+      {"a compressed SVG from a file", put("logo.svgz", Gzipped(named)), compressed},
+      {"a compressed SVG a server sends coded",
+       QUrl(QString::fromStdString(server.BaseUrl() + "/gzip/file/logo.svg?coding=gzip")), ""},
+  };
+  PhotoCopies copies(layout, kBound);
+  EditorNetworkAccess access(&copies, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Answer answer = Load(access, c.url);
+    ASSERT_FALSE(answer.failed);
+    EXPECT_EQ(answer.type, QStringLiteral("image/svg+xml"));
+    if (*c.why) {
+      EXPECT_FALSE(answer.bytes.contains("data:image/png;base64,")) << "not drawn";
+      EXPECT_TRUE(answer.bytes.contains(c.why)) << answer.bytes.toStdString();
+    } else {
+      EXPECT_TRUE(answer.bytes.contains("width=\"1200\" height=\"900\"")) << answer.bytes.left(200).toStdString();
+      EXPECT_TRUE(answer.bytes.contains("data:image/png;base64,")) << "drawn";
+    }
   }
   server.Stop();
 }

@@ -455,22 +455,23 @@ TEST_F(PhotoCopiesTest, WritesNothingThroughALinkAtTheCopiesFolderOrACopysName) 
   }
 }
 
-// The copy of a JPEG comes from a decode at its size: libjpeg is asked for
-// the photo scaled inside the DCT (the nearest eighth of its size at or
-// above the copy's), never for the whole photo, and the copy looks as the
-// whole photo scaled down does, within the scaler's rounding. The helper's
+// The copy of a JPEG comes from a decode near its size: libjpeg is asked
+// for the photo scaled inside the DCT (the smallest of its halving steps,
+// down to an eighth, at least twice as wide as the copy), and the copy
+// looks as the whole photo scaled down does, within the scaler's rounding. The helper's
 // decode runs here in this process too, where libjpeg's calls are seen.
 TEST_F(PhotoCopiesTest, MakesAJpegsCopyByADecodeAtTheCopysSize) {
   const QImage picture = Picture(3200, 2400, false);
   struct Case {
     const char* what;
     std::string bytes;
-    int width;  // the copy's
+    int width;      // the copy's
+    unsigned step;  // the width libjpeg decodes the photo at
   } cases[] = {
-      {"an eighth of the photo", testjpegs::Written(picture, false), 400},
-      {"between a quarter and three eighths", testjpegs::Written(picture, false), 1000},
-      {"a progressive JPEG at two eighths", testjpegs::Written(picture, true), 700},
-      {"a grey JPEG", testjpegs::Written(picture.convertToFormat(QImage::Format_Grayscale8), false), 500},
+      {"an eighth of the photo: a quarter", testjpegs::Written(picture, false), 400, 800},
+      {"more than a quarter: the whole", testjpegs::Written(picture, false), 1000, 3200},
+      {"a progressive JPEG at two eighths: a half", testjpegs::Written(picture, true), 700, 1600},
+      {"a grey JPEG", testjpegs::Written(picture.convertToFormat(QImage::Format_Grayscale8), false), 500, 1600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -497,8 +498,7 @@ TEST_F(PhotoCopiesTest, MakesAJpegsCopyByADecodeAtTheCopysSize) {
         if (decode.first == 3200u) decodedAt.push_back(decode.second);
     }
     ASSERT_EQ(decodedAt.size(), 1u) << "the photo decoded once, for its copy";
-    EXPECT_GE(decodedAt[0], static_cast<unsigned>(c.width));
-    EXPECT_LT(decodedAt[0], static_cast<unsigned>(c.width + 3200 / 8)) << "decoded at " << decodedAt[0];
+    EXPECT_EQ(decodedAt[0], c.step);
     const QImage whole = QImage::fromData(QByteArray::fromStdString(c.bytes));
     EXPECT_LT(MeanDifference(copy, whole.scaled(copy.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)), 1.5);
   }
@@ -868,3 +868,50 @@ TEST_F(PhotoCopiesTest, APictureTheCanvasToldTheWidthOfIsCopiedThatWideByTheGate
 }
 
 }  // namespace
+
+// A PNG's copy keeps its transparency whatever its colour type carries it
+// in: an alpha channel, or a tRNS chunk naming a transparent grey, colour
+// or palette entry. Each picture here is all of that transparent colour.
+TEST_F(PhotoCopiesTest, APngsCopyKeepsItsTransparencyWhateverItsColourType) {
+  using picturetest::lying::PngChunk;
+  const std::string black = PngChunk("PLTE", std::string(3, '\0'));
+  struct Case {
+    const char* what;
+    int colourType;
+    std::string chunks;  // between the header and the image data
+    bool transparent;
+  } cases[] = {
+      {"grey", 0, "", false},
+      {"grey with a transparent grey", 0, PngChunk("tRNS", std::string(2, '\0')), true},
+      {"colour", 2, "", false},
+      {"colour with a transparent colour", 2, PngChunk("tRNS", std::string(6, '\0')), true},
+      {"palette", 3, black, false},
+      {"palette with a transparent entry", 3, black + PngChunk("tRNS", std::string(1, '\0')), true},
+      {"palette with a text chunk before its transparent entry", 3,
+       black + heavy::PngText(std::string(2000, 'x')) + PngChunk("tRNS", std::string(1, '\0')), true},
+      {"grey with alpha", 4, "", true},
+      {"colour with alpha", 6, "", true},
+  };
+  // A PNG of 8-bit samples all 0, with chunks before its image data.
+  const auto zeroPng = [](uint32_t width, uint32_t height, int colourType, const std::string& chunks) {
+    const uint32_t channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const std::string header = picturetest::Be32(width) + picturetest::Be32(height) + '\x08' +
+                               static_cast<char>(colourType) + std::string(3, '\0');
+    return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + chunks +
+           PngChunk("IDAT", heavy::DeflatedZeroRows(width * channels, height, height)) + PngChunk("IEND", "");
+  };
+  PhotoCopies copies(m_layout, kWidth);
+  EditorNetworkAccess access(&copies, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = zeroPng(2 * kWidth, 600, c.colourType, c.chunks);
+    const QString src = put(bytes, picturetest::PictureName(bytes, "png"));
+    const QString address = copies.addressFor(src);
+    EXPECT_TRUE(address.endsWith(c.transparent ? QLatin1String(".png") : QLatin1String(".jpg")))
+        << address.toStdString();
+    const QImage copy = QImage::fromData(load(access, address));
+    ASSERT_EQ(copy.size(), QSize(kWidth, 300));
+    EXPECT_EQ(copy.hasAlphaChannel(), c.transparent);
+    EXPECT_EQ(qAlpha(copy.pixel(kWidth / 2, 150)), c.transparent ? 0 : 255);
+  }
+}

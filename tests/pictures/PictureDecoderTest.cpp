@@ -16,10 +16,13 @@
 #include "TestEnv.h"
 
 #include <QDir>
+#include <QBuffer>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -453,6 +456,84 @@ TEST(PictureDecoderTest, TheBudgetRefusesANegativeOrOversizedTake) {
   }
   ASSERT_TRUE(budget.take(decodelimits::kBudget)) << "the budget is whole";
   budget.give(decodelimits::kBudget);
+}
+
+// A 4096 x 4096 SVG on a dense screen (a bound of 3840) is drawn, not
+// boxed, its drawing as large as the budget holds and of its shape.
+TEST(PictureDecoderTest, ALargeSvgOnADenseScreenIsDrawnWithinTheBudget) {
+  qttest::App();
+  PictureDecoder decoder;
+  for (const double scale : {1.0, 2.0}) {
+    SCOPED_TRACE(scale);
+    const PictureDecoder::Answer answer =
+        decoder.decode(Logo(4096, 4096, QByteArray::number(scale)), QSize(), 3840, decoderprotocol::kForEngine, scale);
+    ASSERT_TRUE(answer.svg) << "drawn";
+    EXPECT_EQ(answer.own, QSize(4096, 4096));
+    const QSize drawn = DrawingSize(answer);
+    EXPECT_EQ(drawn.width(), drawn.height());
+    EXPECT_LE(drawn.width(), 3840);
+    EXPECT_GE(drawn.width(), 3600);
+  }
+}
+
+// The 95th percentile of the per-pixel difference of two pictures of one
+// size (the largest of a pixel's three channels), in levels.
+int P95Difference(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+  std::vector<int> differences;
+  for (int row = 0; row < x.height(); ++row)
+    for (int col = 0; col < x.width(); ++col) {
+      const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+      differences.push_back(std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                      std::abs(qBlue(p) - qBlue(q))}));
+    }
+  std::sort(differences.begin(), differences.end());
+  return differences[differences.size() * 95 / 100];
+}
+
+// A JPEG of text and line art in colours keeps its edges and colours in
+// its copy, at its own size (the gate's) and at half (a scaled copy's), as
+// the engine's own decode of it shows them (scaled smoothly).
+TEST(PictureDecoderTest, AJpegOfTextAndLinesKeepsItsEdgesInItsCopy) {
+  qttest::App();
+  QImage drawing(800, 600, QImage::Format_RGB32);
+  drawing.fill(Qt::white);
+  {
+    QPainter painter(&drawing);
+    QFont font(QStringLiteral("sans-serif"));
+    font.setPixelSize(11);
+    painter.setFont(font);
+    for (int y = 12; y < drawing.height(); y += 14) {
+      painter.setPen(QColor((y * 7) % 200, (y * 3) % 120, (y * 5) % 255));
+      painter.drawText(4, y, QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789 ").repeated(3));
+    }
+    painter.setPen(Qt::red);
+    for (int x = 0; x < drawing.width(); x += 37) painter.drawLine(x, 0, drawing.width() - x, drawing.height());
+  }
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(drawing.save(&buffer, "JPG", 95));
+  const QImage decoded = QImage::fromData(jpeg, "JPG");
+  PictureDecoder decoder;
+  struct Case {
+    const char* what;
+    QSize size;
+    decoderprotocol::Output output;
+  } cases[] = {
+      {"at its own size, for the engine", QSize(), decoderprotocol::kForEngine},
+      {"at half its size, a scaled copy", QSize(400, 300), decoderprotocol::kJpeg},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PictureDecoder::Answer answer = decoder.decode(jpeg, c.size, 1920, c.output);
+    ASSERT_TRUE(answer.jpeg);
+    const QImage copy = QImage::fromData(answer.bytes);
+    const QImage shown =
+        c.size.isValid() ? decoded.scaled(c.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : decoded;
+    ASSERT_EQ(copy.size(), shown.size());
+    EXPECT_LT(P95Difference(copy, shown), 20);
+  }
 }
 
 }  // namespace
