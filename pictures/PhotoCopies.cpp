@@ -65,8 +65,17 @@ QByteArray KeptBytes(const PhotoCopies::Kept& kept, const std::string& name) {
 // of the file at path, or of the picture of name the project keeps in its
 // file (its first bytes only: a kilobyte or so tells the size of most, a
 // JPEG's may follow a large EXIF block). Invalid when no header tells it.
+// transparency gets whether a PNG may have transparent pixels, by its
+// chunks before its image data (the program's own header reader): an alpha
+// channel, or a transparent grey, colour or palette entries (tRNS),
+// whatever its colour type; true when its first bytes read do not reach
+// its image data.
 QSize ReadHeader(const QString& path, const PhotoCopies::Kept* kept, const QString& name, const QByteArray& format,
-                 QImage::Format* pixels) {
+                 QImage::Format* pixels, bool* transparency) {
+  const auto judge = [transparency](const QByteArray& head) {
+    ImageInfo info;
+    *transparency = !ImageInfo::Read(head.constData(), static_cast<size_t>(head.size()), info) || info.transparency;
+  };
   const auto read = [&](QImageReader& header) {
     header.setAutoDetectImageFormat(false);
     const QSize size = header.size();
@@ -74,6 +83,10 @@ QSize ReadHeader(const QString& path, const PhotoCopies::Kept* kept, const QStri
     return size;
   };
   if (!kept) {
+    if (format == "png") {
+      QFile file(path);
+      judge(file.open(QIODevice::ReadOnly) ? file.read(1 << 20) : QByteArray());
+    }
     QImageReader header(path, format);
     return read(header);
   }
@@ -84,26 +97,10 @@ QSize ReadHeader(const QString& path, const PhotoCopies::Kept* kept, const QStri
     buffer.open(QIODevice::ReadOnly);
     QImageReader header(&buffer, format);
     size = read(header);
+    if (format == "png") judge(head);
     if (size.isValid() || static_cast<size_t>(head.size()) < most) break;
   }
   return size;
-}
-
-// Whether the PNG at path, or the one of name the project keeps in its file,
-// may have transparent pixels, by its chunks before its image data (the
-// program's own header reader): an alpha channel, or a transparent colour
-// or palette entries (tRNS), whatever its colour type. True when its first
-// megabyte does not reach its image data.
-bool PngTransparency(const QString& path, const PhotoCopies::Kept* kept, const QString& name) {
-  QByteArray head;
-  if (kept) {
-    head = QByteArray::fromStdString(kept->head(name.toStdString(), size_t(1) << 20));
-  } else {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) head = file.read(1 << 20);
-  }
-  ImageInfo info;
-  return !ImageInfo::Read(head.constData(), static_cast<size_t>(head.size()), info) || info.transparency;
 }
 
 // The copy of the picture of bytes (a picture of the kind extension names),
@@ -206,8 +203,10 @@ QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
     // Only the reader of the kind its name gives: the open and the add took
     // it as that kind by its first bytes. A file missing is not read.
     QImage::Format pixels = QImage::Format_Invalid;
+    bool transparency = true;
     const QSize size = kept || QFileInfo::exists(original)
-                           ? ReadHeader(original, kept ? &m_kept : nullptr, name, name.mid(dot + 1).toLatin1(), &pixels)
+                           ? ReadHeader(original, kept ? &m_kept : nullptr, name, name.mid(dot + 1).toLatin1(), &pixels,
+                                        &transparency)
                            : QSize();
     if (!size.isValid() ||
         static_cast<quint64>(size.width()) * static_cast<quint64>(size.height()) > ProjectImages::kMaxPixels) {
@@ -222,7 +221,7 @@ QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
     photo.size = size;
     const QStringRef kind = name.midRef(dot + 1);
     photo.opaque = kind == QLatin1String("jpg") ||
-                   (kind == QLatin1String("png") ? !PngTransparency(original, kept ? &m_kept : nullptr, name)
+                   (kind == QLatin1String("png") ? !transparency
                                                  : kind != QLatin1String("gif") &&
                                                        !QImage(1, 1, pixels).hasAlphaChannel());
   }
