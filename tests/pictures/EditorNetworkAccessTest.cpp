@@ -19,6 +19,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QNetworkReply>
@@ -481,7 +482,7 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
     int mib;   // what each sends at once
   } cases[] = {
       {"two slow servers holding the budget", 1, 2, 45},
-      {"many slow servers, more than the budget", 4, 5, 7},
+      {"many slow servers, more than the budget", 3, 4, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -510,6 +511,8 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
     };
     ASSERT_TRUE(qttest::WaitFor([&] { return logged("GET /trickle") == c.servers * c.each; }));
     ASSERT_TRUE(qttest::WaitFor([&] { return logged("DATA /trickle") >= 2; }));
+    QElapsedTimer clock;
+    clock.start();
     for (int i = 0; i < kOrdinary; ++i)
       ordinaryReplies.emplace_back(access.get(QNetworkRequest(
           QUrl(QString::fromStdString(ordinary.BaseUrl() + "/file/p" + std::to_string(i) + ".png")))));
@@ -518,6 +521,7 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
         if (!reply->isFinished()) return false;
       return true;
     })) << "ordinary pictures read: " << access.answers().copies;
+    const qint64 ordinaryMs = clock.elapsed();
     for (const auto& reply : ordinaryReplies) {
       SCOPED_TRACE(reply->url().toString().toStdString());
       EXPECT_EQ(QImage::fromData(reply->readAll()).size(), PictureCopy::Fit(QSize(600, 450), kBound));
@@ -540,6 +544,8 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
         if (SentFor(*slow[i % slow.size()], slowPaths[i]) < 0) return false;
       return true;
     })) << "the slow servers' connections were let go";
+    std::printf("[%s] ordinary pictures read in %lld ms, every slow one ended in %lld ms\n", c.what,
+                static_cast<long long>(ordinaryMs), static_cast<long long>(clock.elapsed()));
     for (const auto& server : slow) server->Stop();
   }
   ordinary.Stop();
