@@ -472,9 +472,13 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
   QDir().mkpath(layout);
   testservers::HttpStandin ordinary;
   ASSERT_TRUE(ordinary.Start(testenv::MakeTempDir("http"), false));
+  // Each larger than any room the slow ones leave in the budget between
+  // them (less than what one of them asks for next, at most 1 MiB).
   constexpr int kOrdinary = 10;
+  const QSize size(1000, 1000);
   for (int i = 0; i < kOrdinary; ++i)
-    testenv::WriteFile(ordinary.Root() + "/p" + std::to_string(i) + ".png", NoisePng(600, 450, i));
+    testenv::WriteFile(ordinary.Root() + "/p" + std::to_string(i) + ".png",
+                       NoisePng(size.width(), size.height(), i));
   const struct Case {
     const char* what;
     int servers;
@@ -482,7 +486,7 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
     int mib;   // what each sends at once
   } cases[] = {
       {"two slow servers holding the budget", 1, 2, 45},
-      {"many slow servers, more than the budget", 3, 4, 7},
+      {"many slow servers, more than the budget", 5, 6, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -501,8 +505,8 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
       slowReplies.emplace_back(access.get(QNetworkRequest(
           QUrl(QString::fromStdString(slow[i % c.servers]->BaseUrl() + slowPaths.back())))));
     }
-    // The slow ones first: each server has them all, and two have sent
-    // their fast part, holding what the budget gives one download each.
+    // The slow ones first: every one has sent its fast part (which Qt
+    // reads ahead of the gate whole) and holds what the budget gave it.
     const auto logged = [&](const std::string& start) {
       int count = 0;
       for (const auto& server : slow)
@@ -510,7 +514,7 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
       return count;
     };
     ASSERT_TRUE(qttest::WaitFor([&] { return logged("GET /trickle") == c.servers * c.each; }));
-    ASSERT_TRUE(qttest::WaitFor([&] { return logged("DATA /trickle") >= 2; }));
+    ASSERT_TRUE(qttest::WaitFor([&] { return logged("DATA /trickle") == c.servers * c.each; }));
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < kOrdinary; ++i)
@@ -524,7 +528,7 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
     const qint64 ordinaryMs = clock.elapsed();
     for (const auto& reply : ordinaryReplies) {
       SCOPED_TRACE(reply->url().toString().toStdString());
-      EXPECT_EQ(QImage::fromData(reply->readAll()).size(), PictureCopy::Fit(QSize(600, 450), kBound));
+      EXPECT_EQ(QImage::fromData(reply->readAll()).size(), PictureCopy::Fit(size, kBound));
     }
     // Every slow one ends boxed, its connection let go.
     EXPECT_TRUE(qttest::WaitFor([&] {
