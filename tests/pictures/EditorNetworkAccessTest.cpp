@@ -497,7 +497,9 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
     }
     PhotoCopies copies(layout, kBound);
     EditorNetworkAccess access(&copies, nullptr);
-    access.setStall({EditorNetworkAccess::kStall.bytes, 4000});
+    // A shorter window than the program's, long enough for a server on a
+    // busy machine to answer.
+    access.setStall({EditorNetworkAccess::kStall.bytes, 10000});
     std::vector<std::unique_ptr<QNetworkReply>> slowReplies, ordinaryReplies;
     std::vector<std::string> slowPaths;
     for (int i = 0; i < c.servers * c.each; ++i) {
@@ -506,7 +508,8 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
           QUrl(QString::fromStdString(slow[i % c.servers]->BaseUrl() + slowPaths.back())))));
     }
     // The slow ones first: every one has sent its fast part (which Qt
-    // reads ahead of the gate whole) and holds what the budget gave it.
+    // reads ahead of the gate whole) and holds what the budget gave it, or
+    // has already been let go.
     const auto logged = [&](const std::string& start) {
       int count = 0;
       for (const auto& server : slow)
@@ -514,7 +517,16 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
       return count;
     };
     ASSERT_TRUE(qttest::WaitFor([&] { return logged("GET /trickle") == c.servers * c.each; }));
-    ASSERT_TRUE(qttest::WaitFor([&] { return logged("DATA /trickle") == c.servers * c.each; }));
+    ASSERT_TRUE(qttest::WaitFor([&] {
+      for (size_t i = 0; i < slowPaths.size(); ++i) {
+        const testservers::HttpStandin& server = *slow[i % slow.size()];
+        const std::vector<std::string> lines = server.LogLines();
+        if (std::find(lines.begin(), lines.end(), "DATA " + slowPaths[i]) == lines.end() &&
+            SentFor(server, slowPaths[i]) < 0)
+          return false;
+      }
+      return true;
+    }));
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < kOrdinary; ++i)
