@@ -22,8 +22,8 @@ struct ContentDecoder::State {
   bool broken = false;
   bool hungry = false;  // it cannot go on without more coded bytes
   gz_header head{};     // the member's header as zlib reads it: done once it is read
-  bool heading = false;  // the member's header is still being read
-  qint64 headerBytes = 0;
+  bool heading = false;  // that header is still being read
+  qint64 headerBytes = 0;  // what every member's header took
   QByteArray input;     // coded bytes given and not yet inflated
   int used = 0;         // of input
 
