@@ -72,6 +72,7 @@ struct EditorNetworkAccess::Download {
   qint64 taken = 0;    // what it holds of the budget: bytes' capacity
   QByteArray bytes;
   std::unique_ptr<ContentDecoder> decoder;  // for a body coded anyway
+  qint64 coded = 0;                         // what came of a coded body, before inflating
   bool ended = false;                       // the server has sent all: the rest is in source
   bool over = false;                        // answered, boxed or spoiled: it takes no more
   // Its watch for a stall: whether its headers came, whether it waits for
@@ -119,6 +120,10 @@ EditorNetworkAccess::Download::Taking EditorNetworkAccess::Download::take(Downlo
     // A coded body's headers count as what it inflates to: a gzip name
     // without end inflates to nothing.
     if (bytes.size() + (decoder ? decoder->headerBytes() : 0) >= kTaken) return Taking::Past;
+    // A coded body is read no further than a picture may be, whatever it
+    // inflates to (blocks that hold nothing inflate to nothing): a coding
+    // makes a picture smaller, past a few bytes a block.
+    if (coded > kTaken + kTaken / 64) return Taking::Past;
     if (bytes.size() >= taken) {
       const qint64 grown = std::min<qint64>(std::max<qint64>(2 * taken, bytes.size() + kReadStep), kTaken);
       if (!budget.take(&holder, grown - taken, again)) return Taking::Waiting;
@@ -131,6 +136,7 @@ EditorNetworkAccess::Download::Taking EditorNetworkAccess::Download::take(Downlo
         const QByteArray coded = source->read(kCodedStep);
         if (coded.isEmpty()) return Taking::Going;
         *read += coded.size();
+        this->coded += coded.size();
         decoder->feed(coded);
       }
       if (!decoder->inflate(&bytes, room)) return Taking::Broken;

@@ -419,7 +419,8 @@ long long SentFor(const testservers::HttpStandin& server, const std::string& pat
 
 // A gzip-coded body whose header never ends (a file name or a comment
 // without end, or members without end each with an extra field and
-// nothing in them) inflated to nothing, and was read for as long as its
+// nothing in them), or whose blocks never end and hold nothing, inflated
+// to nothing, and was read for as long as its
 // server sent, a core busy all the while. What its headers take counts as
 // what it inflates to: it is boxed at what a picture may be.
 TEST(EditorNetworkAccessTest, ACodedBodyWhoseHeaderNeverEndsIsBoxedAtWhatAPictureMayBe) {
@@ -431,7 +432,7 @@ TEST(EditorNetworkAccessTest, ACodedBodyWhoseHeaderNeverEndsIsBoxedAtWhatAPictur
   PhotoCopies copies(layout, kBound);
   EditorNetworkAccess access(&copies, nullptr);
   int boxes = 0;
-  for (const std::string field : {"name", "comment", "extra"}) {
+  for (const std::string field : {"name", "comment", "extra", "empty"}) {
     SCOPED_TRACE(field);
     const std::string path = "/gzip/header?field=" + field;
     const Answer answer = Load(access, QUrl(QString::fromStdString(server.BaseUrl() + path)));

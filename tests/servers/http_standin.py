@@ -37,7 +37,9 @@ Routes (anything else: 404):
                              PNG's coding: its file name (F=name) or its
                              comment (F=comment) without end, or members
                              without end each with an extra field of
-                             65535 bytes and nothing in them (F=extra); at
+                             65535 bytes and nothing in them (F=extra), or
+                             a header followed by deflate blocks without
+                             end that each hold nothing (F=empty); at
                              most a minute; logged when it ends
     GET  /trickle?mib=N      a PNG header and N MiB of zeros at once, then
                              one byte every 10 s until the client goes away
@@ -227,6 +229,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             member = (b"\x1f\x8b\x08\x04\x00\x00\x00\x00\x00\xff" + struct.pack("<H", 0xFFFF) +
                       bytes(0xFFFF) + b"\x03\x00" + bytes(8))
             block = member * 16
+        elif field == "empty":
+            # Stored blocks, not final, of no bytes each.
+            head = b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff"
+            block = b"\x00\x00\x00\xff\xff" * (1 << 18)
         else:
             flag = b"\x08" if field == "name" else b"\x10"
             head = b"\x1f\x8b\x08" + flag + b"\x00\x00\x00\x00\x00\xff"
