@@ -47,12 +47,14 @@ QSize HeaderSize(const QString& path) {
   return decodelimits::HeaderSize(head.constData(), static_cast<size_t>(head.size()));
 }
 
-// The copy of the picture in path (a picture of the kind extension names),
-// scaled to size and encoded as format; empty bytes when it cannot be made.
+// The copy of the picture in path (a picture of the kind extension names,
+// whose bytes' SHA-256 is sha256), scaled to size and encoded as format;
+// empty bytes when it cannot be made.
 // Asked for the copy's size before it reads, the JPEG reader decodes at the
 // nearest eighth of the photo's size at or above it inside the DCT: a
 // helper never holds a whole camera photo decoded.
-QByteArray MakeCopy(const QString& path, const QString& extension, const QSize& size, const char* format) {
+QByteArray MakeCopy(const QString& path, const QString& extension, const std::string& sha256, const QSize& size,
+                    const char* format) {
   const QByteArray bytes = ReadPicture(path);
   std::string kind, why;
   if (bytes.isEmpty() ||
@@ -60,7 +62,8 @@ QByteArray MakeCopy(const QString& path, const QString& extension, const QSize& 
       QString::fromStdString(kind) != extension)
     return QByteArray();
   return PictureDecoder::Shared()
-      .decode(bytes, size, 0, qstrcmp(format, "JPG") == 0 ? decoderprotocol::kJpeg : decoderprotocol::kPng)
+      .decode(bytes, size, 0, qstrcmp(format, "JPG") == 0 ? decoderprotocol::kJpeg : decoderprotocol::kPng, 1.0,
+              sha256)
       .bytes;
 }
 
@@ -99,10 +102,9 @@ PhotoCopies::PhotoCopies(const QString& layoutFolder, int width, QObject* parent
   // the copies a smaller share of it (the first showing of 17 photos beside
   // six busy loops: 323 ms with four, 241 to 264 ms with seven).
   m_pool.setMaxThreadCount(std::max(1, std::min(8, QThread::idealThreadCount() - 1)));
-  // The picture helpers start as the canvas does: the first copies find
-  // them ready (the first showing of 17 photos: 1.09x the time it took
-  // with the decodes in the program when each helper started at its first
-  // picture, 1.05x with them started here).
+}
+
+void PhotoCopies::warmUp() {
   m_pool.start([] { PictureDecoder::Shared().warmUp(); });
 }
 
@@ -184,11 +186,13 @@ QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
   }
 
   const QString extension = name.mid(dot + 1);
+  // Its name is the SHA-256 of its bytes: the open and the add checked it.
+  const std::string sha256 = name.left(dot).toStdString();
   const QSize scaled(width, std::max(1, static_cast<int>(std::lround(double(photo.size.height()) * width /
                                                                       photo.size.width()))));
   const char* format = photo.opaque ? "JPG" : "PNG";
   make(path, Job{name, false, {}},
-       [original, extension, scaled, format]() { return MakeCopy(original, extension, scaled, format); });
+       [original, extension, sha256, scaled, format]() { return MakeCopy(original, extension, sha256, scaled, format); });
   return address;
 }
 
@@ -352,7 +356,13 @@ void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, co
   // One the project keeps in its file is read from there.
   const auto keptRead = isKept(path) ? m_kept.read : decltype(m_kept.read)();
   const std::string keptName = imageNameAt(path).toStdString();
-  m_pool.start([this, id, path, bytes, name, dataAddress, scale, shownAt, bound = m_width, keptRead, keptName]() {
+  // A picture of "images" (or one the project keeps) is named by the
+  // SHA-256 of its bytes, checked when it was taken in (or read): its copy
+  // is found by that. A file elsewhere proves nothing by its name.
+  const std::string sha256 =
+      ProjectImages::IsImageName(keptName) ? keptName.substr(0, keptName.find('.')) : std::string();
+  m_pool.start([this, id, path, bytes, name, dataAddress, scale, shownAt, bound = m_width, keptRead, keptName,
+                sha256]() {
     QByteArray picture = keptRead          ? QByteArray()
                          : !path.isEmpty() ? ReadPicture(path)
                          : dataAddress     ? PictureCopy::DataAddressBytes(bytes)
@@ -363,7 +373,7 @@ void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, co
         }))
       picture.clear();
     const PictureCopy::Result result = picture.isEmpty() ? PictureCopy::Box(HeaderSize(path), bound, name)
-                                                         : PictureCopy::ForEngine(picture, bound, name, scale);
+                                                         : PictureCopy::ForEngine(picture, bound, name, scale, sha256);
     // An SVG's bytes are kept for its drawings at the sizes the canvas
     // shows it at.
     const bool svg = result.isCopy && result.contentType == "image/svg+xml" && shownAt.isValid();

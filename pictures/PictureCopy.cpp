@@ -30,9 +30,10 @@ bool PictureCopy::IsPicture(const QByteArray& head, const QString& name, const Q
 
 QSize PictureCopy::Fit(QSize size, int bound) { return decodelimits::Fit(size, bound); }
 
-PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, const QString& name, double scale) {
+PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, const QString& name, double scale,
+                                           const std::string& sha256) {
   const PictureDecoder::Answer answer =
-      PictureDecoder::Shared().decode(bytes, QSize(), bound, decoderprotocol::kForEngine, scale);
+      PictureDecoder::Shared().decode(bytes, QSize(), bound, decoderprotocol::kForEngine, scale, sha256);
   if (answer.bytes.isEmpty()) return Box(answer.own, bound, name);
   Result result;
   result.bytes = answer.bytes;

@@ -19,6 +19,8 @@
 #include <QSize>
 #include <QString>
 
+#include <string>
+
 class PictureCopy {
  public:
   // What the engine gets for one picture: a copy or a box, with its type.
@@ -39,8 +41,11 @@ class PictureCopy {
 
   // The engine's answer for a picture of these bytes: its copy fitted to
   // bound (a JPEG when it has no transparency and came as one, else a PNG),
-  // or the box named name. scale: the view's device pixels a CSS pixel.
-  static Result ForEngine(const QByteArray& bytes, int bound, const QString& name, double scale = 1.0);
+  // or the box named name. scale: the view's device pixels a CSS pixel;
+  // sha256: the SHA-256 of bytes when known for certain
+  // (PictureDecoder::decode).
+  static Result ForEngine(const QByteArray& bytes, int bound, const QString& name, double scale = 1.0,
+                          const std::string& sha256 = std::string());
   // An empty box of size (fitted within bound x bound; 300 x 150 when not
   // valid) showing name.
   static Result Box(QSize size, int bound, const QString& name);
