@@ -23,6 +23,7 @@
 #include "LoomsteadUi.h"
 #include "MyWebViewDelegate.h"
 #include "PagesMenu.h"
+#include "PictureDecoder.h"
 #include "EditorWebPage.h"
 #include "WebBrowser.h"
 #include "platform/DesktopOpen.h"
@@ -295,6 +296,28 @@ TEST_F(LoomsteadTest, TheStartsLastStepsFollowTheEditorAndPrecedeGetStarted) {
     return false;
   }));
   EXPECT_FALSE(getStartedBeforeFinish);
+}
+
+// No picture helper starts while the window and the editor start: those
+// kept at rest start once the editor is ready, below the interface's
+// priority. They were started with the canvas and took the start's CPU.
+TEST_F(LoomsteadTest, NoPictureHelperStartsBeforeTheEditorIsReady) {
+  PictureDecoder& decoder = PictureDecoder::Shared();
+  const int before = decoder.started();
+  int atFinish = -1;
+  Loomstead::setLifecycleObserver([&](const std::string& step) {
+    steps.push_back(step);
+    if (step == "finish start") atFinish = decoder.started();
+  });
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  window.show();
+  ASSERT_TRUE(qttest::WaitFor([&] { return window.webBrowser()->bridge()->isEditorDocument(); }));
+  EXPECT_EQ(decoder.started(), before) << "started while the editor loaded";
+  BusCall(window.dispatcher(), 14000, 14105, std::string());
+  ASSERT_TRUE(qttest::WaitFor([&] { return window.isStartFinished(); }));
+  EXPECT_EQ(atFinish, before) << "started before the editor was ready";
+  EXPECT_TRUE(qttest::WaitFor([&] { return decoder.running() >= PictureDecoder::kKeptIdle; }))
+      << "the helpers kept at rest start once it is";
 }
 
 // Records the first paint of a window's widgets, and whether the spinner
