@@ -32,8 +32,8 @@
 #             PNGs of 64 x 64, 96 x 96 and 48 x 48
 #   svg30     the same for a page of 30 SVG drawings at their size (rows of
 #             four): gvim.svg (vim-common), 25 tablet layouts (libwacom-common)
-#             and 4 icons (adwaita-icon-theme), stored as the page stores a
-#             chosen picture
+#             and 4 icons (adwaita-icon-theme), files the page names by
+#             their file: addresses (the program stores no SVG in a project)
 #   svg30x3   the same page at 3x: the program's view zoom follows the
 #             logical DPI (QT_FONT_DPI=288; the window stays 1920 x 1080)
 # Every figure is a median of the pairs; each row prints each pair (wall
@@ -110,17 +110,16 @@ port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0));
 python3 "$source_dir/tests/servers/http_standin.py" --port "$port" --root "$work/net" --log "$work/net.log" >/dev/null 2>&1 &
 pids+=($!)
 
-# A page's html: rows of four columns of the given <img> tags.
+# A page's html: rows of four columns of the <img> tags read, one a line.
 rows_of_four() {
-  python3 - "$@" <<'PY'
+  python3 -c '
 import sys
-tags = sys.stdin.read().split("\n")
-tags = [t for t in tags if t]
+tags = [t for t in sys.stdin.read().split("\n") if t]
 rows = ""
 for i in range(0, len(tags), 4):
-    rows += '<div class="qs-row">' + "".join('<div class="qs-col qs-span-3">%s</div>' % t for t in tags[i:i + 4]) + "</div>"
-print('<div class="qs-container">%s</div>' % rows)
-PY
+    rows += "<div class=\"qs-row\">" + "".join("<div class=\"qs-col qs-span-3\">%s</div>" % t for t in tags[i:i + 4]) + "</div>"
+print("<div class=\"qs-container\">%s</div>" % rows)
+'
 }
 
 # The 17 photos' page: {{0}} to {{16}}, as the editor page benchmark lays them.
@@ -172,13 +171,16 @@ if needs small200; then
   make_project small200
 fi
 if needs svg30 || needs svg30x3; then
+  # The drawings as files the page names by their addresses (the program
+  # keeps no SVG in the project's pictures).
+  mkdir -p "$work/svg"
   i=0
   while read -r f; do
-    echo "<img src=\"{{$i}}\" alt=\"\">"
+    cp "$f" "$work/svg/$i.svg"
+    echo "<img src=\"file://$work/svg/$i.svg\" alt=\"\">"
     i=$((i + 1))
   done <"$work/svgs" | rows_of_four >"$work/svg30.html"
-  files=$(paste -sd: "$work/svgs")
-  make_project svg30 LOOMSTEAD_BENCH_PHOTO_FILES="$files"
+  make_project svg30
 fi
 
 # --- the display --------------------------------------------------------
