@@ -68,9 +68,22 @@ mkdir -p "$work"
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  rm -rf "$work/ours-build" "$work/other-build"
   [ -n "${PROGRAM_ROWS_KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
+
+# Each build's program, picture helper and library copied once: a build
+# rebuilt while the rows run changes nothing here.
+for name in ours other; do
+  from=${!name}
+  rm -rf "$work/$name-build"
+  mkdir -p "$work/$name-build"
+  cp -a "$from/bin" "$work/$name-build/bin" || exit 2
+  [ -s "$work/$name-build/bin/loomstead" ] && [ -s "$work/$name-build/bin/loomstead-picture" ] ||
+    { echo "$from/bin holds no whole program (a build running?)" >&2; exit 2; }
+  echo "$name: $from ($(git -C "$from/.." log -1 --format=%h 2>/dev/null || echo '?'))"
+done
 
 # --- pictures from the installed packages, and the projects ------------
 
@@ -272,6 +285,8 @@ side() {
 
 # --- the rows -----------------------------------------------------------
 
+ours_build=$work/ours-build
+other_build=$work/other-build
 for row in $rows; do
   case $row in
     start | photos17 | network50 | small200 | svg30) dpi=96 ;;
@@ -283,9 +298,9 @@ for row in $rows; do
   : >"$work/$row.figures"
   for i in $(seq 0 $((runs - 1))); do
     if [ $((i % 2)) -eq 0 ]; then
-      o=$(side "$ours" "$row" "$dpi"); b=$(side "$other" "$row" "$dpi")
+      o=$(side "$ours_build" "$row" "$dpi"); b=$(side "$other_build" "$row" "$dpi")
     else
-      b=$(side "$other" "$row" "$dpi"); o=$(side "$ours" "$row" "$dpi")
+      b=$(side "$other_build" "$row" "$dpi"); o=$(side "$ours_build" "$row" "$dpi")
     fi
     echo "pair $i ours: $o"
     echo "pair $i other: $b"

@@ -30,7 +30,7 @@
  * processes, from the command's start to that damage, from /proc),
  * cpu_end_ms (the same to the watch's end), events, window (its id and
  * size) and pid. Ends 0, 2 on bad arguments or no display, 3 when the
- * watch timed out or no window came. */
+ * watch timed out or no window came, 4 when the started program ended. */
 #define _GNU_SOURCE
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -227,6 +227,11 @@ int main(int argc, char** argv) {
       rc = 3;
       break;
     }
+    /* A started program that has ended has nothing more to draw. */
+    if (child == pid && waitpid(child, NULL, WNOHANG) == child) {
+      rc = 4;
+      break;
+    }
     if (!titled && watched != None && now >= nextLook) {
       titled = TitleHolds(d, watched, nameAtom, utf8, title);
       if (titled && logEach) fprintf(stderr, "%.1f the title holds %s\n", now - start, title);
@@ -285,5 +290,5 @@ done:
   /* The command (a key's xdotool) is waited for; a program it started runs on. */
   if (child != pid) waitpid(child, NULL, 0);
   XCloseDisplay(d);
-  return watched == None ? 3 : rc;
+  return rc ? rc : watched == None ? 3 : 0;
 }
