@@ -18,6 +18,7 @@
 #include "PeakMeter.h"
 #include "PictureBytes.h"
 #include "LyingPictures.h"
+#include "core/ProjectImages.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 
@@ -25,6 +26,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,6 +66,8 @@ struct ZerosFile {
   uint32_t mebibytes;
   // The first bytes of picture i.
   std::function<std::string(int)> first;
+  // Whether those bytes show a picture (else it is refused by them).
+  std::function<bool(int)> showsAPicture;
 };
 
 // 42 pictures of 48 MiB of zeros in a project file of 2 MB wrote 2 GB at
@@ -75,16 +79,18 @@ struct ZerosFile {
 // by their bytes, the project's page shows, and the open writes what a file
 // of its size may. Those past that bound whose first bytes show a picture
 // stay in the file, whence the canvas reads them when shown (no picture
-// here: boxes), writing nothing either.
+// here: boxes), writing nothing either. Here 16 and 8 such pictures: twice
+// what the bound lets a file of their size write, and more.
 TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
   const std::string png16 =
       std::string("\x89PNG\r\n\x1a\n", 8) +
       picturetest::lying::PngChunk("IHDR", picturetest::Be32(2500) + picturetest::Be32(2500) +
                                                std::string("\x10\x06\x00\x00\x00", 5));
   const ZerosFile files[] = {
-      {"zeros", 42, 48,
-       [](int i) { return (i % 2 ? picturetest::Png(64, 64, 0) : std::string()) + std::to_string(i); }},
-      {"deep", 20, 49, [&](int i) { return png16 + std::to_string(i); }},
+      {"zeros", 16, 48,
+       [](int i) { return (i % 2 ? picturetest::Png(64, 64, 0) : std::string()) + std::to_string(i); },
+       [](int i) { return i % 2 == 1; }},
+      {"deep", 8, 49, [&](int i) { return png16 + std::to_string(i); }, [](int) { return true; }},
   };
   EditorApp();
   for (const ZerosFile& z : files) {
@@ -108,6 +114,25 @@ TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
     entries.insert(entries.begin(), rawzip::File("project.json", WriteJson(model)));
     rawzip::Write(file, entries);
     ASSERT_LT(boost::filesystem::file_size(file), 4u << 20);
+    // Left out: those whose first bytes show no picture, and those the open
+    // writes within the file's bound, in the file's order, each whole or
+    // not at all (each is then refused for its bytes); the rest stay in the
+    // file.
+    int leftOut = 0, inFile = 0;
+    uint64_t room = ProjectImages::MostOpenedBytes(boost::filesystem::file_size(file));
+    for (int i = 0; i < z.pictures; ++i) {
+      const uint32_t size = entries[i + 1].size;
+      if (!z.showsAPicture(i)) {
+        ++leftOut;
+      } else if (size <= room) {
+        room -= size;
+        ++leftOut;
+      } else {
+        ++inFile;
+      }
+    }
+    ASSERT_GT(leftOut, 0);
+    ASSERT_GT(inFile, 0);
 
     const unsigned long long writtenBefore = testenv::WrittenBytes(::getpid());
     const std::shared_ptr<QStringList> boxes = AnsweredBoxes();
@@ -130,15 +155,14 @@ TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
     int taken = 0;
     boost::system::error_code ec;
     for (boost::filesystem::directory_iterator it(images, ec), end; !ec && it != end; it.increment(ec)) ++taken;
+    EXPECT_EQ(taken, 0);
     const QString text = boxes->front();
-    const int leftOut = text.section(QLatin1Char(' '), 0, 0).toInt();
-    const int inFile = z.pictures - taken - leftOut;
-    ASSERT_GT(leftOut, 0) << text.toStdString();
-    ASSERT_GT(inFile, 0) << text.toStdString();
     auto* gate = qobject_cast<EditorNetworkAccess*>(window.webBrowser()->page()->networkAccessManager());
     ASSERT_NE(gate, nullptr);
-    EXPECT_TRUE(qttest::WaitFor([&] { return gate->answers().boxes >= inFile; }))
-        << gate->answers().boxes << " of " << inFile << " boxed";
+    // Each read from the file and boxed, one after the other.
+    const auto boxed = [gate] { return gate->answers().boxes; };
+    EXPECT_TRUE(qttest::WaitForSteps([&] { return boxed() >= inFile; }, boxed))
+        << boxed() << " of " << inFile << " boxed";
     const unsigned long long written = testenv::WrittenBytes(::getpid()) - writtenBefore;
     EXPECT_LT(written, 256ULL << 20) << "wrote " << (written >> 20) << " MB";
     EXPECT_LT(PeakMeter::ProcessPeakMb(), 1024.0);
@@ -147,6 +171,7 @@ TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
                                                "\u2022 images/")
                                     .arg(leftOut)))
         << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("\u2022 images/")), std::min(leftOut, 5)) << text.toStdString();
     if (leftOut > 5) {
       EXPECT_TRUE(text.endsWith(QStringLiteral("\nand %1 more.").arg(leftOut - 5))) << text.toStdString();
     }
