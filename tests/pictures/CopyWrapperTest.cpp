@@ -99,7 +99,9 @@ TEST(CopyWrapperTest, TheProgramTakesEveryWrapperTheHelperWrites) {
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(drawing.save(&buffer, "PNG"));
     const QByteArray wrapper = picture.wrapping(png);
-    EXPECT_EQ(copywrapper::DrawingOf(wrapper), png) << wrapper.left(400).toStdString();
+    const QByteArray read = copywrapper::DrawingOf(wrapper);
+    EXPECT_TRUE(read == png) << (read.isEmpty() ? "not taken: " : "another drawing: ")
+                             << wrapper.left(wrapper.indexOf("<image")).toStdString();
   }
 }
 

@@ -219,7 +219,6 @@ TEST_F(LoomsteadTest, FormStartsAsTheWindowNeedsIt) {
   EXPECT_EQ(ui->actionSettings->text(),
             QStringLiteral("Settings...\t") + settingsKey.toString(QKeySequence::NativeText));
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   QSignalSpy entry(ui->actionSettings, &QAction::triggered);
   QSignalSpy button(ui->actionSettingsTool, &QAction::triggered);
   // The settings window the button opens is closed as it shows.
@@ -230,8 +229,9 @@ TEST_F(LoomsteadTest, FormStartsAsTheWindowNeedsIt) {
   closer.start(20);
   for (QWidget* focus : {static_cast<QWidget*>(ui->_webView), static_cast<QWidget*>(ui->menuBar)}) {
     SCOPED_TRACE(focus->objectName().toStdString());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     focus->setFocus();
-    QApplication::processEvents();
     const int before = button.count();
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_E,
                     Qt::ControlModifier);
