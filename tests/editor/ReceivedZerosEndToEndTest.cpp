@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
@@ -35,16 +38,26 @@
 
 namespace {
 
-using programtest::WhileShown;
-
-// Every message box shown from now on, answered; their texts.
+// Every message box shown from now on, for as long as the list lives,
+// answered; their texts. However long the open keeps the interface thread
+// before its box shows, the box is answered.
 std::shared_ptr<QStringList> AnsweredBoxes() {
-  auto boxes = std::make_shared<QStringList>();
-  WhileShown<CustomMessageBox>([boxes](CustomMessageBox* box) {
-    boxes->append(box->text());
-    box->accept();
+  struct Answerer {
+    QTimer timer;
+    QStringList texts;
+  };
+  auto answerer = std::make_shared<Answerer>();
+  Answerer* a = answerer.get();
+  QObject::connect(&a->timer, &QTimer::timeout, [a] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<CustomMessageBox*>(w);
+      if (!box || !box->isVisible()) continue;
+      a->texts.append(box->text());
+      box->accept();
+    }
   });
-  return boxes;
+  a->timer.start(20);
+  return std::shared_ptr<QStringList>(answerer, &a->texts);
 }
 
 // Shows window, handed a file at its start, until the start has ended and
