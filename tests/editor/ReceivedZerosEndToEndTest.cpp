@@ -61,13 +61,17 @@ std::shared_ptr<QStringList> AnsweredBoxes() {
 }
 
 // Shows window, handed a file at its start, until the start has ended and
-// the open has shown a box (boxes, from AnsweredBoxes).
+// the open has shown a box (boxes, from AnsweredBoxes). The open runs on the
+// interface thread: each wait is bounded from the start's last step (what
+// it has written, a box).
 ::testing::AssertionResult StartsShowingABox(Loomstead& window, const QStringList& boxes) {
   window.resize(1400, 900);
   window.show();
-  if (!qttest::WaitFor([&] { return programtest::EditorStarted(window) && window.isStartFinished(); }))
+  const auto steps = [&] { return testenv::WrittenBytes(::getpid()) + static_cast<unsigned>(boxes.size()); };
+  if (!qttest::WaitForSteps([&] { return programtest::EditorStarted(window) && window.isStartFinished(); }, steps))
     return ::testing::AssertionFailure() << "the editor did not start";
-  if (!qttest::WaitFor([&] { return !boxes.isEmpty(); })) return ::testing::AssertionFailure() << "no box";
+  if (!qttest::WaitForSteps([&] { return !boxes.isEmpty(); }, steps))
+    return ::testing::AssertionFailure() << "no box";
   return ::testing::AssertionSuccess();
 }
 
