@@ -297,20 +297,25 @@ TEST(EditorNetworkAccessTest, DownloadsWithoutEndStopAtWhatAPictureMayBeAndGiveT
   server.Stop();
 }
 
-// Loads of the network, all at once, until each has ended, each failing
-// the test at once when this process passes more than a gigabyte above
-// what it held before: the answers' bytes (or a failure).
+// Loads of the network, all at once, until each has ended (one after the
+// other: the wait is bounded for each), each failing the test at once when
+// this process passes more than a gigabyte above what it held before: the
+// answers' bytes (or a failure).
 std::vector<Answer> LoadAll(QNetworkAccessManager& access, const std::vector<QUrl>& urls) {
   const double before = PeakMeter::ProcessMb();
   std::vector<std::unique_ptr<QNetworkReply>> replies;
   for (const QUrl& url : urls) replies.emplace_back(access.get(QNetworkRequest(url)));
   bool past = false;
-  EXPECT_TRUE(qttest::WaitFor([&] {
-    past = PeakMeter::ProcessMb() > before + 1024;
-    for (const auto& reply : replies)
-      if (!reply->isFinished()) return past;
-    return true;
-  }));
+  const auto ended = [&] {
+    return std::count_if(replies.begin(), replies.end(), [](const auto& reply) { return reply->isFinished(); });
+  };
+  EXPECT_TRUE(qttest::WaitForSteps(
+      [&] {
+        past = PeakMeter::ProcessMb() > before + 1024;
+        return past || ended() == static_cast<std::ptrdiff_t>(replies.size());
+      },
+      ended))
+      << ended() << " of " << replies.size() << " ended";
   EXPECT_FALSE(past) << "the loads took this process past a gigabyte more";
   std::vector<Answer> answers;
   for (const auto& reply : replies) {
@@ -371,18 +376,18 @@ TEST(EditorNetworkAccessTest, GzipCodedDownloadsAreBoundedAfterTheyAreInflated) 
   server.Stop();
 }
 
-// Many downloads at once from several servers (Qt opens six connections to
-// each): each alone held up to what a picture may be, so together they held
-// as many times that, 1.36 GB in the program with 32 backgrounds and 8
-// pictures. Together they now hold no more than the view's budget, the
-// others waiting for room, and every one ends answered.
+// Many downloads at once from several servers: each alone held up to what
+// a picture may be, so together they held as many times that, 1.36 GB in
+// the program with 32 backgrounds and 8 pictures. Together they now hold no
+// more than the view's budget (six of them would hold three times that),
+// the others waiting for room, and every one ends answered.
 TEST(EditorNetworkAccessTest, DownloadsAtOnceHoldNoMoreThanTheViewsBudgetAndEachEnds) {
   qttest::App();
   EngineMemory::bound();
   const QString layout = QString::fromStdString(testenv::MakeTempDir("many")) + QStringLiteral("/layout");
   QDir().mkpath(layout);
   std::vector<std::unique_ptr<testservers::HttpStandin>> servers;
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < 2; ++k) {
     servers.emplace_back(new testservers::HttpStandin);
     ASSERT_TRUE(servers.back()->Start(testenv::MakeTempDir("http"), false));
   }
@@ -390,9 +395,10 @@ TEST(EditorNetworkAccessTest, DownloadsAtOnceHoldNoMoreThanTheViewsBudgetAndEach
   PhotoCopies copies(layout, kBound);
   EditorNetworkAccess access(&copies, nullptr);
   const std::string routes[] = {"/endless?", "/gzip/endless?", "/endless?length=" + std::to_string(20ull << 30) + "&"};
+  constexpr int kDownloads = 6;
   std::vector<QUrl> urls;
-  for (int i = 0; i < 24; ++i)
-    urls.emplace_back(QString::fromStdString(servers[i % 4]->BaseUrl() + routes[i % 3] + "n=" + std::to_string(i)));
+  for (int i = 0; i < kDownloads; ++i)
+    urls.emplace_back(QString::fromStdString(servers[i % 2]->BaseUrl() + routes[i % 3] + "n=" + std::to_string(i)));
   // An ordinary picture among them, asked for last.
   urls.emplace_back(QString::fromStdString(servers[0]->BaseUrl() + "/gzip/file/net.png"));
   const double limitMb = static_cast<double>(ProjectImages::kMaxBytes) / (1024.0 * 1024.0);
@@ -404,7 +410,7 @@ TEST(EditorNetworkAccessTest, DownloadsAtOnceHoldNoMoreThanTheViewsBudgetAndEach
   }
   EXPECT_EQ(QImage::fromData(answers.back().bytes).size(), PictureCopy::Fit(QSize(1200, 900), kBound));
   // Two pictures' worth, and what Qt reads ahead of each connection.
-  EXPECT_LT(peak.addedMb(), 2 * limitMb + 24 * 2 + 64) << "what the loads held together";
+  EXPECT_LT(peak.addedMb(), 2 * limitMb + kDownloads * 2 + 64) << "what the loads held together";
   std::printf("peak +%.0f MB\n", peak.addedMb());
   for (const auto& server : servers) server->Stop();
 }

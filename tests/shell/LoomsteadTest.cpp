@@ -35,6 +35,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <QMenuBar>
 #include <QProcess>
 #include <QWindow>
@@ -209,8 +212,35 @@ TEST_F(LoomsteadTest, FormStartsAsTheWindowNeedsIt) {
       if (a->shortcut() == key) ++holders;
     EXPECT_EQ(holders, 1) << key.toString().toStdString();
   }
-  EXPECT_EQ(ui->actionSettings->shortcutContext(), Qt::WidgetShortcut);
-  EXPECT_EQ(ui->actionSettingsTool->shortcutContext(), Qt::ApplicationShortcut);
+  // Settings: the tool bar's button holds Ctrl+E and answers it wherever
+  // the focus is; the menu entry holds no key and shows the button's.
+  const QKeySequence settingsKey(QStringLiteral("Ctrl+E"));
+  EXPECT_TRUE(ui->actionSettings->shortcuts().isEmpty());
+  EXPECT_EQ(ui->actionSettingsTool->shortcuts(), QList<QKeySequence>{settingsKey});
+  EXPECT_EQ(ui->actionSettings->text(),
+            QStringLiteral("Settings...\t") + settingsKey.toString(QKeySequence::NativeText));
+  window.show();
+  QSignalSpy entry(ui->actionSettings, &QAction::triggered);
+  QSignalSpy button(ui->actionSettingsTool, &QAction::triggered);
+  // The settings window the button opens is closed as it shows.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  closer.start(20);
+  for (QWidget* focus : {static_cast<QWidget*>(ui->_webView), static_cast<QWidget*>(ui->menuBar)}) {
+    SCOPED_TRACE(focus->objectName().toStdString());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    focus->setFocus();
+    const int before = button.count();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_E,
+                    Qt::ControlModifier);
+    EXPECT_EQ(button.count(), before + 1);
+  }
+  EXPECT_EQ(entry.count(), 0);
+  closer.stop();
+  window.hide();
 }
 
 // Two actions that can run at once on one key make Qt run neither
