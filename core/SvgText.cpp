@@ -26,6 +26,10 @@ class Units {
       m_start = 2;
       m_width = 2;
       m_bigEndian = m_bytes[0] == 0xfe;
+    } else if (size < 3 && std::memcmp(m_bytes, "\xef\xbb\xbf", size) == 0) {
+      m_start = size;  // a mark cut short: no text yet
+    } else if (size == 1 && (m_bytes[0] == 0xfe || m_bytes[0] == 0xff)) {
+      m_start = 1;
     }
     m_count = (m_size - m_start) / m_width;
   }
