@@ -538,7 +538,7 @@
         break;
       }
     }
-    var root = /^<([A-Za-z_\u0080-\uffff][^\s\/>]*)/.exec(text.substr(at, 256));
+    var root = /^<([A-Za-z_\u0080-\uffff][^\s/>]*)/.exec(text.substr(at, 256));
     if (!root) {
       return null;
     }
@@ -548,7 +548,7 @@
     if (root[1].slice(colon + 1) !== 'svg') {
       return null;
     }
-    var attribute = /[ \t\r\n]+([^\s=\/>]+)[ \t\r\n]*=[ \t\r\n]*("[^"<]*"|'[^'<]*')|[ \t\r\n]*(\/?>)/g;
+    var attribute = /[ \t\r\n]+([^\s=/>]+)[ \t\r\n]*=[ \t\r\n]*("[^"<]*"|'[^'<]*')|[ \t\r\n]*(\/?>)/g;
     for (;;) {
       attribute.lastIndex = at;
       var m = attribute.exec(text);
