@@ -69,8 +69,8 @@ class ProjectImages {
   // The reason for the user when a picture is past that bound.
   static std::string PastOpenedBytesText(uint64_t fileBytes);
 
-  // True when bytes are a picture a project takes: one of the five kinds
-  // with a readable header, at most kMaxPixels and no more frames than its
+  // True when bytes are a picture a project takes: one of ImageInfo's five
+  // kinds with a readable header, at most kMaxPixels and no more frames than its
   // bytes can hold, or an SVG as a browser shows one (SvgText; never a
   // compressed one), not empty and at most kMaxBytes. extension gets its
   // kind; false with the reason for the user.
