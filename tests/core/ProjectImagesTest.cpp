@@ -134,8 +134,7 @@ TEST(ProjectImages, AnSvgIsAPictureAsABrowserShowsIt) {
        "That SVG's root element is not in the SVG namespace (xmlns=\"http://www.w3.org/2000/svg\"): browsers do "
        "not show it."},
       {"another root", "<html xmlns=\"http://www.w3.org/1999/xhtml\"></html>", "That file is not an image."},
-      {"cut before its root", "<?xml version=\"1.0\"?><!-- a comment", "The image is damaged: it ends before its "
-                                                                      "first element."},
+      {"ends before its root", "<?xml version=\"1.0\"?><!-- a comment", "That file is not an image."},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);
