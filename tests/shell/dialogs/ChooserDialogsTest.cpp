@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMouseEvent>
