@@ -682,10 +682,17 @@ TEST_F(EditorEndToEnd, AnSvgLogoIsChosenSavedReopenedAndExportedAsItCame) {
   auto filters = std::make_shared<QStringList>();
   const auto choose = [&](const std::string& path) {
     WhileShown<QFileDialog>([filters, path](QFileDialog* dialog) {
-      *filters = dialog->nameFilters();
+      if (filters->isEmpty()) *filters = dialog->nameFilters();
+      // A file the pictures' filter does not show is chosen among all files.
+      const QString all = QStringLiteral("All Files (*)");
+      if (!QString::fromStdString(path).endsWith(QLatin1String(".svg")) && dialog->selectedNameFilter() != all)
+        dialog->selectNameFilter(all);
       auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
       if (!field || !buttons) return;
+      // Typed anew at each look: the button weighs the name when it changes,
+      // and the folder's list may come after the first.
+      field->clear();
       field->setText(QString::fromStdString(path));
       if (QPushButton* ok = buttons->button(QDialogButtonBox::Open)) ok->click();
     });
