@@ -226,17 +226,22 @@ void ExportDelegate::showExportResult(const std::string& path, const std::vector
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   resize(m_baseSize);
   if (layout() && !whole) {
-    layout()->activate();
-    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
-                                                     : layout()->totalSizeHint().height();
-    if (needed > height()) {
-      // On a small screen the list gives up lines to the box's bound.
-      const QSize bounded = screenfit::Bounded(this, QSize(width(), needed));
-      if (bounded.height() < needed)
-        m_ui.addressList->setFixedHeight(std::max(std::min(listHeight, 2 * lineHeight + listFrame),
-                                                  listHeight - (needed - bounded.height())));
-      resize(width(), bounded.height());
+    // The box grows to hold the list; on a screen too low for that the
+    // list gives up lines (it scrolls) down to two.
+    const auto needed = [this]() {
+      layout()->activate();
+      return std::max(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                    : layout()->totalSizeHint().height(),
+                      layout()->totalMinimumSize().height());
+    };
+    const int most = screenfit::Bounded(this, QSize(width(), QWIDGETSIZE_MAX)).height();
+    int height = needed();
+    if (height > most) {
+      m_ui.addressList->setFixedHeight(
+          std::max(std::min(listHeight, 2 * lineHeight + listFrame), listHeight - (height - most)));
+      height = needed();
     }
+    if (height > this->height()) resize(width(), height);
   }
   m_ui.folderLabel->setToolTip(QString());
   // Measure against the laid-out label, also before the first showing.

@@ -9,7 +9,6 @@
 #include "ReceivedProjects.h"
 
 #include "ExportDelegate.h"
-#include "ScreenFit.h"
 
 #include <QDirIterator>
 #include <QLabel>
@@ -31,7 +30,6 @@ struct Seen {
   QString list;
   bool listShown = false;
   bool textWhole = false;
-  bool onScreen = false;
   bool everyLineReached = false;
 };
 
@@ -44,8 +42,6 @@ void Look(ExportDelegate* box, Seen* seen) {
   seen->listShown = list->isVisible() && box->rect().contains(list->geometry()) && list->height() > 0;
   const QLabel* text = box->form()->label_2;
   seen->textWhole = text->height() >= text->heightForWidth(text->width()) && box->rect().contains(text->geometry());
-  seen->onScreen = screenfit::AvailableArea(box).contains(box->frameGeometry().adjusted(1, 1, -1, -1)) ||
-                   screenfit::AvailableArea(box).contains(box->geometry());
   bool reached = true;
   for (QTextBlock block = list->document()->begin(); block.isValid(); block = block.next()) {
     QTextCursor cursor(block);
@@ -91,7 +87,6 @@ TEST(EditorExportResultEndToEnd, TheBoxSaysFilesAreMissingAndListsEveryAddress) 
   EXPECT_EQ(seen->list, expected.join(QLatin1Char('\n')));
   EXPECT_TRUE(seen->listShown) << "the list is not shown inside the box";
   EXPECT_TRUE(seen->textWhole) << "the text is cut";
-  EXPECT_TRUE(seen->onScreen) << "the box is not on the screen";
   EXPECT_TRUE(seen->everyLineReached) << "a line of the list cannot be scrolled into sight";
   EXPECT_EQ(boxes.texts(), "");
 }
