@@ -180,6 +180,9 @@ QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
   const QString name = QString::fromStdString(ProjectImages::NameOf(src.toStdString()));
   const int dot = name.lastIndexOf(QLatin1Char('.'));
   if (name.isEmpty()) return QString();
+  // An SVG has no copies: the engine's load of its file gets the helper's
+  // drawing (the gate), and no reader of Qt's parses it here.
+  if (name.midRef(dot + 1) == QLatin1String("svg")) return QString();
   const QString original = m_layout + QLatin1Char('/') + src;
   Photo& photo = m_photos[name];
   if (photo.ownFile) return QString();

@@ -150,9 +150,7 @@ class ScriptedSaveActions : public ISaveActions {
   }
   // Records the question as the box words it.
   std::string ShowMissingPicturesDialog(const std::string& params) override {
-    std::vector<std::string> missing;
-    for (const Json::Value& address : json::GetArray(ParseJson(params), "missing")) missing.push_back(address.asString());
-    asked.push_back(MissingPicturesText(missing));
+    asked.push_back(MissingPicturesText(MissingPicturesNamed(params)));
     return m_answers->saveWithoutMissing ? "{\"saveWithout\":true}" : "{\"saveWithout\":false}";
   }
   std::vector<std::string> asked;
@@ -716,6 +714,47 @@ TEST_F(ProjectFlowTest, APictureGoneFromEverywhereMakesTheSaveAsk) {
   bus.Send(11000, 11100);
   EXPECT_TRUE(saveActions->asked.empty());
   EXPECT_TRUE(alerts->shown.empty()) << alerts->shown.front();
+}
+
+// The question named a picture the user chose as "photo2.jpg" by its file's
+// hash: it names each picture by the name of the file it was chosen from,
+// where the add was told one, and by its address where not.
+TEST_F(ProjectFlowTest, TheSaveNamesAGonePictureByTheNameItWasChosenBy) {
+  const std::string file = root + "/docs/named.wvxp";
+  answers.saveAsFile = file;
+  Edit("Named");
+  bus.Send(11000, 11100);
+  ASSERT_FALSE(ReadFile(file).empty());
+
+  const struct {
+    unsigned seed;
+    const char* name;  // null: none given
+  } chosen[] = {{70, "photo2.jpg"}, {71, nullptr}, {72, "Logo \"final\" <b>.png"}};
+  std::string html, unnamed;
+  for (const auto& c : chosen) {
+    Json::Value picture(Json::objectValue);
+    picture["data"] = picturetest::Base64(picturetest::Png(16, 16, 100, c.seed));
+    if (c.name) picture["name"] = c.name;
+    const std::string src = json::GetString(ParseJson(bus.Send(10000, 10113, WriteJson(picture))), "src");
+    ASSERT_FALSE(src.empty());
+    html += "<img src=\"" + src + "\">";
+    if (!c.name) unnamed = src;
+    fs::remove(root + "/work/editor/layout/" + src);
+  }
+  Json::Value pages = ParseJson("[{\"name\":\"Index\"}]");
+  pages[0]["html"] = html;
+  pageEdits["pages"] = pages;
+  pageUnanswered = true;
+  saveActions->asked.clear();
+  pageChanges = true;
+  bus.Send(11000, 11100);
+  pageChanges = false;
+  ASSERT_EQ(saveActions->asked.size(), 1u);
+  const std::string& question = saveActions->asked.front();
+  EXPECT_NE(question.find("\u2022 photo2.jpg"), std::string::npos) << question;
+  EXPECT_NE(question.find("\u2022 Logo \"final\" <b>.png"), std::string::npos) << question;
+  EXPECT_NE(question.find("\u2022 " + unnamed.substr(0, 19) + "\u2026.png"), std::string::npos) << question;
+  EXPECT_EQ(Action(), 11200);
 }
 
 // The working folder is the program's own. A project saved into its staging
