@@ -2,16 +2,18 @@
 # A row of EditorPageBench paired with the same row of another build (the
 # build before a change, with this row's benchmark added): each side in a
 # process of its own, in turns first, under Xvfb on a 1920 x 1080 screen at
-# 96 DPI, each with its own build's picture helper; prints each run's counter, the medians and the median of the
-# pairs' ratios, and the load before and after.
+# 96 DPI (PAIR_SCREEN and PAIR_DPI for others), each with its own build's
+# picture helper; prints each run's counter, the medians and the median of
+# the pairs' ratios, and the load before and after.
 #   bench/pair-builds.sh <our build> <other build> <runs> <filter> [counter]
 # counter: the row's counter to pair (ms; ours_ms for the photo rows).
 set -u
 ours=$1; other=$2; runs=$3; filter=$4; counter=${5:-ms}
 out=$(mktemp -d)
-echo "== $filter, $runs runs a side; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+screen=${PAIR_SCREEN:-1920x1080x24}; dpi=${PAIR_DPI:-96}
+echo "== $filter, $runs runs a side, $dpi DPI, screen $screen; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 side() {
-  xvfb-run -a -s '-screen 0 1920x1080x24' env QT_QPA_PLATFORM=xcb QT_FONT_DPI=96 \
+  xvfb-run -a -s "-screen 0 $screen" env QT_QPA_PLATFORM=xcb QT_FONT_DPI="$dpi" \
     LOOMSTEAD_PICTURE_HELPER="$1/bin/loomstead-picture" "$1/bench/EditorPageBench" --benchmark_filter="$filter" --benchmark_out="$2" \
     --benchmark_out_format=json >/dev/null 2>&1
 }

@@ -6,6 +6,10 @@
 # through it, and the peak memory with 20 photos (each side in a process of
 # its own). The load average is printed before and after each run.
 #   bench/photo-rows.sh [build folder] [more benchmark options]
+# With PHOTO_ROWS_OTHER=<other build> each row of the build is paired with
+# the same row of the other build instead, in turns, PHOTO_ROWS_RUNS runs a
+# side (3), through bench/pair-builds.sh (the program's side of each row:
+# ours_ms, the scroll's ours_frame_ms, the memory's peak_mb of the editor).
 set -u
 build=${1:-build}
 [ $# -gt 0 ] && shift
@@ -17,8 +21,20 @@ run() {
     "$bench" --benchmark_filter="$filter" "$@"
   echo "== load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 }
+pair() {
+  PAIR_DPI=$1 PAIR_SCREEN=$2 sh "$(dirname "$0")/pair-builds.sh" "$build" "$PHOTO_ROWS_OTHER" \
+    "${PHOTO_ROWS_RUNS:-3}" "$3" "$4"
+}
 for setup in ${PHOTO_ROWS_SETUPS:-96:1920x1080x24 192:3840x2160x24 192:1920x1080x24}; do
   dpi=${setup%%:*}; screen=${setup#*:}
+  if [ -n "${PHOTO_ROWS_OTHER:-}" ]; then
+    pair "$dpi" "$screen" 'BM_PhotosOpen/1/' ours_ms
+    pair "$dpi" "$screen" 'BM_PhotosInWindow/0/' ours_ms
+    pair "$dpi" "$screen" 'BM_PhotosInWindow/1/' ours_ms
+    pair "$dpi" "$screen" 'BM_PhotosScroll' ours_frame_ms
+    pair "$dpi" "$screen" 'BM_PhotosMemory/0/' peak_mb
+    continue
+  fi
   run "$dpi" "$screen" 'BM_Photos(Open/1|InWindow|Scroll)' "$@"
   run "$dpi" "$screen" 'BM_PhotosMemory/0/' "$@"
   run "$dpi" "$screen" 'BM_PhotosMemory/1/' "$@"

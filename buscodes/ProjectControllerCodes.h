@@ -36,7 +36,8 @@ constexpr int kExportProjectModular = 10109;
 constexpr int kExportProjectFlat = 10110;
 constexpr int kGetProjectName = 10111;
 constexpr int kOpenTemplateProjectData = 10112;
-// {"data": base64 of a picture file} -> {"src": its address} or {"error": text}
+// {"data": base64 of a picture file, "name": the name of the file it was
+// chosen from (optional)} -> {"src": its address} or {"error": text}
 constexpr int kAddProjectImage = 10113;
 // The editor's page files in its layout folder, written from the model as it
 // is: {"shown": true} makes every page's file due and writes the shown

@@ -2,6 +2,7 @@
 
 #include "HtmlSrcScanner.h"
 
+#include <algorithm>
 #include <set>
 
 #include <boost/regex.hpp>
@@ -87,6 +88,104 @@ std::string Trimmed(const std::string& text) {
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A step of a path with its %XX written out: a browser takes "%2e" and
+// "%2E" for a dot when it resolves the steps (".%2e" climbs), but never
+// "%2f" for a slash, so the path is split before its steps are decoded.
+std::string PercentDecoded(const std::string& part) {
+  std::string out;
+  out.reserve(part.size());
+  for (size_t i = 0; i < part.size(); ++i) {
+    const int high = part[i] == '%' && i + 2 < part.size() ? HexValue(part[i + 1]) : -1;
+    const int low = high >= 0 ? HexValue(part[i + 2]) : -1;
+    if (low < 0) {
+      out += part[i];
+      continue;
+    }
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return out;
+}
+
+char Lower(char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
+
+// Whether text at "at" starts with word (lower case), in any letter case.
+bool StartsWithWord(const std::string& text, size_t at, const char* word) {
+  for (size_t i = 0; word[i]; ++i)
+    if (at + i >= text.size() || Lower(text[at + i]) != word[i]) return false;
+  return true;
+}
+
+bool IsNameChar(char c) {
+  return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Past a CSS string that opens at text[at] (its quote), escapes and all;
+// value gets what it holds. A line feed ends it, as it ends a CSS string.
+size_t SkipString(const std::string& text, size_t at, std::string* value) {
+  const char quote = text[at++];
+  const size_t start = at;
+  while (at < text.size() && text[at] != quote && text[at] != '\n') at += text[at] == '\\' ? 2 : 1;
+  at = std::min(at, text.size());
+  if (value) *value = text.substr(start, at - start);
+  return at < text.size() && text[at] == quote ? at + 1 : at;
+}
+
+// The addresses a style sheet loads, as a browser's CSS reader finds them:
+// each url() (its value quoted or not) and each @import's string; a
+// comment or another string holds none.
+std::vector<std::string> CssAddresses(const std::string& css) {
+  std::vector<std::string> out;
+  bool afterImport = false;  // an @import whose address has not come yet
+  size_t at = 0;
+  while (at < css.size()) {
+    const char c = css[at];
+    if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
+      const size_t end = css.find("*/", at + 2);
+      at = end == std::string::npos ? css.size() : end + 2;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      std::string value;
+      at = SkipString(css, at, &value);
+      if (afterImport) out.push_back(Trimmed(value));
+      afterImport = false;
+      continue;
+    }
+    if (c == '@' && StartsWithWord(css, at + 1, "import") &&
+        (at + 7 >= css.size() || !IsNameChar(css[at + 7]))) {
+      afterImport = true;
+      at += 7;
+      continue;
+    }
+    if ((c == 'u' || c == 'U') && StartsWithWord(css, at, "url(") && (at == 0 || !IsNameChar(css[at - 1]))) {
+      size_t start = at + 4;
+      while (start < css.size() && IsBlank(css[start])) ++start;
+      if (start < css.size() && (css[start] == '"' || css[start] == '\'')) {
+        std::string value;
+        at = SkipString(css, start, &value);
+        out.push_back(Trimmed(value));
+      } else {
+        const size_t stop = css.find(')', start);
+        out.push_back(Trimmed(css.substr(start, stop == std::string::npos ? std::string::npos : stop - start)));
+        at = stop == std::string::npos ? css.size() : stop + 1;
+      }
+      afterImport = false;
+      continue;
+    }
+    if (!IsBlank(c)) afterImport = false;
+    ++at;
+  }
+  return out;
+}
+
 // Whether an address (blanks taken off) leads out of the page's folder.
 bool LeadsOutside(const std::string& address) {
   if (address.empty() || address[0] == '#' || address[0] == '?') return false;
@@ -120,8 +219,8 @@ bool LeadsOutside(const std::string& address) {
   while (start <= path.size()) {
     size_t stop = path.find_first_of("/\\", start);
     if (stop == std::string::npos) stop = path.size();
-    const std::string part = path.substr(start, stop - start);
-    if (part == ".." || part == "%2e%2e" || part == "%2E%2E") {
+    const std::string part = PercentDecoded(path.substr(start, stop - start));
+    if (part == "..") {
       if (--depth < 0) return true;
     } else if (!part.empty() && part != ".") {
       ++depth;
@@ -149,20 +248,7 @@ std::vector<std::string> AddressesOf(const std::string& attribute, const std::st
     }
     return out;
   }
-  if (attribute == "style") {
-    std::string lower = value;
-    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    for (size_t at = lower.find("url("); at != std::string::npos; at = lower.find("url(", at + 1)) {
-      size_t start = at + 4;
-      while (start < value.size() && IsBlank(value[start])) ++start;
-      if (start >= value.size()) break;
-      const char quote = value[start] == '"' || value[start] == '\'' ? value[start] : 0;
-      if (quote) ++start;
-      const size_t stop = value.find(quote ? quote : ')', start);
-      out.push_back(Trimmed(value.substr(start, stop == std::string::npos ? std::string::npos : stop - start)));
-    }
-    return out;
-  }
+  if (attribute == "style") return CssAddresses(value);
   out.push_back(Trimmed(value));
   return out;
 }
@@ -172,11 +258,31 @@ std::vector<std::string> AddressesOf(const std::string& attribute, const std::st
 std::vector<std::string> OutsideAddresses(const std::string& html) {
   std::vector<std::string> out;
   std::set<std::string> seen;
+  const auto judge = [&out, &seen](const std::vector<std::string>& addresses) {
+    for (const std::string& address : addresses)
+      if (LeadsOutside(address) && seen.insert(address).second) out.push_back(address);
+  };
   HtmlSrcScanner scanner(HtmlSrcScanner::Attributes::Addresses);
   std::string value, attribute;
+  // A style element's contents, read once its end tag (or the page's end)
+  // has come.
+  std::string css;
+  bool inStyle = false;
+  const auto styleEnds = [&]() {
+    static const char kEndTag[] = "</style";
+    const size_t tag = sizeof kEndTag - 1;
+    if (css.size() >= tag && StartsWithWord(css, css.size() - tag, kEndTag)) css.resize(css.size() - tag);
+    judge(CssAddresses(css));
+    css.clear();
+  };
   for (const char ch : html) {
     const unsigned char c = static_cast<unsigned char>(ch);
-    switch (scanner.Step(c)) {
+    const HtmlSrcScanner::Event event = scanner.Step(c);
+    const bool style = scanner.InStyleText();
+    if (style && inStyle) css += ch;
+    if (inStyle && !style) styleEnds();
+    inStyle = style;
+    switch (event) {
       case HtmlSrcScanner::kValueOpens:
         value.clear();
         attribute = scanner.AttributeName();
@@ -189,13 +295,13 @@ std::vector<std::string> OutsideAddresses(const std::string& html) {
         value += ch;
         break;
       case HtmlSrcScanner::kValueCloses:
-        for (const std::string& address : AddressesOf(attribute, value))
-          if (LeadsOutside(address) && seen.insert(address).second) out.push_back(address);
+        judge(AddressesOf(attribute, value));
         break;
       default:
         break;
     }
   }
+  if (inStyle) styleEnds();
   return out;
 }
 

@@ -19,10 +19,12 @@ namespace exporttext {
 // The addresses in a page's html that lead outside the folder the page
 // lies in, as written (blanks around them taken off), in their order, each
 // once: in every attribute that holds an address (HtmlSrcScanner), a
-// srcset's candidates and a style attribute's url()s, an address of a file
-// on the disk ("file:", "/home/me/logo.svg", "C:\\logo.png") or one
-// climbing out by "..". Web addresses ("https:", "//host/"), data:,
-// mailto: and the like, fragments and addresses inside the folder do not.
+// srcset's candidates, a style attribute's and a style element's url()s
+// and @imports, an address of a file on the disk ("file:",
+// "/home/me/logo.svg", "C:\\logo.png") or one climbing out by ".." (its
+// dots written as "%2e" too, as a browser reads them). Web addresses
+// ("https:", "//host/"), data:, mailto: and the like, fragments and
+// addresses inside the folder do not.
 std::vector<std::string> OutsideAddresses(const std::string& html);
 
 // Modular framework style sheets (they land in styles/framework/):

@@ -24,11 +24,12 @@ unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast
 }  // namespace
 
 bool HtmlSrcScanner::HoldsAddress() const {
-  // The attributes a browser loads or follows an address of (as the
-  // editor's page codec lists them), with any prefix ("xlink:href").
-  static const char* const kNames[] = {"href",     "src",   "action",   "formaction", "data",    "poster",
-                                       "background", "srcset", "ping",   "cite",       "longdesc", "lowsrc",
-                                       "dynsrc",   "manifest", "codebase", "style"};
+  // The attributes a browser loads or follows an address of, with any
+  // prefix ("xlink:href"). A data-* attribute is the page's own text, and
+  // data an address only on an object.
+  static const char* const kNames[] = {"href",     "src",   "action",   "formaction", "poster",   "background",
+                                       "srcset",   "ping",  "cite",     "longdesc",   "lowsrc",   "dynsrc",
+                                       "manifest", "codebase", "style"};
   if (m_attributeLength > kAttributeRoom) return false;
   const char* name = m_attribute;
   int length = m_attributeLength;
@@ -40,10 +41,13 @@ bool HtmlSrcScanner::HoldsAddress() const {
   for (const char* known : kNames)
     if (static_cast<int>(std::strlen(known)) == length && std::memcmp(known, name, static_cast<size_t>(length)) == 0)
       return true;
-  // Every kind of href.
-  for (int i = 0; i + 4 <= length; ++i)
-    if (std::memcmp(name + i, "href", 4) == 0) return true;
-  return false;
+  return length == 4 && std::memcmp(name, "data", 4) == 0 && m_nameLength == 6 &&
+         std::memcmp(m_name, "object", 6) == 0;
+}
+
+bool HtmlSrcScanner::InStyleText() const {
+  return (m_state == State::RawText || m_state == State::RawLessThan || m_state == State::RawEndTagName) &&
+         m_rawElement >= 0 && std::strcmp(kRawElements[m_rawElement].name, "style") == 0;
 }
 
 bool HtmlSrcScanner::InSrcValue() const {

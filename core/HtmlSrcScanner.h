@@ -22,9 +22,9 @@
 class HtmlSrcScanner {
  public:
   // The attributes whose values it reports: src alone, or every one that
-  // holds an address (href of every kind, src, srcset, poster, data,
-  // action, cite and the others a browser loads or follows) and style,
-  // whose url()s do.
+  // holds an address (href, with any prefix such as "xlink:", src, srcset,
+  // poster, an object's data, action, cite and the others a browser loads
+  // or follows; never a data-* attribute) and style, whose url()s do.
   enum class Attributes : uint8_t { Src, Addresses };
   explicit HtmlSrcScanner(Attributes attributes = Attributes::Src) : m_attributes(attributes) {}
 
@@ -54,6 +54,10 @@ class HtmlSrcScanner {
   std::string AttributeName() const {
     return std::string(m_attribute, static_cast<size_t>(m_attributeLength < kAttributeRoom ? m_attributeLength : kAttributeRoom));
   }
+
+  // True after a character of a style element's contents (its end tag's
+  // "</style" among them): the style sheet a browser reads there.
+  bool InStyleText() const;
 
   // For the next text.
   void Reset() { *this = HtmlSrcScanner(m_attributes); }

@@ -284,5 +284,7 @@ std::vector<std::string> ImageInfo::NamePatterns() {
     patterns.push_back(std::string("*.") + k.extension);
     if (k.otherExtension) patterns.push_back(std::string("*.") + k.otherExtension);
   }
+  // A project's pictures that no header tells: SvgText judges their start.
+  patterns.push_back("*.svg");
   return patterns;
 }

@@ -59,7 +59,8 @@ struct ImageInfo {
   // kinds or their size cannot be read.
   static bool Read(const char* bytes, size_t size, ImageInfo& info);
 
-  // The names files of the kinds go by, as a file dialog's filter takes
-  // them: "*.png", "*.jpg", "*.jpeg", ...
+  // The names files of a project's pictures go by (the kinds above and
+  // SVG), as a file dialog's filter takes them: "*.png", "*.jpg", "*.jpeg",
+  // ..., "*.svg".
   static std::vector<std::string> NamePatterns();
 };

@@ -275,19 +275,41 @@ namespace {
 const char kMissingPicturesStart[] = "{\"error\":\"missingPictures\",";
 }  // namespace
 
-std::string ProjectController::MissingPicturesReply(const std::vector<std::string>& addresses) {
+std::string ProjectController::MissingPicturesReply(const std::vector<std::string>& addresses,
+                                                    const std::map<std::string, std::string>& names) {
   Json::Value reply(Json::objectValue);
   reply["error"] = "missingPictures";
   Json::Value& missing = reply["missing"] = Json::Value(Json::arrayValue);
   for (const std::string& address : addresses) missing.append(address);
+  if (!names.empty()) {
+    Json::Value& named = reply["names"] = Json::Value(Json::objectValue);
+    for (const auto& name : names) named[name.first] = name.second;
+  }
   return WriteJson(reply);
 }
 
-std::vector<std::string> ProjectController::MissingPictures(const std::string& reply) {
+std::vector<std::string> ProjectController::MissingPictures(const std::string& reply,
+                                                            std::map<std::string, std::string>* names) {
   std::vector<std::string> out;
   if (reply.compare(0, sizeof(kMissingPicturesStart) - 1, kMissingPicturesStart) != 0) return out;
-  for (const Json::Value& address : json::GetArray(ParseJson(reply), "missing"))
+  const Json::Value parsed = ParseJson(reply);
+  for (const Json::Value& address : json::GetArray(parsed, "missing"))
     if (address.isString()) out.push_back(address.asString());
+  if (names)
+    for (const std::string& address : out) {
+      const std::string name = json::GetString(json::Member(parsed, "names"), address.c_str());
+      if (!name.empty()) (*names)[address] = name;
+    }
+  return out;
+}
+
+std::map<std::string, std::string> ProjectController::ChosenNames(const std::vector<std::string>& addresses) {
+  std::lock_guard<std::recursive_mutex> lock(m_mutex);
+  std::map<std::string, std::string> out;
+  for (const std::string& address : addresses) {
+    const auto chosen = m_chosenNames.find(ProjectImages::NameOf(address));
+    if (chosen != m_chosenNames.end()) out[address] = chosen->second;
+  }
   return out;
 }
 
@@ -442,7 +464,7 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
   // A photo the pages show is never dropped from the file without a word.
   if (!missing.empty()) {
     ReportError("SaveProjectData: the pictures " + Joined(missing) + " are missing, nothing saved");
-    return MissingPicturesReply(missing);
+    return MissingPicturesReply(missing, ChosenNames(missing));
   }
 
   BusCall(Dispatcher(), prefs::kId, prefs::kSetLastGridConfig, GridConfigOf(modelJson));
@@ -468,7 +490,7 @@ std::string ProjectController::SaveProjectData(const std::string& params) {
     FindKept(carried, gone, carriedFrom, damaged);
     if (!gone.empty()) {
       ReportError("SaveProjectData: the kept pictures " + Joined(gone) + " cannot be read, nothing saved");
-      return MissingPicturesReply(gone);
+      return MissingPicturesReply(gone, ChosenNames(gone));
     }
   }
   if (!json::GetBool(zipped, "success")) {
@@ -580,6 +602,7 @@ std::string ProjectController::NewProjectData(const std::string& params) {
     m_current = std::move(model);
     m_path.clear();
     m_pictures.clear();
+    m_chosenNames.clear();
     m_kept.clear();
     m_deferred.clear();
     m_keptFrom.clear();
@@ -700,6 +723,7 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     // A template opens as a new, never saved project.
     m_path = asTemplate ? std::string() : path;
     m_pictures.swap(taken);
+    m_chosenNames.clear();
     m_kept.swap(kept);
     m_deferred.swap(deferred);
     m_keptFrom = keptFrom;
@@ -812,21 +836,36 @@ std::string ProjectController::ImagesRoot() {
 }
 
 namespace {
-// The page sends {"data":"<base64>"}: in a text of that one form the value
-// is decoded where it stands. Parsing it first would cost several times the
-// decoding, hashing and writing together (the reader copies it a character
-// at a time); any other spelling is parsed.
-bool PlainDataValue(const std::string& params, const char*& begin, const char*& end) {
+// The page sends {"data":"<base64>"} or {"data":"<base64>","name":...}
+// (members in the order the program writes them): in a text of that form
+// the value is decoded where it stands, and only the members after it (rest,
+// as an object's text) are parsed. Parsing it first would cost several times
+// the decoding, hashing and writing together (the reader copies it a
+// character at a time); any other spelling is parsed.
+bool PlainDataValue(const std::string& params, const char*& begin, const char*& end, std::string& rest) {
   static const char kStart[] = "{\"data\":\"";
   const size_t start = sizeof kStart - 1;
   if (params.compare(0, start, kStart) != 0) return false;
   const size_t close = params.find('"', start);
   if (close == std::string::npos || params.find('\\', start) < close) return false;
-  if (params.find_first_not_of(" \t\r\n", close + 2) != std::string::npos || params.compare(close + 1, 1, "}") != 0)
+  if (params.compare(close + 1, 1, ",") == 0) {
+    rest = "{" + params.substr(close + 2);
+  } else if (params.find_first_not_of(" \t\r\n", close + 2) != std::string::npos ||
+             params.compare(close + 1, 1, "}") != 0) {
     return false;
+  }
   begin = params.data() + start;
   end = params.data() + close;
   return true;
+}
+
+// The name the page gives a chosen picture (its file's), kept only as one
+// line of text of a file name's length.
+std::string ChosenName(const Json::Value& params) {
+  static const size_t kLongest = 255;
+  const std::string name = json::GetString(params, "name");
+  if (name.size() > kLongest || name.find_first_of("\r\n") != std::string::npos) return std::string();
+  return name;
 }
 }  // namespace
 
@@ -835,7 +874,9 @@ std::string ProjectController::AddProjectImage(const std::string& params) {
   const char* begin = nullptr;
   const char* end = nullptr;
   Json::Value in;
-  bool isText = PlainDataValue(params, begin, end);
+  std::string rest;
+  bool isText = PlainDataValue(params, begin, end, rest);
+  if (isText && !rest.empty()) in = ParseJson(rest);
   if (!isText) {
     // The picture is megabytes of text: decoded where the parsed params hold it.
     in = ParseJson(params);
@@ -858,6 +899,8 @@ std::string ProjectController::AddProjectImage(const std::string& params) {
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_pictures.insert(ProjectImages::NameOf(address));
+    const std::string chosen = ChosenName(in);
+    if (!chosen.empty()) m_chosenNames[ProjectImages::NameOf(address)] = chosen;
   }
   out["src"] = address;
   return WriteJson(out);

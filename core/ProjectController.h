@@ -79,15 +79,19 @@ class ProjectController : public MessageReceiver {
   // gone from it, from the file being replaced and from the project's own
   // file, or when pictures kept as they came are gone or damaged both in
   // the open's copy and in the files that held them as they came (FindKept):
-  // {"error": "missingPictures", "missing": [their addresses]}.
+  // {"error": "missingPictures", "missing": [their addresses], "names":
+  // {address: the name of the file it was chosen from, where the add was
+  // told one}}.
   // Nothing is saved; the old file stays whole. Saving again with
   // "withoutPictures": [those addresses] saves without them. A picture the
   // project never held (missing since its open) never stops a save: the
   // page keeps its address.
-  static std::string MissingPicturesReply(const std::vector<std::string>& addresses);
+  static std::string MissingPicturesReply(const std::vector<std::string>& addresses,
+                                          const std::map<std::string, std::string>& names = {});
   // The addresses of that reply; none for any other reply (a model reply is
-  // never parsed to tell).
-  static std::vector<std::string> MissingPictures(const std::string& reply);
+  // never parsed to tell). names gets the names it gives them.
+  static std::vector<std::string> MissingPictures(const std::string& reply,
+                                                  std::map<std::string, std::string>* names = nullptr);
 
   // A picture an open did not take in: refused by the picture checks (too
   // big, too many pixels, not a picture, not of its extension's kind, not
@@ -274,6 +278,10 @@ class ProjectController : public MessageReceiver {
   // project: taken in at its open or added since. Only the loss of one of
   // these makes a save ask.
   std::set<std::string> m_pictures;
+  // The names of the files pictures were chosen from (by their file names),
+  // as the add was told them: what the user knows a picture by.
+  std::map<std::string, std::string> m_chosenNames;
+  std::map<std::string, std::string> ChosenNames(const std::vector<std::string>& addresses);
   // Pictures of the project file that the open did not take in (their
   // addresses, "images/<name>" as the archive names them), and the copy of
   // them the open kept (KeptArchive): each save carries those the pages

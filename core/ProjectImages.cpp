@@ -4,6 +4,7 @@
 #include "ImageInfo.h"
 #include "InlineImageFilter.h"
 #include "Sha256.h"
+#include "SvgText.h"
 #include "platform/SafeFile.h"
 #include "platform/ScratchFile.h"
 
@@ -19,7 +20,7 @@ const char ProjectImages::kFolder[] = "images";
 
 namespace {
 
-const char* const kExtensions[] = {"png", "jpg", "gif", "webp", "bmp"};
+const char* const kExtensions[] = {"png", "jpg", "gif", "webp", "bmp", "svg"};
 constexpr size_t kHashDigits = 64;
 
 bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
@@ -85,6 +86,10 @@ std::string ProjectImages::TooLargeText() {
 std::string ProjectImages::UnreadableText() { return "It cannot be read."; }
 
 std::string ProjectImages::NotItsNameText() { return "Its bytes are not the picture its name stands for."; }
+std::string ProjectImages::CompressedText() {
+  return "That file is compressed, as an .svgz is: browsers do not show a compressed SVG from a web site's "
+         "folder. Save it as a plain .svg and choose that.";
+}
 
 bool ProjectImages::PictureIsAcceptable(const char* bytes, size_t size, std::string& extension, std::string& why) {
   if (!SizeIsAcceptable(size, why)) return false;
@@ -98,6 +103,28 @@ ProjectImages::Start ProjectImages::JudgeStart(const char* bytes, size_t size, b
                                                ImageInfo& info, std::string& why) {
   if (!ImageInfo::Read(bytes, size, info)) {
     if (ImageInfo::KindOf(bytes, size).empty()) {
+      // An SVG is judged by its start alone: its drawing is the picture
+      // helper's to read, within the helper's own bounds, and its size in
+      // pixels is whatever the page shows it at.
+      if (SvgText::IsCompressed(bytes, size)) {
+        why = CompressedText();
+        return Start::Refused;
+      }
+      switch (SvgText::Judge(bytes, size, whole)) {
+        case SvgText::Start::Svg:
+          info = ImageInfo();
+          info.extension = "svg";
+          return Start::Acceptable;
+        case SvgText::Start::NeedsMore:
+          why = "The image is damaged: it ends before its first element.";
+          return Start::NeedsMore;
+        case SvgText::Start::NoNamespace:
+          why = "That SVG's root element is not in the SVG namespace (xmlns=\"http://www.w3.org/2000/svg\"): "
+                "browsers do not show it.";
+          return Start::Refused;
+        default:
+          break;
+      }
       why = "That file is not an image.";
       return Start::Refused;
     }

@@ -69,10 +69,11 @@ class ProjectImages {
   // The reason for the user when a picture is past that bound.
   static std::string PastOpenedBytesText(uint64_t fileBytes);
 
-  // True when bytes are a picture a project takes: one of the five kinds
-  // with a readable header, not empty, at most kMaxBytes and kMaxPixels, and
-  // no more frames than its bytes can hold. extension gets its kind; false
-  // with the reason for the user.
+  // True when bytes are a picture a project takes: one of ImageInfo's five
+  // kinds with a readable header, at most kMaxPixels and no more frames than its
+  // bytes can hold, or an SVG as a browser shows one (SvgText; never a
+  // compressed one), not empty and at most kMaxBytes. extension gets its
+  // kind; false with the reason for the user.
   static bool PictureIsAcceptable(const char* bytes, size_t size, std::string& extension, std::string& why);
   // True when bytes are the picture a file of this name holds ("<hash>.<ext>"
   // as IsImageName): acceptable, of the kind its extension names, and
@@ -113,6 +114,8 @@ class ProjectImages {
   static std::string UnreadableText();
   // The reason for the user when a picture's bytes do not hash to its name.
   static std::string NotItsNameText();
+  // The reason for the user when a file is compressed (an .svgz).
+  static std::string CompressedText();
 
   // Stores a picture the user chose and gives its address; false with a
   // message for the user when it is not a picture, empty, too big, or

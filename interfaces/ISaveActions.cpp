@@ -15,6 +15,8 @@
 #include "platform/Paths.h"
 #include "platform/SafeFile.h"
 
+#include <map>
+
 ISaveActions::ISaveActions(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
   Register(saveactions::kDoSave, &ISaveActions::DoSave);
   Register(saveactions::kDoSaveAs, &ISaveActions::DoSaveAs);
@@ -38,6 +40,18 @@ bool ISaveActions::IsInWorkingFolder(const std::string& path) {
   // ".." and links are read as the system reads them.
   const std::string working = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder);
   return !working.empty() && platform::IsInsideAsResolved(working, path);
+}
+
+std::vector<std::string> ISaveActions::MissingPicturesNamed(const std::string& params) {
+  const Json::Value ask = ParseJson(params);
+  const Json::Value& names = json::Member(ask, "names");
+  std::vector<std::string> out;
+  for (const Json::Value& address : json::GetArray(ask, "missing")) {
+    if (!address.isString()) continue;
+    const std::string name = json::GetString(names, address.asString().c_str());
+    out.push_back(name.empty() ? address.asString() : name);
+  }
+  return out;
 }
 
 std::string ISaveActions::MissingPicturesText(const std::vector<std::string>& addresses) {
@@ -110,11 +124,15 @@ std::string ISaveActions::SaveProject(const std::string& params) {
   // Pictures the project held are gone from everywhere: the user decides.
   // Saving without them can meet more that went meanwhile; each is asked
   // about once.
-  for (std::vector<std::string> missing = ProjectController::MissingPictures(reply); !missing.empty();
-       missing = ProjectController::MissingPictures(reply)) {
+  std::map<std::string, std::string> names;
+  for (std::vector<std::string> missing = ProjectController::MissingPictures(reply, &names); !missing.empty();
+       missing = ProjectController::MissingPictures(reply, &names)) {
     Json::Value ask(Json::objectValue);
     Json::Value& list = ask["missing"] = Json::Value(Json::arrayValue);
     for (const std::string& address : missing) list.append(address);
+    Json::Value& named = ask["names"] = Json::Value(Json::objectValue);
+    for (const auto& name : names) named[name.first] = name.second;
+    names.clear();
     const Json::Value answer = ParseJson(BusCall(d, saveactions::kId, saveactions::kShowMissingPicturesDialog, ask));
     if (!json::GetBool(answer, "saveWithout")) {
       // Nothing is written: the old file stays whole, and a quit waits.

@@ -25,13 +25,18 @@ class ISaveActions : public MessageReceiver {
   virtual std::string ShowSaveBeforeContinueDialog(const std::string& params) = 0;  // 26107
   virtual std::string ShowRevertDialog(const std::string& params) = 0;              // 26108
   virtual std::string RevertToSaved(const std::string& params);                     // 26109
-  // 26110 {"missing": [addresses]}: asks whether to save without pictures
-  // that are gone (MissingPicturesText); answers {"saveWithout": bool}.
+  // 26110 {"missing": [addresses], "names": {address: name}}: asks whether
+  // to save without pictures that are gone (MissingPicturesText of
+  // MissingPicturesNamed); answers {"saveWithout": bool}.
   virtual std::string ShowMissingPicturesDialog(const std::string& params) = 0;
 
+  // The pictures of 26110's params as the user knows them: each by the name
+  // of the file it was chosen from where the project knows it, else by its
+  // address.
+  static std::vector<std::string> MissingPicturesNamed(const std::string& params);
   // The question of 26110: the pictures that the project held and that are
-  // gone from the working folder and from its files, a few by name and the
-  // rest counted.
+  // gone from the working folder and from its files (by those names), a
+  // few by name and the rest counted.
   static std::string MissingPicturesText(const std::vector<std::string>& addresses);
   // Its informative text and the button that saves.
   static std::string MissingPicturesQuestion(size_t count);

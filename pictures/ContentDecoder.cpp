@@ -21,6 +21,9 @@ struct ContentDecoder::State {
   bool done = false;     // the coding's end (of its last member so far)
   bool broken = false;
   bool hungry = false;  // it cannot go on without more coded bytes
+  gz_header head{};     // the member's header as zlib reads it: done once it is read
+  bool heading = false;  // that header is still being read
+  qint64 headerBytes = 0;  // what every member's header took
   QByteArray input;     // coded bytes given and not yet inflated
   int used = 0;         // of input
 
@@ -28,6 +31,9 @@ struct ContentDecoder::State {
     if (open) inflateEnd(&stream);
   }
   int left() const { return input.size() - used; }
+  // Has zlib tell when the header of the member it starts has been read
+  // (raw deflate has none); zlib forgets where to tell at each reset.
+  void startHeader() { heading = inflateGetHeader(&stream, &head) == Z_OK; }
 };
 
 ContentDecoder::Coding ContentDecoder::FromHeader(const QByteArray& header) {
@@ -55,6 +61,8 @@ bool ContentDecoder::isDone() const { return m->done; }
 
 bool ContentDecoder::isStarted() const { return m->started; }
 
+qint64 ContentDecoder::headerBytes() const { return m->headerBytes; }
+
 void ContentDecoder::feed(const QByteArray& coded) {
   if (coded.isEmpty()) return;
   m->started = true;
@@ -81,6 +89,7 @@ bool ContentDecoder::inflate(QByteArray* out, qint64 most) {
       if (m->coding == Coding::Gzip && m->left() >= 2 && next[0] == 0x1f && next[1] == 0x8b) {
         inflateReset(&m->stream);
         m->done = false;
+        m->startHeader();
       } else if (m->coding == Coding::Gzip && m->left() < 2 && next[0] == 0x1f) {
         return wait();  // the next member's first byte: wait for its second
       } else {
@@ -103,15 +112,24 @@ bool ContentDecoder::inflate(QByteArray* out, qint64 most) {
         return false;
       }
       m->open = true;
+      m->startHeader();
     }
     m->stream.next_in = const_cast<unsigned char*>(next);
     m->stream.avail_in = static_cast<uInt>(m->left());
     m->stream.next_out = reinterpret_cast<unsigned char*>(buffer);
     m->stream.avail_out = static_cast<uInt>(std::min<qint64>(kStep, most));
     const uInt room = m->stream.avail_out;
-    const int result = ::inflate(&m->stream, Z_NO_FLUSH);
+    // While the header is read zlib stops at its end (Z_BLOCK), so that
+    // what it took is counted exactly.
+    const bool heading = m->heading;
+    const int result = ::inflate(&m->stream, heading ? Z_BLOCK : Z_NO_FLUSH);
     const int made = static_cast<int>(room - m->stream.avail_out);
+    const int usedBefore = m->used;
     m->used = m->input.size() - static_cast<int>(m->stream.avail_in);
+    if (heading) {
+      m->headerBytes += m->used - usedBefore;
+      m->heading = m->head.done == 0;
+    }
     out->append(buffer, made);
     most -= made;
     if (result == Z_STREAM_END) {

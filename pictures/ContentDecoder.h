@@ -37,6 +37,11 @@ class ContentDecoder {
   bool isDone() const;
   // Whether any coded byte was given.
   bool isStarted() const;
+  // The coded bytes its wrappers' headers took so far, of every member (a
+  // gzip header's name, comment and extra field included): they inflate to
+  // nothing, so a caller bounds them with what the body inflates to, or a
+  // name without end would be read for as long as a server sends.
+  qint64 headerBytes() const;
 
  private:
   struct State;

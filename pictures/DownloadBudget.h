@@ -2,8 +2,10 @@
 // within it, and one that finds no room waits until another gives some
 // back. The oldest holder may always grow to what one download may hold,
 // the others together only to the rest of the budget, so that one of them
-// can always go on to its end: none waits for ever on the others, whatever
-// the servers send. A holder takes its place at its first ask, which a
+// can always go on to its end. A holder whose server stops sending is
+// ended by its download's watch for stalls (EditorNetworkAccess), which
+// gives its room back: none waits for ever on the others, whatever the
+// servers send. A holder takes its place at its first ask, which a
 // download makes once its server has sent something: it is being served.
 //
 // Threads: one thread (the gate's, the GUI thread).

@@ -47,6 +47,12 @@ constexpr qint64 kDownloadsHold = 2 * static_cast<qint64>(kTaken);
 // The address the answers note for a load of url.
 QString Noted(const QUrl& url) { return url.toString(QUrl::FullyEncoded); }
 
+// The server a download's bytes come from, as Qt shares its connections.
+QString Origin(const QUrl& url) {
+  return url.scheme().toLower() + QLatin1String("://") + url.host().toLower() + QLatin1Char(':') +
+         QString::number(url.port(-1));
+}
+
 bool IsInside(const QString& path, const QString& folder) {
   return path.startsWith(folder + QLatin1Char('/'));
 }
@@ -59,14 +65,24 @@ struct EditorNetworkAccess::Download {
   QPointer<HeldPictureReply> held;
   QPointer<QNetworkReply> source;
   QUrl url;
+  QString origin;
   QString name;
   std::weak_ptr<DownloadBudget> budget;
   quint64 holder = 0;  // its place in the budget, from its first ask
   qint64 taken = 0;    // what it holds of the budget: bytes' capacity
   QByteArray bytes;
   std::unique_ptr<ContentDecoder> decoder;  // for a body coded anyway
+  qint64 coded = 0;                         // what came of a coded body, before inflating
   bool ended = false;                       // the server has sent all: the rest is in source
   bool over = false;                        // answered, boxed or spoiled: it takes no more
+  // Its watch for a stall: whether its headers came, whether it waits for
+  // the budget's room, when its window began, what came from its server
+  // in it, and when something last did (its headers included).
+  bool heard = false;
+  bool waiting = false;
+  qint64 windowStart = 0;
+  qint64 windowRead = 0;
+  qint64 lastRead = -1;
 
   ~Download() { giveBack(); }
   void giveBack() {
@@ -84,7 +100,8 @@ struct EditorNetworkAccess::Download {
     source->deleteLater();
   }
   enum class Taking { Going, Waiting, Past, Broken };
-  Taking take(DownloadBudget& budget, const std::function<void()>& again);
+  // read: what came from the server is added to it.
+  Taking take(DownloadBudget& budget, const std::function<void()>& again, qint64* read);
   // Whether all it was sent has been taken.
   bool isWhole() const {
     return ended && source && source->bytesAvailable() == 0 && (!decoder || decoder->needsInput());
@@ -96,10 +113,17 @@ struct EditorNetworkAccess::Download {
 // have), Past once it has passed what a picture may be, Broken when its
 // coding is.
 EditorNetworkAccess::Download::Taking EditorNetworkAccess::Download::take(DownloadBudget& budget,
-                                                                          const std::function<void()>& again) {
+                                                                          const std::function<void()>& again,
+                                                                          qint64* read) {
   for (;;) {
     if (source->bytesAvailable() <= 0 && (!decoder || decoder->needsInput())) return Taking::Going;
-    if (bytes.size() >= kTaken) return Taking::Past;
+    // A coded body's headers count as what it inflates to: a gzip name
+    // without end inflates to nothing.
+    if (bytes.size() + (decoder ? decoder->headerBytes() : 0) >= kTaken) return Taking::Past;
+    // A coded body is read no further than a picture may be, whatever it
+    // inflates to (blocks that hold nothing inflate to nothing): a coding
+    // makes a picture smaller, past a few bytes a block.
+    if (coded > kTaken + kTaken / 64) return Taking::Past;
     if (bytes.size() >= taken) {
       const qint64 grown = std::min<qint64>(std::max<qint64>(2 * taken, bytes.size() + kReadStep), kTaken);
       if (!budget.take(&holder, grown - taken, again)) return Taking::Waiting;
@@ -111,6 +135,8 @@ EditorNetworkAccess::Download::Taking EditorNetworkAccess::Download::take(Downlo
       if (decoder->needsInput()) {
         const QByteArray coded = source->read(kCodedStep);
         if (coded.isEmpty()) return Taking::Going;
+        *read += coded.size();
+        this->coded += coded.size();
         decoder->feed(coded);
       }
       if (!decoder->inflate(&bytes, room)) return Taking::Broken;
@@ -122,6 +148,7 @@ EditorNetworkAccess::Download::Taking EditorNetworkAccess::Download::take(Downlo
       const qint64 got = source->read(bytes.data() + size, step);
       bytes.resize(size + static_cast<int>(std::max<qint64>(got, 0)));
       if (got <= 0) return Taking::Going;
+      *read += got;
     }
   }
 }
@@ -129,7 +156,10 @@ EditorNetworkAccess::Download::Taking EditorNetworkAccess::Download::take(Downlo
 EditorNetworkAccess::EditorNetworkAccess(PhotoCopies* copies, QObject* parent)
     : QNetworkAccessManager(parent),
       m_copies(copies),
-      m_budget(std::make_shared<DownloadBudget>(kDownloadsHold, kTaken)) {}
+      m_budget(std::make_shared<DownloadBudget>(kDownloadsHold, kTaken)) {
+  m_clock.start();
+  connect(&m_watch, &QTimer::timeout, this, &EditorNetworkAccess::judgeDownloads);
+}
 
 EditorNetworkAccess::~EditorNetworkAccess() = default;
 
@@ -234,6 +264,7 @@ QNetworkReply* EditorNetworkAccess::fromNetwork(Operation op, const QNetworkRequ
   download->held = reply;
   download->source = inner;
   download->url = request.url();
+  download->origin = Origin(request.url());
   download->name = request.url().fileName().isEmpty() ? request.url().host() : request.url().fileName();
   download->budget = m_budget;
   connect(inner, &QNetworkReply::metaDataChanged, reply, [this, download]() { onHeaders(download); });
@@ -242,11 +273,75 @@ QNetworkReply* EditorNetworkAccess::fromNetwork(Operation op, const QNetworkRequ
     download->ended = true;
     takeFrom(download);
   });
+  watch(download);
   return reply;
+}
+
+void EditorNetworkAccess::watch(const std::shared_ptr<Download>& d) {
+  newWindow(*d);
+  m_watched.push_back(d);
+  // Judged a few times a window, so that a stall ends within a window and
+  // a little.
+  if (!m_watch.isActive()) m_watch.start(std::max(10, std::min(m_stall.ms / 4, 1000)));
+}
+
+void EditorNetworkAccess::newWindow(Download& d) {
+  d.windowStart = m_clock.elapsed();
+  d.windowRead = 0;
+}
+
+void EditorNetworkAccess::judgeDownloads() {
+  m_watched.erase(std::remove_if(m_watched.begin(), m_watched.end(),
+                                 [](const std::weak_ptr<Download>& weak) {
+                                   const auto d = weak.lock();
+                                   return !d || d->over;
+                                 }),
+                  m_watched.end());
+  const qint64 now = m_clock.elapsed();
+  std::vector<std::shared_ptr<Download>> stalled;
+  for (const std::weak_ptr<Download>& weak : m_watched) {
+    const auto d = weak.lock();
+    if (!d || now - d->windowStart < m_stall.ms) continue;
+    if (hasStalled(*d))
+      stalled.push_back(d);
+    else
+      newWindow(*d);
+  }
+  for (const auto& d : stalled) {
+    if (d->over) continue;
+    if (!d->held || !d->source) {
+      // Its load went, and its download with nothing more to read.
+      d->letGo();
+      d->giveBack();
+      continue;
+    }
+    spoilDownload(d, tr("The server of %1 sends too slowly").arg(d->name), QNetworkReply::TimeoutError);
+  }
+  if (m_watched.size() == stalled.size()) m_watch.stop();
+}
+
+bool EditorNetworkAccess::hasStalled(const Download& d) const {
+  if (!d.held || !d.source) return true;
+  // Its server is held back here, not slow.
+  if (d.waiting) return false;
+  if (d.heard) return d.windowRead < m_stall.bytes;
+  // Before its headers: Qt may not have sent it yet, while its server's
+  // other downloads are being read or wait for room.
+  for (const std::weak_ptr<Download>& weak : m_watched) {
+    const auto other = weak.lock();
+    if (!other || other.get() == &d || other->over || other->origin != d.origin) continue;
+    if (other->waiting || other->lastRead >= d.windowStart) return false;
+  }
+  return true;
 }
 
 void EditorNetworkAccess::onHeaders(const std::shared_ptr<Download>& d) {
   if (d->over || !d->held || !d->source) return;
+  if (!d->heard) {
+    d->heard = true;
+    d->lastRead = m_clock.elapsed();
+    newWindow(*d);
+  }
   const ContentDecoder::Coding coding =
       ContentDecoder::FromHeader(d->source->rawHeader(QByteArrayLiteral("Content-Encoding")));
   if (coding == ContentDecoder::Coding::Unknown) {
@@ -289,7 +384,18 @@ void EditorNetworkAccess::takeFrom(const std::shared_ptr<Download>& d) {
         },
         Qt::QueuedConnection);
   };
-  switch (d->take(*budget, again)) {
+  qint64 read = 0;
+  const Download::Taking taking = d->take(*budget, again, &read);
+  if (read > 0) {
+    d->windowRead += read;
+    d->lastRead = m_clock.elapsed();
+  }
+  // A download's window starts again once it has room: its wait was the
+  // budget's, not its server's.
+  const bool waiting = taking == Download::Taking::Waiting;
+  if (d->waiting && !waiting) newWindow(*d);
+  d->waiting = waiting;
+  switch (taking) {
     case Download::Taking::Going:
       if (d->isWhole()) answerDownload(d);
       return;
@@ -332,7 +438,8 @@ void EditorNetworkAccess::boxDownload(const std::shared_ptr<Download>& d) {
   if (d->held) d->held->finishWith(PictureCopy::Box(QSize(), m_copies ? m_copies->width() : 1, d->name).bytes);
 }
 
-void EditorNetworkAccess::spoilDownload(const std::shared_ptr<Download>& d, const QString& why) {
+void EditorNetworkAccess::spoilDownload(const std::shared_ptr<Download>& d, const QString& why,
+                                        QNetworkReply::NetworkError error) {
   // What the engine could not read as it came: a picture (by what came of
   // it, or its type) gets its box, anything else fails.
   const QByteArray type =
@@ -342,7 +449,7 @@ void EditorNetworkAccess::spoilDownload(const std::shared_ptr<Download>& d, cons
   if (picture) return boxDownload(d);
   d->letGo();
   d->giveBack();
-  if (d->held) d->held->finishWith(QByteArray(), QByteArray(), QNetworkReply::ProtocolFailure, why);
+  if (d->held) d->held->finishWith(QByteArray(), QByteArray(), error, why);
 }
 
 HeldPictureReply* EditorNetworkAccess::copyReply(const QNetworkRequest& request, const QString& path,

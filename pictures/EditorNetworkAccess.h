@@ -19,19 +19,25 @@
 //   time; one of another coding is refused. All downloads of the view
 //   together hold no more than a budget (DownloadBudget) until each is
 //   answered: one past it waits for room, its server's sending held back.
+//   A download that stalls (its server sends too little for too long while
+//   it is free to take: Stall) is ended, a picture boxed, so that slow
+//   servers hold neither the budget nor their connections for ever.
 // The editor's own files (beside its layout folder) and whatever is no
 // picture pass as they are.
 //
 // Threads: GUI thread only.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "HeldPictureReply.h"
 
@@ -47,6 +53,18 @@ class EditorNetworkAccess : public QNetworkAccessManager {
 
   // The scheme the canvas shows a data: address under.
   static const char kInlineScheme[];
+
+  // When a download has stalled: fewer than bytes came from its server in
+  // ms, counted only while it is free to take (not while it waits for the
+  // budget's room); before its headers, while nothing came from its
+  // server (host and port) for any of the view's downloads, as Qt holds
+  // some of a server's requests back until others end.
+  struct Stall {
+    qint64 bytes;
+    int ms;
+  };
+  static constexpr Stall kStall{16 * 1024, 15000};
+  void setStall(const Stall& stall) { m_stall = stall; }
 
   // What the gate answered pictures with so far.
   struct Answers {
@@ -81,7 +99,15 @@ class EditorNetworkAccess : public QNetworkAccessManager {
   void takeFrom(const std::shared_ptr<Download>& download);
   void answerDownload(const std::shared_ptr<Download>& download);
   void boxDownload(const std::shared_ptr<Download>& download);
-  void spoilDownload(const std::shared_ptr<Download>& download, const QString& why);
+  void spoilDownload(const std::shared_ptr<Download>& download, const QString& why,
+                     QNetworkReply::NetworkError error = QNetworkReply::ProtocolFailure);
+  // The downloads' watch for stalls: each is judged once a window of
+  // m_stall.ms has passed since its last (its start, its headers, the end
+  // of a wait for room, the last judgement).
+  void watch(const std::shared_ptr<Download>& download);
+  void newWindow(Download& download);
+  void judgeDownloads();
+  bool hasStalled(const Download& download) const;
   // A reply the copy of bytes (or of the file at path) answers; noted,
   // when not empty, stands for the request's address in the answers.
   HeldPictureReply* copyReply(const QNetworkRequest& request, const QString& path, const QByteArray& bytes,
@@ -101,6 +127,10 @@ class EditorNetworkAccess : public QNetworkAccessManager {
   // What the view's downloads hold together; theirs hold it weakly, as
   // they may outlive this (a copy's answer still to come).
   std::shared_ptr<DownloadBudget> m_budget;
+  Stall m_stall = kStall;
+  QElapsedTimer m_clock;
+  QTimer m_watch;
+  std::vector<std::weak_ptr<Download>> m_watched;
   Answers m_answers;
   bool m_loadedOutside = false;
 };

@@ -103,19 +103,21 @@ QSize ReadHeader(const QString& path, const PhotoCopies::Kept* kept, const QStri
   return size;
 }
 
-// The copy of the picture of bytes (a picture of the kind extension names),
-// scaled to size and encoded as format; empty bytes when it cannot be made.
+// The copy of the picture of bytes (a picture of the kind extension names,
+// whose bytes' SHA-256 is sha256), scaled to size and encoded as format; empty bytes when it cannot be made.
 // Asked for the copy's size before it reads, the JPEG reader decodes at the
 // nearest eighth of the photo's size at or above it inside the DCT: a
 // helper never holds a whole camera photo decoded.
-QByteArray MakeCopy(const QByteArray& bytes, const QString& extension, const QSize& size, const char* format) {
+QByteArray MakeCopy(const QByteArray& bytes, const QString& extension, const std::string& sha256,
+                    const QSize& size, const char* format) {
   std::string kind, why;
   if (bytes.isEmpty() ||
       !ProjectImages::PictureIsAcceptable(bytes.constData(), static_cast<size_t>(bytes.size()), kind, why) ||
       QString::fromStdString(kind) != extension)
     return QByteArray();
   return PictureDecoder::Shared()
-      .decode(bytes, size, 0, qstrcmp(format, "JPG") == 0 ? decoderprotocol::kJpeg : decoderprotocol::kPng)
+      .decode(bytes, size, 0, qstrcmp(format, "JPG") == 0 ? decoderprotocol::kJpeg : decoderprotocol::kPng, 1.0,
+              sha256)
       .bytes;
 }
 
@@ -154,10 +156,9 @@ PhotoCopies::PhotoCopies(const QString& layoutFolder, int width, QObject* parent
   // the copies a smaller share of it (the first showing of 17 photos beside
   // six busy loops: 323 ms with four, 241 to 264 ms with seven).
   m_pool.setMaxThreadCount(std::max(1, std::min(8, QThread::idealThreadCount() - 1)));
-  // The picture helpers start as the canvas does: the first copies find
-  // them ready (the first showing of 17 photos: 1.09x the time it took
-  // with the decodes in the program when each helper started at its first
-  // picture, 1.05x with them started here).
+}
+
+void PhotoCopies::warmUp() {
   m_pool.start([] { PictureDecoder::Shared().warmUp(); });
 }
 
@@ -194,6 +195,9 @@ QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
   const QString name = QString::fromStdString(ProjectImages::NameOf(src.toStdString()));
   const int dot = name.lastIndexOf(QLatin1Char('.'));
   if (name.isEmpty()) return QString();
+  // An SVG has no copies: the engine's load of its file gets the helper's
+  // drawing (the gate), and no reader of Qt's parses it here.
+  if (name.midRef(dot + 1) == QLatin1String("svg")) return QString();
   const QString original = m_layout + QLatin1Char('/') + src;
   Photo& photo = m_photos[name];
   if (photo.ownFile) return QString();
@@ -246,13 +250,15 @@ QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
   }
 
   const QString extension = name.mid(dot + 1);
+  // Its name is the SHA-256 of its bytes: the open and the add checked it.
+  const std::string sha256 = name.left(dot).toStdString();
   const QSize scaled(width, std::max(1, static_cast<int>(std::lround(double(photo.size.height()) * width /
                                                                       photo.size.width()))));
   const char* format = photo.opaque ? "JPG" : "PNG";
   const Kept from = kept ? m_kept : Kept();
-  make(path, Job{name, false, {}}, [original, extension, scaled, format, from, name]() {
-    return MakeCopy(from.read ? KeptBytes(from, name.toStdString()) : ReadPicture(original), extension, scaled,
-                    format);
+  make(path, Job{name, false, {}}, [original, extension, sha256, scaled, format, from, name]() {
+    return MakeCopy(from.read ? KeptBytes(from, name.toStdString()) : ReadPicture(original), extension, sha256,
+                    scaled, format);
   });
   return address;
 }
@@ -424,7 +430,13 @@ void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, co
   const Kept keptIn = isKept(path) ? m_kept : Kept();
   const std::string keptName = imageNameAt(path).toStdString();
   const int drawn = shownAt.isValid() ? m_drawnAt.value(AddressKey(shownAt)) : 0;
-  m_pool.start([this, id, path, bytes, name, dataAddress, scale, shownAt, bound = m_width, keptIn, keptName, drawn]() {
+  // A picture of "images" (or one the project keeps) is named by the
+  // SHA-256 of its bytes, checked when it was taken in (or read): its copy
+  // is found by that. A file elsewhere proves nothing by its name.
+  const std::string sha256 =
+      ProjectImages::IsImageName(keptName) ? keptName.substr(0, keptName.find('.')) : std::string();
+  m_pool.start([this, id, path, bytes, name, dataAddress, scale, shownAt, bound = m_width, keptIn, keptName, drawn,
+                sha256]() {
     const QByteArray picture = keptIn.read      ? KeptBytes(keptIn, keptName)
                                : !path.isEmpty() ? ReadPicture(path)
                                : dataAddress     ? PictureCopy::DataAddressBytes(bytes)
@@ -436,7 +448,7 @@ void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, co
                           : PictureCopy::Refusal(picture, !path.isEmpty() || shownAt.isLocalFile(), &refusedSize);
     const PictureCopy::Result result = picture.isEmpty()     ? PictureCopy::Box(HeaderSize(path), bound, name)
                                        : !refusal.isEmpty() ? PictureCopy::Box(refusedSize, bound, name, refusal)
-                                                            : PictureCopy::ForEngine(picture, bound, name, scale, drawn);
+                                                            : PictureCopy::ForEngine(picture, bound, name, scale, drawn, sha256);
     // An SVG's bytes are kept for its drawings at the sizes the canvas
     // shows it at.
     const bool svg =

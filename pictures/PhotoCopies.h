@@ -79,6 +79,11 @@ class PhotoCopies : public QObject {
   // screen's pixel ratio), asked at each 14107; 1 when not set.
   void setScale(std::function<double()> scale) { m_scale = std::move(scale); }
   ~PhotoCopies() override;
+  // Starts the picture helpers kept at rest, on the pool, below the
+  // interface's priority (PictureDecoder::warmUp): asked once the editor is
+  // ready, so that they never take its start's CPU; a picture needed sooner
+  // starts its own.
+  void warmUp();
 
   // The most copies one photo gets, and the step a wider copy after its
   // first is rounded up to, in device pixels.

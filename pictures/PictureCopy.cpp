@@ -34,7 +34,7 @@ bool PictureCopy::IsPicture(const QByteArray& head, const QString& name, const Q
 QSize PictureCopy::Fit(QSize size, int bound) { return decodelimits::Fit(size, bound); }
 
 PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, const QString& name, double scale,
-                                           int drawnWidth) {
+                                           int drawnWidth, const std::string& sha256) {
   // The program's own header reader tells the size (none for an SVG, which
   // is drawn at the view's scale of its own).
   const QSize own = drawnWidth > 0 ? decodelimits::HeaderSize(bytes.constData(), static_cast<size_t>(bytes.size()))
@@ -43,7 +43,7 @@ PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, c
     const QSize drawn(drawnWidth,
                       std::max(1, static_cast<int>(std::lround(double(own.height()) * drawnWidth / own.width()))));
     const PictureDecoder::Answer answer =
-        PictureDecoder::Shared().decode(bytes, drawn, bound, decoderprotocol::kPng, scale);
+        PictureDecoder::Shared().decode(bytes, drawn, bound, decoderprotocol::kPng, scale, sha256);
     if (answer.bytes.isEmpty()) return Box(answer.own.isValid() ? answer.own : own, bound, name);
     copywrapper::Sizing sizing;
     sizing.width = QByteArray::number(own.width());
@@ -57,7 +57,7 @@ PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, c
     return result;
   }
   const PictureDecoder::Answer answer =
-      PictureDecoder::Shared().decode(bytes, QSize(), bound, decoderprotocol::kForEngine, scale);
+      PictureDecoder::Shared().decode(bytes, QSize(), bound, decoderprotocol::kForEngine, scale, sha256);
   if (answer.bytes.isEmpty()) return Box(answer.own, bound, name);
   Result result;
   result.bytes = answer.bytes;

@@ -19,6 +19,8 @@
 #include <QSize>
 #include <QString>
 
+#include <string>
+
 class PictureCopy {
  public:
   // What the engine gets for one picture: a copy or a box, with its type.
@@ -45,9 +47,10 @@ class PictureCopy {
   // a picture whose copy would be wider is copied that wide instead, as a
   // PNG inside an SVG of the picture's own size (the page's layout stays
   // as the picture's own size makes it), which costs the engine what the
-  // picture takes on the screen.
+  // picture takes on the screen. sha256: the SHA-256 of bytes when known
+  // for certain (PictureDecoder::decode).
   static Result ForEngine(const QByteArray& bytes, int bound, const QString& name, double scale = 1.0,
-                          int drawnWidth = 0);
+                          int drawnWidth = 0, const std::string& sha256 = std::string());
   // An empty box of size (fitted within bound x bound; 300 x 150 when not
   // valid) showing name, and under it why when given, else its size.
   static Result Box(QSize size, int bound, const QString& name, const QString& why = QString());

@@ -26,6 +26,7 @@
 
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -214,12 +215,10 @@ void HelperMissing(const QString& path, int error) {
   missing.tellLocked();
 }
 
-// What identifies one copy: the picture's bytes and how it was asked for.
-std::string KeyOf(const QByteArray& bytes, QSize scaled, int bound, decoderprotocol::Output output, double scale) {
-  char how[96];
-  std::snprintf(how, sizeof how, ":%dx%d:%d:%u:%.6g", scaled.isValid() ? scaled.width() : 0,
-                scaled.isValid() ? scaled.height() : 0, bound, static_cast<unsigned>(output), scale);
-  return Sha256::Of(bytes.constData(), static_cast<size_t>(bytes.size())) + how;
+// Whether text has the form of a SHA-256 as Sha256::Of writes it.
+bool IsSha256(const std::string& text) {
+  return text.size() == 64 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // An SVG's own size, by the program's own reading of its root; invalid
@@ -246,9 +245,48 @@ PictureDecoder::~PictureDecoder() {
   std::vector<Helper> idle;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_closing = true;
     idle.swap(m_idle);
   }
+  m_endIdleChanged.notify_all();
+  if (m_endIdle.joinable()) m_endIdle.join();
   for (const Helper& helper : idle) end(helper);
+}
+
+void PictureDecoder::setIdleLimit(int kept, int idleMs) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_keptIdle = std::max(0, kept);
+  m_idleMs = std::max(0, idleMs);
+  endIdleLocked();
+  m_endIdleChanged.notify_all();
+}
+
+void PictureDecoder::endIdleLocked() {
+  if (m_closing || m_endIdle.joinable() || static_cast<int>(m_idle.size()) <= m_keptIdle) return;
+  m_endIdle = std::thread([this] { endIdle(); });
+}
+
+void PictureDecoder::endIdle() {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  while (!m_closing) {
+    if (static_cast<int>(m_idle.size()) <= m_keptIdle) {
+      m_endIdleChanged.wait(lock);
+      continue;
+    }
+    // The one idle the longest goes first; those used last stay.
+    const Clock::time_point due = m_idle.front().idleSince + std::chrono::milliseconds(m_idleMs);
+    if (Clock::now() < due) {
+      m_endIdleChanged.wait_until(lock, due);
+      continue;
+    }
+    const Helper helper = m_idle.front();
+    m_idle.erase(m_idle.begin());
+    lock.unlock();
+    end(helper);
+    lock.lock();
+    --m_running;
+    m_idleChanged.notify_one();
+  }
 }
 
 PictureDecoder& PictureDecoder::Shared() {
@@ -304,6 +342,9 @@ PictureDecoder::Helper PictureDecoder::start() {
     HelperMissing(named, failed);
     return helper;
   }
+  // Below the interface from its first moments: its loader's and its
+  // libraries' first work never takes the interface's CPU.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), kHelperNice);
   helper.pid = pid;
   helper.socket = sockets[0];
   return helper;
@@ -357,19 +398,22 @@ void PictureDecoder::give(Helper helper, bool keep) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (keep) {
       m_busy.erase(helper.pid);
+      helper.idleSince = Clock::now();
       m_idle.push_back(helper);
+      endIdleLocked();
     } else {
       --m_running;
     }
   }
   m_idleChanged.notify_one();
+  m_endIdleChanged.notify_all();
 }
 
 void PictureDecoder::warmUp() {
   for (;;) {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
-      if (m_running >= m_most || stopped()) return;
+      if (m_running >= std::min(m_most, m_keptIdle) || stopped()) return;
       ++m_running;
       ++m_started;
     }
@@ -576,13 +620,24 @@ PictureDecoder::Answer PictureDecoder::make(const QByteArray& bytes, QSize scale
   return answer;
 }
 
+std::string PictureDecoder::keyOf(const QByteArray& bytes, QSize scaled, int bound, decoderprotocol::Output output,
+                                  double scale, const std::string& sha256) {
+  char how[128];
+  std::snprintf(how, sizeof how, ":%d:%dx%d:%d:%u:%.6g", bytes.size(), scaled.isValid() ? scaled.width() : 0,
+                scaled.isValid() ? scaled.height() : 0, bound, static_cast<unsigned>(output), scale);
+  if (IsSha256(sha256)) return sha256 + how;
+  ++m_hashed;
+  return Sha256::Of(bytes.constData(), static_cast<size_t>(bytes.size())) + how;
+}
+
 PictureDecoder::Answer PictureDecoder::decode(const QByteArray& bytes, QSize scaled, int bound,
-                                              decoderprotocol::Output output, double scale) {
+                                              decoderprotocol::Output output, double scale,
+                                              const std::string& sha256) {
   Answer answer;
   if (!bytes.isEmpty() && bytes.size() <= decodelimits::kMostPictureBytes && !stopped()) {
     // The same copy of the same bytes is made once: asked again while on
     // its way, it is waited for; once made, it is answered at once.
-    const std::string key = KeyOf(bytes, scaled, bound, output, scale);
+    const std::string key = keyOf(bytes, scaled, bound, output, scale, sha256);
     std::shared_ptr<Making> making;
     bool mine = false;
     {

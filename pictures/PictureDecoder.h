@@ -22,13 +22,23 @@
 // The machine being busy costs no picture: a decode that gets its CPU
 // slowly is left to work until the picture's time is up, far past what a
 // real picture needs on a loaded machine. The same bytes asked for the
-// same copy while it is being made, or once it was, get that copy.
+// same copy while it is being made, or once it was, get that copy: a copy
+// is found by the SHA-256 of the picture's bytes, or by the one its caller
+// knows them by (a picture of the project's "images", checked against its
+// name when it was taken in), and their size.
 // stop() ends every running helper and every wait at once (the exit).
+//
+// Helpers start when a picture needs one (or warmUp() is asked), up to the
+// most that run at once, below the interface's priority (kHelperNice);
+// past the few kept at rest, a helper idle for a while is ended, so that
+// a page of photos leaves no row of helpers holding their memory.
 //
 // Threads: decode() may be called from any thread but the interface's
 // (it waits for a helper), several at once; m_mutex guards the helpers and
 // their count, m_madeMutex the copies made and on their way; neither is
-// held while talking to a helper.
+// held while talking to a helper. The object's own thread (started with
+// the first helper past those kept at rest, joined by the destructor) ends
+// the helpers idle past their time.
 #pragma once
 
 #include "DecoderProtocol.h"
@@ -47,6 +57,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/types.h>
@@ -59,10 +70,18 @@ class PictureDecoder {
   static constexpr int kTimeLimitMs = 90000;
   // A helper whose CPU time has not grown for this long is stuck.
   static constexpr int kStuckMs = 15000;
+  // The helpers kept at rest, and how long one more stays idle before it
+  // is ended.
+  static constexpr int kKeptIdle = 2;
+  static constexpr int kIdleMs = 5000;
+  // The nice value helpers run at: the interface comes first.
+  static constexpr int kHelperNice = 5;
 
   explicit PictureDecoder(int timeLimitMs = kTimeLimitMs);
   void setTimeLimit(int ms) { m_timeLimitMs = ms; }
   void setStuckLimit(int ms) { m_stuckMs = ms; }
+  // kept helpers stay at rest; one more is ended once idle for idleMs.
+  void setIdleLimit(int kept, int idleMs);
   ~PictureDecoder();
   PictureDecoder(const PictureDecoder&) = delete;
   PictureDecoder& operator=(const PictureDecoder&) = delete;
@@ -84,9 +103,13 @@ class PictureDecoder {
   };
   // The copy of the picture in bytes at scaled (its own size fitted to
   // bound when scaled is not valid), written as output asks; an SVG is
-  // drawn at scale device pixels a CSS pixel.
+  // drawn at scale device pixels a CSS pixel. sha256: the SHA-256 of bytes
+  // (64 lower-case hex digits) when the caller knows it for certain (a
+  // picture of the project's "images", checked against its name when it
+  // was taken in): the bytes are not hashed again to find their copy.
+  // Anything else there is not taken as one, and the bytes are hashed.
   Answer decode(const QByteArray& bytes, QSize scaled, int bound, decoderprotocol::Output output,
-                double scale = 1.0);
+                double scale = 1.0, const std::string& sha256 = std::string());
 
   // Whether a helper's copy of picture is what was asked for: its kind (a
   // PNG, or a JPEG where a JPEG may be; an SVG only as the program's own
@@ -99,9 +122,9 @@ class PictureDecoder {
   static bool IsAsked(const QByteArray& picture, const Answer& copy, QSize scaled, int bound,
                       decoderprotocol::Output output, double scale = 1.0);
 
-  // Starts the helpers now, up to the most that run at once, so that the
-  // first pictures find them ready (a page of photos asks for a copy on
-  // every worker at once).
+  // Starts the helpers kept at rest now (up to the most that run at once),
+  // so that the first pictures find them ready; the rest start as pictures
+  // need them.
   void warmUp();
   // Helpers started so far, and those running now.
   int started() const;
@@ -109,6 +132,8 @@ class PictureDecoder {
   // Decodes tried again with the whole budget (their share passed, or
   // their helper ended), so far.
   int retried() const;
+  // Pictures whose bytes were hashed to find their copy, so far.
+  int hashed() const { return m_hashed.load(); }
 
   // Ends every helper at work and every wait (for a helper, for a share,
   // for a copy on its way): each decode returns at once, its picture
@@ -121,6 +146,7 @@ class PictureDecoder {
   struct Helper {
     pid_t pid = -1;
     int socket = -1;
+    Clock::time_point idleSince;  // when it was last given back
   };
   // How one attempt at a decode ended.
   enum class Outcome { Made, Undecodable, Refused, OutOfMemory, Lost, TimedOut, Stopped, Untrusted };
@@ -142,14 +168,29 @@ class PictureDecoder {
   Helper start();
   void end(Helper helper);
   bool stopped() const { return m_stopped.load() > 0; }
+  // The object's thread: ends the helpers idle past their time beyond
+  // those kept, until the destructor.
+  void endIdle();
+  // Starts that thread once there is an idle helper beyond those kept;
+  // with m_mutex held.
+  void endIdleLocked();
+  // The key of a copy of bytes asked for so.
+  std::string keyOf(const QByteArray& bytes, QSize scaled, int bound, decoderprotocol::Output output, double scale,
+                    const std::string& sha256);
 
   std::atomic<int> m_timeLimitMs;
   std::atomic<int> m_stuckMs{kStuckMs};
   std::atomic<int> m_stopped{0};
+  std::atomic<int> m_hashed{0};
   const int m_most;  // helpers at once
   mutable std::mutex m_mutex;
   std::condition_variable m_idleChanged;
-  std::vector<Helper> m_idle;
+  std::vector<Helper> m_idle;  // the longest idle first
+  int m_keptIdle = kKeptIdle;
+  int m_idleMs = kIdleMs;
+  bool m_closing = false;
+  std::condition_variable m_endIdleChanged;
+  std::thread m_endIdle;
   std::set<pid_t> m_busy;  // helpers at work, not reaped yet
   int m_running = 0;
   int m_started = 0;

@@ -11,7 +11,7 @@ PACKAGES=(
   libboost-regex-dev libboost-filesystem-dev libboost-system-dev
   libjsoncpp-dev libsqlite3-dev sqlite3 libcurl4-openssl-dev libssl-dev libssh2-1-dev
   zlib1g-dev libminizip-dev libjpeg-dev libpng-dev librsvg2-dev
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev libxdamage-dev
   xvfb xauth openssl python3 ca-certificates xdg-utils
   libjs-jquery fonts-dejavu-core
 )

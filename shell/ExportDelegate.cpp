@@ -6,19 +6,23 @@
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 #include "ScreenFit.h"
-#include "core/ProjectImages.h"
 #include "ShownText.h"
 #include "buscodes/AppControllerCodes.h"
 #include "buscodes/IExportCodes.h"
 #include "buscodes/IFileSystemCodes.h"
 
 #include <QCoreApplication>
+#include <QTextDocument>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 void Ui_ExportDialog::setupUi(QDialog* ExportDialog) {
   if (ExportDialog->objectName().isEmpty()) ExportDialog->setObjectName(QString::fromUtf8("ExportDialog"));
@@ -55,6 +59,13 @@ void Ui_ExportDialog::setupUi(QDialog* ExportDialog) {
   label_2->setSizePolicy(QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed));
   label_2->setWordWrap(true);
   verticalLayout_3->addWidget(label_2);
+
+  addressList = new QPlainTextEdit(ExportDialog);
+  addressList->setObjectName(QString::fromUtf8("addressList"));
+  addressList->setReadOnly(true);
+  addressList->setTabChangesFocus(true);
+  addressList->setVisible(false);
+  verticalLayout_3->addWidget(addressList);
 
   horizontalLayout = new QHBoxLayout();
   horizontalLayout->setObjectName(QString::fromUtf8("horizontalLayout"));
@@ -171,35 +182,66 @@ void ExportDelegate::selectExportFolder() {
   BusCall(m_dispatcher, app::kId, app::kContinueCurrentAction, target);
 }
 
+namespace {
+// The lines the address list shows before it scrolls.
+constexpr int kShownAddresses = 8;
+}  // namespace
+
 void ExportDelegate::showExportResult(const std::string& path, const std::vector<std::string>& outside) {
   m_exportedFolder = QString::fromStdString(path);
   // A site whose pages name files outside its folder is not whole: the box
-  // says which, and grows to hold them.
-  std::vector<ProjectImages::LeftOut> addresses;
-  for (const std::string& address : outside) addresses.push_back({address, std::string()});
-  m_ui.label->setText(addresses.empty() ? QCoreApplication::translate(
-                                               "ExportDialog", "Your project has been successfully exported and is "
-                                                               "ready to be used.")
-                                         : QCoreApplication::translate("ExportDialog", "Your project has been exported."));
+  // says so in its title and text and lists every address, one a line, in
+  // a list that scrolls past its first lines.
+  const bool whole = outside.empty();
+  setWindowTitle(whole ? QCoreApplication::translate("ExportDialog", "Project Successfully Exported!")
+                       : QCoreApplication::translate("ExportDialog", "Project Exported with Files Missing"));
+  m_ui.label->setText(whole ? QCoreApplication::translate(
+                                  "ExportDialog", "Your project has been successfully exported and is ready to be used.")
+                            : QCoreApplication::translate("ExportDialog", "Your project has been exported."));
   m_ui.label_2->setText(
-      addresses.empty()
-          ? QCoreApplication::translate("ExportDialog",
-                                        "Click the \"Open Folder\" button below. This folder contains all of the "
-                                        "files/folders you need for your project to function. Simply upload the "
-                                        "contents of this folder to your server.")
-          : QCoreApplication::translate("ExportDialog",
-                                        "Its pages name these files outside this folder, which it does not hold: "
-                                        "they will be missing once the folder is uploaded. Add them to the project, "
-                                        "or put them on your server yourself.") +
-                QStringLiteral("\n\n") + QString::fromStdString(ProjectImages::ListForUser(addresses)));
+      whole ? QCoreApplication::translate("ExportDialog",
+                                          "Click the \"Open Folder\" button below. This folder contains all of the "
+                                          "files/folders you need for your project to function. Simply upload the "
+                                          "contents of this folder to your server.")
+            : (outside.size() == 1
+                   ? QCoreApplication::translate("ExportDialog",
+                                                 "Its pages name this file outside this folder, which it does not "
+                                                 "hold: it will be missing once the folder is uploaded. Add it to the "
+                                                 "project, or put it on your server yourself.")
+                   : QCoreApplication::translate("ExportDialog",
+                                                 "Its pages name these %n files outside this folder, which it does "
+                                                 "not hold: they will be missing once the folder is uploaded. Add "
+                                                 "them to the project, or put them on your server yourself.",
+                                                 nullptr, static_cast<int>(outside.size()))));
+  QStringList lines;
+  for (const std::string& address : outside) lines << QString::fromStdString(address);
+  m_ui.addressList->setPlainText(lines.join(QLatin1Char('\n')));
+  m_ui.addressList->setVisible(!whole);
+  const int lineHeight = QFontMetrics(m_ui.addressList->font()).lineSpacing();
+  const int listFrame = 2 * m_ui.addressList->frameWidth() +
+                        2 * static_cast<int>(std::ceil(m_ui.addressList->document()->documentMargin()));
+  const int listHeight = std::min<int>(static_cast<int>(outside.size()), kShownAddresses) * lineHeight + listFrame;
+  if (!whole) m_ui.addressList->setFixedHeight(listHeight);
   setMinimumSize(0, 0);
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   resize(m_baseSize);
-  if (layout() && !addresses.empty()) {
-    layout()->activate();
-    const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
-                                                     : layout()->totalSizeHint().height();
-    if (needed > height()) resize(width(), needed);
+  if (layout() && !whole) {
+    // The box grows to hold the list; on a screen too low for that the
+    // list gives up lines (it scrolls) down to two.
+    const auto needed = [this]() {
+      layout()->activate();
+      return std::max(layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                    : layout()->totalSizeHint().height(),
+                      layout()->totalMinimumSize().height());
+    };
+    const int most = screenfit::Bounded(this, QSize(width(), QWIDGETSIZE_MAX)).height();
+    int height = needed();
+    if (height > most) {
+      m_ui.addressList->setFixedHeight(
+          std::max(std::min(listHeight, 2 * lineHeight + listFrame), listHeight - (height - most)));
+      height = needed();
+    }
+    if (height > this->height()) resize(width(), height);
   }
   m_ui.folderLabel->setToolTip(QString());
   // Measure against the laid-out label, also before the first showing.

@@ -1,7 +1,9 @@
 // The export dialog. Before an export it asks for the folder (a folder
 // dialog, then a warning when an earlier export is there) and continues or
 // ends the export action; after the export it shows the folder that holds
-// the site ("Project Successfully Exported!") with a button that opens it.
+// the site ("Project Successfully Exported!") with a button that opens it,
+// or, when its pages name files outside it, says so in its title and text
+// and lists every such address.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -15,6 +17,7 @@
 class DispatcherManager;
 class QHBoxLayout;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QSpacerItem;
 class QVBoxLayout;
@@ -28,6 +31,7 @@ class Ui_ExportDialog {
   QSpacerItem* horizontalSpacer;
   QPushButton* helpPushButton;
   QLabel* label_2;
+  QPlainTextEdit* addressList;
   QHBoxLayout* horizontalLayout;
   QLabel* folderLabel;
   QPushButton* openPushButton;
@@ -60,8 +64,9 @@ class ExportDelegate : public QDialog {
   // (11109) the export action.
   void selectExportFolder();
   // Shows the exported folder and runs the dialog modally; outside: the
-  // addresses of its pages that lead outside it, which the box names in
-  // place of saying the folder holds all the site needs.
+  // addresses of its pages that lead outside it, which the box lists (all
+  // of them, scrolled where they are many) in place of saying the folder
+  // holds all the site needs.
   void showExportResult(const std::string& path, const std::vector<std::string>& outside = {});
 
   QString exportedFolder() const { return m_exportedFolder; }

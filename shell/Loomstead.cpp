@@ -297,6 +297,10 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   // The spinner turns from the window's first paint: the editor is on its
   // way from then.
   m_webBrowser->bridge()->startLoadingAnimation();
+  // The picture helpers kept at rest start once the editor is ready: their
+  // loading never competes with the window's and the editor's start (a
+  // picture needed sooner starts its own).
+  afterStart([copies = m_webBrowser->photoCopies()] { copies->warmUp(); });
   // The editor page is laid out for 96 DPI.
   m_ui->_webView->setZoomFactor(screenfit::Scale(m_ui->_webView));
   QWebSettings* settings = m_ui->_webView->settings();

@@ -140,9 +140,7 @@ std::string SaveActions::ShowRevertDialog(const std::string&) {
 }
 
 std::string SaveActions::ShowMissingPicturesDialog(const std::string& params) {
-  std::vector<std::string> missing;
-  for (const Json::Value& address : json::GetArray(ParseJson(params), "missing"))
-    if (address.isString()) missing.push_back(address.asString());
+  const std::vector<std::string> missing = MissingPicturesNamed(params);
   CustomMessageBox box(m_window);
   box.setMinimumBoxWidth(400);
   box.setWindowTitle(QStringLiteral("Save"));

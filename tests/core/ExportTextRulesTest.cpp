@@ -94,4 +94,54 @@ TEST(ExportTextRulesTest, OutsideAddresses) {
   }
 }
 
+// A browser reads "%2e" as a dot in a path's steps, style blocks as it reads
+// style attributes, and only real address attributes (never data-*): the
+// list was missing climbs written with %2e and a style block's url()s, and
+// named data-href values that lead nowhere.
+TEST(ExportTextRulesTest, OutsideAddressesAsABrowserReadsThem) {
+  const struct {
+    const char* html;
+    std::vector<std::string> outside;
+  } cases[] = {
+      // Dots written as %2e, in either case.
+      {"<img src=\".%2e/secret.png\">", {".%2e/secret.png"}},
+      {"<img src=\"%2e%2E/x.png\">", {"%2e%2E/x.png"}},
+      {"<img src=\"%2E./a.png\"><img src=\"%2E%2E/b.png\"><a href=\"a/%2e%2e/%2E%2e/c.html\">c</a>",
+       {"%2E./a.png", "%2E%2E/b.png", "a/%2e%2e/%2E%2e/c.html"}},
+      {"<a href=\"%2e%2e\">up</a><img srcset=\"images/a.png 1x, .%2E/b.png 2x\">", {"%2e%2e", ".%2E/b.png"}},
+      {"<div style=\"background: url(%2e%2e/bg.png)\"></div>", {"%2e%2e/bg.png"}},
+      // Dots that stay inside: one %2e is ".", a step that only decodes to
+      // a name with dots and a slash in it is a name, not a climb.
+      {"<img src=\"%2e/in.png\"><img src=\"a/%2E%2e/in.png\"><img src=\"%2e%2e%2fin.png\">"
+       "<img src=\"%2fhome/in.png\"><img src=\"%2e%2e%2e/in.png\">",
+       {}},
+      // Style blocks: url() with and without quotes, @import, any case.
+      {"<style>body { background: url(/home/me/bg.png) }</style>", {"/home/me/bg.png"}},
+      {"<head><STYLE type=\"text/css\">.a { background: URL( \"../up.png\" ) }\n"
+       ".b { background-image: url('images/ok.png'), url('file:///c.png') }</Style></head>",
+       {"../up.png", "file:///c.png"}},
+      {"<style>@import \"/home/me/a.css\"; @IMPORT url(../b.css); @import 'c.css';</style>",
+       {"/home/me/a.css", "../b.css"}},
+      {"<style>.x { background: url(.%2E/s.png) }</style><img src=\"/a.png\">", {".%2E/s.png", "/a.png"}},
+      // What a browser does not load: a comment, a string that is no
+      // @import's, a style block's text seen only in a script.
+      {"<style>/* url(/home/me/old.png) */ .q::before { content: \"url(/home/me/q.png)\" }</style>"
+       "<script>var s = '<style>a{background:url(/home/me/s.png)}</style>';</script>"
+       "<div style=\"color: red /* url(/home/me/c.png) */\"></div>",
+       {}},
+      // Only attributes that hold an address: data-* and hreflang never,
+      // data only on an object.
+      {"<a data-href=\"/not/an/address\" data-src=\"/no.png\" hreflang=\"/en\" href=\"#x\">x</a>"
+       "<div data-srcset=\"/no.png 1x\" data=\"/no.png\"></div>",
+       {}},
+      {"<object data=\"/home/me/o.svg\"></object><form action=\"/cgi/x\"></form>"
+       "<table background=\"../t.png\"></table><video poster=\"/home/me/p.png\"></video>",
+       {"/home/me/o.svg", "/cgi/x", "../t.png", "/home/me/p.png"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.html);
+    EXPECT_EQ(exporttext::OutsideAddresses(c.html), c.outside);
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace fs = boost::filesystem;
 using namespace picturetest;
@@ -104,6 +105,68 @@ TEST(ProjectImages, WhatIsNoPictureOrTooBigIsRefusedWithItsReason) {
     EXPECT_TRUE(address.empty());
   }
   EXPECT_EQ(FilesIn(images.FolderPath()), 0u);
+}
+
+// An SVG could not become a picture of a project ("That file is not an
+// image."): one a browser shows is stored as it came, named by its content,
+// whether the user adds it or a received project holds it; a compressed one
+// and one without the SVG namespace are refused with their reason.
+TEST(ProjectImages, AnSvgIsAPictureAsABrowserShowsIt) {
+  const std::string logo = "\xef\xbb\xbf<?xml version=\"1.0\"?>\r\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                           "viewBox=\"0 0 8 8\">\n<circle cx=\"4\" cy=\"4\" r=\"4\"/></svg>\n";
+  const ProjectImages images(testenv::MakeTempDir("images"));
+  std::string address, error;
+  ASSERT_TRUE(images.Add(logo.data(), logo.size(), address, error)) << error;
+  EXPECT_EQ(address, "images/" + PictureName(logo, "svg"));
+  EXPECT_EQ(ProjectImages::NameOf(address), PictureName(logo, "svg"));
+  EXPECT_EQ(Stored(images, address), logo) << "its bytes as they came";
+  EXPECT_EQ(ProjectImages::Referenced("<img src=\"" + address + "\">"), std::set<std::string>{PictureName(logo, "svg")});
+
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string why;
+  } refused[] = {
+      {"compressed", std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10) + "not inflated",
+       "That file is compressed, as an .svgz is: browsers do not show a compressed SVG from a web site's folder. "
+       "Save it as a plain .svg and choose that."},
+      {"no namespace", "<svg width=\"8\" height=\"8\"><rect/></svg>",
+       "That SVG's root element is not in the SVG namespace (xmlns=\"http://www.w3.org/2000/svg\"): browsers do "
+       "not show it."},
+      {"another root", "<html xmlns=\"http://www.w3.org/1999/xhtml\"></html>", "That file is not an image."},
+      {"ends before its root", "<?xml version=\"1.0\"?><!-- a comment", "That file is not an image."},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    std::string refusedAddress, why;
+    EXPECT_FALSE(images.Add(c.bytes.data(), c.bytes.size(), refusedAddress, why));
+    EXPECT_EQ(why, c.why);
+  }
+  EXPECT_EQ(FilesIn(images.FolderPath()), 1u);
+
+  // A received project's SVG passes the same checks.
+  const ProjectImages other(testenv::MakeTempDir("images"));
+  const std::string received = testenv::MakeTempDir("received");
+  fs::create_directories(received + "/images");
+  testenv::WriteFile(received + "/images/" + PictureName(logo, "svg"), logo);
+  const std::string bare = refused[1].bytes;
+  testenv::WriteFile(received + "/images/" + PictureName(bare, "svg"), bare);
+  const std::vector<ProjectImages::LeftOut> left = other.TakeFrom(received);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].address, "images/" + PictureName(bare, "svg"));
+  EXPECT_EQ(left[0].why, refused[1].why);
+  EXPECT_EQ(testenv::ReadFile(other.FolderPath() + "/" + PictureName(logo, "svg")), logo);
+
+  // An open judges a long start as it comes.
+  ImageInfo info;
+  std::string why;
+  const std::string start = "<?xml version=\"1.0\"?>" + std::string(100000, ' ') + logo.substr(3 + 21);
+  EXPECT_EQ(ProjectImages::JudgeStart(start.data(), 50000, false, start.size(), info, why),
+            ProjectImages::Start::NeedsMore);
+  EXPECT_EQ(ProjectImages::JudgeStart(start.data(), start.size(), true, start.size(), info, why),
+            ProjectImages::Start::Acceptable)
+      << why;
+  EXPECT_EQ(info.extension, "svg");
 }
 
 // Whether an open may write a picture is judged on its first bytes: its

@@ -50,6 +50,7 @@
 #include <QtWebKit/QWebSettings>
 #include <QtWebKitWidgets/QWebFrame>
 #include <QtWebKitWidgets/QWebView>
+#include <QRegExp>
 
 #include <gtest/gtest.h>
 
@@ -647,6 +648,120 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
     EXPECT_NE(ReadFile(out + "/" + theme).find("#1f2328"), std::string::npos) << "the theme's style sheet: " << theme;
     const std::vector<std::string> missing = MissingReferences(out);
     EXPECT_TRUE(missing.empty()) << code << ": " << (missing.empty() ? std::string() : missing.front());
+  }
+}
+
+// An SVG logo could not become a picture of the project: Choose offered no
+// *.svg and the page said "That file is not an image.". Chosen through the
+// file dialog, it is stored as it came, drawn on the canvas, saved, opened
+// again and exported byte for byte; an .svgz is refused with its reason; a
+// save that finds it gone names it as the file it was chosen from.
+TEST_F(EditorEndToEnd, AnSvgLogoIsChosenSavedReopenedAndExportedAsItCame) {
+  EditorApp();
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  DispatcherManager* d = window.dispatcher();
+  ASSERT_TRUE(showStarted(window)) << "the editor did not start";
+  ASSERT_NO_FATAL_FAILURE(newBlankPage(window));
+  js(window, QStringLiteral("LoomsteadEditor.view.showPanel('elements')"));
+  dragFromPalette(window, QStringLiteral("Image"), QStringLiteral(".qs-col"));
+  ASSERT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('img')")).toBool())
+      << js(window, QStringLiteral("LoomsteadEditor.state.currentPage().doc.body.innerHTML")).toString().toStdString();
+
+  const std::string folder = testenv::MakeTempDir("logos");
+  const std::string logoFile = folder + "/logo.svg";
+  const std::string logo =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- Drawn by hand -->\r\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"60\" viewBox=\"0 0 120 60\">\r\n"
+      "  <rect width=\"120\" height=\"60\" rx=\"8\" fill=\"#1565c0\"/>\r\n"
+      "  <circle cx=\"30\" cy=\"30\" r=\"18\" fill=\"#ffb300\"/>\r\n</svg>\r\n";
+  testenv::WriteFile(logoFile, logo);
+  const QString src = QStringLiteral("LoomsteadEditor.state.currentPage().doc.querySelector('img').getAttribute('src')");
+  const QString notice = QStringLiteral("document.getElementById('ls-notice').textContent");
+
+  // Choose, as a user does: the dialog offers SVG files among the pictures.
+  auto filters = std::make_shared<QStringList>();
+  const auto choose = [&](const std::string& path) {
+    WhileShown<QFileDialog>([filters, path](QFileDialog* dialog) {
+      if (filters->isEmpty()) *filters = dialog->nameFilters();
+      // A file the pictures' filter does not show is chosen among all files.
+      const QString all = QStringLiteral("All Files (*)");
+      if (!QString::fromStdString(path).endsWith(QLatin1String(".svg")) && dialog->selectedNameFilter() != all)
+        dialog->selectNameFilter(all);
+      auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+      if (!field || !buttons) return;
+      // Typed anew at each look: the button weighs the name when it changes,
+      // and the folder's list may come after the first.
+      field->clear();
+      field->setText(QString::fromStdString(path));
+      if (QPushButton* ok = buttons->button(QDialogButtonBox::Open)) ok->click();
+    });
+    click(window, pointOf(window, QStringLiteral("input[data-attr=\\'file\\']"), false, 0.2, 0.5));
+  };
+  js(window, QStringLiteral("LoomsteadEditor.view.showPanel('properties')"));
+  choose(logoFile);
+  ASSERT_TRUE(qttest::WaitFor([&] { return QRegExp(QStringLiteral("images/[0-9a-f]{64}\\.svg")).exactMatch(js(window, src).toString()); }))
+      << "the logo was not taken: " << js(window, notice).toString().toStdString();
+  ASSERT_FALSE(filters->isEmpty());
+  EXPECT_TRUE(filters->front().startsWith(QStringLiteral("Pictures (")) && filters->front().contains(QStringLiteral(" *.svg")))
+      << filters->join(QStringLiteral(";;")).toStdString();
+  const std::string logoSrc = js(window, src).toString().toStdString();
+  EXPECT_EQ(ReadFile(platform::WorkingFolder() + "/editor/layout/" + logoSrc), logo) << "stored as it came";
+  EXPECT_EQ(js(window, QStringLiteral("document.querySelector('[data-file-name]').textContent")).toString(),
+            QStringLiteral("logo.svg"));
+  const QString drawn = QStringLiteral(
+      "(function () { var i = LoomsteadEditor.canvas.document().querySelector('img');"
+      " return i ? i.getAttribute('src') + ' ' + i.complete + ' ' + i.naturalWidth + 'x' + i.naturalHeight : ''; })()");
+  EXPECT_TRUE(qttest::WaitFor([&] { return js(window, drawn).toString().toStdString() == logoSrc + " true 120x60"; }))
+      << "the canvas does not show the logo: " << js(window, drawn).toString().toStdString();
+
+  // An .svgz is refused with its reason, and the image keeps its logo.
+  const std::string packed = folder + "/packed.svgz";
+  ASSERT_EQ(std::system(("gzip -c '" + logoFile + "' > '" + packed + "'").c_str()), 0);
+  choose(packed);
+  const QString compressed = QStringLiteral(
+      "That file is compressed, as an .svgz is: browsers do not show a compressed SVG from a web site's folder. "
+      "Save it as a plain .svg and choose that.");
+  EXPECT_TRUE(qttest::WaitFor([&] { return js(window, notice).toString() == compressed; }))
+      << js(window, notice).toString().toStdString();
+  EXPECT_EQ(js(window, src).toString().toStdString(), logoSrc);
+
+  // Saved; the project file holds the logo's own bytes.
+  const std::string file = save(d, "logo.wvxp");
+  EXPECT_FALSE(changes(d));
+  {
+    const std::string unzipped = testenv::MakeTempDir("unzip");
+    Json::Value p(Json::objectValue);
+    p["zipfile"] = file;
+    p["path"] = unzipped;
+    BusCall(d, 13000, 13112, p);
+    EXPECT_EQ(ReadFile(unzipped + "/" + logoSrc), logo) << "the logo in the project file";
+  }
+  // Opened again: the canvas draws it from the project's file.
+  Json::Value open(Json::objectValue);
+  open["path"] = file;
+  auto reopened = freshStart(window);
+  BusCall(d, 10000, 10107, open);
+  BusCall(d, 11000, 11112, std::string());
+  BusCall(d, 14000, 14102, std::string());
+  ASSERT_TRUE(qttest::WaitFor(reopened)) << "the editor did not start again";
+  js(window, QStringLiteral("LoomsteadEditor.bus.openPage([1])"));
+  EXPECT_TRUE(qttest::WaitFor([&] { return js(window, drawn).toString().toStdString() == logoSrc + " true 120x60"; }))
+      << "the reopened canvas does not show the logo: " << js(window, drawn).toString().toStdString();
+  EXPECT_FALSE(changes(d));
+
+  // Exported beside the pages, byte for byte, in both layouts.
+  for (int code : {10109, 10110}) {
+    SCOPED_TRACE(code);
+    const std::string out = testenv::MakeTempDir("export");
+    Json::Value p(Json::objectValue);
+    p["path"] = out;
+    p["isPreview"] = false;
+    BusCall(d, 10000, code, p);
+    const std::string page = ReadFile(out + "/blank.html");
+    EXPECT_NE(page.find("src=\"" + logoSrc + "\""), std::string::npos) << page;
+    EXPECT_EQ(ReadFile(out + "/" + logoSrc), logo) << "the logo beside the pages";
+    EXPECT_TRUE(MissingReferences(out).empty());
   }
 }
 

@@ -34,6 +34,7 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -332,31 +333,49 @@ double BareGreyShare(const std::string& svg, QSizeF size, double zoom, QSize sho
 }
 
 // An SVG shown larger than its own size (an icon of a view box 24 wide
-// shown 96 wide; a logo of 240 x 120 shown 720 wide) is as sharp in the
-// canvas as the engine draws it from its bytes, from a file or the network
-// (the page's sanitiser keeps no inline SVG in an src), at the screen's
-// density and after a zoom: the
-// program draws it again at the size the canvas shows it. The gate's
-// drawing at its own size, stretched by the engine, was soft or jagged:
-// twice as much grey or more.
+// shown 96 wide; logos shown wider, some of sides that make no round
+// ratio) is as sharp in the canvas as the engine draws it from its bytes,
+// from a file or the network (the page's sanitiser keeps no inline SVG in
+// an src), at the screen's density and after a zoom: the program draws it
+// again at the size the canvas shows it. The gate's drawing at its own
+// size, stretched by the engine, was soft or jagged: twice as much grey or
+// more.
 TEST(EditorPictureGateEndToEnd, SvgShownLargerThanItsOwnSizeIsAsSharpAsTheEngineDrawsIt) {
   const std::string icon = Lines("", 24, 24, 4, 1.5);
-  const std::string logo = Lines("width=\"240\" height=\"120\"", 240, 120, 8, 3);
+  // Logos from files, each w x h shown `shown` CSS pixels wide.
+  const struct {
+    const char* id;
+    int w, h;
+    int shown;
+    int period;
+    double width;
+  } logos[] = {
+      {"logo", 240, 120, 720, 8, 3},
+      {"logo200at1024", 200, 57, 1024, 6, 2},
+      {"logo200at1280", 200, 57, 1280, 6, 2},
+      {"logo468at512", 468, 60, 512, 6, 2},
+      {"logo88at768", 88, 31, 768, 4, 1.5},
+  };
+  std::vector<std::string> logoSvgs;
   const std::string disk = testenv::MakeTempDir("disk");
-  testenv::WriteFile(disk + "/logo.svg", logo);
   testenv::WriteFile(disk + "/icon.svg", icon);
-  const auto fileAddress = [&](const char* name) {
+  const auto fileAddress = [&](const std::string& name) {
     return QUrl::fromLocalFile(QString::fromStdString(disk + "/" + name)).toString(QUrl::FullyEncoded).toStdString();
   };
   const std::string dir = testenv::MakeTempDir("http");
   testservers::HttpStandin server;
   ASSERT_TRUE(server.Start(dir, false));
   testenv::WriteFile(server.Root() + "/icon.svg", icon);
-  const std::string html =
-      "<p><img id=\"icon\" src=\"" + fileAddress("icon.svg") +
-      "\" width=\"96\" height=\"96\" alt=\"\"></p><p><img id=\"net\" src=\"" + server.BaseUrl() +
-      "/file/icon.svg\" style=\"width: 96px\" alt=\"\"></p><p><img id=\"logo\" src=\"" +
-      fileAddress("logo.svg") + "\" style=\"width: 720px; height: 360px; max-width: none\" alt=\"\"></p>";
+  std::string html = "<p><img id=\"icon\" src=\"" + fileAddress("icon.svg") +
+                     "\" width=\"96\" height=\"96\" alt=\"\"></p><p><img id=\"net\" src=\"" + server.BaseUrl() +
+                     "/file/icon.svg\" style=\"width: 96px\" alt=\"\"></p>";
+  for (const auto& logo : logos) {
+    const std::string sizing = "width=\"" + std::to_string(logo.w) + "\" height=\"" + std::to_string(logo.h) + "\"";
+    logoSvgs.push_back(Lines(sizing.c_str(), logo.w, logo.h, logo.period, logo.width));
+    testenv::WriteFile(disk + "/" + logo.id + ".svg", logoSvgs.back());
+    html += "<p><img id=\"" + std::string(logo.id) + "\" src=\"" + fileAddress(std::string(logo.id) + ".svg") +
+            "\" style=\"width: " + std::to_string(logo.shown) + "px; max-width: none\" alt=\"\"></p>";
+  }
   const std::string file = received::Project("sharp", html);
   ASSERT_FALSE(file.empty());
 
@@ -365,7 +384,8 @@ TEST(EditorPictureGateEndToEnd, SvgShownLargerThanItsOwnSizeIsAsSharpAsTheEngine
   Loomstead window(QStringList{QStringLiteral("loomstead")});
   ASSERT_TRUE(received::Start(window)) << "the editor did not start";
   ASSERT_TRUE(received::Open(window, file)) << "the project was not opened";
-  ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, 3); }))
+  const int pictures = 2 + static_cast<int>(std::size(logos));
+  ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, pictures); }))
       << "the canvas did not show its pictures: "
       << programtest::RunInPage(window, QStringLiteral("Array.prototype.map.call(LoomsteadEditor.canvas.document()"
                                                        ".images, function (i) { return String(i.getAttribute('src'))"
@@ -381,11 +401,14 @@ TEST(EditorPictureGateEndToEnd, SvgShownLargerThanItsOwnSizeIsAsSharpAsTheEngine
     QSize area;    // its lines' units
     int period;
     double width;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"icon", icon, QSizeF(96, 96), QSize(24, 24), 4, 1.5},
       {"net", icon, QSizeF(96, 96), QSize(24, 24), 4, 1.5},
-      {"logo", logo, QSizeF(720, 360), QSize(240, 120), 8, 3},
   };
+  for (size_t i = 0; i < std::size(logos); ++i)
+    cases.push_back({logos[i].id, logoSvgs[i], QSizeF(logos[i].shown, double(logos[i].shown) * logos[i].h / logos[i].w),
+                     QSize(logos[i].w, logos[i].h), logos[i].period, logos[i].width});
   QWebView* view = window.ui()->_webView;
   const qreal density = view->zoomFactor();
   for (const double zoomBy : {1.0, 1.25}) {

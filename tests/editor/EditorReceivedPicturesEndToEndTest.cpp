@@ -564,12 +564,14 @@ TEST(EditorReceivedPictures, DISABLED_OneFileInAProcessOfItsOwn) {
     qttest::WaitFor([&] { return opened.elapsed() >= holdSeconds * 1000LL; }, holdSeconds * 1000 + 1000);
   if (pictures < 0) {
     // Pictures that take longer than the minute to draw, all of them:
-    // they are coming, one after the other.
+    // they are coming, one after the other (each within a minute of the
+    // one before).
     const auto* gate = qobject_cast<EditorNetworkAccess*>(window.webBrowser()->page()->networkAccessManager());
     ASSERT_NE(gate, nullptr);
-    EXPECT_GE(gate->answers().copies + gate->answers().boxes, 2);
-    std::printf("%d of %d pictures answered within the minute\n", gate->answers().copies + gate->answers().boxes,
-                -pictures);
+    const auto answered = [gate] { return gate->answers().copies + gate->answers().boxes; };
+    std::printf("%d of %d pictures answered within the minute\n", answered(), -pictures);
+    EXPECT_TRUE(qttest::WaitForSteps([&] { return answered() >= 2; }, answered))
+        << answered() << " of " << -pictures << " answered";
   }
   // Drawn once more, all of it: the engine decodes what it draws.
   received::Shot(window);

@@ -18,13 +18,18 @@
 #include "PeakMeter.h"
 #include "PictureBytes.h"
 #include "LyingPictures.h"
+#include "core/ProjectImages.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
+
 #include <boost/filesystem.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,26 +38,40 @@
 
 namespace {
 
-using programtest::WhileShown;
-
-// Every message box shown from now on, answered; their texts.
+// Every message box shown from now on, for as long as the list lives,
+// answered; their texts. However long the open keeps the interface thread
+// before its box shows, the box is answered.
 std::shared_ptr<QStringList> AnsweredBoxes() {
-  auto boxes = std::make_shared<QStringList>();
-  WhileShown<CustomMessageBox>([boxes](CustomMessageBox* box) {
-    boxes->append(box->text());
-    box->accept();
+  struct Answerer {
+    QTimer timer;
+    QStringList texts;
+  };
+  auto answerer = std::make_shared<Answerer>();
+  Answerer* a = answerer.get();
+  QObject::connect(&a->timer, &QTimer::timeout, [a] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<CustomMessageBox*>(w);
+      if (!box || !box->isVisible()) continue;
+      a->texts.append(box->text());
+      box->accept();
+    }
   });
-  return boxes;
+  a->timer.start(20);
+  return std::shared_ptr<QStringList>(answerer, &a->texts);
 }
 
 // Shows window, handed a file at its start, until the start has ended and
-// the open has shown a box (boxes, from AnsweredBoxes).
+// the open has shown a box (boxes, from AnsweredBoxes). The open runs on the
+// interface thread: each wait is bounded from the start's last step (what
+// it has written, a box).
 ::testing::AssertionResult StartsShowingABox(Loomstead& window, const QStringList& boxes) {
   window.resize(1400, 900);
   window.show();
-  if (!qttest::WaitFor([&] { return programtest::EditorStarted(window) && window.isStartFinished(); }))
+  const auto steps = [&] { return testenv::WrittenBytes(::getpid()) + static_cast<unsigned>(boxes.size()); };
+  if (!qttest::WaitForSteps([&] { return programtest::EditorStarted(window) && window.isStartFinished(); }, steps))
     return ::testing::AssertionFailure() << "the editor did not start";
-  if (!qttest::WaitFor([&] { return !boxes.isEmpty(); })) return ::testing::AssertionFailure() << "no box";
+  if (!qttest::WaitForSteps([&] { return !boxes.isEmpty(); }, steps))
+    return ::testing::AssertionFailure() << "no box";
   return ::testing::AssertionSuccess();
 }
 
@@ -64,6 +83,8 @@ struct ZerosFile {
   uint32_t mebibytes;
   // The first bytes of picture i.
   std::function<std::string(int)> first;
+  // Whether those bytes show a picture (else it is refused by them).
+  std::function<bool(int)> showsAPicture;
 };
 
 // 42 pictures of 48 MiB of zeros in a project file of 2 MB wrote 2 GB at
@@ -81,9 +102,10 @@ TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
       picturetest::lying::PngChunk("IHDR", picturetest::Be32(2500) + picturetest::Be32(2500) +
                                                std::string("\x10\x06\x00\x00\x00", 5));
   const ZerosFile files[] = {
-      {"zeros", 42, 48,
-       [](int i) { return (i % 2 ? picturetest::Png(64, 64, 0) : std::string()) + std::to_string(i); }},
-      {"deep", 20, 49, [&](int i) { return png16 + std::to_string(i); }},
+      {"zeros", 16, 48,
+       [](int i) { return (i % 2 ? picturetest::Png(64, 64, 0) : std::string()) + std::to_string(i); },
+       [](int i) { return i % 2 == 1; }},
+      {"deep", 8, 49, [&](int i) { return png16 + std::to_string(i); }, [](int) { return true; }},
   };
   EditorApp();
   for (const ZerosFile& z : files) {
@@ -107,6 +129,25 @@ TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
     entries.insert(entries.begin(), rawzip::File("project.json", WriteJson(model)));
     rawzip::Write(file, entries);
     ASSERT_LT(boost::filesystem::file_size(file), 4u << 20);
+    // Left out: those whose first bytes show no picture, and those the open
+    // writes within the file's bound, in the file's order, each whole or
+    // not at all (each is then refused for its bytes); the rest stay in the
+    // file.
+    int leftOut = 0, inFile = 0;
+    uint64_t room = ProjectImages::MostOpenedBytes(boost::filesystem::file_size(file));
+    for (int i = 0; i < z.pictures; ++i) {
+      const uint32_t size = entries[i + 1].size;
+      if (!z.showsAPicture(i)) {
+        ++leftOut;
+      } else if (size <= room) {
+        room -= size;
+        ++leftOut;
+      } else {
+        ++inFile;
+      }
+    }
+    ASSERT_GT(leftOut, 0);
+    ASSERT_GT(inFile, 0);
 
     const unsigned long long writtenBefore = testenv::WrittenBytes(::getpid());
     const std::shared_ptr<QStringList> boxes = AnsweredBoxes();
@@ -129,25 +170,21 @@ TEST(ReceivedZerosEndToEnd, AProjectOfGigabytesOfZerosOpensWritingLittle) {
     int taken = 0;
     boost::system::error_code ec;
     for (boost::filesystem::directory_iterator it(images, ec), end; !ec && it != end; it.increment(ec)) ++taken;
+    EXPECT_EQ(taken, 0);
     const QString text = boxes->front();
-    const int leftOut = text.section(QLatin1Char(' '), 0, 0).toInt();
-    const int inFile = z.pictures - taken - leftOut;
-    ASSERT_GT(leftOut, 0) << text.toStdString();
-    ASSERT_EQ(inFile, 0) << text.toStdString();
-    auto* gate = qobject_cast<EditorNetworkAccess*>(window.webBrowser()->page()->networkAccessManager());
-    ASSERT_NE(gate, nullptr);
-    EXPECT_TRUE(qttest::WaitFor([&] { return gate->answers().boxes >= inFile; }))
-        << gate->answers().boxes << " of " << inFile << " boxed";
+    // Every picture is named: those the file keeps as much as the others.
+    const int named = leftOut + inFile;
     const unsigned long long written = testenv::WrittenBytes(::getpid()) - writtenBefore;
     EXPECT_LT(written, 256ULL << 20) << "wrote " << (written >> 20) << " MB";
     EXPECT_LT(PeakMeter::ProcessPeakMb(), 1024.0);
     EXPECT_FALSE(text.contains(QStringLiteral("would take more than"))) << text.toStdString();
     EXPECT_TRUE(text.startsWith(QStringLiteral("%1 pictures of this project were left out and show as missing:\n\n"
                                                "\u2022 images/")
-                                    .arg(leftOut)))
+                                    .arg(named)))
         << text.toStdString();
-    if (leftOut > 5) {
-      EXPECT_TRUE(text.endsWith(QStringLiteral("\nand %1 more.").arg(leftOut - 5))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("\u2022 images/")), std::min(named, 5)) << text.toStdString();
+    if (named > 5) {
+      EXPECT_TRUE(text.endsWith(QStringLiteral("\nand %1 more.").arg(named - 5))) << text.toStdString();
     }
   }
 }

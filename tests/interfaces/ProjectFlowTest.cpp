@@ -150,9 +150,7 @@ class ScriptedSaveActions : public ISaveActions {
   }
   // Records the question as the box words it.
   std::string ShowMissingPicturesDialog(const std::string& params) override {
-    std::vector<std::string> missing;
-    for (const Json::Value& address : json::GetArray(ParseJson(params), "missing")) missing.push_back(address.asString());
-    asked.push_back(MissingPicturesText(missing));
+    asked.push_back(MissingPicturesText(MissingPicturesNamed(params)));
     return m_answers->saveWithoutMissing ? "{\"saveWithout\":true}" : "{\"saveWithout\":false}";
   }
   std::vector<std::string> asked;
@@ -716,6 +714,47 @@ TEST_F(ProjectFlowTest, APictureGoneFromEverywhereMakesTheSaveAsk) {
   bus.Send(11000, 11100);
   EXPECT_TRUE(saveActions->asked.empty());
   EXPECT_TRUE(alerts->shown.empty()) << alerts->shown.front();
+}
+
+// The question named a picture the user chose as "photo2.jpg" by its file's
+// hash: it names each picture by the name of the file it was chosen from,
+// where the add was told one, and by its address where not.
+TEST_F(ProjectFlowTest, TheSaveNamesAGonePictureByTheNameItWasChosenBy) {
+  const std::string file = root + "/docs/named.wvxp";
+  answers.saveAsFile = file;
+  Edit("Named");
+  bus.Send(11000, 11100);
+  ASSERT_FALSE(ReadFile(file).empty());
+
+  const struct {
+    unsigned seed;
+    const char* name;  // null: none given
+  } chosen[] = {{70, "photo2.jpg"}, {71, nullptr}, {72, "Logo \"final\" <b>.png"}};
+  std::string html, unnamed;
+  for (const auto& c : chosen) {
+    Json::Value picture(Json::objectValue);
+    picture["data"] = picturetest::Base64(picturetest::Png(16, 16, 100, c.seed));
+    if (c.name) picture["name"] = c.name;
+    const std::string src = json::GetString(ParseJson(bus.Send(10000, 10113, WriteJson(picture))), "src");
+    ASSERT_FALSE(src.empty());
+    html += "<img src=\"" + src + "\">";
+    if (!c.name) unnamed = src;
+    fs::remove(root + "/work/editor/layout/" + src);
+  }
+  Json::Value pages = ParseJson("[{\"name\":\"Index\"}]");
+  pages[0]["html"] = html;
+  pageEdits["pages"] = pages;
+  pageUnanswered = true;
+  saveActions->asked.clear();
+  pageChanges = true;
+  bus.Send(11000, 11100);
+  pageChanges = false;
+  ASSERT_EQ(saveActions->asked.size(), 1u);
+  const std::string& question = saveActions->asked.front();
+  EXPECT_NE(question.find("\u2022 photo2.jpg"), std::string::npos) << question;
+  EXPECT_NE(question.find("\u2022 Logo \"final\" <b>.png"), std::string::npos) << question;
+  EXPECT_NE(question.find("\u2022 " + unnamed.substr(0, 19) + "\u2026.png"), std::string::npos) << question;
+  EXPECT_EQ(Action(), 11200);
 }
 
 // The working folder is the program's own. A project saved into its staging
@@ -1547,6 +1586,21 @@ TEST_F(ProjectFlowTest, AnOpenWritesOnlyWhatCanBeAPicture) {
     entries.insert(entries.begin(), rawzip::File("project.json", WriteJson(model)));
     rawzip::Write(file, entries);
     ASSERT_LT(fs::file_size(file), 4u << 20);
+    // Those refused: without a header, every one; with one, those the open
+    // writes within the file's bound, in the file's order, each whole or
+    // not at all (each is then refused for its bytes).
+    int refused = 0;
+    uint64_t left = ProjectImages::MostOpenedBytes(fs::file_size(file));
+    for (size_t i = 0; i < zeros.size(); ++i) {
+      if (!c.why.empty()) {
+        ++refused;
+      } else if (entries[i + 1].size <= left) {
+        left -= entries[i + 1].size;
+        ++refused;
+      }
+    }
+    // The file holds pictures on both sides of the bound.
+    if (c.why.empty()) ASSERT_TRUE(refused > 0 && refused < static_cast<int>(zeros.size())) << refused;
 
     // Past the file's bound, pictures stay in the file; those written within
     // it are refused for their bytes.
@@ -1564,7 +1618,9 @@ TEST_F(ProjectFlowTest, AnOpenWritesOnlyWhatCanBeAPicture) {
           bool taken = false;
           for (const std::string& zero : zeros) taken = taken || fs::exists(root + "/work/editor/layout/images/" + zero);
           const std::string text = alerts->shown.size() == 1 ? alerts->shown[0] : std::string();
-          const int refused = 42;
+          // Every picture the test put in: those the file keeps are named
+          // too, their bytes not their names'.
+          const int refused = static_cast<int>(zeros.size());
           const std::string head =
               std::to_string(refused) + " pictures of this project were left out and show as missing:\n\n";
           const std::string tail = refused > 5 ? "\nand " + std::to_string(refused - 5) + " more." : "";
@@ -1608,9 +1664,9 @@ TEST_F(ProjectFlowTest, AnOpenWritesOnlyWhatCanBeAPicture) {
 // PNG header and 36 MiB of zeros, wrote 288 MB at its open: the inline
 // pictures were not counted against what the file's pictures may write.
 // They now share one bound with the file's images: those past it stay in
-// their page as they came, named in the box, and a save keeps them; when
-// what stays is more text than a project may keep, the open is refused as
-// too large, writing little.
+// their page as they came, named in the box, and a save after an edit keeps
+// them; when what stays is more text than a project may keep, the open is
+// refused as too large, writing little.
 TEST_F(ProjectFlowTest, InlinePicturesShareTheBoundOfWhatAnOpenWrites) {
   // As the program runs at its info level: no trace line copies, escapes
   // and logs each of the models of tens of megabytes this test moves.
@@ -1618,10 +1674,11 @@ TEST_F(ProjectFlowTest, InlinePicturesShareTheBoundOfWhatAnOpenWrites) {
   const struct {
     const char* name;
     int pictures;
-    int taken;  // -1: the open is refused as too large
+    uint32_t base64Mebibytes;  // of each picture's zeros
+    bool tooLarge;             // the open is refused as too large
   } cases[] = {
-      {"more stays inline than a project keeps", 8, -1},
-      {"what stays inline fits", 5, 3},
+      {"more stays inline than a project keeps", 8, 48, true},
+      {"what stays inline fits", 45, 4, false},
   };
   const std::string good = root + "/docs/good.wvxp";
   answers.saveAsFile = good;
@@ -1633,9 +1690,23 @@ TEST_F(ProjectFlowTest, InlinePicturesShareTheBoundOfWhatAnOpenWrites) {
     const std::string file = root + "/docs/" + std::to_string(c.pictures) + "inline.wvxp";
     std::vector<std::string> firsts;
     for (int i = 0; i < c.pictures; ++i) firsts.push_back(picturetest::Png(64 + i, 64, 0));
-    rawzip::Write(file, {rawzip::InlineZerosProjectJson(firsts, 48)});
+    rawzip::Write(file, {rawzip::InlineZerosProjectJson(firsts, c.base64Mebibytes)});
     ASSERT_LT(fs::file_size(file), 1u << 20);
     const uint64_t bound = ProjectImages::MostOpenedBytes(fs::file_size(file));
+    // Taken out: those that fit in what the bound leaves, in the page's
+    // order, each whole or not at all; the rest stay inline.
+    int taken = 0;
+    uint64_t room = bound;
+    for (const std::string& first : firsts) {
+      const uint64_t bytes = (first.size() + 2) / 3 * 3 + (static_cast<uint64_t>(c.base64Mebibytes) << 20) / 4 * 3;
+      if (bytes <= room) {
+        room -= bytes;
+        ++taken;
+      }
+    }
+    const int left = c.pictures - taken;
+    ASSERT_GT(taken, 0);
+    ASSERT_GT(left, 1);
     const std::string saved = root + "/docs/saved" + std::to_string(c.pictures) + ".wvxp";
     answers.saveAsFile = saved;
     const testenv::Watched watched = testenv::RunWatched(
@@ -1648,18 +1719,17 @@ TEST_F(ProjectFlowTest, InlinePicturesShareTheBoundOfWhatAnOpenWrites) {
           // Besides the pictures, the open writes the shown page's file for
           // the canvas: its text, with what stays inline.
           // The model is read once: at this size each read is seconds of work.
-          const std::string html = c.taken < 0 ? std::string() : json::GetString(Model()["pages"][0], "html");
+          const std::string html = c.tooLarge ? std::string() : json::GetString(Model()["pages"][0], "html");
           const uint64_t page = html.size();
           std::fprintf(stderr, "wrote %llu MB, %llu MB of it the page; the box: %s\n", written >> 20,
                        static_cast<unsigned long long>(page >> 20), box.substr(0, 400).c_str());
           if (written > bound + page + (1 << 20)) return false;
-          if (c.taken < 0)
+          if (c.tooLarge)
             return box == "The file \"" + fs::path(file).filename().string() +
                               "\" could not be opened because it is too large. It holds more than 128 MB of text "
                               "besides its pictures, the most a project file may hold." &&
                    bus.Send(10000, 10100) == earlier;
           // The box names those past the bound, with the reason.
-          const int left = c.pictures - c.taken;
           const std::string why = ProjectImages::PastOpenedBytesText(fs::file_size(file));
           bool ok = box.find(std::to_string(left) + " pictures of this project were left out") == 0;
           size_t lines = 0;
@@ -1680,11 +1750,10 @@ TEST_F(ProjectFlowTest, InlinePicturesShareTheBoundOfWhatAnOpenWrites) {
               ++n;
             return n;
           };
-          ok = ok && lines == static_cast<size_t>(left) && files == c.taken &&
-               inlineIn(html) == left;
-          // Saved elsewhere, they go along (Save As writes the file without
-          // an edit: a round trip of the model through the page would be
-          // tens of seconds of the stand-in's own parsing).
+          ok = ok && lines == static_cast<size_t>(std::min(left, 5)) && files == taken && inlineIn(html) == left;
+          // Edited and saved elsewhere, they go along: the model the page
+          // hands back keeps them.
+          Edit("Saved");
           bus.Send(11000, 11101);
           ZipReader reader;
           std::string text;
@@ -1692,12 +1761,12 @@ TEST_F(ProjectFlowTest, InlinePicturesShareTheBoundOfWhatAnOpenWrites) {
           for (const ZipReader::Entry& e : reader.Entries())
             if (e.name == "project.json")
               reader.Read(e, [&](const char* d, size_t n) { return text.append(d, n), true; });
-          return ok && inlineIn(text) == left;
+          return ok && inlineIn(text) == left && ParseJson(text)["layout_name"] == "Saved";
         },
         3ULL << 30, 1ULL << 30);
     EXPECT_FALSE(watched.stopped) << "wrote " << (watched.writtenBytes >> 20) << " MB";
     EXPECT_STREQ(testenv::ToText(watched.result), "true");
-    if (c.taken < 0) EXPECT_LT(watched.writtenBytes, 256ULL << 20);
+    if (c.tooLarge) EXPECT_LT(watched.writtenBytes, 256ULL << 20);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "tests/common/HeavyPictures.h"
 #include "tests/common/TestJpegs.h"
 
+#include <QBuffer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -121,6 +122,57 @@ TEST(CopyWrapperTest, EveryRootSizingIsCarriedInOneFormAndDrawn) {
     EXPECT_FALSE(QImage::fromData(copywrapper::DrawingOf(answer.bytes), "PNG").isNull());
   }
   EXPECT_EQ(decoder.started(), 1) << "a helper was ended";
+}
+
+// The wrapper the helper writes around its drawing of an SVG is the one the
+// program takes, whatever form the root's attributes come in: each is
+// written as the helper read it, and read back by the program.
+TEST(CopyWrapperTest, TheProgramTakesEveryWrapperTheHelperWrites) {
+  const std::string zeros(200, '0');
+  const struct {
+    const char* what;
+    std::string attributes;
+  } cases[] = {
+      {"a size", R"(width="240" height="120")"},
+      {"a size in points with a view box", R"(width="72pt" height="36pt" viewBox="0 0 96 48")"},
+      {"a size of every unit", R"(width="2.5in" height="3em")"},
+      {"numbers with exponents", R"(width="2.4e2px" height="1.2E+2")"},
+      {"a percentage", R"(width="50%" viewBox="0 0 24 24")"},
+      {"a view box only", R"(viewBox="0 0 240 120")"},
+      {"a view box by commas and blanks", "viewBox=\" 0,0,\t240 , 120 \""},
+      {"nothing", ""},
+      {"a width that is no length", R"(width=" 300 " height="50")"},
+      {"an aspect", R"(viewBox="0 0 24 24" preserveAspectRatio="xMaxYMin slice")"},
+      {"an aspect of one word", R"(viewBox="0 0 24 24" preserveAspectRatio="none")"},
+      {"an aspect with blanks around", R"(viewBox="0 0 24 24" preserveAspectRatio=" xMidYMid meet ")"},
+      {"an aspect of words apart by spaces", R"(viewBox="0 0 24 24" preserveAspectRatio="xMidYMid   meet")"},
+      {"an aspect with a tab as written", "viewBox=\"0 0 24 24\" preserveAspectRatio=\"xMidYMid\tmeet\""},
+      {"an aspect with a line break as written", "viewBox=\"0 0 24 24\" preserveAspectRatio=\"xMidYMid\nmeet\""},
+      {"an aspect with a tab", R"(viewBox="0 0 24 24" preserveAspectRatio="xMidYMid&#9;meet")"},
+      {"an aspect with a line break", R"(viewBox="0 0 24 24" preserveAspectRatio="xMidYMid&#10;meet")"},
+      {"an aspect with a carriage return", R"(viewBox="0 0 24 24" preserveAspectRatio="xMidYMid&#13;meet")"},
+      {"an aspect with a tab and a line break",
+       R"(viewBox="0 0 24 24" preserveAspectRatio="&#9;xMidYMid&#13;&#10;slice&#10;")"},
+      {"a width of 200 leading zeros", "width=\"" + zeros + "24\" height=\"24\""},
+      {"a height of 200 leading zeros in points", "width=\"24\" height=\"" + zeros + "18pt\""},
+      {"a view box of 200 leading zeros", "viewBox=\"0 0 " + zeros + "24 24\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SvgPicture picture(QByteArray::fromStdString("<svg xmlns=\"http://www.w3.org/2000/svg\" " + c.attributes +
+                                                       "><rect x=\"2\" y=\"2\" width=\"8\" height=\"8\"/></svg>"));
+    ASSERT_TRUE(picture.isSvg());
+    const QImage drawing = picture.draw(picture.drawingSize(QSize(), 1, 1920));
+    ASSERT_FALSE(drawing.isNull());
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(drawing.save(&buffer, "PNG"));
+    const QByteArray wrapper = picture.wrapping(png);
+    const QByteArray read = copywrapper::DrawingOf(wrapper);
+    EXPECT_TRUE(read == png) << (read.isEmpty() ? "not taken: " : "another drawing: ")
+                             << wrapper.left(wrapper.indexOf("<image")).toStdString();
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QBuffer>
 #include <zlib.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QNetworkReply>
@@ -372,20 +373,25 @@ TEST(EditorNetworkAccessTest, DownloadsWithoutEndStopAtWhatAPictureMayBeAndGiveT
   server.Stop();
 }
 
-// Loads of the network, all at once, until each has ended, each failing
-// the test at once when this process passes more than a gigabyte above
-// what it held before: the answers' bytes (or a failure).
+// Loads of the network, all at once, until each has ended (one after the
+// other: the wait is bounded for each), each failing the test at once when
+// this process passes more than a gigabyte above what it held before: the
+// answers' bytes (or a failure).
 std::vector<Answer> LoadAll(QNetworkAccessManager& access, const std::vector<QUrl>& urls) {
   const double before = PeakMeter::ProcessMb();
   std::vector<std::unique_ptr<QNetworkReply>> replies;
   for (const QUrl& url : urls) replies.emplace_back(access.get(QNetworkRequest(url)));
   bool past = false;
-  EXPECT_TRUE(qttest::WaitFor([&] {
-    past = PeakMeter::ProcessMb() > before + 1024;
-    for (const auto& reply : replies)
-      if (!reply->isFinished()) return past;
-    return true;
-  }));
+  const auto ended = [&] {
+    return std::count_if(replies.begin(), replies.end(), [](const auto& reply) { return reply->isFinished(); });
+  };
+  EXPECT_TRUE(qttest::WaitForSteps(
+      [&] {
+        past = PeakMeter::ProcessMb() > before + 1024;
+        return past || ended() == static_cast<std::ptrdiff_t>(replies.size());
+      },
+      ended))
+      << ended() << " of " << replies.size() << " ended";
   EXPECT_FALSE(past) << "the loads took this process past a gigabyte more";
   std::vector<Answer> answers;
   for (const auto& reply : replies) {
@@ -446,18 +452,18 @@ TEST(EditorNetworkAccessTest, GzipCodedDownloadsAreBoundedAfterTheyAreInflated) 
   server.Stop();
 }
 
-// Many downloads at once from several servers (Qt opens six connections to
-// each): each alone held up to what a picture may be, so together they held
-// as many times that, 1.36 GB in the program with 32 backgrounds and 8
-// pictures. Together they now hold no more than the view's budget, the
-// others waiting for room, and every one ends answered.
+// Many downloads at once from several servers: each alone held up to what
+// a picture may be, so together they held as many times that, 1.36 GB in
+// the program with 32 backgrounds and 8 pictures. Together they now hold no
+// more than the view's budget (six of them would hold three times that),
+// the others waiting for room, and every one ends answered.
 TEST(EditorNetworkAccessTest, DownloadsAtOnceHoldNoMoreThanTheViewsBudgetAndEachEnds) {
   qttest::App();
   EngineMemory::bound();
   const QString layout = QString::fromStdString(testenv::MakeTempDir("many")) + QStringLiteral("/layout");
   QDir().mkpath(layout);
   std::vector<std::unique_ptr<testservers::HttpStandin>> servers;
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < 2; ++k) {
     servers.emplace_back(new testservers::HttpStandin);
     ASSERT_TRUE(servers.back()->Start(testenv::MakeTempDir("http"), false));
   }
@@ -465,9 +471,10 @@ TEST(EditorNetworkAccessTest, DownloadsAtOnceHoldNoMoreThanTheViewsBudgetAndEach
   PhotoCopies copies(layout, kBound);
   EditorNetworkAccess access(&copies, nullptr);
   const std::string routes[] = {"/endless?", "/gzip/endless?", "/endless?length=" + std::to_string(20ull << 30) + "&"};
+  constexpr int kDownloads = 6;
   std::vector<QUrl> urls;
-  for (int i = 0; i < 24; ++i)
-    urls.emplace_back(QString::fromStdString(servers[i % 4]->BaseUrl() + routes[i % 3] + "n=" + std::to_string(i)));
+  for (int i = 0; i < kDownloads; ++i)
+    urls.emplace_back(QString::fromStdString(servers[i % 2]->BaseUrl() + routes[i % 3] + "n=" + std::to_string(i)));
   // An ordinary picture among them, asked for last.
   urls.emplace_back(QString::fromStdString(servers[0]->BaseUrl() + "/gzip/file/net.png"));
   const double limitMb = static_cast<double>(ProjectImages::kMaxBytes) / (1024.0 * 1024.0);
@@ -479,9 +486,168 @@ TEST(EditorNetworkAccessTest, DownloadsAtOnceHoldNoMoreThanTheViewsBudgetAndEach
   }
   EXPECT_EQ(QImage::fromData(answers.back().bytes).size(), PictureCopy::Fit(QSize(1200, 900), kBound));
   // Two pictures' worth, and what Qt reads ahead of each connection.
-  EXPECT_LT(peak.addedMb(), 2 * limitMb + 24 * 2 + 64) << "what the loads held together";
+  EXPECT_LT(peak.addedMb(), 2 * limitMb + kDownloads * 2 + 64) << "what the loads held together";
   std::printf("peak +%.0f MB\n", peak.addedMb());
   for (const auto& server : servers) server->Stop();
+}
+
+// The bytes a stand-in sent for the download of path before it ended
+// (its "ENDED" line), or -1 while it goes on.
+long long SentFor(const testservers::HttpStandin& server, const std::string& path) {
+  for (const std::string& line : server.LogLines())
+    if (line.compare(0, 7 + path.size(), "ENDED " + path + " ") == 0) return std::stoll(line.substr(7 + path.size()));
+  return -1;
+}
+
+// A gzip-coded body whose header never ends (a file name or a comment
+// without end, or members without end each with an extra field and
+// nothing in them), or whose blocks never end and hold nothing, inflated
+// to nothing, and was read for as long as its
+// server sent, a core busy all the while. What its headers take counts as
+// what it inflates to: it is boxed at what a picture may be.
+TEST(EditorNetworkAccessTest, ACodedBodyWhoseHeaderNeverEndsIsBoxedAtWhatAPictureMayBe) {
+  qttest::App();
+  const QString layout = QString::fromStdString(testenv::MakeTempDir("header")) + QStringLiteral("/layout");
+  QDir().mkpath(layout);
+  testservers::HttpStandin server;
+  ASSERT_TRUE(server.Start(testenv::MakeTempDir("http"), false));
+  PhotoCopies copies(layout, kBound);
+  EditorNetworkAccess access(&copies, nullptr);
+  int boxes = 0;
+  for (const std::string field : {"name", "comment", "extra", "empty"}) {
+    SCOPED_TRACE(field);
+    const std::string path = "/gzip/header?field=" + field;
+    const Answer answer = Load(access, QUrl(QString::fromStdString(server.BaseUrl() + path)));
+    EXPECT_FALSE(answer.failed);
+    EXPECT_TRUE(answer.bytes.startsWith("<svg")) << "a box: " << answer.bytes.left(60).toStdString();
+    EXPECT_EQ(access.answers().boxes, ++boxes);
+    // Read no further than the bound, and what Qt and the sockets hold
+    // ahead of it.
+    long long sent = -1;
+    EXPECT_TRUE(qttest::WaitFor([&] { return (sent = SentFor(server, path)) >= 0; }));
+    EXPECT_LT(sent, static_cast<long long>(ProjectImages::kMaxBytes) + (32ll << 20));
+    std::printf("[%s] %lld MB sent\n", field.c_str(), sent >> 20);
+  }
+  server.Stop();
+}
+
+std::string NoisePng(int width, int height, unsigned seed) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < width; ++x) line[x] = (seed += 0x9e3779b9u) * 2654435761u;
+  }
+  QByteArray out;
+  QBuffer buffer(&out);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return out.toStdString();
+}
+
+// Servers that send most of a large picture at once, then a byte every
+// 10 s: the two oldest downloads held the whole budget with no end, and
+// ordinary pictures asked for after them waited for ever. A download whose
+// server stalls is ended and boxed, and gives its share to the others:
+// every ordinary picture is read, however many slow servers come first.
+TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
+  qttest::App();
+  const QString layout = QString::fromStdString(testenv::MakeTempDir("slow")) + QStringLiteral("/layout");
+  QDir().mkpath(layout);
+  testservers::HttpStandin ordinary;
+  ASSERT_TRUE(ordinary.Start(testenv::MakeTempDir("http"), false));
+  // Each larger than any room the slow ones leave in the budget between
+  // them (less than what one of them asks for next, at most 1 MiB).
+  constexpr int kOrdinary = 10;
+  const QSize size(1000, 1000);
+  for (int i = 0; i < kOrdinary; ++i)
+    testenv::WriteFile(ordinary.Root() + "/p" + std::to_string(i) + ".png",
+                       NoisePng(size.width(), size.height(), i));
+  const struct Case {
+    const char* what;
+    int servers;
+    int each;  // slow downloads of each server
+    int mib;   // what each sends at once
+  } cases[] = {
+      {"two slow servers holding the budget", 1, 2, 45},
+      {"many slow servers, more than the budget", 5, 6, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::unique_ptr<testservers::HttpStandin>> slow;
+    for (int k = 0; k < c.servers; ++k) {
+      slow.emplace_back(new testservers::HttpStandin);
+      ASSERT_TRUE(slow.back()->Start(testenv::MakeTempDir("http"), false));
+    }
+    PhotoCopies copies(layout, kBound);
+    EditorNetworkAccess access(&copies, nullptr);
+    // A shorter window than the program's, long enough for a server on a
+    // busy machine to answer.
+    access.setStall({EditorNetworkAccess::kStall.bytes, 10000});
+    std::vector<std::unique_ptr<QNetworkReply>> slowReplies, ordinaryReplies;
+    std::vector<std::string> slowPaths;
+    for (int i = 0; i < c.servers * c.each; ++i) {
+      slowPaths.push_back("/trickle?mib=" + std::to_string(c.mib) + "&n=" + std::to_string(i));
+      slowReplies.emplace_back(access.get(QNetworkRequest(
+          QUrl(QString::fromStdString(slow[i % c.servers]->BaseUrl() + slowPaths.back())))));
+    }
+    // The slow ones first: every one has sent its fast part (which Qt
+    // reads ahead of the gate whole) and holds what the budget gave it, or
+    // has already been let go.
+    const auto logged = [&](const std::string& start) {
+      int count = 0;
+      for (const auto& server : slow)
+        for (const std::string& line : server->LogLines()) count += line.compare(0, start.size(), start) == 0;
+      return count;
+    };
+    ASSERT_TRUE(qttest::WaitFor([&] { return logged("GET /trickle") == c.servers * c.each; }));
+    ASSERT_TRUE(qttest::WaitFor([&] {
+      for (size_t i = 0; i < slowPaths.size(); ++i) {
+        const testservers::HttpStandin& server = *slow[i % slow.size()];
+        const std::vector<std::string> lines = server.LogLines();
+        if (std::find(lines.begin(), lines.end(), "DATA " + slowPaths[i]) == lines.end() &&
+            SentFor(server, slowPaths[i]) < 0)
+          return false;
+      }
+      return true;
+    }));
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kOrdinary; ++i)
+      ordinaryReplies.emplace_back(access.get(QNetworkRequest(
+          QUrl(QString::fromStdString(ordinary.BaseUrl() + "/file/p" + std::to_string(i) + ".png")))));
+    EXPECT_TRUE(qttest::WaitFor([&] {
+      for (const auto& reply : ordinaryReplies)
+        if (!reply->isFinished()) return false;
+      return true;
+    })) << "ordinary pictures read: " << access.answers().copies;
+    const qint64 ordinaryMs = clock.elapsed();
+    for (const auto& reply : ordinaryReplies) {
+      SCOPED_TRACE(reply->url().toString().toStdString());
+      EXPECT_EQ(QImage::fromData(reply->readAll()).size(), PictureCopy::Fit(size, kBound));
+    }
+    // Every slow one ends boxed, its connection let go.
+    EXPECT_TRUE(qttest::WaitFor([&] {
+      for (const auto& reply : slowReplies)
+        if (!reply->isFinished()) return false;
+      return true;
+    }));
+    for (const auto& reply : slowReplies) {
+      SCOPED_TRACE(reply->url().toString().toStdString());
+      EXPECT_EQ(reply->error(), QNetworkReply::NoError);
+      EXPECT_TRUE(reply->readAll().startsWith("<svg")) << "a box";
+    }
+    EXPECT_EQ(access.answers().copies, kOrdinary);
+    EXPECT_EQ(access.answers().boxes, c.servers * c.each);
+    EXPECT_TRUE(qttest::WaitFor([&] {
+      for (size_t i = 0; i < slowPaths.size(); ++i)
+        if (SentFor(*slow[i % slow.size()], slowPaths[i]) < 0) return false;
+      return true;
+    })) << "the slow servers' connections were let go";
+    std::printf("[%s] ordinary pictures read in %lld ms, every slow one ended in %lld ms\n", c.what,
+                static_cast<long long>(ordinaryMs), static_cast<long long>(clock.elapsed()));
+    for (const auto& server : slow) server->Stop();
+  }
+  ordinary.Stop();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "EditorNetworkAccess.h"
 #include "PhotoCopies.h"
+#include "PictureDecoder.h"
 #include "helper/PictureDecode.h"
 #include "QtMessages.h"
 #include "QtTestApp.h"
@@ -30,6 +31,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +225,53 @@ TEST_F(PhotoCopiesTest, ShowsWidePicturesFromACopyOfTheWidthTheCanvasDraws) {
     EXPECT_EQ(file.readAll(), bytes);
   }
   EXPECT_EQ(copies.madeCount(), 4);
+}
+
+// A picture of "images" is named by the SHA-256 of its bytes, checked when
+// it was taken in: its copies, the canvas's and the gate's, are found by
+// that name, its bytes never hashed again. A file elsewhere proves nothing
+// by its name: it is hashed, and gets a copy of its own bytes, never that
+// of the picture it is named after. Every copy hashed its picture's bytes.
+TEST_F(PhotoCopiesTest, APictureOfTheProjectIsNotHashedAgainToFindItsCopy) {
+  const std::string photo = Encoded(Picture(1604, 1203, false), "JPG");
+  const std::string whole = Encoded(Picture(kWidth, 301, false), "JPG");
+  const std::string name = picturetest::PictureName(photo, "jpg");
+  const QString src = put(photo, name);
+  const QString wholeSrc = put(whole, picturetest::PictureName(whole, "jpg"));
+  PhotoCopies copies(m_layout, kWidth);
+  EditorNetworkAccess access(&copies, nullptr);
+  PictureDecoder& decoder = PictureDecoder::Shared();
+  const int hashed = decoder.hashed();
+  const QString address = copies.addressFor(src);
+  ASSERT_FALSE(address.isEmpty());
+  EXPECT_EQ(QImage::fromData(load(access, address)).size(), QSize(kWidth, 300));
+  // Drawn whole, from its own address: the gate's copy.
+  EXPECT_EQ(copies.addressFor(wholeSrc), QString());
+  EXPECT_EQ(QImage::fromData(load(access, wholeSrc)).size(), QSize(kWidth, 301));
+  // And the photo's own address, asked by the engine.
+  const QSize own = QImage::fromData(load(access, src)).size();
+  EXPECT_GT(own.width(), own.height()) << "a copy of the photo";
+  EXPECT_EQ(decoder.hashed(), hashed) << "a picture of images was hashed";
+
+  // Another picture under the photo's name outside the project's images
+  // (and outside the editor's folder beside it, whose files are its own).
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString elsewhere = folder.path() + QStringLiteral("/images");
+  QDir().mkpath(elsewhere);
+  QFile file(elsewhere + QLatin1Char('/') + QString::fromStdString(name));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  const std::string other = Encoded(Picture(1604, 1604, false), "JPG");
+  file.write(other.data(), static_cast<qint64>(other.size()));
+  file.close();
+  std::unique_ptr<QNetworkReply> reply(access.get(QNetworkRequest(QUrl::fromLocalFile(file.fileName()))));
+  ASSERT_TRUE(qttest::WaitFor([&] { return reply->isFinished(); }));
+  const QByteArray answer = reply->readAll();
+  EXPECT_FALSE(answer.startsWith("<svg")) << "a box";
+  const QSize copy = QImage::fromData(answer).size();
+  EXPECT_FALSE(copy.isEmpty());
+  EXPECT_EQ(copy.width(), copy.height()) << "a copy of its own bytes, not the photo's";
+  EXPECT_EQ(decoder.hashed(), hashed + 1);
 }
 
 TEST_F(PhotoCopiesTest, MakesACopyOnceAndAgainOnlyWhenItsFileIsGone) {

@@ -2,8 +2,11 @@
 // its time ends its helper, and the next picture gets a new one that
 // decodes it; a real picture whose header understates its cost is still
 // copied, by the one retry with the whole budget; several threads share a
-// few helpers; with no helper installed every picture is a box of its own
-// size, never decoded in the program.
+// few helpers, started when asked for, below the interface's priority, and
+// those idle past the few kept at rest are ended; with no helper installed
+// every picture is a box of its own size, never decoded in the program. A
+// copy is found by the picture's SHA-256, which a caller that knows it
+// hands over (the bytes are not hashed again).
 
 #include "CopyWrapper.h"
 #include "DecodeBudget.h"
@@ -14,9 +17,11 @@
 #include "tests/common/EventWait.h"
 #include "tests/common/TestJpegs.h"
 #include "TestEnv.h"
+#include "core/Sha256.h"
 
 #include <QDir>
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 
@@ -32,6 +37,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -537,3 +545,117 @@ TEST(PictureDecoderTest, AJpegOfTextAndLinesKeepsItsEdgesInItsCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string HashOf(const std::string& bytes) { return Sha256::Of(bytes.data(), bytes.size()); }
+
+// The picture helpers this process started and has not reaped yet, but
+// those of others.
+std::vector<pid_t> HelperChildren(const std::vector<pid_t>& others = std::vector<pid_t>()) {
+  std::vector<pid_t> helpers;
+  for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
+    if (!children.open(QIODevice::ReadOnly)) continue;
+    for (const QByteArray& pid : children.readAll().split(' ')) {
+      if (pid.trimmed().isEmpty()) continue;
+      QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid.trimmed())));
+      const pid_t child = static_cast<pid_t>(pid.trimmed().toInt());
+      if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("loomstead-pict") &&
+          std::find(others.begin(), others.end(), child) == others.end())
+        helpers.push_back(child);
+    }
+  }
+  return helpers;
+}
+
+}  // namespace
+
+// The pictures of the project's "images" are named by the SHA-256 of their
+// bytes: their copies are found by that name, the bytes never hashed again.
+// The copy cache hashed every picture's bytes to find its copy.
+TEST(PictureDecoderTest, APictureNamedByItsHashIsNotHashedAgainToFindItsCopy) {
+  qttest::App();
+  PictureDecoder decoder;
+  const std::string photo = testjpegs::Gradient(800, 600, 11);
+  const PictureDecoder::Answer first =
+      decoder.decode(Bytes(photo), QSize(400, 300), 0, decoderprotocol::kJpeg, 1.0, HashOf(photo));
+  const PictureDecoder::Answer again =
+      decoder.decode(Bytes(photo), QSize(400, 300), 0, decoderprotocol::kJpeg, 1.0, HashOf(photo));
+  EXPECT_EQ(QImage::fromData(first.bytes).size(), QSize(400, 300));
+  EXPECT_EQ(again.bytes, first.bytes);
+  EXPECT_EQ(decoder.hashed(), 0);
+  EXPECT_EQ(decoder.started(), 1) << "one decode: the second was answered with the first's copy";
+  // Unnamed, the same bytes are hashed, and find the same copy.
+  EXPECT_EQ(decoder.decode(Bytes(photo), QSize(400, 300), 0, decoderprotocol::kJpeg).bytes, first.bytes);
+  EXPECT_EQ(decoder.hashed(), 1);
+  EXPECT_EQ(decoder.started(), 1);
+}
+
+// Another picture never gets a copy made for one named by its hash: it is
+// hashed whenever what it is named by is no SHA-256, and a copy is of bytes
+// of one size only.
+TEST(PictureDecoderTest, AnotherPictureNeverGetsTheCopyOfOneNamedByItsHash) {
+  qttest::App();
+  const std::string named = testjpegs::Gradient(800, 600, 12);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string sha256;
+    int hashed;
+  } cases[] = {
+      {"another photo, no name", testjpegs::Gradient(640, 480, 13), "", 1},
+      {"another photo, named by its own hash", testjpegs::Gradient(640, 480, 13), HashOf(testjpegs::Gradient(640, 480, 13)), 0},
+      {"another photo, a file name for a hash", testjpegs::Gradient(640, 480, 13), HashOf(named) + ".jpg", 1},
+      {"another photo, the hash in capitals", testjpegs::Gradient(640, 480, 13), QString::fromStdString(HashOf(named)).toUpper().toStdString(), 1},
+      {"another photo of another size, named by the first's hash", testjpegs::Gradient(640, 480, 13), HashOf(named), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PictureDecoder decoder;
+    const PictureDecoder::Answer first =
+        decoder.decode(Bytes(named), QSize(), 1920, decoderprotocol::kForEngine, 1.0, HashOf(named));
+    ASSERT_EQ(QImage::fromData(first.bytes).size(), QSize(800, 600));
+    const PictureDecoder::Answer other =
+        decoder.decode(Bytes(c.bytes), QSize(), 1920, decoderprotocol::kForEngine, 1.0, c.sha256);
+    EXPECT_EQ(QImage::fromData(other.bytes).size(), QSize(640, 480));
+    EXPECT_EQ(other.own, QSize(640, 480));
+    EXPECT_EQ(decoder.hashed(), c.hashed);
+  }
+}
+
+// Helpers start when asked for, at a lower priority than the program's;
+// past those kept at rest, one idle for its time is ended, and the kept
+// ones stay for the next pictures. A page of photos left a row of idle
+// helpers holding their memory.
+TEST(PictureDecoderTest, HelpersIdlePastThoseKeptAreEndedAfterTheirIdleTime) {
+  qttest::App();
+  const std::vector<pid_t> others = HelperChildren();
+  PictureDecoder decoder;
+  EXPECT_EQ(decoder.running(), 0) << "no helper before one is asked for";
+  decoder.setIdleLimit(2, 60000);
+  decoder.warmUp();
+  ASSERT_EQ(decoder.running(), 2) << "the helpers kept at rest";
+  const std::vector<pid_t> helpers = HelperChildren(others);
+  ASSERT_EQ(helpers.size(), 2u);
+  const int own = ::getpriority(PRIO_PROCESS, 0);
+  for (const pid_t pid : helpers) {
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(pid)), std::max(own, PictureDecoder::kHelperNice))
+        << "helper " << pid;
+  }
+  // One kept: the other goes once idle for its time, not before.
+  decoder.setIdleLimit(1, 60000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(decoder.running(), 2) << "ended before its idle time";
+  decoder.setIdleLimit(1, 100);
+  EXPECT_TRUE(testwait::Until([&] { return decoder.running() == 1; }));
+  EXPECT_TRUE(testwait::Until([&] { return HelperChildren(others).size() == 1; })) << "reaped";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(decoder.running(), 1) << "the helper kept at rest stays";
+  // The next picture is copied by the helper kept.
+  EXPECT_EQ(QImage::fromData(Decode(decoder, testjpegs::Gradient(64, 48, 14)).bytes).size(), QSize(64, 48));
+  EXPECT_EQ(decoder.started(), 2);
+  // None kept: the last goes too.
+  decoder.setIdleLimit(0, 100);
+  EXPECT_TRUE(testwait::Until([&] { return decoder.running() == 0; }));
+}

@@ -5,7 +5,8 @@ Listens on 127.0.0.1 only. Every request and every new connection is written
 to the log file, one line each:
     CONN
     <METHOD> <path> <body-length> <authorization scheme or ->
-    DATA <path>          (/slow: its first KiB has gone out)
+    DATA <path>          (/slow: its first KiB has gone out; /trickle: its
+                         fast part has)
 
 Routes (anything else: 404):
     POST /echo               reply = the request body (text/plain)
@@ -31,6 +32,19 @@ Routes (anything else: 404):
                              zeros with the coding's proper end (with
                              length, a Content-Length of the coded body);
                              logged as /endless when it ends
+    GET  /gzip/header?field=F
+                             a gzip header that never ends, sent as a
+                             PNG's coding: its file name (F=name) or its
+                             comment (F=comment) without end, or members
+                             without end each with an extra field of
+                             65535 bytes and nothing in them (F=extra), or
+                             a header followed by deflate blocks without
+                             end that each hold nothing (F=empty); at
+                             most a minute; logged when it ends
+    GET  /trickle?mib=N      a PNG header and N MiB of zeros at once, then
+                             one byte every 10 s until the client goes away
+                             (at most a minute); logged (DATA) once the
+                             fast part has gone out, and when it ends
     GET  /gzip/png?mib=N     a PNG of about N MiB (grey, its data stored,
                              not compressed) sent gzip-coded with a
                              Content-Length: a small body a client inflates
@@ -53,6 +67,8 @@ import base64
 import http.server
 import mimetypes
 import os
+import select
+import socket
 import socketserver
 import ssl
 import struct
@@ -200,6 +216,63 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.close_connection = True
         log(self.server.args, "ENDED %s %d" % (path, sent))
 
+    def _gzip_header(self, query):
+        field = query.get("field", ["name"])[0]
+        self.send_response(200)
+        self.send_header("Content-Type", "image/png")
+        self.send_header("Content-Encoding", "gzip")
+        self.close_connection = True
+        self.end_headers()
+        if field == "extra":
+            # FEXTRA, 65535 bytes, an empty final block, CRC and size 0.
+            head = b""
+            member = (b"\x1f\x8b\x08\x04\x00\x00\x00\x00\x00\xff" + struct.pack("<H", 0xFFFF) +
+                      bytes(0xFFFF) + b"\x03\x00" + bytes(8))
+            block = member * 16
+        elif field == "empty":
+            # Stored blocks, not final, of no bytes each.
+            head = b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff"
+            block = b"\x00\x00\x00\xff\xff" * (1 << 18)
+        else:
+            flag = b"\x08" if field == "name" else b"\x10"
+            head = b"\x1f\x8b\x08" + flag + b"\x00\x00\x00\x00\x00\xff"
+            block = b"a" * (1 << 20)
+        sent = 0
+        end = time.monotonic() + 60
+        try:
+            self.wfile.write(head)
+            sent = len(head)
+            while time.monotonic() < end:
+                self.wfile.write(block)
+                sent += len(block)
+        except OSError:
+            pass
+        log(self.server.args, "ENDED %s %d" % (self.path, sent))
+
+    def _trickle(self, query):
+        self.send_response(200)
+        self.send_header("Content-Type", "image/png")
+        self.close_connection = True
+        self.end_headers()
+        sent = 0
+        end = time.monotonic() + 60
+        fast = PNG_HEAD + bytes(int(query.get("mib", ["1"])[0]) << 20)
+        try:
+            self.wfile.write(fast)
+            sent = len(fast)
+            log(self.server.args, "DATA %s" % self.path)
+            while time.monotonic() < end:
+                # The client going away ends it at once, not at the next byte.
+                readable = select.select([self.connection], [], [], 10)[0]
+                if readable and not self.connection.recv(1, socket.MSG_PEEK):
+                    break
+                self.wfile.write(b"\x00")
+                self.wfile.flush()
+                sent += 1
+        except OSError:
+            pass
+        log(self.server.args, "ENDED %s %d" % (self.path, sent))
+
     def _gzip_png(self, query):
         mib = int(query.get("mib", ["49"])[0])
         with GZIP_LOCK:
@@ -287,6 +360,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self._endless(query)
         if path == "/gzip/endless":
             return self._gzip_endless(path, query)
+        if path == "/gzip/header":
+            return self._gzip_header(query)
+        if path == "/trickle":
+            return self._trickle(query)
         if path == "/gzip/png":
             return self._gzip_png(query)
         if path.startswith("/gzip/file/"):

@@ -23,6 +23,7 @@
 #include "LoomsteadUi.h"
 #include "MyWebViewDelegate.h"
 #include "PagesMenu.h"
+#include "PictureDecoder.h"
 #include "EditorWebPage.h"
 #include "WebBrowser.h"
 #include "platform/DesktopOpen.h"
@@ -34,6 +35,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <QMenuBar>
 #include <QProcess>
 #include <QWindow>
@@ -208,8 +212,35 @@ TEST_F(LoomsteadTest, FormStartsAsTheWindowNeedsIt) {
       if (a->shortcut() == key) ++holders;
     EXPECT_EQ(holders, 1) << key.toString().toStdString();
   }
-  EXPECT_EQ(ui->actionSettings->shortcutContext(), Qt::WidgetShortcut);
-  EXPECT_EQ(ui->actionSettingsTool->shortcutContext(), Qt::ApplicationShortcut);
+  // Settings: the tool bar's button holds Ctrl+E and answers it wherever
+  // the focus is; the menu entry holds no key and shows the button's.
+  const QKeySequence settingsKey(QStringLiteral("Ctrl+E"));
+  EXPECT_TRUE(ui->actionSettings->shortcuts().isEmpty());
+  EXPECT_EQ(ui->actionSettingsTool->shortcuts(), QList<QKeySequence>{settingsKey});
+  EXPECT_EQ(ui->actionSettings->text(),
+            QStringLiteral("Settings...\t") + settingsKey.toString(QKeySequence::NativeText));
+  window.show();
+  QSignalSpy entry(ui->actionSettings, &QAction::triggered);
+  QSignalSpy button(ui->actionSettingsTool, &QAction::triggered);
+  // The settings window the button opens is closed as it shows.
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  closer.start(20);
+  for (QWidget* focus : {static_cast<QWidget*>(ui->_webView), static_cast<QWidget*>(ui->menuBar)}) {
+    SCOPED_TRACE(focus->objectName().toStdString());
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    focus->setFocus();
+    const int before = button.count();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_E,
+                    Qt::ControlModifier);
+    EXPECT_EQ(button.count(), before + 1);
+  }
+  EXPECT_EQ(entry.count(), 0);
+  closer.stop();
+  window.hide();
 }
 
 // Two actions that can run at once on one key make Qt run neither
@@ -295,6 +326,28 @@ TEST_F(LoomsteadTest, TheStartsLastStepsFollowTheEditorAndPrecedeGetStarted) {
     return false;
   }));
   EXPECT_FALSE(getStartedBeforeFinish);
+}
+
+// No picture helper starts while the window and the editor start: those
+// kept at rest start once the editor is ready, below the interface's
+// priority. They were started with the canvas and took the start's CPU.
+TEST_F(LoomsteadTest, NoPictureHelperStartsBeforeTheEditorIsReady) {
+  PictureDecoder& decoder = PictureDecoder::Shared();
+  const int before = decoder.started();
+  int atFinish = -1;
+  Loomstead::setLifecycleObserver([&](const std::string& step) {
+    steps.push_back(step);
+    if (step == "finish start") atFinish = decoder.started();
+  });
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  window.show();
+  ASSERT_TRUE(qttest::WaitFor([&] { return window.webBrowser()->bridge()->isEditorDocument(); }));
+  EXPECT_EQ(decoder.started(), before) << "started while the editor loaded";
+  BusCall(window.dispatcher(), 14000, 14105, std::string());
+  ASSERT_TRUE(qttest::WaitFor([&] { return window.isStartFinished(); }));
+  EXPECT_EQ(atFinish, before) << "started before the editor was ready";
+  EXPECT_TRUE(qttest::WaitFor([&] { return decoder.running() >= PictureDecoder::kKeptIdle; }))
+      << "the helpers kept at rest start once it is";
 }
 
 // Records the first paint of a window's widgets, and whether the spinner

@@ -109,10 +109,11 @@
       var r = call(10000, 10100, { html: false, editorData: false });
       return r.value;
     },
-    // Stores a picture (its bytes in base64) as a file of the project.
+    // Stores a picture (its bytes in base64) as a file of the project; name:
+    // the file's name, by which the program names the picture to the user.
     // Answers {src} with its address, or {error} with a text for the user.
-    addImage: function (data) {
-      var r = call(10000, 10113, { data: data });
+    addImage: function (data, name) {
+      var r = call(10000, 10113, typeof name === 'string' && name ? { data: data, name: name } : { data: data });
       if (r.value && typeof r.value.src === 'string') {
         return { src: r.value.src };
       }

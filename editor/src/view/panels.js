@@ -344,20 +344,235 @@
   }
 
   // The kinds of image a page may hold, by their first bytes: the file's
-  // content decides, not its name or the type the engine guesses.
+  // content decides, not its name or the type the engine guesses. An SVG is
+  // a text, known by its start (isSvg).
   var IMAGE_SIGNATURES = [
     { type: 'image/png', at: 0, bytes: [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a] },
     { type: 'image/jpeg', at: 0, bytes: [0xff, 0xd8, 0xff] },
     { type: 'image/gif', at: 0, bytes: [0x47, 0x49, 0x46, 0x38] },
     { type: 'image/webp', at: 8, bytes: [0x57, 0x45, 0x42, 0x50], also: [0x52, 0x49, 0x46, 0x46] },
-    { type: 'image/bmp', at: 0, bytes: [0x42, 0x4d] }
+    { type: 'image/bmp', at: 0, bytes: [0x42, 0x4d] },
+    { type: 'image/svg+xml', test: function (bytes) { return svgStart(bytes) === 'svg'; } }
   ];
+
+  var SVG_NAMESPACE = 'http://www.w3.org/2000/svg';
+
+  // A file's bytes as text for the start of an SVG: UTF-8 (the bytes past
+  // ASCII as they are) or UTF-16 by its byte order mark.
+  function textOf(bytes) {
+    var units = bytes;
+    var start = 0;
+    if (bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf) {
+      start = 3;
+    } else if ((bytes[0] === 0xfe && bytes[1] === 0xff) || (bytes[0] === 0xff && bytes[1] === 0xfe)) {
+      var big = bytes[0] === 0xfe;
+      units = new Uint16Array((bytes.length - 2) >> 1);
+      for (var i = 0; i < units.length; i++) {
+        units[i] = big ? (bytes[2 + 2 * i] << 8) | bytes[3 + 2 * i] : bytes[2 + 2 * i] | (bytes[3 + 2 * i] << 8);
+      }
+    }
+    var out = '';
+    for (var k = start; k < units.length; k += 0x8000) {
+      out += String.fromCharCode.apply(null, units.subarray(k, Math.min(k + 0x8000, units.length)));
+    }
+    return out;
+  }
+
+  // Whether bytes are an SVG picture as a browser shows one ('svg'): an XML
+  // text whose root element is svg in the SVG namespace (with a prefix too,
+  // "svg:svg"); 'no namespace' for a root svg outside it, which a browser
+  // shows as a broken picture; null for anything else. Before the root: a byte order mark, the XML declaration,
+  // comments, processing instructions, a document type (whose internal
+  // subset may declare the entity the namespace is written with, as drawing
+  // programs write it: xmlns="&ns_svg;") and blanks. The program judges the
+  // same way (core/SvgText) and draws nothing past the start here.
+  function svgStart(bytes) {
+    var text = textOf(bytes);
+    var at = 0;
+    var entities = Object.create(null);
+    function skipBlanks() {
+      while (at < text.length && /[ \t\r\n]/.test(text.charAt(at))) {
+        at += 1;
+      }
+    }
+    function past(end) {
+      var i = text.indexOf(end, at);
+      at = i < 0 ? text.length : i + end.length;
+      return i >= 0;
+    }
+    function quoted() {
+      var i = text.indexOf(text.charAt(at), at + 1);
+      if (i < 0) {
+        return null;
+      }
+      var value = text.slice(at + 1, i);
+      at = i + 1;
+      return value;
+    }
+    // Up to a declaration's ">", past its literals.
+    function declaration() {
+      while (at < text.length) {
+        var c = text.charAt(at);
+        if (c === '>') {
+          at += 1;
+          return true;
+        }
+        if (c === '"' || c === '\'') {
+          if (quoted() === null) {
+            return false;
+          }
+        } else {
+          at += 1;
+        }
+      }
+      return false;
+    }
+    function subset() {
+      for (;;) {
+        skipBlanks();
+        var ok;
+        if (text.charAt(at) === ']') {
+          at += 1;
+          return true;
+        } else if (text.substr(at, 4) === '<!--') {
+          at += 4;
+          ok = past('-->');
+        } else if (text.substr(at, 2) === '<?') {
+          ok = past('?>');
+        } else if (text.substr(at, 8) === '<!ENTITY') {
+          at += 8;
+          skipBlanks();
+          var named = /^([^\s%"'<>&;]+)\s+(?=["'])/.exec(text.substr(at, 512));
+          if (named) {
+            at += named[0].length;
+            var value = quoted();
+            if (value === null) {
+              return false;
+            }
+            if (!(named[1] in entities)) {
+              entities[named[1]] = value;
+            }
+          }
+          ok = declaration();
+        } else if (text.substr(at, 2) === '<!') {
+          ok = declaration();
+        } else if (text.charAt(at) === '%') {
+          ok = past(';');
+        } else {
+          return false;
+        }
+        if (!ok) {
+          return false;
+        }
+      }
+    }
+    // An attribute value as the XML reader gives it; null past a bound.
+    var references = 0;
+    function expand(value, depth) {
+      var out = '';
+      var parts = value.split('&');
+      out += parts[0];
+      for (var i = 1; i < parts.length; i++) {
+        var end = parts[i].indexOf(';');
+        references += 1;
+        if (end < 0 || references > 4096 || depth > 8 || out.length > 1024) {
+          return null;
+        }
+        var ref = parts[i].slice(0, end);
+        var got = { lt: '<', gt: '>', amp: '&', apos: '\'', quot: '"' }[ref];
+        if (/^#x[0-9a-fA-F]{1,6}$/.test(ref)) {
+          got = String.fromCharCode(parseInt(ref.slice(2), 16));
+        } else if (/^#[0-9]{1,7}$/.test(ref)) {
+          got = String.fromCharCode(parseInt(ref.slice(1), 10));
+        } else if (got === undefined && ref in entities) {
+          got = expand(entities[ref], depth + 1);
+        }
+        if (typeof got !== 'string') {
+          return null;
+        }
+        out += got + parts[i].slice(end + 1);
+      }
+      return out.replace(/[\t\r\n]/g, ' ');
+    }
+    if (/^<\?xml[ \t\r\n]/.test(text) && !past('?>')) {
+      return null;
+    }
+    for (;;) {
+      skipBlanks();
+      if (text.substr(at, 4) === '<!--') {
+        at += 4;
+        if (!past('-->')) {
+          return null;
+        }
+      } else if (/^<\?xml[ \t\r\n?]/.test(text.substr(at, 6))) {
+        return null;
+      } else if (text.substr(at, 2) === '<?') {
+        if (!past('?>')) {
+          return null;
+        }
+      } else if (text.substr(at, 9) === '<!DOCTYPE') {
+        at += 9;
+        var closed = false;
+        while (at < text.length && !closed) {
+          var c = text.charAt(at);
+          if (c === '>') {
+            at += 1;
+            closed = true;
+          } else if (c === '"' || c === '\'') {
+            if (quoted() === null) {
+              return null;
+            }
+          } else if (c === '[') {
+            at += 1;
+            if (!subset()) {
+              return null;
+            }
+          } else {
+            at += 1;
+          }
+        }
+        if (!closed) {
+          return null;
+        }
+      } else {
+        break;
+      }
+    }
+    var root = /^<([A-Za-z_\u0080-\uffff][^\s/>]*)/.exec(text.substr(at, 256));
+    if (!root) {
+      return null;
+    }
+    at += root[0].length;
+    var colon = root[1].indexOf(':');
+    var prefix = colon < 0 ? '' : root[1].slice(0, colon);
+    if (root[1].slice(colon + 1) !== 'svg') {
+      return null;
+    }
+    var attribute = /[ \t\r\n]+([^\s=/>]+)[ \t\r\n]*=[ \t\r\n]*("[^"<]*"|'[^'<]*')|[ \t\r\n]*(\/?>)/g;
+    for (;;) {
+      attribute.lastIndex = at;
+      var m = attribute.exec(text);
+      if (!m || m.index !== at) {
+        return null;
+      }
+      if (m[3]) {
+        return 'no namespace';
+      }
+      at = attribute.lastIndex;
+      if (m[1] === (prefix ? 'xmlns:' + prefix : 'xmlns')) {
+        return expand(m[2].slice(1, -1), 0) === SVG_NAMESPACE ? 'svg' : 'no namespace';
+      }
+    }
+  }
 
   function imageType(bytes) {
     function match(list, at) {
       return list.every(function (b, i) { return bytes[at + i] === b; });
     }
     var hit = IMAGE_SIGNATURES.find(function (sig) {
+      if (sig.test) {
+        return sig.test(bytes);
+      }
       return bytes.length >= sig.at + sig.bytes.length && match(sig.bytes, sig.at) && (!sig.also || match(sig.also, 0));
     });
     return hit ? hit.type : null;
@@ -379,6 +594,13 @@
   // The program's limit (ProjectImages::kMaxBytes): a larger file is
   // refused before it is read into the page at all.
   var MAX_IMAGE_BYTES = 50 * 1024 * 1024;
+
+  // A compressed file (an .svgz): the program's reason
+  // (ProjectImages::CompressedText).
+  var COMPRESSED_NOTICE = 'That file is compressed, as an .svgz is: browsers do not show a compressed SVG from a ' +
+    'web site\'s folder. Save it as a plain .svg and choose that.';
+  var NO_NAMESPACE_NOTICE = 'That SVG\'s root element is not in the SVG namespace ' +
+    '(xmlns="http://www.w3.org/2000/svg"): browsers do not show it.';
 
   // A local image becomes a file of the project: its bytes go to the program
   // once, and the page keeps only the address the program gives
@@ -404,11 +626,15 @@
     var reader = new FileReader();
     reader.onload = function () {
       var bytes = reader.result ? new Uint8Array(reader.result) : new Uint8Array(0);
-      if (!imageType(bytes)) {
-        finish('That file is not an image.');
+      if (bytes[0] === 0x1f && bytes[1] === 0x8b) {
+        finish(COMPRESSED_NOTICE);
         return;
       }
-      var stored = LE.bus.addImage(base64(bytes));
+      if (!imageType(bytes)) {
+        finish(svgStart(bytes) === 'no namespace' ? NO_NAMESPACE_NOTICE : 'That file is not an image.');
+        return;
+      }
+      var stored = LE.bus.addImage(base64(bytes), typeof file.name === 'string' ? file.name : '');
       if (stored.error) {
         finish(stored.error);
         return;
@@ -602,7 +828,8 @@
     holdsTyped: function () {
       return typedField() !== null;
     },
-    useImageFile: useImageFile
+    useImageFile: useImageFile,
+    imageType: imageType
   };
 
   LE.panels = Panels;

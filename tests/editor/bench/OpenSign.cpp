@@ -9,7 +9,11 @@
 //                 as the page stores a chosen photo, 10113); saves it as
 //                 <base>.wvxp. With LOOMSTEAD_BENCH_PHOTO_FILES (paths
 //                 apart by ':') the first page shows those files instead,
-//                 each alone in a full-width row
+//                 each alone in a full-width row; with
+//                 LOOMSTEAD_BENCH_PAGE_HTML=<file> too, the first page's
+//                 html is that file's text, each {{N}} in it the address
+//                 the program gave the N-th of those files (from 0), or
+//                 without files of LOOMSTEAD_BENCH_PHOTOS photos
 //   LOOMSTEAD_BENCH_OPEN=<file>   opens the file as a second start hands it
 //                 over, and reports the time from there until the editor
 //                 has shown the opened project, stopped the spinner and the
@@ -91,18 +95,29 @@ void After(int ms, std::function<void()> then) { QTimer::singleShot(ms, TheWindo
 void Make(const std::string& base) {
   const int pages = qEnvironmentVariableIntValue("LOOMSTEAD_BENCH_PAGES");
   const QString files = qEnvironmentVariable("LOOMSTEAD_BENCH_PHOTO_FILES");
-  if (files.isEmpty())
+  const QString htmlFile = qEnvironmentVariable("LOOMSTEAD_BENCH_PAGE_HTML");
+  if (files.isEmpty() && htmlFile.isEmpty())
     _exit(photoproject::Make(TheWindow()->dispatcher(), pages, qEnvironmentVariableIntValue("LOOMSTEAD_BENCH_PHOTOS"),
                              base + ".wvxp")
               ? 0
               : 7);
-  std::vector<std::string> photos;
+  // A page of its own without files shows LOOMSTEAD_BENCH_PHOTOS camera-sized photos.
+  std::vector<std::string> photos =
+      files.isEmpty() ? noisephotos::Make(qEnvironmentVariableIntValue("LOOMSTEAD_BENCH_PHOTOS"))
+                      : std::vector<std::string>();
   for (const QString& name : files.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) _exit(7);
     photos.push_back(file.readAll().toStdString());
   }
-  _exit(photoproject::MakeWith(TheWindow()->dispatcher(), pages, photos, true, base + ".wvxp") ? 0 : 7);
+  if (htmlFile.isEmpty())
+    _exit(photoproject::MakeWith(TheWindow()->dispatcher(), pages, photos, true, base + ".wvxp") ? 0 : 7);
+  QFile file(htmlFile);
+  if (!file.open(QIODevice::ReadOnly)) _exit(7);
+  _exit(photoproject::MakeWithPage(TheWindow()->dispatcher(), pages, photos, file.readAll().toStdString(),
+                                   base + ".wvxp")
+            ? 0
+            : 7);
 }
 
 void Open(const QString& file) {

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMouseEvent>
@@ -177,23 +178,33 @@ TEST_F(ExportDialogTest, ButtonsOpenTheFolderAndTheHelp) {
 
 // The box said the folder held all the site needs while its pages named a
 // picture given as a path on the disk: it names the addresses that lead
-// outside the folder, whole, and says so only when there are none.
+// outside the folder, whole, and says so only when there are none. Its
+// title said the export succeeded whole, and it named five addresses and
+// "and 6 more.": the title says files are missing, and its list holds
+// every address.
 TEST_F(ExportDialogTest, ResultNamesTheAddressesThatLeadOutsideTheFolder) {
   window.show();
+  std::vector<std::string> eleven;
+  for (int i = 1; i <= 11; ++i) eleven.push_back("/home/me/pictures/logo-" + std::to_string(i) + ".svg");
   const struct {
     const char* what;
     std::vector<std::string> outside;
   } cases[] = {
       {"two addresses outside", {"/home/me/logo.svg", "../shared/<b>style</b>.css"}},
+      {"eleven addresses outside", eleven},
       {"none", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    QString text;
-    bool fits = false;
+    QString text, title, list;
+    bool fits = false, listShown = false;
     dialogtest::OnNextModal([&](QWidget*) {
       const QLabel* label = dialog->form()->label_2;
       text = label->text();
+      title = dialog->windowTitle();
+      list = dialog->form()->addressList->toPlainText();
+      listShown = dialog->form()->addressList->isVisible() &&
+                  dialog->rect().contains(dialog->form()->addressList->geometry());
       fits = label->height() >= label->heightForWidth(label->width()) && dialog->rect().contains(label->geometry());
       dialogtest::Picture(dialog, c.outside.empty() ? "export_result_whole" : "export_result_outside");
       dialog->form()->okButton->click();
@@ -203,8 +214,11 @@ TEST_F(ExportDialogTest, ResultNamesTheAddressesThatLeadOutsideTheFolder) {
     EXPECT_EQ(dialog->form()->label_2->textFormat(), Qt::PlainText);
     EXPECT_EQ(text.contains(QStringLiteral("contains all of the files/folders you need")), c.outside.empty())
         << text.toStdString();
-    for (const std::string& address : c.outside)
-      EXPECT_TRUE(text.contains(QStringLiteral("\u2022 ") + QString::fromStdString(address))) << text.toStdString();
+    EXPECT_EQ(title == QStringLiteral("Project Successfully Exported!"), c.outside.empty()) << title.toStdString();
+    EXPECT_EQ(listShown, !c.outside.empty());
+    QStringList expected;
+    for (const std::string& address : c.outside) expected << QString::fromStdString(address);
+    EXPECT_EQ(list, expected.join(QLatin1Char('\n')));
   }
   window.hide();
 }

@@ -713,7 +713,7 @@ TEST_F(ShellFlowTest, ImageDialogListsPicturesWhereTheUserKeepsThem) {
     QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
   });
   EXPECT_EQ(shownIn, pictures);
-  EXPECT_EQ(filters, (QStringList{"Pictures (*.png *.jpg *.jpeg *.gif *.webp *.bmp)", "All Files (*)"}));
+  EXPECT_EQ(filters, (QStringList{"Pictures (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.svg)", "All Files (*)"}));
   EXPECT_EQ(listed, (QStringList{"IMG_0001.JPG", "holiday", "photo.jpeg", "scan.webp"}));
   EXPECT_EQ(listedAll, (QStringList{"IMG_0001.JPG", "holiday", "notes.txt", "photo.jpeg", "scan.webp"}));
   EXPECT_EQ(chosen, pictures + "/holiday/beach.png");

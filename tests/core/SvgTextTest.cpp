@@ -1,0 +1,101 @@
+#include "core/SvgText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using Start = SvgText::Start;
+
+std::string Utf16(const std::string& ascii, bool bigEndian) {
+  std::string out = bigEndian ? std::string("\xfe\xff") : std::string("\xff\xfe");
+  for (const char c : ascii) out += bigEndian ? std::string(1, '\0') + c : std::string(1, c) + '\0';
+  return out;
+}
+
+// What a browser shows as an SVG picture and what it shows broken, judged
+// by the start of the text alone.
+TEST(SvgText, TheRootDecidesAsABrowserSeesIt) {
+  const std::string logo = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect/></svg>";
+  const struct {
+    const char* name;
+    std::string text;
+    Start start;
+  } cases[] = {
+      {"plain", logo, Start::Svg},
+      {"declaration, comments, blanks", "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<!-- by a tool -->\n"
+                                        "\t<?xml-stylesheet href=\"a.css\"?>\r\n" + logo,
+       Start::Svg},
+      {"byte order mark", "\xef\xbb\xbf<?xml version=\"1.0\"?>" + logo, Start::Svg},
+      {"utf-16 little endian", Utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + logo, false), Start::Svg},
+      {"utf-16 big endian", Utf16(logo, true), Start::Svg},
+      {"document type", "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+                        "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n" + logo,
+       Start::Svg},
+      {"namespace by an entity of the subset",
+       "<!DOCTYPE svg [\n<!ENTITY ns_flows \"http://ns.adobe.com/Flows/1.0/\">\n<!-- ]> not the end -->\n"
+       "<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">\n<!ATTLIST svg x CDATA \">]\">\n]>\n"
+       "<svg version=\"1.1\" xmlns=\"&ns_svg;\" xmlns:x=\"&ns_flows;\"><g/></svg>",
+       Start::Svg},
+      {"namespace by nested entities and character references",
+       "<!DOCTYPE svg [<!ENTITY w3 \"www.w3.org\"><!ENTITY ns \"http://&w3;/2000/&#115;vg\">]>"
+       "<svg xmlns='&ns;'/>",
+       Start::Svg},
+      {"prefixed root", "<svg:svg xmlns:svg=\"http://www.w3.org/2000/svg\"><svg:rect/></svg:svg>", Start::Svg},
+      {"namespace after other attributes, across lines",
+       "<svg\n  width=\"1\"\n  xmlns:xlink=\"http://www.w3.org/1999/xlink\"\n  xmlns = 'http://www.w3.org/2000/svg'>",
+       Start::Svg},
+      {"no namespace", "<svg width=\"10\" height=\"10\"><rect/></svg>", Start::NoNamespace},
+      {"another namespace", "<svg xmlns=\"http://www.w3.org/2000/svg/\"/>", Start::NoNamespace},
+      {"namespace with blanks", "<svg xmlns=\" http://www.w3.org/2000/svg\"/>", Start::NoNamespace},
+      {"prefixed root, namespace on the default only",
+       "<svg:svg xmlns=\"http://www.w3.org/2000/svg\"/>", Start::NoNamespace},
+      {"an entity the subset does not declare", "<svg xmlns=\"&ns_svg;\"/>", Start::NoNamespace},
+      {"entities that expand past any namespace",
+       "<!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+       "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+       "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]><svg xmlns=\"&d;\"/>",
+       Start::NoNamespace},
+      {"entities that expand to nothing, many times",
+       "<!DOCTYPE svg [<!ENTITY a \"\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+       "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+       "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>"
+       "<svg xmlns=\"&f;http://www.w3.org/2000/svg\"/>",
+       Start::NoNamespace},
+      {"html", "<!DOCTYPE html><html><body><svg xmlns=\"http://www.w3.org/2000/svg\"/></body></html>",
+       Start::NotSvg},
+      {"another root in the svg namespace", "<g xmlns=\"http://www.w3.org/2000/svg\"/>", Start::NotSvg},
+      {"text before the root", "logo: " + logo, Start::NotSvg},
+      {"declaration after a blank", " <?xml version=\"1.0\"?>" + logo, Start::NotSvg},
+      {"attribute without quotes", "<svg xmlns=http://www.w3.org/2000/svg>", Start::NotSvg},
+      {"empty", "", Start::NotSvg},
+      {"a comment that never ends", "<!-- " + logo, Start::NotSvg},
+      {"compressed", "\x1f\x8b\x08\x00", Start::NotSvg},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SvgText::Judge(c.text.data(), c.text.size(), true), c.start);
+  }
+}
+
+// A start cut short waits for more bytes, wherever it breaks off before
+// the root's start tag ends; the same bytes whole are no SVG.
+TEST(SvgText, AStartThatBreaksOffNeedsMore) {
+  const std::string text = "\xef\xbb\xbf<?xml version=\"1.0\"?><!-- c --><!DOCTYPE svg [<!ENTITY ns \"http://"
+                           "www.w3.org/2000/svg\">]>\n<svg width=\"1\" xmlns=\"&ns;\">";
+  for (size_t cut = 0; cut < text.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    EXPECT_EQ(SvgText::Judge(text.data(), cut, false), Start::NeedsMore);
+    EXPECT_NE(SvgText::Judge(text.data(), cut, true), Start::Svg);
+  }
+  EXPECT_EQ(SvgText::Judge(text.data(), text.size(), false), Start::Svg);
+}
+
+TEST(SvgText, ACompressedFileIsKnownByItsFirstBytes) {
+  EXPECT_TRUE(SvgText::IsCompressed("\x1f\x8b\x08\x00", 4));
+  EXPECT_FALSE(SvgText::IsCompressed("\x1f", 1));
+  EXPECT_FALSE(SvgText::IsCompressed("<svg", 4));
+}
+
+}  // namespace
