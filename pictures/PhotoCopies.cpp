@@ -68,7 +68,9 @@ QSize ReadHeader(const QString& path, const PhotoCopies::Kept* kept, const QStri
                  QImage::Format* pixels) {
   const auto read = [&](QImageReader& header) {
     header.setAutoDetectImageFormat(false);
-    const QSize size = header.size();
+    // Shown as its EXIF orientation turns it, as the copy is made.
+    QSize size = header.size();
+    if (header.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
     *pixels = header.imageFormat();
     return size;
   };

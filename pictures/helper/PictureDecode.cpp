@@ -3,6 +3,7 @@
 #include "core/ImageInfo.h"
 #include "pictures/DecodeLimits.h"
 
+#include <QColorSpace>
 #include <QImage>
 
 #include <algorithm>
@@ -53,6 +54,8 @@ PictureDecode::PictureDecode(const QByteArray& bytes) : m_bytes(bytes) {
   m_buffer.open(QIODevice::ReadOnly);
   m_reader.setDevice(&m_buffer);
   m_reader.setDecideFormatFromContent(true);
+  // A JPEG's EXIF orientation is applied, as browsers apply it.
+  m_reader.setAutoTransform(true);
 }
 
 // The decoded frame (at the reduced size the JPEG reader decodes at inside
@@ -127,6 +130,10 @@ decoderprotocol::Header PictureDecode::header(QSize scaled, int bound, double sc
     return Bounded(header);
   }
   m_own = m_reader.size();
+  // The reader's size is the one stored; a quarter turn shows it the other
+  // way round.
+  m_turned = (m_reader.transformation() & QImageIOHandler::TransformationRotate90) != 0;
+  if (m_turned) m_own.transpose();
   if (!m_own.isValid() || m_own.isEmpty()) {
     // No reader here takes it: the box still gets the size its header
     // gives, as the program's own header reader reads it.
@@ -170,10 +177,19 @@ QByteArray PictureDecode::copy(decoderprotocol::Output output, bool* jpeg, bool*
     // Asked for the copy's size before it reads, the JPEG reader decodes at
     // the nearest eighth of the picture's size at or above it inside the
     // DCT; the other kinds decode whole (their first frame only) and scale.
-    if (m_scaled != m_own) m_reader.setScaledSize(m_scaled);
+    // The size is asked of the picture as stored, before it is turned.
+    if (m_scaled != m_own) m_reader.setScaledSize(m_turned ? m_scaled.transposed() : m_scaled);
     image = m_reader.read();
+    const QColorSpace space = image.colorSpace();
     if (!image.isNull() && image.size() != m_scaled)
       image = image.scaled(m_scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The colour profile the picture carries (a JPEG's ICC segments) is
+    // converted to sRGB, as browsers convert it, on the copy.
+    if (!image.isNull() && space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {
+      image.setColorSpace(space);
+      image.convertToColorSpace(QColorSpace::SRgb);
+      image.setColorSpace(QColorSpace());
+    }
   }
   if (image.isNull()) return QByteArray();
   *jpeg = output == decoderprotocol::kJpeg ||
