@@ -5,6 +5,7 @@
 
 #include <QColorSpace>
 #include <QImage>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +48,17 @@ QByteArray Encode(const QImage& image, const char* format) {
   return out;
 }
 
+// image turned as an EXIF orientation turns it: mirrored and flipped as it
+// says, then turned a quarter clockwise.
+QImage Oriented(QImage image, QImageIOHandler::Transformations orientation) {
+  if (image.isNull()) return image;
+  const bool mirror = orientation & QImageIOHandler::TransformationMirror;
+  const bool flip = orientation & QImageIOHandler::TransformationFlip;
+  if (mirror || flip) image = image.mirrored(mirror, flip);
+  if (orientation & QImageIOHandler::TransformationRotate90) image = image.transformed(QTransform().rotate(90));
+  return image;
+}
+
 }  // namespace
 
 PictureDecode::PictureDecode(const QByteArray& bytes) : m_bytes(bytes) {
@@ -54,8 +66,8 @@ PictureDecode::PictureDecode(const QByteArray& bytes) : m_bytes(bytes) {
   m_buffer.open(QIODevice::ReadOnly);
   m_reader.setDevice(&m_buffer);
   m_reader.setDecideFormatFromContent(true);
-  // A JPEG's EXIF orientation is applied, as browsers apply it.
-  m_reader.setAutoTransform(true);
+  // Read as stored: copy() turns it, past its colour conversion.
+  m_reader.setAutoTransform(false);
 }
 
 // The decoded frame (at the reduced size the JPEG reader decodes at inside
@@ -132,8 +144,8 @@ decoderprotocol::Header PictureDecode::header(QSize scaled, int bound, double sc
   m_own = m_reader.size();
   // The reader's size is the one stored; a quarter turn shows it the other
   // way round.
-  m_turned = (m_reader.transformation() & QImageIOHandler::TransformationRotate90) != 0;
-  if (m_turned) m_own.transpose();
+  m_orientation = m_reader.transformation();
+  if (m_orientation & QImageIOHandler::TransformationRotate90) m_own.transpose();
   if (!m_own.isValid() || m_own.isEmpty()) {
     // No reader here takes it: the box still gets the size its header
     // gives, as the program's own header reader reads it.
@@ -177,12 +189,15 @@ QByteArray PictureDecode::copy(decoderprotocol::Output output, bool* jpeg, bool*
     // Asked for the copy's size before it reads, the JPEG reader decodes at
     // the nearest eighth of the picture's size at or above it inside the
     // DCT; the other kinds decode whole (their first frame only) and scale.
-    // The size is asked of the picture as stored, before it is turned.
-    if (m_scaled != m_own) m_reader.setScaledSize(m_turned ? m_scaled.transposed() : m_scaled);
+    // The picture is read as stored, scaled and its colours converted,
+    // then turned as its EXIF orientation says, as browsers show it.
+    const bool turned = (m_orientation & QImageIOHandler::TransformationRotate90) != 0;
+    const QSize stored = turned ? m_scaled.transposed() : m_scaled;
+    if (m_scaled != m_own) m_reader.setScaledSize(stored);
     image = m_reader.read();
     const QColorSpace space = image.colorSpace();
-    if (!image.isNull() && image.size() != m_scaled)
-      image = image.scaled(m_scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!image.isNull() && image.size() != stored)
+      image = image.scaled(stored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // The colour profile the picture carries (a JPEG's ICC segments) is
     // converted to sRGB, as browsers convert it, on the copy.
     if (!image.isNull() && space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {
@@ -190,6 +205,7 @@ QByteArray PictureDecode::copy(decoderprotocol::Output output, bool* jpeg, bool*
       image.convertToColorSpace(QColorSpace::SRgb);
       image.setColorSpace(QColorSpace());
     }
+    image = Oriented(std::move(image), m_orientation);
   }
   if (image.isNull()) return QByteArray();
   *jpeg = output == decoderprotocol::kJpeg ||

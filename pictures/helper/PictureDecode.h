@@ -52,7 +52,8 @@ class PictureDecode {
   QImageReader m_reader;
   QSize m_own;     // as shown, its orientation applied
   QSize m_scaled;  // as shown
-  bool m_turned = false;  // stored a quarter turn from the way it is shown
+  // How a JPEG's EXIF orientation turns it from the way it is stored.
+  QImageIOHandler::Transformations m_orientation = QImageIOHandler::TransformationNone;
   std::optional<SvgPicture> m_svg;  // when the picture is an SVG
   std::optional<PngPicture> m_png;  // when the picture is a PNG
 };
