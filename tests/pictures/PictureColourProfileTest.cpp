@@ -62,12 +62,22 @@ std::string WithIccSegment(const std::string& jpeg, const QByteArray& profile) {
          jpeg.substr(2);
 }
 
+// jpeg with an EXIF segment after its start saying the camera was turned
+// (orientation 6): shown 90 degrees clockwise.
+std::string Turned(const std::string& jpeg) {
+  const std::string tiff = std::string("II*\0", 4) + picturetest::Le32(8) + picturetest::Le16(1) +
+                           picturetest::Le16(0x0112) + picturetest::Le16(3) + picturetest::Le32(1) +
+                           picturetest::Le16(6) + picturetest::Le16(0) + picturetest::Le32(0);
+  return jpeg.substr(0, 2) + picturetest::JpegSegment(0xe1, std::string("Exif\0\0", 6) + tiff) + jpeg.substr(2);
+}
+
 struct Case {
   const char* what;
   std::string bytes;
   QColorSpace::NamedColorSpace space;
   decoderprotocol::Output output;
   QSize scaled;
+  QSize copy;
 };
 
 TEST(PictureColourProfile, APicturesProfileIsConvertedToSrgbAsBrowsersConvertIt) {
@@ -80,17 +90,19 @@ TEST(PictureColourProfile, APicturesProfileIsConvertedToSrgbAsBrowsersConvertIt)
   const std::string jpeg = testjpegs::Written(Flat(QImage::Format_RGB32), false);
   const Case cases[] = {
       {"a PNG of ProPhoto RGB", WithIccp(Png(Flat(QImage::Format_RGB32)), proPhoto), QColorSpace::ProPhotoRgb,
-       decoderprotocol::kForEngine, QSize()},
+       decoderprotocol::kForEngine, QSize(), QSize(64, 48)},
       {"a palette PNG of ProPhoto RGB, scaled", WithIccp(Png(Flat(QImage::Format_Indexed8)), proPhoto),
-       QColorSpace::ProPhotoRgb, decoderprotocol::kPng, QSize(32, 24)},
+       QColorSpace::ProPhotoRgb, decoderprotocol::kPng, QSize(32, 24), QSize(32, 24)},
       {"a PNG of Display P3", WithIccp(Png(Flat(QImage::Format_RGB32)), p3), QColorSpace::DisplayP3,
-       decoderprotocol::kForEngine, QSize()},
+       decoderprotocol::kForEngine, QSize(), QSize(64, 48)},
       {"a PNG of sRGB", WithIccp(Png(Flat(QImage::Format_RGB32)), srgb), QColorSpace::SRgb,
-       decoderprotocol::kForEngine, QSize()},
+       decoderprotocol::kForEngine, QSize(), QSize(64, 48)},
       {"a JPEG of Display P3", WithIccSegment(jpeg, p3), QColorSpace::DisplayP3, decoderprotocol::kForEngine,
-       QSize()},
+       QSize(), QSize(64, 48)},
       {"a JPEG of ProPhoto RGB, scaled", WithIccSegment(jpeg, proPhoto), QColorSpace::ProPhotoRgb,
-       decoderprotocol::kPng, QSize(32, 24)},
+       decoderprotocol::kPng, QSize(32, 24), QSize(32, 24)},
+      {"a JPEG of Display P3 the camera says was turned", Turned(WithIccSegment(jpeg, p3)), QColorSpace::DisplayP3,
+       decoderprotocol::kForEngine, QSize(), QSize(48, 64)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -99,7 +111,7 @@ TEST(PictureColourProfile, APicturesProfileIsConvertedToSrgbAsBrowsersConvertIt)
         QByteArray(c.bytes.data(), static_cast<int>(c.bytes.size())), c.scaled, 1920, c.output);
     const QImage copy = QImage::fromData(answer.bytes);
     ASSERT_FALSE(copy.isNull());
-    EXPECT_EQ(copy.size(), c.scaled.isValid() ? c.scaled : QSize(64, 48));
+    EXPECT_EQ(copy.size(), c.copy);
     const QColor seen = copy.pixelColor(copy.width() / 2, copy.height() / 2);
     EXPECT_LE(std::abs(seen.red() - expected.red()), 4) << seen.red() << " for " << expected.red();
     EXPECT_LE(std::abs(seen.green() - expected.green()), 4) << seen.green() << " for " << expected.green();
