@@ -205,26 +205,55 @@ bool WebpSize(const Bytes& b, uint32_t& w, uint32_t& h) {
   return false;
 }
 
-// Walks the segments up to the first frame header (SOF0-SOF15 without the
-// table markers C4, C8 and CC), which holds the size; a thumbnail inside an
-// EXIF segment is skipped with its segment. Bytes between a segment (or
-// the start of image) and the next marker are stray: libjpeg warns of
+// The orientation an EXIF segment's TIFF header gives in its first IFD
+// (tag 0x0112, a SHORT of 1 to 8), read from the segment's bytes at at,
+// length long; 1 when it gives none, or one out of range. Every offset is
+// checked against the segment.
+unsigned ExifOrientation(const Bytes& b, size_t at, size_t length) {
+  if (length < 6 + 8 || !b.Matches(at, "Exif\0\0", 6)) return 1;
+  const size_t tiff = at + 6, size = length - 6;
+  const bool little = b.Matches(tiff, "II", 2);
+  if (!little && !b.Matches(tiff, "MM", 2)) return 1;
+  const auto u16 = [&](size_t offset) { return little ? b.Le16(tiff + offset) : b.Be16(tiff + offset); };
+  const auto u32 = [&](size_t offset) { return little ? b.Le32(tiff + offset) : b.Be32(tiff + offset); };
+  if (u16(2) != 42) return 1;
+  const size_t ifd = u32(4);
+  if (ifd > size || size - ifd < 2) return 1;
+  const size_t entries = u16(ifd);
+  for (size_t i = 0; i < entries; ++i) {
+    const size_t entry = ifd + 2 + 12 * i;
+    if (entry > size || size - entry < 12) return 1;
+    if (u16(entry) != 0x0112) continue;
+    const unsigned value = u16(entry + 8);
+    return u16(entry + 2) == 3 && u32(entry + 4) == 1 && value >= 1 && value <= 8 ? value : 1;
+  }
+  return 1;
+}
+
+// Walks the segments up to the image data: the first frame header
+// (SOF0-SOF15 without the table markers C4, C8 and CC) holds the size; a
+// thumbnail inside an EXIF segment is skipped with its segment, whose
+// orientation is read (the first EXIF segment's, wherever it stands before
+// the image data, as decoders save it). Bytes between a segment (or the
+// start of image) and the next marker are stray: libjpeg warns of
 // "extraneous bytes" and reads on, and so does the web engine, so they are
 // passed over the same way (any byte up to an 0xFF, and 0xFF 0x00, which is
 // no marker).
-bool JpegSize(const Bytes& b, uint32_t& w, uint32_t& h, bool& progressive, std::vector<uint8_t>& sampling) {
+bool JpegSize(const Bytes& b, uint32_t& w, uint32_t& h, bool& progressive, std::vector<uint8_t>& sampling,
+              unsigned& orientation) {
   size_t at = 2;
+  bool frame = false, exif = false;
   for (;;) {
     while (b.Has(at, 1) && b.At(at) != 0xff) ++at;  // stray bytes
     while (b.Has(at, 1) && b.At(at) == 0xff) ++at;  // fill bytes
-    if (!b.Has(at, 1)) return false;
+    if (!b.Has(at, 1)) return frame;
     const unsigned marker = b.At(at++);
     if (marker == 0x00) continue;                                            // a stray 0xFF
-    if (marker == 0xd8 || marker == 0xd9 || marker == 0xda) return false;  // no frame before the image data
+    if (marker == 0xd8 || marker == 0xd9 || marker == 0xda) return frame;  // the image data, or no frame before it
     if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) continue;    // no length
-    if (!b.Has(at, 2)) return false;
+    if (!b.Has(at, 2)) return frame;
     const size_t length = b.Be16(at);
-    if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
+    if (!frame && marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc) {
       if (!b.Has(at + 3, 4)) return false;
       h = b.Be16(at + 3);
       w = b.Be16(at + 5);
@@ -234,7 +263,13 @@ bool JpegSize(const Bytes& b, uint32_t& w, uint32_t& h, bool& progressive, std::
       const size_t count = b.Has(at + 7, 1) ? b.At(at + 7) : 0;
       if (count > 0 && b.Has(at + 8, 3 * count))
         for (size_t c = 0; c < count; ++c) sampling.push_back(static_cast<uint8_t>(b.At(at + 9 + 3 * c)));
-      return true;
+      frame = true;
+      if (exif) return true;
+    } else if (marker == 0xe1 && !exif && length >= 2 && b.Has(at + 2, length - 2) &&
+               b.Matches(at + 2, "Exif\0\0", 6)) {
+      exif = true;
+      orientation = ExifOrientation(b, at + 2, length - 2);
+      if (frame) return true;
     }
     at += std::max<size_t>(length, 2);  // a length below 2 skips nothing, as libjpeg reads it
   }
@@ -259,10 +294,11 @@ bool ImageInfo::Read(const char* bytes, size_t size, ImageInfo& info) {
   if (!kind || !kind->extension) return false;
   uint32_t w = 0, h = 0, frames = 1;
   bool known = false, progressive = false, transparency = false;
+  unsigned orientation = 1;
   std::vector<uint8_t> sampling;
   const std::string ext = kind->extension;
   if (ext == "png") known = PngSize(b, w, h, frames, transparency);
-  else if (ext == "jpg") known = JpegSize(b, w, h, progressive, sampling);
+  else if (ext == "jpg") known = JpegSize(b, w, h, progressive, sampling, orientation);
   else if (ext == "gif") known = GifSize(b, w, h);
   else if (ext == "webp") known = WebpSize(b, w, h);
   else if (ext == "bmp") known = BmpSize(b, w, h);
@@ -274,6 +310,7 @@ bool ImageInfo::Read(const char* bytes, size_t size, ImageInfo& info) {
   info.progressive = progressive;
   info.transparency = transparency;
   info.sampling = std::move(sampling);
+  info.orientation = static_cast<uint8_t>(orientation);
   return true;
 }
 

@@ -47,6 +47,15 @@ struct ImageInfo {
   // end before that data). False for the other kinds.
   bool transparency = false;
 
+  // A JPEG's EXIF orientation (1 to 8, as the camera wrote it), which
+  // browsers apply: 5 to 8 turn the picture a quarter, so that it is shown
+  // height x width. 1 for every other picture, and where none is given.
+  uint8_t orientation = 1;
+
+  // The size the picture is shown at, its orientation applied.
+  uint32_t shownWidth() const { return orientation >= 5 ? height : width; }
+  uint32_t shownHeight() const { return orientation >= 5 ? width : height; }
+
   // The extension of the kind the bytes start like, or "" (the size is not
   // read).
   static std::string KindOf(const char* bytes, size_t size);

@@ -66,12 +66,13 @@ inline QSize CopySize(QSize own, QSize scaled, int bound) {
 }
 
 // The size the program's own header reader reads from bytes (a picture's
-// first bytes may do); invalid when it reads none. Boxes take it where no
-// reader of Qt's may be asked.
+// first bytes may do), a JPEG's EXIF orientation applied as browsers apply
+// it; invalid when it reads none. Boxes take it where no reader of Qt's
+// may be asked.
 inline QSize HeaderSize(const char* bytes, size_t size) {
   ImageInfo info;
   if (!ImageInfo::Read(bytes, size, info) || info.width > INT_MAX || info.height > INT_MAX) return QSize();
-  return QSize(static_cast<int>(info.width), static_cast<int>(info.height));
+  return QSize(static_cast<int>(info.shownWidth()), static_cast<int>(info.shownHeight()));
 }
 
 }  // namespace decodelimits

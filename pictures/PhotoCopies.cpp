@@ -78,7 +78,9 @@ QSize ReadHeader(const QString& path, const PhotoCopies::Kept* kept, const QStri
   };
   const auto read = [&](QImageReader& header) {
     header.setAutoDetectImageFormat(false);
-    const QSize size = header.size();
+    // Shown as its EXIF orientation turns it, as the copy is made.
+    QSize size = header.size();
+    if (header.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
     *pixels = header.imageFormat();
     return size;
   };

@@ -3,7 +3,9 @@
 #include "core/ImageInfo.h"
 #include "pictures/DecodeLimits.h"
 
+#include <QColorSpace>
 #include <QImage>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +122,17 @@ QByteArray Encode(const QImage& image, const char* format) {
   return out;
 }
 
+// image turned as an EXIF orientation turns it: mirrored and flipped as it
+// says, then turned a quarter clockwise.
+QImage Oriented(QImage image, QImageIOHandler::Transformations orientation) {
+  if (image.isNull()) return image;
+  const bool mirror = orientation & QImageIOHandler::TransformationMirror;
+  const bool flip = orientation & QImageIOHandler::TransformationFlip;
+  if (mirror || flip) image = image.mirrored(mirror, flip);
+  if (orientation & QImageIOHandler::TransformationRotate90) image = image.transformed(QTransform().rotate(90));
+  return image;
+}
+
 }  // namespace
 
 PictureDecode::PictureDecode(const QByteArray& bytes) : m_bytes(bytes) {
@@ -127,6 +140,8 @@ PictureDecode::PictureDecode(const QByteArray& bytes) : m_bytes(bytes) {
   m_buffer.open(QIODevice::ReadOnly);
   m_reader.setDevice(&m_buffer);
   m_reader.setDecideFormatFromContent(true);
+  // Read as stored: copy() turns it, past its colour conversion.
+  m_reader.setAutoTransform(false);
 }
 
 // The decoded frame (at the reduced size the JPEG reader decodes at inside
@@ -209,6 +224,10 @@ decoderprotocol::Header PictureDecode::header(QSize scaled, int bound, double sc
     return Bounded(header);
   }
   m_own = m_reader.size();
+  // The reader's size is the one stored; a quarter turn shows it the other
+  // way round.
+  m_orientation = m_reader.transformation();
+  if (m_orientation & QImageIOHandler::TransformationRotate90) m_own.transpose();
   if (!m_own.isValid() || m_own.isEmpty()) {
     // No reader here takes it: the box still gets the size its header
     // gives, as the program's own header reader reads it.
@@ -251,14 +270,28 @@ QByteArray PictureDecode::copy(decoderprotocol::Output output, bool* jpeg, bool*
   } else {
     // Asked for the size of a reduction inside the DCT before it reads, the
     // JPEG reader decodes at it (DctReduction); the other kinds decode whole
-    // (their first frame only). Both are then scaled to the copy.
-    const int reduction = CameAsJpeg(m_bytes) ? DctReduction(m_own, m_scaled) : 1;
+    // (their first frame only). Both are then scaled to the copy. The
+    // picture is read as stored, scaled and its colours converted, then
+    // turned as its EXIF orientation says, as browsers show it.
+    const bool turned = (m_orientation & QImageIOHandler::TransformationRotate90) != 0;
+    const QSize stored = turned ? m_scaled.transposed() : m_scaled;
+    const QSize storedOwn = turned ? m_own.transposed() : m_own;
+    const int reduction = CameAsJpeg(m_bytes) ? DctReduction(storedOwn, stored) : 1;
     if (reduction > 1)
-      m_reader.setScaledSize(QSize((m_own.width() + reduction - 1) / reduction,
-                                   (m_own.height() + reduction - 1) / reduction));
+      m_reader.setScaledSize(QSize((storedOwn.width() + reduction - 1) / reduction,
+                                   (storedOwn.height() + reduction - 1) / reduction));
     image = m_reader.read();
-    if (!image.isNull() && image.size() != m_scaled)
-      image = image.scaled(m_scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QColorSpace space = image.colorSpace();
+    if (!image.isNull() && image.size() != stored)
+      image = image.scaled(stored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The colour profile the picture carries (a JPEG's ICC segments) is
+    // converted to sRGB, as browsers convert it, on the copy.
+    if (!image.isNull() && space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {
+      image.setColorSpace(space);
+      image.convertToColorSpace(QColorSpace::SRgb);
+      image.setColorSpace(QColorSpace());
+    }
+    image = Oriented(std::move(image), m_orientation);
   }
   if (image.isNull()) return QByteArray();
   *jpeg = output == decoderprotocol::kJpeg ||

@@ -1,6 +1,7 @@
 // The picture helper's work on one picture: its header read (its own size,
 // and the most memory its decode holds, estimated from that header), then
-// its first frame decoded at the copy's size and written as a PNG or JPEG
+// its first frame decoded at the copy's size (a JPEG turned as its EXIF
+// orientation says, as browsers show it) and written as a PNG or JPEG
 // (a PNG by libpng, as a browser converts it: PngPicture);
 // an SVG is drawn by librsvg (SvgPicture) at the view's scale and
 // held in an SVG of its own sizing.
@@ -49,8 +50,10 @@ class PictureDecode {
   const QByteArray& m_bytes;
   QBuffer m_buffer;
   QImageReader m_reader;
-  QSize m_own;
-  QSize m_scaled;
+  QSize m_own;     // as shown, its orientation applied
+  QSize m_scaled;  // as shown
+  // How a JPEG's EXIF orientation turns it from the way it is stored.
+  QImageIOHandler::Transformations m_orientation = QImageIOHandler::TransformationNone;
   std::optional<SvgPicture> m_svg;  // when the picture is an SVG
   std::optional<PngPicture> m_png;  // when the picture is a PNG
 };

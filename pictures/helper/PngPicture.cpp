@@ -6,6 +6,7 @@
 #include <QPointF>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -109,13 +110,19 @@ bool ReadInfo(Reading& reading, Header* header) {
 
 // Sets the conversion to 8-bit sRGB, four bytes a pixel in QImage's ARGB32
 // order, and reads the rows.
-bool ReadPixels(Reading& reading, const Header& header, png_bytepp rows) {
+// With a colour profile that is applied (profiled), the values are read as
+// they are stored, the profile's curve theirs, whatever gamma the file
+// gives.
+bool ReadPixels(Reading& reading, const Header& header, bool profiled, png_bytepp rows) {
   png_structp png = reading.png();
   png_infop info = reading.info();
   if (setjmp(png_jmpbuf(png))) return false;
   // Colours to the sRGB curve from the file's gamma (none: already sRGB),
   // alpha as it is.
-  png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_GAMMA_sRGB);
+  if (profiled)
+    png_set_gamma(png, PNG_DEFAULT_sRGB, PNG_DEFAULT_sRGB);
+  else
+    png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_GAMMA_sRGB);
   if (header.colourType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (header.colourType == PNG_COLOR_TYPE_GRAY && header.bits < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
@@ -134,6 +141,50 @@ bool ReadPixels(Reading& reading, const Header& header, png_bytepp rows) {
   return true;
 }
 
+// The most an embedded colour profile is inflated to: real ones are a few
+// kilobytes (a megabyte with large tables); a larger one is not applied.
+constexpr int kMostProfileBytes = 4 << 20;
+
+uint32_t Be32(const QByteArray& bytes, int at) {
+  const auto byte = [&](int i) { return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
+  return byte(0) << 24 | byte(1) << 16 | byte(2) << 8 | byte(3);
+}
+
+// The colour profile of the iCCP chunk before the image data, inflated;
+// empty when there is none, or it is damaged or past kMostProfileBytes.
+// The chunks are walked by their lengths, each checked against the bytes.
+QByteArray Profile(const QByteArray& bytes) {
+  int at = 8;
+  while (at <= bytes.size() - 8) {
+    const uint32_t length = Be32(bytes, at);
+    const QByteArray type = bytes.mid(at + 4, 4);
+    if (type == "IDAT" || type == "IEND" || length > uint32_t(bytes.size() - at - 8)) return QByteArray();
+    if (type == "iCCP") {
+      // A name of 1 to 79 bytes and its end, the compression method (0:
+      // zlib), then the zlib stream.
+      const QByteArray data = bytes.mid(at + 8, static_cast<int>(length));
+      const int end = data.indexOf('\0');
+      if (end < 1 || end > 79 || end + 2 > data.size() || data[end + 1] != 0) return QByteArray();
+      z_stream stream{};
+      if (inflateInit(&stream) != Z_OK) return QByteArray();
+      QByteArray profile(kMostProfileBytes, Qt::Uninitialized);
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData() + end + 2));
+      stream.avail_in = static_cast<uInt>(data.size() - end - 2);
+      stream.next_out = reinterpret_cast<Bytef*>(profile.data());
+      stream.avail_out = static_cast<uInt>(profile.size());
+      const int inflated = inflate(&stream, Z_FINISH);
+      const uLong size = stream.total_out;
+      inflateEnd(&stream);
+      if (inflated != Z_STREAM_END) return QByteArray();
+      profile.truncate(static_cast<int>(size));
+      profile.squeeze();
+      return profile;
+    }
+    at += 12 + static_cast<int>(length);
+  }
+  return QByteArray();
+}
+
 // sRGB's primaries and white, as cHRM gives them.
 constexpr double kSrgb[8] = {0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
 
@@ -148,6 +199,7 @@ bool PngPicture::readHeader() {
   Header header{};
   if (!ReadInfo(reading, &header) || header.width == 0 || header.height == 0) return false;
   m_size = QSize(static_cast<int>(header.width), static_cast<int>(header.height));
+  m_profile = Profile(m_bytes);
   return true;
 }
 
@@ -157,7 +209,7 @@ qint64 PngPicture::cost(QSize scaled) const {
   const qint64 decoded = qint64(m_size.width()) * m_size.height() * 4;
   const qint64 rows = qint64(m_size.width()) * 8 * 4;
   const qint64 copy = qint64(scaled.width()) * scaled.height() * 4 * 2;
-  return decoded + rows + copy;
+  return decoded + rows + copy + m_profile.size();
 }
 
 QImage PngPicture::read() const {
@@ -174,8 +226,20 @@ QImage PngPicture::read() const {
     return QImage();
   }
   for (png_uint_32 y = 0; y < header.height; ++y) rows[y] = image.scanLine(static_cast<int>(y));
-  if (!ReadPixels(reading, header, rows.data())) return QImage();
-  if (header.primaries) {
+  // An embedded profile Qt takes (of RGB: a matrix and curves) is applied
+  // as browsers apply it, before any gamma or primaries the file gives.
+  const QColorSpace profile =
+      m_profile.isEmpty() || (header.colourType & PNG_COLOR_MASK_COLOR) == 0 ? QColorSpace()
+                                                                            : QColorSpace::fromIccProfile(m_profile);
+  const bool profiled = profile.isValid();
+  if (!ReadPixels(reading, header, profiled, rows.data())) return QImage();
+  if (profiled) {
+    if (profile != QColorSpace(QColorSpace::SRgb)) {
+      image.setColorSpace(profile);
+      image.convertToColorSpace(QColorSpace::SRgb);
+      image.setColorSpace(QColorSpace());
+    }
+  } else if (header.primaries) {
     // Primaries of their own, as a browser takes them: the colours in
     // sRGB's (the curve is sRGB's already).
     const double* c = header.chromaticities;

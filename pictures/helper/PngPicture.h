@@ -1,10 +1,12 @@
 // A PNG read as a browser shows it, with libpng: its first frame (an
 // animated PNG's default picture) in 8-bit sRGB with straight alpha, the
 // file's gamma (gAMA, or sRGB) applied, cHRM primaries other than sRGB's
-// converted (beside a gAMA), a tRNS colour turned to transparency at every depth. Only the
-// chunks that change the pixels are read: text, profiles and private
-// chunks are passed over unheld, so that a picture carrying megabytes of
-// notes costs what its pixels cost.
+// converted (beside a gAMA), a colour profile (iCCP) of an RGB picture
+// converted to sRGB in their place where Qt takes it, a tRNS colour turned
+// to transparency at every depth. Only the chunks that change the pixels
+// are read: text and private chunks are passed over unheld, and a profile
+// is inflated to a few megabytes at most, so that a picture carrying
+// megabytes of notes costs what its pixels cost.
 // A damaged file, or one past libpng's limits, reads as nothing; libpng's
 // memory comes from malloc, so a decode past its share fails as any other.
 //
@@ -36,4 +38,5 @@ class PngPicture {
  private:
   const QByteArray& m_bytes;
   QSize m_size;
+  QByteArray m_profile;  // the iCCP chunk's profile, inflated, once readHeader() read it
 };

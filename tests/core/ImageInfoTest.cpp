@@ -217,6 +217,59 @@ TEST(ImageInfo, ReadsAJpegsFrameKindAndSamplingPastStrayBytes) {
 // One table tells the kinds by their first bytes, for the header reader and
 // for the gate: a JPEG is its start of image alone, as the engine hands
 // one on to Qt's reader; a project's kinds are the five, the gate's more.
+// An EXIF segment's payload whose first IFD holds entries (tag, type,
+// count, value), in Intel byte order.
+std::string Exif(const std::vector<std::vector<uint32_t>>& entries) {
+  std::string tiff = std::string("II*\0", 4) + Le32(8) + Le16(static_cast<uint32_t>(entries.size()));
+  for (const auto& e : entries) tiff += Le16(e[0]) + Le16(e[1]) + Le32(e[2]) + Le16(e[3]) + Le16(0);
+  return std::string("Exif\0\0", 6) + tiff + Le32(0);
+}
+
+TEST(ImageInfo, ReadsAJpegsExifOrientationAndShowsItsSizeTurned) {
+  const std::string frame = JpegSegment(0xc0, JpegFrame(400, 300));
+  const std::string six = JpegSegment(0xe1, Exif({{0x0112, 3, 1, 6}}));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    unsigned orientation;
+    uint32_t shownWidth, shownHeight;
+  } cases[] = {
+      {"none", JpegStart() + frame, 1, 400, 300},
+      {"6 before the frame", JpegStart() + six + frame, 6, 300, 400},
+      {"6 after the frame, before the image data", JpegStart() + frame + six + "\xff\xda", 6, 300, 400},
+      {"3: turned half, the same size", JpegStart() + JpegSegment(0xe1, Exif({{0x0112, 3, 1, 3}})) + frame, 3, 400,
+       300},
+      {"8 after another entry", JpegStart() + JpegSegment(0xe1, Exif({{0x010f, 2, 1, 0}, {0x0112, 3, 1, 8}})) + frame,
+       8, 300, 400},
+      {"the first EXIF segment counts", JpegStart() + JpegSegment(0xe1, Exif({{0x0112, 3, 1, 1}})) + six + frame, 1,
+       400, 300},
+      {"after the image data: not read", JpegStart() + frame + "\xff\xda" + six, 1, 400, 300},
+      {"out of range", JpegStart() + JpegSegment(0xe1, Exif({{0x0112, 3, 1, 9}})) + frame, 1, 400, 300},
+      {"not a SHORT", JpegStart() + JpegSegment(0xe1, Exif({{0x0112, 4, 1, 6}})) + frame, 1, 400, 300},
+      {"an IFD past its segment",
+       JpegStart() + JpegSegment(0xe1, std::string("Exif\0\0II*\0", 10) + Le32(0xfffffff0)) + frame, 1, 400, 300},
+      {"entries past their segment",
+       JpegStart() + JpegSegment(0xe1, std::string("Exif\0\0II*\0", 10) + Le32(8) + Le16(0xffff)) + frame, 1, 400,
+       300},
+      {"an XMP segment", JpegStart() + JpegSegment(0xe1, "http://ns.adobe.com/xap/1.0/\0<x/>") + frame, 1, 400, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageInfo info;
+    ASSERT_TRUE(ImageInfo::Read(c.bytes.data(), c.bytes.size(), info));
+    EXPECT_EQ(info.width, 400u) << "as stored";
+    EXPECT_EQ(info.orientation, c.orientation);
+    EXPECT_EQ(info.shownWidth(), c.shownWidth);
+    EXPECT_EQ(info.shownHeight(), c.shownHeight);
+    // Every shorter start reads as no picture or as the size, never past
+    // its bytes.
+    for (size_t cut = 0; cut < c.bytes.size(); ++cut) {
+      ImageInfo part;
+      if (ImageInfo::Read(c.bytes.data(), cut, part)) EXPECT_EQ(part.width, 400u);
+    }
+  }
+}
+
 TEST(ImageInfo, TellsPicturesByOneTableOfFirstBytes) {
   struct Case {
     std::string head;

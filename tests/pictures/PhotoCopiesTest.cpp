@@ -28,6 +28,7 @@
 #include <QJsonObject>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPainter>
@@ -373,7 +374,7 @@ TEST_F(PhotoCopiesTest, CopiesLookLikeTheirPhotoScaledDown) {
       {"a grey JPEG", testjpegs::Written(picture.convertToFormat(QImage::Format_Grayscale8), false), 700,
        QSize(700, 525)},
       {"a CMYK JPEG", CmykJpeg(picture), 700, QSize(700, 525)},
-      {"a photo the camera says was turned", Turned(baseline), 700, QSize(700, 525)},
+      {"a photo the camera says was turned: upright, as browsers show it", Turned(baseline), 700, QSize(700, 933)},
       {"a photo cut off in its data: the rest grey, as before", baseline.substr(0, baseline.size() * 2 / 3), 700,
        QSize(700, 525)},
   };
@@ -387,7 +388,11 @@ TEST_F(PhotoCopiesTest, CopiesLookLikeTheirPhotoScaledDown) {
     ASSERT_FALSE(address.isEmpty());
     const QImage copy = QImage::fromData(load(access, address));
     ASSERT_EQ(copy.size(), c.copy);
-    const QImage whole = QImage::fromData(QByteArray::fromStdString(c.bytes));
+    QByteArray original = QByteArray::fromStdString(c.bytes);
+    QBuffer buffer(&original);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QImage whole = reader.read();
     ASSERT_FALSE(whole.isNull());
     EXPECT_LT(MeanDifference(copy, whole.scaled(c.copy, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)), 2.5);
   }
