@@ -380,13 +380,9 @@ std::string IFileSystem::SetFileContents(const std::string& params) {
 }
 
 namespace {
-// A project's picture is written only when its first bytes show one the
-// project takes.
-ZipArchiver::Verdict JudgeProjectPicture(const char* bytes, size_t size, bool whole, unsigned long long declared,
-                                         std::string* why) {
-  if (!ProjectImages::SizeIsAcceptable(declared, *why)) return ZipArchiver::Verdict::Refuse;
-  ImageInfo info;
-  switch (ProjectImages::JudgeStart(bytes, size, whole, declared, info, *why)) {
+// What the archive does with a picture whose start was judged so.
+ZipArchiver::Verdict VerdictOf(ProjectImages::Start judged, std::string* why) {
+  switch (judged) {
     case ProjectImages::Start::Acceptable:
       why->clear();
       return ZipArchiver::Verdict::Take;
@@ -395,6 +391,15 @@ ZipArchiver::Verdict JudgeProjectPicture(const char* bytes, size_t size, bool wh
     default:
       return ZipArchiver::Verdict::Refuse;
   }
+}
+
+// A project's picture is written only when its first bytes show one the
+// project takes.
+ZipArchiver::Verdict JudgeProjectPicture(const char* bytes, size_t size, bool whole, unsigned long long declared,
+                                         std::string* why) {
+  if (!ProjectImages::SizeIsAcceptable(declared, *why)) return ZipArchiver::Verdict::Refuse;
+  ImageInfo info;
+  return VerdictOf(ProjectImages::JudgeStart(bytes, size, whole, declared, info, *why), why);
 }
 
 // A project's picture carried as it came is the picture its name
@@ -416,15 +421,7 @@ ZipArchiver::CarriedData CheckNamedPicture(const std::string& path) {
 // its first bytes show a picture its bytes can hold.
 ZipArchiver::Verdict JudgeOutgoingPicture(const char* bytes, size_t size, bool whole, unsigned long long declared,
                                           std::string* why) {
-  switch (ProjectImages::JudgeOutgoing(bytes, size, whole, declared, *why)) {
-    case ProjectImages::Start::Acceptable:
-      why->clear();
-      return ZipArchiver::Verdict::Take;
-    case ProjectImages::Start::NeedsMore:
-      return ZipArchiver::Verdict::ReadOn;
-    default:
-      return ZipArchiver::Verdict::Refuse;
-  }
+  return VerdictOf(ProjectImages::JudgeOutgoing(bytes, size, whole, declared, *why), why);
 }
 }  // namespace
 
