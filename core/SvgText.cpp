@@ -146,7 +146,7 @@ class StartReader {
         stop = SkipPast("?>");
       } else if (m_text.Matches(m_at, "<!DOCTYPE")) {
         m_at += 9;
-        stop = ReadDoctype();
+        stop = SkipDeclaration(Subset::Read);
       } else if (IsNameStart(m_text.At(m_at + 1))) {
         ++m_at;
         return ReadRootTag();
@@ -156,28 +156,6 @@ class StartReader {
       }
       if (stop != Stop::Going) return stop;
     }
-  }
-
-  // The document type after "<!DOCTYPE": its literals, and its internal
-  // subset, whose general entities are kept.
-  Stop ReadDoctype() {
-    while (m_at < m_text.Count()) {
-      const char c = m_text.At(m_at);
-      if (c == '>') {
-        ++m_at;
-        return Stop::Going;
-      }
-      if (c == '"' || c == '\'') {
-        if (SkipQuoted() == Stop::Ended) return Stop::Ended;
-      } else if (c == '[') {
-        ++m_at;
-        const Stop stop = ReadSubset();
-        if (stop != Stop::Going) return stop;
-      } else {
-        ++m_at;
-      }
-    }
-    return Stop::Ended;
   }
 
   Stop ReadSubset() {
@@ -211,8 +189,11 @@ class StartReader {
     }
   }
 
-  // A markup declaration up to its ">", past its literals.
-  Stop SkipDeclaration() {
+  // A markup declaration up to its ">", past its literals. The document
+  // type (after "<!DOCTYPE") has an internal subset, whose general entities
+  // are kept.
+  enum class Subset { None, Read };
+  Stop SkipDeclaration(Subset subset = Subset::None) {
     while (m_at < m_text.Count()) {
       const char c = m_text.At(m_at);
       if (c == '>') {
@@ -221,6 +202,10 @@ class StartReader {
       }
       if (c == '"' || c == '\'') {
         if (SkipQuoted() == Stop::Ended) return Stop::Ended;
+      } else if (c == '[' && subset == Subset::Read) {
+        ++m_at;
+        const Stop stop = ReadSubset();
+        if (stop != Stop::Going) return stop;
       } else {
         ++m_at;
       }
