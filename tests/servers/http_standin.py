@@ -151,23 +151,38 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
 
     def _endless(self, query):
+        length = query["length"][0] if "length" in query else None
+        self._without_end(PNG_HEAD, bytes(1 << 20), length=length)
+
+    # An image/png body (coded with coding) of head, then block again and
+    # again until the client goes away or a minute has passed; logged when
+    # it ends. Without a length (the Content-Length) the end is the
+    # connection's. A trickle is logged (DATA) once head has gone out and
+    # waits up to 10 s before each block.
+    def _without_end(self, head, block, coding=None, length=None, trickle=False):
         self.send_response(200)
         self.send_header("Content-Type", "image/png")
-        if "length" in query:
-            self.send_header("Content-Length", query["length"][0])
-        else:
-            self.close_connection = True
+        if coding is not None:
+            self.send_header("Content-Encoding", coding)
+        if length is not None:
+            self.send_header("Content-Length", length)
         self.end_headers()
-        head = PNG_HEAD
-        zeros = bytes(1 << 20)
         sent = 0
         end = time.monotonic() + 60
         try:
             self.wfile.write(head)
             sent = len(head)
+            if trickle:
+                log(self.server.args, "DATA %s" % self.path)
             while time.monotonic() < end:
-                self.wfile.write(zeros)
-                sent += len(zeros)
+                if trickle:
+                    # The client going away ends it at once, not at the next byte.
+                    readable = select.select([self.connection], [], [], 10)[0]
+                    if readable and not self.connection.recv(1, socket.MSG_PEEK):
+                        break
+                self.wfile.write(block)
+                self.wfile.flush()
+                sent += len(block)
         except OSError:
             pass
         self.close_connection = True
@@ -218,11 +233,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def _gzip_header(self, query):
         field = query.get("field", ["name"])[0]
-        self.send_response(200)
-        self.send_header("Content-Type", "image/png")
-        self.send_header("Content-Encoding", "gzip")
-        self.close_connection = True
-        self.end_headers()
         if field == "extra":
             # FEXTRA, 65535 bytes, an empty final block, CRC and size 0.
             head = b""
@@ -237,41 +247,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             flag = b"\x08" if field == "name" else b"\x10"
             head = b"\x1f\x8b\x08" + flag + b"\x00\x00\x00\x00\x00\xff"
             block = b"a" * (1 << 20)
-        sent = 0
-        end = time.monotonic() + 60
-        try:
-            self.wfile.write(head)
-            sent = len(head)
-            while time.monotonic() < end:
-                self.wfile.write(block)
-                sent += len(block)
-        except OSError:
-            pass
-        log(self.server.args, "ENDED %s %d" % (self.path, sent))
+        self._without_end(head, block, coding="gzip")
 
     def _trickle(self, query):
-        self.send_response(200)
-        self.send_header("Content-Type", "image/png")
-        self.close_connection = True
-        self.end_headers()
-        sent = 0
-        end = time.monotonic() + 60
         fast = PNG_HEAD + bytes(int(query.get("mib", ["1"])[0]) << 20)
-        try:
-            self.wfile.write(fast)
-            sent = len(fast)
-            log(self.server.args, "DATA %s" % self.path)
-            while time.monotonic() < end:
-                # The client going away ends it at once, not at the next byte.
-                readable = select.select([self.connection], [], [], 10)[0]
-                if readable and not self.connection.recv(1, socket.MSG_PEEK):
-                    break
-                self.wfile.write(b"\x00")
-                self.wfile.flush()
-                sent += 1
-        except OSError:
-            pass
-        log(self.server.args, "ENDED %s %d" % (self.path, sent))
+        self._without_end(fast, b"\x00", trickle=True)
 
     def _gzip_png(self, query):
         mib = int(query.get("mib", ["49"])[0])
