@@ -21,6 +21,30 @@ std::string Stored(const ProjectImages& images, const std::string& address) {
 
 using testenv::FilesIn;
 
+// A file's first bytes (all of them when whole) and what a judge of them
+// answers.
+struct FirstBytes {
+  const char* name;
+  std::string bytes;
+  bool whole;
+  uint64_t fileSize;
+  ProjectImages::Start start;
+  std::string why;  // when refused
+};
+
+// judge(case, why) over each case: its answer, and the reason of a refusal.
+template <size_t N, class Judge>
+void ExpectJudged(const FirstBytes (&cases)[N], Judge judge) {
+  for (const FirstBytes& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    EXPECT_EQ(judge(c, why), c.start) << why;
+    if (c.start == ProjectImages::Start::Refused) {
+      EXPECT_EQ(why, c.why);
+    }
+  }
+}
+
 }  // namespace
 
 TEST(ImageInfo, KindAndSizeFromTheHeader) {
@@ -175,15 +199,7 @@ TEST(ProjectImages, AFilesFirstBytesTellWhetherItMayBeWritten) {
   using Start = ProjectImages::Start;
   const uint64_t kMib = 1u << 20;
   const std::string apngStart = Png(640, 480, 0).substr(0, 33) + Be32(8) + "acTL" + Be32(0x10000000) + Be32(0);
-  struct Case {
-    const char* name;
-    std::string bytes;
-    bool whole;
-    uint64_t fileSize;
-    Start start;
-    std::string why;  // when refused
-  };
-  const Case cases[] = {
+  const FirstBytes cases[] = {
       {"zeros", std::string(64 << 10, '\0'), false, 48 * kMib, Start::Refused, "That file is not an image."},
       {"png header, then zeros", Png(64, 64, 0) + std::string(64 << 10, '\0'), false, 48 * kMib, Start::Acceptable,
        ""},
@@ -198,16 +214,10 @@ TEST(ProjectImages, AFilesFirstBytesTellWhetherItMayBeWritten) {
        "The image claims 268435456 frames, more than its 123 bytes can hold."},
       {"apng claiming frames a large file could hold", apngStart, false, 0x10000000ULL * 38, Start::Acceptable, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  ExpectJudged(cases, [](const FirstBytes& c, std::string& why) {
     ImageInfo info;
-    std::string why;
-    EXPECT_EQ(ProjectImages::JudgeStart(c.bytes.data(), c.bytes.size(), c.whole, c.fileSize, info, why), c.start)
-        << why;
-    if (c.start == Start::Refused) {
-      EXPECT_EQ(why, c.why);
-    }
-  }
+    return ProjectImages::JudgeStart(c.bytes.data(), c.bytes.size(), c.whole, c.fileSize, info, why);
+  });
 }
 
 // A received project's export wrote gigabytes of pictures no browser shows:
@@ -229,15 +239,7 @@ TEST(ProjectImages, WhatGoesOutIsAPictureItsBytesCanHold) {
            Le32(static_cast<uint32_t>(height)) + Le16(1) + Le16(bpp) + Le32(compression) + std::string(20, '\0');
   };
   const std::string zeros16 = png(2500, 2500, "\x10\x06", std::string(64 << 10, '\0'));
-  struct Case {
-    const char* name;
-    std::string bytes;
-    bool whole;
-    uint64_t fileSize;
-    Start start;
-    std::string why;  // when refused
-  };
-  const Case cases[] = {
+  const FirstBytes cases[] = {
       {"png of 2500 x 2500 at 16 bits, then zeros", zeros16, false, 49 * kMib, Start::Refused,
        "The image is damaged: its chunks do not follow its header."},
       {"png whose chunks end before any image data", png(64, 64, "\x08\x02", chunk("IEND", "")), true, 45,
@@ -261,15 +263,9 @@ TEST(ProjectImages, WhatGoesOutIsAPictureItsBytesCanHold) {
        "The image is 51 MB; a project takes images up to 50 MB."},
       {"not a picture", std::string(1000, '\0'), true, 1000, Start::Refused, "That file is not an image."},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string why;
-    EXPECT_EQ(ProjectImages::JudgeOutgoing(c.bytes.data(), c.bytes.size(), c.whole, c.fileSize, why), c.start)
-        << why;
-    if (c.start == Start::Refused) {
-      EXPECT_EQ(why, c.why);
-    }
-  }
+  ExpectJudged(cases, [](const FirstBytes& c, std::string& why) {
+    return ProjectImages::JudgeOutgoing(c.bytes.data(), c.bytes.size(), c.whole, c.fileSize, why);
+  });
 }
 
 // What an open writes of a project file's pictures is bounded by the
