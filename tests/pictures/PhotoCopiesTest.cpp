@@ -15,6 +15,7 @@
 #include "helper/PictureDecode.h"
 #include "QtMessages.h"
 #include "QtTestApp.h"
+#include "SvgDrawing.h"
 #include "TestEnv.h"
 #include "platform/Paths.h"
 #include "tests/common/EventWait.h"
@@ -677,19 +678,10 @@ QString DrawingAddress(PhotoCopies& copies, const QString& address, double width
 // engine then scaled down by a pixel. Shown narrower than the gate's
 // drawing, it gets none.
 TEST_F(PhotoCopiesTest, DrawsALogoAsWideAsTheCanvasShowsIt) {
-  struct Case {
-    QSize own;
-    int width;
-  } cases[] = {
-      {QSize(200, 57), 1024}, {QSize(200, 57), 1280}, {QSize(200, 57), 1536}, {QSize(200, 57), 1792},
-      {QSize(468, 60), 256},  {QSize(468, 60), 512},  {QSize(468, 60), 1536}, {QSize(468, 60), 1792},
-      {QSize(88, 31), 768},   {QSize(88, 31), 1024},
-  };
   const QString layout = m_layout + QStringLiteral("/editor/layout");
   QDir().mkpath(layout);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.own.width()) + " x " + std::to_string(c.own.height()) + " at " +
-                 std::to_string(c.width));
+  for (const svgdrawing::ShownLogo& c : svgdrawing::kShownLogos) {
+    SCOPED_TRACE(c.name());
     QDir(layout + QStringLiteral("/scaled")).removeRecursively();
     PhotoCopies copies(layout, 1920);
     EditorNetworkAccess access(&copies, nullptr);

@@ -13,6 +13,7 @@
 #include "DecodeLimits.h"
 #include "PictureDecoder.h"
 #include "QtTestApp.h"
+#include "SvgDrawing.h"
 #include "tests/common/HeavyPictures.h"
 #include "tests/common/EventWait.h"
 #include "tests/common/TestJpegs.h"
@@ -252,18 +253,9 @@ TEST(PictureDecoderTest, AHelpersWordNeverSetsAnSvgsSizeNorTakesADrawingPastTheB
 // ended. An honest drawing is as wide as asked and taken.
 TEST(PictureDecoderTest, HonestLogosAreDrawnAsWideAsAskedAndNoHelperIsEnded) {
   qttest::App();
-  struct Case {
-    QSize own;
-    int width;
-  } cases[] = {
-      {QSize(200, 57), 1024}, {QSize(200, 57), 1280}, {QSize(200, 57), 1536}, {QSize(200, 57), 1792},
-      {QSize(468, 60), 256},  {QSize(468, 60), 512},  {QSize(468, 60), 1536}, {QSize(468, 60), 1792},
-      {QSize(88, 31), 768},   {QSize(88, 31), 1024},
-  };
   PictureDecoder decoder;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.own.width()) + " x " + std::to_string(c.own.height()) + " at " +
-                 std::to_string(c.width));
+  for (const svgdrawing::ShownLogo& c : svgdrawing::kShownLogos) {
+    SCOPED_TRACE(c.name());
     const QSize asked(c.width, static_cast<int>(std::lround(double(c.own.height()) * c.width / c.own.width())));
     const PictureDecoder::Answer answer =
         decoder.decode(Logo(c.own.width(), c.own.height()), asked, 1920, decoderprotocol::kForEngine);

@@ -6,6 +6,9 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
+
+#include <string>
 
 namespace svgdrawing {
 
@@ -28,5 +31,20 @@ inline QImage Drawn(PictureDecoder& decoder, const QByteArray& svg, double scale
   if (!answer.svg) return QImage();
   return Unwrapped(answer.bytes);
 }
+
+// Logos of their own size shown width CSS pixels wide, mostly wider than
+// they are, at widths whose heights are not whole pixels.
+struct ShownLogo {
+  QSize own;
+  int width;
+  std::string name() const {
+    return std::to_string(own.width()) + " x " + std::to_string(own.height()) + " at " + std::to_string(width);
+  }
+};
+inline const ShownLogo kShownLogos[] = {
+    {QSize(200, 57), 1024}, {QSize(200, 57), 1280}, {QSize(200, 57), 1536}, {QSize(200, 57), 1792},
+    {QSize(468, 60), 256},  {QSize(468, 60), 512},  {QSize(468, 60), 1536}, {QSize(468, 60), 1792},
+    {QSize(88, 31), 768},   {QSize(88, 31), 1024},
+};
 
 }  // namespace svgdrawing
