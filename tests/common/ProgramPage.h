@@ -31,14 +31,31 @@
 
 namespace programtest {
 
-// The project.json inside a project file, through the program's unzip.
-inline std::string ProjectJsonIn(DispatcherManager* d, const std::string& file) {
+// A project file unzipped by the program into a new folder; answers the
+// folder.
+inline std::string UnzippedIn(DispatcherManager* d, const std::string& file) {
   const std::string dir = testenv::MakeTempDir("unzip");
   Json::Value p(Json::objectValue);
   p["zipfile"] = file;
   p["path"] = dir;
   BusCall(d, 13000, 13112, p);
-  return testenv::ReadFile(dir + "/project.json");
+  return dir;
+}
+
+// The project.json inside a project file, through the program's unzip.
+inline std::string ProjectJsonIn(DispatcherManager* d, const std::string& file) {
+  return testenv::ReadFile(UnzippedIn(d, file) + "/project.json");
+}
+
+// The project exported (code 10109 or 10110: either layout) into a new
+// folder, not as a preview; answers the folder.
+inline std::string ExportedIn(DispatcherManager* d, int code) {
+  const std::string out = testenv::MakeTempDir("export");
+  Json::Value p(Json::objectValue);
+  p["path"] = out;
+  p["isPreview"] = false;
+  BusCall(d, 10000, code, p);
+  return out;
 }
 
 inline QVariant RunInPage(Loomstead& window, const QString& script) {

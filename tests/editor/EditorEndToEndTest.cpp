@@ -188,6 +188,18 @@ class EditorEndToEnd : public ::testing::Test {
     js(w, QStringLiteral("window.lsBefore = true;"));
     return [this, &w] { return !js(w, QStringLiteral("!!window.lsBefore")).toBool() && pageStarted(w); };
   }
+  // file opened again with the steps the open action runs; its first page
+  // is asked for once the editor has started again.
+  void reopen(Loomstead& w, DispatcherManager* d, const std::string& file) {
+    Json::Value open(Json::objectValue);
+    open["path"] = file;
+    auto reopened = freshStart(w);
+    BusCall(d, 10000, 10107, open);
+    BusCall(d, 11000, 11112, std::string());
+    BusCall(d, 14000, 14102, std::string());
+    ASSERT_TRUE(qttest::WaitFor(reopened)) << "the editor did not start again";
+    js(w, QStringLiteral("LoomsteadEditor.bus.openPage([1])"));
+  }
   // File > New, then a page from the Blank layout (the chooser is modal).
   void newBlankPage(Loomstead& w) {
     auto restarted = freshStart(w);
@@ -590,21 +602,10 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
     const std::string project = projectJson(d, file);
     EXPECT_EQ(project.find("data:"), std::string::npos) << "the picture rides in the page";
     EXPECT_NE(project.find(pictureSrc), std::string::npos);
-    const std::string unzipped = testenv::MakeTempDir("unzip");
-    Json::Value p(Json::objectValue);
-    p["zipfile"] = file;
-    p["path"] = unzipped;
-    BusCall(d, 13000, 13112, p);
+    const std::string unzipped = programtest::UnzippedIn(d, file);
     EXPECT_EQ(ReadFile(unzipped + "/" + pictureSrc), ReadFile(pictureFile)) << "the picture in the project file";
   }
-  Json::Value open(Json::objectValue);
-  open["path"] = file;
-  auto reopened = freshStart(window);
-  BusCall(d, 10000, 10107, open);
-  BusCall(d, 11000, 11112, std::string());
-  BusCall(d, 14000, 14102, std::string());
-  ASSERT_TRUE(qttest::WaitFor(reopened)) << "the editor did not start again";
-  js(window, QStringLiteral("LoomsteadEditor.bus.openPage([1])"));
+  ASSERT_NO_FATAL_FAILURE(reopen(window, d, file));
   ASSERT_TRUE(qttest::WaitFor(
       [&] {
         return js(window, QStringLiteral("LoomsteadEditor.state.currentName")).toString() == QStringLiteral("Blank");
@@ -632,11 +633,7 @@ TEST_F(EditorEndToEnd, BuildsAPageFromALayoutAsANewUserDoes) {
   // Both export layouts: the heading inside the column, the theme linked.
   const std::regex headingInColumn(R"re(<div class="qs-col[^"]*">\s*<h2>Heading</h2>)re");
   for (int code : {10109, 10110}) {
-    const std::string out = testenv::MakeTempDir("export");
-    Json::Value p(Json::objectValue);
-    p["path"] = out;
-    p["isPreview"] = false;
-    BusCall(d, 10000, code, p);
+    const std::string out = programtest::ExportedIn(d, code);
     const std::string page = ReadFile(out + "/blank.html");
     ASSERT_FALSE(page.empty()) << code;
     EXPECT_TRUE(std::regex_search(page, headingInColumn)) << page;
@@ -730,22 +727,11 @@ TEST_F(EditorEndToEnd, AnSvgLogoIsChosenSavedReopenedAndExportedAsItCame) {
   const std::string file = save(d, "logo.wvxp");
   EXPECT_FALSE(changes(d));
   {
-    const std::string unzipped = testenv::MakeTempDir("unzip");
-    Json::Value p(Json::objectValue);
-    p["zipfile"] = file;
-    p["path"] = unzipped;
-    BusCall(d, 13000, 13112, p);
+    const std::string unzipped = programtest::UnzippedIn(d, file);
     EXPECT_EQ(ReadFile(unzipped + "/" + logoSrc), logo) << "the logo in the project file";
   }
   // Opened again: the canvas draws it from the project's file.
-  Json::Value open(Json::objectValue);
-  open["path"] = file;
-  auto reopened = freshStart(window);
-  BusCall(d, 10000, 10107, open);
-  BusCall(d, 11000, 11112, std::string());
-  BusCall(d, 14000, 14102, std::string());
-  ASSERT_TRUE(qttest::WaitFor(reopened)) << "the editor did not start again";
-  js(window, QStringLiteral("LoomsteadEditor.bus.openPage([1])"));
+  ASSERT_NO_FATAL_FAILURE(reopen(window, d, file));
   EXPECT_TRUE(qttest::WaitFor([&] { return js(window, drawn).toString().toStdString() == logoSrc + " true 120x60"; }))
       << "the reopened canvas does not show the logo: " << js(window, drawn).toString().toStdString();
   EXPECT_FALSE(changes(d));
@@ -753,11 +739,7 @@ TEST_F(EditorEndToEnd, AnSvgLogoIsChosenSavedReopenedAndExportedAsItCame) {
   // Exported beside the pages, byte for byte, in both layouts.
   for (int code : {10109, 10110}) {
     SCOPED_TRACE(code);
-    const std::string out = testenv::MakeTempDir("export");
-    Json::Value p(Json::objectValue);
-    p["path"] = out;
-    p["isPreview"] = false;
-    BusCall(d, 10000, code, p);
+    const std::string out = programtest::ExportedIn(d, code);
     const std::string page = ReadFile(out + "/blank.html");
     EXPECT_NE(page.find("src=\"" + logoSrc + "\""), std::string::npos) << page;
     EXPECT_EQ(ReadFile(out + "/" + logoSrc), logo) << "the logo beside the pages";

@@ -239,11 +239,7 @@ TEST_F(EditorPhotosEndToEnd, TheCanvasShowsScaledCopiesWhileTheProjectKeepsItsPh
   Json::Value save(Json::objectValue);
   save["path"] = file;
   BusCall(d, 10000, 10102, save);
-  const std::string unpacked = testenv::MakeTempDir("unzip");
-  Json::Value unzip(Json::objectValue);
-  unzip["zipfile"] = file;
-  unzip["path"] = unpacked;
-  BusCall(d, 13000, 13112, unzip);
+  const std::string unpacked = programtest::UnzippedIn(d, file);
   const std::string saved = ReadFile(unpacked + "/project.json");
   ASSERT_FALSE(saved.empty()) << "no project file";
   EXPECT_EQ(saved.find("scaled/"), std::string::npos) << saved.substr(0, 2000);
@@ -253,11 +249,7 @@ TEST_F(EditorPhotosEndToEnd, TheCanvasShowsScaledCopiesWhileTheProjectKeepsItsPh
   // So does the export, in both layouts.
   for (int code : {10109, 10110}) {
     SCOPED_TRACE(code);
-    const std::string out = testenv::MakeTempDir("export");
-    Json::Value p(Json::objectValue);
-    p["path"] = out;
-    p["isPreview"] = false;
-    BusCall(d, 10000, code, p);
+    const std::string out = programtest::ExportedIn(d, code);
     const std::string page = ReadFile(out + "/index.html");
     ASSERT_FALSE(page.empty());
     EXPECT_EQ(page.find("scaled/"), std::string::npos);
