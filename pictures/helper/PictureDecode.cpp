@@ -316,8 +316,7 @@ QByteArray PictureDecode::copy(decoderprotocol::Output output, bool* jpeg, bool*
                                    (storedOwn.height() + reduction - 1) / reduction));
     image = m_reader.read();
     const QColorSpace space = image.colorSpace();
-    if (!image.isNull() && image.size() != stored)
-      image = Scaled(image, stored);
+    if (!image.isNull() && image.size() != stored) image = Scaled(image, stored);
     // The colour profile the picture carries (a JPEG's ICC segments) is
     // converted to sRGB, as browsers convert it, on the copy.
     if (!image.isNull() && space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {

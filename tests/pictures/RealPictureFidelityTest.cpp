@@ -150,49 +150,62 @@ QImage EngineDrawing(const QUrl& url, const Case& c, QSize shown) {
   return drawing;
 }
 
-// What the canvas shows for c, in a box of shown device pixels: the engine's
-// drawing of the copy it gets (or of an SVG's drawing, drawn again at the
-// size shown when the gate's is smaller); null when it gets a box instead.
-QImage CanvasDrawing(const Case& c, QSize shown) {
-  const QByteArray bytes = Read(kReal + QLatin1Char('/') + c.path);
-  if (bytes.isEmpty()) return QImage();
-  const QString layout = QString::fromStdString(testenv::MakeTempDir("real"));
-  if (!QDir().mkpath(layout + QStringLiteral("/images"))) return QImage();
-  const QString src = QStringLiteral("images/") + QString::fromStdString(picturetest::PictureName(
-                                                      bytes.toStdString(), c.path.section(QLatin1Char('.'), -1)
-                                                                               .toStdString()));
-  QFile file(layout + QLatin1Char('/') + src);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return QImage();
-  file.close();
-  // The canvas of a screen 1920 CSS pixels wide.
-  PhotoCopies copies(layout, 1920 * c.scale);
-  copies.setScale([scale = c.scale] { return double(scale); });
-  EditorNetworkAccess access(&copies, nullptr);
-  const auto load = [&](const QString& address) {
+// The canvas of a screen 1920 CSS pixels wide at a scale: a project's
+// layout folder, its copies and the views' gate.
+struct Canvas {
+  explicit Canvas(int scale)
+      : layout(QString::fromStdString(testenv::MakeTempDir("real"))),
+        copies(layout, 1920 * scale),
+        access(&copies, nullptr) {
+    QDir().mkpath(layout + QStringLiteral("/images"));
+    copies.setScale([scale] { return double(scale); });
+  }
+  // The gate's answer for a load of address (relative to the layout folder).
+  QByteArray load(const QString& address) {
     std::unique_ptr<QNetworkReply> reply(
         access.get(QNetworkRequest(QUrl::fromLocalFile(layout + QLatin1Char('/') + address))));
     return qttest::WaitFor([&] { return reply->isFinished(); }) ? reply->readAll() : QByteArray();
-  };
-  const QString copy = copies.addressFor(src, shown.width());
-  QByteArray answer = load(copy.isEmpty() ? src : copy);
+  }
+  QString layout;
+  int shown = 0;  // drawings shown so far
+  PhotoCopies copies;
+  EditorNetworkAccess access;
+};
+
+// What canvas shows for c, in a box of shown device pixels: the engine's
+// drawing of the copy it gets (or of an SVG's drawing, drawn again at the
+// size shown when the gate's is smaller); null when it gets a box instead.
+QImage CanvasDrawing(Canvas& canvas, const Case& c, QSize shown) {
+  const QByteArray bytes = Read(kReal + QLatin1Char('/') + c.path);
+  if (bytes.isEmpty()) return QImage();
+  const QString src =
+      QStringLiteral("images/") + QString::fromStdString(picturetest::PictureName(
+                                      bytes.toStdString(), c.path.section(QLatin1Char('.'), -1).toStdString()));
+  QFile file(canvas.layout + QLatin1Char('/') + src);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return QImage();
+  file.close();
+  const QString copy = canvas.copies.addressFor(src, shown.width());
+  QByteArray answer = canvas.load(copy.isEmpty() ? src : copy);
   const bool svg = answer.contains("<svg");
   if (svg) {
     // A box holds no drawing.
     if (svgdrawing::Unwrapped(answer).isNull()) return QImage();
-    const QString shownFrom = QUrl::fromLocalFile(layout + QLatin1Char('/') + src).toString();
-    const QString larger = copies.drawingFor(shownFrom, shown);
+    const QString shownFrom = QUrl::fromLocalFile(canvas.layout + QLatin1Char('/') + src).toString();
+    const QString larger = canvas.copies.drawingFor(shownFrom, shown);
     if (!larger.isEmpty()) {
-      const QByteArray redrawn = load(larger);
+      const QByteArray redrawn = canvas.load(larger);
       if (!svgdrawing::Unwrapped(redrawn).isNull()) answer = redrawn;
     }
   } else if (QImage::fromData(answer).isNull()) {
     return QImage();
   }
-  // Shown by the engine from a file of its own, as the canvas's view shows
-  // what the gate answers.
-  const QString shownFile = layout + (svg                             ? QStringLiteral("/shown.svg")
-                                     : answer.startsWith("\xff\xd8") ? QStringLiteral("/shown.jpg")
-                                                                     : QStringLiteral("/shown.png"));
+  // Shown by the engine from a file of its own (a name no other case's
+  // drawing had: the engine keeps pictures by address), as the canvas's
+  // view shows what the gate answers.
+  const QString shownFile = canvas.layout + QStringLiteral("/shown-%1.").arg(++canvas.shown) +
+                            (svg                             ? QStringLiteral("svg")
+                             : answer.startsWith("\xff\xd8") ? QStringLiteral("jpg")
+                                                             : QStringLiteral("png"));
   QFile out(shownFile);
   if (!out.open(QIODevice::WriteOnly) || out.write(answer) != answer.size()) return QImage();
   out.close();
@@ -241,13 +254,17 @@ TEST(RealPictureFidelityTest, TheCanvasShowsRealPicturesAsABrowserDoes) {
   std::map<std::string, Tally> kinds;
   Tally all;
   std::string wrong;
+  std::map<int, std::unique_ptr<Canvas>> canvases;  // by scale
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name().toStdString());
     const QImage reference = Reference(c);
     ASSERT_TRUE(c.refused() || !reference.isNull()) << "no drawing of Chromium's: run make_real_references.py";
-    const QImage drawing = CanvasDrawing(c, Shown(c, reference));
+    std::unique_ptr<Canvas>& canvas = canvases[c.scale];
+    if (!canvas) canvas.reset(new Canvas(c.scale));
+    const QImage drawing = CanvasDrawing(*canvas, c, Shown(c, reference));
     int p95 = -1;
-    const bool right = c.refused() ? drawing.isNull() : !drawing.isNull() && (p95 = P95OverWhite(drawing, reference)) < kMostDifference;
+    const bool right = c.refused() ? drawing.isNull()
+                                   : !drawing.isNull() && (p95 = P95OverWhite(drawing, reference)) < kMostDifference;
     Tally& kind = kinds[c.kind];
     ++kind.total;
     ++all.total;
@@ -257,9 +274,9 @@ TEST(RealPictureFidelityTest, TheCanvasShowsRealPicturesAsABrowserDoes) {
     } else {
       char row[400];
       std::snprintf(row, sizeof row, "  %-16s %-62s %s\n", c.kind.c_str(), qPrintable(c.name()),
-                    c.refused() ? "drawn, where a browser shows a broken image"
-                                : drawing.isNull() ? "a box"
-                                                   : qPrintable(QStringLiteral("p95 %1").arg(p95)));
+                    c.refused()        ? "drawn, where a browser shows a broken image"
+                    : drawing.isNull() ? "a box"
+                                       : qPrintable(QStringLiteral("p95 %1").arg(p95)));
       wrong += row;
     }
   }
@@ -298,7 +315,8 @@ TEST(RealPictureFidelityTest, DISABLED_MeasureTheEngineOnRealPictures) {
   std::map<std::string, Tally> kinds;
   for (const Case& c : cases) {
     const QImage reference = Reference(c);
-    const QImage drawing = EngineDrawing(QUrl::fromLocalFile(kReal + QLatin1Char('/') + c.path), c, Shown(c, reference));
+    const QImage drawing =
+        EngineDrawing(QUrl::fromLocalFile(kReal + QLatin1Char('/') + c.path), c, Shown(c, reference));
     const int p95 = c.refused() || drawing.isNull() ? -1 : P95OverWhite(drawing, reference);
     const bool right = c.refused() ? drawing.isNull() : p95 >= 0 && p95 < kMostDifference;
     Tally& kind = kinds[c.kind];
