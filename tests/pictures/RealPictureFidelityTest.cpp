@@ -9,7 +9,9 @@
 // project's "images" and asked for as the canvas asks: the address
 // PhotoCopies gives for the width it is drawn at, loaded through the views'
 // gate, and an SVG's drawing at the size shown when the gate's is smaller.
-// The drawing is compared with headless Chromium's drawing of the original
+// The engine's drawing of what the canvas gets, in a box of the case's
+// size painted as the canvas's view paints, is compared with headless
+// Chromium's drawing of the original
 // (fixtures/real-references, made by make_real_references.py): a case is
 // right when, over white, the 95th percentile of the pixels' difference
 // (the largest of their channels') is under kMostDifference, at the same
@@ -26,7 +28,6 @@
 #include "tests/common/PictureBytes.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QNetworkReply>
@@ -51,7 +52,7 @@
 namespace {
 
 const QString kReal = QStringLiteral(LOOMSTEAD_FIDELITY_DIR "/real");
-const QString kReferences = QStringLiteral(PNG_REFERENCES_DIR "/../real-references");
+const QString kReferences = QStringLiteral(REAL_REFERENCES_DIR);
 constexpr int kMostDifference = 20;
 constexpr double kLeastRightShare = 0.95;
 // The kind whose pictures a browser refuses.
@@ -214,6 +215,7 @@ QImage CanvasDrawing(Canvas& canvas, const Case& c, QSize shown) {
 
 struct Tally {
   int right = 0, total = 0;
+  int worst = -1;  // the largest p95 of a drawing compared
 };
 
 std::map<std::string, Tally> ReadFigures(const std::string& path) {
@@ -268,6 +270,7 @@ TEST(RealPictureFidelityTest, TheCanvasShowsRealPicturesAsABrowserDoes) {
     Tally& kind = kinds[c.kind];
     ++kind.total;
     ++all.total;
+    kind.worst = std::max(kind.worst, p95);
     if (right) {
       ++kind.right;
       ++all.right;
@@ -280,12 +283,12 @@ TEST(RealPictureFidelityTest, TheCanvasShowsRealPicturesAsABrowserDoes) {
       wrong += row;
     }
   }
-  std::string table = "kind             canvas right   engine right   cases\n";
+  std::string table = "kind             canvas right   engine right   cases   worst p95\n";
   for (const auto& k : kinds) {
     const auto drew = engine.find(k.first);
     char row[200];
-    std::snprintf(row, sizeof row, "%-16s %12d %14d %7d\n", k.first.c_str(), k.second.right,
-                  drew == engine.end() ? -1 : drew->second.right, k.second.total);
+    std::snprintf(row, sizeof row, "%-16s %12d %14d %7d %11d\n", k.first.c_str(), k.second.right,
+                  drew == engine.end() ? -1 : drew->second.right, k.second.total, k.second.worst);
     table += row;
   }
   char total[200];
