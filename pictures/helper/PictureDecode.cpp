@@ -5,6 +5,7 @@
 
 #include <QColorSpace>
 #include <QImage>
+#include <QPainter>
 #include <QTransform>
 
 #include <algorithm>
@@ -49,6 +50,32 @@ int DctReduction(QSize own, QSize scaled) {
          own.height() / (2 * denominator) >= 2 * scaled.height())
     denominator *= 2;
   return denominator;
+}
+
+// image in a box of size, as browsers draw a picture in a box of another
+// size: first averaged over blocks of 2 x 2, 4 x 4, ... pixels (the largest
+// that leave at least the box's size across and down), then sampled between
+// its pixels (bilinear) to the box. An average over each box pixel's whole
+// area instead blurs thin lines and text shown between their size and half.
+QImage Scaled(const QImage& image, QSize size) {
+  if (image.isNull() || image.size() == size) return image;
+  int width = image.width(), height = image.height();
+  while (width / 2 >= size.width() && height / 2 >= size.height()) {
+    width /= 2;
+    height /= 2;
+  }
+  const QImage level = width == image.width() && height == image.height()
+                           ? image
+                           : image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (level.size() == size || level.isNull()) return level;
+  QImage out(size, level.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+  if (out.isNull()) return out;
+  out.fill(Qt::transparent);
+  QPainter painter(&out);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRect(QPoint(0, 0), size), level);
+  return out;
 }
 
 bool CameAsJpeg(const QByteArray& bytes) {
@@ -151,14 +178,21 @@ qint64 PictureDecode::Cost(const QByteArray& bytes, const QByteArray& kind, QSiz
                            QSize scaled) {
   const qint64 pixels = qint64(own.width()) * own.height();
   const qint64 copy = qint64(scaled.width()) * scaled.height() * 4 * 2;
+  // A decode at least twice the copy across and down is averaged over
+  // blocks first (Scaled): a quarter of it at most beside it.
+  const auto averaged = [scaled](QSize decoded, qint64 bytes) {
+    return decoded.width() >= 2 * scaled.width() && decoded.height() >= 2 * scaled.height() ? bytes / 4 : 0;
+  };
   if (kind == "jpeg" || kind == "jpg") {
     const int denominator = DctReduction(own, scaled);
-    const qint64 decoded = qint64((own.width() + denominator - 1) / denominator) *
-                           ((own.height() + denominator - 1) / denominator) * 4;
-    return decoded + static_cast<qint64>(pixels * ProgressiveCoefficientBytes(bytes)) + copy;
+    const QSize reduced((own.width() + denominator - 1) / denominator, (own.height() + denominator - 1) / denominator);
+    const qint64 decoded = qint64(reduced.width()) * reduced.height() * 4;
+    return decoded + averaged(reduced, decoded) + static_cast<qint64>(pixels * ProgressiveCoefficientBytes(bytes)) +
+           copy;
   }
   const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-  return pixels * std::max(4, bits / 8) + copy;
+  const qint64 decoded = pixels * std::max(4, bits / 8);
+  return decoded + averaged(own, pixels * 4) + copy;
 }
 
 // A picture whose decode would take more than the whole budget is one no
@@ -265,7 +299,7 @@ QByteArray PictureDecode::copy(decoderprotocol::Output output, bool* jpeg, bool*
     image = m_png->read();
     if (!image.isNull() && image.size() != m_scaled) {
       if (image.hasAlphaChannel()) image.convertTo(QImage::Format_ARGB32_Premultiplied);
-      image = image.scaled(m_scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      image = Scaled(image, m_scaled);
     }
   } else {
     // Asked for the size of a reduction inside the DCT before it reads, the
@@ -282,8 +316,7 @@ QByteArray PictureDecode::copy(decoderprotocol::Output output, bool* jpeg, bool*
                                    (storedOwn.height() + reduction - 1) / reduction));
     image = m_reader.read();
     const QColorSpace space = image.colorSpace();
-    if (!image.isNull() && image.size() != stored)
-      image = image.scaled(stored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!image.isNull() && image.size() != stored) image = Scaled(image, stored);
     // The colour profile the picture carries (a JPEG's ICC segments) is
     // converted to sRGB, as browsers convert it, on the copy.
     if (!image.isNull() && space.isValid() && space != QColorSpace(QColorSpace::SRgb)) {

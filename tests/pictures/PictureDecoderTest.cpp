@@ -492,8 +492,11 @@ int P95Difference(const QImage& a, const QImage& b) {
 }
 
 // A JPEG of text and line art in colours keeps its edges and colours in
-// its copy, at its own size (the gate's) and at half (a scaled copy's), as
-// the engine's own decode of it shows them (scaled smoothly).
+// its copy, at its own size (the gate's), at half (a scaled copy's) and
+// between the two, as the engine's own decode of it shows them: scaled
+// smoothly, sampled between its pixels where it is shown larger than half
+// its size (an average over each copy pixel's area blurred thin lines and
+// text there).
 TEST(PictureDecoderTest, AJpegOfTextAndLinesKeepsItsEdgesInItsCopy) {
   qttest::App();
   QImage drawing(800, 600, QImage::Format_RGB32);
@@ -523,14 +526,22 @@ TEST(PictureDecoderTest, AJpegOfTextAndLinesKeepsItsEdgesInItsCopy) {
   } cases[] = {
       {"at its own size, for the engine", QSize(), decoderprotocol::kForEngine},
       {"at half its size, a scaled copy", QSize(400, 300), decoderprotocol::kJpeg},
+      {"at 0.54 of its size, a scaled copy", QSize(432, 324), decoderprotocol::kJpeg},
+      {"at 0.8 of its size, a scaled copy", QSize(640, 480), decoderprotocol::kJpeg},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const PictureDecoder::Answer answer = decoder.decode(jpeg, c.size, 1920, c.output);
     ASSERT_TRUE(answer.jpeg);
     const QImage copy = QImage::fromData(answer.bytes);
-    const QImage shown =
-        c.size.isValid() ? decoded.scaled(c.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation) : decoded;
+    // The engine's drawing of the picture in a box of the copy's size.
+    QImage shown = decoded;
+    if (c.size.isValid()) {
+      shown = QImage(c.size, QImage::Format_RGB32);
+      QPainter painter(&shown);
+      painter.setRenderHint(QPainter::SmoothPixmapTransform);
+      painter.drawImage(QRect(QPoint(0, 0), c.size), decoded);
+    }
     ASSERT_EQ(copy.size(), shown.size());
     EXPECT_LT(P95Difference(copy, shown), 20);
   }
