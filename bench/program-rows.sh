@@ -66,7 +66,8 @@
 # to all but start (every page row gives the start and the idle PSS of its
 # own runs too). PROGRAM_ROWS_QUIET=<ms> the quiet spell (6000);
 # PROGRAM_ROWS_KEEP=<dir> keeps (and reuses) the pictures and projects
-# there; PROGRAM_ROWS_LOG=1 keeps each side's damage log there too. Needs
+# there; PROGRAM_ROWS_LOG=1 keeps each side's damage log there too, with a
+# shot of the screen at the page's end and the list of its scaled/ files. Needs
 # Xvfb, xvfb-run, openbox, xdotool, our build's bench/LastDamage
 # (libxdamage-dev), bench/LoomsteadOpenSign (which makes the projects) and
 # bench/BareWebView, and each build's bench/StartupBench for startanchor.
@@ -233,19 +234,27 @@ if needs svg30 || needs svg30x3 || needs svg30bare || needs svg30x3bare; then
     i=$((i + 1))
   done <"$work/svgs" | rows_of_four >"$work/svg30.html"
   make_project svg30
-  # The bare view's page: the same rows, laid out by the canvas's grid
-  # rules for rows of four (12 columns, a gutter of 30 px).
-  {
-    echo '<!DOCTYPE html><html><head><meta charset="utf-8"><style>'
-    echo '.qs-container { box-sizing: border-box; width: 100%; margin: 0 auto; padding: 0 15px; }'
-    echo '.qs-row { margin: 0 -15px; } .qs-row:before, .qs-row:after { content: ""; display: table; }'
-    echo '.qs-row:after { clear: both; }'
-    echo '.qs-col { position: relative; float: left; box-sizing: border-box; min-height: 1px; padding: 0 15px; }'
-    echo '.qs-span-3 { width: 25%; }'
-    echo '</style></head><body>'
-    cat "$work/svg30.html"
-    echo '</body></html>'
-  } >"$work/svg30bare.html"
+  # The bare view's pages: the same rows, with the style sheet of the
+  # canvas's framework (pictures no wider than their column) and its grid
+  # rules for rows of four (12 columns, a gutter of 30 px), as wide as the
+  # program's canvas shows its page in the maximized window: 1645 px at 96
+  # DPI, 365 px at 3x (PROGRAM_ROWS_CANVAS_WIDTHS="<96 DPI> <3x>").
+  widths=${PROGRAM_ROWS_CANVAS_WIDTHS:-1645 365}
+  for page in "svg30bare:${widths% *}" "svg30x3bare:${widths#* }"; do
+    {
+      echo '<!DOCTYPE html><html><head><meta charset="utf-8">'
+      echo "<link rel=\"stylesheet\" href=\"file://$work/ours-build/bin/library/editor/layout/framework/quernstone/css/essentials.css\">"
+      echo '<style>'
+      echo ".qs-container { box-sizing: border-box; width: ${page#*:}px; margin: 0; padding: 0 15px; }"
+      echo '.qs-row { margin: 0 -15px; } .qs-row:before, .qs-row:after { content: ""; display: table; }'
+      echo '.qs-row:after { clear: both; }'
+      echo '.qs-col { position: relative; float: left; box-sizing: border-box; min-height: 1px; padding: 0 15px; }'
+      echo '.qs-span-3 { width: 25%; }'
+      echo '</style></head><body>'
+      cat "$work/svg30.html"
+      echo '</body></html>'
+    } >"$work/${page%%:*}.html"
+  done
 fi
 
 # --- the display --------------------------------------------------------
@@ -307,14 +316,15 @@ last_drawing_ms() {
 side() {
   local build=$1 row=$2 dpi=$3 kind=$4 home out pid page=${2%bare}
   page=${page%x3}
+  [ "$kind" = bare ] && page=$row
   home=$(mktemp -d "$work/home-XXXXXX")
   mkdir -m 700 "$home/run"
   local logs=/dev/null log_name
-  log_name=$row-$kind-$(basename "$(dirname "$build")" | cut -d- -f1)-$(date +%H%M%S%N | cut -c1-9)
+  log_name=$row-$kind-$(basename "$build" | cut -d- -f1)-$(date +%H%M%S%N | cut -c1-9)
   [ -n "${PROGRAM_ROWS_LOG:-}" ] && logs=$work/$log_name
   local command
   if [ "$kind" = bare ]; then
-    command="exec '$build/bin/BareWebView' --on-return '$work/${page}bare.html' >'$home/log' 2>&1"
+    command="exec '$build/bin/BareWebView' --on-return '$work/$page.html' >'$home/log' 2>&1"
   else
     command="exec '$build/bin/loomstead' >'$home/log' 2>&1"
   fi
@@ -335,7 +345,7 @@ side() {
       if [ "$kind" = bare ]; then
         w=$(xdotool search --onlyvisible --pid "$pid" --name "bare view" 2>/dev/null | head -1)
         [ -n "$w" ] && xdotool windowactivate --sync "$w" >/dev/null 2>&1
-        title=${page}bare.html
+        title=$page.html
       else
         # Get Started closed, its damage let settle.
         "$damage" --pid "$pid" --quiet 2000 --timeout 20000 -- xdotool key Escape >/dev/null
@@ -359,6 +369,8 @@ side() {
         if [ "$(field last_ms "$out")" = "-1.0" ] || ! kill -0 "$pid" 2>/dev/null; then
           echo "failed=page ($out)"
         else
+          [ -n "${PROGRAM_ROWS_LOG:-}" ] && import -window root "$logs.png" 2>/dev/null &&
+            find "$home" -path '*/scaled/*' -type f -printf '%T@ %s %p\n' >"$logs.scaled" 2>/dev/null
           echo "$result page_ms=$(field last_ms "$out") page_cpu=$(field cpu_ms "$out") page_pss=$(tree_pss "$pid")" \
             "last_drawing_ms=$(last_drawing_ms "$home" "$home/enter")"
         fi
