@@ -66,7 +66,10 @@
 # to all but start (every page row gives the start and the idle PSS of its
 # own runs too). PROGRAM_ROWS_QUIET=<ms> the quiet spell (6000);
 # PROGRAM_ROWS_KEEP=<dir> keeps (and reuses) the pictures and projects
-# there; PROGRAM_ROWS_LOG=1 keeps each side's damage log there too, with a
+# there; PROGRAM_ROWS_PERF=1 records the program and its helpers with
+# perf (perf record -g) from the Enter to the page's end into
+# <dir>/<row>-program-<side>-<time>.perf (the figures then count perf's
+# cost too: for profiles only); PROGRAM_ROWS_LOG=1 keeps each side's damage log there too, with a
 # shot of the screen at the page's end and the list of its scaled/ files. Needs
 # Xvfb, xvfb-run, openbox, xdotool, our build's bench/LastDamage
 # (libxdamage-dev), bench/LoomsteadOpenSign (which makes the projects) and
@@ -364,8 +367,16 @@ side() {
       fi
       if [ "$ready" = 1 ]; then
         touch "$home/enter"
+        local perf_pid=
+        if [ -n "${PROGRAM_ROWS_PERF:-}" ] && [ "$kind" = program ]; then
+          local tree; tree=$(echo "$pid" $(cat /proc/"$pid"/task/*/children 2>/dev/null) | tr ' ' ',')
+          perf record -g -F 499 -o "$work/$log_name.perf" -p "$tree" >/dev/null 2>&1 &
+          perf_pid=$!
+          sleep 1
+        fi
         out=$("$damage" --pid "$pid" --quiet "$quiet" --timeout 180000 --title "$title" --large 50 \
           ${PROGRAM_ROWS_LOG:+--log} -- xdotool key Return 2>"$logs.page")
+        [ -n "$perf_pid" ] && { kill -INT "$perf_pid"; wait "$perf_pid"; }
         if [ "$(field last_ms "$out")" = "-1.0" ] || ! kill -0 "$pid" 2>/dev/null; then
           echo "failed=page ($out)"
         else
@@ -385,6 +396,7 @@ side() {
 # own build folder: the bench names its programs there); prints one line:
 # ratio, its min and max when the build's bench gives them, both medians.
 anchor_start() {
+  [ -x "$1/bench/StartupBench" ] || { echo "failed=no_StartupBench_built"; return; }
   local json; json=$(mktemp "$work/startup-XXXXXX.json")
   QT_FONT_DPI=96 xvfb-run -a -s "-screen 0 1920x1080x24" "$1/bench/StartupBench" --benchmark_filter='BM_ColdStart/' \
     --benchmark_out="$json" --benchmark_out_format=json >/dev/null 2>&1
