@@ -96,6 +96,7 @@ ours=$(cd "$after" && pwd) || exit 2
 other=$(cd "$before" && pwd) || exit 2
 rows=${rows:-startanchor photos17 network50 small200 svg30 svg30x3 svg30bare svg30x3bare}
 quiet=${PROGRAM_ROWS_QUIET:-6000}
+export PROGRAM_ROWS_QUIET=$quiet
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 damage=$ours/bench/LastDamage
 for tool in "$damage" "$ours/bench/LoomsteadOpenSign" "$ours/bench/BareWebView" "$ours/bin/loomstead" \
@@ -467,7 +468,7 @@ PY
     echo "other $b" >>"$work/$row.figures"
   done
   python3 - "$work/$row.figures" "$row" "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)" "$summary" <<'PY'
-import statistics, sys
+import os, statistics, sys
 path, row, load_before, load_after, summary = sys.argv[1:6]
 sides = {"ours": [], "other": []}
 for line in open(path):
@@ -500,16 +501,19 @@ line(f"{row} idle PSS, program and helpers", "idle_pss", 1 / 1024, "MB")
 if row != "start":
     line(f"{row} PSS after the page, program and helpers", "page_pss", 1 / 1024, "MB")
     line(f"{row} start of the same runs", "start_ms")
-# A drawing written to scaled/ after the last damage counted: a swap the
-# end did not see.
+# A drawing written to scaled/ so late that its swap could have come after
+# the watch ended (within a second of the quiet's end, or after it): a swap
+# the end may not have seen. One written earlier and followed by no damage
+# was drawn for a picture outside the window.
+quiet = float(os.environ.get("PROGRAM_ROWS_QUIET", "6000"))
 missed = [f'{d["last_drawing_ms"]} > {d["page_ms"]}' for d in sides["ours"] + sides["other"]
           if num(d, "last_drawing_ms") is not None and num(d, "page_ms") is not None
-          and num(d, "last_drawing_ms") > num(d, "page_ms")]
+          and num(d, "last_drawing_ms") > num(d, "page_ms") + quiet - 1000]
 drawn = [num(d, "last_drawing_ms") for d in sides["ours"] if num(d, "last_drawing_ms") is not None]
 if drawn:
     print(f"{row}: ours wrote its last drawing to scaled/ at {statistics.median(drawn):.0f} ms (median)"
-          + (f"; AFTER the last damage counted in {len(missed)} sides: {', '.join(missed)}" if missed else
-             ", before every side's last damage counted"))
+          + (f"; too late for the watch to see its swap in {len(missed)} sides: {', '.join(missed)}" if missed else
+             "; no side wrote one too late for the watch to see its swap"))
 failed = [d for d in sides["ours"] + sides["other"] if "failed" in d]
 if failed:
     print(f"{row}: {len(failed)} sides failed: " + "; ".join(d["failed"] for d in failed))
