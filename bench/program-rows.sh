@@ -56,9 +56,11 @@
 # pairs' ratios (ours / other) for both, the PSS (program and helpers)
 # at idle and after the page, and the load before and after. For a page of
 # SVGs each side also says when the program wrote its last drawing to
-# scaled/ (last_drawing_ms, from the Enter): a drawing written after the
-# last damage counted would be a sharp swap the end did not see (the row
-# says so). At the end the whole table is printed again, one line a row.
+# scaled/ (last_drawing_ms, from the Enter): one written so late that its
+# swap could have come after the watch ended (within a second of the
+# quiet's end) would be a sharp swap the end did not see (the row says
+# so); one written earlier with no damage after it was for a picture
+# outside the window. At the end the whole table is printed again, one line a row.
 #
 #   bench/program-rows.sh --after <build> --before <build> [--runs N] [--rows "row..."]
 #   bench/program-rows.sh <our build> <other build> <runs> [rows...]
