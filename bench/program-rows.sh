@@ -503,6 +503,16 @@ line(f"{row} idle PSS, program and helpers", "idle_pss", 1 / 1024, "MB")
 if row != "start":
     line(f"{row} PSS after the page, program and helpers", "page_pss", 1 / 1024, "MB")
     line(f"{row} start of the same runs", "start_ms")
+    line(f"{row} CPU of the start of the same runs", "start_cpu")
+    # The start and the page together: work the program moves from its
+    # start to its first page (helpers started when first needed) shows
+    # here as the same sum.
+    for d in sides["ours"] + sides["other"]:
+        for k in ("ms", "cpu"):
+            if num(d, f"start_{k}") is not None and num(d, f"page_{k}") is not None:
+                d[f"both_{k}"] = str(num(d, f"start_{k}") + num(d, f"page_{k}"))
+    line(f"{row} start and page together, wall", "both_ms")
+    line(f"{row} start and page together, CPU", "both_cpu")
 # A drawing written to scaled/ so late that its swap could have come after
 # the watch ended (within a second of the quiet's end, or after it): a swap
 # the end may not have seen. One written earlier and followed by no damage
@@ -539,12 +549,16 @@ def cell(key, unit, fmt="{:.0f}"):
 pss = cell("idle_pss", "MB", "{:.1f}")
 if row != "start":
     pss = "idle " + pss + "; after the page " + cell("page_pss", "MB", "{:.1f}")
+wall, cpu = cell(f"{page}_ms", "ms"), cell(f"{page}_cpu", "ms")
+if row != "start" and not row.endswith("bare") and "both_ms" in figures and "both_cpu" in figures:
+    wall += "; the start and the page together " + cell("both_ms", "ms")
+    cpu += "; the start and the page together " + cell("both_cpu", "ms")
 n = figures.get(f"{page}_ms", (0,) * 6)[5]
 note = f"; {len(failed)} sides failed" if failed else ""
 if missed:
     note += f"; {len(missed)} sides drew after their end"
 with open(summary, "a") as out:
-    out.write(f"| {names[row]} | {cell(f'{page}_ms', 'ms')} | {cell(f'{page}_cpu', 'ms')} | {pss} | {n}{note} | "
+    out.write(f"| {names[row]} | {wall} | {cpu} | {pss} | {n}{note} | "
               f"{load_before}; {load_after} | {goals[row]} |\n")
 PY
   echo "== $row took $(($(date +%s) - began)) s; load after: $(cut -d' ' -f1-3 /proc/loadavg)"
