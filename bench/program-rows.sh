@@ -127,6 +127,8 @@ for name in ours other; do
   cp -a "$from/bin" "$work/$name-build/bin" || exit 2
   [ -s "$work/$name-build/bin/loomstead" ] && [ -s "$work/$name-build/bin/loomstead-picture" ] ||
     { echo "$from/bin holds no whole program (a build running?)" >&2; exit 2; }
+  [ -d "$work/$name-build/bin/library/editor" ] ||
+    { echo "$from/bin/library holds no editor (its library targets were not built)" >&2; exit 2; }
   echo "$name: $from ($(git -C "$from/.." log -1 --format=%h 2>/dev/null || echo '?'))"
 done
 cp "$ours/bench/BareWebView" "$work/ours-build/bin/BareWebView" || exit 2
