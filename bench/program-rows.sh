@@ -36,28 +36,73 @@
 #             their file: addresses (the program stores no SVG in a project)
 #   svg30x3   the same page at 3x: the program's view zoom follows the
 #             logical DPI (QT_FONT_DPI=288; the window stays 1920 x 1080)
+#   svg30bare, svg30x3bare
+#             the page of svg30 and svg30x3 in our program against a bare
+#             QtWebKit view drawing the same drawings itself
+#             (bench/BareWebView --on-return: a window of its own, maximized
+#             by openbox; the Return key loads the page at the program's
+#             zoom, the logical DPI over 96, its rows of four laid out by the
+#             canvas's grid rules); from the Return to the window's last
+#             damage on both sides ("other" is the bare view here)
+#   startanchor
+#             the cold start against the editor anchor: StartupBench's
+#             BM_ColdStart (21 pairs of the program's own main() and
+#             bench/EditorAnchor, to the first paint that shows the page)
+#             of each build, under xvfb-run on 1920 x 1080 at 96 DPI; its
+#             ratio is program / anchor, for ours and for the other build
 # Every figure is a median of the pairs; each row prints each pair (wall
 # time to the last damage and the CPU time of the program and its helpers
 # from /proc/<pid>/stat up to that damage), the min / median / max of the
 # pairs' ratios (ours / other) for both, the PSS (program and helpers)
-# at idle and after the page, and the load before and after.
+# at idle and after the page, and the load before and after. For a page of
+# SVGs each side also says when the program wrote its last drawing to
+# scaled/ (last_drawing_ms, from the Enter): one written so late that its
+# swap could have come after the watch ended (within a second of the
+# quiet's end) would be a sharp swap the end did not see (the row says
+# so); one written earlier with no damage after it was for a picture
+# outside the window. At the end the whole table is printed again, one line a row.
 #
+#   bench/program-rows.sh --after <build> --before <build> [--runs N] [--rows "row..."]
 #   bench/program-rows.sh <our build> <other build> <runs> [rows...]
-# PROGRAM_ROWS_QUIET=<ms> the quiet spell (6000); PROGRAM_ROWS_KEEP=<dir>
-# keeps (and reuses) the pictures and projects there. Needs Xvfb, openbox,
-# xdotool and the build's bench/LastDamage (libxdamage-dev) and
-# bench/LoomsteadOpenSign (which makes the projects, with our build).
+# "ours" is --after, "other" --before; runs: pairs a row (5). Rows default
+# to all but start (every page row gives the start and the idle PSS of its
+# own runs too). PROGRAM_ROWS_QUIET=<ms> the quiet spell (6000);
+# PROGRAM_ROWS_KEEP=<dir> keeps (and reuses) the pictures and projects
+# there; PROGRAM_ROWS_PERF=1 records the program and its helpers with
+# perf (perf record -g) from the Enter to the page's end into
+# <dir>/<row>-program-<side>-<time>.perf (the figures then count perf's
+# cost too: for profiles only); PROGRAM_ROWS_LOG=1 keeps each side's damage log there too, with a
+# shot of the screen at the page's end and the list of its scaled/ files. Needs
+# Xvfb, xvfb-run, openbox, xdotool, our build's bench/LastDamage
+# (libxdamage-dev), bench/LoomsteadOpenSign (which makes the projects) and
+# bench/BareWebView, and each build's bench/StartupBench for startanchor.
 set -u
-[ $# -ge 3 ] || { echo "usage: $0 <our build> <other build> <runs> [rows...]" >&2; exit 2; }
-ours=$(cd "$1" && pwd) || exit 2
-other=$(cd "$2" && pwd) || exit 2
-runs=$3
-shift 3
-rows=${*:-start photos17 network50 small200 svg30 svg30x3}
+usage() { echo "usage: $0 --after <build> --before <build> [--runs N] [--rows \"row...\"]" >&2; exit 2; }
+after=; before=; runs=5; rows=
+if [ "${1:-}" != "${1#--}" ]; then
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --after) after=${2:-}; shift 2 ;;
+      --before) before=${2:-}; shift 2 ;;
+      --runs) runs=${2:-}; shift 2 ;;
+      --rows) rows=${2:-}; shift 2 ;;
+      *) usage ;;
+    esac
+  done
+else
+  [ $# -ge 3 ] || usage
+  after=$1; before=$2; runs=$3; shift 3; rows=$*
+fi
+[ -n "$after" ] && [ -n "$before" ] && [ "$runs" -gt 0 ] 2>/dev/null || usage
+ours=$(cd "$after" && pwd) || exit 2
+other=$(cd "$before" && pwd) || exit 2
+rows=${rows:-startanchor photos17 network50 small200 svg30 svg30x3 svg30bare svg30x3bare}
 quiet=${PROGRAM_ROWS_QUIET:-6000}
+export PROGRAM_ROWS_QUIET=$quiet
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 damage=$ours/bench/LastDamage
-for tool in "$damage" "$ours/bench/LoomsteadOpenSign" "$ours/bin/loomstead" "$other/bin/loomstead"; do
+for tool in "$damage" "$ours/bench/LoomsteadOpenSign" "$ours/bench/BareWebView" "$ours/bin/loomstead" \
+  "$other/bin/loomstead"; do
   [ -x "$tool" ] || { echo "missing: $tool" >&2; exit 2; }
 done
 for tool in Xvfb openbox xdotool python3; do
@@ -82,8 +127,11 @@ for name in ours other; do
   cp -a "$from/bin" "$work/$name-build/bin" || exit 2
   [ -s "$work/$name-build/bin/loomstead" ] && [ -s "$work/$name-build/bin/loomstead-picture" ] ||
     { echo "$from/bin holds no whole program (a build running?)" >&2; exit 2; }
+  [ -d "$work/$name-build/bin/library/editor" ] ||
+    { echo "$from/bin/library holds no editor (its library targets were not built)" >&2; exit 2; }
   echo "$name: $from ($(git -C "$from/.." log -1 --format=%h 2>/dev/null || echo '?'))"
 done
+cp "$ours/bench/BareWebView" "$work/ours-build/bin/BareWebView" || exit 2
 
 # --- pictures from the installed packages, and the projects ------------
 
@@ -183,7 +231,7 @@ if needs small200; then
   done <"$work/small200.list" | rows_of_four >"$work/small200.html"
   make_project small200
 fi
-if needs svg30 || needs svg30x3; then
+if needs svg30 || needs svg30x3 || needs svg30bare || needs svg30x3bare; then
   # The drawings as files the page names by their addresses (the program
   # keeps no SVG in the project's pictures).
   mkdir -p "$work/svg"
@@ -194,6 +242,27 @@ if needs svg30 || needs svg30x3; then
     i=$((i + 1))
   done <"$work/svgs" | rows_of_four >"$work/svg30.html"
   make_project svg30
+  # The bare view's pages: the same rows, with the style sheet of the
+  # canvas's framework (pictures no wider than their column) and its grid
+  # rules for rows of four (12 columns, a gutter of 30 px), as wide as the
+  # program's canvas shows its page in the maximized window: 1645 px at 96
+  # DPI, 365 px at 3x (PROGRAM_ROWS_CANVAS_WIDTHS="<96 DPI> <3x>").
+  widths=${PROGRAM_ROWS_CANVAS_WIDTHS:-1645 365}
+  for page in "svg30bare:${widths% *}" "svg30x3bare:${widths#* }"; do
+    {
+      echo '<!DOCTYPE html><html><head><meta charset="utf-8">'
+      echo "<link rel=\"stylesheet\" href=\"file://$work/ours-build/bin/library/editor/layout/framework/quernstone/css/essentials.css\">"
+      echo '<style>'
+      echo ".qs-container { box-sizing: border-box; width: ${page#*:}px; margin: 0; padding: 0 15px; }"
+      echo '.qs-row { margin: 0 -15px; } .qs-row:before, .qs-row:after { content: ""; display: table; }'
+      echo '.qs-row:after { clear: both; }'
+      echo '.qs-col { position: relative; float: left; box-sizing: border-box; min-height: 1px; padding: 0 15px; }'
+      echo '.qs-span-3 { width: 25%; }'
+      echo '</style></head><body>'
+      cat "$work/svg30.html"
+      echo '</body></html>'
+    } >"$work/${page%%:*}.html"
+  done
 fi
 
 # --- the display --------------------------------------------------------
@@ -238,17 +307,39 @@ title_window() {
   return 1
 }
 
-# One side of a row: build $1, row $2, density $3. Prints one line of
-# figures: start_ms start_cpu idle_pss [page_ms page_cpu page_pss], or
-# failed=<why>.
+# The newest drawing the program wrote to a scaled/ folder under $1 after
+# the file $2 was touched, in ms after that; -1 when none.
+last_drawing_ms() {
+  local newest
+  newest=$(find "$1" -path '*/scaled/*' -type f -newer "$2" -printf '%T@\n' 2>/dev/null | sort -n | tail -1)
+  [ -n "$newest" ] || { echo -1; return; }
+  python3 -c "import os, sys; print(round((float(sys.argv[1]) - os.stat(sys.argv[2]).st_mtime) * 1000))" \
+    "$newest" "$2"
+}
+
+# One side of a row: build $1, row $2, density $3, what runs $4 (program,
+# or bare: our build's bare view of the row's page). Prints one line of
+# figures: start_ms start_cpu idle_pss [page_ms page_cpu page_pss
+# last_drawing_ms], or failed=<why>.
 side() {
-  local build=$1 row=$2 dpi=$3 home out pid
+  local build=$1 row=$2 dpi=$3 kind=$4 home out pid page=${2%bare}
+  page=${page%x3}
+  [ "$kind" = bare ] && page=$row
   home=$(mktemp -d "$work/home-XXXXXX")
   mkdir -m 700 "$home/run"
-  out=$("$damage" --quiet "$quiet" --timeout 180000 -- env HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-    XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" XDG_RUNTIME_DIR="$home/run" \
-    QT_FONT_DPI="$dpi" LOOMSTEAD_PICTURE_HELPER="$build/bin/loomstead-picture" \
-    sh -c "exec '$build/bin/loomstead' >'$home/log' 2>&1")
+  local logs=/dev/null log_name
+  log_name=$row-$kind-$(basename "$build" | cut -d- -f1)-$(date +%H%M%S%N | cut -c1-9)
+  [ -n "${PROGRAM_ROWS_LOG:-}" ] && logs=$work/$log_name
+  local command
+  if [ "$kind" = bare ]; then
+    command="exec '$build/bin/BareWebView' --on-return '$work/$page.html' >'$home/log' 2>&1"
+  else
+    command="exec '$build/bin/loomstead' >'$home/log' 2>&1"
+  fi
+  out=$("$damage" --quiet "$quiet" --timeout 180000 ${PROGRAM_ROWS_LOG:+--log} -- env HOME="$home" \
+    XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
+    XDG_RUNTIME_DIR="$home/run" QT_FONT_DPI="$dpi" LOOMSTEAD_PICTURE_HELPER="$build/bin/loomstead-picture" \
+    sh -c "$command" 2>"$logs.start")
   pid=$(field pid "$out")
   local result="start_ms=$(field last_ms "$out") start_cpu=$(field cpu_ms "$out")"
   if [ -z "$pid" ] || [ "$(field last_ms "$out")" = "-1.0" ] || ! kill -0 "$pid" 2>/dev/null; then
@@ -258,23 +349,46 @@ side() {
     if [ "$row" = start ]; then
       echo "$result"
     else
-      # Get Started closed, its damage let settle.
-      "$damage" --pid "$pid" --quiet 2000 --timeout 20000 -- xdotool key Escape >/dev/null
-      local w; w=$(xdotool search --onlyvisible --pid "$pid" --name "Loomstead" 2>/dev/null | head -1)
-      [ -n "$w" ] && xdotool windowactivate --sync "$w" >/dev/null 2>&1
-      xdotool key ctrl+o
-      if ! title_window "Open" >/dev/null; then
-        echo "failed=no_open_dialog"
+      local w title ready=1
+      if [ "$kind" = bare ]; then
+        w=$(xdotool search --onlyvisible --pid "$pid" --name "bare view" 2>/dev/null | head -1)
+        [ -n "$w" ] && xdotool windowactivate --sync "$w" >/dev/null 2>&1
+        title=$page.html
       else
-        sleep 0.5
-        xdotool type --delay 10 "$work/${row%x3}.wvxp"
-        sleep 0.3
-        out=$("$damage" --pid "$pid" --quiet "$quiet" --timeout 180000 --title "${row%x3}.wvxp" --large 50 -- \
-          xdotool key Return)
+        # Get Started closed, its damage let settle.
+        "$damage" --pid "$pid" --quiet 2000 --timeout 20000 -- xdotool key Escape >/dev/null
+        w=$(xdotool search --onlyvisible --pid "$pid" --name "Loomstead" 2>/dev/null | head -1)
+        [ -n "$w" ] && xdotool windowactivate --sync "$w" >/dev/null 2>&1
+        xdotool key ctrl+o
+        if ! title_window "Open" >/dev/null; then
+          echo "failed=no_open_dialog"
+          ready=0
+        else
+          sleep 0.5
+          xdotool type --delay 10 "$work/$page.wvxp"
+          sleep 0.3
+        fi
+        title=$page.wvxp
+      fi
+      if [ "$ready" = 1 ]; then
+        touch "$home/enter"
+        local perf_pid=
+        if [ -n "${PROGRAM_ROWS_PERF:-}" ] && [ "$kind" = program ]; then
+          local tree; tree=$(echo "$pid" $(cat /proc/"$pid"/task/*/children 2>/dev/null) | tr ' ' ',')
+          perf record -g -F 499 -o "$work/$log_name.perf" -p "$tree" >/dev/null 2>&1 &
+          perf_pid=$!
+          sleep 1
+        fi
+        out=$("$damage" --pid "$pid" --quiet "$quiet" --timeout 180000 --title "$title" --large 50 \
+          ${PROGRAM_ROWS_LOG:+--log} -- xdotool key Return 2>"$logs.page")
+        [ -n "$perf_pid" ] && { kill -INT "$perf_pid"; wait "$perf_pid"; }
         if [ "$(field last_ms "$out")" = "-1.0" ] || ! kill -0 "$pid" 2>/dev/null; then
           echo "failed=page ($out)"
         else
-          echo "$result page_ms=$(field last_ms "$out") page_cpu=$(field cpu_ms "$out") page_pss=$(tree_pss "$pid")"
+          [ -n "${PROGRAM_ROWS_LOG:-}" ] && import -window root "$logs.png" 2>/dev/null &&
+            find "$home" -path '*/scaled/*' -type f -printf '%T@ %s %p\n' >"$logs.scaled" 2>/dev/null
+          echo "$result page_ms=$(field last_ms "$out") page_cpu=$(field cpu_ms "$out") page_pss=$(tree_pss "$pid")" \
+            "last_drawing_ms=$(last_drawing_ms "$home" "$home/enter")"
         fi
       fi
     fi
@@ -283,33 +397,83 @@ side() {
   rm -rf "$home"
 }
 
+# StartupBench's cold start against the editor anchor, of build $1 (its
+# own build folder: the bench names its programs there); prints one line:
+# ratio, its min and max when the build's bench gives them, both medians.
+anchor_start() {
+  [ -x "$1/bench/StartupBench" ] || { echo "failed=no_StartupBench_built"; return; }
+  local json; json=$(mktemp "$work/startup-XXXXXX.json")
+  QT_FONT_DPI=96 xvfb-run -a -s "-screen 0 1920x1080x24" "$1/bench/StartupBench" --benchmark_filter='BM_ColdStart/' \
+    --benchmark_out="$json" --benchmark_out_format=json >/dev/null 2>&1
+  python3 - "$json" <<'PY'
+import json, sys
+try:
+    row = json.load(open(sys.argv[1]))["benchmarks"][0]
+except Exception:
+    print("failed=startupbench")
+    sys.exit()
+if "error_message" in row:
+    print("failed=" + row["error_message"].replace(" ", "_"))
+    sys.exit()
+print(" ".join(f"{k}={row[k]:.3f}" for k in ("ratio", "ratio_min", "ratio_max", "ratio_q1", "ratio_q3",
+                                             "program_ms", "anchor_ms", "load_before", "load_after") if k in row))
+PY
+  rm -f "$json"
+}
+
 # --- the rows -----------------------------------------------------------
 
 ours_build=$work/ours-build
 other_build=$work/other-build
+summary=$work/summary.md
+: >"$summary"
 for row in $rows; do
   case $row in
-    start | photos17 | network50 | small200 | svg30) dpi=96 ;;
-    svg30x3) dpi=288 ;;
+    startanchor)
+      echo "== $row: StartupBench BM_ColdStart of each build; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+      began=$(date +%s)
+      load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+      o=$(anchor_start "$ours"); echo "ours: $o"
+      b=$(anchor_start "$other"); echo "other: $b"
+      python3 - "$o" "$b" "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)" >>"$summary" <<'PY'
+import sys
+o, b = (dict(f.split("=", 1) for f in s.split() if "=" in f) for s in sys.argv[1:3])
+def spread(d):
+    if "failed" in d or "ratio" not in d:
+        return "failed: " + d.get("failed", "?")
+    lo, hi = d.get("ratio_min", d.get("ratio_q1")), d.get("ratio_max", d.get("ratio_q3"))
+    kind = "min / median / max" if "ratio_min" in d else "q1 / median / q3"
+    return f"{float(lo):.2f} / {float(d['ratio']):.2f} / {float(hi):.2f} ({kind}; program {float(d['program_ms']):.0f} ms, anchor {float(d['anchor_ms']):.0f} ms)"
+print(f"| cold start to the editor ready, program / editor anchor (StartupBench BM_ColdStart, each build against the anchor) | ours {spread(o)}; other {spread(b)} | - | - | 21 a build | {sys.argv[3]}; {sys.argv[4]} | 1.2x (ours / anchor) |")
+PY
+      echo "== $row took $(($(date +%s) - began)) s; load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+      continue ;;
+    start | photos17 | network50 | small200 | svg30 | svg30bare) dpi=96 ;;
+    svg30x3 | svg30x3bare) dpi=288 ;;
     *) echo "unknown row $row" >&2; continue ;;
   esac
-  echo "== $row at $dpi DPI, $runs pairs; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  # The other side: the other build's program, or for a bare row our
+  # build's bare view.
+  other_kind=program; other_side=$other_build
+  case $row in *bare) other_kind=bare; other_side=$ours_build ;; esac
+  load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+  echo "== $row at $dpi DPI, $runs pairs, other: $other_kind; load before: $load_before"
   began=$(date +%s)
   : >"$work/$row.figures"
   for i in $(seq 0 $((runs - 1))); do
     if [ $((i % 2)) -eq 0 ]; then
-      o=$(side "$ours_build" "$row" "$dpi"); b=$(side "$other_build" "$row" "$dpi")
+      o=$(side "$ours_build" "$row" "$dpi" program); b=$(side "$other_side" "$row" "$dpi" "$other_kind")
     else
-      b=$(side "$other_build" "$row" "$dpi"); o=$(side "$ours_build" "$row" "$dpi")
+      b=$(side "$other_side" "$row" "$dpi" "$other_kind"); o=$(side "$ours_build" "$row" "$dpi" program)
     fi
     echo "pair $i ours: $o"
     echo "pair $i other: $b"
     echo "ours $o" >>"$work/$row.figures"
     echo "other $b" >>"$work/$row.figures"
   done
-  python3 - "$work/$row.figures" "$row" <<'PY'
-import statistics, sys
-path, row = sys.argv[1], sys.argv[2]
+  python3 - "$work/$row.figures" "$row" "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)" "$summary" <<'PY'
+import os, statistics, sys
+path, row, load_before, load_after, summary = sys.argv[1:6]
 sides = {"ours": [], "other": []}
 for line in open(path):
     side, *fields = line.split()
@@ -321,6 +485,7 @@ def num(d, k):
         return v if v >= 0 else None
     except (KeyError, ValueError):
         return None
+figures = {}
 def line(name, key, scale=1.0, unit="ms"):
     ok = [(num(o, key), num(b, key)) for o, b in pairs]
     ok = [(o, b) for o, b in ok if o is not None and b is not None and b > 0]
@@ -328,8 +493,10 @@ def line(name, key, scale=1.0, unit="ms"):
         print(f"{name}: no figures")
         return
     r = sorted(o / b for o, b in ok)
-    print(f"{name}: ours {statistics.median(o for o, _ in ok) * scale:.1f} {unit}, other "
-          f"{statistics.median(b for _, b in ok) * scale:.1f} {unit}; ratio min {r[0]:.2f} / median "
+    figures[key] = (statistics.median(o for o, _ in ok) * scale, statistics.median(b for _, b in ok) * scale,
+                    r[0], statistics.median(r), r[-1], len(ok))
+    print(f"{name}: ours {figures[key][0]:.1f} {unit}, other "
+          f"{figures[key][1]:.1f} {unit}; ratio min {r[0]:.2f} / median "
           f"{statistics.median(r):.2f} / max {r[-1]:.2f} ({len(ok)} pairs; each: {', '.join(f'{x:.2f}' for x in r)})")
 page = "start" if row == "start" else "page"
 line(f"{row} wall time to the last damage", f"{page}_ms")
@@ -338,9 +505,69 @@ line(f"{row} idle PSS, program and helpers", "idle_pss", 1 / 1024, "MB")
 if row != "start":
     line(f"{row} PSS after the page, program and helpers", "page_pss", 1 / 1024, "MB")
     line(f"{row} start of the same runs", "start_ms")
+    line(f"{row} CPU of the start of the same runs", "start_cpu")
+    # The start and the page together: work the program moves from its
+    # start to its first page (helpers started when first needed) shows
+    # here as the same sum.
+    for d in sides["ours"] + sides["other"]:
+        for k in ("ms", "cpu"):
+            if num(d, f"start_{k}") is not None and num(d, f"page_{k}") is not None:
+                d[f"both_{k}"] = str(num(d, f"start_{k}") + num(d, f"page_{k}"))
+    line(f"{row} start and page together, wall", "both_ms")
+    line(f"{row} start and page together, CPU", "both_cpu")
+# A drawing written to scaled/ so late that its swap could have come after
+# the watch ended (within a second of the quiet's end, or after it): a swap
+# the end may not have seen. One written earlier and followed by no damage
+# was drawn for a picture outside the window.
+quiet = float(os.environ.get("PROGRAM_ROWS_QUIET", "6000"))
+missed = [f'{d["last_drawing_ms"]} > {d["page_ms"]}' for d in sides["ours"] + sides["other"]
+          if num(d, "last_drawing_ms") is not None and num(d, "page_ms") is not None
+          and num(d, "last_drawing_ms") > num(d, "page_ms") + quiet - 1000]
+drawn = [num(d, "last_drawing_ms") for d in sides["ours"] if num(d, "last_drawing_ms") is not None]
+if drawn:
+    print(f"{row}: ours wrote its last drawing to scaled/ at {statistics.median(drawn):.0f} ms (median)"
+          + (f"; too late for the watch to see its swap in {len(missed)} sides: {', '.join(missed)}" if missed else
+             "; no side wrote one too late for the watch to see its swap"))
 failed = [d for d in sides["ours"] + sides["other"] if "failed" in d]
 if failed:
     print(f"{row}: {len(failed)} sides failed: " + "; ".join(d["failed"] for d in failed))
+names = {
+    "start": "cold start, no file, to the editor ready (Get Started over it), ours / before",
+    "photos17": "17 photos of 4000 x 3000, File > Open to the last damage, ours / before",
+    "network50": "50 network pictures (HTTP stand-in on 127.0.0.1), ours / before",
+    "small200": "200 small inline pictures, ours / before",
+    "svg30": "30 SVG drawings at their size (96 DPI), ours / before",
+    "svg30x3": "the same 30 SVGs at 3x (QT_FONT_DPI=288), ours / before",
+    "svg30bare": "30 SVG drawings at their size, ours / a bare QtWebKit view",
+    "svg30x3bare": "the same 30 SVGs at 3x, ours / a bare QtWebKit view",
+}
+goals = {"start": "-", "photos17": "1.2x", "network50": "held (about 1.0)", "small200": "1.2x", "svg30": "-",
+         "svg30x3": "-", "svg30bare": "-", "svg30x3bare": "1.5x"}
+def cell(key, unit, fmt="{:.0f}"):
+    if key not in figures:
+        return "no figures"
+    o, b, lo, med, hi, n = figures[key]
+    return f"{fmt.format(o)}, {fmt.format(b)} {unit}; {lo:.2f} / {med:.2f} / {hi:.2f}"
+pss = cell("idle_pss", "MB", "{:.1f}")
+if row != "start":
+    pss = "idle " + pss + "; after the page " + cell("page_pss", "MB", "{:.1f}")
+wall, cpu = cell(f"{page}_ms", "ms"), cell(f"{page}_cpu", "ms")
+if row != "start" and not row.endswith("bare") and "both_ms" in figures and "both_cpu" in figures:
+    wall += "; the start and the page together " + cell("both_ms", "ms")
+    cpu += "; the start and the page together " + cell("both_cpu", "ms")
+n = figures.get(f"{page}_ms", (0,) * 6)[5]
+note = f"; {len(failed)} sides failed" if failed else ""
+if missed:
+    note += f"; {len(missed)} sides drew after their end"
+with open(summary, "a") as out:
+    out.write(f"| {names[row]} | {wall} | {cpu} | {pss} | {n}{note} | "
+              f"{load_before}; {load_after} | {goals[row]} |\n")
 PY
   echo "== $row took $(($(date +%s) - began)) s; load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 done
+
+echo
+echo "== the table (ours: $ours, other: $other; ratios ours / other, min / median / max of the pairs)"
+echo "| row | wall: ours, other (medians); ratio | CPU, program and helpers: ours, other; ratio | PSS, program and helpers: ours, other; ratio | pairs | load before; after (1, 5, 15 min) | goal |"
+echo "|---|---|---|---|---|---|---|"
+cat "$summary"

@@ -242,6 +242,8 @@ void ColdStart(benchmark::State& state, const std::vector<std::string>& anchor, 
   state.counters["ratio"] = Median(ratios);
   state.counters["ratio_q1"] = Quantile(ratios, 0.25);
   state.counters["ratio_q3"] = Quantile(ratios, 0.75);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
   state.counters["standin_ms"] = Median(standIn);
   state.counters["view_w"] = Dimension(view, 0);
   state.counters["view_h"] = Dimension(view, 1);
