@@ -36,6 +36,12 @@
 #             their file: addresses (the program stores no SVG in a project)
 #   svg30x3   the same page at 3x: the program's view zoom follows the
 #             logical DPI (QT_FONT_DPI=288; the window stays 1920 x 1080)
+#   svg30x3bare  our program's svg30x3 against a bare QtWebKit view drawing
+#             the same SVGs itself (bench/bare/BareWebView --on-key, our
+#             build's): the page's html without the canvas, zoomed 3x as
+#             the program's view is, loaded at the Return pressed in the
+#             view once its start was quiet, to the last damage (the other
+#             build is not run)
 # Every figure is a median of the pairs; each row prints each pair (wall
 # time to the last damage and the CPU time of the program and its helpers
 # from /proc/<pid>/stat up to that damage), the min / median / max of the
@@ -57,7 +63,7 @@ rows=${*:-start photos17 network50 small200 svg30 svg30x3}
 quiet=${PROGRAM_ROWS_QUIET:-6000}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 damage=$ours/bench/LastDamage
-for tool in "$damage" "$ours/bench/LoomsteadOpenSign" "$ours/bin/loomstead" "$other/bin/loomstead"; do
+for tool in "$damage" "$ours/bench/LoomsteadOpenSign" "$ours/bench/BareWebView" "$ours/bin/loomstead" "$other/bin/loomstead"; do
   [ -x "$tool" ] || { echo "missing: $tool" >&2; exit 2; }
 done
 for tool in Xvfb openbox xdotool python3; do
@@ -183,7 +189,7 @@ if needs small200; then
   done <"$work/small200.list" | rows_of_four >"$work/small200.html"
   make_project small200
 fi
-if needs svg30 || needs svg30x3; then
+if needs svg30 || needs svg30x3 || needs svg30x3bare; then
   # The drawings as files the page names by their addresses (the program
   # keeps no SVG in the project's pictures).
   mkdir -p "$work/svg"
@@ -283,6 +289,30 @@ side() {
   rm -rf "$home"
 }
 
+# The bare view's side of svg30x3bare: prints page_ms and page_cpu (the
+# view's processor time from the Return to the last damage), or failed=.
+bare_side() {
+  local out pid
+  out=$("$damage" --quiet 2000 --timeout 60000 -- env QT_FONT_DPI=288 LOOMSTEAD_BENCH_VIEW_SIZE=1920x1080 \
+    sh -c "exec '$ours/bench/BareWebView' --on-key '$work/svg30.html' >/dev/null 2>&1")
+  pid=$(field pid "$out")
+  if [ -z "$pid" ] || ! kill -0 "$pid" 2>/dev/null; then
+    echo "failed=bare_start ($out)"
+    return
+  fi
+  local w; w=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
+  [ -n "$w" ] && xdotool windowactivate --sync "$w" >/dev/null 2>&1
+  out=$("$damage" --pid "$pid" --quiet "$quiet" --timeout 180000 --large 50 -- xdotool key Return)
+  if [ "$(field last_ms "$out")" = "-1.0" ]; then
+    echo "failed=bare_page ($out)"
+  else
+    echo "start_ms=0 idle_pss=1 page_ms=$(field last_ms "$out") page_cpu=$(field cpu_ms "$out") page_pss=$(tree_pss "$pid")"
+  fi
+  kill "$pid" 2>/dev/null
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  kill -9 "$pid" 2>/dev/null
+}
+
 # --- the rows -----------------------------------------------------------
 
 ours_build=$work/ours-build
@@ -290,14 +320,20 @@ other_build=$work/other-build
 for row in $rows; do
   case $row in
     start | photos17 | network50 | small200 | svg30) dpi=96 ;;
-    svg30x3) dpi=288 ;;
+    svg30x3 | svg30x3bare) dpi=288 ;;
     *) echo "unknown row $row" >&2; continue ;;
   esac
   echo "== $row at $dpi DPI, $runs pairs; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
   began=$(date +%s)
   : >"$work/$row.figures"
   for i in $(seq 0 $((runs - 1))); do
-    if [ $((i % 2)) -eq 0 ]; then
+    if [ "$row" = svg30x3bare ]; then
+      if [ $((i % 2)) -eq 0 ]; then
+        o=$(side "$ours_build" svg30x3 "$dpi"); b=$(bare_side)
+      else
+        b=$(bare_side); o=$(side "$ours_build" svg30x3 "$dpi")
+      fi
+    elif [ $((i % 2)) -eq 0 ]; then
       o=$(side "$ours_build" "$row" "$dpi"); b=$(side "$other_build" "$row" "$dpi")
     else
       b=$(side "$other_build" "$row" "$dpi"); o=$(side "$ours_build" "$row" "$dpi")
