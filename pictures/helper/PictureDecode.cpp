@@ -287,7 +287,8 @@ QByteArray PictureDecode::copy(decoderprotocol::Output output, bool* jpeg, bool*
   if (m_svg) {
     // The engine gets the drawing inside an SVG of the picture's own
     // sizing, so that it lays it out as it did the picture.
-    const QByteArray png = Encode(m_svg->draw(m_scaled), "PNG");
+    const QImage drawing = m_svg->draw(m_scaled);
+    const QByteArray png = drawing.isNull() ? QByteArray() : PngPicture::WriteDrawing(drawing);
     if (png.isEmpty()) return QByteArray();
     if (svg) *svg = true;
     return m_svg->wrapping(png);

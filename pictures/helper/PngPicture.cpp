@@ -8,7 +8,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <new>
 #include <cstring>
 #include <vector>
 
@@ -254,4 +256,84 @@ QImage PngPicture::read() const {
     }
   }
   return image;
+}
+
+namespace {
+
+void AppendBytes(png_structp png, png_bytep data, size_t count) {
+  static_cast<QByteArray*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), static_cast<int>(count));
+}
+void Flush(png_structp) {}
+
+// The deflate level of a drawing's rows: past it a drawing of flat colours
+// gets little smaller and its time grows.
+constexpr int kDrawingLevel = 4;
+
+}  // namespace
+
+QByteArray PngPicture::WriteDrawing(const QImage& picture) {
+  const QImage image = picture.format() == QImage::Format_ARGB32_Premultiplied
+                           ? picture
+                           : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return QByteArray();
+  const int width = image.width(), height = image.height();
+  bool opaque = true;
+  for (int y = 0; y < height && opaque; ++y) {
+    const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < width; ++x)
+      if (qAlpha(pixels[x]) != 255) {
+        opaque = false;
+        break;
+      }
+  }
+  QByteArray out;
+  std::vector<png_byte> row;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Warn);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return QByteArray();
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return QByteArray();
+  }
+  try {
+    row.resize(static_cast<size_t>(width) * 4);
+    // Flat colours deflate to a small share of their pixels.
+    out.reserve(static_cast<int>(std::min<qint64>(qint64(width) * height, 64ll * 1024 * 1024)));
+  } catch (const std::bad_alloc&) {
+    png_destroy_write_struct(&png, &info);
+    return QByteArray();
+  }
+  png_set_write_fn(png, &out, AppendBytes, Flush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, kDrawingLevel);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    png_byte* to = row.data();
+    for (int x = 0; x < width; ++x) {
+      const QRgb p = pixels[x];
+      const unsigned a = qAlpha(p);
+      unsigned r = qRed(p), g = qGreen(p), b = qBlue(p);
+      if (a != 255 && a != 0) {
+        // Straight again, rounded to the nearest level.
+        r = (r * 255 + a / 2) / a;
+        g = (g * 255 + a / 2) / a;
+        b = (b * 255 + a / 2) / a;
+      }
+      *to++ = static_cast<png_byte>(r);
+      *to++ = static_cast<png_byte>(g);
+      *to++ = static_cast<png_byte>(b);
+      if (!opaque) *to++ = static_cast<png_byte>(a);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
 }

@@ -21,6 +21,13 @@ class PngPicture {
  public:
   // Whether bytes start as a PNG.
   static bool IsPng(const QByteArray& bytes);
+  // A drawing of flat colours and transparency (an SVG's) as a PNG of 8
+  // bits a channel, straight alpha (none when every pixel is opaque):
+  // rows unfiltered and deflated at a middle level, which keeps such a
+  // drawing about half the size of a quick deflate for about half the
+  // time of filtering every row. image: premultiplied ARGB32 (another
+  // format is converted first). Empty when its memory ran out.
+  static QByteArray WriteDrawing(const QImage& image);
 
   // bytes must outlive the object.
   explicit PngPicture(const QByteArray& bytes) : m_bytes(bytes) {}

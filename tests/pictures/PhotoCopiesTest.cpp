@@ -28,6 +28,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QNetworkReply>
@@ -702,6 +703,63 @@ TEST_F(PhotoCopiesTest, DrawsALogoAsWideAsTheCanvasShowsIt) {
     EXPECT_EQ(DrawingInside(drawing->readAll()).size(),
               QSize(c.width, static_cast<int>(std::lround(height))))
         << "not drawn, or not as wide as shown";
+  }
+}
+
+// What the copies' folder keeps of an SVG drawn again at the size the canvas
+// shows it: its drawing, whole and as drawn (straight alpha back from the
+// renderer's premultiplied pixels), in about what a drawing of flat
+// colours and gradients deflates to. A redraw once held a PNG a third as
+// large again as that, written with every row's filter tried.
+TEST_F(PhotoCopiesTest, KeepsAnSvgsDrawingInWhatItsPixelsNeed) {
+  const std::string page =
+      testenv::ReadFile(testenv::SourceDir() + "/tests/pictures/fixtures/svg-own/logos-page.svg");
+  const std::string logo =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"200\" viewBox=\"0 0 200 200\">"
+      "<circle cx=\"100\" cy=\"100\" r=\"90\" fill=\"#d02020\" fill-opacity=\".5\" stroke=\"#202080\" "
+      "stroke-width=\"6\"/><text x=\"100\" y=\"110\" font-family=\"sans-serif\" font-size=\"28\" "
+      "text-anchor=\"middle\">Logo</text></svg>";
+  ASSERT_FALSE(page.empty());
+  struct Case {
+    const char* what;
+    const std::string& svg;
+    QSize shown;       // CSS pixels, at a scale of 1
+    QPoint at;         // a pixel of the drawing and its colour there
+    QRgb colour;
+    qint64 mostBytes;  // of the file the folder keeps
+  } cases[] = {
+      {"a page of 30 logos (gradients, masks, text) at twice its size", page, QSize(1840, 1160), QPoint(920, 290),
+       qRgba(244, 244, 240, 255), 400 * 1000},
+      {"a half-transparent logo at three times its size", logo, QSize(600, 600), QPoint(300, 150),
+       qRgba(208, 32, 32, 128), 44 * 1000},
+  };
+  const QString layout = m_layout + QStringLiteral("/editor/layout");
+  QDir().mkpath(layout);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(layout + QStringLiteral("/scaled")).removeRecursively();
+    PhotoCopies copies(layout, 1920);
+    EditorNetworkAccess access(&copies, nullptr);
+    const QString address =
+        QStringLiteral("loomstead-inline:image/svg+xml;base64,") + QString::fromStdString(picturetest::Base64(c.svg));
+    std::unique_ptr<QNetworkReply> reply(access.get(QNetworkRequest(QUrl(address))));
+    ASSERT_TRUE(qttest::WaitFor([&] { return reply->isFinished(); }));
+    ASSERT_TRUE(reply->readAll().startsWith("<svg"));
+    const QString drawn = DrawingAddress(copies, address, c.shown.width(), c.shown.height());
+    ASSERT_TRUE(drawn.startsWith(QStringLiteral("scaled/"))) << drawn.toStdString();
+    std::unique_ptr<QNetworkReply> drawing(
+        access.get(QNetworkRequest(QUrl::fromLocalFile(layout + QLatin1Char('/') + drawn))));
+    ASSERT_TRUE(qttest::WaitFor([&] { return drawing->isFinished(); }));
+    const QByteArray kept = drawing->readAll();
+    const QImage inside = DrawingInside(kept).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(inside.size(), c.shown);
+    const QRgb p = inside.pixel(c.at);
+    EXPECT_LE(std::abs(qRed(p) - qRed(c.colour)) + std::abs(qGreen(p) - qGreen(c.colour)) +
+                  std::abs(qBlue(p) - qBlue(c.colour)) + std::abs(qAlpha(p) - qAlpha(c.colour)),
+              4)
+        << qRed(p) << " " << qGreen(p) << " " << qBlue(p) << " " << qAlpha(p);
+    EXPECT_EQ(QFileInfo(layout + QLatin1Char('/') + drawn).size(), kept.size());
+    EXPECT_LE(kept.size(), c.mostBytes);
   }
 }
 
