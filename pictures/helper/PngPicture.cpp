@@ -277,15 +277,14 @@ QByteArray PngPicture::WriteDrawing(const QImage& picture) {
                            : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return QByteArray();
   const int width = image.width(), height = image.height();
-  bool opaque = true;
-  for (int y = 0; y < height && opaque; ++y) {
-    const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = 0; x < width; ++x)
-      if (qAlpha(pixels[x]) != 255) {
-        opaque = false;
-        break;
-      }
-  }
+  const bool opaque = [&image, width, height] {
+    for (int y = 0; y < height; ++y) {
+      const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+      for (int x = 0; x < width; ++x)
+        if (qAlpha(pixels[x]) != 255) return false;
+    }
+    return true;
+  }();
   QByteArray out;
   std::vector<png_byte> row;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Warn);
@@ -322,9 +321,9 @@ QByteArray PngPicture::WriteDrawing(const QImage& picture) {
       unsigned r = qRed(p), g = qGreen(p), b = qBlue(p);
       if (a != 255 && a != 0) {
         // Straight again, rounded to the nearest level.
-        r = (r * 255 + a / 2) / a;
-        g = (g * 255 + a / 2) / a;
-        b = (b * 255 + a / 2) / a;
+        r = std::min(255u, (r * 255 + a / 2) / a);
+        g = std::min(255u, (g * 255 + a / 2) / a);
+        b = std::min(255u, (b * 255 + a / 2) / a);
       }
       *to++ = static_cast<png_byte>(r);
       *to++ = static_cast<png_byte>(g);
