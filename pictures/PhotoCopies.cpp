@@ -480,53 +480,53 @@ void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, co
   // will): the copy is as wide as the picture is drawn.
   const auto launch = [this, id, path, bytes, name, dataAddress, scale, shownAt, keptIn, keptName, key, sha256]() {
     const Drawn told = key.isEmpty() ? Drawn() : m_drawnAt.value(key);
-    m_pool.start([this, id, path, bytes, name, dataAddress, scale, shownAt, bound = m_width, keptIn, keptName, told,
-                  sha256]() {
-      const QByteArray picture = keptIn.read      ? KeptBytes(keptIn, keptName)
-                                 : !path.isEmpty() ? ReadPicture(path)
-                                 : dataAddress     ? PictureCopy::DataAddressBytes(bytes)
-                                                   : bytes;
-      // What a browser refuses to show is boxed, saying why.
-      QSize refusedSize;
-      const QString refusal =
-          picture.isEmpty() ? QString()
-                            : PictureCopy::Refusal(picture, !path.isEmpty() || shownAt.isLocalFile(), &refusedSize);
-      const int drawn =
-          told.isEmpty()
-              ? 0
-              : told.widthFor(decodelimits::HeaderSize(picture.constData(), static_cast<size_t>(picture.size())),
-                              bound);
-      const PictureCopy::Result result =
-          picture.isEmpty()     ? PictureCopy::Box(HeaderSize(path), bound, name)
-          : !refusal.isEmpty() ? PictureCopy::Box(refusedSize, bound, name, refusal)
-                               : PictureCopy::ForEngine(picture, bound, name, scale, drawn, sha256);
-      // An SVG's bytes are kept for its drawings at the sizes the canvas
-      // shows it at.
-      const bool svg =
-          result.isCopy && !result.drawnWidth && result.contentType == "image/svg+xml" && shownAt.isValid();
-      const QByteArray kept = svg ? picture : QByteArray();
-      const QString hash = svg ? QString::fromStdString(Sha256::Of(picture.constData(),
-                                                                   static_cast<size_t>(picture.size())))
-                               : QString();
-      QMetaObject::invokeMethod(
-          this,
-          [this, id, path, result, shownAt, kept, hash, scale]() {
-            if (!kept.isEmpty()) keepSvg(shownAt, hash, kept, result.size, scale);
-            const auto answer = m_answers.find(id);
-            if (answer == m_answers.end()) return;
-            const std::function<void(const PictureCopy::Result&)> done = std::move(*answer);
-            m_answers.erase(answer);
-            // A project picture no copy can be made of is refused from now on.
-            const QString name = imageNameAt(path);
-            if (!result.isCopy && !name.isEmpty()) {
-              Photo& photo = m_photos[name];
-              photo.ownFile = photo.refused = true;
-              photo.size = result.size;
-            }
-            done(result);
-          },
-          Qt::QueuedConnection);
-    });
+    m_pool.start(
+        [this, id, path, bytes, name, dataAddress, scale, shownAt, bound = m_width, keptIn, keptName, told, sha256]() {
+          const QByteArray picture = keptIn.read       ? KeptBytes(keptIn, keptName)
+                                     : !path.isEmpty() ? ReadPicture(path)
+                                     : dataAddress     ? PictureCopy::DataAddressBytes(bytes)
+                                                       : bytes;
+          // What a browser refuses to show is boxed, saying why.
+          QSize refusedSize;
+          const QString refusal =
+              picture.isEmpty() ? QString()
+                                : PictureCopy::Refusal(picture, !path.isEmpty() || shownAt.isLocalFile(), &refusedSize);
+          const int drawn =
+              told.isEmpty()
+                  ? 0
+                  : told.widthFor(decodelimits::HeaderSize(picture.constData(), static_cast<size_t>(picture.size())),
+                                  bound);
+          const PictureCopy::Result result = picture.isEmpty() ? PictureCopy::Box(HeaderSize(path), bound, name)
+                                             : !refusal.isEmpty()
+                                                 ? PictureCopy::Box(refusedSize, bound, name, refusal)
+                                                 : PictureCopy::ForEngine(picture, bound, name, scale, drawn, sha256);
+          // An SVG's bytes are kept for its drawings at the sizes the canvas
+          // shows it at.
+          const bool svg =
+              result.isCopy && !result.drawnWidth && result.contentType == "image/svg+xml" && shownAt.isValid();
+          const QByteArray kept = svg ? picture : QByteArray();
+          const QString hash =
+              svg ? QString::fromStdString(Sha256::Of(picture.constData(), static_cast<size_t>(picture.size())))
+                  : QString();
+          QMetaObject::invokeMethod(
+              this,
+              [this, id, path, result, shownAt, kept, hash, scale]() {
+                if (!kept.isEmpty()) keepSvg(shownAt, hash, kept, result.size, scale);
+                const auto answer = m_answers.find(id);
+                if (answer == m_answers.end()) return;
+                const std::function<void(const PictureCopy::Result&)> done = std::move(*answer);
+                m_answers.erase(answer);
+                // A project picture no copy can be made of is refused from now on.
+                const QString name = imageNameAt(path);
+                if (!result.isCopy && !name.isEmpty()) {
+                  Photo& photo = m_photos[name];
+                  photo.ownFile = photo.refused = true;
+                  photo.size = result.size;
+                }
+                done(result);
+              },
+              Qt::QueuedConnection);
+        });
   };
   if (m_tellWaitMs <= 0 || key.isEmpty() || m_drawnAt.contains(key)) return launch();
   // Not told yet: the canvas tells it once it has measured the box of

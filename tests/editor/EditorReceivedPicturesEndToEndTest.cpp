@@ -456,8 +456,9 @@ TEST(EditorReceivedPictures, PicturesKeptInTheFileCostWhatTheSamePicturesWritten
 
 // A received project naming 26 pictures of 12 kinds, each large on the
 // screen or hostile to a decoder, 300 times (each address its own load),
-// shown 64 pixels wide, as an img's src, as a background of an element's
-// style and of a style sheet, and as a srcset's candidate: every picture
+// shown 64 pixels wide as an img's src, and 24 wide (all of them in the
+// window at once) as a background of an element's style and of a style
+// sheet, and as a srcset's candidate: every picture
 // the gate answered got a copy as wide as the screen, decoded by the engine
 // on the interface's thread, and the program alone took 1.9 GB. Each is
 // copied as wide as it is drawn.
@@ -490,7 +491,9 @@ TEST(EditorReceivedPictures, ManyLargePicturesNamedManyTimesCostWhatTheyTakeOnTh
   constexpr int kNamed = 300;
   // The k-th naming's address: its own load.
   const auto address = [&](int k) {
-    return QUrl::fromLocalFile(QString::fromStdString(files[k % files.size()])).toString(QUrl::FullyEncoded).toStdString() +
+    return QUrl::fromLocalFile(QString::fromStdString(files[k % files.size()]))
+               .toString(QUrl::FullyEncoded)
+               .toStdString() +
            "?n=" + std::to_string(k);
   };
   // The boxes of a background's elements waited for: those of the first
@@ -505,20 +508,19 @@ TEST(EditorReceivedPictures, ManyLargePicturesNamedManyTimesCostWhatTheyTakeOnTh
     int pictures;           // <img> elements
     std::string waitedIds;  // elements a background is waited for
   } forms[] = {
-      {"as an img's src",
-       [&](int k) { return "<img src=\"" + address(k) + "\" alt=\"\" width=\"64\" height=\"64\">"; }, "", kNamed,
-       ""},
+      {"as an img's src", [&](int k) { return "<img src=\"" + address(k) + "\" alt=\"\" width=\"64\" height=\"64\">"; },
+       "", kNamed, ""},
       {"as a background of an element's style",
        [&](int k) {
          return "<span id=\"b" + std::to_string(k) +
-                "\" style=\"display: inline-block; width: 64px; height: 64px; background: url(" + address(k) +
+                "\" style=\"display: inline-block; width: 24px; height: 24px; background: url(" + address(k) +
                 ") center / cover no-repeat\"></span>";
        },
        "", -1, drawnIds},
       {"as a background of a style sheet",
        [&](int k) { return "<span id=\"b" + std::to_string(k) + "\" class=\"n" + std::to_string(k) + "\"></span>"; },
        [&] {
-         std::string sheet = "<style>span { display: inline-block; width: 64px; height: 64px; }";
+         std::string sheet = "<style>span { display: inline-block; width: 24px; height: 24px; }";
          for (int k = 0; k < kNamed; ++k)
            sheet += " .n" + std::to_string(k) + " { background-image: url(" + address(k) +
                     "); background-size: 100% 100%; }";
@@ -527,8 +529,9 @@ TEST(EditorReceivedPictures, ManyLargePicturesNamedManyTimesCostWhatTheyTakeOnTh
        -1, drawnIds},
       {"as a srcset's candidate",
        [&](int k) {
-         return "<img src=\"" + address(k) + "\" srcset=\"" + address(k) + "&amp;s 1x\" alt=\"\" width=\"64\" "
-                "height=\"64\">";
+         return "<img src=\"" + address(k) + "\" srcset=\"" + address(k) +
+                "&amp;s 1x\" alt=\"\" width=\"24\" "
+                "height=\"24\">";
        },
        "", kNamed, ""},
   };
