@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -285,8 +286,8 @@ QString PhotoCopies::drawingFor(const QString& shownFrom, QSize shown) {
   const auto at = m_svgAt.constFind(key);
   if (at == m_svgAt.constEnd() && shown.width() > 0) {
     // Not answered yet: its copy is made as wide as the widest box told.
-    int& widest = m_drawnAt[key];
-    widest = std::max(widest, shown.width());
+    Drawn& drawn = m_drawnAt[key];
+    drawn.width = std::max(drawn.width, shown.width());
   }
   if (at == m_svgAt.constEnd() || shown.width() <= 0) return QString();
   const QString hash = *at;
@@ -356,7 +357,27 @@ std::string PhotoCopies::answer(const std::string& params) {
   const int drawn = DevicePixels(css, left, scale, m_width);
   const std::string src = json::GetString(p, "src");
   QString address;
-  if (!ProjectImages::NameOf(src).empty()) {
+  const std::string fit = json::GetString(p, "fit");
+  if (p.isObject() && p["told"].isBool() && p["told"].asBool()) {
+    // The canvas has told what it shows: the copies waiting for it go.
+    const QList<int> waiting = m_untold.keys();
+    for (const int id : waiting) launchUntold(id);
+  } else if (!fit.empty() && ProjectImages::NameOf(src).empty()) {
+    // A background, told before the gate's load of its address.
+    const int high = DevicePixels(p["height"], p["top"], scale, m_width);
+    Drawn& told = m_drawnAt[AddressKey(QUrl(QString::fromStdString(src)))];
+    if (fit == "cover") {
+      told.width = std::max(told.width, drawn);
+      told.height = std::max(told.height, high);
+    } else if (fit == "contain") {
+      told.fitWidth = std::max(told.fitWidth, drawn);
+      told.fitHeight = std::max(told.fitHeight, high);
+    } else if (fit == "height") {
+      told.height = std::max(told.height, high);
+    } else {
+      told.width = std::max(told.width, drawn);
+    }
+  } else if (!ProjectImages::NameOf(src).empty()) {
     address = addressFor(QString::fromStdString(src), drawn);
   } else if (p.isObject()) {
     // Any other address: an SVG the gate drew, shown in a box this large.
@@ -421,6 +442,24 @@ bool PhotoCopies::isKept(const QString& path) const {
          m_kept.holds(name.toStdString());
 }
 
+int PhotoCopies::Drawn::widthFor(QSize own, int bound) const {
+  double widest = width;
+  if (own.isValid() && !own.isEmpty()) {
+    const double across = double(own.width()) / own.height();
+    widest = std::max(widest, height * across);
+    if (fitWidth > 0 && fitHeight > 0) widest = std::max(widest, std::min(double(fitWidth), fitHeight * across));
+  }
+  return static_cast<int>(std::min<double>(bound, std::ceil(widest - 0.01)));
+}
+
+void PhotoCopies::launchUntold(int id) {
+  const auto waiting = m_untold.find(id);
+  if (waiting == m_untold.end()) return;
+  const std::function<void()> launch = std::move(*waiting);
+  m_untold.erase(waiting);
+  launch();
+}
+
 void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, const QString& name,
                                 std::function<void(const PictureCopy::Result&)> done, bool dataAddress,
                                 const QUrl& shownAt) {
@@ -431,50 +470,67 @@ void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, co
   // One the project keeps in its file is read from there.
   const Kept keptIn = isKept(path) ? m_kept : Kept();
   const std::string keptName = imageNameAt(path).toStdString();
-  const int drawn = shownAt.isValid() ? m_drawnAt.value(AddressKey(shownAt)) : 0;
+  const QByteArray key = shownAt.isValid() ? AddressKey(shownAt) : QByteArray();
   // A picture of "images" (or one the project keeps) is named by the
   // SHA-256 of its bytes, checked when it was taken in (or read): its copy
   // is found by that. A file elsewhere proves nothing by its name.
   const std::string sha256 =
       ProjectImages::IsImageName(keptName) ? keptName.substr(0, keptName.find('.')) : std::string();
-  m_pool.start([this, id, path, bytes, name, dataAddress, scale, shownAt, bound = m_width, keptIn, keptName, drawn,
-                sha256]() {
-    const QByteArray picture = keptIn.read      ? KeptBytes(keptIn, keptName)
-                               : !path.isEmpty() ? ReadPicture(path)
-                               : dataAddress     ? PictureCopy::DataAddressBytes(bytes)
-                                                 : bytes;
-    // What a browser refuses to show is boxed, saying why.
-    QSize refusedSize;
-    const QString refusal =
-        picture.isEmpty() ? QString()
-                          : PictureCopy::Refusal(picture, !path.isEmpty() || shownAt.isLocalFile(), &refusedSize);
-    const PictureCopy::Result result = picture.isEmpty()     ? PictureCopy::Box(HeaderSize(path), bound, name)
-                                       : !refusal.isEmpty() ? PictureCopy::Box(refusedSize, bound, name, refusal)
-                                                            : PictureCopy::ForEngine(picture, bound, name, scale, drawn, sha256);
-    // An SVG's bytes are kept for its drawings at the sizes the canvas
-    // shows it at.
-    const bool svg =
-        result.isCopy && !result.drawnWidth && result.contentType == "image/svg+xml" && shownAt.isValid();
-    const QByteArray kept = svg ? picture : QByteArray();
-    const QString hash =
-        svg ? QString::fromStdString(Sha256::Of(picture.constData(), static_cast<size_t>(picture.size()))) : QString();
-    QMetaObject::invokeMethod(
-        this,
-        [this, id, path, result, shownAt, kept, hash, scale]() {
-          if (!kept.isEmpty()) keepSvg(shownAt, hash, kept, result.size, scale);
-          const auto answer = m_answers.find(id);
-          if (answer == m_answers.end()) return;
-          const std::function<void(const PictureCopy::Result&)> done = std::move(*answer);
-          m_answers.erase(answer);
-          // A project picture no copy can be made of is refused from now on.
-          const QString name = imageNameAt(path);
-          if (!result.isCopy && !name.isEmpty()) {
-            Photo& photo = m_photos[name];
-            photo.ownFile = photo.refused = true;
-            photo.size = result.size;
-          }
-          done(result);
-        },
-        Qt::QueuedConnection);
-  });
+  // Started once the canvas has told how it draws the picture (or never
+  // will): the copy is as wide as the picture is drawn.
+  const auto launch = [this, id, path, bytes, name, dataAddress, scale, shownAt, keptIn, keptName, key, sha256]() {
+    const Drawn told = key.isEmpty() ? Drawn() : m_drawnAt.value(key);
+    m_pool.start(
+        [this, id, path, bytes, name, dataAddress, scale, shownAt, bound = m_width, keptIn, keptName, told, sha256]() {
+          const QByteArray picture = keptIn.read       ? KeptBytes(keptIn, keptName)
+                                     : !path.isEmpty() ? ReadPicture(path)
+                                     : dataAddress     ? PictureCopy::DataAddressBytes(bytes)
+                                                       : bytes;
+          // What a browser refuses to show is boxed, saying why.
+          QSize refusedSize;
+          const QString refusal =
+              picture.isEmpty() ? QString()
+                                : PictureCopy::Refusal(picture, !path.isEmpty() || shownAt.isLocalFile(), &refusedSize);
+          const int drawn =
+              told.isEmpty()
+                  ? 0
+                  : told.widthFor(decodelimits::HeaderSize(picture.constData(), static_cast<size_t>(picture.size())),
+                                  bound);
+          const PictureCopy::Result result = picture.isEmpty() ? PictureCopy::Box(HeaderSize(path), bound, name)
+                                             : !refusal.isEmpty()
+                                                 ? PictureCopy::Box(refusedSize, bound, name, refusal)
+                                                 : PictureCopy::ForEngine(picture, bound, name, scale, drawn, sha256);
+          // An SVG's bytes are kept for its drawings at the sizes the canvas
+          // shows it at.
+          const bool svg =
+              result.isCopy && !result.drawnWidth && result.contentType == "image/svg+xml" && shownAt.isValid();
+          const QByteArray kept = svg ? picture : QByteArray();
+          const QString hash =
+              svg ? QString::fromStdString(Sha256::Of(picture.constData(), static_cast<size_t>(picture.size())))
+                  : QString();
+          QMetaObject::invokeMethod(
+              this,
+              [this, id, path, result, shownAt, kept, hash, scale]() {
+                if (!kept.isEmpty()) keepSvg(shownAt, hash, kept, result.size, scale);
+                const auto answer = m_answers.find(id);
+                if (answer == m_answers.end()) return;
+                const std::function<void(const PictureCopy::Result&)> done = std::move(*answer);
+                m_answers.erase(answer);
+                // A project picture no copy can be made of is refused from now on.
+                const QString name = imageNameAt(path);
+                if (!result.isCopy && !name.isEmpty()) {
+                  Photo& photo = m_photos[name];
+                  photo.ownFile = photo.refused = true;
+                  photo.size = result.size;
+                }
+                done(result);
+              },
+              Qt::QueuedConnection);
+        });
+  };
+  if (m_tellWaitMs <= 0 || key.isEmpty() || m_drawnAt.contains(key)) return launch();
+  // Not told yet: the canvas tells it once it has measured the box of
+  // what shows it, or never (a picture it does not measure).
+  m_untold.insert(id, launch);
+  QTimer::singleShot(m_tellWaitMs, this, [this, id]() { launchUntold(id); });
 }

@@ -105,7 +105,20 @@ class PhotoCopies : public QObject {
   // from, with "height" and "top" beside "width" and "left": answered with
   // the address of its drawing at that size when the drawing it has is
   // smaller, else {}.
+  // A background picture (any address but a page address) is told with
+  // "fit": "cover" or "contain" (drawn to cover, or to fit, a box of
+  // "width" x "height"), or "height" (drawn "height" high, as wide as its
+  // own shape makes it); answered {}. {"told": true}: the canvas has told
+  // the widths of every picture it shows that the gate has loaded so far
+  // (setTellWait).
   std::string answer(const std::string& params);
+  // When above 0: a picture the gate asks for (copyForEngine, with
+  // shownAt) whose width the canvas has not told yet waits until the
+  // canvas has told what it shows ({"told": true}), or ms at most, before
+  // its copy is made: a background is loaded as soon as its element is
+  // styled, before the canvas can measure its box. 0: made at once.
+  void setTellWait(int ms) { m_tellWaitMs = ms; }
+  static constexpr int kTellWaitMs = 5000;
   // The address of the drawing of the SVG the gate answered a load of
   // shownFrom with, for a box of shown device pixels; "" when it has none
   // (no such SVG, or its drawing is as large). Told before the gate's load
@@ -202,9 +215,28 @@ class PhotoCopies : public QObject {
   QHash<QString, Photo> m_svgs;
   QHash<QString, QByteArray> m_svgBytes;
   QHash<QByteArray, QString> m_svgAt;
-  // By the hash of an address the gate has not answered yet: the widest the
-  // canvas told it will draw its picture, in device pixels (drawingFor).
-  QHash<QByteArray, int> m_drawnAt;
+  // How the canvas draws the picture of one address, in device pixels:
+  // the widest it is drawn, the highest (as wide as its shape makes it),
+  // and the widest and highest of the boxes it is fitted inside. The copy
+  // is as wide as the widest of these asks.
+  struct Drawn {
+    int width = 0;
+    int height = 0;
+    int fitWidth = 0;
+    int fitHeight = 0;
+    bool isEmpty() const { return width <= 0 && height <= 0 && fitWidth <= 0; }
+    // The width the picture of own size is drawn at, at most bound; 0 when
+    // nothing was told.
+    int widthFor(QSize own, int bound) const;
+  };
+  // By the hash of an address the gate has not answered yet: how the
+  // canvas told it will draw its picture (drawingFor, answer).
+  QHash<QByteArray, Drawn> m_drawnAt;
+  // The gate's copies waiting for the canvas to tell their widths, by job:
+  // each is started by launch.
+  int m_tellWaitMs = 0;
+  QHash<int, std::function<void()>> m_untold;
+  void launchUntold(int id);
   QQueue<QString> m_keptOrder;  // the hashes of m_svgBytes, oldest first
   qint64 m_keptSvgBytes = 0;
   // Keeps the gate's SVG of bytes (hash: their SHA-256, hex) loaded from

@@ -33,6 +33,9 @@ WebBrowser::WebBrowser(DispatcherManager* dispatcher, QWebView* webView, QLabel*
   // The canvas shows photos from copies of the size it draws them at: its
   // CSS pixels times the view's zoom and the screen's pixel ratio.
   m_copies->setScale([this]() { return m_webView->zoomFactor() * m_webView->devicePixelRatioF(); });
+  // The canvas tells the width it draws every picture at (14107), a
+  // background's once it has measured its box: the gate's copy waits for it.
+  m_copies->setTellWait(PhotoCopies::kTellWaitMs);
   m_access = new EditorNetworkAccess(m_copies, m_page);
   m_page->setNetworkAccessManager(m_access);
   // A new page starts at zoom 1: it keeps the zoom the window gave the

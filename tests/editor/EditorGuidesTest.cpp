@@ -6,7 +6,6 @@
 #include "EditorQt.h"
 #include "EditorNetworkAccess.h"
 #include "harness/EditorHarness.h"
-#include "tests/common/QtWait.h"
 
 #include <gtest/gtest.h>
 
@@ -146,20 +145,15 @@ TEST(EditorGuides, GuidesLookAsTheirOutlinesAtEachZoom) {
     const std::vector<QRect> rows = Boxes(*h, ".qs-row");
     ASSERT_EQ(3u, columns.size());
     ASSERT_EQ(2u, rows.size());
-    // The strips are pictures: they come in through the program's gate, as
-    // every picture of the canvas does, a moment after the page is shown.
-    if (z.strips) {
-      auto* gate = qobject_cast<EditorNetworkAccess*>(h->view()->page()->networkAccessManager());
-      ASSERT_NE(gate, nullptr);
-      QImage last;
-      ASSERT_TRUE(qttest::WaitFor([&] {
-        const QImage now = Render(*h);
-        const bool settled = gate->answers().copies >= 4 && now == last;
-        last = now;
-        return settled;
-      })) << "the strips were not drawn";
-    }
+    // The strips are the canvas's own drawings, there as soon as their
+    // rules are: no picture is loaded for them, so the program's gate,
+    // however busy, never keeps the guides from the view.
+    EXPECT_FALSE(Computed(*h, ".qs-row", "", "background-image").contains(QLatin1String("url(")));
     const QImage drawn = Render(*h);
+    auto* gate = qobject_cast<EditorNetworkAccess*>(h->view()->page()->networkAccessManager());
+    ASSERT_NE(gate, nullptr);
+    EXPECT_EQ(0, gate->answers().copies + gate->answers().boxes)
+        << gate->answers().copied.join(QLatin1Char(' ')).toStdString();
     // The same page with the outlines alone.
     h->js(QStringLiteral("(function (s) { if (s) { s.disabled = true; } })"
                          "(LoomsteadEditor.canvas.document().getElementById('ls-guide-style'))"));

@@ -456,9 +456,12 @@ TEST(EditorReceivedPictures, PicturesKeptInTheFileCostWhatTheSamePicturesWritten
 
 // A received project naming 26 pictures of 12 kinds, each large on the
 // screen or hostile to a decoder, 300 times (each address its own load),
-// shown 64 pixels wide: every picture the gate answered got a copy as wide
-// as the screen, decoded by the engine on the interface's thread, and the
-// program alone took 1.9 GB. Each is copied as wide as it is drawn.
+// shown 64 pixels wide as an img's src, and 24 wide (all of them in the
+// window at once) as a background of an element's style and of a style
+// sheet, and as a srcset's candidate: every picture
+// the gate answered got a copy as wide as the screen, decoded by the engine
+// on the interface's thread, and the program alone took 1.9 GB. Each is
+// copied as wide as it is drawn.
 TEST(EditorReceivedPictures, ManyLargePicturesNamedManyTimesCostWhatTheyTakeOnTheScreen) {
   const std::string folder = testenv::MakeTempDir("named");
   std::vector<std::string> files;
@@ -485,19 +488,67 @@ TEST(EditorReceivedPictures, ManyLargePicturesNamedManyTimesCostWhatTheyTakeOnTh
   add(heavy::ApngClaiming(0x1000000u), "png");
   add(heavy::ZeroPng(4000, 4000, 2, 8, heavy::PngText("cut"), 100), "png");
   ASSERT_EQ(files.size(), 26u);
-  std::string html = "<h1>Pictures</h1><p>";
-  for (int k = 0; k < 300; ++k)
-    html += "<img src=\"" + QUrl::fromLocalFile(QString::fromStdString(files[k % files.size()]))
-                                .toString(QUrl::FullyEncoded)
-                                .toStdString() +
-            "?n=" + std::to_string(k) + "\" alt=\"\" width=\"64\" height=\"64\">";
-  const std::string file = received::Project("named", html + "</p>");
-  ASSERT_FALSE(file.empty());
-  const ChildRun run = InChild(file, 300, "");
-  EXPECT_TRUE(run.ended && run.code == 0)
-      << (run.ended ? "it did not show the page, code " : "it did not stay alive, signal ") << std::abs(run.code);
-  EXPECT_LT(run.programPeakMb, 512) << "the program's peak";
-  std::printf("the program's peak %.0f MB, with its helpers %.0f MB\n", run.programPeakMb, run.peakMb);
+  constexpr int kNamed = 300;
+  // The k-th naming's address: its own load.
+  const auto address = [&](int k) {
+    return QUrl::fromLocalFile(QString::fromStdString(files[k % files.size()]))
+               .toString(QUrl::FullyEncoded)
+               .toStdString() +
+           "?n=" + std::to_string(k);
+  };
+  // The boxes of a background's elements waited for: those of the first
+  // picture (opaque black), one in each row of 26.
+  std::string drawnIds;
+  for (int k = 0; k < kNamed; k += static_cast<int>(files.size()))
+    drawnIds += (drawnIds.empty() ? "b" : ",b") + std::to_string(k);
+  const struct Form {
+    const char* what;
+    std::function<std::string(int k)> naming;
+    std::string head;
+    int pictures;           // <img> elements
+    std::string waitedIds;  // elements a background is waited for
+  } forms[] = {
+      {"as an img's src", [&](int k) { return "<img src=\"" + address(k) + "\" alt=\"\" width=\"64\" height=\"64\">"; },
+       "", kNamed, ""},
+      {"as a background of an element's style",
+       [&](int k) {
+         return "<span id=\"b" + std::to_string(k) +
+                "\" style=\"display: inline-block; width: 24px; height: 24px; background: url(" + address(k) +
+                ") center / cover no-repeat\"></span>";
+       },
+       "", -1, drawnIds},
+      {"as a background of a style sheet",
+       [&](int k) { return "<span id=\"b" + std::to_string(k) + "\" class=\"n" + std::to_string(k) + "\"></span>"; },
+       [&] {
+         std::string sheet = "<style>span { display: inline-block; width: 24px; height: 24px; }";
+         for (int k = 0; k < kNamed; ++k)
+           sheet += " .n" + std::to_string(k) + " { background-image: url(" + address(k) +
+                    "); background-size: 100% 100%; }";
+         return sheet + "</style>";
+       }(),
+       -1, drawnIds},
+      {"as a srcset's candidate",
+       [&](int k) {
+         return "<img src=\"" + address(k) + "\" srcset=\"" + address(k) +
+                "&amp;s 1x\" alt=\"\" width=\"24\" "
+                "height=\"24\">";
+       },
+       "", kNamed, ""},
+  };
+  for (size_t f = 0; f < sizeof forms / sizeof forms[0]; ++f) {
+    const Form& form = forms[f];
+    SCOPED_TRACE(form.what);
+    std::string html = form.head + "<h1>Pictures</h1><p>";
+    for (int k = 0; k < kNamed; ++k) html += form.naming(k);
+    const std::string file = received::Project("named" + std::to_string(f), html + "</p>");
+    ASSERT_FALSE(file.empty());
+    const ChildRun run = InChild(file, form.pictures, form.waitedIds);
+    EXPECT_TRUE(run.ended && run.code == 0)
+        << (run.ended ? "it did not show the page, code " : "it did not stay alive, signal ") << std::abs(run.code);
+    EXPECT_LT(run.programPeakMb, 512) << "the program's peak";
+    std::printf("[%s] the program's peak %.0f MB, with its helpers %.0f MB\n", form.what, run.programPeakMb,
+                run.peakMb);
+  }
 }
 
 // The program of one case: started as a user starts it, the file opened

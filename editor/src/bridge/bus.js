@@ -159,6 +159,17 @@
       var r = call(14000, 14107, params);
       return r.value && typeof r.value.src === 'string' ? r.value.src : '';
     },
+    // Tells the program how the canvas draws the background picture of
+    // address (absolute): fit 'cover' or 'contain' (a box of width x
+    // height CSS pixels), 'width' (width wide) or 'height' (height high).
+    backgroundPicture: function (address, fit, width, height) {
+      call(14000, 14107, { src: address, fit: fit, width: width, height: height });
+    },
+    // Tells the program the canvas has told the widths of the pictures it
+    // shows: the gate's copies that wait for theirs are made now.
+    picturesTold: function () {
+      call(14000, 14107, { told: true });
+    },
     updateLoading: function () {
       call(14000, 14104);
     },

@@ -162,6 +162,7 @@
       fitTurn = setTimeout(function () {
         fitTurn = 0;
         fitCopies(d);
+        tellSoon();
       }, FIT_AFTER_MS);
     });
   }
@@ -318,8 +319,9 @@
   // never as wide as the screen. Address -> the widest told, CSS pixels.
   var toldWidth = new Map();
 
-  function tellDrawn(el, src, width, left) {
-    if (PROJECT_PICTURE.test(src) || !(width > 0)) {
+  function tellDrawn(el, src, width, left, candidate) {
+    if ((!candidate && PROJECT_PICTURE.test(src)) || SCALED_COPY.test(src) || SCALED_DRAWING.test(src) ||
+        !(width > 0) || !src) {
       return;
     }
     var address;
@@ -333,6 +335,215 @@
     }
     toldWidth.set(address, width);
     LE.bus.drawnPicture(address, width, 0, left, 0);
+  }
+
+  // A srcset's candidates' addresses, as the engine reads them: an
+  // address runs to the first blank (a data: address keeps its comma),
+  // its descriptors to the next comma outside brackets.
+  function srcsetAddresses(value) {
+    var s = String(value);
+    var out = [];
+    var i = 0;
+    while (i < s.length) {
+      while (i < s.length && /[\s,]/.test(s[i])) {
+        i++;
+      }
+      var start = i;
+      while (i < s.length && !/\s/.test(s[i])) {
+        i++;
+      }
+      var address = s.slice(start, i);
+      if (/,$/.test(address)) {
+        address = address.replace(/,+$/, '');
+      } else {
+        for (var depth = 0; i < s.length && (s[i] !== ',' || depth > 0); i++) {
+          depth += s[i] === '(' ? 1 : s[i] === ')' ? -1 : 0;
+        }
+      }
+      if (address) {
+        out.push(address);
+      }
+    }
+    return out;
+  }
+
+  // A srcset's candidates are told the width the picture is drawn at: the
+  // engine loads the one it picks, whose copy is then made that wide.
+  // Project pictures among them included: the engine loads their own files.
+  function tellCandidates(el, srcset, width, left) {
+    if (!(width > 0)) {
+      return;
+    }
+    srcsetAddresses(gatedSrcset(srcset)).forEach(function (candidate) {
+      tellDrawn(el, candidate, width, left, true);
+    });
+  }
+
+  // The candidates of a picture element's sources, for its img el.
+  function tellSources(el, width, left) {
+    var holder = el.parentElement;
+    if (holder && String(holder.localName).toLowerCase() === 'picture') {
+      Array.prototype.forEach.call(holder.children, function (source) {
+        if (String(source.localName).toLowerCase() === 'source' && source.getAttribute('srcset')) {
+          tellCandidates(el, source.getAttribute('srcset'), width, left);
+        }
+      });
+    }
+  }
+
+  // A background picture's box and how it is drawn in it, told before the
+  // gate answers its load (which comes as soon as its element is styled,
+  // and waits for this): address -> 'fit width height' told, CSS pixels.
+  var toldBackground = new Map();
+  var tellTurn = 0;
+
+  // The style's list split at the commas outside brackets and quotes.
+  function layers(text) {
+    var out = [];
+    var depth = 0;
+    var quote = '';
+    var start = 0;
+    for (var i = 0; i < text.length; i++) {
+      var c = text[i];
+      if (quote) {
+        if (c === '\\') {
+          i++;
+        } else if (c === quote) {
+          quote = '';
+        }
+      } else if (c === '"' || c === '\'') {
+        quote = c;
+      } else if (c === '(') {
+        depth++;
+      } else if (c === ')') {
+        depth--;
+      } else if (c === ',' && !depth) {
+        out.push(text.slice(start, i).trim());
+        start = i + 1;
+      }
+    }
+    out.push(text.slice(start).trim());
+    return out;
+  }
+
+  // One side of a background-size in CSS pixels of a box side of whole
+  // pixels; 0 for auto.
+  function sizeSide(value, whole) {
+    var m = /^([\d.]+)(px|%)$/.exec(value || '');
+    return !m ? 0 : m[2] === '%' ? whole * Number(m[1]) / 100 : Number(m[1]);
+  }
+
+  // Tells the program how each picture of el's backgrounds is drawn: to
+  // cover or fit its box, or at a width or height of its own. One drawn at
+  // its own size (background-size auto) is told nothing: only its own
+  // size tells its width.
+  function tellBackgrounds(el, st) {
+    var images = layers(st.backgroundImage);
+    var sizes = layers(st.backgroundSize || 'auto');
+    var origins = layers(st.backgroundOrigin || 'padding-box');
+    var r = el.getBoundingClientRect();
+    images.forEach(function (image, k) {
+      var m = /^url\(\s*(["']?)([\s\S]*)\1\s*\)$/i.exec(image);
+      if (!m || !GATED.test(m[2])) {
+        return;
+      }
+      var origin = origins[k % origins.length];
+      var w = origin === 'border-box' ? r.width : el.clientWidth || r.width;
+      var h = origin === 'border-box' ? r.height : el.clientHeight || r.height;
+      if (origin === 'content-box') {
+        w -= parseFloat(st.paddingLeft) + parseFloat(st.paddingRight);
+        h -= parseFloat(st.paddingTop) + parseFloat(st.paddingBottom);
+      }
+      var size = sizes[k % sizes.length].split(/\s+/);
+      var fit = size[0];
+      if (fit !== 'cover' && fit !== 'contain') {
+        var across = sizeSide(size[0], w);
+        var down = sizeSide(size[1], h);
+        fit = across > 0 ? 'width' : down > 0 ? 'height' : '';
+        w = across;
+        h = down;
+      }
+      w = Math.max(1, w);
+      h = Math.max(1, h);
+      var was = toldBackground.get(m[2]);
+      var told = fit + ' ' + Math.ceil(w) + ' ' + Math.ceil(h);
+      if (!fit || was === told) {
+        return;
+      }
+      toldBackground.set(m[2], told);
+      LE.bus.backgroundPicture(m[2], fit, w, h);
+    });
+  }
+
+  // Tells the program the widths of the pictures the canvas document d
+  // shows, then that it has told them: backgrounds, and pictures whose
+  // address was given since (a srcset an edit changed). Waits for the
+  // framework's style sheets, as the pictures' copies do.
+  function tellShown() {
+    tellTurn = 0;
+    var d = cdoc();
+    if (!d || !d.body) {
+      return;
+    }
+    if (sheetsPending(d, Date.now())) {
+      tellTurn = setTimeout(tellShown, SLOW_MS);
+      return;
+    }
+    var w = d.defaultView;
+    // Every element when a style sheet names a picture, else those whose
+    // own style does: a page's edit costs no look at each of its elements.
+    var styled = sheetsNamePictures(d) ? d.querySelectorAll('*') : d.querySelectorAll('[style*="url"]');
+    Array.prototype.forEach.call(styled, function (el) {
+      var st = w.getComputedStyle(el);
+      if (st && /url\(/i.test(st.backgroundImage || '')) {
+        tellBackgrounds(el, st);
+      }
+    });
+    Array.prototype.forEach.call(d.images, function (el) {
+      var r = el.__lsHeld ? null : el.getBoundingClientRect();
+      // Told once a width (an address long as its picture is read no more).
+      if (r && !(el.__lsToldAt >= r.width)) {
+        el.__lsToldAt = r.width;
+        var srcset = el.getAttribute('srcset');
+        if (srcset) {
+          tellCandidates(el, srcset, r.width, pageLeft(el, r));
+        }
+        tellSources(el, r.width, pageLeft(el, r));
+        tellDrawn(el, el.getAttribute('src') || '', r.width, pageLeft(el, r));
+      }
+    });
+    LE.bus.picturesTold();
+  }
+
+  // Whether a style sheet of d names a picture (an unreadable one may).
+  var sheetNames = new WeakMap();
+  function sheetsNamePictures(d) {
+    return Array.prototype.some.call(d.styleSheets, function (sheet) {
+      var node = sheet.ownerNode;
+      if (node && /^ls-(canvas|guide)-style$/.test(node.id || '')) {
+        return false;
+      }
+      if (!sheetNames.has(sheet)) {
+        var names = true;
+        try {
+          // A font's address names no picture.
+          names = Array.prototype.some.call(sheet.cssRules, function (rule) {
+            return rule.type !== 5 && /url\(|image-set/i.test(rule.cssText);
+          });
+        } catch (e) {
+          names = true;
+        }
+        sheetNames.set(sheet, names);
+      }
+      return sheetNames.get(sheet);
+    });
+  }
+
+  // After the canvas's content or layout changed.
+  function tellSoon() {
+    if (!tellTurn) {
+      tellTurn = setTimeout(tellShown, 0);
+    }
   }
 
   function widthIsSet(el) {
@@ -497,6 +708,7 @@
   // The tree element's attributes onto an existing copy.
   function copyAttributes(node, el) {
     el.__lsHeld = null;
+    el.__lsToldAt = 0;
     el.__lsOriginal = null;
     el.__lsDrawingOf = null;
     el.__lsFit = null;
@@ -572,6 +784,10 @@
         shownAddress(n.el.__lsHeld.src, n.el.__lsWidth, n.el.__lsLeft);
         tellDrawn(n.el, n.el.__lsHeld.src, n.el.__lsWidth, n.el.__lsLeft);
       }
+      if (typeof n.el.__lsHeld.srcset === 'string') {
+        tellCandidates(n.el, n.el.__lsHeld.srcset, drawnWidth(n.el, n.r), pageLeft(n.el, n.r));
+      }
+      tellSources(n.el, drawnWidth(n.el, n.r), pageLeft(n.el, n.r));
     });
     return near.length ? near[0].el : null;
   }
@@ -687,6 +903,7 @@
       el.__lsEnded = true;
       fitFill();
       LE.guides.fit(el.ownerDocument);
+      tellSoon();
     }
     if (el && String(el.localName).toLowerCase() === 'img') {
       if (e.type === 'error' && el.__lsOriginal) {
@@ -854,6 +1071,7 @@
     }
     LE.overlay.update();
     LE.canvasScroll.sync();
+    tellSoon();
   }
 
   function depth(node) {
@@ -973,6 +1191,7 @@
     }
     LE.overlay.update();
     LE.canvasScroll.sync();
+    tellSoon();
   }
 
   // One element copied again from its tree (after an in-place edit or a
@@ -987,6 +1206,7 @@
     }
     LE.overlay.update();
     LE.canvasScroll.sync();
+    tellSoon();
   }
 
   var Canvas = {

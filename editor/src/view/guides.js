@@ -6,7 +6,10 @@
  * cost about twice a bare view's. There the canvas draws the guides from
  * strips of the same dots, drawn once into images of the screen's pixels
  * and long enough that one copy covers a side, which the engine copies
- * without scaling. The pixels are those of the outlines; only where the dots
+ * without scaling. The strips are the canvas document's own drawings
+ * (-webkit-canvas backgrounds): no picture is loaded for them, so the
+ * guides are there as soon as their rules are, whatever the program's
+ * gate is busy with. The pixels are those of the outlines; only where the dots
  * start on a side may differ. At zooms where an outline is one device pixel
  * thin (the engine's quick path) or at which a CSS pixel is no whole number
  * of device pixels, the outlines stay.
@@ -44,6 +47,7 @@
 
   var rulesOf = new WeakMap();   // style sheet -> {columns, rows}: its selectors that keep outlines
   var stripsAt = new Map();      // device scale -> the strips' CSS
+  var drawnIn = new WeakMap();   // canvas document -> the device scales its strips are drawn at
 
   // Device pixels of one CSS pixel: the engine draws a border thinner than
   // a device pixel one device pixel wide, and gives its width in CSS pixels.
@@ -56,9 +60,15 @@
     return w > 0 && w < 1 ? Math.round(100 / w) / 100 : 1;
   }
 
-  // A strip of dots one CSS pixel thick and STRIP long, on and off CSS
-  // pixels in turn, as an image of scale device pixels a CSS pixel.
-  function strip(colour, on, off, down, scale) {
+  // The name of the document's drawing of one strip.
+  function stripName(kind, down, scale) {
+    return 'ls-guide-' + kind + (down ? '-down-' : '-across-') + scale;
+  }
+
+  // Draws into the canvas document d, under its name, a strip of dots one
+  // CSS pixel thick and STRIP long, on and off CSS pixels in turn, at scale
+  // device pixels a CSS pixel.
+  function drawStrip(d, kind, colour, on, off, down, scale) {
     var cell = document.createElement('canvas');
     var period = (on + off) * scale;
     cell.width = down ? scale : period;
@@ -66,22 +76,40 @@
     var g = cell.getContext('2d');
     g.fillStyle = colour;
     g.fillRect(0, 0, down ? scale : on * scale, down ? on * scale : scale);
-    var c = document.createElement('canvas');
-    c.width = down ? scale : STRIP * scale;
-    c.height = down ? STRIP * scale : scale;
-    var s = c.getContext('2d');
+    var width = down ? scale : STRIP * scale;
+    var height = down ? STRIP * scale : scale;
+    var s = d.getCSSCanvasContext('2d', stripName(kind, down, scale), width, height);
+    s.clearRect(0, 0, width, height);
     s.fillStyle = s.createPattern(cell, 'repeat');
-    s.fillRect(0, 0, c.width, c.height);
-    // Under the address the canvas shows a data: picture by: the canvas
-    // decodes no picture's own bytes.
-    return 'url(' + LE.canvas.gatedAddress(c.toDataURL('image/png')) + ')';
+    s.fillRect(0, 0, width, height);
+  }
+
+  // Whether the strips of scale are drawn in d, drawing them when not;
+  // false where the engine draws no document's canvas as a background.
+  function drawStrips(d, scale) {
+    if (typeof d.getCSSCanvasContext !== 'function') {
+      return false;
+    }
+    var scales = drawnIn.get(d);
+    if (!scales) {
+      scales = new Set();
+      drawnIn.set(d, scales);
+    }
+    if (!scales.has(scale)) {
+      [false, true].forEach(function (down) {
+        drawStrip(d, 'dots', COLUMN_COLOUR, 1, 1, down, scale);
+        drawStrip(d, 'dashes', ROW_COLOUR, 3, 3, down, scale);
+      });
+      scales.add(scale);
+    }
+    return true;
   }
 
   // The four sides' strips as background layers: image, position, size and
   // repeat of each.
-  function sides(colour, on, off, scale) {
-    var across = strip(colour, on, off, false, scale);
-    var down = strip(colour, on, off, true, scale);
+  function sides(kind, scale) {
+    var across = '-webkit-canvas(' + stripName(kind, false, scale) + ')';
+    var down = '-webkit-canvas(' + stripName(kind, true, scale) + ')';
     return {
       image: [across, across, down, down].join(', '),
       position: 'left top, left bottom, left top, right top',
@@ -92,8 +120,8 @@
 
   function stripsCss(scale) {
     if (!stripsAt.has(scale)) {
-      var dots = sides(COLUMN_COLOUR, 1, 1, scale);
-      var dashes = sides(ROW_COLOUR, 3, 3, scale);
+      var dots = sides('dots', scale);
+      var dashes = sides('dashes', scale);
       var css = function (b) {
         return 'background-image: ' + b.image + '; background-position: ' + b.position + '; background-size: ' +
           b.size + '; background-repeat: ' + b.repeat + ';';
@@ -271,7 +299,7 @@
       return '';
     }
     var not = kept(d);
-    if (!not) {
+    if (!not || !drawStrips(d, scale)) {
       return '';
     }
     var strips = stripsCss(scale);

@@ -219,6 +219,7 @@ PhotoCopies* EditorHarness::useScaledCopies(int width) {
   auto* copies = new PhotoCopies(editorDir() + QStringLiteral("/layout"), width, d->page);
   QWebView* view = &d->view;
   copies->setScale([view]() { return view->zoomFactor() * view->devicePixelRatioF(); });
+  copies->setTellWait(PhotoCopies::kTellWaitMs);
   QDir(copies->folder()).removeRecursively();
   d->page->setNetworkAccessManager(new EditorNetworkAccess(copies, d->page));
   d->bridge->m_copies = copies;
