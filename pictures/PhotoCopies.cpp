@@ -461,7 +461,9 @@ void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, co
     const QString refusal =
         picture.isEmpty() ? QString()
                           : PictureCopy::Refusal(picture, !path.isEmpty() || shownAt.isLocalFile(), &refusedSize);
-    const PictureCopy::Result result = picture.isEmpty()     ? PictureCopy::Box(HeaderSize(path), bound, name)
+    // One whose read the stop ended is boxed without reading its header.
+    const QSize unread = picture.isEmpty() && !PictureDecoder::Shared().stopped() ? HeaderSize(path) : QSize();
+    const PictureCopy::Result result = picture.isEmpty()     ? PictureCopy::Box(unread, bound, name)
                                        : !refusal.isEmpty() ? PictureCopy::Box(refusedSize, bound, name, refusal)
                                                             : PictureCopy::ForEngine(picture, bound, name, scale, drawn, sha256);
     // An SVG's bytes are kept for its drawings at the sizes the canvas
