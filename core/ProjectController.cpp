@@ -1134,34 +1134,8 @@ ProjectController::KeptReader ProjectController::KeptPictures() {
   return reader;
 }
 
-std::string ProjectController::ReadKeptHead(const std::string& name, size_t most) {
-  if (!ProjectImages::IsImageName(name) || most == 0) return std::string();
-  const std::string address = ProjectImages::Address(name);
-  std::vector<std::string> carried;
-  {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (m_kept.count(address)) carried.push_back(address);
-  }
-  std::vector<std::string> gone;
-  std::map<std::string, std::string> from;
-  FindKept(carried, gone, from);
-  if (carried.empty()) return std::string();
-  ZipReader reader;
-  if (!reader.Open(from[address], ZipReader::kMaxEntries)) return std::string();
-  for (const ZipReader::Entry& e : reader.Entries()) {
-    if (ZipReader::SafeEntryPath(e.name) != address) continue;
-    std::string head;
-    // The read stops once it has the first bytes: the rest is not inflated.
-    reader.Read(e, [&](const char* data, size_t size) {
-      head.append(data, std::min(size, most - head.size()));
-      return head.size() < most;
-    });
-    return head;
-  }
-  return std::string();
-}
-
-bool ProjectController::ReadKept(const std::string& name, const std::function<char*(size_t)>& room) {
+bool ProjectController::WithKeptEntry(const std::string& name,
+                                      const std::function<bool(ZipReader&, const ZipReader::Entry&)>& use) {
   if (!ProjectImages::IsImageName(name)) return false;
   const std::string address = ProjectImages::Address(name);
   std::vector<std::string> carried;
@@ -1175,8 +1149,27 @@ bool ProjectController::ReadKept(const std::string& name, const std::function<ch
   if (carried.empty()) return false;
   ZipReader reader;
   if (!reader.Open(from[address], ZipReader::kMaxEntries)) return false;
-  for (const ZipReader::Entry& e : reader.Entries()) {
-    if (ZipReader::SafeEntryPath(e.name) != address) continue;
+  for (const ZipReader::Entry& e : reader.Entries())
+    if (ZipReader::SafeEntryPath(e.name) == address) return use(reader, e);
+  return false;
+}
+
+std::string ProjectController::ReadKeptHead(const std::string& name, size_t most) {
+  std::string head;
+  if (most == 0) return head;
+  WithKeptEntry(name, [&](ZipReader& reader, const ZipReader::Entry& e) {
+    // The read stops once it has the first bytes: the rest is not inflated.
+    reader.Read(e, [&](const char* data, size_t size) {
+      head.append(data, std::min(size, most - head.size()));
+      return head.size() < most;
+    });
+    return true;
+  });
+  return head;
+}
+
+bool ProjectController::ReadKept(const std::string& name, const std::function<char*(size_t)>& room) {
+  return WithKeptEntry(name, [&](ZipReader& reader, const ZipReader::Entry& e) {
     // Never more than a picture may be: read no further than it says.
     if (e.size == 0 || e.size > ProjectImages::kMaxBytes) return false;
     char* const bytes = room(static_cast<size_t>(e.size));
@@ -1191,8 +1184,7 @@ bool ProjectController::ReadKept(const std::string& name, const std::function<ch
     });
     std::string why;
     return read && at == e.size && ProjectImages::IsPictureNamed(name, bytes, at, why);
-  }
-  return false;
+  });
 }
 
 void ProjectController::TakeImagesFrom(const std::string& projectFile) {

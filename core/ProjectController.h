@@ -16,6 +16,7 @@
 #include "ProjectFileBounds.h"
 #include "ProjectImages.h"
 #include "ProjectModel.h"
+#include "platform/ZipReader.h"
 
 #include <atomic>
 #include <cstdint>
@@ -263,6 +264,9 @@ class ProjectController : public MessageReceiver {
   std::vector<std::string> RestorePictures(const std::vector<std::string>& addresses);
   bool ReadKept(const std::string& name, const std::function<char*(size_t size)>& room);
   std::string ReadKeptHead(const std::string& name, size_t most);
+  // Finds the entry of the picture of name in the archive that keeps it
+  // and answers what use answers of it; false when none keeps it.
+  bool WithKeptEntry(const std::string& name, const std::function<bool(ZipReader&, const ZipReader::Entry&)>& use);
 
   mutable std::recursive_mutex m_mutex;
   ProjectModel m_current;

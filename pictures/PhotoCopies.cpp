@@ -31,12 +31,25 @@
 namespace {
 
 // The bytes of the file at path, when it holds no more than a picture may.
+// Read a piece at a time: once the decoder is stopped (the program's exit)
+// the read ends at its next piece and answers nothing.
 QByteArray ReadPicture(const QString& path) {
+  constexpr qint64 kPiece = 1 << 20;
+  const PictureDecoder& decoder = PictureDecoder::Shared();
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly) || file.size() <= 0 ||
+  if (decoder.stopped() || !file.open(QIODevice::ReadOnly) || file.size() <= 0 ||
       static_cast<quint64>(file.size()) > ProjectImages::kMaxBytes)
     return QByteArray();
-  return file.readAll();
+  QByteArray bytes(static_cast<int>(file.size()), Qt::Uninitialized);
+  qint64 at = 0;
+  while (at < bytes.size()) {
+    if (decoder.stopped()) return QByteArray();
+    const qint64 read = file.read(bytes.data() + at, std::min(kPiece, bytes.size() - at));
+    if (read <= 0) break;
+    at += read;
+  }
+  bytes.truncate(static_cast<int>(at));
+  return bytes;
 }
 
 // The size the header of the file at path gives, read by the program's own
@@ -496,7 +509,9 @@ void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, co
                   ? 0
                   : told.widthFor(decodelimits::HeaderSize(picture.constData(), static_cast<size_t>(picture.size())),
                                   bound);
-          const PictureCopy::Result result = picture.isEmpty() ? PictureCopy::Box(HeaderSize(path), bound, name)
+          // One whose read the stop ended is boxed without reading its header.
+          const QSize unread = picture.isEmpty() && !PictureDecoder::Shared().stopped() ? HeaderSize(path) : QSize();
+          const PictureCopy::Result result = picture.isEmpty() ? PictureCopy::Box(unread, bound, name)
                                              : !refusal.isEmpty()
                                                  ? PictureCopy::Box(refusedSize, bound, name, refusal)
                                                  : PictureCopy::ForEngine(picture, bound, name, scale, drawn, sha256);

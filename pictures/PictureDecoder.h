@@ -141,6 +141,9 @@ class PictureDecoder {
   // The copies kept for pictures asked again are dropped.
   void stop();
   void resume();
+  // Between a stop() and its resume(): what reads a picture for a decode
+  // ends its read.
+  bool stopped() const { return m_stopped.load() > 0; }
 
  private:
   struct Helper {
@@ -167,7 +170,6 @@ class PictureDecoder {
   void give(Helper helper, bool keep);
   Helper start();
   void end(Helper helper);
-  bool stopped() const { return m_stopped.load() > 0; }
   // The object's thread: ends the helpers idle past their time beyond
   // those kept, until the destructor.
   void endIdle();

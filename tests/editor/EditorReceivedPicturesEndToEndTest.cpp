@@ -41,6 +41,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTimer>
 
 #include <algorithm>
 #include <csignal>
@@ -73,6 +74,7 @@ struct ChildRun {
   double programPeakMb = 0;  // the peak resident size of the program alone
   double writtenMb = 0;  // what it and its own processes wrote to files
   unsigned long long writtenBytes = 0;  // what the program handed to write calls
+  unsigned long long readBytes = 0;  // what its read calls answered, to its end
 };
 
 // The peak resident size of pid alone, in kB (0 once it is gone).
@@ -81,6 +83,15 @@ long PeakKb(pid_t pid) {
   std::string line;
   while (std::getline(status, line))
     if (line.compare(0, 6, "VmHWM:") == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+// What the read calls of pid (all its threads) have answered so far.
+unsigned long long ReadBytes(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string line;
+  while (std::getline(io, line))
+    if (line.compare(0, 6, "rchar:") == 0) return std::strtoull(line.c_str() + 6, nullptr, 10);
   return 0;
 }
 
@@ -102,9 +113,11 @@ long long StoredBytes(pid_t pid) {
 // within that of what it held before the open; pictures below 0: the page
 // has that many, which are not waited for. holdSeconds: the page stays
 // shown until that long after the open began; copied: parts of addresses
-// (between commas) of which the gate must have answered a copy.
+// (between commas) of which the gate must have answered a copy. exitAt,
+// when not empty: once the canvas has its first copy, the program quits
+// through File > Exit and writes there what its reads had answered then.
 ChildRun InChild(const std::string& file, int pictures, const std::string& background, int pageMb = 0,
-                 int holdSeconds = 0, const std::string& copied = "") {
+                 int holdSeconds = 0, const std::string& copied = "", const std::string& exitAt = "") {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -114,6 +127,7 @@ ChildRun InChild(const std::string& file, int pictures, const std::string& backg
     ::setenv("LOOMSTEAD_RECEIVED_PAGE_MB", std::to_string(pageMb).c_str(), 1);
     ::setenv("LOOMSTEAD_RECEIVED_HOLD_S", std::to_string(holdSeconds).c_str(), 1);
     ::setenv("LOOMSTEAD_RECEIVED_COPIED", copied.c_str(), 1);
+    ::setenv("LOOMSTEAD_RECEIVED_EXIT_AT", exitAt.c_str(), 1);
     ::execl("/proc/self/exe", "test_editor_webkit",
             "--gtest_filter=EditorReceivedPictures.DISABLED_OneFileInAProcessOfItsOwn",
             "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
@@ -132,6 +146,7 @@ ChildRun InChild(const std::string& file, int pictures, const std::string& backg
     peakKb = std::max(peakKb, kb);
     run.programPeakMb = std::max(run.programPeakMb, static_cast<double>(PeakKb(pid)) / 1024);
     run.writtenBytes = std::max(run.writtenBytes, testenv::WrittenBytes(pid));
+    run.readBytes = std::max(run.readBytes, ReadBytes(pid));
     return kb;
   };
   int status = 0;
@@ -454,6 +469,37 @@ TEST(EditorReceivedPictures, PicturesKeptInTheFileCostWhatTheSamePicturesWritten
               writtenRun.programPeakMb);
 }
 
+// File > Exit while the canvas was making its copies of 20 BMPs of 4000 x
+// 4000 written to the working folder waited for every copy maker at work
+// and every one queued to read its 48 MB picture whole (each then found
+// the helpers ended). Exit ends the reads of the pictures under way at
+// their next piece, kept in the file or written, and starts no other:
+// less than one picture is read from the Exit on.
+TEST(EditorReceivedPictures, ExitWhileTheCanvasMakesItsCopiesReadsNoMoreOfItsPictures) {
+  const struct Case {
+    const char* what;
+    uint32_t paddingMib;
+  } cases[] = {
+      {"pictures written to the working folder", 112},
+      {"pictures kept in the project's file", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = BmpsProject(c.paddingMib ? "written" : "kept", c.paddingMib);
+    const std::string exitAt = testenv::MakeTempDir("exit") + "/read-at-exit";
+    const ChildRun run = InChild(file, -1, "", 0, 0, "", exitAt);
+    ASSERT_TRUE(run.ended && run.code == 0)
+        << (run.ended ? "it did not quit whole, code " : "it did not end by itself, signal ") << std::abs(run.code);
+    std::ifstream at(exitAt);
+    unsigned long long before = 0;
+    ASSERT_TRUE(at >> before) << "the program did not quit through File > Exit";
+    ASSERT_GE(run.readBytes, before);
+    EXPECT_LT(run.readBytes - before, 48000054ull) << "read from File > Exit on";
+    std::printf("[%s] %.1f MB read from File > Exit on\n", c.what,
+                static_cast<double>(run.readBytes - before) / (1 << 20));
+  }
+}
+
 // A received project naming 26 pictures of 12 kinds, each large on the
 // screen or hostile to a decoder, 300 times (each address its own load),
 // shown 64 pixels wide as an img's src, and 24 wide (all of them in the
@@ -565,6 +611,8 @@ TEST(EditorReceivedPictures, DISABLED_OneFileInAProcessOfItsOwn) {
   const int holdSeconds = hold ? std::atoi(hold) : 0;
   const QStringList copied =
       QString::fromUtf8(std::getenv("LOOMSTEAD_RECEIVED_COPIED")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+  const char* exitAtVar = std::getenv("LOOMSTEAD_RECEIVED_EXIT_AT");
+  const std::string exitAt = exitAtVar ? exitAtVar : "";
   // Six progressive 10000 x 10000 JPEGs take the helpers 18 s on a quiet
   // machine and about a minute beside 16 busy loops on 8 cores: the
   // pictures are waited for three minutes, and only a child that hangs
@@ -580,6 +628,20 @@ TEST(EditorReceivedPictures, DISABLED_OneFileInAProcessOfItsOwn) {
   QElapsedTimer opened;
   opened.start();
   ASSERT_TRUE(received::Open(window, file)) << "the file was not opened";
+  if (!exitAt.empty()) {
+    // File > Exit as the program's loop runs it, the canvas's copies still
+    // on their way.
+    const auto* gate = qobject_cast<EditorNetworkAccess*>(window.webBrowser()->page()->networkAccessManager());
+    ASSERT_NE(gate, nullptr);
+    ASSERT_TRUE(qttest::WaitFor([&] { return gate->answers().copies >= 1; }, kPicturesWaitMs))
+        << "the canvas made no copy";
+    QTimer::singleShot(0, &window, [&] {
+      std::ofstream(exitAt) << ReadBytes(::getpid());
+      window.ui()->actionClose->trigger();
+    });
+    QApplication::exec();
+    return;
+  }
   if (pictures >= 0)
     ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, pictures); }, kPicturesWaitMs))
         << "the canvas did not show its pictures";
