@@ -74,7 +74,9 @@ mb() { awk -v k="${1:-0}" 'BEGIN { printf "%.1f", k / 1024 }'; }
 figures() {
   local helpers=0 child
   for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
-    helpers=$((helpers + $(pss "$child")))
+    # A helper that ended meanwhile counts nothing.
+    local kb; kb=$(pss "$child")
+    helpers=$((helpers + ${kb:-0}))
   done
   echo "rss=$(mb "$(kb "$1" VmRSS)") peak=$(mb "$(kb "$1" VmHWM)") pss=$(mb "$(pss "$1")") helpers_pss=$(mb $helpers)"
 }
