@@ -36,6 +36,7 @@ WebBrowser::WebBrowser(DispatcherManager* dispatcher, QWebView* webView, QLabel*
   // The canvas tells the width it draws every picture at (14107), a
   // background's once it has measured its box: the gate's copy waits for it.
   m_copies->setTellWait(PhotoCopies::kTellWaitMs);
+  m_bridge->setParent(&m_bridgeParent);
   m_access = new EditorNetworkAccess(m_copies, m_page);
   m_page->setNetworkAccessManager(m_access);
   // A new page starts at zoom 1: it keeps the zoom the window gave the
@@ -63,8 +64,15 @@ WebBrowser::~WebBrowser() {
 }
 
 void WebBrowser::publishBridge() {
+  // Each document gets a script object of its own for the bridge, made in
+  // its own window and dropped with it (AutoOwnership: the engine binds
+  // the object for this document only, and never deletes an object that
+  // has a parent). Under QtOwnership the engine would bind it once for the
+  // frame's life and hand every later document the script object made in
+  // the first one, which keeps the first document's window (its scripts'
+  // state, its elements and their decoded pictures) alive for good.
   if (m_bridge && m_bridge->isEditorDocument())
-    m_page->mainFrame()->addToJavaScriptWindowObject(QStringLiteral("nativeApp"), m_bridge, QWebFrame::QtOwnership);
+    m_page->mainFrame()->addToJavaScriptWindowObject(QStringLiteral("nativeApp"), m_bridge, QWebFrame::AutoOwnership);
 }
 
 void WebBrowser::openLinkOutside(const QUrl& url) {

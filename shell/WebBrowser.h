@@ -6,6 +6,7 @@
 
 #include "interfaces/IWebBrowser.h"
 
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -57,6 +58,9 @@ class WebBrowser : public IWebBrowser {
 
   QWebView* m_webView;
   QLabel* m_waitingLabel;
+  // The bridge's parent: an object the engine is handed with a parent is
+  // never deleted by it (publishBridge).
+  QObject m_bridgeParent;
   MyWebViewDelegate* m_bridge;
   EditorWebPage* m_page;
   PhotoCopies* m_copies;  // a child of the page, so it outlives the page's loads
