@@ -161,9 +161,40 @@
     });
   }
 
+  // A list split at its commas outside brackets, parentheses and quotes
+  // (a style's layers, a selector list), each item trimmed; empty items
+  // are kept, so lists of one declaration's layers line up.
+  function splitList(text) {
+    var out = [];
+    var depth = 0;
+    var quote = '';
+    var start = 0;
+    for (var i = 0; i < text.length; i++) {
+      var c = text[i];
+      if (quote) {
+        if (c === '\\') {
+          i++;
+        } else if (c === quote) {
+          quote = '';
+        }
+      } else if (c === '"' || c === '\'') {
+        quote = c;
+      } else if (c === '(' || c === '[') {
+        depth++;
+      } else if (c === ')' || c === ']') {
+        depth--;
+      } else if (c === ',' && !depth) {
+        out.push(text.slice(start, i).trim());
+        start = i + 1;
+      }
+    }
+    out.push(text.slice(start).trim());
+    return out;
+  }
+
   LE.util = {
     isObject: isObject, has: has, str: str, num: num, bool: bool, arr: arr,
     parseObject: parseObject, clone: clone, copyJson: copyJson, sameJson: sameJson, jsonPieces: jsonPieces, sortedJson: sortedJson,
-    escapeHtml: escapeHtml, basename: basename, dirname: dirname, fmt: fmt, uniq: uniq
+    escapeHtml: escapeHtml, basename: basename, dirname: dirname, fmt: fmt, uniq: uniq, splitList: splitList
   };
 })(window.LoomsteadEditor);

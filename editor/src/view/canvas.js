@@ -397,35 +397,6 @@
   var toldBackground = new Map();
   var tellTurn = 0;
 
-  // The style's list split at the commas outside brackets and quotes.
-  function layers(text) {
-    var out = [];
-    var depth = 0;
-    var quote = '';
-    var start = 0;
-    for (var i = 0; i < text.length; i++) {
-      var c = text[i];
-      if (quote) {
-        if (c === '\\') {
-          i++;
-        } else if (c === quote) {
-          quote = '';
-        }
-      } else if (c === '"' || c === '\'') {
-        quote = c;
-      } else if (c === '(') {
-        depth++;
-      } else if (c === ')') {
-        depth--;
-      } else if (c === ',' && !depth) {
-        out.push(text.slice(start, i).trim());
-        start = i + 1;
-      }
-    }
-    out.push(text.slice(start).trim());
-    return out;
-  }
-
   // One side of a background-size in CSS pixels of a box side of whole
   // pixels; 0 for auto.
   function sizeSide(value, whole) {
@@ -438,9 +409,9 @@
   // its own size (background-size auto) is told nothing: only its own
   // size tells its width.
   function tellBackgrounds(el, st) {
-    var images = layers(st.backgroundImage);
-    var sizes = layers(st.backgroundSize || 'auto');
-    var origins = layers(st.backgroundOrigin || 'padding-box');
+    var images = U.splitList(st.backgroundImage);
+    var sizes = U.splitList(st.backgroundSize || 'auto');
+    var origins = U.splitList(st.backgroundOrigin || 'padding-box');
     var r = el.getBoundingClientRect();
     images.forEach(function (image, k) {
       var m = /^url\(\s*(["']?)([\s\S]*)\1\s*\)$/i.exec(image);

@@ -131,36 +131,6 @@
     return stripsAt.get(scale);
   }
 
-  // The selectors of a selector list (commas inside brackets, parentheses
-  // and strings do not part it).
-  function splitSelectors(text) {
-    var out = [];
-    var depth = 0;
-    var quote = '';
-    var start = 0;
-    for (var i = 0; i < text.length; i++) {
-      var c = text[i];
-      if (quote) {
-        if (c === '\\') {
-          i++;
-        } else if (c === quote) {
-          quote = '';
-        }
-      } else if (c === '"' || c === '\'') {
-        quote = c;
-      } else if (c === '(' || c === '[') {
-        depth++;
-      } else if (c === ')' || c === ']') {
-        depth--;
-      } else if (c === ',' && !depth) {
-        out.push(text.slice(start, i).trim());
-        start = i + 1;
-      }
-    }
-    out.push(text.slice(start).trim());
-    return out.filter(Boolean);
-  }
-
   function hasBorder(st) {
     return SIDES.some(function (side) {
       return !/^(|none|hidden)$/i.test(st.getPropertyValue('border-' + side + '-style'));
@@ -204,7 +174,7 @@
     if (!makesAfter && !moves && !paints) {
       return true;
     }
-    splitSelectors(rule.selectorText).forEach(function (sel) {
+    LE.util.splitList(rule.selectorText).filter(Boolean).forEach(function (sel) {
       if (/::?after\b/i.test(sel)) {
         if (makesAfter) {
           // "x::after" stands for x, " ::after" for any element.
