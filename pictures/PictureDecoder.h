@@ -72,7 +72,7 @@ class PictureDecoder {
   static constexpr int kStuckMs = 15000;
   // The helpers kept at rest, and how long one more stays idle before it
   // is ended.
-  static constexpr int kKeptIdle = 2;
+  static constexpr int kKeptIdle = 4;
   static constexpr int kIdleMs = 5000;
   // The nice value helpers run at: the interface comes first.
   static constexpr int kHelperNice = 5;
@@ -126,6 +126,8 @@ class PictureDecoder {
   // so that the first pictures find them ready; the rest start as pictures
   // need them.
   void warmUp();
+  // The most helpers that run at once.
+  int most() const { return m_most; }
   // Helpers started so far, and those running now.
   int started() const;
   int running() const;

@@ -346,7 +346,7 @@ TEST_F(LoomsteadTest, NoPictureHelperStartsBeforeTheEditorIsReady) {
   BusCall(window.dispatcher(), 14000, 14105, std::string());
   ASSERT_TRUE(qttest::WaitFor([&] { return window.isStartFinished(); }));
   EXPECT_EQ(atFinish, before) << "started before the editor was ready";
-  EXPECT_TRUE(qttest::WaitFor([&] { return decoder.running() >= PictureDecoder::kKeptIdle; }))
+  EXPECT_TRUE(qttest::WaitFor([&] { return decoder.running() >= std::min(PictureDecoder::kKeptIdle, decoder.most()); }))
       << "the helpers kept at rest start once it is";
 }
 
