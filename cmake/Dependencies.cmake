@@ -42,7 +42,8 @@ function(loomstead_test_program name)
   # The test main sets the environment (offscreen Qt, library and source
   # folders) itself: ctest's ENVIRONMENT property loses all but the first
   # entry when it passes through test discovery.
-  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
+                       PROPERTIES TIMEOUT 300)
 endfunction()
 
 # Gives discovered tests of a program (named as GoogleTest names them) a
@@ -67,6 +68,7 @@ endfunction()
 function(loomstead_tests_at_dpis name filter)
   foreach(dpi ${ARGN})
     gtest_discover_tests(${name} TEST_PREFIX "${name}.dpi${dpi}." TEST_FILTER "${filter}" DISCOVERY_TIMEOUT 60
+                         DISCOVERY_MODE PRE_TEST
                          PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_FONT_DPI=${dpi}")
   endforeach()
 endfunction()

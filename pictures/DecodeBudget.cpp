@@ -17,11 +17,14 @@ bool DecodeBudget::take(qint64 bytes, Clock::time_point deadline) {
   // The whole budget only once nothing holds any: a retry waits behind
   // the pictures asked after it rather than ahead of them.
   const auto ready = [&] { return m_stopped > 0 || m_left >= bytes; };
+  ++m_waiting;
+  bool given = true;
   if (deadline == Clock::time_point::max())
     m_free.wait(lock, ready);
-  else if (!m_free.wait_until(lock, deadline, ready))
-    return false;
-  if (m_stopped > 0) return false;
+  else
+    given = m_free.wait_until(lock, deadline, ready);
+  --m_waiting;
+  if (!given || m_stopped > 0) return false;
   m_left -= bytes;
   return true;
 }
@@ -39,6 +42,11 @@ void DecodeBudget::give(qint64 bytes) {
 qint64 DecodeBudget::left() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_left;
+}
+
+int DecodeBudget::waiting() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_waiting;
 }
 
 void DecodeBudget::stop() {

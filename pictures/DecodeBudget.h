@@ -10,7 +10,7 @@
 // ends at its deadline, or at once while the budget is stopped (the
 // program's exit).
 //
-// Threads: any thread; m_mutex guards m_left and m_stopped, and a decode
+// Threads: any thread; m_mutex guards m_left, m_waiting and m_stopped, and a decode
 // waits for its share holding no other lock.
 #pragma once
 
@@ -32,6 +32,8 @@ class DecodeBudget {
   void give(qint64 bytes);
   // What is free now.
   qint64 left() const;
+  // How many takes wait for their share now.
+  int waiting() const;
 
   // While stopped (stop() more often than resume()), every wait ends at
   // once and no share is given.
@@ -58,6 +60,7 @@ class DecodeBudget {
   mutable std::mutex m_mutex;
   std::condition_variable m_free;
   qint64 m_left;
+  int m_waiting = 0;
   int m_stopped = 0;
   DecodeBudget();
 };

@@ -274,7 +274,7 @@ void PictureDecoder::endIdle() {
       continue;
     }
     // The one idle the longest goes first; those used last stay.
-    const Clock::time_point due = m_idle.front().idleSince + std::chrono::milliseconds(m_idleMs);
+    const Clock::time_point due = nextIdleEndLocked();
     if (Clock::now() < due) {
       m_endIdleChanged.wait_until(lock, due);
       continue;
@@ -431,6 +431,16 @@ int PictureDecoder::started() const {
 int PictureDecoder::running() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_running;
+}
+
+PictureDecoder::Clock::time_point PictureDecoder::nextIdleEndLocked() const {
+  if (static_cast<int>(m_idle.size()) <= m_keptIdle) return Clock::time_point::max();
+  return m_idle.front().idleSince + std::chrono::milliseconds(m_idleMs);
+}
+
+PictureDecoder::Clock::time_point PictureDecoder::nextIdleEnd() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return nextIdleEndLocked();
 }
 
 int PictureDecoder::retried() const {

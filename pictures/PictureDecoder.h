@@ -131,6 +131,9 @@ class PictureDecoder {
   // Helpers started so far, and those running now.
   int started() const;
   int running() const;
+  // When the helper idle the longest beyond those kept at rest is ended;
+  // Clock::time_point::max() while none is beyond them.
+  Clock::time_point nextIdleEnd() const;
   // Decodes tried again with the whole budget (their share passed, or
   // their helper ended), so far.
   int retried() const;
@@ -178,6 +181,7 @@ class PictureDecoder {
   // Starts that thread once there is an idle helper beyond those kept;
   // with m_mutex held.
   void endIdleLocked();
+  Clock::time_point nextIdleEndLocked() const;
   // The key of a copy of bytes asked for so.
   std::string keyOf(const QByteArray& bytes, QSize scaled, int bound, decoderprotocol::Output output, double scale,
                     const std::string& sha256);

@@ -536,17 +536,18 @@ void Loomstead::prepareShutdown() {
   guibox::SetEventLoopRunning(false);
   // A quit from the menu ends the loop with the window still shown.
   rememberClosingGeometry();
-  // A running upload is cancelled while the loop still serves the calls
-  // its workers make into the GUI thread.
-  BusCall(m_dispatcher, network::kId, network::kCancelUpload, std::string());
-  stopTransfers();
   // The picture helpers are ended whatever they are doing, and no picture
-  // waits for one: the copy makers' pool is done at once.
+  // waits for one: the copy makers' pool is done at once. First, so that
+  // no copy reads on while the transfers below wind down.
   if (!m_picturesStopped) {
     m_picturesStopped = true;
     PictureDecoder::Shared().stop();
   }
   stopKeptReads();
+  // A running upload is cancelled while the loop still serves the calls
+  // its workers make into the GUI thread.
+  BusCall(m_dispatcher, network::kId, network::kCancelUpload, std::string());
+  stopTransfers();
 }
 
 void Loomstead::stopKeptReads() {

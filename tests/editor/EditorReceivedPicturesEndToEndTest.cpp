@@ -44,6 +44,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -75,6 +76,8 @@ struct ChildRun {
   double writtenMb = 0;  // what it and its own processes wrote to files
   unsigned long long writtenBytes = 0;  // what the program handed to write calls
   unsigned long long readBytes = 0;  // what its read calls answered, to its end
+  double exitSeconds = -1;  // from File > Exit (seen from here) to its end; -1: no Exit seen
+  bool exitHung = false;    // killed: still running a minute after File > Exit
 };
 
 // The peak resident size of pid alone, in kB (0 once it is gone).
@@ -149,12 +152,33 @@ ChildRun InChild(const std::string& file, int pictures, const std::string& backg
     run.readBytes = std::max(run.readBytes, ReadBytes(pid));
     return kb;
   };
+  // File > Exit is seen from here once the child has written its figure;
+  // from then on the program has a minute to end.
+  std::chrono::steady_clock::time_point exited{};
+  const auto exitSeen = [&] {
+    if (exitAt.empty()) return false;
+    if (exited == std::chrono::steady_clock::time_point{}) {
+      std::ifstream at(exitAt);
+      unsigned long long figure = 0;
+      if (!(at >> figure)) return false;
+      exited = std::chrono::steady_clock::now();
+    }
+    return true;
+  };
   int status = 0;
   rusage usage{};
   const bool reaped = testenv::WatchToItsEnd(
       pid,
       [&](bool ended) {
         const long kb = look();
+        if (exitSeen()) {
+          const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - exited).count();
+          if (ended) run.exitSeconds = since;
+          if (!ended && !run.exitHung && since * 1000 > testwait::kEventWaitMs) {
+            run.exitHung = true;
+            ::kill(pid, SIGKILL);
+          }
+        }
         if (!ended && kb > kStopAtKb) ::kill(pid, SIGKILL);
       },
       status, usage);
@@ -488,6 +512,7 @@ TEST(EditorReceivedPictures, ExitWhileTheCanvasMakesItsCopiesReadsNoMoreOfItsPic
     const std::string file = BmpsProject(c.paddingMib ? "written" : "kept", c.paddingMib);
     const std::string exitAt = testenv::MakeTempDir("exit") + "/read-at-exit";
     const ChildRun run = InChild(file, -1, "", 0, 0, "", exitAt);
+    ASSERT_FALSE(run.exitHung) << "the program was still running a minute after File > Exit";
     ASSERT_TRUE(run.ended && run.code == 0)
         << (run.ended ? "it did not quit whole, code " : "it did not end by itself, signal ") << std::abs(run.code);
     std::ifstream at(exitAt);
@@ -495,8 +520,9 @@ TEST(EditorReceivedPictures, ExitWhileTheCanvasMakesItsCopiesReadsNoMoreOfItsPic
     ASSERT_TRUE(at >> before) << "the program did not quit through File > Exit";
     ASSERT_GE(run.readBytes, before);
     EXPECT_LT(run.readBytes - before, 48000054ull) << "read from File > Exit on";
-    std::printf("[%s] %.1f MB read from File > Exit on\n", c.what,
-                static_cast<double>(run.readBytes - before) / (1 << 20));
+    EXPECT_GE(run.exitSeconds, 0) << "the end came before File > Exit was seen";
+    std::printf("[%s] %.1f MB read from File > Exit on, ended %.1f s after it\n", c.what,
+                static_cast<double>(run.readBytes - before) / (1 << 20), run.exitSeconds);
   }
 }
 

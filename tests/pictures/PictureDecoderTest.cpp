@@ -303,8 +303,9 @@ TEST(PictureDecoderTest, StopEndsEveryHelperAndEveryWaitAtOnce) {
     decoder.decode(Bytes(testjpegs::Gradient(64, 48, 2)), QSize(), 1920, decoderprotocol::kForEngine);
     ++returned;
   });
-  ASSERT_TRUE(testwait::Until([&] { return decoder.running() == 2; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Two decodes in helpers that never answer, one waiting for its share:
+  // none of them can have returned.
+  ASSERT_TRUE(testwait::Until([&] { return decoder.running() == 2 && DecodeBudget::Instance().waiting() == 1; }));
   EXPECT_EQ(returned.load(), 0);
   decoder.stop();
   EXPECT_TRUE(testwait::Until([&] { return returned.load() == 3; })) << "returned " << returned.load();
@@ -381,7 +382,9 @@ QByteArray Fixture(const char* name) {
 // helpers, two decodes each: a helper's first, then a later one): no
 // retry, no helper ended. They failed their share, or ended their helper,
 // when the share left out the picture's bytes or the stacks of those
-// threads.
+// threads. The five helpers work at once, as the canvas's pool asks: one
+// after the other, the ten drawings of the logos at 3x took a helper below
+// the interface's priority five minutes beside a busy machine's loops.
 struct OrdinaryPicture {
   const char* name;
   QByteArray (*bytes)();
@@ -403,24 +406,28 @@ TEST_P(AnOrdinaryPicture, IsDrawnOnItsFirstShare) {
   const QByteArray picture = c.bytes();
   ASSERT_FALSE(picture.isEmpty());
   const bool svg = picture.startsWith('<');
-  for (int helper = 0; helper < 5 && !HasFailure(); ++helper) {
-    SCOPED_TRACE(helper);
-    PictureDecoder decoder;
-    for (int run = 2 * helper; run < 2 * helper + 2; ++run) {
-      // Bytes of their own each time: no copy made before answers them.
-      QByteArray bytes = picture;
-      if (svg)
-        bytes += "<!-- " + QByteArray::number(run) + " -->\n";
-      else
-        bytes[54] = char(run + 1);
-      const PictureDecoder::Answer answer = decoder.decode(bytes, QSize(), 1920, decoderprotocol::kForEngine, c.scale);
-      EXPECT_FALSE(answer.bytes.isEmpty()) << "drawn, run " << run;
-      EXPECT_EQ(answer.own, c.own);
-    }
-    EXPECT_EQ(decoder.retried(), 0) << "no decode was tried again";
-    EXPECT_EQ(decoder.started(), 1) << "one helper";
-    EXPECT_EQ(decoder.running(), 1) << "the helper was kept";
-  }
+  std::vector<std::thread> helpers;
+  for (int helper = 0; helper < 5; ++helper)
+    helpers.emplace_back([&, helper] {
+      SCOPED_TRACE(helper);
+      PictureDecoder decoder;
+      for (int run = 2 * helper; run < 2 * helper + 2; ++run) {
+        // Bytes of their own each time: no copy made before answers them.
+        QByteArray bytes = picture;
+        if (svg)
+          bytes += "<!-- " + QByteArray::number(run) + " -->\n";
+        else
+          bytes[54] = char(run + 1);
+        const PictureDecoder::Answer answer =
+            decoder.decode(bytes, QSize(), 1920, decoderprotocol::kForEngine, c.scale);
+        EXPECT_FALSE(answer.bytes.isEmpty()) << "drawn, run " << run;
+        EXPECT_EQ(answer.own, c.own);
+      }
+      EXPECT_EQ(decoder.retried(), 0) << "no decode was tried again";
+      EXPECT_EQ(decoder.started(), 1) << "one helper";
+      EXPECT_EQ(decoder.running(), 1) << "the helper was kept";
+    });
+  for (std::thread& helper : helpers) helper.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -438,7 +445,7 @@ TEST(PictureDecoderTest, AWaitForTheWholeBudgetHoldsBackNoLaterShare) {
   ASSERT_TRUE(budget.take(1000));
   std::atomic<bool> whole{false};
   std::thread retry([&] { whole = budget.take(decodelimits::kBudget, DecodeBudget::Clock::now() + std::chrono::seconds(60)); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(testwait::Until([&] { return budget.waiting() == 1; })) << "the retry waits";
   EXPECT_TRUE(budget.take(5000, DecodeBudget::Clock::now() + std::chrono::seconds(5))) << "held back";
   budget.give(5000);
   budget.give(1000);
@@ -648,12 +655,12 @@ TEST(PictureDecoderTest, HelpersIdlePastThoseKeptAreEndedAfterTheirIdleTime) {
   }
   // One kept: the other goes once idle for its time, not before.
   decoder.setIdleLimit(1, 60000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_GT(decoder.nextIdleEnd(), PictureDecoder::Clock::now() + std::chrono::seconds(50)) << "due before its idle time";
   EXPECT_EQ(decoder.running(), 2) << "ended before its idle time";
   decoder.setIdleLimit(1, 100);
   EXPECT_TRUE(testwait::Until([&] { return decoder.running() == 1; }));
   EXPECT_TRUE(testwait::Until([&] { return HelperChildren(others).size() == 1; })) << "reaped";
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(decoder.nextIdleEnd(), PictureDecoder::Clock::time_point::max()) << "the helper kept at rest is due to go";
   EXPECT_EQ(decoder.running(), 1) << "the helper kept at rest stays";
   // The next picture is copied by the helper kept.
   EXPECT_EQ(QImage::fromData(Decode(decoder, testjpegs::Gradient(64, 48, 14)).bytes).size(), QSize(64, 48));

@@ -39,6 +39,14 @@
 
 namespace {
 
+// The tests of the set as it is kept (its README's count): every one of
+// them is drawn and judged.
+constexpr size_t kSetSize = 1145;
+
+// What the helpers drew right of the set when this table was written
+// (890 of 1145, 77.7%): a few less passes, a real loss does not.
+constexpr int kHelperDrewRight = 890;
+
 // The scale the canvas draws at (its zoom of 1.5): the references' own.
 constexpr double kScale = 1.5;
 
@@ -52,15 +60,19 @@ struct SetTest {
   std::string folder;  // filters, masking, ...
 };
 
-// Every SVG with its reference, in a stable order.
-std::vector<SetTest> Tests(const QString& fidelity) {
+// Every SVG with its reference, in a stable order; those whose reference
+// is missing go to missing (a set that lost a file must not pass quietly).
+std::vector<SetTest> Tests(const QString& fidelity, std::vector<std::string>* missing = nullptr) {
   std::vector<SetTest> tests;
   const QString root = fidelity + QStringLiteral("/svg");
   QDirIterator it(root, {QStringLiteral("*.svg")}, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString svg = it.next();
     const QString reference = svg.left(svg.size() - 4) + QStringLiteral(".png");
-    if (!QFileInfo::exists(reference)) continue;
+    if (!QFileInfo::exists(reference)) {
+      if (missing) missing->push_back(reference.toStdString());
+      continue;
+    }
     const QString folder = svg.mid(root.size() + 1).section(QLatin1Char('/'), 0, 0);
     tests.push_back({svg, reference, folder.toStdString()});
   }
@@ -132,8 +144,10 @@ TEST(SvgFidelityTest, TheHelpersDrawTheSetsSvgsAsACorrectRendererDoes) {
   ASSERT_TRUE(QFileInfo::exists(fidelity + QStringLiteral("/svg")))
       << "the fidelity set is missing: expected " << fidelity.toStdString()
       << "/svg";
-  const std::vector<SetTest> tests = Tests(fidelity);
-  ASSERT_GT(tests.size(), 1000u) << "the fidelity set is incomplete";
+  std::vector<std::string> missing;
+  const std::vector<SetTest> tests = Tests(fidelity, &missing);
+  for (const std::string& reference : missing) ADD_FAILURE() << "no reference: " << reference;
+  ASSERT_EQ(tests.size(), kSetSize) << "the fidelity set is incomplete";
   const std::map<std::string, Tally> engine = ReadFigures(EngineFiguresPath());
   ASSERT_FALSE(engine.empty()) << "no engine figures in " << EngineFiguresPath();
   qttest::App();
@@ -185,7 +199,7 @@ TEST(SvgFidelityTest, TheHelpersDrawTheSetsSvgsAsACorrectRendererDoes) {
                                                      : (drew->second.right * 9 + 9) / 10;
     EXPECT_GE(f.second.right, least) << f.second.right << " right, the engine drew " << drew->second.right;
   }
-  EXPECT_GE(all * 4, int(tests.size()) * 3) << all << " of " << tests.size() << " right";
+  EXPECT_GE(all, kHelperDrewRight - 5) << all << " of " << tests.size() << " right";
 }
 
 // The engine's own drawing of each SVG, as an <img> of a bare web view at
