@@ -1,0 +1,140 @@
+// A new user's first minute in the program itself (its own process,
+// offscreen, a fresh home), worked through by a script the editor page
+// carries (first-minute.js): a new project, a Heading and a Paragraph
+// dragged from the Elements panel, a mobile-first project opened, pages
+// added and reordered. With the picture helper gone from beside the program
+// and with it there, the script runs to its end and the program lives on.
+// Before: the program died in the web engine (SIGSEGV) at the page's first
+// new project, which replaced the document whose script was waiting in the
+// bridge for the answer; with the helper gone the notice that says so was
+// a box whose event loop ran under the page.
+
+#include "ReceivedProjects.h"
+#include "TestEnv.h"
+#include "tests/common/EventWait.h"
+
+#include "interfaces/ZipArchiver.h"
+#include "text/JsonAccess.h"
+#include "text/JsonText.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct ProgramRun {
+  bool done = false;       // the script wrote what it saw
+  bool alive = false;      // the program still ran then
+  int signal = 0;          // the signal that ended it before, if any
+  std::string seen;        // what the script wrote
+};
+
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+  return text;
+}
+
+// A mobile-first project of one page.
+std::string MobileFirstProject(const std::string& folder) {
+  Json::Value page(Json::objectValue);
+  page["name"] = "Index";
+  page["headerContent"] = "";
+  page["html"] = "<div class=\"qs-container\"><div class=\"qs-row\"><div class=\"qs-col qs-span-12\"></div></div></div>";
+  Json::Value project(Json::objectValue);
+  project["framework"] = "quernstone";
+  project["mobileFirst"] = true;
+  project["layout_name"] = "Phone first";
+  project["pages"].append(page);
+  testenv::WriteFile(folder + "/mobile/project.json", WriteJson(project));
+  const std::string file = folder + "/phone-first.wvxp";
+  return ZipArchiver().Zip(file, folder + "/mobile") ? file : std::string();
+}
+
+// The program, its library a copy of the built one whose editor page carries
+// the script, run with helper as its picture helper until the script is done
+// (or a minute and a half has passed), then ended.
+ProgramRun FirstMinute(const std::string& helper) {
+  ProgramRun run;
+  const std::string root = testenv::MakeTempDir("first minute");
+  const std::string library = root + "/library";
+  if (std::system(("cp -r '" + std::string(std::getenv("LOOMSTEAD_LIBRARY_DIR")) + "' '" + library + "'").c_str()) != 0)
+    return run;
+  const std::string project = MobileFirstProject(root);
+  const std::string done = root + "/done.json";
+  std::string script = testenv::ReadFile(EDITOR_TEST_DIR "/first-minute.js");
+  script = Replaced(Replaced(script, "@DONE_FILE@", done), "@MOBILE_FIRST_PROJECT@", project);
+  testenv::WriteFile(library + "/editor/first-minute.js", script);
+  const std::string page = library + "/editor/index.html";
+  testenv::WriteFile(page, Replaced(testenv::ReadFile(page), "</body>", "<script src=\"first-minute.js\"></script>\n</body>"));
+  for (const char* folder : {"/home", "/tmp", "/run"}) ::mkdir((root + folder).c_str(), 0700);
+
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // A home, a temporary folder (the working folder, the single-instance
+    // key) and a library of its own.
+    ::setenv("HOME", (root + "/home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root + "/home/.config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root + "/home/.local/share").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (root + "/home/.cache").c_str(), 1);
+    ::setenv("TMPDIR", (root + "/tmp").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
+    ::setenv("LOOMSTEAD_LIBRARY_DIR", library.c_str(), 1);
+    ::setenv("LOOMSTEAD_PICTURE_HELPER", helper.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::execl(LOOMSTEAD_PROGRAM, LOOMSTEAD_PROGRAM, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  bool ended = false;
+  run.done = testwait::Until(
+      [&] {
+        if (!ended && ::waitpid(pid, &status, WNOHANG) == pid) ended = true;
+        return ended || !testenv::ReadFile(done).empty();
+      },
+      90000) &&
+             !ended;
+  if (!ended && ::waitpid(pid, &status, WNOHANG) == pid) ended = true;
+  run.alive = !ended;
+  if (ended && WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  run.seen = testenv::ReadFile(done);
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  return run;
+}
+
+TEST(EditorFirstMinute, APageWorkingThroughANewUsersFirstMinuteRunsToItsEndWithOrWithoutThePictureHelper) {
+  const struct Case {
+    const char* what;
+    std::string helper;
+  } cases[] = {
+      {"the picture helper gone from beside the program", "/nonexistent/loomstead-picture"},
+      {"the picture helper there", std::getenv("LOOMSTEAD_PICTURE_HELPER")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramRun run = FirstMinute(c.helper);
+    EXPECT_EQ(run.signal, 0) << "the program died";
+    EXPECT_TRUE(run.done) << "the script did not reach its end";
+    if (!run.done) continue;
+    EXPECT_TRUE(run.alive);
+    const Json::Value seen = ParseJson(run.seen);
+    EXPECT_EQ(json::GetInt(seen, "dragged"), 2) << run.seen;
+    EXPECT_TRUE(json::GetBool(seen, "mobileFirst")) << run.seen;
+    std::string pages;
+    for (const Json::Value& name : json::GetArray(seen, "pages")) pages += (pages.empty() ? "" : ",") + name.asString();
+    EXPECT_EQ(pages, "Contact,Index,About") << run.seen;
+  }
+}
+
+}  // namespace
