@@ -10,8 +10,14 @@
 // a box whose event loop ran under the page.
 
 #include "ReceivedProjects.h"
+#include "EditorQt.h"
 #include "TestEnv.h"
 #include "tests/common/EventWait.h"
+
+#include "Loomstead.h"
+
+#include <QMessageBox>
+#include <QTimer>
 
 #include "interfaces/ZipArchiver.h"
 #include "text/JsonAccess.h"
@@ -135,6 +141,72 @@ TEST(EditorFirstMinute, APageWorkingThroughANewUsersFirstMinuteRunsToItsEndWithO
     for (const Json::Value& name : json::GetArray(seen, "pages")) pages += (pages.empty() ? "" : ",") + name.asString();
     EXPECT_EQ(pages, "Contact,Index,About") << run.seen;
   }
+}
+
+// The page's own box (an alert it asks for) runs its event loop while the
+// page's script waits for the answer; a project handed over by another
+// start of the program meanwhile used to replace the page under that script,
+// and the program died as the box was closed. The project opens once the
+// box is closed, and the program lives on: with the helper gone (its notice
+// comes during the box) and with it there.
+TEST(EditorFirstMinute, AProjectHandedOverWhileThePagesBoxIsUpOpensOnceTheBoxIsClosed) {
+  const std::string project = MobileFirstProject(testenv::MakeTempDir("handed over"));
+  ASSERT_FALSE(project.empty());
+  const std::string present = std::getenv("LOOMSTEAD_PICTURE_HELPER");
+  for (const std::string& helper : {std::string("/nonexistent/loomstead-picture"), present}) {
+    SCOPED_TRACE(helper);
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("LOOMSTEAD_HANDED_OVER", project.c_str(), 1);
+      ::setenv("LOOMSTEAD_PICTURE_HELPER", helper.c_str(), 1);
+      ::execl("/proc/self/exe", "test_editor_webkit",
+              "--gtest_filter=EditorFirstMinute.DISABLED_HandedOverUnderThePagesBox", "--gtest_also_run_disabled_tests",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_TRUE(testwait::Until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 120000))
+        << "the program's case did not end";
+    EXPECT_FALSE(WIFSIGNALED(status)) << "the program died of signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program's case failed";
+  }
+}
+
+// The case above in its own process.
+TEST(EditorFirstMinute, DISABLED_HandedOverUnderThePagesBox) {
+  const char* project = std::getenv("LOOMSTEAD_HANDED_OVER");
+  ASSERT_NE(project, nullptr) << "run by the case above";
+  ::alarm(110);
+  EditorApp();
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  ASSERT_TRUE(received::Start(window)) << "the editor did not start";
+  programtest::RunInPage(window, QStringLiteral("window.lsBefore = true;"));
+  // The page's box up, then the other start's project: as the box's own
+  // loop runs it. The user reads the box for a second and closes it.
+  bool boxSeen = false;
+  QTimer handOver;
+  handOver.setInterval(20);
+  QObject::connect(&handOver, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (!box || !box->isVisible() || boxSeen) continue;
+      boxSeen = true;
+      handOver.stop();
+      window.receiveApplicationMessage(QString::fromLocal8Bit(project));
+      QTimer::singleShot(1000, box, [box] { box->done(QMessageBox::Ok); });
+    }
+  });
+  handOver.start();
+  QTimer::singleShot(0, &window, [&] {
+    programtest::RunInPage(window, QStringLiteral("LoomsteadEditor.bus.tell('A box of the page.')"));
+  });
+  EXPECT_TRUE(qttest::WaitFor([&] {
+    return boxSeen && !programtest::RunInPage(window, QStringLiteral("!!window.lsBefore")).toBool() &&
+           programtest::EditorStarted(window) &&
+           programtest::RunInPage(window, QStringLiteral("!!LoomsteadEditor.state.settings.mobileFirst")).toBool();
+  })) << "the handed-over project is not shown";
+  EXPECT_TRUE(boxSeen) << "the page's box was not shown";
 }
 
 }  // namespace
