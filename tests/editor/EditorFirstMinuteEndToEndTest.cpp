@@ -6,8 +6,7 @@
 // and with it there, the script runs to its end and the program lives on.
 // Before: the program died in the web engine (SIGSEGV) at the page's first
 // new project, which replaced the document whose script was waiting in the
-// bridge for the answer; with the helper gone the notice that says so was
-// a box whose event loop ran under the page.
+// bridge for the answer.
 
 #include "ReceivedProjects.h"
 #include "EditorQt.h"
