@@ -45,5 +45,7 @@ constexpr int kAllPagesSent = 14239;
 constexpr int kShowPanel = 14240;
 constexpr int kSelectionParents = 14241;
 constexpr int kSelectParent = 14242;
+// A notice of the program's over the canvas: {"message"}; {"response": true} once shown.
+constexpr int kShowNotice = 14243;
 
 }  // namespace pagemethod

@@ -47,6 +47,7 @@
 #include "WindowGeometry.h"
 #include "WxEventPump.h"
 #include "buscodes/AppControllerCodes.h"
+#include "buscodes/EditorPageCodes.h"
 #include "buscodes/IAlertsCodes.h"
 #include "buscodes/IExportCodes.h"
 #include "buscodes/IFileSystemCodes.h"
@@ -360,6 +361,9 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
     if (!m_startFinished) QTimer::singleShot(1000, this, &Loomstead::finishStart);
   });
   m_webBrowser->bridge()->setLoadingStoppedCallback([this] {
+    // The editor asked for it from inside its start: a notice waits until
+    // that call is back.
+    if (!m_waitingNotice.isEmpty()) QMetaObject::invokeMethod(this, &Loomstead::tellWaitingNotice, Qt::QueuedConnection);
     if (m_startFinished) return;
     if (isVisible())
       m_finishAfterPaint = true;
@@ -557,18 +561,30 @@ void Loomstead::stopKeptReads() {
 }
 
 void Loomstead::tellPictureHelperMissing(const QString& path, const QString& reason) {
-  CustomMessageBox box(this);
-  box.setMinimumBoxWidth(350);
-  box.setWindowTitle(QStringLiteral("Loomstead Pro"));
-  box.setIcon(QMessageBox::Warning);
-  box.setText(QStringLiteral("Pictures cannot be shown"));
-  box.setInformativeText(QStringLiteral("The picture helper %1 cannot be started: %2. Every picture in the editor "
-                                        "is shown as a box with its name. Reinstall Loomstead Pro to put the helper "
-                                        "back.")
-                             .arg(path.toHtmlEscaped(), reason.toHtmlEscaped()));
-  box.setStandardButtons(QMessageBox::Ok);
-  box.setDefaultButton(QMessageBox::Ok);
-  RunBox(box);
+  // Told over the canvas, as the page's own notices are, never in a box:
+  // it comes at any moment, and a box's event loop would run the page (and
+  // whatever it waits for) under it.
+  m_waitingNotice = QStringLiteral("Pictures cannot be shown: the picture helper %1 cannot be started (%2). Every "
+                                   "picture in the editor is shown as a box with its name. Reinstall Loomstead Pro "
+                                   "to put the helper back.")
+                        .arg(path, reason);
+  tellWaitingNotice();
+}
+
+void Loomstead::tellWaitingNotice() {
+  if (m_waitingNotice.isEmpty() || !m_webBrowser) return;
+  // Not into a call of the page's that waits in the bridge: once it is back.
+  if (m_webBrowser->bridge()->inPageCall()) {
+    QTimer::singleShot(100, this, &Loomstead::tellWaitingNotice);
+    return;
+  }
+  Json::Value notice(Json::objectValue);
+  notice["message"] = m_waitingNotice.toStdString();
+  const Json::Value reply = ParseJson(SendToPage(m_dispatcher, pagemethod::kShowNotice, WriteJson(notice)));
+  // An editor that is not up yet shows it once it has loaded.
+  if (!json::GetBool(reply, "response")) return;
+  m_toldNotices << m_waitingNotice;
+  m_waitingNotice.clear();
 }
 
 void Loomstead::stopTransfers() {

@@ -55,6 +55,8 @@ class Loomstead : public QMainWindow {
   DispatcherManager* dispatcher() const { return m_dispatcher; }
   FileSystem* fileSystem() const { return m_fileSystem; }
   WebBrowser* webBrowser() const { return m_webBrowser; }
+  // The program's notices shown over the canvas so far, in order.
+  QStringList toldNotices() const { return m_toldNotices; }
   Ui::LoomsteadClass* ui() const { return m_ui; }
   QString startFile() const { return m_startFile; }
 
@@ -228,6 +230,9 @@ class Loomstead : public QMainWindow {
   void stopKeptReads();
   // Tells the user that the picture helper at path cannot be started.
   void tellPictureHelperMissing(const QString& path, const QString& reason);
+  // Shows the notice waiting to be told over the canvas, once the editor
+  // page can show it and no call of the page's is waiting.
+  void tellWaitingNotice();
   void emptyWorkingFolder();
   void restoreWindowGeometry();
   void saveWindowGeometry();
@@ -261,6 +266,8 @@ class Loomstead : public QMainWindow {
   QString m_startFile;
   bool m_actionBoxShown = false;
   bool m_picturesStopped = false;  // the quit stopped the picture helpers' work
+  QString m_waitingNotice;  // a notice for the canvas not shown yet
+  QStringList m_toldNotices;  // the notices shown over the canvas
   // What the page last said of its changes; false until the page of the
   // document being shown has said it.
   bool m_pageChanges = false;

@@ -110,6 +110,30 @@ std::string WebBrowser::SendMessage(const std::string& params) {
 std::string WebBrowser::ScaledPicture(const std::string& params) { return m_copies->answer(params); }
 
 std::string WebBrowser::LoadEditor(const std::string&) {
+  // The engine faults when the document whose script is running is
+  // replaced under that script (it returns from the bridge into a freed
+  // document): so a load asked for from inside a call of the page's, or
+  // from a dialog's or a box's event loop run under one, waits until the
+  // page's script has returned. Loads asked for meanwhile are one load.
+  if (m_bridge->inPageCall()) {
+    m_bridge->startLoadingAnimation();
+    if (!m_loadWaiting) {
+      m_loadWaiting = true;
+      QTimer::singleShot(0, m_page, [this] { loadEditorNow(); });
+    }
+    return std::string();
+  }
+  loadEditorNow();
+  return std::string();
+}
+
+void WebBrowser::loadEditorNow() {
+  if (m_bridge->inPageCall()) {
+    // Still inside the page's call: a dialog's loop under it runs this.
+    QTimer::singleShot(20, m_page, [this] { loadEditorNow(); });
+    return;
+  }
+  m_loadWaiting = false;
   // The engine's caches serve the new document what the one before loaded
   // from the editor's folder: the editor's own style sheets, fonts and
   // pictures, and the project's pictures, named by their bytes, never
@@ -137,7 +161,7 @@ std::string WebBrowser::LoadEditor(const std::string&) {
     m_bridge->setEditorUrl(QUrl());
     m_bridge->stopLoadingAnimation();
     m_page->mainFrame()->setHtml(MissingEditorHtml(path), QUrl(QStringLiteral("about:blank")));
-    return std::string();
+    return;
   }
 
   const std::string content = json::GetString(file, "content");
@@ -147,7 +171,6 @@ std::string WebBrowser::LoadEditor(const std::string&) {
   m_bridge->setEditorUrl(editorUrl);
   m_page->mainFrame()->setHtml(QString::fromUtf8(content.data(), static_cast<int>(content.size())), editorUrl);
   publishBridge();
-  return std::string();
 }
 
 std::string WebBrowser::UpdateLoading(const std::string&) {

@@ -55,6 +55,9 @@ class WebBrowser : public IWebBrowser {
 
  private:
   void openLinkOutside(const QUrl& url);
+  // Replaces the view's document with the editor read from the working
+  // folder; at once, or once no script of the page is running (below).
+  void loadEditorNow();
 
   QWebView* m_webView;
   QLabel* m_waitingLabel;
@@ -69,4 +72,8 @@ class WebBrowser : public IWebBrowser {
   // The loading editor replaces an earlier document, whose memory is given
   // back once the new one has stopped loading.
   bool m_replacesDocument = false;
+  // A load asked for while a script of the page waits in the bridge: the
+  // page's own message (a new project, an open), or a dialog's event loop
+  // under one. It runs once that call has returned.
+  bool m_loadWaiting = false;
 };

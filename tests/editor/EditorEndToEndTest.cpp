@@ -747,6 +747,109 @@ TEST_F(EditorEndToEnd, AnSvgLogoIsChosenSavedReopenedAndExportedAsItCame) {
   }
 }
 
+// A refused file chosen again got no answer at all: the file field kept
+// the file, so the engine saw no change and the page heard nothing. Each
+// choice of a refused file, however often, is answered with its notice,
+// and a picture chosen between refusals, or the same one twice, is taken.
+TEST_F(EditorEndToEnd, EveryChoiceOfAFileIsAnsweredHoweverOftenTheSameIsChosen) {
+  EditorApp();
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  ASSERT_TRUE(showStarted(window)) << "the editor did not start";
+  ASSERT_NO_FATAL_FAILURE(newBlankPage(window));
+  js(window, QStringLiteral("LoomsteadEditor.view.showPanel('elements')"));
+  dragFromPalette(window, QStringLiteral("Image"), QStringLiteral(".qs-col"));
+  ASSERT_TRUE(js(window, QStringLiteral("!!LoomsteadEditor.state.currentPage().doc.querySelector('img')")).toBool());
+  js(window, QStringLiteral("LoomsteadEditor.view.showPanel('properties')"));
+
+  const std::string folder = testenv::MakeTempDir("chosen again");
+  const auto write = [&](const std::string& name, const std::string& bytes, std::uintmax_t size) {
+    const std::string path = folder + "/" + name;
+    testenv::WriteFile(path, bytes);
+    if (size > bytes.size()) boost::filesystem::resize_file(path, size);
+    return QString::fromStdString(path);
+  };
+  const std::string pngStart("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x0f\xa0\0\0\x0b\xb8\x08\x02\0\0\0", 29);
+  const QString red = QStringLiteral("%1/red.png").arg(QString::fromStdString(folder));
+  {
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(red, "PNG"));
+  }
+  const QString src = QStringLiteral("LoomsteadEditor.state.currentPage().doc.querySelector('img').getAttribute('src')");
+  const QString notice = QStringLiteral("document.getElementById('ls-notice').textContent");
+  const auto choose = [&](const QString& path) {
+    // The last notice is put away: only this choice's answer shows one.
+    js(window, QStringLiteral("(function () { var n = document.getElementById('ls-notice');"
+                              " n.textContent = ''; n.style.display = 'none'; })()"));
+    WhileShown<QFileDialog>([path](QFileDialog* dialog) {
+      const QString all = QStringLiteral("All Files (*)");
+      if (dialog->selectedNameFilter() != all) dialog->selectNameFilter(all);
+      auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+      if (!field || !buttons) return;
+      field->clear();
+      field->setText(path);
+      if (QPushButton* ok = buttons->button(QDialogButtonBox::Open)) ok->click();
+    });
+    click(window, pointOf(window, QStringLiteral("input[data-attr=\\'file\\']"), false, 0.2, 0.5));
+  };
+  const auto answered = [&](const QString& expected) {
+    return qttest::WaitFor([&] { return js(window, notice).toString() == expected; });
+  };
+
+  const struct Refused {
+    const char* what;
+    QString path;
+    QString notice;
+  } refused[] = {
+      {"a PNG of 56.6 MB", write("large.png", pngStart, 56600000),
+       QStringLiteral("The image is 54 MB; a project takes images up to 50 MB.")},
+      {"an empty file", write("empty.png", std::string(), 0), QStringLiteral("That file is empty.")},
+      {"a text", write("words.png", "Not a picture at all.\n", 0), QStringLiteral("That file is not an image.")},
+  };
+  const QString before = js(window, src).toString();
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.what);
+    for (int time = 1; time <= 3; ++time) {
+      SCOPED_TRACE(time);
+      choose(r.path);
+      ASSERT_TRUE(answered(r.notice)) << "notice: " << js(window, notice).toString().toStdString();
+      EXPECT_EQ(js(window, src).toString(), before) << "the image took the refused file";
+    }
+  }
+
+  // A picture between two refusals of the same file is taken, and the file
+  // refused before is refused again after it; pictures chosen in turn are
+  // each taken, the first again after the second.
+  const QString blue = QStringLiteral("%1/blue.png").arg(QString::fromStdString(folder));
+  {
+    QImage image(32, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(blue, "PNG"));
+  }
+  const QString fileName = QStringLiteral("document.querySelector('[data-file-name]').textContent");
+  const auto taken = [&](const char* name) {
+    return qttest::WaitFor([&] {
+      return js(window, fileName).toString() == QLatin1String(name) &&
+             QRegExp(QStringLiteral("images/[0-9a-f]{64}\\.png")).exactMatch(js(window, src).toString());
+    });
+  };
+  choose(refused[0].path);
+  ASSERT_TRUE(answered(refused[0].notice));
+  choose(red);
+  ASSERT_TRUE(taken("red.png")) << "the picture was not taken: " << js(window, notice).toString().toStdString();
+  const QString redSrc = js(window, src).toString();
+  choose(refused[0].path);
+  ASSERT_TRUE(answered(refused[0].notice));
+  EXPECT_EQ(js(window, src).toString(), redSrc);
+  choose(blue);
+  ASSERT_TRUE(taken("blue.png")) << js(window, notice).toString().toStdString();
+  EXPECT_NE(js(window, src).toString(), redSrc);
+  choose(red);
+  EXPECT_TRUE(taken("red.png")) << js(window, notice).toString().toStdString();
+  EXPECT_EQ(js(window, src).toString(), redSrc);
+}
+
 // The row of a page in the page manager's tree.
 QTreeWidgetItem* PageRow(QTreeWidget* tree, const QString& name) {
   const QList<QTreeWidgetItem*> rows = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);

@@ -6,9 +6,10 @@
 // after it are drawn; a helper that hangs, or a page of 30 compressed SVGs
 // that each fail on their share and then 10 PNGs, still lets every picture
 // end drawn or boxed and File > Exit return within seconds; with no helper
-// the user is told once. Before: the program took 1.9 GB decoding a helper's
-// oversized copy, a helper's INT64_MIN cost left every later picture waiting
-// for ever and Exit with it, and Exit waited up to 74 s for the helpers.
+// the user is told once, over the canvas. Before: the program took 1.9 GB
+// decoding a helper's oversized copy, a helper's INT64_MIN cost left every
+// later picture waiting for ever and Exit with it, and Exit waited up to
+// 74 s for the helpers.
 
 #include "ReceivedProjects.h"
 #include "EditorQt.h"
@@ -248,7 +249,12 @@ TEST(EditorPictureHelper, DISABLED_OneCase) {
       QEventLoop settle;
       QTimer::singleShot(500, &settle, &QEventLoop::quit);
       settle.exec();
-      EXPECT_EQ(toldBoxes, told) << "the user told of the missing helper";
+      // Told over the canvas, never in a box: a box's event loop ran the
+      // page under it.
+      const QStringList notices = window.toldNotices().filter(QStringLiteral("picture helper"));
+      EXPECT_EQ(notices.size(), told) << "the user told of the missing helper: "
+                                      << window.toldNotices().join(QLatin1Char('|')).toStdString();
+      EXPECT_EQ(toldBoxes, 0) << "a box told of the missing helper";
     }
     // File > Exit, as the program's loop runs it; a loop that never ends
     // is ended by the alarm.

@@ -400,6 +400,20 @@
     return '';
   });
 
+  // 14243: a notice of the program's, shown over the canvas as the page's
+  // own are; {"response": true} once shown. The program tells the user so
+  // rather than in a box of its own: a box's event loop would run the page
+  // under it.
+  on(14243, SAFE_FALSE, function (text) {
+    var message = U.str(objectParams(text), 'message', '');
+    var v = view();
+    if (!message || !v || !v.notice || !(v.isBuilt && v.isBuilt())) {
+      return response(false);
+    }
+    v.notice(message);
+    return response(true);
+  });
+
   // Before start, codes that need the page's state answer their safe reply,
   // except 14237, which tells the truth: nothing is held yet.
   var BEFORE_START = { 14237: function () { return reply({ changes: false }); } };

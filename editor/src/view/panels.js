@@ -652,12 +652,18 @@
   // The engine's own file field keeps saying it has no file once the panel
   // is drawn again after the picture was taken, and its text does not fit
   // the panel: the field lies invisible over a button and the file's name,
-  // which is cut to the panel's width.
+  // which is cut to the panel's width. The field is emptied once its file
+  // is taken: a field that kept a refused file would see no change when
+  // the same file is chosen again, and that choice would go unanswered.
   function imageFromFile(node) {
     var file = h('input', { type: 'file', accept: 'image/*', 'data-attr': 'file' });
     file.addEventListener('change', function () {
       var f = file.files && file.files[0];
-      if (f && S.started && !S.busy) {
+      if (!f) {
+        return;
+      }
+      file.value = '';
+      if (S.started && !S.busy) {
         useImageFile(node, f);
       }
     });

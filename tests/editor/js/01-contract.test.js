@@ -47,6 +47,7 @@
     { code: 14240, params: { panelName: 'layout' }, expect: 'empty' },
     { code: 14241, expect: 'selectionParents' },
     { code: 14242, params: { parent: 'nothing' }, expect: 'empty' },
+    { code: 14243, params: { message: 'Pictures cannot be shown.' }, expect: 'response' },
     { code: 14235, params: model, expect: 'empty' },
     { code: 14223, name: 'unknown wireframe', params: function () { var m = JSON.parse(model()); m.path = ''; return m; }, expect: 'app_id,baseSelectors,breakpoints,build_number,classAutoCompletes,elementsCss,framework,frameworkComponents,gridCss,gutter,inheritanceMap,layout_name,max_columns,mobileFirst,pages,path,position,pro_version,reverseBaseSelectors,slug_id,useEM,useFlatModel,usedFonts,user_email,wireframe_cssfullpath,wireframe_csspath,wireframe_file' },
     { code: 14228, expect: 'empty' }, { code: 14228, name: 'back', expect: 'empty' },
@@ -87,6 +88,16 @@
       T.ok(typeof v === 'boolean' || Array.isArray(v), 'code ' + c);
     });
     T.eq(JSON.stringify(LE().history.size()) + LE().state.revision, before);
+  });
+
+  T.test('a notice of the program\'s shows over the canvas as the page\'s own; none without a text', function () {
+    var notice = document.getElementById('ls-notice');
+    T.eq(F.send(14243, { message: 'Pictures cannot be shown: the helper is missing.' }), '{"response":true}');
+    T.eq(notice.textContent, 'Pictures cannot be shown: the helper is missing.');
+    T.eq(notice.style.display, 'block');
+    T.eq(F.send(14243, {}), '{"response":false}');
+    T.eq(F.send(14243, { message: 7 }), '{"response":false}');
+    T.eq(notice.textContent, 'Pictures cannot be shown: the helper is missing.');
   });
 
   T.test('a handler that throws gives its safe reply and an error line', function () {
