@@ -50,7 +50,8 @@ TEST(BusCodes, EveryValueIsDefinedOnceAndBelongsToItsReceiver) {
     int id = 0;
     for (const Code& c : codes)
       if (c.name == "kId") id = c.value;
-    // The page's methods have no receiver of their own: 14201-14242.
+    // The page's methods have no receiver of their own: 14201-14242, and
+    // 14243, the program's notice shown over the canvas.
     const bool page = id == 0;
     if (!page) EXPECT_EQ(0, id % 1000);
     for (const Code& c : codes) {
@@ -58,7 +59,7 @@ TEST(BusCodes, EveryValueIsDefinedOnceAndBelongsToItsReceiver) {
       const auto [where, added] = seen.emplace(c.value, c.header + " " + c.name);
       EXPECT_TRUE(added) << "also " << where->second;
       if (page)
-        EXPECT_TRUE(c.value >= 14201 && c.value <= 14242);
+        EXPECT_TRUE(c.value >= 14201 && c.value <= 14243);
       else if (c.name != "kId")
         EXPECT_TRUE(c.value >= id + 100 && c.value < id + 300);
     }

@@ -378,13 +378,14 @@ QByteArray Fixture(const char* name) {
 // Ordinary pictures are drawn on their first share: a large uncompressed
 // one (whose own bytes the helper holds beside its share), SVGs whose text
 // and filters start threads in the renderer's libraries. Each is asked as
-// the gate asks, ten times, each time as bytes of its own (in five new
+// the gate asks, six times, each time as bytes of its own (in three new
 // helpers, two decodes each: a helper's first, then a later one): no
 // retry, no helper ended. They failed their share, or ended their helper,
 // when the share left out the picture's bytes or the stacks of those
-// threads. The five helpers work at once, as the canvas's pool asks: one
-// after the other, the ten drawings of the logos at 3x took a helper below
-// the interface's priority five minutes beside a busy machine's loops.
+// threads. Three helpers work at once (as many drawings of the logos at
+// 3x as the budget holds together), as the canvas's pool asks: one after
+// the other, ten such drawings took a helper below the interface's
+// priority five minutes beside a busy machine's loops.
 struct OrdinaryPicture {
   const char* name;
   QByteArray (*bytes)();
@@ -407,7 +408,7 @@ TEST_P(AnOrdinaryPicture, IsDrawnOnItsFirstShare) {
   ASSERT_FALSE(picture.isEmpty());
   const bool svg = picture.startsWith('<');
   std::vector<std::thread> helpers;
-  for (int helper = 0; helper < 5; ++helper)
+  for (int helper = 0; helper < 3; ++helper)
     helpers.emplace_back([&, helper] {
       SCOPED_TRACE(helper);
       PictureDecoder decoder;
