@@ -424,6 +424,135 @@ TEST(PictureCopyTest, DrawsAnSvgWhereAndAsLargeAsTheEngineDrewIt) {
   }
 }
 
+// A view box of another shape than the picture's viewport is placed in it
+// as preserveAspectRatio says, and the engine shows the whole viewport,
+// what lies outside the box too. The copy once held a drawing of the view
+// box alone: white bars beside it, or its ends cut off.
+TEST(PictureCopyTest, DrawsTheWholeViewportOfAnSvgAsTheEngineDrewIt) {
+  struct Case {
+    const char* what;
+    const char* root;  // the root's sizing attributes
+    QRectF box;        // its view box, which a disc marks the middle of
+  } cases[] = {
+      {"a viewport wider than its box", R"(width="640" height="480" viewBox="0 0 512 512")", QRectF(0, 0, 512, 512)},
+      {"a square viewport of a flat box", R"(width="512" height="512" viewBox="0,0,30,18")", QRectF(0, 0, 30, 18)},
+      {"sliced at its bottom left", R"(width="300" height="120" viewBox="0 0 100 100" preserveAspectRatio="xMinYMax slice")",
+       QRectF(0, 0, 100, 100)},
+      {"met at its top right", R"(width="120" height="300" viewBox="10 10 100 50" preserveAspectRatio="xMaxYMin meet")",
+       QRectF(10, 10, 100, 50)},
+      {"stretched", R"(width="300" height="120" viewBox="0 0 100 100" preserveAspectRatio="none")",
+       QRectF(0, 0, 100, 100)},
+      {"a box of its own shape", R"(width="200" viewBox="0 0 100 50")", QRectF(0, 0, 100, 50)},
+  };
+  qttest::App();
+  const QString dir = QString::fromStdString(testenv::MakeTempDir("viewport"));
+  int at = 0;
+  for (const Case& c : cases) {
+    const QRectF& b = c.box;
+    // Red far past the box on every side, green over the box, a blue disc
+    // in its middle.
+    const QString svg = QStringLiteral(
+                            "<svg xmlns=\"http://www.w3.org/2000/svg\" %1>"
+                            "<rect x=\"%2\" y=\"%3\" width=\"%4\" height=\"%5\" fill=\"#d02020\"/>"
+                            "<rect x=\"%6\" y=\"%7\" width=\"%8\" height=\"%9\" fill=\"#20b020\"/>"
+                            "<circle cx=\"%10\" cy=\"%11\" r=\"%12\" fill=\"#2040d0\"/></svg>")
+                            .arg(QLatin1String(c.root))
+                            .arg(b.x() - 10 * b.width())
+                            .arg(b.y() - 10 * b.height())
+                            .arg(21 * b.width())
+                            .arg(21 * b.height())
+                            .arg(b.x())
+                            .arg(b.y())
+                            .arg(b.width())
+                            .arg(b.height())
+                            .arg(b.center().x())
+                            .arg(b.center().y())
+                            .arg(std::min(b.width(), b.height()) / 3);
+    for (const double scale : {1.0, 2.0}) {
+      SCOPED_TRACE(std::string(c.what) + " at scale " + std::to_string(scale));
+      const QString original = QStringLiteral("%1/%2.svg").arg(dir).arg(at);
+      const QString copy = QStringLiteral("%1/%2-copy.svg").arg(dir).arg(at++);
+      QFile file(original);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(svg.toUtf8());
+      file.close();
+      const PictureCopy::Result result = PictureCopy::ForEngine(svg.toUtf8(), 1920, QStringLiteral("logo.svg"), scale);
+      ASSERT_TRUE(result.isCopy) << result.bytes.left(300).toStdString();
+      QFile out(copy);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(result.bytes);
+      out.close();
+      const EngineShot before = ShowInEngine(original, scale);
+      const EngineShot after = ShowInEngine(copy, scale);
+      ASSERT_TRUE(before.ok && after.ok);
+      EXPECT_EQ(after.img, before.img);
+      const double differing = Differing(after.drawn, before.drawn);
+      EXPECT_LT(differing, 0.01);
+      if (differing >= 0.01) after.drawn.save(copy + QStringLiteral(".png"));
+    }
+  }
+}
+
+// Text that names no family is drawn in the family the engine draws it in,
+// a sans, and a family the picture names is kept: a capital I is a bar in
+// a sans, with wide feet in a serif. The helper once drew the renderer's
+// own default, a serif.
+TEST(PictureCopyTest, DrawsTextOfNoFamilyInTheEnginesFamily) {
+  struct Case {
+    const char* what;
+    const char* root;  // attributes of the root
+    const char* text;  // of the text
+  } cases[] = {
+      {"no family", "", ""},
+      {"a family on the root", R"(font-family="DejaVu Serif")", ""},
+      {"a family in the root's style", R"(style="font-family: 'DejaVu Serif'")", ""},
+      {"a family on the text", "", R"(font-family="DejaVu Serif")"},
+      {"a sans on the text under a serif on the root", R"(font-family="DejaVu Serif")", R"(font-family="DejaVu Sans")"},
+  };
+  qttest::App();
+  const QString dir = QString::fromStdString(testenv::MakeTempDir("family"));
+  int at = 0;
+  // The columns of a drawing with a dark pixel, within the first size.
+  const auto inkWidth = [](const QImage& image, QSize within) {
+    int left = within.width(), right = -1;
+    for (int y = 0; y < std::min(within.height(), image.height()); ++y)
+      for (int x = 0; x < std::min(within.width(), image.width()); ++x)
+        if (qGray(image.pixel(x, y)) < 128) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    return right < 0 ? 0 : right - left + 1;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString svg = QStringLiteral(
+                            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"160\" height=\"120\" %1>"
+                            "<text x=\"40\" y=\"100\" font-size=\"100\" %2>I</text></svg>")
+                            .arg(QLatin1String(c.root))
+                            .arg(QLatin1String(c.text));
+    const QString original = QStringLiteral("%1/%2.svg").arg(dir).arg(at);
+    const QString copy = QStringLiteral("%1/%2-copy.svg").arg(dir).arg(at++);
+    QFile file(original);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(svg.toUtf8());
+    file.close();
+    const PictureCopy::Result result = PictureCopy::ForEngine(svg.toUtf8(), 1920, QStringLiteral("text.svg"), 1.0);
+    ASSERT_TRUE(result.isCopy) << result.bytes.left(300).toStdString();
+    QFile out(copy);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(result.bytes);
+    out.close();
+    const EngineShot before = ShowInEngine(original, 1.0);
+    const EngineShot after = ShowInEngine(copy, 1.0);
+    ASSERT_TRUE(before.ok && after.ok);
+    const int engine = inkWidth(before.drawn, before.img), helper = inkWidth(after.drawn, after.img);
+    ASSERT_GT(engine, 0);
+    // Within a fifth: a serif's feet make an I three times as wide.
+    EXPECT_LE(std::abs(helper - engine) * 5, engine) << "the copy's I is " << helper << " pixels wide, the engine's "
+                                                     << engine;
+  }
+}
+
 // An SVG no copy can be drawn of is boxed at the size it was to have.
 TEST(PictureCopyTest, BoxesAnSvgItCannotDrawAtItsOwnSize) {
   struct Case {
