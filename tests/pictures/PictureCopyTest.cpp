@@ -192,6 +192,17 @@ TEST(PictureCopyTest, TellsPicturesFromOtherFilesByTheirFirstBytes) {
       {"an icon", std::string("\0\0\1\0\1\0", 6) + std::string(16, '\0'), "", "", true},
       {"SVG by its text", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>", "", "", true},
       {"SVG by its name", "<!-- drawn by hand -->", "logo.svg", "", true},
+      // Each start the program takes as an SVG's elsewhere: once only one
+      // that began "<svg" or "<?xml" and named "<svg" in its first kilobyte.
+      {"SVG after a comment", "<!-- Created with Inkscape -->\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>", "", "",
+       true},
+      {"SVG whose head ends in its document type",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">\n" +
+           std::string(2000, ' ') + "]><svg xmlns=\"&ns_svg;\"/>",
+       "", "", true},
+      {"SVG in UTF-16", std::string("\xff\xfe<\0s\0v\0g\0 \0/\0>\0", 16), "", "", true},
+      {"an XML text of another root", "<?xml version=\"1.0\"?><rss version=\"2.0\"><svg/></rss>", "", "", false},
+      {"blanks", "   \n", "", "", false},
       {"any picture by its type", "....", "", "image/x-new-kind", true},
       {"a style sheet", "body { background: url(a.png); }", "a.css", "text/css", false},
       {"a font", std::string("\0\1\0\0\0\x10\0\x80", 8) + std::string(64, '\0'), "a.ttf", "", false},
