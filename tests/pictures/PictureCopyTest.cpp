@@ -504,6 +504,37 @@ TEST(PictureCopyTest, DrawsTheWholeViewportOfAnSvgAsTheEngineDrewIt) {
   }
 }
 
+// An SVG whose sides pass every bound (a view box of 218e300, a side of a
+// ten-millionth of a pixel, a side past what a drawing's surface holds) is
+// drawn within them, its shape kept as far as they allow: drawings of
+// 1 x 16,777,216 pixels were asked for, which no surface holds.
+TEST(PictureCopyTest, DrawsAnSvgOfSidesPastEveryBoundWithinThem) {
+  const char* roots[] = {
+      R"(viewBox="0 0 200 218e300")",
+      R"(viewBox="0,0,1e308,1")",
+      R"(width="1e-7" height="1e7")",
+      R"(width="40000" height="30")",
+  };
+  qttest::App();
+  for (const char* root : roots) {
+    SCOPED_TRACE(root);
+    const QByteArray svg = QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" ") + root +
+                           "><rect x=\"-1e9\" y=\"-1e9\" width=\"2e9\" height=\"2e9\" fill=\"#d02020\"/></svg>";
+    for (const double scale : {1.0, 2.0}) {
+      const PictureCopy::Result result = PictureCopy::ForEngine(svg, 1920, QStringLiteral("strip.svg"), scale);
+      ASSERT_TRUE(result.isCopy) << "boxed at scale " << scale;
+      const QRegularExpressionMatch png = QRegularExpression(QStringLiteral("data:image/png;base64,([A-Za-z0-9+/=]+)"))
+                                              .match(QString::fromLatin1(result.bytes));
+      ASSERT_TRUE(png.hasMatch());
+      const QImage inside = QImage::fromData(QByteArray::fromBase64(png.captured(1).toLatin1()), "PNG");
+      ASSERT_FALSE(inside.isNull());
+      EXPECT_LE(std::max(inside.width(), inside.height()), 32767);
+      EXPECT_LE(qint64(inside.width()) * inside.height(), qint64(1920) * 1920);
+      std::printf("[%s at %g] drawn at %d x %d\n", root, scale, inside.width(), inside.height());
+    }
+  }
+}
+
 // Text that names no family is drawn in the family the engine draws it in,
 // a sans, and a family the picture names is kept: a capital I is a bar in
 // a sans, with wide feet in a serif. The helper once drew the renderer's
