@@ -7,9 +7,7 @@
 #include <QList>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 // The root's start tag is read by the program's one reader of an SVG's
