@@ -80,20 +80,31 @@ class StartReader {
  public:
   explicit StartReader(const Units& text) : m_text(text) {}
 
-  SvgText::Start Read(bool whole) {
+  SvgText::Root Read(bool whole) {
+    SvgText::Root root;
     const Stop stop = ReadToRoot();
-    if (stop == Stop::Ended) return whole ? SvgText::Start::NotSvg : SvgText::Start::NeedsMore;
-    if (stop == Stop::Broken) return SvgText::Start::NotSvg;
+    if (stop == Stop::Ended) {
+      root.start = whole ? SvgText::Start::NotSvg : SvgText::Start::NeedsMore;
+      return root;
+    }
+    if (stop == Stop::Broken) return root;
     const size_t colon = m_root.find(':');
     const std::string prefix = colon == std::string::npos ? std::string() : m_root.substr(0, colon);
     const std::string local = colon == std::string::npos ? m_root : m_root.substr(colon + 1);
-    if (local != "svg") return SvgText::Start::NotSvg;
-    const auto declared = m_namespaces.find(prefix);
-    std::string name;
-    size_t references = 0;
-    if (declared == m_namespaces.end() || !Expand(declared->second, 0, references, name))
-      return SvgText::Start::NoNamespace;
-    return name == kSvgNamespace ? SvgText::Start::Svg : SvgText::Start::NoNamespace;
+    if (local != "svg") return root;
+    for (const auto& attribute : m_attributes) {
+      std::string value;
+      size_t references = 0;
+      const Expansion expanded = Expand(attribute.second, 0, references, value);
+      // A reference XML cannot read makes the text no XML at all.
+      if (expanded == Expansion::Broken) return SvgText::Root();
+      if (expanded == Expansion::Done) root.attributes.emplace(attribute.first, value);
+    }
+    // The namespace of the root's prefix (or the default one), declared on it.
+    const auto declared = root.attributes.find(prefix.empty() ? std::string("xmlns") : "xmlns:" + prefix);
+    root.start = declared != root.attributes.end() && declared->second == kSvgNamespace ? SvgText::Start::Svg
+                                                                                        : SvgText::Start::NoNamespace;
+    return root;
   }
 
  private:
@@ -256,42 +267,49 @@ class StartReader {
       if (m_text.At(m_at) != '"' && m_text.At(m_at) != '\'') return Stop::Broken;
       if (SkipQuoted(&value) == Stop::Ended) return Stop::Ended;
       if (value.find('<') != std::string::npos) return Stop::Broken;
-      if (name == "xmlns")
-        m_namespaces.emplace(std::string(), value);
-      else if (name.compare(0, 6, "xmlns:") == 0)
-        m_namespaces.emplace(name.substr(6), value);
+      // XML allows an attribute once.
+      if (!m_attributes.emplace(name, value).second) return Stop::Broken;
     }
   }
 
   // An attribute value as the XML reader gives it: references replaced
-  // (character, predefined and the subset's entities), blanks made spaces.
-  bool Expand(const std::string& value, int depth, size_t& references, std::string& out) const {
+  // (character, predefined and the subset's entities), blanks and line
+  // ends made spaces. Unknown: a reference read by no one here (an entity
+  // not declared, or past the bounds); Broken: one XML reads as no XML.
+  enum class Expansion { Done, Unknown, Broken };
+  Expansion Expand(const std::string& value, int depth, size_t& references, std::string& out) const {
     for (size_t i = 0; i < value.size(); ++i) {
-      if (out.size() > kMostExpanded) return false;
+      if (out.size() > kMostExpanded) return Expansion::Unknown;
       const char c = value[i];
       if (c != '&') {
+        if (c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;  // one line end
         out += IsBlank(c) ? ' ' : c;
         continue;
       }
       const size_t end = value.find(';', i);
-      if (end == std::string::npos) return false;
+      if (end == std::string::npos) return Expansion::Broken;
       const std::string reference = value.substr(i + 1, end - i - 1);
       i = end;
-      if (++references > kMostReferences) return false;
-      if (!reference.empty() && reference[0] == '#') {
+      if (reference.empty()) return Expansion::Broken;
+      if (++references > kMostReferences) return Expansion::Unknown;
+      if (reference[0] == '#') {
         const bool hex = reference.size() > 1 && reference[1] == 'x';
         const std::string digits = reference.substr(hex ? 2 : 1);
-        if (digits.empty() || digits.size() > 8) return false;
+        if (digits.empty() || digits.size() > 8) return Expansion::Broken;
         unsigned long code = 0;
         for (const char d : digits) {
           const int v = d >= '0' && d <= '9' ? d - '0'
                         : hex && d >= 'a' && d <= 'f' ? d - 'a' + 10
                         : hex && d >= 'A' && d <= 'F' ? d - 'A' + 10
                                                       : -1;
-          if (v < 0) return false;
+          if (v < 0) return Expansion::Broken;
           code = code * (hex ? 16 : 10) + static_cast<unsigned long>(v);
         }
-        out += code > 0 && code < 0x80 ? static_cast<char>(code) : static_cast<char>(0x80);
+        // Only the characters XML allows.
+        const bool allowed = code == 0x9 || code == 0xa || code == 0xd || (code >= 0x20 && code <= 0xd7ff) ||
+                             (code >= 0xe000 && code <= 0xfffd) || (code >= 0x10000 && code <= 0x10ffff);
+        if (!allowed) return Expansion::Broken;
+        out += code < 0x80 ? static_cast<char>(code) : static_cast<char>(0x80);
         continue;
       }
       static const std::map<std::string, char> kPredefined = {
@@ -302,22 +320,28 @@ class StartReader {
         continue;
       }
       const auto entity = m_entities.find(reference);
-      if (entity == m_entities.end() || depth >= kDeepestEntity || !Expand(entity->second, depth + 1, references, out))
-        return false;
+      if (entity == m_entities.end() || depth >= kDeepestEntity) return Expansion::Unknown;
+      const Expansion inner = Expand(entity->second, depth + 1, references, out);
+      if (inner != Expansion::Done) return inner;
     }
-    return out.size() <= kMostExpanded;
+    return out.size() <= kMostExpanded ? Expansion::Done : Expansion::Unknown;
   }
 
   const Units& m_text;
   size_t m_at = 0;
   std::string m_root;
-  std::map<std::string, std::string> m_namespaces;  // prefix ("" the default) -> declared value
+  std::map<std::string, std::string> m_attributes;  // the root's, as written
   std::map<std::string, std::string> m_entities;
 };
 
 }  // namespace
 
-SvgText::Start SvgText::Judge(const char* bytes, size_t size, bool whole) {
+SvgText::Root SvgText::Read(const char* bytes, size_t size, bool whole) {
+  // A root past the bound is none, however much more there is.
+  if (size > kMostHeadBytes) {
+    size = kMostHeadBytes;
+    whole = true;
+  }
   const Units text(bytes, size);
   return StartReader(text).Read(whole);
 }

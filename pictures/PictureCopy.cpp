@@ -5,6 +5,7 @@
 #include "SvgRoot.h"
 #include "core/ImageInfo.h"
 #include "core/ProjectImages.h"
+#include "core/SvgText.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -26,9 +27,17 @@ bool PictureCopy::IsPicture(const QByteArray& head, const QString& name, const Q
   if (contentType.toLower().startsWith("image/") || lower.endsWith(QLatin1String(".svg")) ||
       lower.endsWith(QLatin1String(".svgz")))
     return true;
-  const QByteArray text = head.trimmed().toLower();
-  return (text.startsWith("<svg") || text.startsWith("<?xml") || text.startsWith("\xef\xbb\xbf")) &&
-         text.contains("<svg");
+  // Or by its text, as the program reads an SVG's start everywhere; a head
+  // that ends before the root's start tag does may be one.
+  switch (SvgText::Judge(head.constData(), static_cast<size_t>(head.size()), false)) {
+    case SvgText::Start::Svg:
+    case SvgText::Start::NoNamespace:
+      return true;
+    case SvgText::Start::NeedsMore:
+      return head.contains('<') || head.contains(QByteArray("<\0", 2)) || head.contains(QByteArray("\0<", 2));
+    default:
+      return false;
+  }
 }
 
 QSize PictureCopy::Fit(QSize size, int bound) { return decodelimits::Fit(size, bound); }

@@ -1,22 +1,18 @@
 #include "SvgRoot.h"
 
+#include "core/SvgText.h"
+
 #include <zlib.h>
 
 #include <QList>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstring>
-#include <set>
+#include <limits>
 
-// Reading the root's start tag is XML's business, done here by hand so that
-// it reads no further than the tag, allocates little and resolves nothing
-// but character references: the prolog before the root is skipped piece by
-// piece (each piece must be one XML allows there), and the tag's
-// attributes are read with XML's own rules for their values. Anything else
-// before the root, or a tag that does not end within the bound, is no SVG.
-// The forms of the carried attributes follow the engine's reading of them:
+// The root's start tag is read by the program's one reader of an SVG's
+// start (SvgText), which the add and the export judge a file by too. The
+// forms of the carried attributes follow the engine's reading of them:
 // SVG's blanks are the space, tab, line feed and carriage return only.
 
 namespace {
@@ -75,173 +71,6 @@ bool ReadNumber(const QByteArray& text, int* at, double* value) {
   if (!ok || !std::isfinite(*value)) return false;
   *at = i;
   return true;
-}
-
-// The start tag of the root element of text: its local name and its
-// attributes, their values as XML reads them (null: a value with an entity
-// no SVG reader here knows).
-struct StartTag {
-  QByteArray name;
-  QByteArray width, height, viewBox, aspect;
-  QByteArray namespaceName;  // of the element's prefix, declared on it; null when none is
-};
-
-// Appends code point c to out as UTF-8; false when XML allows no such
-// character.
-bool AppendCharacter(QByteArray* out, long c) {
-  if (c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd) ||
-      (c >= 0x10000 && c <= 0x10ffff)) {
-    const uint code = static_cast<uint>(c);
-    out->append(QString::fromUcs4(&code, 1).toUtf8());
-    return true;
-  }
-  return false;
-}
-
-// An attribute's value (between its quotes) as XML reads it; false when
-// it breaks XML's rules. known: it holds no entity but XML's own.
-bool AttributeValue(const char* p, int size, QByteArray* value, bool* known) {
-  value->clear();
-  *known = true;
-  for (int i = 0; i < size; ++i) {
-    const char c = p[i];
-    if (c == '<') return false;
-    if (c == '\r') {
-      if (i + 1 < size && p[i + 1] == '\n') ++i;
-      value->append(' ');
-    } else if (c == '\t' || c == '\n') {
-      value->append(' ');
-    } else if (c == '&') {
-      const char* end = static_cast<const char*>(std::memchr(p + i, ';', static_cast<size_t>(size - i)));
-      if (!end || end - (p + i) > 40) return false;
-      const QByteArray ref(p + i + 1, static_cast<int>(end - (p + i) - 1));
-      i = static_cast<int>(end - p);
-      if (ref.startsWith('#')) {
-        bool ok = false;
-        const long code = ref.startsWith("#x") ? ref.mid(2).toLong(&ok, 16) : ref.mid(1).toLong(&ok, 10);
-        const QByteArray digits = ref.mid(ref.startsWith("#x") ? 2 : 1);
-        for (const char d : digits)
-          if (!std::isxdigit(static_cast<unsigned char>(d))) ok = false;
-        if (!ok || !AppendCharacter(value, code)) return false;
-      } else if (ref == "lt") {
-        value->append('<');
-      } else if (ref == "gt") {
-        value->append('>');
-      } else if (ref == "amp") {
-        value->append('&');
-      } else if (ref == "quot") {
-        value->append('"');
-      } else if (ref == "apos") {
-        value->append('\'');
-      } else if (!ref.isEmpty()) {
-        // Declared in the document type, perhaps: read by no one here.
-        *known = false;
-      } else {
-        return false;
-      }
-    } else {
-      value->append(c);
-    }
-  }
-  return true;
-}
-
-// Reads the root's start tag from text; false when there is none (or it
-// does not end within text).
-bool ReadStartTag(const QByteArray& text, StartTag* tag) {
-  const char* p = text.constData();
-  const int n = text.size();
-  int i = 0;
-  if (text.startsWith("\xef\xbb\xbf")) i = 3;
-  const auto startsAt = [&](int at, const char* s) {
-    const int size = static_cast<int>(std::strlen(s));
-    return at + size <= n && std::memcmp(p + at, s, static_cast<size_t>(size)) == 0;
-  };
-  const auto find = [&](int from, const char* s) {
-    const int at = text.indexOf(s, from);
-    return at < 0 ? -1 : at + static_cast<int>(std::strlen(s));
-  };
-  // The prolog.
-  for (;;) {
-    while (i < n && IsXmlBlank(p[i])) ++i;
-    if (startsAt(i, "<?")) {
-      i = find(i + 2, "?>");
-    } else if (startsAt(i, "<!--")) {
-      i = find(i + 4, "-->");
-    } else if (startsAt(i, "<!DOCTYPE")) {
-      // To its '>', past quoted text and an internal subset (with its
-      // comments) in brackets.
-      int j = i + 9, depth = 0;
-      char quote = 0;
-      for (; j < n; ++j) {
-        const char c = p[j];
-        if (quote) {
-          if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (depth > 0 && startsAt(j, "<!--")) {
-          j = find(j + 4, "-->");
-          if (j < 0) return false;
-          --j;
-        } else if (c == '[') {
-          ++depth;
-        } else if (c == ']') {
-          --depth;
-        } else if (c == '>' && depth <= 0) {
-          break;
-        }
-      }
-      if (j >= n) return false;
-      i = j + 1;
-    } else {
-      break;
-    }
-    if (i < 0) return false;
-  }
-  if (i >= n || p[i] != '<') return false;
-  ++i;
-  const int nameStart = i;
-  while (i < n && !IsXmlBlank(p[i]) && p[i] != '/' && p[i] != '>') ++i;
-  QByteArray name(p + nameStart, i - nameStart);
-  if (name.isEmpty() || name.startsWith('!') || name.startsWith('?')) return false;
-  tag->name = name.mid(name.lastIndexOf(':') + 1);
-  const int colon = name.lastIndexOf(':');
-  // The attribute that declares the namespace of the element's prefix (or
-  // the default one).
-  const QByteArray declaration = colon < 0 ? QByteArray("xmlns") : "xmlns:" + name.left(colon);
-  std::set<QByteArray> seen;
-  for (;;) {
-    const int blanks = i;
-    while (i < n && IsXmlBlank(p[i])) ++i;
-    if (i >= n) return false;
-    if (p[i] == '>') return true;
-    if (p[i] == '/') return i + 1 < n && p[i + 1] == '>';
-    // Attributes stand apart by blanks.
-    if (i == blanks) return false;
-    const int attributeStart = i;
-    while (i < n && !IsXmlBlank(p[i]) && p[i] != '=' && p[i] != '/' && p[i] != '>') ++i;
-    const QByteArray attribute(p + attributeStart, i - attributeStart);
-    while (i < n && IsXmlBlank(p[i])) ++i;
-    if (attribute.isEmpty() || i >= n || p[i] != '=') return false;
-    ++i;
-    while (i < n && IsXmlBlank(p[i])) ++i;
-    if (i >= n || (p[i] != '"' && p[i] != '\'')) return false;
-    const char quote = p[i++];
-    const char* end = static_cast<const char*>(std::memchr(p + i, quote, static_cast<size_t>(n - i)));
-    if (!end) return false;
-    QByteArray value;
-    bool known = true;
-    if (!AttributeValue(p + i, static_cast<int>(end - (p + i)), &value, &known)) return false;
-    i = static_cast<int>(end - p) + 1;
-    // XML allows an attribute once.
-    if (!seen.insert(attribute).second) return false;
-    if (!known) value = QByteArray();
-    if (attribute == "width") tag->width = value;
-    else if (attribute == "height") tag->height = value;
-    else if (attribute == "viewBox") tag->viewBox = value;
-    else if (attribute == "preserveAspectRatio") tag->aspect = value;
-    else if (attribute == declaration) tag->namespaceName = value.isNull() ? QByteArray("") : value;
-  }
 }
 
 }  // namespace
@@ -323,19 +152,25 @@ QByteArray SvgRoot::AspectForm(const QByteArray& value) {
 SvgRoot::SvgRoot(const QByteArray& bytes) {
   const QByteArray text =
       bytes.startsWith("\x1f\x8b") ? InflatedHead(bytes, kMostHeadBytes) : bytes.left(kMostHeadBytes);
-  StartTag tag;
-  if (!ReadStartTag(text, &tag) || tag.name != "svg") return;
+  const SvgText::Root root = SvgText::Read(text.constData(), static_cast<size_t>(text.size()), true);
+  if (root.start != SvgText::Start::Svg && root.start != SvgText::Start::NoNamespace) return;
   m_isSvg = true;
-  m_inSvgNamespace = tag.namespaceName == "http://www.w3.org/2000/svg";
+  m_inSvgNamespace = root.start == SvgText::Start::Svg;
+  const auto value = [&root](const char* name) {
+    const auto found = root.attributes.find(name);
+    return found == root.attributes.end() ? QByteArray() : QByteArray::fromStdString(found->second);
+  };
   double w = 0, h = 0;
   // Only what the engine reads is carried: the rest would mean nothing to
   // it either, and nothing but numbers and names reaches the wrapper.
-  m_sizing.width = LengthForm(tag.width, &w);
-  m_sizing.height = LengthForm(tag.height, &h);
+  m_sizing.width = LengthForm(value("width"), &w);
+  m_sizing.height = LengthForm(value("height"), &h);
   QRectF box;
-  m_sizing.viewBox = ViewBoxForm(tag.viewBox, &box);
+  m_sizing.viewBox = ViewBoxForm(value("viewBox"), &box);
   m_hasViewBox = !m_sizing.viewBox.isNull() && box.width() > 0 && box.height() > 0;
-  m_sizing.aspect = AspectForm(tag.aspect);
+  m_sizing.aspect = AspectForm(value("preserveAspectRatio"));
+  // A font of its own for the whole drawing, which no default may take.
+  m_namesFont = root.attributes.count("font-family") > 0 || root.attributes.count("font") > 0;
 
   const double ratio = m_hasViewBox ? box.width() / box.height() : 0;
   const bool ratioKnown = std::isfinite(ratio) && ratio > 0;
@@ -356,11 +191,30 @@ SvgRoot::SvgRoot(const QByteArray& bytes) {
     width = kDefaultWidth;
     height = kDefaultHeight;
   }
-  width = std::min(width, double(kMostSide));
-  height = std::min(height, double(kMostSide));
-  m_size = QSize(Pixels(width), Pixels(height));
-  m_area = m_hasViewBox ? box : QRectF(0, 0, width, height);
+  // Its shape is kept whatever the sides (a view box may be of any
+  // numbers); its size in pixels is held to the bound.
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  m_viewport = QSizeF(std::isfinite(width) ? width : kLargest, std::isfinite(height) ? height : kLargest);
+  m_size = QSize(Pixels(std::min(width, double(kMostSide))), Pixels(std::min(height, double(kMostSide))));
+  m_area = m_hasViewBox ? ViewportArea(m_viewport, box, m_sizing.aspect) : QRectF(QPointF(0, 0), m_viewport);
   m_sizing.area = m_area;
+}
+
+QRectF SvgRoot::ViewportArea(QSizeF viewport, const QRectF& box, const QByteArray& aspect) {
+  // The view box placed in the viewport as preserveAspectRatio says (its
+  // default: xMidYMid meet), and the viewport told in the box's units:
+  // what a browser shows is the whole viewport, the view box's outside too.
+  if (aspect.startsWith("none")) return box;
+  const QByteArray align = aspect.isNull() ? QByteArray("xMidYMid") : aspect.left(8);
+  const bool slice = aspect.endsWith("slice");
+  const double sx = viewport.width() / box.width(), sy = viewport.height() / box.height();
+  const double s = slice ? std::max(sx, sy) : std::min(sx, sy);
+  const double aw = viewport.width() / s, ah = viewport.height() / s;
+  const auto share = [](const QByteArray& where) { return where == "Min" ? 0.0 : where == "Mid" ? 0.5 : 1.0; };
+  const QRectF area(box.x() - (aw - box.width()) * share(align.mid(1, 3)),
+                    box.y() - (ah - box.height()) * share(align.mid(5, 3)), aw, ah);
+  const bool finite = std::isfinite(area.x()) && std::isfinite(area.y()) && std::isfinite(aw) && std::isfinite(ah);
+  return finite && aw > 0 && ah > 0 ? area : box;
 }
 
 int SvgRoot::Pixels(double pixels) {
@@ -383,24 +237,29 @@ QSize SvgRoot::drawingSize(QSize scaled, double scale, int bound) const {
   const double s = scaled.isValid() && !scaled.isEmpty()
                        ? CoveringScale(own, scaled)
                        : std::max(1.0, std::isfinite(scale) && scale > 0 ? scale : 1.0);
-  // A view box is drawn as large as it fits the picture's size.
-  double w = own.width(), h = own.height();
-  const double aw = m_area.width(), ah = m_area.height();
-  if (aw > 0 && ah > 0 && std::isfinite(aw) && std::isfinite(ah)) {
-    const double fit = std::min(own.width() / aw, own.height() / ah);
-    if (std::isfinite(fit) && fit > 0) {
-      w = std::min(own.width(), aw * fit);
-      h = std::min(own.height(), ah * fit);
-    }
+  // The whole viewport is drawn, of its own shape.
+  double w = own.width() * s, h = own.height() * s;
+  const double wide = m_viewport.width(), high = m_viewport.height();
+  if (wide > kMostSide || high > kMostSide || wide < 1 || high < 1) {
+    // Its own size in pixels was held to the bound: the shape from the
+    // sides themselves, the longer side as long as it was held to.
+    const double longer = std::max(w, h);
+    const double ratio = std::exp(std::log(wide) - std::log(high));
+    w = ratio >= 1 ? longer : longer * ratio;
+    h = ratio >= 1 ? longer / ratio : longer;
   }
-  w *= s;
-  h *= s;
-  // A screenful of pixels at most: a strip wider than the screen keeps its
-  // width, as it tiles.
-  if (bound > 0 && w * h > double(bound) * bound) {
-    const double fit = double(bound) / std::sqrt(w * h);
-    w *= fit;
-    h *= fit;
+  // A screenful of pixels at most (a strip wider than the screen keeps its
+  // width, as it tiles), no side longer than a drawing's surface holds.
+  double fit = std::min(1.0, kMostDrawnSide / std::max(w, h));
+  if (bound > 0 && w * h > double(bound) * bound) fit = std::min(fit, double(bound) / std::sqrt(w * h));
+  int width = std::min(kMostDrawnSide, Pixels(w * fit)), height = std::min(kMostDrawnSide, Pixels(h * fit));
+  // A side rounded up to a pixel leaves the other no more than the
+  // screenful.
+  if (bound > 0 && double(width) * height > double(bound) * bound) {
+    if (width >= height)
+      width = std::max(1, static_cast<int>(double(bound) * bound / height));
+    else
+      height = std::max(1, static_cast<int>(double(bound) * bound / width));
   }
-  return QSize(Pixels(w), Pixels(h));
+  return QSize(width, height);
 }

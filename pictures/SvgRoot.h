@@ -5,14 +5,11 @@
 // and what drawing it may take back. A helper's word on an SVG's size is
 // so never needed, and the two sides never disagree on what was asked.
 //
-// The reader is small and bounded: it reads the start tag of the root
-// element only, within the first kMostHeadBytes of the text (a compressed
-// .svgz is inflated that far and no further), after an XML declaration,
-// comments, processing instructions and a document type (whose internal
-// subset is passed over). Attribute values are read as XML reads them:
-// blanks (tab, line feed, carriage return) become spaces, character
-// references and the five predefined entities are replaced; a value with
-// any other entity is no value here.
+// The root's start tag is read by the program's one reader of an SVG's
+// start (core/SvgText: the add and the export judge a file by it too),
+// within the first kMostHeadBytes of the text (a compressed .svgz is
+// inflated that far and no further). Attribute values are read as XML
+// reads them, the document type's own entities replaced.
 //
 // What the engine does with the root's sizing (measured against it):
 // - a width and a height in any absolute unit (px, pt, pc, mm, cm, in, em,
@@ -23,11 +20,14 @@
 //   what the page gives it; drawn here at the box's own size;
 // - nothing usable (percentages, blanks around a number, a word): 300 x 150.
 // A side is held to kMostSide pixels, however large the text says it is.
+// Its drawing shows the whole viewport, as a browser shows it: the view box
+// placed in it as preserveAspectRatio says, and what lies outside the box.
 //
 // Threads: any thread; an object is used by one thread at a time.
 #pragma once
 
 #include "CopyWrapper.h"
+#include "core/SvgText.h"
 
 #include <QByteArray>
 #include <QRectF>
@@ -37,9 +37,12 @@
 class SvgRoot {
  public:
   // The most text read for the root's start tag.
-  static constexpr int kMostHeadBytes = 1 << 20;
-  // The most pixels a side of an SVG's own size or drawing has.
+  static constexpr int kMostHeadBytes = static_cast<int>(SvgText::kMostHeadBytes);
+  // The most pixels a side of an SVG's own size has.
   static constexpr int kMostSide = 1 << 24;
+  // The most pixels a side of a drawing has: the renderer's surface holds
+  // no more.
+  static constexpr int kMostDrawnSide = 32767;
 
   // Reads the root's start tag of bytes (their text, when they are
   // compressed as a .svgz is); isSvg() is false when they hold none, or it
@@ -52,21 +55,29 @@ class SvgRoot {
   bool inSvgNamespace() const { return m_inSvgNamespace; }
   // Its size in CSS pixels where nothing else sizes it.
   QSize size() const { return m_size; }
-  // What its drawing shows, in the picture's own units: the view box, or
-  // its size from the origin.
+  // The same, as the text gives it: not rounded, nor held to a bound.
+  QSizeF viewport() const { return m_viewport; }
+  // What its drawing shows, in the picture's own units: the whole
+  // viewport, or its size from the origin when it has no view box.
   QRectF area() const { return m_area; }
   bool hasViewBox() const { return m_hasViewBox; }
+  // Whether the root names the font of the whole drawing itself.
+  bool namesFont() const { return m_namesFont; }
   // The root's attributes the engine sizes it by, in the forms the wrapper
   // carries (null: left out), and the area.
   copywrapper::Sizing sizing() const { return m_sizing; }
 
   // The size in pixels of its drawing: asked at scaled (valid, not empty),
   // its own size drawn at the scale that covers scaled (CoveringScale);
-  // else at scale device pixels a CSS pixel (at least its own size). Its
-  // area as large as it fits its own size at that scale, held to a
-  // screenful of bound pixels (bound > 0). The helper draws at this size
-  // and the program takes no larger drawing back.
+  // else at scale device pixels a CSS pixel (at least its own size). Held
+  // to a screenful of bound pixels (bound > 0) and to kMostDrawnSide a
+  // side, its shape kept as far as whole pixels allow. The helper draws at
+  // this size and the program takes no larger drawing back.
   QSize drawingSize(QSize scaled, double scale, int bound) const;
+
+  // The viewport of that size in the units of box, where box is placed as
+  // aspect (AspectForm's; null: the default) places it.
+  static QRectF ViewportArea(QSizeF viewport, const QRectF& box, const QByteArray& aspect);
 
   // The scale at which own covers box: the smaller of the scales of the
   // two sides when, rounded as a drawing's sides are (Pixels), it covers
@@ -89,7 +100,9 @@ class SvgRoot {
   bool m_isSvg = false;
   bool m_inSvgNamespace = false;
   QSize m_size;
+  QSizeF m_viewport;
   QRectF m_area;
   bool m_hasViewBox = false;
+  bool m_namesFont = false;
   copywrapper::Sizing m_sizing;
 };

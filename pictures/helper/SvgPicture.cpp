@@ -66,22 +66,44 @@ RsvgHandle* Loaded(const QByteArray& bytes) {
   return handle;
 }
 
-// Draws handle's document with its area onto image, whole (hasViewBox:
-// its root has one).
-bool Render(RsvgHandle* handle, const QRectF& area, bool hasViewBox, QImage* image) {
+// The family the web engine draws an SVG picture's text in when the
+// picture names none: its last resort (the renderer's own is a serif).
+const char kDefaultFamily[] = "helvetica";
+
+// Text that names no family is drawn in the engine's: set on the root by a
+// style sheet of the reader's, which any family the picture gives its
+// elements or its style sheets wins over. The root's own attribute would
+// not: a picture that names one there keeps it by having no such sheet.
+void UseDefaultFamily(RsvgHandle* handle) {
+  const QByteArray sheet = QByteArray(":root { font-family: ") + kDefaultFamily + "; }";
+  GError* error = nullptr;
+  rsvg_handle_set_stylesheet(handle, reinterpret_cast<const guint8*>(sheet.constData()),
+                             static_cast<gsize>(sheet.size()), &error);
+  if (error) g_error_free(error);
+}
+
+// Draws handle's document onto image, whole: its viewport of viewport CSS
+// pixels when the root has a view box (placed in it as its
+// preserveAspectRatio says, what lies outside the box shown too, as a
+// browser shows it), else area, its user units being CSS pixels from the
+// origin.
+bool Render(RsvgHandle* handle, const SvgRoot& root, QImage* image) {
   // Qt's premultiplied ARGB32 is cairo's ARGB32: both a native 32-bit word
   // a pixel.
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       image->bits(), CAIRO_FORMAT_ARGB32, image->width(), image->height(), image->bytesPerLine());
   cairo_t* cr = cairo_create(surface);
-  // The document laid out in a viewport of the area's size, its view box
-  // filling it, stretched onto the bitmap. Without a view box its user
-  // units are CSS pixels from the origin, whatever size the renderer reads
-  // (it reads " 300 " as a length, the engine does not).
-  cairo_scale(cr, image->width() / area.width(), image->height() / area.height());
-  RsvgRectangle viewport{0, 0, area.width(), area.height()};
+  // The document laid out in a viewport of its own size, stretched onto
+  // the bitmap. Without a view box its user units are CSS pixels from the
+  // origin, whatever size the renderer reads (it reads " 300 " as a length,
+  // the engine does not): the viewport is the renderer's size, which it
+  // then draws unscaled.
+  const QSizeF laidOut = root.hasViewBox() ? root.viewport() : root.area().size();
+  cairo_scale(cr, image->width() / laidOut.width(), image->height() / laidOut.height());
+  RsvgRectangle viewport{0, 0, laidOut.width(), laidOut.height()};
   double width = 0, height = 0;
-  if (!hasViewBox && rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height) && width > 0 && height > 0) {
+  if (!root.hasViewBox() && rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height) && width > 0 &&
+      height > 0) {
     viewport.width = width;
     viewport.height = height;
   }
@@ -131,10 +153,11 @@ QImage SvgPicture::draw(QSize pixels) const {
   if (!m_whole || !m_root.isSvg() || pixels.isEmpty() || m_root.area().isEmpty()) return QImage();
   RsvgHandle* handle = Loaded(m_bytes);
   if (!handle) return QImage();
+  if (!m_root.namesFont()) UseDefaultFamily(handle);
   QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
   if (!image.isNull()) {
     image.fill(Qt::transparent);
-    if (!Render(handle, m_root.area(), m_root.hasViewBox(), &image)) image = QImage();
+    if (!Render(handle, m_root, &image)) image = QImage();
   }
   g_object_unref(handle);
   return image;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -90,6 +91,71 @@ TEST(SvgText, AStartThatBreaksOffNeedsMore) {
     EXPECT_NE(SvgText::Judge(text.data(), cut, true), Start::Svg);
   }
   EXPECT_EQ(SvgText::Judge(text.data(), text.size(), false), Start::Svg);
+}
+
+// What a design tool writes before and on the root, and the root's
+// attributes as XML gives them: its namespaces through the document type's
+// entities, a processing instruction of its own, line ends.
+const char kIllustrator[] =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+    "<!-- Generator: Adobe Illustrator 16.0.0, SVG Export Plug-In . SVG Version: 6.00 Build 0)  -->\r\n"
+    "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\" [\r\n"
+    "\t<!ENTITY ns_extend \"http://ns.adobe.com/Extensibility/1.0/\">\r\n"
+    "\t<!ENTITY ns_ai \"http://ns.adobe.com/AdobeIllustrator/10.0/\">\r\n"
+    "\t<!ENTITY ns_graphs \"http://ns.adobe.com/Graphs/1.0/\">\r\n"
+    "\t<!ENTITY ns_vars \"http://ns.adobe.com/Variables/1.0/\">\r\n"
+    "\t<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">\r\n"
+    "\t<!ENTITY ns_xlink \"http://www.w3.org/1999/xlink\">\r\n"
+    "\t<!ENTITY w \"160\">\r\n]>\r\n<?adobe-xap-filters esc=\"CRLF\"?>\r\n"
+    "<svg version=\"1.1\" id=\"Layer_1\" xmlns:x=\"&ns_extend;\" xmlns:i=\"&ns_ai;\" xmlns:graph=\"&ns_graphs;\"\r\n"
+    "\t xmlns=\"&ns_svg;\" xmlns:xlink=\"&ns_xlink;\" x=\"0px\" y=\"0px\" width=\"&w;px\" height=\"80px\"\r\n"
+    "\t viewBox=\"0 0\r\n160 80\" enable-background=\"new &undeclared; 0 0 160 80\" xml:space=\"preserve\">\r\n<g/></svg>";
+
+TEST(SvgText, TheRootsAttributesAreReadAsXmlGivesThem) {
+  const std::string text = kIllustrator;
+  for (const std::string& bytes : {text, Utf16(text, false), Utf16(text, true)}) {
+    SCOPED_TRACE(bytes.size());
+    const SvgText::Root root = SvgText::Read(bytes.data(), bytes.size(), true);
+    EXPECT_EQ(root.start, Start::Svg);
+    const std::map<std::string, std::string> expected = {
+        {"version", "1.1"}, {"id", "Layer_1"},
+        {"xmlns:x", "http://ns.adobe.com/Extensibility/1.0/"},
+        {"xmlns:i", "http://ns.adobe.com/AdobeIllustrator/10.0/"},
+        {"xmlns:graph", "http://ns.adobe.com/Graphs/1.0/"},
+        {"xmlns", "http://www.w3.org/2000/svg"},
+        {"xmlns:xlink", "http://www.w3.org/1999/xlink"},
+        {"x", "0px"}, {"y", "0px"}, {"width", "160px"}, {"height", "80px"},
+        {"viewBox", "0 0 160 80"},  // one line end, one space
+        {"xml:space", "preserve"},
+        // enable-background names an entity no one declares: left out.
+    };
+    EXPECT_EQ(root.attributes, expected);
+  }
+}
+
+// XML's rules on the root's start tag, which the canvas once kept alone: a
+// text that breaks one is no XML, and a browser shows no picture of it.
+TEST(SvgText, ATagXmlDoesNotAllowIsNoSvg) {
+  const std::string ns = "<svg xmlns=\"http://www.w3.org/2000/svg\" ";
+  const struct {
+    const char* name;
+    std::string text;
+    Start start;
+  } cases[] = {
+      {"an attribute twice", ns + "width=\"240\" width=\"120\"/>", Start::NotSvg},
+      {"a reference without its end", ns + "width=\"240&amp\"/>", Start::NotSvg},
+      {"an empty character reference", ns + "width=\"240&#;\"/>", Start::NotSvg},
+      {"a reference to a character XML allows not", ns + "preserveAspectRatio=\"none&#12;meet\"/>", Start::NotSvg},
+      {"an empty reference", ns + "width=\"&;\"/>", Start::NotSvg},
+      {"a reference to a tab", ns + "preserveAspectRatio=\"none&#9;meet\"/>", Start::Svg},
+      {"the root past the bound",
+       "<!--" + std::string(SvgText::kMostHeadBytes, '-') + "-->" + ns + "/>", Start::NotSvg},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SvgText::Judge(c.text.data(), c.text.size(), true), c.start);
+    EXPECT_EQ(SvgText::Judge(c.text.data(), c.text.size(), false), c.start);
+  }
 }
 
 TEST(SvgText, ACompressedFileIsKnownByItsFirstBytes) {

@@ -192,6 +192,17 @@ TEST(PictureCopyTest, TellsPicturesFromOtherFilesByTheirFirstBytes) {
       {"an icon", std::string("\0\0\1\0\1\0", 6) + std::string(16, '\0'), "", "", true},
       {"SVG by its text", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>", "", "", true},
       {"SVG by its name", "<!-- drawn by hand -->", "logo.svg", "", true},
+      // Each start the program takes as an SVG's elsewhere: once only one
+      // that began "<svg" or "<?xml" and named "<svg" in its first kilobyte.
+      {"SVG after a comment", "<!-- Created with Inkscape -->\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>", "", "",
+       true},
+      {"SVG whose head ends in its document type",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">\n" +
+           std::string(2000, ' ') + "]><svg xmlns=\"&ns_svg;\"/>",
+       "", "", true},
+      {"SVG in UTF-16", std::string("\xff\xfe<\0s\0v\0g\0 \0/\0>\0", 16), "", "", true},
+      {"an XML text of another root", "<?xml version=\"1.0\"?><rss version=\"2.0\"><svg/></rss>", "", "", false},
+      {"blanks", "   \n", "", "", false},
       {"any picture by its type", "....", "", "image/x-new-kind", true},
       {"a style sheet", "body { background: url(a.png); }", "a.css", "text/css", false},
       {"a font", std::string("\0\1\0\0\0\x10\0\x80", 8) + std::string(64, '\0'), "a.ttf", "", false},
@@ -421,6 +432,166 @@ TEST(PictureCopyTest, DrawsAnSvgWhereAndAsLargeAsTheEngineDrewIt) {
       EXPECT_EQ(after.img, before.img);
       EXPECT_LT(Differing(after.drawn, before.drawn), 0.01);
     }
+  }
+}
+
+// A view box of another shape than the picture's viewport is placed in it
+// as preserveAspectRatio says, and the engine shows the whole viewport,
+// what lies outside the box too. The copy once held a drawing of the view
+// box alone: white bars beside it, or its ends cut off.
+TEST(PictureCopyTest, DrawsTheWholeViewportOfAnSvgAsTheEngineDrewIt) {
+  struct Case {
+    const char* what;
+    const char* root;  // the root's sizing attributes
+    QRectF box;        // its view box, which a disc marks the middle of
+  } cases[] = {
+      {"a viewport wider than its box", R"(width="640" height="480" viewBox="0 0 512 512")", QRectF(0, 0, 512, 512)},
+      {"a square viewport of a flat box", R"(width="512" height="512" viewBox="0,0,30,18")", QRectF(0, 0, 30, 18)},
+      {"sliced at its bottom left", R"(width="300" height="120" viewBox="0 0 100 100" preserveAspectRatio="xMinYMax slice")",
+       QRectF(0, 0, 100, 100)},
+      {"met at its top right", R"(width="120" height="300" viewBox="10 10 100 50" preserveAspectRatio="xMaxYMin meet")",
+       QRectF(10, 10, 100, 50)},
+      {"stretched", R"(width="300" height="120" viewBox="0 0 100 100" preserveAspectRatio="none")",
+       QRectF(0, 0, 100, 100)},
+      {"a box of its own shape", R"(width="200" viewBox="0 0 100 50")", QRectF(0, 0, 100, 50)},
+  };
+  qttest::App();
+  const QString dir = QString::fromStdString(testenv::MakeTempDir("viewport"));
+  int at = 0;
+  for (const Case& c : cases) {
+    const QRectF& b = c.box;
+    // Red far past the box on every side, green over the box, a blue disc
+    // in its middle.
+    const QString svg = QStringLiteral(
+                            "<svg xmlns=\"http://www.w3.org/2000/svg\" %1>"
+                            "<rect x=\"%2\" y=\"%3\" width=\"%4\" height=\"%5\" fill=\"#d02020\"/>"
+                            "<rect x=\"%6\" y=\"%7\" width=\"%8\" height=\"%9\" fill=\"#20b020\"/>"
+                            "<circle cx=\"%10\" cy=\"%11\" r=\"%12\" fill=\"#2040d0\"/></svg>")
+                            .arg(QLatin1String(c.root))
+                            .arg(b.x() - 10 * b.width())
+                            .arg(b.y() - 10 * b.height())
+                            .arg(21 * b.width())
+                            .arg(21 * b.height())
+                            .arg(b.x())
+                            .arg(b.y())
+                            .arg(b.width())
+                            .arg(b.height())
+                            .arg(b.center().x())
+                            .arg(b.center().y())
+                            .arg(std::min(b.width(), b.height()) / 3);
+    for (const double scale : {1.0, 2.0}) {
+      SCOPED_TRACE(std::string(c.what) + " at scale " + std::to_string(scale));
+      const QString original = QStringLiteral("%1/%2.svg").arg(dir).arg(at);
+      const QString copy = QStringLiteral("%1/%2-copy.svg").arg(dir).arg(at++);
+      QFile file(original);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(svg.toUtf8());
+      file.close();
+      const PictureCopy::Result result = PictureCopy::ForEngine(svg.toUtf8(), 1920, QStringLiteral("logo.svg"), scale);
+      ASSERT_TRUE(result.isCopy) << result.bytes.left(300).toStdString();
+      QFile out(copy);
+      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+      out.write(result.bytes);
+      out.close();
+      const EngineShot before = ShowInEngine(original, scale);
+      const EngineShot after = ShowInEngine(copy, scale);
+      ASSERT_TRUE(before.ok && after.ok);
+      EXPECT_EQ(after.img, before.img);
+      const double differing = Differing(after.drawn, before.drawn);
+      EXPECT_LT(differing, 0.01);
+      if (differing >= 0.01) after.drawn.save(copy + QStringLiteral(".png"));
+    }
+  }
+}
+
+// An SVG whose sides pass every bound (a view box of 218e300, a side of a
+// ten-millionth of a pixel, a side past what a drawing's surface holds) is
+// drawn within them, its shape kept as far as they allow: drawings of
+// 1 x 16,777,216 pixels were asked for, which no surface holds.
+TEST(PictureCopyTest, DrawsAnSvgOfSidesPastEveryBoundWithinThem) {
+  const char* roots[] = {
+      R"(viewBox="0 0 200 218e300")",
+      R"(viewBox="0,0,1e308,1")",
+      R"(width="1e-7" height="1e7")",
+      R"(width="40000" height="30")",
+  };
+  qttest::App();
+  for (const char* root : roots) {
+    SCOPED_TRACE(root);
+    const QByteArray svg = QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" ") + root +
+                           "><rect x=\"-1e9\" y=\"-1e9\" width=\"2e9\" height=\"2e9\" fill=\"#d02020\"/></svg>";
+    for (const double scale : {1.0, 2.0}) {
+      const PictureCopy::Result result = PictureCopy::ForEngine(svg, 1920, QStringLiteral("strip.svg"), scale);
+      ASSERT_TRUE(result.isCopy) << "boxed at scale " << scale;
+      const QRegularExpressionMatch png = QRegularExpression(QStringLiteral("data:image/png;base64,([A-Za-z0-9+/=]+)"))
+                                              .match(QString::fromLatin1(result.bytes));
+      ASSERT_TRUE(png.hasMatch());
+      const QImage inside = QImage::fromData(QByteArray::fromBase64(png.captured(1).toLatin1()), "PNG");
+      ASSERT_FALSE(inside.isNull());
+      EXPECT_LE(std::max(inside.width(), inside.height()), 32767);
+      EXPECT_LE(qint64(inside.width()) * inside.height(), qint64(1920) * 1920);
+      std::printf("[%s at %g] drawn at %d x %d\n", root, scale, inside.width(), inside.height());
+    }
+  }
+}
+
+// Text that names no family is drawn in the family the engine draws it in,
+// a sans, and a family the picture names is kept: a capital I is a bar in
+// a sans, with wide feet in a serif. The helper once drew the renderer's
+// own default, a serif.
+TEST(PictureCopyTest, DrawsTextOfNoFamilyInTheEnginesFamily) {
+  struct Case {
+    const char* what;
+    const char* root;  // attributes of the root
+    const char* text;  // of the text
+  } cases[] = {
+      {"no family", "", ""},
+      {"a family on the root", R"(font-family="DejaVu Serif")", ""},
+      {"a family in the root's style", R"(style="font-family: 'DejaVu Serif'")", ""},
+      {"a family on the text", "", R"(font-family="DejaVu Serif")"},
+      {"a sans on the text under a serif on the root", R"(font-family="DejaVu Serif")", R"(font-family="DejaVu Sans")"},
+  };
+  qttest::App();
+  const QString dir = QString::fromStdString(testenv::MakeTempDir("family"));
+  int at = 0;
+  // The columns of a drawing with a dark pixel, within the first size.
+  const auto inkWidth = [](const QImage& image, QSize within) {
+    int left = within.width(), right = -1;
+    for (int y = 0; y < std::min(within.height(), image.height()); ++y)
+      for (int x = 0; x < std::min(within.width(), image.width()); ++x)
+        if (qGray(image.pixel(x, y)) < 128) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    return right < 0 ? 0 : right - left + 1;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString svg = QStringLiteral(
+                            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"160\" height=\"120\" %1>"
+                            "<text x=\"40\" y=\"100\" font-size=\"100\" %2>I</text></svg>")
+                            .arg(QLatin1String(c.root))
+                            .arg(QLatin1String(c.text));
+    const QString original = QStringLiteral("%1/%2.svg").arg(dir).arg(at);
+    const QString copy = QStringLiteral("%1/%2-copy.svg").arg(dir).arg(at++);
+    QFile file(original);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(svg.toUtf8());
+    file.close();
+    const PictureCopy::Result result = PictureCopy::ForEngine(svg.toUtf8(), 1920, QStringLiteral("text.svg"), 1.0);
+    ASSERT_TRUE(result.isCopy) << result.bytes.left(300).toStdString();
+    QFile out(copy);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(result.bytes);
+    out.close();
+    const EngineShot before = ShowInEngine(original, 1.0);
+    const EngineShot after = ShowInEngine(copy, 1.0);
+    ASSERT_TRUE(before.ok && after.ok);
+    const int engine = inkWidth(before.drawn, before.img), helper = inkWidth(after.drawn, after.img);
+    ASSERT_GT(engine, 0);
+    // Within a fifth: a serif's feet make an I three times as wide.
+    EXPECT_LE(std::abs(helper - engine) * 5, engine) << "the copy's I is " << helper << " pixels wide, the engine's "
+                                                     << engine;
   }
 }
 

@@ -5,6 +5,8 @@
 // of an SVG is none. The helper's word once set an SVG's size.
 
 #include "SvgRoot.h"
+#include "PictureCopy.h"
+#include "core/SvgText.h"
 
 #include <QByteArray>
 
@@ -13,6 +15,7 @@
 #include <zlib.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,6 +89,152 @@ TEST(SvgRootTest, ReadsTheSizeTheEngineGivesFromTheRootOnly) {
     EXPECT_EQ(root.size(), c.size);
     EXPECT_EQ(root.sizing().viewBox, c.viewBox ? QByteArray(c.viewBox) : QByteArray());
   }
+}
+
+QByteArray Utf16(const QByteArray& ascii, bool bigEndian) {
+  QByteArray out = bigEndian ? QByteArray("\xfe\xff") : QByteArray("\xff\xfe");
+  for (const char c : ascii) out += bigEndian ? QByteArray(1, '\0') + c : QByteArray(1, c) + '\0';
+  return out;
+}
+
+// Adobe Illustrator's header: the namespaces through entities of the
+// document type.
+const QByteArray kIllustrator =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+    "<!-- Generator: Adobe Illustrator 16.0.0, SVG Export Plug-In . SVG Version: 6.00 Build 0)  -->\r\n"
+    "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\" [\r\n"
+    "\t<!ENTITY ns_extend \"http://ns.adobe.com/Extensibility/1.0/\">\r\n"
+    "\t<!ENTITY ns_ai \"http://ns.adobe.com/AdobeIllustrator/10.0/\">\r\n"
+    "\t<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">\r\n"
+    "\t<!ENTITY ns_xlink \"http://www.w3.org/1999/xlink\">\r\n]>\r\n"
+    "<svg version=\"1.1\" id=\"Layer_1\" xmlns:x=\"&ns_extend;\" xmlns:i=\"&ns_ai;\"\r\n"
+    "\t xmlns=\"&ns_svg;\" xmlns:xlink=\"&ns_xlink;\" x=\"0px\" y=\"0px\" width=\"200px\" height=\"57px\"\r\n"
+    "\t viewBox=\"0 0 200 57\" enable-background=\"new 0 0 200 57\" xml:space=\"preserve\">\r\n<g/></svg>";
+
+// The add and the export (SvgText) and the canvas and the helper (SvgRoot,
+// PictureCopy's refusal) read an SVG's start alike. The canvas once had a
+// reader of its own, which boxed an Illustrator file the add had taken
+// ("not an SVG picture: no SVG namespace") and knew no UTF-16.
+TEST(SvgRootTest, TheAddTheExportAndTheCanvasReadOneStart) {
+  const QByteArray logo = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"57\"><g/></svg>";
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    SvgText::Start start;
+    QSize size;  // when an SVG
+  } cases[] = {
+      {"Illustrator", kIllustrator, SvgText::Start::Svg, QSize(200, 57)},
+      {"Illustrator in UTF-16", Utf16(QByteArray(kIllustrator).replace("utf-8", "UTF-16"), false),
+       SvgText::Start::Svg, QSize(200, 57)},
+      {"Illustrator in UTF-16, big endian", Utf16(kIllustrator, true), SvgText::Start::Svg, QSize(200, 57)},
+      {"Inkscape",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n<!-- Created with Inkscape "
+       "(http://www.inkscape.org/) -->\n\n<svg\n   width=\"200\"\n   height=\"57\"\n   viewBox=\"0 0 200 57\"\n"
+       "   inkscape:version=\"1.2.2 (b0a8486541, 2022-12-01)\"\n"
+       "   xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\"\n"
+       "   xmlns:sodipodi=\"http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd\"\n"
+       "   xmlns=\"http://www.w3.org/2000/svg\"\n   xmlns:svg=\"http://www.w3.org/2000/svg\">\n<g/></svg>",
+       SvgText::Start::Svg, QSize(200, 57)},
+      {"a byte order mark, instructions and comments",
+       "\xef\xbb\xbf<?xml version=\"1.0\"?>\n<?xml-stylesheet href=\"a.css\"?><!-- a -->\n<?pi x?>" + logo,
+       SvgText::Start::Svg, QSize(200, 57)},
+      {"a size through an entity",
+       "<!DOCTYPE svg [<!ENTITY w \"200\"><!ENTITY ns \"http://www.w3.org/2000/svg\">]>"
+       "<svg xmlns=\"&ns;\" width=\"&w;\" height=\"57\"/>",
+       SvgText::Start::Svg, QSize(200, 57)},
+      {"a prefixed root", "<s:svg xmlns:s=\"http://www.w3.org/2000/svg\" width=\"200\" height=\"57\"/>",
+       SvgText::Start::Svg, QSize(200, 57)},
+      {"no namespace", "<svg width=\"200\" height=\"57\"/>", SvgText::Start::NoNamespace, QSize(200, 57)},
+      {"a namespace through an entity no one declares", "<svg xmlns=\"&ns_svg;\" width=\"200\" height=\"57\"/>",
+       SvgText::Start::NoNamespace, QSize(200, 57)},
+      {"an attribute twice", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" width=\"2\"/>",
+       SvgText::Start::NotSvg, QSize()},
+      {"text before the root", "logo " + logo, SvgText::Start::NotSvg, QSize()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SvgText::Judge(c.bytes.constData(), static_cast<size_t>(c.bytes.size()), true), c.start);
+    const SvgRoot root(c.bytes);
+    EXPECT_EQ(root.isSvg(), c.start != SvgText::Start::NotSvg);
+    EXPECT_EQ(root.inSvgNamespace(), c.start == SvgText::Start::Svg);
+    if (root.isSvg()) EXPECT_EQ(root.size(), c.size);
+    QSize refused;
+    const QString refusal = PictureCopy::Refusal(c.bytes, true, &refused);
+    EXPECT_EQ(refusal.isEmpty(), c.start != SvgText::Start::NoNamespace) << refusal.toStdString();
+  }
+}
+
+// A drawing's size keeps every bound however large or small the sides the
+// text gives: a screenful of pixels, and the 32,767 pixels a side a
+// drawing's surface holds, its shape kept as far as they allow. Strips of
+// 1 x 16,777,216 pixels were asked for.
+TEST(SvgRootTest, ADrawingKeepsWithinEveryBound) {
+  const QByteArray ns = "<svg xmlns=\"http://www.w3.org/2000/svg\" ";
+  struct Case {
+    const char* what;
+    QByteArray root;
+    QSize scaled;
+    double scale;
+    int bound;
+    QSize drawing;
+  } cases[] = {
+      {"a view box taller than any screen", ns + "viewBox=\"0 0 200 218e300\"/>", QSize(), 1, 1920, QSize(1, 32767)},
+      {"a view box wider than any screen", ns + "viewBox=\"0,0,1e308,1\"/>", QSize(), 1, 1920, QSize(32767, 1)},
+      {"a side below a pixel, the other past the screen", ns + "width=\"1e-7\" height=\"1e7\"/>", QSize(), 1, 3840,
+       QSize(1, 32767)},
+      {"a strip past a small screenful", ns + "width=\"1\" height=\"100000\"/>", QSize(), 1, 100, QSize(1, 10000)},
+      {"a strip within the screenful keeps its length", ns + "width=\"4000\" height=\"10\"/>", QSize(), 1, 1920,
+       QSize(4000, 10)},
+      {"a square past the surface, no screen bound", ns + "width=\"20000\" height=\"20000\"/>", QSize(), 2, 0,
+       QSize(32767, 32767)},
+      {"a tiny square", ns + "width=\"0.2\" height=\"0.2\"/>", QSize(), 1, 1920, QSize(1, 1)},
+      {"a viewport wider than its box: all of it", ns + "width=\"640\" height=\"480\" viewBox=\"0 0 512 512\"/>",
+       QSize(), 1, 1920, QSize(640, 480)},
+      {"the same at twice", ns + "width=\"640\" height=\"480\" viewBox=\"0 0 512 512\"/>", QSize(), 2, 1920,
+       QSize(1280, 960)},
+      {"a square viewport of a flat box", ns + "width=\"512\" height=\"512\" viewBox=\"0,0,30,18\"/>", QSize(), 1,
+       1920, QSize(512, 512)},
+      {"asked at a size", ns + "width=\"200\" height=\"57\" viewBox=\"0 0 200 57\"/>", QSize(1616, 461), 1, 3840,
+       QSize(1616, 461)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QSize drawing = SvgRoot(c.root).drawingSize(c.scaled, c.scale, c.bound);
+    EXPECT_EQ(drawing, c.drawing);
+    EXPECT_LE(std::max(drawing.width(), drawing.height()), SvgRoot::kMostDrawnSide);
+    if (c.bound > 0) EXPECT_LE(qint64(drawing.width()) * drawing.height(), qint64(c.bound) * c.bound);
+  }
+}
+
+// The viewport in the view box's units, which the copy's drawing covers:
+// the box placed in it as preserveAspectRatio says.
+TEST(SvgRootTest, TheDrawingCoversTheWholeViewport) {
+  struct Case {
+    const char* aspect;
+    QSizeF viewport;
+    QRectF box, area;
+  } cases[] = {
+      {nullptr, QSizeF(640, 480), QRectF(0, 0, 512, 512), QRectF(-256.0 / 3, 0, 2048.0 / 3, 512)},
+      {"xMidYMid meet", QSizeF(640, 480), QRectF(0, 0, 512, 512), QRectF(-256.0 / 3, 0, 2048.0 / 3, 512)},
+      {"xMinYMin", QSizeF(640, 480), QRectF(0, 0, 512, 512), QRectF(0, 0, 2048.0 / 3, 512)},
+      {"xMaxYMax", QSizeF(640, 480), QRectF(10, 20, 512, 512), QRectF(10 - 512.0 / 3, 20, 2048.0 / 3, 512)},
+      {nullptr, QSizeF(512, 512), QRectF(0, 0, 30, 18), QRectF(0, -6, 30, 30)},
+      {"xMinYMax slice", QSizeF(300, 120), QRectF(0, 0, 100, 100), QRectF(0, 60, 100, 40)},
+      {"none", QSizeF(300, 120), QRectF(0, 0, 100, 100), QRectF(0, 0, 100, 100)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.aspect ? c.aspect : "(default)");
+    const QRectF area = SvgRoot::ViewportArea(c.viewport, c.box, c.aspect ? QByteArray(c.aspect) : QByteArray());
+    EXPECT_NEAR(area.x(), c.area.x(), 1e-9);
+    EXPECT_NEAR(area.y(), c.area.y(), 1e-9);
+    EXPECT_NEAR(area.width(), c.area.width(), 1e-9);
+    EXPECT_NEAR(area.height(), c.area.height(), 1e-9);
+  }
+  // As the root gives it, to the wrapper.
+  const SvgRoot root("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"480\" "
+                     "viewBox=\"0 0 512 512\" preserveAspectRatio=\"xMinYMin meet\"/>");
+  EXPECT_NEAR(root.sizing().area.width(), 2048.0 / 3, 1e-9);
+  EXPECT_EQ(root.sizing().area.height(), 512);
 }
 
 // The forms the wrapper carries: each value the engine reads in one form,
