@@ -16,12 +16,14 @@
 bool PictureCopy::IsPicture(const QByteArray& head, const QString& name, const QByteArray& contentType) {
   if (ImageInfo::StartsLikePicture(head.constData(), static_cast<size_t>(head.size()))) return true;
   // Any other kind one of Qt's readers knows by its first bytes (kinds
-  // with no signature of their own are left to the checks above).
+  // with no signature of their own are left to the checks above, and an
+  // SVG to the program's one reader of its start below: Qt's SVG reader,
+  // where installed, takes any XML text naming "<svg" for one).
   QBuffer buffer;
   buffer.setData(head);
   buffer.open(QIODevice::ReadOnly);
   const QByteArray kind = QImageReader::imageFormat(&buffer);
-  if (!kind.isEmpty() && kind != "tga" && kind != "wbmp") return true;
+  if (!kind.isEmpty() && kind != "tga" && kind != "wbmp" && kind != "svg" && kind != "svgz") return true;
   // SVG: the engine draws it as a picture by its type, or its name.
   const QString lower = name.toLower();
   if (contentType.toLower().startsWith("image/") || lower.endsWith(QLatin1String(".svg")) ||
