@@ -74,6 +74,7 @@ struct EditorNetworkAccess::Download {
   std::unique_ptr<ContentDecoder> decoder;  // for a body coded anyway
   qint64 coded = 0;                         // what came of a coded body, before inflating
   bool ended = false;                       // the server has sent all: the rest is in source
+  bool otherKind = false;                   // the engine asked for what is no picture (a style sheet)
   bool over = false;                        // answered, boxed or spoiled: it takes no more
   // Its watch for a stall: whether its headers came, whether it waits for
   // the budget's room, when its window began, what came from its server
@@ -267,6 +268,10 @@ QNetworkReply* EditorNetworkAccess::fromNetwork(Operation op, const QNetworkRequ
   download->origin = Origin(request.url());
   download->name = request.url().fileName().isEmpty() ? request.url().host() : request.url().fileName();
   download->budget = m_budget;
+  // The engine names what it asks for only for documents and style
+  // sheets; a picture's load accepts anything.
+  const QByteArray accept = request.rawHeader("Accept").trimmed().toLower();
+  download->otherKind = accept.startsWith("text/") || accept.startsWith("application/");
   connect(inner, &QNetworkReply::metaDataChanged, reply, [this, download]() { onHeaders(download); });
   connect(inner, &QNetworkReply::readyRead, reply, [this, download]() { takeFrom(download); });
   connect(inner, &QNetworkReply::finished, reply, [this, download]() {
@@ -315,7 +320,10 @@ void EditorNetworkAccess::judgeDownloads() {
       d->giveBack();
       continue;
     }
-    spoilDownload(d, tr("The server of %1 sends too slowly").arg(d->name), QNetworkReply::TimeoutError);
+    spoilDownload(d,
+                  d->heard ? tr("The server of %1 sends too slowly").arg(d->name)
+                           : tr("The server of %1 does not answer").arg(d->name),
+                  QNetworkReply::TimeoutError);
   }
   if (m_watched.size() == stalled.size()) m_watch.stop();
 }
@@ -429,24 +437,27 @@ void EditorNetworkAccess::answerDownload(const std::shared_ptr<Download>& d) {
   d->bytes = QByteArray();
 }
 
-void EditorNetworkAccess::boxDownload(const std::shared_ptr<Download>& d) {
+void EditorNetworkAccess::boxDownload(const std::shared_ptr<Download>& d, const QString& why) {
   // Past what a picture may be, the download stops and is boxed; what it
   // held goes with it.
   d->letGo();
   d->giveBack();
   count(false, Noted(d->url));
-  if (d->held) d->held->finishWith(PictureCopy::Box(QSize(), m_copies ? m_copies->width() : 1, d->name).bytes);
+  if (d->held)
+    d->held->finishWith(PictureCopy::Box(QSize(), m_copies ? m_copies->width() : 1, d->name, why).bytes);
 }
 
 void EditorNetworkAccess::spoilDownload(const std::shared_ptr<Download>& d, const QString& why,
                                         QNetworkReply::NetworkError error) {
   // What the engine could not read as it came: a picture (by what came of
-  // it, or its type) gets its box, anything else fails.
+  // it, or its type, or, when nothing came, by what the engine asked for)
+  // gets its box saying why, anything else fails.
   const QByteArray type =
       d->source ? d->source->header(QNetworkRequest::ContentTypeHeader).toByteArray() : QByteArray();
-  const bool picture = type.toLower().startsWith("image/") ||
+  const bool nothing = type.isEmpty() && d->bytes.isEmpty();
+  const bool picture = type.toLower().startsWith("image/") || (nothing && !d->otherKind) ||
                        (!d->bytes.isEmpty() && PictureCopy::IsPicture(d->bytes.left(kHeadBytes), d->name, type));
-  if (picture) return boxDownload(d);
+  if (picture) return boxDownload(d, why);
   d->letGo();
   d->giveBack();
   if (d->held) d->held->finishWith(QByteArray(), QByteArray(), error, why);

@@ -20,8 +20,10 @@
 //   together hold no more than a budget (DownloadBudget) until each is
 //   answered: one past it waits for room, its server's sending held back.
 //   A download that stalls (its server sends too little for too long while
-//   it is free to take: Stall) is ended, a picture boxed, so that slow
-//   servers hold neither the budget nor their connections for ever.
+//   it is free to take: Stall) is ended, a picture boxed saying so (one
+//   whose server never answered too, when the engine asked for no other
+//   kind), so that slow servers hold neither the budget nor their
+//   connections for ever.
 // The editor's own files (beside its layout folder) and whatever is no
 // picture pass as they are.
 //
@@ -98,7 +100,7 @@ class EditorNetworkAccess : public QNetworkAccessManager {
   void onHeaders(const std::shared_ptr<Download>& download);
   void takeFrom(const std::shared_ptr<Download>& download);
   void answerDownload(const std::shared_ptr<Download>& download);
-  void boxDownload(const std::shared_ptr<Download>& download);
+  void boxDownload(const std::shared_ptr<Download>& download, const QString& why = QString());
   void spoilDownload(const std::shared_ptr<Download>& download, const QString& why,
                      QNetworkReply::NetworkError error = QNetworkReply::ProtocolFailure);
   // The downloads' watch for stalls: each is judged once a window of

@@ -549,6 +549,9 @@ std::string NoisePng(int width, int height, unsigned seed) {
 // ordinary pictures asked for after them waited for ever. A download whose
 // server stalls is ended and boxed, and gives its share to the others:
 // every ordinary picture is read, however many slow servers come first.
+// Servers that never answer (as a slow one seemed whose headers had not
+// reached the gate when it was judged, on a busy machine) ended as a
+// failed load, a broken picture: each is boxed, the box saying why.
 TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
   qttest::App();
   const QString layout = QString::fromStdString(testenv::MakeTempDir("slow")) + QStringLiteral("/layout");
@@ -565,11 +568,13 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
   const struct Case {
     const char* what;
     int servers;
-    int each;  // slow downloads of each server
-    int mib;   // what each sends at once
+    int each;           // slow downloads of each server
+    std::string route;  // what each sends: its fast part, then a byte every 10 s; or nothing
+    const char* why;    // what its box says
   } cases[] = {
-      {"two slow servers holding the budget", 1, 2, 45},
-      {"many slow servers, more than the budget", 5, 6, 1},
+      {"two slow servers holding the budget", 1, 2, "/trickle?mib=45", "The server of trickle "},
+      {"many slow servers, more than the budget", 5, 6, "/trickle?mib=1", "The server of trickle "},
+      {"servers that never answer", 2, 2, "/silent?", "The server of silent does not answer"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -586,7 +591,7 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
     std::vector<std::unique_ptr<QNetworkReply>> slowReplies, ordinaryReplies;
     std::vector<std::string> slowPaths;
     for (int i = 0; i < c.servers * c.each; ++i) {
-      slowPaths.push_back("/trickle?mib=" + std::to_string(c.mib) + "&n=" + std::to_string(i));
+      slowPaths.push_back(c.route + "&n=" + std::to_string(i));
       slowReplies.emplace_back(access.get(QNetworkRequest(
           QUrl(QString::fromStdString(slow[i % c.servers]->BaseUrl() + slowPaths.back())))));
     }
@@ -599,9 +604,10 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
         for (const std::string& line : server->LogLines()) count += line.compare(0, start.size(), start) == 0;
       return count;
     };
-    ASSERT_TRUE(qttest::WaitFor([&] { return logged("GET /trickle") == c.servers * c.each; }));
+    const bool answers = c.route.compare(0, 8, "/trickle") == 0;
+    ASSERT_TRUE(qttest::WaitFor([&] { return logged("GET " + c.route.substr(0, 7)) == c.servers * c.each; }));
     ASSERT_TRUE(qttest::WaitFor([&] {
-      for (size_t i = 0; i < slowPaths.size(); ++i) {
+      for (size_t i = 0; answers && i < slowPaths.size(); ++i) {
         const testservers::HttpStandin& server = *slow[i % slow.size()];
         const std::vector<std::string> lines = server.LogLines();
         if (std::find(lines.begin(), lines.end(), "DATA " + slowPaths[i]) == lines.end() &&
@@ -633,8 +639,10 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
     }));
     for (const auto& reply : slowReplies) {
       SCOPED_TRACE(reply->url().toString().toStdString());
-      EXPECT_EQ(reply->error(), QNetworkReply::NoError);
-      EXPECT_TRUE(reply->readAll().startsWith("<svg")) << "a box";
+      EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+      const QByteArray box = reply->readAll();
+      EXPECT_TRUE(box.startsWith("<svg")) << "a box";
+      EXPECT_TRUE(box.contains(c.why)) << box.toStdString();
     }
     EXPECT_EQ(access.answers().copies, kOrdinary);
     EXPECT_EQ(access.answers().boxes, c.servers * c.each);
