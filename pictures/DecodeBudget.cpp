@@ -14,16 +14,20 @@ DecodeBudget& DecodeBudget::Instance() {
 bool DecodeBudget::take(qint64 bytes, Clock::time_point deadline) {
   if (bytes < 0 || bytes > decodelimits::kBudget) return false;
   std::unique_lock<std::mutex> lock(m_mutex);
-  // The whole budget only once nothing holds any: a retry waits behind
-  // the pictures asked after it rather than ahead of them.
-  const auto ready = [&] { return m_stopped > 0 || m_left >= bytes; };
+  // The whole budget only once nothing holds any and no other share is
+  // waited for: a retry waits behind the pictures asked after it rather
+  // than ahead of them, whichever wakes first.
+  const bool whole = bytes >= decodelimits::kBudget;
+  const auto ready = [&] { return m_stopped > 0 || (m_left >= bytes && (!whole || m_waitingParts == 0)); };
   ++m_waiting;
+  if (!whole) ++m_waitingParts;
   bool given = true;
   if (deadline == Clock::time_point::max())
     m_free.wait(lock, ready);
   else
     given = m_free.wait_until(lock, deadline, ready);
   --m_waiting;
+  if (!whole && --m_waitingParts == 0) m_free.notify_all();
   if (!given || m_stopped > 0) return false;
   m_left -= bytes;
   return true;

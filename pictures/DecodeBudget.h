@@ -6,11 +6,12 @@
 //
 // A decode that waits for the whole budget (the retry of one whose header
 // understated) waits behind every other: it gets the budget once no decode
-// holds any of it, and never holds back pictures asked after it. A wait
+// holds any of it and none waits for a share, and never holds back
+// pictures asked after it. A wait
 // ends at its deadline, or at once while the budget is stopped (the
 // program's exit).
 //
-// Threads: any thread; m_mutex guards m_left, m_waiting and m_stopped, and a decode
+// Threads: any thread; m_mutex guards m_left, m_waiting, m_stopped and m_waitingParts, and a decode
 // waits for its share holding no other lock.
 #pragma once
 
@@ -62,5 +63,6 @@ class DecodeBudget {
   qint64 m_left;
   int m_waiting = 0;
   int m_stopped = 0;
+  int m_waitingParts = 0;  // takes of less than the whole budget waiting
   DecodeBudget();
 };

@@ -43,6 +43,12 @@ static_assert(kMostSvgText <= kHeaderBytes / 2, "a compressed SVG's text fits a 
 // The CPU time of one decode, as a backstop behind the program's own
 // clock (PictureDecoder's time limit).
 constexpr int kCpuSeconds = 40;
+// An SVG's drawing: a logo or an illustration is drawn in well under a
+// second; one that takes librsvg minutes (deep groups under filters) is
+// boxed once it has taken this much CPU time (its renderer's threads
+// together) or, on a busy machine, kDrawMs since it was asked for.
+constexpr int kDrawCpuSeconds = 8;
+constexpr int kDrawMs = 20000;
 
 // The size a copy of a picture of size has: its own, scaled down to hold
 // at most bound x bound pixels (bound: the widest screen, so that a copy

@@ -7,6 +7,8 @@
 // gives its room back: none waits for ever on the others, whatever the
 // servers send. A holder takes its place at its first ask, which a
 // download makes once its server has sent something: it is being served.
+// Holders ask for what has come to them, never for what their servers
+// declare they will send.
 //
 // Threads: one thread (the gate's, the GUI thread).
 #pragma once

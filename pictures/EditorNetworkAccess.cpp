@@ -38,6 +38,12 @@ constexpr qint64 kReadAhead = 2 * 1024 * 1024;
 // is inflated next.
 constexpr int kReadStep = 256 * 1024;
 constexpr int kCodedStep = 64 * 1024;
+// The most room a download holds of the budget ahead of what has come.
+constexpr qint64 kMostAhead = 4 * 1024 * 1024;
+// While another download waits for room, one that holds some must be able
+// to end within this many windows of the stall watch at its window's pace:
+// a server sending a few bytes a second holds its room for hours.
+constexpr qint64 kWindowsToEnd = 20;
 // What all downloads of the view hold together, from their first byte to
 // their answer: two of the largest pictures. With the decodes' budget and
 // the view itself, the program and its helpers stay under a gigabyte
@@ -73,7 +79,9 @@ struct EditorNetworkAccess::Download {
   QByteArray bytes;
   std::unique_ptr<ContentDecoder> decoder;  // for a body coded anyway
   qint64 coded = 0;                         // what came of a coded body, before inflating
+  qint64 declared = -1;                     // the length its server declares (of a plain body); -1: none
   bool ended = false;                       // the server has sent all: the rest is in source
+  bool otherKind = false;                   // the engine asked for what is no picture (a style sheet)
   bool over = false;                        // answered, boxed or spoiled: it takes no more
   // Its watch for a stall: whether its headers came, whether it waits for
   // the budget's room, when its window began, what came from its server
@@ -125,7 +133,10 @@ EditorNetworkAccess::Download::Taking EditorNetworkAccess::Download::take(Downlo
     // makes a picture smaller, past a few bytes a block.
     if (coded > kTaken + kTaken / 64) return Taking::Past;
     if (bytes.size() >= taken) {
-      const qint64 grown = std::min<qint64>(std::max<qint64>(2 * taken, bytes.size() + kReadStep), kTaken);
+      // Room grows with what has come, a step ahead of it: what a download
+      // holds is what its server sent, never what it promised.
+      const qint64 ahead = std::min<qint64>(std::max<qint64>(taken / 4, kReadStep), kMostAhead);
+      const qint64 grown = std::min<qint64>(bytes.size() + ahead, kTaken);
       if (!budget.take(&holder, grown - taken, again)) return Taking::Waiting;
       taken = grown;
       bytes.reserve(static_cast<int>(grown));
@@ -267,6 +278,10 @@ QNetworkReply* EditorNetworkAccess::fromNetwork(Operation op, const QNetworkRequ
   download->origin = Origin(request.url());
   download->name = request.url().fileName().isEmpty() ? request.url().host() : request.url().fileName();
   download->budget = m_budget;
+  // The engine names what it asks for only for documents and style
+  // sheets; a picture's load accepts anything.
+  const QByteArray accept = request.rawHeader("Accept").trimmed().toLower();
+  download->otherKind = accept.startsWith("text/") || accept.startsWith("application/");
   connect(inner, &QNetworkReply::metaDataChanged, reply, [this, download]() { onHeaders(download); });
   connect(inner, &QNetworkReply::readyRead, reply, [this, download]() { takeFrom(download); });
   connect(inner, &QNetworkReply::finished, reply, [this, download]() {
@@ -315,16 +330,35 @@ void EditorNetworkAccess::judgeDownloads() {
       d->giveBack();
       continue;
     }
-    spoilDownload(d, tr("The server of %1 sends too slowly").arg(d->name), QNetworkReply::TimeoutError);
+    spoilDownload(d,
+                  d->heard ? tr("The server of %1 sends too slowly").arg(d->name)
+                           : tr("The server of %1 does not answer").arg(d->name),
+                  QNetworkReply::TimeoutError);
   }
   if (m_watched.size() == stalled.size()) m_watch.stop();
 }
+
+bool EditorNetworkAccess::someoneWaits() const {
+  for (const std::weak_ptr<Download>& weak : m_watched) {
+    const auto d = weak.lock();
+    if (d && !d->over && d->waiting) return true;
+  }
+  return false;
+}
+
+qint64 EditorNetworkAccess::held() const { return m_budget->held(); }
 
 bool EditorNetworkAccess::hasStalled(const Download& d) const {
   if (!d.held || !d.source) return true;
   // Its server is held back here, not slow.
   if (d.waiting) return false;
-  if (d.heard) return d.windowRead < m_stall.bytes;
+  if (d.heard) {
+    if (d.windowRead < m_stall.bytes) return true;
+    // Holding room another waits for, it must come to its end soon.
+    if (d.taken <= 0 || !someoneWaits()) return false;
+    const qint64 end = d.declared >= 0 && !d.decoder ? std::min<qint64>(d.declared, kTaken) : kTaken;
+    return end - d.bytes.size() > kWindowsToEnd * d.windowRead;
+  }
   // Before its headers: Qt may not have sent it yet, while its server's
   // other downloads are being read or wait for room.
   for (const std::weak_ptr<Download>& weak : m_watched) {
@@ -358,13 +392,9 @@ void EditorNetworkAccess::onHeaders(const std::shared_ptr<Download>& d) {
   const qint64 length = d->source->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
   if (!known || length < 0) return;
   if (length >= kTaken) return boxDownload(d);
-  // Room for all of it at once when the budget has it now; else it grows
-  // as it comes.
-  const auto budget = d->budget.lock();
-  if (budget && length > d->taken && budget->take(&d->holder, length - d->taken, nullptr)) {
-    d->taken = length;
-    d->bytes.reserve(static_cast<int>(length));
-  }
+  // What it declares takes no room: a server may promise a picture's most
+  // and send a byte a second (two such held every other picture back).
+  d->declared = length;
 }
 
 void EditorNetworkAccess::takeFrom(const std::shared_ptr<Download>& d) {
@@ -429,24 +459,27 @@ void EditorNetworkAccess::answerDownload(const std::shared_ptr<Download>& d) {
   d->bytes = QByteArray();
 }
 
-void EditorNetworkAccess::boxDownload(const std::shared_ptr<Download>& d) {
+void EditorNetworkAccess::boxDownload(const std::shared_ptr<Download>& d, const QString& why) {
   // Past what a picture may be, the download stops and is boxed; what it
   // held goes with it.
   d->letGo();
   d->giveBack();
   count(false, Noted(d->url));
-  if (d->held) d->held->finishWith(PictureCopy::Box(QSize(), m_copies ? m_copies->width() : 1, d->name).bytes);
+  if (d->held)
+    d->held->finishWith(PictureCopy::Box(QSize(), m_copies ? m_copies->width() : 1, d->name, why).bytes);
 }
 
 void EditorNetworkAccess::spoilDownload(const std::shared_ptr<Download>& d, const QString& why,
                                         QNetworkReply::NetworkError error) {
   // What the engine could not read as it came: a picture (by what came of
-  // it, or its type) gets its box, anything else fails.
+  // it, or its type, or, when nothing came, by what the engine asked for)
+  // gets its box saying why, anything else fails.
   const QByteArray type =
       d->source ? d->source->header(QNetworkRequest::ContentTypeHeader).toByteArray() : QByteArray();
-  const bool picture = type.toLower().startsWith("image/") ||
+  const bool nothing = type.isEmpty() && d->bytes.isEmpty();
+  const bool picture = type.toLower().startsWith("image/") || (nothing && !d->otherKind) ||
                        (!d->bytes.isEmpty() && PictureCopy::IsPicture(d->bytes.left(kHeadBytes), d->name, type));
-  if (picture) return boxDownload(d);
+  if (picture) return boxDownload(d, why);
   d->letGo();
   d->giveBack();
   if (d->held) d->held->finishWith(QByteArray(), QByteArray(), error, why);

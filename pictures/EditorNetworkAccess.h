@@ -20,8 +20,10 @@
 //   together hold no more than a budget (DownloadBudget) until each is
 //   answered: one past it waits for room, its server's sending held back.
 //   A download that stalls (its server sends too little for too long while
-//   it is free to take: Stall) is ended, a picture boxed, so that slow
-//   servers hold neither the budget nor their connections for ever.
+//   it is free to take: Stall) is ended, a picture boxed saying so (one
+//   whose server never answered too, when the engine asked for no other
+//   kind), so that slow servers hold neither the budget nor their
+//   connections for ever.
 // The editor's own files (beside its layout folder) and whatever is no
 // picture pass as they are.
 //
@@ -56,9 +58,11 @@ class EditorNetworkAccess : public QNetworkAccessManager {
 
   // When a download has stalled: fewer than bytes came from its server in
   // ms, counted only while it is free to take (not while it waits for the
-  // budget's room); before its headers, while nothing came from its
-  // server (host and port) for any of the view's downloads, as Qt holds
-  // some of a server's requests back until others end.
+  // budget's room); while another waits for room, too few for it to end
+  // within a few minutes at that pace; before its headers, while nothing
+  // came from its server (host and port) for any of the view's
+  // downloads, as Qt holds some of a server's requests back until others
+  // end.
   struct Stall {
     qint64 bytes;
     int ms;
@@ -82,6 +86,9 @@ class EditorNetworkAccess : public QNetworkAccessManager {
   // the editor's own files and the pictures named by their bytes never
   // change.
   bool loadedOutside() const { return m_loadedOutside; }
+
+  // What the view's downloads hold of their budget now.
+  qint64 held() const;
   void forgetOutsideLoads() { m_loadedOutside = false; }
 
  protected:
@@ -98,7 +105,7 @@ class EditorNetworkAccess : public QNetworkAccessManager {
   void onHeaders(const std::shared_ptr<Download>& download);
   void takeFrom(const std::shared_ptr<Download>& download);
   void answerDownload(const std::shared_ptr<Download>& download);
-  void boxDownload(const std::shared_ptr<Download>& download);
+  void boxDownload(const std::shared_ptr<Download>& download, const QString& why = QString());
   void spoilDownload(const std::shared_ptr<Download>& download, const QString& why,
                      QNetworkReply::NetworkError error = QNetworkReply::ProtocolFailure);
   // The downloads' watch for stalls: each is judged once a window of
@@ -108,6 +115,7 @@ class EditorNetworkAccess : public QNetworkAccessManager {
   void newWindow(Download& download);
   void judgeDownloads();
   bool hasStalled(const Download& download) const;
+  bool someoneWaits() const;
   // A reply the copy of bytes (or of the file at path) answers; noted,
   // when not empty, stands for the request's address in the answers.
   HeldPictureReply* copyReply(const QNetworkRequest& request, const QString& path, const QByteArray& bytes,

@@ -14,8 +14,13 @@ HeldPictureReply::HeldPictureReply(const QNetworkRequest& request, QObject* pare
 
 HeldPictureReply::~HeldPictureReply() {
   // The download stays the network access's child (which deletes its
-  // replies and theirs alike when it goes), deleted once this load is.
-  if (m_source) m_source->deleteLater();
+  // replies and theirs alike when it goes), deleted once this load is;
+  // it ends with the load, so that a server still sending is let go.
+  if (m_source) {
+    m_source->disconnect(this);
+    m_source->abort();
+    m_source->deleteLater();
+  }
 }
 
 void HeldPictureReply::holdSource(QNetworkReply* source) { m_source = source; }

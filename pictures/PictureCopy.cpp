@@ -55,7 +55,7 @@ PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, c
                       std::max(1, static_cast<int>(std::lround(double(own.height()) * drawnWidth / own.width()))));
     const PictureDecoder::Answer answer =
         PictureDecoder::Shared().decode(bytes, drawn, bound, decoderprotocol::kPng, scale, sha256);
-    if (answer.bytes.isEmpty()) return Box(answer.own.isValid() ? answer.own : own, bound, name);
+    if (answer.bytes.isEmpty()) return Box(answer.own.isValid() ? answer.own : own, bound, name, answer.why);
     copywrapper::Sizing sizing;
     sizing.width = QByteArray::number(own.width());
     sizing.height = QByteArray::number(own.height());
@@ -69,7 +69,7 @@ PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, c
   }
   const PictureDecoder::Answer answer =
       PictureDecoder::Shared().decode(bytes, QSize(), bound, decoderprotocol::kForEngine, scale, sha256);
-  if (answer.bytes.isEmpty()) return Box(answer.own, bound, name);
+  if (answer.bytes.isEmpty()) return Box(answer.own, bound, name, answer.why);
   Result result;
   result.bytes = answer.bytes;
   result.contentType = answer.svg    ? QByteArrayLiteral("image/svg+xml")

@@ -45,6 +45,13 @@ constexpr qint64 kMadeBytes = 16ll * 1024 * 1024;
 constexpr size_t kMadeCount = 1024;
 // A helper's CPU time is looked at this often while it works.
 constexpr int kLookMs = 200;
+// A drawing at work this long is slow: its helper, and the caller's
+// thread, step aside for the pictures after it.
+constexpr int kQuickMs = 1000;
+
+// What the calling thread does while a slow drawing holds it (set by the
+// caller's pool: PictureDecoder::StepAside).
+thread_local const PictureDecoder::StepAside* t_stepAside = nullptr;
 
 int MsLeft(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -74,11 +81,15 @@ long long CpuTicks(pid_t pid) {
 class Watch {
  public:
   enum Verdict { Working, TimedOut, Stopped };
-  Watch(pid_t pid, Clock::time_point deadline, int stuckMs, const std::atomic<int>& stopped)
-      : m_pid(pid), m_deadline(deadline), m_stuckMs(stuckMs), m_stopped(stopped) {
+  // cpuSeconds: the CPU time the helper may take from now; slow, when
+  // given, is called once the helper has worked kQuickMs.
+  Watch(pid_t pid, Clock::time_point deadline, int stuckMs, const std::atomic<int>& stopped,
+        int cpuSeconds = decodelimits::kCpuSeconds + 5, std::function<void()> slow = nullptr)
+      : m_pid(pid), m_deadline(deadline), m_stuckMs(stuckMs), m_stopped(stopped), m_cpuSeconds(cpuSeconds),
+        m_slow(std::move(slow)) {
     m_ticksPerSecond = std::max(1L, ::sysconf(_SC_CLK_TCK));
     m_start = m_last = CpuTicks(pid);
-    m_changed = Clock::now();
+    m_changed = m_begun = Clock::now();
   }
   // Working while the picture's time lasts, the helper's CPU time grows
   // and stays under its limit.
@@ -91,8 +102,12 @@ class Watch {
       m_last = ticks;
       m_changed = now;
     }
-    if (m_start >= 0 && ticks - m_start > (decodelimits::kCpuSeconds + 5) * m_ticksPerSecond)
-      return m_verdict = TimedOut;
+    if (m_start >= 0 && ticks - m_start > m_cpuSeconds * m_ticksPerSecond) return m_verdict = TimedOut;
+    if (m_slow && now - m_begun >= std::chrono::milliseconds(kQuickMs)) {
+      const std::function<void()> slow = std::move(m_slow);
+      m_slow = nullptr;
+      slow();
+    }
     // A CPU time that cannot be read tells nothing: the picture's time
     // still bounds the wait.
     if (ticks >= 0 && now - m_changed > std::chrono::milliseconds(m_stuckMs)) return m_verdict = TimedOut;
@@ -107,9 +122,11 @@ class Watch {
   Clock::time_point m_deadline;
   int m_stuckMs;
   const std::atomic<int>& m_stopped;
+  int m_cpuSeconds;
+  std::function<void()> m_slow;
   long m_ticksPerSecond = 100;
   long long m_start = -1, m_last = -1;
-  Clock::time_point m_changed;
+  Clock::time_point m_changed, m_begun;
   Verdict m_verdict = Working;
 };
 
@@ -365,7 +382,8 @@ void PictureDecoder::end(Helper helper) {
 
 PictureDecoder::Helper PictureDecoder::take(Clock::time_point deadline) {
   std::unique_lock<std::mutex> lock(m_mutex);
-  if (!m_idleChanged.wait_until(lock, deadline, [&] { return stopped() || !m_idle.empty() || m_running < m_most; }) ||
+  if (!m_idleChanged.wait_until(
+          lock, deadline, [&] { return stopped() || !m_idle.empty() || m_running - m_aside < m_most; }) ||
       stopped())
     return Helper();
   if (!m_idle.empty()) {
@@ -420,6 +438,37 @@ void PictureDecoder::warmUp() {
     const Helper helper = start();
     give(helper, helper.pid > 0);
     if (helper.pid <= 0) return;
+  }
+}
+
+PictureDecoder::StepAside::StepAside(std::function<void()> leave, std::function<void()> rejoin)
+    : m_leave(std::move(leave)), m_rejoin(std::move(rejoin)), m_outer(t_stepAside) {
+  t_stepAside = this;
+}
+
+PictureDecoder::StepAside::~StepAside() { t_stepAside = m_outer; }
+
+void PictureDecoder::Aside::stepAside() {
+  if (m_aside) return;
+  {
+    std::lock_guard<std::mutex> lock(m_decoder->m_mutex);
+    // As many slow ones as may run at once, at most: past those, the
+    // pictures after them wait for a helper again.
+    if (m_decoder->m_aside >= m_decoder->m_most) return;
+    ++m_decoder->m_aside;
+  }
+  m_aside = true;
+  m_decoder->m_idleChanged.notify_one();
+  m_thread = t_stepAside;
+  if (m_thread && m_thread->m_leave) m_thread->m_leave();
+}
+
+PictureDecoder::Aside::~Aside() {
+  if (!m_aside) return;
+  if (m_thread && m_thread->m_rejoin) m_thread->m_rejoin();
+  {
+    std::lock_guard<std::mutex> lock(m_decoder->m_mutex);
+    --m_decoder->m_aside;
   }
 }
 
@@ -511,7 +560,7 @@ bool PictureDecoder::IsAsked(const QByteArray& picture, const Answer& copy, QSiz
 
 PictureDecoder::Outcome PictureDecoder::attempt(Helper& helper, const QByteArray& bytes, QSize scaled, int bound,
                                                 decoderprotocol::Output output, double scale, bool wholeBudget,
-                                                Clock::time_point deadline, Answer* answer) {
+                                                bool drawing, Clock::time_point deadline, Answer* answer) {
   decoderprotocol::Ask ask;
   ask.output = output;
   ask.scaledWidth = scaled.isValid() ? scaled.width() : 0;
@@ -541,10 +590,18 @@ PictureDecoder::Outcome PictureDecoder::attempt(Helper& helper, const QByteArray
     answer->own = QSize(header.width, header.height);
   decoderprotocol::Go go;
   const qint64 wanted = wholeBudget ? decodelimits::kBudget : header.cost;
+  // A drawing has a bound of its own; once slow, or while it waits for the
+  // whole budget (behind every other picture), it holds its helper and its
+  // caller's thread, but neither counts against those the pictures after
+  // it are given.
+  Aside aside(this);
+  if (wholeBudget && header.readable) aside.stepAside();
   // The share is held until the helper's answer: the memory it may take.
   DecodeBudget::Share share(header.readable ? wanted : -1, deadline);
   go.share = share ? wanted : 0;
-  Watch watch(helper.pid, deadline, m_stuckMs.load(), m_stopped);
+  Watch watch(helper.pid, drawing ? std::min(deadline, Clock::now() + std::chrono::milliseconds(decodelimits::kDrawMs)) : deadline,
+              m_stuckMs.load(), m_stopped, drawing ? decodelimits::kDrawCpuSeconds : decodelimits::kCpuSeconds + 5,
+              drawing ? std::function<void()>([&aside] { aside.stepAside(); }) : nullptr);
   if (!SendAll(helper.socket, &go, sizeof go, watch)) return failed(watch);
   if (go.share == 0) {
     // The helper was told no and waits for the next picture.
@@ -552,7 +609,10 @@ PictureDecoder::Outcome PictureDecoder::attempt(Helper& helper, const QByteArray
     return MsLeft(deadline) > 0 ? Outcome::Refused : Outcome::TimedOut;
   }
   decoderprotocol::Copy copy;
-  if (!ReceiveAll(helper.socket, &copy, sizeof copy, watch)) return failed(watch);
+  if (!ReceiveAll(helper.socket, &copy, sizeof copy, watch)) {
+    if (drawing && watch.verdict() == Watch::TimedOut) answer->why = QStringLiteral("its drawing takes too long");
+    return failed(watch);
+  }
   if (copy.tag != decoderprotocol::kCopy || copy.bytes > decodelimits::kMostPictureBytes || copy.jpeg > 1 ||
       copy.svg > 1 || copy.failure > decoderprotocol::kOutOfMemory ||
       (copy.failure != decoderprotocol::kMade && copy.bytes > 0))
@@ -598,12 +658,15 @@ PictureDecoder::Answer PictureDecoder::make(const QByteArray& bytes, QSize scale
       break;
     }
     answer.bytes.clear();
-    const Outcome outcome = attempt(helper, bytes, scaled, bound, output, scale, tries > 0, deadline, &answer);
+    answer.why.clear();
+    const Outcome outcome =
+        attempt(helper, bytes, scaled, bound, output, scale, tries > 0, svgOwn.isValid(), deadline, &answer);
     // A helper whose decode ran out of its share or its time, ended, or
     // answered what was not asked, is not used again.
     const bool healthy = outcome == Outcome::Made || outcome == Outcome::Undecodable || outcome == Outcome::Refused;
     give(helper, healthy);
     if (outcome != Outcome::Made) answer.bytes.clear();
+    if (outcome != Outcome::TimedOut) answer.why.clear();
     // A picture boxed for the time it had, or the exit, may be asked again.
     if (outcome == Outcome::TimedOut || outcome == Outcome::Stopped || stopped()) *keep = false;
     // Its box takes the size the program's own reader reads, not the

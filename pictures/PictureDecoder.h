@@ -21,7 +21,11 @@
 // CPU time stops growing (stuck), or passes the CPU limit, is ended sooner.
 // The machine being busy costs no picture: a decode that gets its CPU
 // slowly is left to work until the picture's time is up, far past what a
-// real picture needs on a loaded machine. The same bytes asked for the
+// real picture needs on a loaded machine. An SVG's drawing has a bound of
+// its own (decodelimits::kDrawCpuSeconds and kDrawMs), past which it is
+// boxed saying so; once slow, it holds its helper and its caller's thread
+// (StepAside), but the pictures after it get helpers of their own (as many
+// more as run at once, at most). The same bytes asked for the
 // same copy while it is being made, or once it was, get that copy: a copy
 // is found by the SHA-256 of the picture's bytes, or by the one its caller
 // knows them by (a picture of the project's "images", checked against its
@@ -100,6 +104,24 @@ class PictureDecoder {
     bool jpeg = false;  // the copy is a JPEG, else a PNG (or an SVG)
     bool svg = false;   // the copy is an SVG of the picture's own sizing holding its drawing
     QSize own;          // the picture's own size (an SVG's by the program's own reading); invalid when unknown
+    QString why;        // with no copy: why, when the box should say (a drawing that took too long)
+  };
+
+  // Set by a pool's job around its decodes: while a slow drawing holds the
+  // job's thread, leave is called (the pool starts another thread for the
+  // pictures after it: QThreadPool::releaseThread), and rejoin once it
+  // ends (reserveThread).
+  class StepAside {
+   public:
+    StepAside(std::function<void()> leave, std::function<void()> rejoin);
+    ~StepAside();
+    StepAside(const StepAside&) = delete;
+    StepAside& operator=(const StepAside&) = delete;
+
+   private:
+    friend class PictureDecoder;
+    std::function<void()> m_leave, m_rejoin;
+    const StepAside* m_outer;
   };
   // The copy of the picture in bytes at scaled (its own size fitted to
   // bound when scaled is not valid), written as output asks; an SVG is
@@ -165,7 +187,19 @@ class PictureDecoder {
   };
 
   Outcome attempt(Helper& helper, const QByteArray& bytes, QSize scaled, int bound, decoderprotocol::Output output,
-                  double scale, bool wholeBudget, Clock::time_point deadline, Answer* answer);
+                  double scale, bool wholeBudget, bool drawing, Clock::time_point deadline, Answer* answer);
+  // One slow drawing's helper and thread stepped aside, until it ends.
+  class Aside {
+   public:
+    explicit Aside(PictureDecoder* decoder) : m_decoder(decoder) {}
+    ~Aside();
+    void stepAside();
+
+   private:
+    PictureDecoder* m_decoder;
+    const StepAside* m_thread = nullptr;
+    bool m_aside = false;
+  };
   Answer make(const QByteArray& bytes, QSize scaled, int bound, decoderprotocol::Output output, double scale,
               bool* keep);
   // An idle helper, or a new one; pid -1 when none can be started, or by
@@ -201,6 +235,7 @@ class PictureDecoder {
   std::thread m_endIdle;
   std::set<pid_t> m_busy;  // helpers at work, not reaped yet
   int m_running = 0;
+  int m_aside = 0;  // of those running, helpers of slow drawings, which leave their place to others
   int m_started = 0;
   int m_retried = 0;
 

@@ -196,6 +196,8 @@ int main() {
           const long long before = DataBytes();
           SvgPicture::Prepare();
           rest += std::max(0ll, DataBytes() - before);
+          // A drawing's own bound, behind the program's clock for it.
+          LimitCpu(decodelimits::kDrawCpuSeconds + 5);
         }
         // From the helper at rest and the picture's bytes it holds: what an
         // earlier decode left free in its heaps is not this decode's to take

@@ -549,6 +549,14 @@ std::string NoisePng(int width, int height, unsigned seed) {
 // ordinary pictures asked for after them waited for ever. A download whose
 // server stalls is ended and boxed, and gives its share to the others:
 // every ordinary picture is read, however many slow servers come first.
+// Servers that never answer (as a slow one seemed whose headers had not
+// reached the gate when it was judged, on a busy machine) ended as a
+// failed load, a broken picture: each is boxed, the box saying why.
+// Servers that declare one byte under what a download may hold, or send
+// most of it at once, then a little every second (just over the stall
+// rule): the budget reserved what each declared, and a slow one held what
+// it had while others waited for ever, never stalled. Room is taken as
+// bytes come, and a holder others wait for must be able to end soon.
 TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
   qttest::App();
   const QString layout = QString::fromStdString(testenv::MakeTempDir("slow")) + QStringLiteral("/layout");
@@ -565,11 +573,18 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
   const struct Case {
     const char* what;
     int servers;
-    int each;  // slow downloads of each server
-    int mib;   // what each sends at once
+    int each;           // slow downloads of each server
+    std::string route;  // what each sends: its fast part, then a little at a time; or nothing
+    const char* why;    // what its box says; nullptr: it goes on, holding what it was sent
+    bool allEnd;        // every slow one ends; else those the ordinary ones waited for
   } cases[] = {
-      {"two slow servers holding the budget", 1, 2, 45},
-      {"many slow servers, more than the budget", 5, 6, 1},
+      {"two slow servers declaring what a download may hold, less a byte", 1, 2,
+       "/trickle?mib=0&rate=2000&length=" + std::to_string(ProjectImages::kMaxBytes), nullptr, false},
+      {"two slow servers holding the budget, sending a little every second", 1, 2, "/trickle?mib=49&rate=2000",
+       "The server of trickle sends too slowly", false},
+      {"two slow servers holding the budget", 1, 2, "/trickle?mib=45", "The server of trickle ", true},
+      {"many slow servers, more than the budget", 5, 6, "/trickle?mib=1", "The server of trickle ", true},
+      {"servers that never answer", 2, 2, "/silent?", "The server of silent does not answer", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -586,7 +601,7 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
     std::vector<std::unique_ptr<QNetworkReply>> slowReplies, ordinaryReplies;
     std::vector<std::string> slowPaths;
     for (int i = 0; i < c.servers * c.each; ++i) {
-      slowPaths.push_back("/trickle?mib=" + std::to_string(c.mib) + "&n=" + std::to_string(i));
+      slowPaths.push_back(c.route + "&n=" + std::to_string(i));
       slowReplies.emplace_back(access.get(QNetworkRequest(
           QUrl(QString::fromStdString(slow[i % c.servers]->BaseUrl() + slowPaths.back())))));
     }
@@ -599,9 +614,10 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
         for (const std::string& line : server->LogLines()) count += line.compare(0, start.size(), start) == 0;
       return count;
     };
-    ASSERT_TRUE(qttest::WaitFor([&] { return logged("GET /trickle") == c.servers * c.each; }));
+    const bool answers = c.route.compare(0, 8, "/trickle") == 0;
+    ASSERT_TRUE(qttest::WaitFor([&] { return logged("GET " + c.route.substr(0, 7)) == c.servers * c.each; }));
     ASSERT_TRUE(qttest::WaitFor([&] {
-      for (size_t i = 0; i < slowPaths.size(); ++i) {
+      for (size_t i = 0; answers && i < slowPaths.size(); ++i) {
         const testservers::HttpStandin& server = *slow[i % slow.size()];
         const std::vector<std::string> lines = server.LogLines();
         if (std::find(lines.begin(), lines.end(), "DATA " + slowPaths[i]) == lines.end() &&
@@ -610,6 +626,11 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
       }
       return true;
     }));
+    // Sending a little every second past most of a picture, they hold
+    // the whole budget before the ordinary pictures are asked for.
+    if (c.route.find("mib=49") != std::string::npos)
+      ASSERT_TRUE(qttest::WaitFor([&] { return access.held() >= 2 * static_cast<qint64>(ProjectImages::kMaxBytes); }))
+          << access.held();
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < kOrdinary; ++i)
@@ -625,6 +646,34 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
       SCOPED_TRACE(reply->url().toString().toStdString());
       EXPECT_EQ(QImage::fromData(reply->readAll()).size(), PictureCopy::Fit(size, kBound));
     }
+    if (!c.allEnd) {
+      // Those the ordinary ones waited for end boxed; the others go on,
+      // holding what came, a step ahead at most.
+      int ended = 0;
+      for (const auto& reply : slowReplies) {
+        if (!reply->isFinished()) continue;
+        ++ended;
+        const QByteArray box = reply->readAll();
+        EXPECT_TRUE(c.why && box.contains(c.why)) << box.toStdString();
+      }
+      if (c.why) {
+        EXPECT_GE(ended, 1);
+      } else {
+        EXPECT_EQ(ended, 0);
+        EXPECT_LT(access.held(), 16ll << 20) << "held of the budget while they go on";
+      }
+      EXPECT_EQ(access.answers().copies, kOrdinary);
+      std::printf("[%s] ordinary pictures read in %lld ms, %d slow ones ended, %lld KiB held\n", c.what,
+                  static_cast<long long>(ordinaryMs), ended, static_cast<long long>(access.held() >> 10));
+      slowReplies.clear();
+      EXPECT_TRUE(qttest::WaitFor([&] {
+        for (size_t i = 0; i < slowPaths.size(); ++i)
+          if (SentFor(*slow[i % slow.size()], slowPaths[i]) < 0) return false;
+        return true;
+      })) << "the slow servers' connections were let go";
+      for (const auto& server : slow) server->Stop();
+      continue;
+    }
     // Every slow one ends boxed, its connection let go.
     EXPECT_TRUE(qttest::WaitFor([&] {
       for (const auto& reply : slowReplies)
@@ -633,8 +682,10 @@ TEST(EditorNetworkAccessTest, SlowServersKeepNoOtherPictureFromBeingRead) {
     }));
     for (const auto& reply : slowReplies) {
       SCOPED_TRACE(reply->url().toString().toStdString());
-      EXPECT_EQ(reply->error(), QNetworkReply::NoError);
-      EXPECT_TRUE(reply->readAll().startsWith("<svg")) << "a box";
+      EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+      const QByteArray box = reply->readAll();
+      EXPECT_TRUE(box.startsWith("<svg")) << "a box";
+      EXPECT_TRUE(box.contains(c.why)) << box.toStdString();
     }
     EXPECT_EQ(access.answers().copies, kOrdinary);
     EXPECT_EQ(access.answers().boxes, c.servers * c.each);

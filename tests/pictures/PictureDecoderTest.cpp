@@ -111,6 +111,57 @@ TEST(PictureDecoderTest, ARealPictureIsCopiedWhateverItsHeaderTells) {
   }
 }
 
+// An SVG that librsvg takes most of a minute to draw at 300 x 300: 250
+// nested groups, each blurred and spread. n makes its bytes its own.
+std::string SlowDrawing(int n) {
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"300\"><!-- " +
+                    std::to_string(n) +
+                    " --><defs><filter id=\"b\" x=\"-1\" y=\"-1\" width=\"3\" height=\"3\"><feGaussianBlur "
+                    "stdDeviation=\"8\"/><feMorphology operator=\"dilate\" radius=\"6\"/></filter></defs>";
+  for (int i = 0; i < 250; ++i)
+    svg += "<g filter=\"url(#b)\"><circle cx=\"" + std::to_string(i * 3 % 290) + "\" cy=\"" +
+           std::to_string(i * 7 % 290) + "\" r=\"9\"/>";
+  for (int i = 0; i < 250; ++i) svg += "</g>";
+  return svg + "</svg>";
+}
+
+// Slow drawings asked for before plain logos, more of them than helpers
+// run at once: each held its helper for the picture's whole time (90 s),
+// and the logos waited behind them. A drawing has a bounded time, after
+// which it is boxed saying so; while slow it steps aside, and the logos
+// are drawn while the slow ones are still at work.
+TEST(PictureDecoderTest, SlowDrawingsHoldNoPictureAfterThem) {
+  qttest::App();
+  PictureDecoder decoder;
+  const int slow = decoder.most() + 2;
+  std::atomic<int> slowDone{0}, logosDone{0}, slowDoneAtLogos{-1};
+  std::vector<PictureDecoder::Answer> slowAnswers(slow), logoAnswers(6);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < slow; ++i)
+    threads.emplace_back([&, i] {
+      slowAnswers[i] = decoder.decode(Bytes(SlowDrawing(i)), QSize(), 800, decoderprotocol::kForEngine);
+      ++slowDone;
+    });
+  // The logos come once every slow drawing has been asked for.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int i = 0; i < 6; ++i)
+    threads.emplace_back([&, i] {
+      const std::string logo = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"60\"><rect "
+                               "width=\"120\" height=\"60\" fill=\"#" +
+                               std::to_string(200000 + 111 * i) + "\"/></svg>";
+      logoAnswers[i] = decoder.decode(Bytes(logo), QSize(), 800, decoderprotocol::kForEngine);
+      if (++logosDone == 6) slowDoneAtLogos = slowDone.load();
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (const PictureDecoder::Answer& logo : logoAnswers) EXPECT_TRUE(logo.svg) << "a logo drawn";
+  EXPECT_EQ(slowDoneAtLogos.load(), 0) << "slow drawings had ended before the last logo was drawn";
+  for (const PictureDecoder::Answer& answer : slowAnswers) {
+    EXPECT_TRUE(answer.bytes.isEmpty());
+    EXPECT_EQ(answer.why, QStringLiteral("its drawing takes too long"));
+    EXPECT_EQ(answer.own, QSize(300, 300));
+  }
+}
+
 TEST(PictureDecoderTest, SeveralThreadsShareAFewHelpers) {
   qttest::App();
   PictureDecoder decoder;

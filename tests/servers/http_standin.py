@@ -41,10 +41,16 @@ Routes (anything else: 404):
                              a header followed by deflate blocks without
                              end that each hold nothing (F=empty); at
                              most a minute; logged when it ends
-    GET  /trickle?mib=N      a PNG header and N MiB of zeros at once, then
-                             one byte every 10 s until the client goes away
-                             (at most a minute); logged (DATA) once the
+    GET  /trickle?mib=N[&rate=R][&length=L]
+                             a PNG header and N MiB of zeros at once, then
+                             one byte every 10 s (with rate, R bytes every
+                             second) until the client goes away (at most a
+                             minute; with rate, ten); with length, a
+                             Content-Length of L; logged (DATA) once the
                              fast part has gone out, and when it ends
+    GET  /silent             reads the request and answers nothing until
+                             the client goes away (at most a minute);
+                             logged when it ends: "ENDED <path> 0"
     GET  /gzip/png?mib=N     a PNG of about N MiB (grey, its data stored,
                              not compressed) sent gzip-coded with a
                              Content-Length: a small body a client inflates
@@ -159,7 +165,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     # it ends. Without a length (the Content-Length) the end is the
     # connection's. A trickle is logged (DATA) once head has gone out and
     # waits up to 10 s before each block.
-    def _without_end(self, head, block, coding=None, length=None, trickle=False):
+    def _without_end(self, head, block, coding=None, length=None, trickle=False, every=10, most=60):
         self.send_response(200)
         self.send_header("Content-Type", "image/png")
         if coding is not None:
@@ -168,7 +174,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", length)
         self.end_headers()
         sent = 0
-        end = time.monotonic() + 60
+        end = time.monotonic() + most
         try:
             self.wfile.write(head)
             sent = len(head)
@@ -177,7 +183,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             while time.monotonic() < end:
                 if trickle:
                     # The client going away ends it at once, not at the next byte.
-                    readable = select.select([self.connection], [], [], 10)[0]
+                    readable = select.select([self.connection], [], [], every)[0]
                     if readable and not self.connection.recv(1, socket.MSG_PEEK):
                         break
                 self.wfile.write(block)
@@ -251,7 +257,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def _trickle(self, query):
         fast = PNG_HEAD + bytes(int(query.get("mib", ["1"])[0]) << 20)
-        self._without_end(fast, b"\x00", trickle=True)
+        length = query["length"][0] if "length" in query else None
+        if "rate" in query:
+            self._without_end(fast, bytes(int(query["rate"][0])), length=length, trickle=True, every=1,
+                              most=600)
+        else:
+            self._without_end(fast, b"\x00", length=length, trickle=True)
+
+    def _silent(self):
+        end = time.monotonic() + 60
+        try:
+            while time.monotonic() < end:
+                readable = select.select([self.connection], [], [], 1)[0]
+                if readable and not self.connection.recv(1, socket.MSG_PEEK):
+                    break
+        except OSError:
+            pass
+        self.close_connection = True
+        log(self.server.args, "ENDED %s 0" % self.path)
 
     def _gzip_png(self, query):
         mib = int(query.get("mib", ["49"])[0])
@@ -344,6 +367,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self._gzip_header(query)
         if path == "/trickle":
             return self._trickle(query)
+        if path == "/silent":
+            return self._silent()
         if path == "/gzip/png":
             return self._gzip_png(query)
         if path.startswith("/gzip/file/"):
