@@ -594,6 +594,7 @@ PictureDecoder::Answer PictureDecoder::make(const QByteArray& bytes, QSize scale
     const bool healthy = outcome == Outcome::Made || outcome == Outcome::Undecodable || outcome == Outcome::Refused;
     give(helper, healthy);
     if (outcome != Outcome::Made) answer.bytes.clear();
+    answer.undecodable = outcome == Outcome::Undecodable && !stopped();
     // A picture boxed for the time it had, or the exit, may be asked again.
     if (outcome == Outcome::TimedOut || outcome == Outcome::Stopped || stopped()) *keep = false;
     // Its box takes the size the program's own reader reads, not the

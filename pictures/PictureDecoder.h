@@ -100,6 +100,10 @@ class PictureDecoder {
     bool jpeg = false;  // the copy is a JPEG, else a PNG (or an SVG)
     bool svg = false;   // the copy is an SVG of the picture's own sizing holding its drawing
     QSize own;          // the picture's own size (an SVG's by the program's own reading); invalid when unknown
+    // No copy, for the bytes themselves: a helper found them damaged, or of
+    // no kind its readers take (else no copy was made for a helper's sake:
+    // none, or past its time or its memory).
+    bool undecodable = false;
   };
   // The copy of the picture in bytes at scaled (its own size fitted to
   // bound when scaled is not valid), written as output asks; an SVG is
