@@ -21,10 +21,12 @@ bool DecodedPictureJudge::IsPicture(const char* bytes, size_t size, std::string&
     why = NotDecodedText();
     return false;
   }
-  // Read in place: the decode neither keeps nor changes the bytes.
+  // Read in place: the decode neither keeps nor changes the bytes. The
+  // copy the canvas would get (an SVG's is its drawing in the program's
+  // own wrapper), small.
   const QByteArray picture = QByteArray::fromRawData(bytes, static_cast<int>(size));
   const PictureDecoder::Answer answer =
-      PictureDecoder::Shared().decode(picture, QSize(), kCopyBound, decoderprotocol::kPng);
+      PictureDecoder::Shared().decode(picture, QSize(), kCopyBound, decoderprotocol::kForEngine);
   if (!answer.bytes.isEmpty()) return true;
   why = answer.undecodable ? NotAPictureText() : NotDecodedText();
   return false;

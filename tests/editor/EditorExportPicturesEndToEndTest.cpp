@@ -221,7 +221,7 @@ TEST(EditorExportPicturesEndToEnd, BytesThatAreNoPictureAreNamedAndFailTheExport
 }
 
 // Flat BMPs of 48 MB deflate a thousand fold: three of them, the third past
-// what the open writes, and a PNG are exported whole, byte for byte.
+// what the open writes, a PNG and an SVG are exported whole, byte for byte.
 TEST(EditorExportPicturesEndToEnd, HonestPicturesThatZipWellAreExportedWhole) {
   EditorApp();
   received::BoxAnswerer boxes;
@@ -236,6 +236,10 @@ TEST(EditorExportPicturesEndToEnd, HonestPicturesThatZipWellAreExportedWhole) {
   }
   const std::string png = SmallPng(7);
   images[picturetest::PictureName(png, "png")] = png;
+  const std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\"><rect width=\"40\" height=\"30\" "
+      "fill=\"red\"/></svg>";
+  images[picturetest::PictureName(svg, "svg")] = svg;
   for (const auto& image : images) html += Img(ProjectImages::Address(image.first));
   const std::string file = received::Project("flat", "<div>" + html + "</div>", images);
   ASSERT_FALSE(file.empty());
