@@ -298,7 +298,9 @@ TEST(EditorExportPicturesEndToEnd, APictureTheFileLacksIsNamedInTheResultBox) {
     for (const std::string& address : lacking)
       EXPECT_TRUE(result.list.contains(QString::fromStdString(address))) << address << " is not in "
                                                                           << result.list.toStdString();
-    if (c.outside) EXPECT_TRUE(result.list.contains(QLatin1String(c.outside))) << result.list.toStdString();
+    if (c.outside) {
+      EXPECT_TRUE(result.list.contains(QLatin1String(c.outside))) << result.list.toStdString();
+    }
     unsigned held = 0;
     boost::system::error_code ec;
     for (fs::directory_iterator it(result.folder + "/images", ec), end; !ec && it != end; it.increment(ec)) ++held;
