@@ -257,10 +257,11 @@ bool ProjectExport::CopyImages(const Request& request, const std::set<std::strin
   // written once, straight from where it lies: the working folder, or for
   // one the open left out the archive that keeps it, or for one gone from
   // the working folder since the project's file. Only pictures are
-  // written: bytes that are none (a header claiming more than they hold)
-  // are named, as one gone from everywhere is, and fail the export. One
-  // missing from the project (its file never held it) stays missing, as the
-  // canvas shows it; any other failure fails the export.
+  // written: bytes that are none (a header over bytes the picture helper
+  // does not decode) are named, as one gone from everywhere is, and fail
+  // the export. One missing from the project (its file never held it)
+  // stays missing, as the canvas shows it, and is named in the result; any
+  // other failure fails the export.
   if (names.empty()) return true;
   Json::Value folder(Json::objectValue);
   folder["path"] = request.picturesFolder + "/" + ProjectImages::kFolder;
@@ -296,6 +297,7 @@ bool ProjectExport::NameNotWritten(const std::vector<ProjectImages::LeftOut>& no
   for (const ProjectImages::LeftOut& picture : notWritten) {
     names += (names.empty() ? "" : ", ") + picture.address + ": " + picture.why;
     m_notWritten.push_back(picture.address);
+    m_why[picture.address] = picture.why;
   }
   Fail("The export cannot write these pictures of the project: " + names);
   return false;
@@ -330,8 +332,11 @@ void ProjectExport::FindMissing(const Request& request, const std::vector<std::s
         restored.push_back(address);
         continue;
       }
+      // The project's file never held it (the canvas shows it missing): the
+      // site goes without it, and its result names it.
       std::string warning = MessageText("The export leaves out the missing picture " + address);
       if (m_dispatcher) m_dispatcher->Dispatch(logger::kId, logger::kLogWarn, warning);
+      if (std::find(m_missing.begin(), m_missing.end(), address) == m_missing.end()) m_missing.push_back(address);
     } else if (held->second.empty()) {
       notWritten.push_back({address, ProjectImages::UnreadableText()});
     } else {
@@ -564,11 +569,23 @@ std::string ProjectExport::ExportToFolder(const std::string& params) {
   // never through the scratch folder, and synced with the rest below.
   request.picturesFolder = target;
   request.syncedAtEnd = true;
+  // Every picture its pages show that the site lacks is named, whatever
+  // the export's end.
+  const auto nameMissing = [this, &result] {
+    if (m_missing.empty()) return;
+    Json::Value& missing = result["picturesMissing"] = Json::Value(Json::arrayValue);
+    for (const std::string& address : m_missing) missing.append(address);
+  };
   if (!(flat ? Flat(request) : Modular(request))) {
     if (!m_notWritten.empty()) {
       Json::Value& pictures = result["picturesNotWritten"] = Json::Value(Json::arrayValue);
-      for (const std::string& address : m_notWritten) pictures.append(address);
+      Json::Value& why = result["picturesWhy"] = Json::Value(Json::objectValue);
+      for (const std::string& address : m_notWritten) {
+        pictures.append(address);
+        why[address] = m_why[address];
+      }
     }
+    nameMissing();
     return WriteJson(result);
   }
 
@@ -584,6 +601,7 @@ std::string ProjectExport::ExportToFolder(const std::string& params) {
     return WriteJson(result);
   }
   result["success"] = true;
+  nameMissing();
   if (!m_outside.empty()) {
     Json::Value& outside = result["addressesOutside"] = Json::Value(Json::arrayValue);
     for (const std::string& address : m_outside) outside.append(address);

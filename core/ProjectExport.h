@@ -7,8 +7,9 @@
 // project's pictures from its "images" folder there, or, for those its open
 // left out, from the archive that keeps them as they came, each written
 // once, straight to where the export puts it, and only when its bytes are a
-// picture (one that is not is named, and fails the export); all file work
-// goes through the file-system receiver.
+// picture (one that is not is named, and fails the export; one the project
+// does not hold is named in the result); all file work goes through the
+// file-system receiver, which judges the pictures.
 //
 // These are handlers of the project receiver (10108-10110). Every step's
 // reply is checked, and a failed step fails the whole export: the result of
@@ -51,9 +52,13 @@ class ProjectExport {
   // picks, its pictures straight into "path", then copies the rest into
   // "path". {"success": bool}, and when it
   // failed for pictures it could not write, "picturesNotWritten": their
-  // addresses; when it succeeded and its pages name files outside it (a
-  // picture given as "/home/me/logo.svg", kept as the user gave it),
-  // "addressesOutside": those addresses (exporttext::OutsideAddresses).
+  // addresses, and "picturesWhy": {address: the reason for the user}; when
+  // its pages show pictures the project does not hold (its file lacks
+  // them: the canvas shows them missing), "picturesMissing": their
+  // addresses, which the site lacks too; when it succeeded and its pages
+  // name files outside it (a picture given as "/home/me/logo.svg", kept as
+  // the user gave it), "addressesOutside": those addresses
+  // (exporttext::OutsideAddresses).
   std::string ExportToFolder(const std::string& params);
   // 10109 / 10110 {"path", "isPreview"?}: write the layout into "path".
   // Empty result (failures are logged).
@@ -86,7 +91,8 @@ class ProjectExport {
   // Where the pictures missing from the working folder lie: those the
   // project keeps as they came in their archives (byArchive), those it held
   // there brought back from its file (restored); each gone from everywhere
-  // goes to notWritten with the reason.
+  // goes to notWritten with the reason, each the project never held to
+  // m_missing.
   void FindMissing(const Request& request, const std::vector<std::string>& addresses,
                    std::vector<std::string>& restored, std::map<std::string, std::vector<std::string>>& byArchive,
                    std::vector<ProjectImages::LeftOut>& notWritten);
@@ -105,5 +111,7 @@ class ProjectExport {
   KeptLookup m_kept;
   Restore m_restore;
   std::vector<std::string> m_notWritten;  // pictures the export could not write
+  std::map<std::string, std::string> m_why;  // of each of those, the reason for the user
+  std::vector<std::string> m_missing;     // pictures its pages show that the project does not hold
   std::vector<std::string> m_outside;     // addresses of its pages that lead out of it
 };

@@ -146,113 +146,15 @@ ProjectImages::Start ProjectImages::JudgeStart(const char* bytes, size_t size, b
   return Start::Acceptable;
 }
 
-namespace {
-
-uint32_t Be32At(const unsigned char* b) { return (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3]; }
-uint32_t Le16At(const unsigned char* b) { return uint32_t(b[0]) | (uint32_t(b[1]) << 8); }
-uint32_t Le32At(const unsigned char* b) { return Le16At(b) | (Le16At(b + 2) << 16); }
-
-bool IsChunkName(const unsigned char* b) {
-  for (int i = 0; i < 4; ++i)
-    if (!((b[i] >= 'A' && b[i] <= 'Z') || (b[i] >= 'a' && b[i] <= 'z'))) return false;
-  return true;
-}
-
-// Deflate writes at least a bit for each 258 bytes it repeats, twice over
-// (length and distance): no stream inflates to more than this many times
-// its size.
-constexpr uint64_t kMostInflation = 1032;
-
-std::string Claimed(const ImageInfo& info, uint64_t fileSize) {
-  return "The image claims " + std::to_string(info.width) + " x " + std::to_string(info.height) +
-         " pixels, more than its " + std::to_string(fileSize) + " bytes can hold.";
-}
-
-// The chunks are walked from the signature as far as the bytes given go,
-// up to the image data. Past those bytes nothing is read: a long text
-// chunk may come first.
-bool PngCanHold(const unsigned char* b, size_t size, uint64_t fileSize, const ImageInfo& info, std::string& why) {
-  static const char kDamaged[] = "The image is damaged: its chunks do not follow its header.";
-  uint64_t at = 8;
-  bool imageData = false;
-  while (at + 8 <= size) {
-    const uint32_t length = Be32At(b + at);
-    if (length > 0x7fffffffu || !IsChunkName(b + at + 4) || at + 12 + length > fileSize) {
-      why = kDamaged;
-      return false;
-    }
-    if (std::memcmp(b + at + 4, "IDAT", 4) == 0) {
-      imageData = true;
-      break;
-    }
-    if (std::memcmp(b + at + 4, "IEND", 4) == 0) break;
-    at += 12 + uint64_t{length};
-  }
-  // Whole bytes that end, or end their chunks, before any image data hold
-  // no picture.
-  if (!imageData && (at + 8 <= size || size >= fileSize)) {
-    why = kDamaged;
-    return false;
-  }
-  // Each row: its filter byte and its pixels, at the colour type's channels
-  // and the depth (IHDR: depth at 24, colour type at 25).
-  static const unsigned kChannels[] = {1, 0, 3, 1, 2, 0, 4};
-  const unsigned type = b[25];
-  const unsigned channels = type < 7 ? kChannels[type] : 0;
-  const uint64_t bits = uint64_t{channels} * b[24];
-  const uint64_t rows = uint64_t{info.height} * ((uint64_t{info.width} * bits + 7) / 8 + 1);
-  if (bits != 0 && rows / kMostInflation > fileSize) {
-    why = Claimed(info, fileSize);
-    return false;
-  }
-  return true;
-}
-
-// A BMP stored uncompressed (or with bit fields) holds every row: each
-// padded to four bytes, the last one at least to its pixels' end. The
-// compressed kinds (run lengths, an embedded JPEG or PNG) are left to
-// their readers.
-bool BmpCanHold(const unsigned char* b, size_t size, uint64_t fileSize, const ImageInfo& info, std::string& why) {
-  if (size < 18) return true;
-  const uint32_t header = Le32At(b + 14);
-  uint32_t bpp = 0, compression = 0;
-  if (header == 12 && size >= 26) {
-    bpp = Le16At(b + 24);
-  } else if (header >= 40 && size >= 34) {
-    bpp = Le16At(b + 28);
-    compression = Le32At(b + 30);
-  } else {
-    return true;
-  }
-  if (bpp == 0 || (compression != 0 && compression != 3 && compression != 6)) return true;
-  const uint64_t offset = std::max<uint64_t>(Le32At(b + 10), 14 + uint64_t{header});
-  const uint64_t rowBits = uint64_t{info.width} * bpp;
-  const uint64_t stride = (rowBits + 31) / 32 * 4;
-  const uint64_t needed = offset + stride * (info.height - 1) + (rowBits + 7) / 8;
-  if (needed > fileSize) {
-    why = Claimed(info, fileSize);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool ProjectImages::BytesCanHold(const char* bytes, size_t size, uint64_t fileSize, const ImageInfo& info,
-                                 std::string& why) {
-  const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes);
-  if (info.extension == "png" && size >= 33) return PngCanHold(b, size, fileSize, info, why);
-  if (info.extension == "bmp") return BmpCanHold(b, size, fileSize, info, why);
-  return true;
-}
-
 ProjectImages::Start ProjectImages::JudgeOutgoing(const char* bytes, size_t size, bool whole, uint64_t fileSize,
-                                                  std::string& why) {
+                                                  std::string& why, const PictureJudge* judge) {
   if (!SizeIsAcceptable(fileSize, why)) return Start::Refused;
   ImageInfo info;
   const Start start = JudgeStart(bytes, size, whole, fileSize, info, why);
-  if (start != Start::Acceptable) return start;
-  return BytesCanHold(bytes, size, fileSize, info, why) ? Start::Acceptable : Start::Refused;
+  if (start != Start::Acceptable || !judge) return start;
+  // The decode reads the whole file.
+  if (!whole) return Start::NeedsMore;
+  return judge->IsPicture(bytes, size, why) ? Start::Acceptable : Start::Refused;
 }
 
 bool ProjectImages::IsPictureNamed(const std::string& name, const char* bytes, size_t size, std::string& why) {

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "ImageInfo.h"
+#include "PictureJudge.h"
 
 #include <cstdint>
 #include <set>
@@ -90,20 +91,14 @@ class ProjectImages {
   // whole: the bytes are the whole file, so the answer is never NeedsMore.
   static Start JudgeStart(const char* bytes, size_t size, bool whole, uint64_t fileSize, ImageInfo& info,
                           std::string& why);
-  // Whether the bytes can be the picture their header claims (first bytes
-  // of a file of fileSize bytes): a PNG's chunks follow its header, each a
-  // length and a name of letters, up to its image data, and it is large
-  // enough to inflate to the rows its header claims; an uncompressed BMP
-  // holds every row it claims. A header alone can claim gigabytes of
-  // pixels: such a file is no picture the web engine shows. False with the
-  // reason for the user; true for the other kinds.
-  static bool BytesCanHold(const char* bytes, size_t size, uint64_t fileSize, const ImageInfo& info,
-                           std::string& why);
   // How a picture the project holds is judged before it is written out
   // (an export): within the limits an open takes it by (SizeIsAcceptable,
-  // JudgeStart), and its bytes can hold what its header claims
-  // (BytesCanHold). NeedsMore only when not whole.
-  static Start JudgeOutgoing(const char* bytes, size_t size, bool whole, uint64_t fileSize, std::string& why);
+  // JudgeStart), then, whole, by judge (the picture helper's decode, which
+  // the shell sets): a header can claim any size over bytes that hold no
+  // picture. Without a judge, the header's checks alone. NeedsMore while
+  // the bytes are not whole and a judge is to see them.
+  static Start JudgeOutgoing(const char* bytes, size_t size, bool whole, uint64_t fileSize, std::string& why,
+                             const PictureJudge* judge);
   // The part of that check that needs only the size (an inline picture too
   // big to be held is judged as it passes).
   static bool SizeIsAcceptable(uint64_t size, std::string& why);

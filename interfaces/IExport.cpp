@@ -17,6 +17,8 @@ IExport::IExport(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
   Register(exportui::kShowExportHelp, &IExport::ShowExportHelp);
 }
 
+std::string IExport::MissingPictureText() { return "The project's file does not hold it."; }
+
 const char* IExport::ExportHelpUrl() { return "https://www.marrowby.com/help/articles/1052/"; }
 
 std::string IExport::TargetFolder(const std::string& params) {
@@ -48,18 +50,23 @@ std::string IExport::ExportProjectData(const std::string& params) {
     // The pictures it could not write are named, as the open names those
     // it left out.
     std::vector<ProjectImages::LeftOut> pictures;
+    const Json::Value& why = json::Member(reply, "picturesWhy");
     for (const Json::Value& address : json::GetArray(reply, "picturesNotWritten"))
-      if (address.isString()) pictures.push_back({address.asString(), std::string()});
+      if (address.isString()) pictures.push_back({address.asString(), json::GetString(why, address.asString().c_str())});
+    for (const Json::Value& address : json::GetArray(reply, "picturesMissing"))
+      if (address.isString()) pictures.push_back({address.asString(), MissingPictureText()});
     ShowEditorAlert(Dispatcher(), pictures.empty() ? std::string("The project could not be exported.")
                                                    : "The project could not be exported: these pictures of the "
                                                      "project could not be written.\n\n" +
                                                          ProjectImages::ListForUser(pictures));
     return std::string();
   }
-  std::vector<std::string> outside;
+  std::vector<std::string> outside, missing;
   for (const Json::Value& address : json::GetArray(reply, "addressesOutside"))
     if (address.isString()) outside.push_back(address.asString());
-  SetExportedFolder(target, outside);
+  for (const Json::Value& address : json::GetArray(reply, "picturesMissing"))
+    if (address.isString()) missing.push_back(address.asString());
+  SetExportedFolder(target, outside, missing);
   return std::string();
 }
 

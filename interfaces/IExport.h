@@ -22,11 +22,16 @@ class IExport : public MessageReceiver {
 
   // Widget side: the dialog's folder choice, and showing the finished
   // export's folder with the addresses of its pages that lead outside it
-  // (files it does not hold).
+  // and those of the pictures it shows that the project does not hold
+  // (files it does not hold, either way).
   virtual void OpenExportDialog() = 0;
-  virtual void SetExportedFolder(const std::string& folder, const std::vector<std::string>& outside) = 0;
+  virtual void SetExportedFolder(const std::string& folder, const std::vector<std::string>& outside,
+                                 const std::vector<std::string>& missing) = 0;
 
   static const char* ExportHelpUrl();
+  // The reason for the user a picture the project does not hold is named
+  // with.
+  static std::string MissingPictureText();
 
  private:
   // "" (and the error reported) when "path" is missing or the project has

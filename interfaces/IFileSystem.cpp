@@ -61,7 +61,7 @@ bool CreateFolder(const std::string& folder, bool scratch, const std::string& wi
 // Whether the file at path is a picture a project may write out: its first
 // bytes judged as ZipArchiver judges an archive's (ProjectImages::
 // JudgeOutgoing), reading on while the judge asks.
-bool IsOutgoingPicture(const std::string& path, std::string& why) {
+bool IsOutgoingPicture(const std::string& path, std::string& why, const PictureJudge* judge) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   struct stat st;
   if (fd < 0 || ::fstat(fd, &st) != 0) {
@@ -85,7 +85,7 @@ bool IsOutgoingPicture(const std::string& path, std::string& why) {
     }
     head.resize(had + static_cast<size_t>(got));
     const bool whole = head.size() >= fileSize || static_cast<size_t>(got) < want - had;
-    start = ProjectImages::JudgeOutgoing(head.data(), head.size(), whole, fileSize, why);
+    start = ProjectImages::JudgeOutgoing(head.data(), head.size(), whole, fileSize, why, judge);
     if (whole && start == ProjectImages::Start::NeedsMore) start = ProjectImages::Start::Refused;
     look *= 2;
   }
@@ -175,8 +175,7 @@ std::string IFileSystem::CopyFile(const std::string& params) {
   const std::string source = json::GetString(root, "source");
   if (!IsWritablePath(target) || !fs::is_regular_file(source, ec)) return SuccessReply(false);
   // A project's picture written out of it ("picture": true) is copied only
-  // when its first bytes show a picture its bytes can hold; the reply
-  // says why not ("why").
+  // when its bytes are one; the reply says why not ("why").
   if (json::GetBool(root, "picture")) {
     // A link, or a linked folder of the working folder on the way, is not
     // read through, nor copied.
@@ -184,7 +183,7 @@ std::string IFileSystem::CopyFile(const std::string& params) {
         (platform::IsScratchPath(source) && !platform::HasNoLinkedScratchFolder(source)))
       return SuccessReply(false);
     std::string why;
-    if (!IsOutgoingPicture(source, why)) {
+    if (!IsOutgoingPicture(source, why, m_pictureJudge.get())) {
       Json::Value reply(Json::objectValue);
       reply["success"] = false;
       reply["why"] = why;
@@ -418,10 +417,11 @@ ZipArchiver::CarriedData CheckNamedPicture(const std::string& path) {
 }
 
 // A picture written out of the project (an export) is written only when
-// its first bytes show a picture its bytes can hold.
-ZipArchiver::Verdict JudgeOutgoingPicture(const char* bytes, size_t size, bool whole, unsigned long long declared,
-                                          std::string* why) {
-  return VerdictOf(ProjectImages::JudgeOutgoing(bytes, size, whole, declared, *why), why);
+// its bytes are one.
+ZipArchiver::PictureJudge JudgeOutgoingPicture(std::shared_ptr<const PictureJudge> judge) {
+  return [judge](const char* bytes, size_t size, bool whole, unsigned long long declared, std::string* why) {
+    return VerdictOf(ProjectImages::JudgeOutgoing(bytes, size, whole, declared, *why, judge.get()), why);
+  };
 }
 }  // namespace
 
@@ -456,8 +456,8 @@ std::string IFileSystem::UnZipToFolder(const std::string& params) {
   // only when its first bytes show one, and the folder as a whole no more
   // than a project file of the archive's size may write ("pictures":
   // {"folder"}). With "outgoing" (an export of the project's pictures into
-  // a folder the user keeps) each is written only when its first bytes show
-  // a picture its bytes can hold (ProjectImages::JudgeOutgoing), under a
+  // a folder the user keeps) each is written only when its bytes are a
+  // picture (ProjectImages::JudgeOutgoing, with the judge set here), under a
   // temporary name renamed over its target, and the folder is not held to
   // that bound: the pictures are the project's. The reply names those
   // refused with the reason ("refused": [{"name", "why", "pastBound" when
@@ -467,7 +467,7 @@ std::string IFileSystem::UnZipToFolder(const std::string& params) {
   if (json::HasString(pictures, "folder")) {
     limits.picturesFolder = json::GetString(pictures, "folder");
     if (json::GetBool(pictures, "outgoing")) {
-      limits.judgePicture = JudgeOutgoingPicture;
+      limits.judgePicture = JudgeOutgoingPicture(m_pictureJudge);
       limits.userFiles = true;
       // "sync": "caller": the caller syncs them once (SyncAtEnd).
       limits.syncUserFiles = json::GetString(root, "sync") != "caller";

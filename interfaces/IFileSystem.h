@@ -18,14 +18,19 @@
 // without waiting for the disk at each, and syncs their file system once
 // before it answers success; 13104 and 13112 with "sync": "caller" leave
 // that sync to their caller. 13104 with "picture": true copies a project's
-// picture only when its bytes are one (ProjectImages::JudgeOutgoing),
-// answering {"success": false, "why"} otherwise.
+// picture only when its bytes are one (ProjectImages::JudgeOutgoing, with
+// the judge set here: the shell sets the picture helper's decode),
+// answering {"success": false, "why"} otherwise; 13112 judges the pictures
+// it writes out of a project ("pictures": {"outgoing": true}) the same way.
 //
-// Threads: handlers run on the dispatching thread and keep no state.
+// Threads: handlers run on the dispatching thread and keep no state but
+// the judge, set before the receiver is attached.
 #pragma once
 
 #include "MessageReceiver.h"
+#include "core/PictureJudge.h"
 
+#include <memory>
 #include <string>
 
 class IFileSystem : public MessageReceiver {
@@ -52,6 +57,10 @@ class IFileSystem : public MessageReceiver {
   virtual std::string ClearNotValidCharsInFileName(const std::string& params);  // 13116
   virtual std::string CheckFileNameHasNoValidChars(const std::string& params);  // 13117
 
+  // What judges the pictures written out of a project; none: their
+  // headers alone.
+  void setPictureJudge(std::shared_ptr<const PictureJudge> judge) { m_pictureJudge = std::move(judge); }
+
   // The nine characters a file name may not hold: \ / : * ? " < > |
   static bool IsForbiddenFileNameChar(char c);
 
@@ -61,4 +70,7 @@ class IFileSystem : public MessageReceiver {
  protected:
   // {"success": value}
   static std::string SuccessReply(bool success);
+
+ private:
+  std::shared_ptr<const PictureJudge> m_pictureJudge;
 };

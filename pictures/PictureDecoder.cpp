@@ -667,6 +667,7 @@ PictureDecoder::Answer PictureDecoder::make(const QByteArray& bytes, QSize scale
     give(helper, healthy);
     if (outcome != Outcome::Made) answer.bytes.clear();
     if (outcome != Outcome::TimedOut) answer.why.clear();
+    answer.undecodable = outcome == Outcome::Undecodable && !stopped();
     // A picture boxed for the time it had, or the exit, may be asked again.
     if (outcome == Outcome::TimedOut || outcome == Outcome::Stopped || stopped()) *keep = false;
     // Its box takes the size the program's own reader reads, not the

@@ -105,6 +105,10 @@ class PictureDecoder {
     bool svg = false;   // the copy is an SVG of the picture's own sizing holding its drawing
     QSize own;          // the picture's own size (an SVG's by the program's own reading); invalid when unknown
     QString why;        // with no copy: why, when the box should say (a drawing that took too long)
+    // No copy, for the bytes themselves: a helper found them damaged, or of
+    // no kind its readers take (else no copy was made for a helper's sake:
+    // none, or past its time or its memory).
+    bool undecodable = false;
   };
 
   // Set by a pool's job around its decodes: while a slow drawing holds the

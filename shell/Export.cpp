@@ -14,10 +14,11 @@ void Export::OpenExportDialog() {
   m_views.selectExportFolder();
 }
 
-void Export::SetExportedFolder(const std::string& folder, const std::vector<std::string>& outside) {
+void Export::SetExportedFolder(const std::string& folder, const std::vector<std::string>& outside,
+                               const std::vector<std::string>& missing) {
   if (!m_views.showExportResult) {
     ReportError("The export dialog is not available to show " + folder);
     return;
   }
-  m_views.showExportResult(folder, outside);
+  m_views.showExportResult(folder, outside, missing);
 }

@@ -17,14 +17,17 @@ class Export : public IExport {
     // The dialog's selectExportFolder(): asks for the folder and continues
     // or ends the export action itself.
     std::function<void()> selectExportFolder;
-    // The dialog's showExportResult(folder, outside).
-    std::function<void(const std::string& folder, const std::vector<std::string>& outside)> showExportResult;
+    // The dialog's showExportResult(folder, outside, missing).
+    std::function<void(const std::string& folder, const std::vector<std::string>& outside,
+                       const std::vector<std::string>& missing)>
+        showExportResult;
   };
 
   Export(DispatcherManager* dispatcher, Views views);
 
   void OpenExportDialog() override;
-  void SetExportedFolder(const std::string& folder, const std::vector<std::string>& outside) override;
+  void SetExportedFolder(const std::string& folder, const std::vector<std::string>& outside,
+                         const std::vector<std::string>& missing) override;
 
   void setViews(Views views) { m_views = std::move(views); }
 

@@ -187,40 +187,67 @@ namespace {
 constexpr int kShownAddresses = 8;
 }  // namespace
 
-void ExportDelegate::showExportResult(const std::string& path, const std::vector<std::string>& outside) {
+void ExportDelegate::showExportResult(const std::string& path, const std::vector<std::string>& outside,
+                                      const std::vector<std::string>& missing) {
   m_exportedFolder = QString::fromStdString(path);
-  // A site whose pages name files outside its folder is not whole: the box
-  // says so in its title and text and lists every address, one a line, in
-  // a list that scrolls past its first lines.
-  const bool whole = outside.empty();
+  // A site whose pages name files outside its folder, or pictures the
+  // project does not hold, is not whole: the box says so in its title and
+  // text and lists every address, one a line, in a list that scrolls past
+  // its first lines.
+  const bool whole = outside.empty() && missing.empty();
   setWindowTitle(whole ? QCoreApplication::translate("ExportDialog", "Project Successfully Exported!")
                        : QCoreApplication::translate("ExportDialog", "Project Exported with Files Missing"));
   m_ui.label->setText(whole ? QCoreApplication::translate(
                                   "ExportDialog", "Your project has been successfully exported and is ready to be used.")
                             : QCoreApplication::translate("ExportDialog", "Your project has been exported."));
-  m_ui.label_2->setText(
-      whole ? QCoreApplication::translate("ExportDialog",
-                                          "Click the \"Open Folder\" button below. This folder contains all of the "
-                                          "files/folders you need for your project to function. Simply upload the "
-                                          "contents of this folder to your server.")
-            : (outside.size() == 1
-                   ? QCoreApplication::translate("ExportDialog",
-                                                 "Its pages name this file outside this folder, which it does not "
-                                                 "hold: it will be missing once the folder is uploaded. Add it to the "
-                                                 "project, or put it on your server yourself.")
-                   : QCoreApplication::translate("ExportDialog",
-                                                 "Its pages name these %n files outside this folder, which it does "
-                                                 "not hold: they will be missing once the folder is uploaded. Add "
-                                                 "them to the project, or put them on your server yourself.",
-                                                 nullptr, static_cast<int>(outside.size()))));
+  const int count = static_cast<int>(outside.size() + missing.size());
+  QString text;
+  if (whole) {
+    text = QCoreApplication::translate("ExportDialog",
+                                       "Click the \"Open Folder\" button below. This folder contains all of the "
+                                       "files/folders you need for your project to function. Simply upload the "
+                                       "contents of this folder to your server.");
+  } else if (missing.empty()) {
+    text = outside.size() == 1
+               ? QCoreApplication::translate("ExportDialog",
+                                             "Its pages name this file outside this folder, which it does not "
+                                             "hold: it will be missing once the folder is uploaded. Add it to the "
+                                             "project, or put it on your server yourself.")
+               : QCoreApplication::translate("ExportDialog",
+                                             "Its pages name these %n files outside this folder, which it does "
+                                             "not hold: they will be missing once the folder is uploaded. Add "
+                                             "them to the project, or put them on your server yourself.",
+                                             nullptr, count);
+  } else if (outside.empty()) {
+    text = missing.size() == 1
+               ? QCoreApplication::translate("ExportDialog",
+                                             "Its pages show this picture, which the project does not hold (its "
+                                             "file lacks it): this folder lacks it too, as the editor shows it "
+                                             "missing. Add the picture to the project again and export once more.")
+               : QCoreApplication::translate("ExportDialog",
+                                             "Its pages show these %n pictures, which the project does not hold "
+                                             "(its file lacks them): this folder lacks them too, as the editor shows "
+                                             "them missing. Add the pictures to the project again and export once "
+                                             "more.",
+                                             nullptr, count);
+  } else {
+    text = QCoreApplication::translate("ExportDialog",
+                                       "Its pages name these %n files, which this folder does not hold: pictures "
+                                       "the project does not hold (its file lacks them), then files outside this "
+                                       "folder. They will be missing once the folder is uploaded. Add them to the "
+                                       "project, or put them on your server yourself.",
+                                       nullptr, count);
+  }
+  m_ui.label_2->setText(text);
   QStringList lines;
+  for (const std::string& address : missing) lines << QString::fromStdString(address);
   for (const std::string& address : outside) lines << QString::fromStdString(address);
   m_ui.addressList->setPlainText(lines.join(QLatin1Char('\n')));
   m_ui.addressList->setVisible(!whole);
   const int lineHeight = QFontMetrics(m_ui.addressList->font()).lineSpacing();
   const int listFrame = 2 * m_ui.addressList->frameWidth() +
                         2 * static_cast<int>(std::ceil(m_ui.addressList->document()->documentMargin()));
-  const int listHeight = std::min<int>(static_cast<int>(outside.size()), kShownAddresses) * lineHeight + listFrame;
+  const int listHeight = std::min<int>(count, kShownAddresses) * lineHeight + listFrame;
   if (!whole) m_ui.addressList->setFixedHeight(listHeight);
   setMinimumSize(0, 0);
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

@@ -2,8 +2,8 @@
 // dialog, then a warning when an earlier export is there) and continues or
 // ends the export action; after the export it shows the folder that holds
 // the site ("Project Successfully Exported!") with a button that opens it,
-// or, when its pages name files outside it, says so in its title and text
-// and lists every such address.
+// or, when its pages name files outside it or pictures the project does not
+// hold, says so in its title and text and lists every such address.
 //
 // Threads: GUI thread only.
 #pragma once
@@ -64,10 +64,12 @@ class ExportDelegate : public QDialog {
   // (11109) the export action.
   void selectExportFolder();
   // Shows the exported folder and runs the dialog modally; outside: the
-  // addresses of its pages that lead outside it, which the box lists (all
-  // of them, scrolled where they are many) in place of saying the folder
-  // holds all the site needs.
-  void showExportResult(const std::string& path, const std::vector<std::string>& outside = {});
+  // addresses of its pages that lead outside it, missing: those of the
+  // pictures its pages show that the project does not hold; the box lists
+  // them (all of them, scrolled where they are many) in place of saying the
+  // folder holds all the site needs.
+  void showExportResult(const std::string& path, const std::vector<std::string>& outside = {},
+                        const std::vector<std::string>& missing = {});
 
   QString exportedFolder() const { return m_exportedFolder; }
   QString lastChosenFolder() const { return m_lastChosenFolder; }

@@ -5,6 +5,7 @@
 #include "AppController.h"
 #include "BusCall.h"
 #include "CustomMessageBox.h"
+#include "DecodedPictureJudge.h"
 #include "DevelopDelegate.h"
 #include "DispatcherManager.h"
 #include "EditorWebPage.h"
@@ -260,6 +261,9 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   // The receivers, each attached right after it is made, a dialog made just
   // before the receiver that drives it. Each may use only those before it.
   m_fileSystem = new FileSystem(m_dispatcher);
+  // What leaves the project as a picture is one: the helper decodes it, as
+  // for the canvas.
+  m_fileSystem->setPictureJudge(std::make_shared<DecodedPictureJudge>());
   attach(filesystem::kId, m_fileSystem);
   emptyWorkingFolder();
 

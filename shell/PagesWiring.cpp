@@ -58,8 +58,9 @@ Export* MakeExport(DispatcherManager* dispatcher, Loomstead* window) {
   window->afterStart([dialog] { dialog->get(); });
   Export::Views views;
   views.selectExportFolder = [dialog] { dialog->get()->selectExportFolder(); };
-  views.showExportResult = [dialog](const std::string& folder, const std::vector<std::string>& outside) {
-    dialog->get()->showExportResult(folder, outside);
+  views.showExportResult = [dialog](const std::string& folder, const std::vector<std::string>& outside,
+                                    const std::vector<std::string>& missing) {
+    dialog->get()->showExportResult(folder, outside, missing);
   };
   return new Export(dispatcher, views);
 }

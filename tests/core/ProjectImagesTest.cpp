@@ -221,51 +221,59 @@ TEST(ProjectImages, AFilesFirstBytesTellWhetherItMayBeWritten) {
 }
 
 // A received project's export wrote gigabytes of pictures no browser shows:
-// PNG headers of 2500 x 2500 followed by zeros, and headers claiming more
-// pixels than their bytes hold. What goes out must be a picture its bytes
-// can hold; the user's own pictures, BMPs of nothing but black among them,
-// go out whole.
-TEST(ProjectImages, WhatGoesOutIsAPictureItsBytesCanHold) {
+// true headers followed by zeros. What goes out is judged by the program's
+// one judge of pictures (the picture helper's decode, here a stand-in that
+// takes the bytes it is told): first within the limits an open takes a
+// picture by, from its first bytes, then whole by the judge, whose reason
+// is the user's. Without a judge, the header's checks alone.
+TEST(ProjectImages, WhatGoesOutIsWhatTheJudgeDecodes) {
   using Start = ProjectImages::Start;
   const uint64_t kMib = 1u << 20;
-  const auto chunk = [](const char* name, const std::string& data) { return Be32(data.size()) + name + data + Be32(0); };
-  const auto png = [&](uint32_t width, uint32_t height, const char* depthAndType, const std::string& rest) {
-    return std::string("\x89PNG\r\n\x1a\n", 8) +
-           chunk("IHDR", Be32(width) + Be32(height) + std::string(depthAndType, 2) + std::string(3, '\0')) + rest;
+  // Decodes all but bytes that end in zeros; counts what it was asked.
+  struct StandIn : PictureJudge {
+    bool IsPicture(const char* bytes, size_t size, std::string& why) const override {
+      asked.push_back(std::string(bytes, size));
+      if (size > 0 && bytes[size - 1] == '\0') {
+        why = "no picture";
+        return false;
+      }
+      return true;
+    }
+    mutable std::vector<std::string> asked;
   };
-  const std::string image = chunk("IDAT", std::string(200, 'x')) + chunk("IEND", "");
-  const auto bmp = [](int32_t width, int32_t height, uint32_t bpp, uint32_t compression) {
-    return "BM" + Le32(0) + Le32(0) + Le32(54) + Le32(40) + Le32(static_cast<uint32_t>(width)) +
-           Le32(static_cast<uint32_t>(height)) + Le16(1) + Le16(bpp) + Le32(compression) + std::string(20, '\0');
-  };
-  const std::string zeros16 = png(2500, 2500, "\x10\x06", std::string(64 << 10, '\0'));
-  const FirstBytes cases[] = {
-      {"png of 2500 x 2500 at 16 bits, then zeros", zeros16, false, 49 * kMib, Start::Refused,
-       "The image is damaged: its chunks do not follow its header."},
-      {"png whose chunks end before any image data", png(64, 64, "\x08\x02", chunk("IEND", "")), true, 45,
-       Start::Refused, "The image is damaged: its chunks do not follow its header."},
-      {"png running past its file", png(64, 64, "\x08\x02", chunk("IDAT", std::string(200, 'x'))), false, 100,
-       Start::Refused, "The image is damaged: its chunks do not follow its header."},
-      {"png of 9000 x 9000 in 300 bytes", png(9000, 9000, "\x08\x06", image), true, 278, Start::Refused,
-       "The image claims 9000 x 9000 pixels, more than its 278 bytes can hold."},
-      {"png of 64 x 64", png(64, 64, "\x08\x06", image), true, 257, Start::Acceptable, ""},
-      {"png whose text comes first", png(640, 480, "\x08\x02", chunk("iTXt", std::string(100 << 10, 't'))).substr(0, 64 << 10),
-       false, 4 * kMib, Start::Acceptable, ""},
-      {"bmp of 4000 x 4000 in black", bmp(4000, 4000, 24, 0) + std::string(64 << 10, '\0'), false,
-       54 + 4000ull * 12000, Start::Acceptable, ""},
-      {"bmp stored top down", bmp(3000, -3000, 32, 3) + std::string(64 << 10, '\0'), false, 54 + 3000ull * 12000,
-       Start::Acceptable, ""},
-      {"bmp of 4000 x 4000 in 1 MB", bmp(4000, 4000, 24, 0) + std::string(64 << 10, '\0'), false, kMib,
-       Start::Refused, "The image claims 4000 x 4000 pixels, more than its 1048576 bytes can hold."},
-      {"bmp of run lengths", bmp(4000, 4000, 8, 1) + std::string(1000, '\0'), true, 1054, Start::Acceptable, ""},
-      {"jpeg of 12 megapixels", Jpeg(4000, 3000), false, 8 * kMib, Start::Acceptable, ""},
-      {"a picture above the limit", Jpeg(4000, 3000), false, 51 * kMib, Start::Refused,
+  const std::string jpeg = Jpeg(4000, 3000);
+  const std::string zeros = jpeg + std::string(1000, '\0');
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool whole;
+    uint64_t fileSize;
+    bool judged;  // else the judge is not asked
+    Start start;
+    std::string why;
+  } cases[] = {
+      {"a picture's first bytes: the judge sees it whole", jpeg, false, 8 * kMib, false, Start::NeedsMore, ""},
+      {"a picture, whole", jpeg, true, jpeg.size(), true, Start::Acceptable, ""},
+      {"a header followed by zeros, whole", zeros, true, zeros.size(), true, Start::Refused, "no picture"},
+      {"above the limit", jpeg, false, 51 * kMib, false, Start::Refused,
        "The image is 51 MB; a project takes images up to 50 MB."},
-      {"not a picture", std::string(1000, '\0'), true, 1000, Start::Refused, "That file is not an image."},
+      {"no picture's header", std::string(1000, '\0'), true, 1000, false, Start::Refused, "That file is not an image."},
+      {"more pixels than a project takes", Jpeg(20000, 20000), true, 1000, false, Start::Refused,
+       "The image is 20000 x 20000 pixels; a project takes images up to 100 megapixels."},
   };
-  ExpectJudged(cases, [](const FirstBytes& c, std::string& why) {
-    return ProjectImages::JudgeOutgoing(c.bytes.data(), c.bytes.size(), c.whole, c.fileSize, why);
-  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StandIn judge;
+    std::string why;
+    EXPECT_EQ(ProjectImages::JudgeOutgoing(c.bytes.data(), c.bytes.size(), c.whole, c.fileSize, why, &judge), c.start)
+        << why;
+    if (c.start == Start::Refused) EXPECT_EQ(why, c.why);
+    EXPECT_EQ(judge.asked, c.judged ? std::vector<std::string>{c.bytes} : std::vector<std::string>());
+    // Without a judge: the header's checks, on the first bytes.
+    why.clear();
+    EXPECT_EQ(ProjectImages::JudgeOutgoing(c.bytes.data(), c.bytes.size(), c.whole, c.fileSize, why, nullptr),
+              c.judged || c.start == Start::NeedsMore ? Start::Acceptable : c.start);
+  }
 }
 
 // What an open writes of a project file's pictures is bounded by the

@@ -21,13 +21,16 @@ class TestExport : public IExport {
  public:
   using IExport::IExport;
   void OpenExportDialog() override { ++dialogs; }
-  void SetExportedFolder(const std::string& folder, const std::vector<std::string>& addresses) override {
+  void SetExportedFolder(const std::string& folder, const std::vector<std::string>& addresses,
+                         const std::vector<std::string>& pictures) override {
     shown.push_back(folder);
     outside = addresses;
+    missing = pictures;
   }
   int dialogs = 0;
   std::vector<std::string> shown;
   std::vector<std::string> outside;
+  std::vector<std::string> missing;
 };
 
 class PreviewExportTest : public ::testing::Test {
@@ -157,6 +160,18 @@ TEST_F(PreviewExportTest, AnExportFailedForPicturesNamesThem) {
   EXPECT_EQ(json::GetString(ParseJson(bus.Log().Last(17100)), "message"),
             "The project could not be exported: these pictures of the project could not be written.\n\n"
             "\u2022 images/aaaaaaaaaaaa\u2026.png\n\u2022 images/bbbbbbbbbbbb\u2026.jpg");
+
+  // With the reasons, and the pictures the project does not hold after
+  // those it could not write.
+  const std::string c = "images/" + std::string(64, 'c') + ".gif";
+  failedExport = "{\"picturesMissing\":[\"" + c + "\"],\"picturesNotWritten\":[\"" + a + "\"],\"picturesWhy\":{\"" +
+                 a + "\":\"Its bytes are no picture.\"},\"success\":false}\n";
+  bus.Send(24000, 24100, R"({"path":"/home/u/out"})");
+  EXPECT_TRUE(exporter.shown.empty());
+  EXPECT_EQ(json::GetString(ParseJson(bus.Log().Last(17100)), "message"),
+            "The project could not be exported: these pictures of the project could not be written.\n\n"
+            "\u2022 images/aaaaaaaaaaaa\u2026.png: Its bytes are no picture.\n"
+            "\u2022 images/cccccccccccc\u2026.gif: The project's file does not hold it.");
 }
 
 // The export's reply names the addresses of its pages that lead outside
@@ -165,19 +180,30 @@ TEST_F(PreviewExportTest, TheAddressesOutsideTheExportGoToItsResult) {
   const struct {
     const char* reply;
     std::vector<std::string> outside;
+    std::vector<std::string> missing;
   } cases[] = {
       {"{\"addressesOutside\":[\"/home/me/logo.svg\",\"../x.png\"],\"success\":true}\n",
-       {"/home/me/logo.svg", "../x.png"}},
-      {"{\"success\":true}\n", {}},
+       {"/home/me/logo.svg", "../x.png"},
+       {}},
+      {"{\"success\":true}\n", {}, {}},
+      // Pictures its pages show that the project does not hold.
+      {"{\"picturesMissing\":[\"images/a.png\",\"images/b.jpg\"],\"success\":true}\n",
+       {},
+       {"images/a.png", "images/b.jpg"}},
+      {"{\"addressesOutside\":[\"/x.svg\"],\"picturesMissing\":[\"images/a.png\"],\"success\":true}\n",
+       {"/x.svg"},
+       {"images/a.png"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reply);
     succeededExport = c.reply;
     exporter.shown.clear();
     exporter.outside = {"stale"};
+    exporter.missing = {"stale"};
     bus.Send(24000, 24100, R"({"path":"/home/u/out"})");
     ASSERT_EQ(1u, exporter.shown.size());
     EXPECT_EQ(exporter.outside, c.outside);
+    EXPECT_EQ(exporter.missing, c.missing);
   }
 }
 

@@ -845,7 +845,9 @@ std::set<std::string> NamedPictures(const std::string& folder) {
 // fails naming each one it could not write. A file of 20 PNG headers of
 // 2500 x 2500 followed by 49 MB of zeros each then had 983 MB exported and
 // 2 GB written, and the export said it succeeded: what goes out must be a
-// picture its bytes can hold, judged before any of it is written.
+// picture, judged before any of it is written (by the picture helper's
+// decode in the program; here by a stand-in that takes every picture but
+// those PNGs).
 TEST_F(ProjectPhotosTest, APictureTheOpenLeftOutIsExportedAsItCameOrTheExportFailsNamingIt) {
   const std::string photo = picturetest::Jpeg(640, 480, 3000, 41);
   const std::string otherBytes = picturetest::Jpeg(640, 480, 3000, 42);
@@ -858,6 +860,16 @@ TEST_F(ProjectPhotosTest, APictureTheOpenLeftOutIsExportedAsItCameOrTheExportFai
       std::string("\x89PNG\r\n\x1a\n", 8) + picturetest::lying::PngChunk("IHDR", picturetest::Be32(2500) +
                                                                              picturetest::Be32(2500) +
                                                                              std::string("\x10\x06\x00\x00\x00", 5));
+  struct NoPngOfZeros : PictureJudge {
+    explicit NoPngOfZeros(std::string header) : header(std::move(header)) {}
+    bool IsPicture(const char* bytes, size_t size, std::string& why) const override {
+      if (size < header.size() || header.compare(0, header.size(), bytes, header.size()) != 0) return true;
+      why = "no picture";
+      return false;
+    }
+    std::string header;
+  };
+  files.setPictureJudge(std::make_shared<NoPngOfZeros>(pngHeader));
   std::vector<rawzip::Entry> zeros;
   std::set<std::string> zeroAddresses;
   for (int i = 0; i < 20; ++i) {

@@ -37,7 +37,8 @@ class TestExport : public IExport {
  public:
   using IExport::IExport;
   void OpenExportDialog() override {}
-  void SetExportedFolder(const std::string& folder, const std::vector<std::string>&) override {
+  void SetExportedFolder(const std::string& folder, const std::vector<std::string>&,
+                         const std::vector<std::string>&) override {
     shown.push_back(folder);
   }
   std::vector<std::string> shown;

@@ -122,17 +122,20 @@ TEST_F(PagesReceiversTest, ExportWithoutItsDialogEndsTheExportAction) {
   std::string shown;
   Export::Views views;
   views.selectExportFolder = [&] { shown = "chooser"; };
-  std::vector<std::string> outside;
-  views.showExportResult = [&](const std::string& f, const std::vector<std::string>& o) {
+  std::vector<std::string> outside, missing;
+  views.showExportResult = [&](const std::string& f, const std::vector<std::string>& o,
+                               const std::vector<std::string>& m) {
     shown = f;
     outside = o;
+    missing = m;
   };
   exporter.setViews(views);
   BusCall(&dispatcher, 24000, 24102);
   EXPECT_EQ("chooser", shown);
-  exporter.SetExportedFolder("/out/site_exported", {"/home/me/logo.svg"});
+  exporter.SetExportedFolder("/out/site_exported", {"/home/me/logo.svg"}, {"images/a.png"});
   EXPECT_EQ("/out/site_exported", shown);
   EXPECT_EQ(outside, std::vector<std::string>{"/home/me/logo.svg"});
+  EXPECT_EQ(missing, std::vector<std::string>{"images/a.png"});
 }
 
 TEST_F(PagesReceiversTest, CancelledImportDialogsSendNothing) {

@@ -186,13 +186,21 @@ TEST_F(ExportDialogTest, ResultNamesTheAddressesThatLeadOutsideTheFolder) {
   window.show();
   std::vector<std::string> eleven;
   for (int i = 1; i <= 11; ++i) eleven.push_back("/home/me/pictures/logo-" + std::to_string(i) + ".svg");
+  const std::string a = "images/" + std::string(64, 'a') + ".png";
+  const std::string b = "images/" + std::string(64, 'b') + ".jpg";
   const struct {
     const char* what;
     std::vector<std::string> outside;
+    std::vector<std::string> missing;  // pictures the project does not hold
+    const char* says;                  // a part of its text
   } cases[] = {
-      {"two addresses outside", {"/home/me/logo.svg", "../shared/<b>style</b>.css"}},
-      {"eleven addresses outside", eleven},
-      {"none", {}},
+      {"two addresses outside", {"/home/me/logo.svg", "../shared/<b>style</b>.css"}, {}, "files outside this folder"},
+      {"eleven addresses outside", eleven, {}, "these 11 files outside this folder"},
+      {"none", {}, {}, "contains all of the files/folders you need"},
+      {"a picture the project lacks", {}, {a}, "this picture, which the project does not hold"},
+      {"two pictures the project lacks", {}, {a, b}, "these 2 pictures, which the project does not hold"},
+      {"a picture lacking and an address outside", {"/home/me/logo.svg"}, {a},
+       "these 2 files, which this folder does not hold: pictures the project does not hold"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,14 +217,17 @@ TEST_F(ExportDialogTest, ResultNamesTheAddressesThatLeadOutsideTheFolder) {
       dialogtest::Picture(dialog, c.outside.empty() ? "export_result_whole" : "export_result_outside");
       dialog->form()->okButton->click();
     });
-    dialog->showExportResult("/tmp/site_exported", c.outside);
+    dialog->showExportResult("/tmp/site_exported", c.outside, c.missing);
+    const bool whole = c.outside.empty() && c.missing.empty();
     EXPECT_TRUE(fits) << "the text is cut";
     EXPECT_EQ(dialog->form()->label_2->textFormat(), Qt::PlainText);
-    EXPECT_EQ(text.contains(QStringLiteral("contains all of the files/folders you need")), c.outside.empty())
-        << text.toStdString();
-    EXPECT_EQ(title == QStringLiteral("Project Successfully Exported!"), c.outside.empty()) << title.toStdString();
-    EXPECT_EQ(listShown, !c.outside.empty());
+    EXPECT_TRUE(text.contains(QLatin1String(c.says))) << text.toStdString();
+    EXPECT_EQ(title, whole ? QStringLiteral("Project Successfully Exported!")
+                           : QStringLiteral("Project Exported with Files Missing"));
+    EXPECT_EQ(listShown, !whole);
+    // The pictures the project lacks first, then the addresses outside.
     QStringList expected;
+    for (const std::string& address : c.missing) expected << QString::fromStdString(address);
     for (const std::string& address : c.outside) expected << QString::fromStdString(address);
     EXPECT_EQ(list, expected.join(QLatin1Char('\n')));
   }
