@@ -368,6 +368,9 @@ TEST_F(EditorPhotosEndToEnd, ABoxWhoseHeightThePageSetsGetsACopyOfItsDeviceSize)
     }
   }
   EXPECT_TRUE(settled);
+  // A copy of the photo's shape first, then at most one of its box: a box
+  // the picture's shape lays out never chases the shape of its copy.
+  EXPECT_LE(window.webBrowser()->photoCopies()->madeCount(), 2 * boxes.size() - 2);
 }
 
 }  // namespace

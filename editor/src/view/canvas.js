@@ -294,7 +294,6 @@
   var scaledOf = new Map();
   var PROJECT_PICTURE = /^images\/[0-9a-f]{64}\.[a-z]+$/;
   var SCALED_COPY = /^scaled\/[0-9a-f]{64}-[0-9]+(w|x[0-9]+)\.(jpg|png)$/;
-  var BOX_COPY = /-[0-9]+x[0-9]+\.(jpg|png)$/;
 
   // The address to show src from when drawn width CSS pixels wide from the
   // page's left edge left (none: whatever copy it has). The program makes
@@ -321,22 +320,18 @@
     return known.address || src;
   }
 
-  // The height of el's box when the page sets it apart from the picture's
-  // shape (a box the picture's shape lays out matches it to the layout's
-  // fraction of a pixel); 0 when the picture's shape makes it, or the
-  // picture is fitted inside its box rather than stretched. The shape is
-  // the one of the copies of the picture's shape (or its own file), kept
-  // while a copy of the box's shape is shown.
+  // The height of el's box when the page sets it (its height attribute or
+  // style, as widthIsSet reads a width) and the picture is stretched over
+  // its box rather than fitted inside it; 0 when the picture's own shape
+  // lays the box out, which a copy of another shape would change.
   function boxHeight(el, r) {
-    if (el.naturalWidth && el.naturalHeight && !BOX_COPY.test(el.getAttribute('src') || '')) {
-      el.__lsShape = el.naturalHeight / el.naturalWidth;
+    var set = el.getAttribute('height') || (el.style && el.style.height);
+    if (!set || /^\s*auto\s*$/i.test(set) || !(r.height > 0)) {
+      return 0;
     }
     var st = el.ownerDocument.defaultView.getComputedStyle(el);
     var fit = st && (st.objectFit || st.webkitObjectFit);
-    if ((fit && fit !== 'fill') || !el.__lsShape || !(r.height > 0)) {
-      return 0;
-    }
-    return Math.abs(r.height - r.width * el.__lsShape) > 0.05 ? r.height : 0;
+    return fit && fit !== 'fill' ? 0 : r.height;
   }
 
   // Any other picture the gate answers (a file, the network, an inline
