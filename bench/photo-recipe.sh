@@ -47,11 +47,21 @@ for n in $(seq 1 20); do files="$files${files:+:}$work/photos/$n.jpg"; done
 make_project "$work/photos-project" LOOMSTEAD_BENCH_PHOTO_FILES="$files" || { echo "no photo project"; exit 1; }
 make_project "$work/plain" LOOMSTEAD_BENCH_PHOTOS=0 || { echo "no plain project"; exit 1; }
 
-# Xvfb picks a free display itself and tells its number once it listens.
-Xvfb -displayfd 3 -screen 0 "${sw}x${sh}x24" -dpi "$dpi" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 1 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(tr -d '\n' <"$work/display" 2>/dev/null)
+# Xvfb picks a free display itself and tells its number once it listens;
+# one that lost its display to another server starting at the same moment
+# ends, and another is started.
+for attempt in 1 2 3 4 5; do
+  Xvfb -displayfd 3 -screen 0 "${sw}x${sh}x24" -dpi "$dpi" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 1 600); do
+    { [ -s "$work/display" ] || ! kill -0 "$xvfb" 2>/dev/null; } && break
+    sleep 0.05
+  done
+  export DISPLAY=:$(tr -d '\n' <"$work/display" 2>/dev/null)
+  [ -s "$work/display" ] && xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+done
 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "no X server answers on $DISPLAY"; kill $xvfb; exit 2; }
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!

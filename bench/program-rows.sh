@@ -270,12 +270,22 @@ fi
 
 # --- the display --------------------------------------------------------
 
-# Xvfb picks a free display itself and tells its number once it listens.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -dpi 96 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 1 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 2; }
-export DISPLAY=:$(tr -d '\n' <"$work/display")
+# Xvfb picks a free display itself and tells its number once it listens;
+# one that lost its display to another server starting at the same moment
+# ends, and another is started.
+for attempt in 1 2 3 4 5; do
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -dpi 96 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 1 600); do
+    { [ -s "$work/display" ] || ! kill -0 "$xvfb" 2>/dev/null; } && break
+    sleep 0.05
+  done
+  export DISPLAY=:$(tr -d '\n' <"$work/display")
+  [ -s "$work/display" ] && xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+done
+pids+=("$xvfb")
 xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "no X server answers on $DISPLAY" >&2; exit 2; }
 # openbox as installed, each normal window maximized without a frame.
 python3 - "$work/openbox.xml" <<'PY'
