@@ -10,7 +10,9 @@
 //
 // A copy lies in the folder "scaled" beside the project's "images" folder
 // (the editor's layout folder in the working folder, emptied at each
-// start), named "<SHA-256 of the original's bytes>-<width>w.<jpg|png>".
+// start), named "<SHA-256 of the original's bytes>-<width>w.<jpg|png>", or
+// "-<width>x<height>" for a box whose height the page sets apart from the
+// photo's shape (the engine stretches the picture over its box).
 // A photo has at most kMostCopies copies, whatever widths a page asks for:
 // the first as wide as the photo is first drawn, a wider one later rounded
 // up to a step of kStep device pixels, and the last as wide as the bound,
