@@ -1,11 +1,17 @@
 // Export (10108) of a project whose one page shows 250 or 4,000 pictures,
 // as an older project's inline pictures become at its open (files of the
-// working folder named by their contents), into a folder that already holds
-// the previous export, through the real project and file-system receivers
-// in a private working folder, paired in each iteration with its anchor on
-// the same files, the order of the sides in turns:
-//   ExportAgainstCopy/N   10108 export  vs  "cp -r -T" of the export's
-//                         staging folder onto a folder of the same files
+// working folder named by their contents: real PNGs of 24 x 24 noise pixels,
+// about 2 kB each, which the export reads as pictures before it writes
+// them), into a folder that already holds the previous export, through the
+// real project and file-system receivers in a private working folder,
+// paired in each iteration with its anchor on the same files, the order of
+// the sides in turns:
+//   ExportAgainstCopy/N   10108 export  vs  "cp -r -T" of a folder holding
+//                         what the export writes (its first run's result:
+//                         the pages and style files of its staging folder
+//                         and the pictures it copies straight from the
+//                         project's "images") onto a folder of the same
+//                         files
 // The export must grow linearly with the pictures: its time per picture,
 // and its ratio to the anchor, about equal at 250 and 4,000. Counters:
 // ours_ms and tool_ms (medians), ours_us_per_picture, "ratio" (the median
@@ -29,6 +35,7 @@
 
 #include <benchmark/benchmark.h>
 #include <boost/filesystem.hpp>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -66,6 +73,41 @@ bool Run(const std::vector<std::string>& argv) {
          WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A PNG chunk: its length, type, data and CRC.
+void PutChunk(std::string& png, const char* type, const std::string& data) {
+  const auto be32 = [&png](uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>((v >> shift) & 0xff);
+  };
+  be32(static_cast<uint32_t>(data.size()));
+  const std::string body = std::string(type, 4) + data;
+  png += body;
+  be32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+// A real PNG of side x side noise pixels (8-bit RGB, no filter): every
+// reader takes it, and no two are alike.
+std::string NoisePng(std::mt19937& gen, int side) {
+  std::string rows;
+  for (int y = 0; y < side; ++y) {
+    rows += '\0';
+    for (int x = 0; x < 3 * side; ++x) rows += static_cast<char>(gen());
+  }
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  std::string deflated(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(&deflated[0]), &size, reinterpret_cast<const Bytef*>(rows.data()),
+            static_cast<uLong>(rows.size()), 6);
+  deflated.resize(size);
+  std::string header;
+  for (const uint32_t v : {uint32_t(side), uint32_t(side)})
+    for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>((v >> shift) & 0xff);
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  PutChunk(png, "IHDR", header);
+  PutChunk(png, "IDAT", deflated);
+  PutChunk(png, "IEND", std::string());
+  return png;
+}
+
 void ExportAgainstCopy(benchmark::State& state) {
   const int pictures = static_cast<int>(state.range(0));
   const std::string root = TempRoot();
@@ -92,8 +134,7 @@ void ExportAgainstCopy(benchmark::State& state) {
   std::mt19937 gen(7);
   std::string html = "<html><head><title>p</title></head><body>";
   for (int i = 0; i < pictures; ++i) {
-    std::string bytes(2048, '\0');
-    for (char& c : bytes) c = static_cast<char>(gen());
+    const std::string bytes = NoisePng(gen, 24);
     const std::string name = Sha256::Of(bytes.data(), bytes.size()) + ".png";
     pagestest::PutFile(layout + "images/" + name, bytes);
     html += "<img src=\"images/" + name + "\">";
@@ -115,14 +156,27 @@ void ExportAgainstCopy(benchmark::State& state) {
   const auto ours = [&] {
     return BusCall(bus.Dispatcher(), project::kId, project::kExportProjectToFolder, params) == "{\"success\":true}\n";
   };
-  const std::string staging = files.working + "/export_temp";
-  const auto tool = [&] { return Run({"/bin/cp", "-r", "-T", staging, root + "/copy"}); };
+  // The anchor copies what the export writes: the result of its first run.
+  const std::string exported = root + "/exported";
+  const auto tool = [&] { return Run({"/bin/cp", "-r", "-T", exported, root + "/copy"}); };
   // Both targets hold the files before the first timed pair, as after any
   // earlier export.
   const std::string empty = root + "/empty";
   pagestest::PutFile(empty + "/empty", "");
   const auto emptyRun = [&] { return Run({"/bin/cp", "-r", "-T", empty, root + "/empty-copy"}); };
-  bool ok = ours() && tool();
+  bool ok = ours() && Run({"/bin/cp", "-r", "-T", root + "/site", exported}) && tool();
+  // As many files on both sides: the export wrote each of its pictures.
+  const auto count = [](const std::string& folder) {
+    long files = 0;
+    for (boost::filesystem::recursive_directory_iterator it(folder), end; it != end; ++it)
+      files += boost::filesystem::is_regular_file(it->path()) ? 1 : 0;
+    return files;
+  };
+  if (ok && count(root + "/site/images") != pictures) {
+    state.SkipWithError("the export did not write every picture");
+    boost::filesystem::remove_all(root);
+    return;
+  }
   std::vector<double> oursTimes, toolTimes, startTimes, ratios, lessStart;
   for (auto _ : state) {
     double o = 0, t = 0, e = 0;
@@ -148,6 +202,7 @@ void ExportAgainstCopy(benchmark::State& state) {
   state.counters["ratio_q3"] = Quantile(ratios, 0.75);
   state.counters["tool_start_ms"] = Median(startTimes) * 1000;
   state.counters["ratio_less_start"] = Median(lessStart);
+  state.counters["files"] = static_cast<double>(count(exported));
   state.counters["load"] = LoadAverage();
   boost::filesystem::remove_all(root);
 }

@@ -9,8 +9,9 @@
 # title names the project, 150 wheel clicks down over the canvas, one every
 # 50 ms, 3 s, 150 up, 3 s; then Ctrl+O, the plain project's path typed in
 # the dialog, Enter; 8 s after the title names it, the program's resident
-# size (VmRSS), its peak (VmHWM), its proportional set size (Pss) and its
-# picture helpers' Pss. Against a fresh start with the plain project, its
+# size (VmRSS), its peak (VmHWM) and its proportional set size (Pss), the
+# same of its picture helpers (summed over those running), and of the
+# program and its helpers together. Against a fresh start with the plain project, its
 # window placed the same way, 8 s after its title shows. Runs alternate,
 # the fresh start first in odd runs.
 #   bench/photo-recipe.sh [build folder] [dpi: 96 or 192] [runs]
@@ -46,11 +47,22 @@ for n in $(seq 1 20); do files="$files${files:+:}$work/photos/$n.jpg"; done
 make_project "$work/photos-project" LOOMSTEAD_BENCH_PHOTO_FILES="$files" || { echo "no photo project"; exit 1; }
 make_project "$work/plain" LOOMSTEAD_BENCH_PHOTOS=0 || { echo "no plain project"; exit 1; }
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 "${sw}x${sh}x24" -dpi "$dpi" -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-sleep 2
+# Xvfb picks a free display itself and tells its number once it listens;
+# one that lost its display to another server starting at the same moment
+# ends, and another is started.
+for attempt in 1 2 3 4 5; do
+  Xvfb -displayfd 3 -screen 0 "${sw}x${sh}x24" -dpi "$dpi" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 1 600); do
+    { [ -s "$work/display" ] || ! kill -0 "$xvfb" 2>/dev/null; } && break
+    sleep 0.05
+  done
+  export DISPLAY=:$(tr -d '\n' <"$work/display" 2>/dev/null)
+  [ -s "$work/display" ] && xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+done
+xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "no X server answers on $DISPLAY"; kill $xvfb; exit 2; }
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 sleep 2
@@ -70,15 +82,24 @@ kb() { awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status"; }
 pss() { awk '$1 == "Pss:" { print $2 }' "/proc/$1/smaps_rollup" 2>/dev/null; }
 mb() { awk -v k="${1:-0}" 'BEGIN { printf "%.1f", k / 1024 }'; }
 
-# Figures of the program $1: rss peak pss helpers_pss (MB).
+# Figures of the program $1 and of its picture helpers (its child
+# processes), in MB: the program's rss, peak and pss; the helpers' (their
+# sums: helpers, their count); and the program and its helpers together
+# (total_rss, total_peak: the program's peak and each helper's, total_pss).
 figures() {
-  local helpers=0 child
+  local hpss=0 hrss=0 hpeak=0 count=0 child
   for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do
     # A helper that ended meanwhile counts nothing.
-    local kb; kb=$(pss "$child")
-    helpers=$((helpers + ${kb:-0}))
+    local p r h
+    p=$(pss "$child"); r=$(kb "$child" VmRSS); h=$(kb "$child" VmHWM)
+    [ -n "$r" ] || continue
+    hpss=$((hpss + ${p:-0})); hrss=$((hrss + ${r:-0})); hpeak=$((hpeak + ${h:-0})); count=$((count + 1))
   done
-  echo "rss=$(mb "$(kb "$1" VmRSS)") peak=$(mb "$(kb "$1" VmHWM)") pss=$(mb "$(pss "$1")") helpers_pss=$(mb $helpers)"
+  local rss peak own
+  rss=$(kb "$1" VmRSS); peak=$(kb "$1" VmHWM); own=$(pss "$1")
+  echo "rss=$(mb "$rss") peak=$(mb "$peak") pss=$(mb "$own") helpers=$count helpers_rss=$(mb $hrss)" \
+    "helpers_peak=$(mb $hpeak) helpers_pss=$(mb $hpss) total_rss=$(mb $((${rss:-0} + hrss)))" \
+    "total_peak=$(mb $((${peak:-0} + hpeak))) total_pss=$(mb $((${own:-0} + hpss)))"
 }
 
 # Starts the program on a fresh home with project $1; sets pid and home.

@@ -34,26 +34,42 @@
 #             four): gvim.svg (vim-common), 25 tablet layouts (libwacom-common)
 #             and 4 icons (adwaita-icon-theme), files the page names by
 #             their file: addresses (the program stores no SVG in a project)
-#   svg30x3   the same page at 3x: the program's view zoom follows the
-#             logical DPI (QT_FONT_DPI=288; the window stays 1920 x 1080)
-#   svg30bare, svg30x3bare
-#             the page of svg30 and svg30x3 in our program against a bare
+#   <row>x2, <row>x3
+#             any page row (and start) at 2x and 3x: the program's view
+#             zoom follows the logical DPI (QT_FONT_DPI=192 and 288; the
+#             window stays 1920 x 1080), so the same page shows fewer
+#             pictures, each drawn with more device pixels
+#   svg30bare, svg30x2bare, svg30x3bare
+#             the page of svg30, svg30x2 and svg30x3 in our program against a bare
 #             QtWebKit view drawing the same drawings itself
 #             (bench/BareWebView --on-return: a window of its own, maximized
 #             by openbox; the Return key loads the page at the program's
-#             zoom, the logical DPI over 96, its rows of four laid out by the
-#             canvas's grid rules); from the Return to the window's last
-#             damage on both sides ("other" is the bare view here)
+#             zoom, the logical DPI over 96, its rows of four laid out as
+#             the program's canvas lays them out at that density, measured
+#             by LoomsteadOpenSign's LOOMSTEAD_BENCH_CANVAS first: the
+#             canvas's width, its page's body margins and its grid's gutter,
+#             so that each column is as wide on both sides, inside a box of
+#             the canvas's height that hides the rest, so that as many
+#             drawings are in the window); from the Return to the window's
+#             last damage on both sides ("other" is the bare view here)
 #   startanchor
 #             the cold start against the editor anchor: StartupBench's
 #             BM_ColdStart (21 pairs of the program's own main() and
 #             bench/EditorAnchor, to the first paint that shows the page)
 #             of each build, under xvfb-run on 1920 x 1080 at 96 DPI; its
 #             ratio is program / anchor, for ours and for the other build
+# Both sides' picture helpers run at nice 5 (a wrapper starts each build's
+# helper under "nice -n 5"; a build that sets its helpers' priority itself
+# sets the same). The display is the one Xvfb chose as free (-displayfd),
+# checked to answer before anything runs on it.
 # Every figure is a median of the pairs; each row prints each pair (wall
 # time to the last damage and the CPU time of the program and its helpers
 # from /proc/<pid>/stat up to that damage), the min / median / max of the
-# pairs' ratios (ours / other) for both, the PSS (program and helpers)
+# pairs' ratios (ours / other) for both ("the start and the page
+# together": the wall times of both added, and the CPU of the program and
+# its helpers from its start to the page's last damage, so that what runs
+# between the start's end and the open, such as helpers warmed once the
+# editor is ready, is counted), the PSS (program and helpers)
 # at idle and after the page, and the load before and after. For a page of
 # SVGs each side also says when the program wrote its last drawing to
 # scaled/ (last_drawing_ms, from the Enter): one written so late that its
@@ -96,7 +112,8 @@ fi
 [ -n "$after" ] && [ -n "$before" ] && [ "$runs" -gt 0 ] 2>/dev/null || usage
 ours=$(cd "$after" && pwd) || exit 2
 other=$(cd "$before" && pwd) || exit 2
-rows=${rows:-startanchor photos17 network50 small200 svg30 svg30x3 svg30bare svg30x3bare}
+rows=${rows:-startanchor photos17 photos17x2 photos17x3 network50 network50x2 network50x3 small200 small200x2
+  small200x3 svg30 svg30x2 svg30x3 svg30bare svg30x2bare svg30x3bare}
 quiet=${PROGRAM_ROWS_QUIET:-6000}
 export PROGRAM_ROWS_QUIET=$quiet
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -108,6 +125,8 @@ done
 for tool in Xvfb openbox xdotool python3; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 2; }
 done
+# The value of the field name=value $1 in the line $2.
+field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 work=${PROGRAM_ROWS_KEEP:-$(mktemp -d /tmp/lp-program-rows-XXXXXX)}
 mkdir -p "$work"
 pids=()
@@ -210,7 +229,12 @@ make_project() {
   [ -s "$work/$name.wvxp" ] || { echo "project $name was not made" >&2; exit 2; }
 }
 
-needs() { case " $rows " in *" $1 "*) return 0 ;; esac; return 1; }
+# A row's page (its name without a scale, x2 or x3, and without "bare").
+page_of() { local p=${1%bare}; p=${p%x2}; echo "${p%x3}"; }
+# The logical DPI a row runs at: 96, 192 for x2, 288 for x3.
+dpi_of() { case ${1%bare} in *x2) echo 192 ;; *x3) echo 288 ;; *) echo 96 ;; esac; }
+# Whether a row of page $1 is asked for.
+needs() { local r; for r in $rows; do [ "$(page_of "$r")" = "$1" ] && return 0; done; return 1; }
 if needs photos17; then
   photos17_html >"$work/photos17.html"
   make_project photos17 LOOMSTEAD_BENCH_PHOTOS=17
@@ -231,7 +255,7 @@ if needs small200; then
   done <"$work/small200.list" | rows_of_four >"$work/small200.html"
   make_project small200
 fi
-if needs svg30 || needs svg30x3 || needs svg30bare || needs svg30x3bare; then
+if needs svg30; then
   # The drawings as files the page names by their addresses (the program
   # keeps no SVG in the project's pictures).
   mkdir -p "$work/svg"
@@ -242,36 +266,27 @@ if needs svg30 || needs svg30x3 || needs svg30bare || needs svg30x3bare; then
     i=$((i + 1))
   done <"$work/svgs" | rows_of_four >"$work/svg30.html"
   make_project svg30
-  # The bare view's pages: the same rows, with the style sheet of the
-  # canvas's framework (pictures no wider than their column) and its grid
-  # rules for rows of four (12 columns, a gutter of 30 px), as wide as the
-  # program's canvas shows its page in the maximized window: 1645 px at 96
-  # DPI, 365 px at 3x (PROGRAM_ROWS_CANVAS_WIDTHS="<96 DPI> <3x>").
-  widths=${PROGRAM_ROWS_CANVAS_WIDTHS:-1645 365}
-  for page in "svg30bare:${widths% *}" "svg30x3bare:${widths#* }"; do
-    {
-      echo '<!DOCTYPE html><html><head><meta charset="utf-8">'
-      echo "<link rel=\"stylesheet\" href=\"file://$work/ours-build/bin/library/editor/layout/framework/quernstone/css/essentials.css\">"
-      echo '<style>'
-      echo ".qs-container { box-sizing: border-box; width: ${page#*:}px; margin: 0; padding: 0 15px; }"
-      echo '.qs-row { margin: 0 -15px; } .qs-row:before, .qs-row:after { content: ""; display: table; }'
-      echo '.qs-row:after { clear: both; }'
-      echo '.qs-col { position: relative; float: left; box-sizing: border-box; min-height: 1px; padding: 0 15px; }'
-      echo '.qs-span-3 { width: 25%; }'
-      echo '</style></head><body>'
-      cat "$work/svg30.html"
-      echo '</body></html>'
-    } >"$work/${page%%:*}.html"
-  done
 fi
 
 # --- the display --------------------------------------------------------
 
-display=:$((200 + RANDOM % 300))
-Xvfb "$display" -screen 0 1920x1080x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-sleep 2
+# Xvfb picks a free display itself and tells its number once it listens;
+# one that lost its display to another server starting at the same moment
+# ends, and another is started.
+for attempt in 1 2 3 4 5; do
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -dpi 96 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 1 600); do
+    { [ -s "$work/display" ] || ! kill -0 "$xvfb" 2>/dev/null; } && break
+    sleep 0.05
+  done
+  export DISPLAY=:$(tr -d '\n' <"$work/display")
+  [ -s "$work/display" ] && xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+done
+pids+=("$xvfb")
+xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "no X server answers on $DISPLAY" >&2; exit 2; }
 # openbox as installed, each normal window maximized without a frame.
 python3 - "$work/openbox.xml" <<'PY'
 import sys
@@ -284,6 +299,54 @@ openbox --config-file "$work/openbox.xml" --sm-disable >/dev/null 2>&1 &
 pids+=($!)
 sleep 2
 
+# Each build's picture helper is started at nice 5 (the program before
+# f930cad's ran them at 0, ours sets 5 itself, which this leaves as it is):
+# both sides' helpers share the machine alike.
+for name in ours other; do
+  printf '#!/bin/sh\nexec nice -n 5 "%s" "$@"\n' "$work/$name-build/bin/loomstead-picture" \
+    >"$work/$name-build/bin/picture-helper-nice5"
+  chmod +x "$work/$name-build/bin/picture-helper-nice5"
+done
+
+# The bare view's pages: the same rows laid out as the program's canvas
+# lays them out in the maximized window at that density (its width, its
+# page's body margins, its grid's gutter), in a box of the canvas's height
+# that hides the rest, so that the same drawings are in the window on both
+# sides (LoomsteadOpenSign's LOOMSTEAD_BENCH_CANVAS measures them).
+bare_page() {
+  local page=$1 base=$2 dpi=$3 home layout
+  home=$(mktemp -d "$work/canvas-XXXXXX")
+  env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
+    QT_FONT_DPI="$dpi" LOOMSTEAD_BENCH_REPORT="$home/report" LOOMSTEAD_LIBRARY_DIR="$ours/bin/library" \
+    LOOMSTEAD_PICTURE_HELPER="$work/ours-build/bin/loomstead-picture" \
+    LOOMSTEAD_BENCH_CANVAS="$work/$base.wvxp" "$ours/bench/LoomsteadOpenSign" >"$home/log" 2>&1
+  layout=$(tail -1 "$home/report" 2>/dev/null)
+  rm -rf "$home"
+  [ -n "$(field canvas_width "$layout")" ] || { echo "the canvas was not measured at $dpi DPI" >&2; exit 2; }
+  echo "bare page $page at $dpi DPI as the canvas lays it out: $layout"
+  local margin half
+  margin=$(field body_margin "$layout" | awk -F, '{ printf "%spx %spx %spx %spx", $1, $2, $3, $4 }')
+  half=$(awk -v g="$(field gutter "$layout")" 'BEGIN { print g / 2 }')
+  {
+    echo '<!DOCTYPE html><html><head><meta charset="utf-8">'
+    echo "<link rel=\"stylesheet\" href=\"file://$work/ours-build/bin/library/editor/layout/framework/quernstone/css/essentials.css\">"
+    echo '<style>'
+    echo "html, body { overflow: hidden; } body { margin: $margin; }"
+    echo ".ls-window { width: $(field canvas_width "$layout")px; height: $(field canvas_height "$layout")px; overflow: hidden; }"
+    echo ".qs-container { box-sizing: border-box; width: 100%; margin: 0; padding: 0 ${half}px; }"
+    echo ".qs-row { margin: 0 -${half}px; } .qs-row:before, .qs-row:after { content: \"\"; display: table; }"
+    echo '.qs-row:after { clear: both; }'
+    echo ".qs-col { position: relative; float: left; box-sizing: border-box; min-height: 1px; padding: 0 ${half}px; }"
+    echo '.qs-span-3 { width: 25%; }'
+    echo '</style></head><body><div class="ls-window">'
+    cat "$work/$base.html"
+    echo '</div></body></html>'
+  } >"$work/$page.html"
+}
+for row in $rows; do
+  case $row in *bare) bare_page "$row" "$(page_of "$row")" "$(dpi_of "$row")" ;; esac
+done
+
 # --- one side -----------------------------------------------------------
 
 # The PSS (kB) of a process and its child processes.
@@ -294,7 +357,6 @@ tree_pss() {
   done
   echo "$total"
 }
-field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" <<<"$2"; }
 
 # Waits for a window whose title holds $1; prints its id.
 title_window() {
@@ -322,8 +384,8 @@ last_drawing_ms() {
 # figures: start_ms start_cpu idle_pss [page_ms page_cpu page_pss
 # last_drawing_ms], or failed=<why>.
 side() {
-  local build=$1 row=$2 dpi=$3 kind=$4 home out pid page=${2%bare}
-  page=${page%x3}
+  local build=$1 row=$2 dpi=$3 kind=$4 home out pid page
+  page=$(page_of "$2")
   [ "$kind" = bare ] && page=$row
   home=$(mktemp -d "$work/home-XXXXXX")
   mkdir -m 700 "$home/run"
@@ -338,7 +400,7 @@ side() {
   fi
   out=$("$damage" --quiet "$quiet" --timeout 180000 ${PROGRAM_ROWS_LOG:+--log} -- env HOME="$home" \
     XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" XDG_DATA_HOME="$home/.local/share" \
-    XDG_RUNTIME_DIR="$home/run" QT_FONT_DPI="$dpi" LOOMSTEAD_PICTURE_HELPER="$build/bin/loomstead-picture" \
+    XDG_RUNTIME_DIR="$home/run" QT_FONT_DPI="$dpi" LOOMSTEAD_PICTURE_HELPER="$build/bin/picture-helper-nice5" \
     sh -c "$command" 2>"$logs.start")
   pid=$(field pid "$out")
   local result="start_ms=$(field last_ms "$out") start_cpu=$(field cpu_ms "$out")"
@@ -346,7 +408,7 @@ side() {
     echo "failed=start ($out)"
   else
     result="$result idle_pss=$(tree_pss "$pid")"
-    if [ "$row" = start ]; then
+    if [ "$page" = start ]; then
       echo "$result"
     else
       local w title ready=1
@@ -388,6 +450,7 @@ side() {
           [ -n "${PROGRAM_ROWS_LOG:-}" ] && import -window root "$logs.png" 2>/dev/null &&
             find "$home" -path '*/scaled/*' -type f -printf '%T@ %s %p\n' >"$logs.scaled" 2>/dev/null
           echo "$result page_ms=$(field last_ms "$out") page_cpu=$(field cpu_ms "$out") page_pss=$(tree_pss "$pid")" \
+            "total_cpu=$(field cpu_total_ms "$out")" \
             "last_drawing_ms=$(last_drawing_ms "$home" "$home/enter")"
         fi
       fi
@@ -448,9 +511,11 @@ print(f"| cold start to the editor ready, program / editor anchor (StartupBench 
 PY
       echo "== $row took $(($(date +%s) - began)) s; load after: $(cut -d' ' -f1-3 /proc/loadavg)"
       continue ;;
-    start | photos17 | network50 | small200 | svg30 | svg30bare) dpi=96 ;;
-    svg30x3 | svg30x3bare) dpi=288 ;;
-    *) echo "unknown row $row" >&2; continue ;;
+    *)
+      case $(page_of "$row") in
+        start | photos17 | network50 | small200 | svg30) dpi=$(dpi_of "$row") ;;
+        *) echo "unknown row $row" >&2; continue ;;
+      esac ;;
   esac
   # The other side: the other build's program, or for a bare row our
   # build's bare view.
@@ -498,21 +563,29 @@ def line(name, key, scale=1.0, unit="ms"):
     print(f"{name}: ours {figures[key][0]:.1f} {unit}, other "
           f"{figures[key][1]:.1f} {unit}; ratio min {r[0]:.2f} / median "
           f"{statistics.median(r):.2f} / max {r[-1]:.2f} ({len(ok)} pairs; each: {', '.join(f'{x:.2f}' for x in r)})")
-page = "start" if row == "start" else "page"
+is_start = row in ("start", "startx2", "startx3")
+page = "start" if is_start else "page"
 line(f"{row} wall time to the last damage", f"{page}_ms")
 line(f"{row} CPU time, program and helpers", f"{page}_cpu")
 line(f"{row} idle PSS, program and helpers", "idle_pss", 1 / 1024, "MB")
-if row != "start":
+if not is_start:
     line(f"{row} PSS after the page, program and helpers", "page_pss", 1 / 1024, "MB")
     line(f"{row} start of the same runs", "start_ms")
     line(f"{row} CPU of the start of the same runs", "start_cpu")
     # The start and the page together: work the program moves from its
     # start to its first page (helpers started when first needed) shows
     # here as the same sum.
+    # The CPU of both counts everything from the program's start to the
+    # page's last damage: the helpers a build starts between the start's
+    # end and the open (ours warms its helpers once the editor is ready)
+    # are counted as those a build starts with its window.
     for d in sides["ours"] + sides["other"]:
-        for k in ("ms", "cpu"):
-            if num(d, f"start_{k}") is not None and num(d, f"page_{k}") is not None:
-                d[f"both_{k}"] = str(num(d, f"start_{k}") + num(d, f"page_{k}"))
+        if num(d, "start_ms") is not None and num(d, "page_ms") is not None:
+            d["both_ms"] = str(num(d, "start_ms") + num(d, "page_ms"))
+        if num(d, "total_cpu") is not None:
+            d["both_cpu"] = d["total_cpu"]
+        elif num(d, "start_cpu") is not None and num(d, "page_cpu") is not None:
+            d["both_cpu"] = str(num(d, "start_cpu") + num(d, "page_cpu"))
     line(f"{row} start and page together, wall", "both_ms")
     line(f"{row} start and page together, CPU", "both_cpu")
 # A drawing written to scaled/ so late that its swap could have come after
@@ -531,28 +604,32 @@ if drawn:
 failed = [d for d in sides["ours"] + sides["other"] if "failed" in d]
 if failed:
     print(f"{row}: {len(failed)} sides failed: " + "; ".join(d["failed"] for d in failed))
-names = {
-    "start": "cold start, no file, to the editor ready (Get Started over it), ours / before",
-    "photos17": "17 photos of 4000 x 3000, File > Open to the last damage, ours / before",
-    "network50": "50 network pictures (HTTP stand-in on 127.0.0.1), ours / before",
-    "small200": "200 small inline pictures, ours / before",
-    "svg30": "30 SVG drawings at their size (96 DPI), ours / before",
-    "svg30x3": "the same 30 SVGs at 3x (QT_FONT_DPI=288), ours / before",
-    "svg30bare": "30 SVG drawings at their size, ours / a bare QtWebKit view",
-    "svg30x3bare": "the same 30 SVGs at 3x, ours / a bare QtWebKit view",
+pages = {
+    "start": "cold start, no file, to the editor ready (Get Started over it)",
+    "photos17": "17 photos of 4000 x 3000, File > Open to the last damage",
+    "network50": "50 network pictures (HTTP stand-in on 127.0.0.1)",
+    "small200": "200 small inline pictures",
+    "svg30": "30 SVG drawings at their size",
 }
-goals = {"start": "-", "photos17": "1.2x", "network50": "held (about 1.0)", "small200": "1.2x", "svg30": "-",
-         "svg30x3": "-", "svg30bare": "-", "svg30x3bare": "1.5x"}
+base = row[:-4] if row.endswith("bare") else row
+scale = 2 if base.endswith("x2") else 3 if base.endswith("x3") else 1
+if scale > 1:
+    base = base[:-2]
+names = {r: f"{pages[base]} at {scale}x (QT_FONT_DPI={96 * scale}), ours / " +
+         ("a bare QtWebKit view laid out as the canvas" if row.endswith("bare") else "before") for r in [row]}
+goals = {r: {"photos17": "1.2x", "network50": "held (about 1.0)", "small200": "1.2x"}.get(base, "-") for r in [row]}
+if row.endswith("bare") and scale > 1:
+    goals[row] = "1.5x"
 def cell(key, unit, fmt="{:.0f}"):
     if key not in figures:
         return "no figures"
     o, b, lo, med, hi, n = figures[key]
     return f"{fmt.format(o)}, {fmt.format(b)} {unit}; {lo:.2f} / {med:.2f} / {hi:.2f}"
 pss = cell("idle_pss", "MB", "{:.1f}")
-if row != "start":
+if not is_start:
     pss = "idle " + pss + "; after the page " + cell("page_pss", "MB", "{:.1f}")
 wall, cpu = cell(f"{page}_ms", "ms"), cell(f"{page}_cpu", "ms")
-if row != "start" and not row.endswith("bare") and "both_ms" in figures and "both_cpu" in figures:
+if not is_start and not row.endswith("bare") and "both_ms" in figures and "both_cpu" in figures:
     wall += "; the start and the page together " + cell("both_ms", "ms")
     cpu += "; the start and the page together " + cell("both_cpu", "ms")
 n = figures.get(f"{page}_ms", (0,) * 6)[5]

@@ -18,6 +18,11 @@ constexpr uint32_t kHeader = 0x5244484c;  // "LHDR"
 constexpr uint32_t kGo = 0x5f4f474c;      // "LGO_"
 constexpr uint32_t kCopy = 0x5950434c;    // "LCPY"
 
+// The helper's one argument when it is started to be kept at rest: it sets
+// up its SVG renderer at its first idle moment (started for a picture, it
+// does at its first SVG).
+constexpr const char* kPrepareAtRest = "--at-rest";
+
 // What the copy is written as.
 enum Output : uint32_t {
   kForEngine = 0,  // a JPEG when it came as one and has no transparency, else a PNG

@@ -137,6 +137,12 @@ QByteArray MakeCopy(const QByteArray& bytes, const QString& extension, const std
       .bytes;
 }
 
+// The height of a copy width pixels wide of a picture of own size in the
+// picture's own shape.
+int ShapeHeight(QSize own, int width) {
+  return std::max(1, static_cast<int>(std::lround(double(own.height()) * width / own.width())));
+}
+
 // The key of the address a picture was loaded from: its text as the engine
 // asks for it (the canvas's own reading of the address is the same), hashed,
 // since an inline one is as long as its picture.
@@ -205,7 +211,7 @@ int PhotoCopies::widthFor(const Photo& photo, int asked) const {
   return std::min(m_width, (asked + kStep - 1) / kStep * kStep);
 }
 
-QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
+QString PhotoCopies::addressFor(const QString& src, int drawnWidth, int drawnHeight) {
   // A picture of the project, named by its SHA-256 and the extension of its
   // kind. A GIF's copy is of its first frame.
   const QString name = QString::fromStdString(ProjectImages::NameOf(src.toStdString()));
@@ -246,35 +252,46 @@ QString PhotoCopies::addressFor(const QString& src, int drawnWidth) {
                                                        !QImage(1, 1, pixels).hasAlphaChannel());
   }
 
-  const int width = widthFor(photo, drawnWidth <= 0 ? m_width : std::min(m_width, drawnWidth));
+  const int asked = drawnWidth <= 0 ? m_width : std::min(m_width, drawnWidth);
+  // A box whose height the page sets apart from the photo's shape (by a
+  // pixel or a few, or more) gets a copy of the box's own device size: the
+  // engine stretches the picture over its box, and would scale a copy of
+  // the photo's shape again at every paint, soft.
+  const QSize box(asked, drawnHeight);
+  const auto knownBox = std::find(photo.boxes.begin(), photo.boxes.end(), box);
+  const bool boxed = drawnHeight > 0 && drawnHeight <= photo.size.height() &&
+                     drawnHeight != ShapeHeight(photo.size, asked) &&
+                     (knownBox != photo.boxes.end() || static_cast<int>(photo.boxes.size()) < kMostCopies);
+  const int width = boxed ? asked : widthFor(photo, asked);
   // A copy pays when it holds at most about half the pixels (width at most
   // two thirds): one barely smaller would cost its making and save nothing.
   if (2 * static_cast<qint64>(photo.size.width()) < 3 * static_cast<qint64>(width)) return QString();
-  const QString address = QStringLiteral("scaled/%1-%2w.%3")
-                              .arg(name.left(dot))
-                              .arg(width)
-                              .arg(photo.opaque ? QLatin1String("jpg") : QLatin1String("png"));
+  const QLatin1String extension = photo.opaque ? QLatin1String("jpg") : QLatin1String("png");
+  const QString address =
+      boxed ? QStringLiteral("scaled/%1-%2x%3.%4").arg(name.left(dot)).arg(width).arg(drawnHeight).arg(extension)
+            : QStringLiteral("scaled/%1-%2w.%3").arg(name.left(dot)).arg(width).arg(extension);
   const QString path = m_layout + QLatin1Char('/') + address;
   const auto known = std::lower_bound(photo.widths.begin(), photo.widths.end(), width);
-  if (known != photo.widths.end() && *known == width) {
+  if (boxed ? knownBox != photo.boxes.end() : known != photo.widths.end() && *known == width) {
     // A copy the folder lost (a project opened meanwhile), or one a link
     // took the place of, is made again.
     const QFileInfo made(path);
     if (m_jobs.contains(path) || (made.isFile() && !made.isSymLink())) return address;
+  } else if (boxed) {
+    photo.boxes.push_back(box);
   } else {
     photo.widths.insert(known, width);
   }
 
-  const QString extension = name.mid(dot + 1);
+  const QString kind = name.mid(dot + 1);
   // Its name is the SHA-256 of its bytes: the open and the add checked it.
   const std::string sha256 = name.left(dot).toStdString();
-  const QSize scaled(width, std::max(1, static_cast<int>(std::lround(double(photo.size.height()) * width /
-                                                                      photo.size.width()))));
+  const QSize scaled = boxed ? box : QSize(width, ShapeHeight(photo.size, width));
   const char* format = photo.opaque ? "JPG" : "PNG";
   const Kept from = kept ? m_kept : Kept();
-  make(path, Job{name, false, {}}, [original, extension, sha256, scaled, format, from, name]() {
-    return MakeCopy(from.read ? KeptBytes(from, name.toStdString()) : ReadPicture(original), extension, sha256,
-                    scaled, format);
+  make(path, Job{name, false, {}}, [original, kind, sha256, scaled, format, from, name]() {
+    return MakeCopy(from.read ? KeptBytes(from, name.toStdString()) : ReadPicture(original), kind, sha256, scaled,
+                    format);
   });
   return address;
 }
@@ -392,7 +409,9 @@ std::string PhotoCopies::answer(const std::string& params) {
       told.width = std::max(told.width, drawn);
     }
   } else if (!ProjectImages::NameOf(src).empty()) {
-    address = addressFor(QString::fromStdString(src), drawn);
+    // With "height" (and "top"): a box whose height the page sets apart
+    // from the picture's shape.
+    address = addressFor(QString::fromStdString(src), drawn, DevicePixels(p["height"], p["top"], scale, m_width));
   } else if (p.isObject()) {
     // Any other address: an SVG the gate drew, shown in a box this large.
     const int high = DevicePixels(p["height"], p["top"], scale, std::numeric_limits<int>::max());

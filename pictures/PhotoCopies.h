@@ -10,7 +10,9 @@
 //
 // A copy lies in the folder "scaled" beside the project's "images" folder
 // (the editor's layout folder in the working folder, emptied at each
-// start), named "<SHA-256 of the original's bytes>-<width>w.<jpg|png>".
+// start), named "<SHA-256 of the original's bytes>-<width>w.<jpg|png>", or
+// "-<width>x<height>" for a box whose height the page sets apart from the
+// photo's shape (the engine stretches the picture over its box).
 // A photo has at most kMostCopies copies, whatever widths a page asks for:
 // the first as wide as the photo is first drawn, a wider one later rounded
 // up to a step of kStep device pixels, and the last as wide as the bound,
@@ -97,10 +99,16 @@ class PhotoCopies : public QObject {
   // drawnWidth device pixels wide (0: as wide as the bound): its copy's,
   // whose making starts now unless it is made or on its way; "" to show the
   // picture's own file.
-  QString addressFor(const QString& src, int drawnWidth = 0);
+  // With drawnHeight (device pixels), the height of a box the page sets
+  // apart from the picture's shape: the copy is made at the box's size
+  // ("scaled/<hash>-<width>x<height>.<ext>"), at most kMostCopies such a
+  // picture, and never taller than the picture.
+  QString addressFor(const QString& src, int drawnWidth = 0, int drawnHeight = 0);
   // The same for the page's 14107: {"src": page address, "width": its drawn
   // width in CSS pixels, "left": its left edge's distance from the page's,
-  // in CSS pixels (optional)} answered {"src": the copy's address} or {}.
+  // in CSS pixels (optional), "height" and "top" the same down (optional:
+  // a box whose height the page sets)} answered {"src": the copy's address}
+  // or {}.
   // For an SVG the gate drew, "src" is the address the canvas loaded it
   // from, with "height" and "top" beside "width" and "left": answered with
   // the address of its drawing at that size when the drawing it has is
@@ -187,6 +195,7 @@ class PhotoCopies : public QObject {
     bool ownFile = false;     // it gets no copy: shown from its own address
     bool refused = false;     // no copy can be made: the engine gets a box
     std::vector<int> widths;  // its copies' widths (made or being made), ascending
+    std::vector<QSize> boxes;  // its copies of a box's size apart from its shape
     int shownWidth = 0;       // an SVG's: the width of the gate's drawing, device pixels
   };
   struct Job {

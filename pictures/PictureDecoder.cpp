@@ -327,7 +327,7 @@ void PictureDecoder::SetHelperMissingNotice(std::function<void(const QString& pa
   missing.tellLocked();
 }
 
-PictureDecoder::Helper PictureDecoder::start() {
+PictureDecoder::Helper PictureDecoder::start(bool atRest) {
   Helper helper;
   const QString named = HelperPath();
   const QByteArray path = QFile::encodeName(named);
@@ -349,7 +349,11 @@ PictureDecoder::Helper PictureDecoder::start() {
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   // Nor its working folder: a relative path a picture names finds nothing.
   posix_spawn_file_actions_addchdir_np(&actions, HelperFolder());
-  char* const argv[] = {const_cast<char*>(path.constData()), nullptr};
+  // One kept at rest sets up its SVG renderer and fonts while it waits;
+  // one started for a picture sets them up at its first SVG only: a page
+  // of photos pays none of it.
+  char* const argv[] = {const_cast<char*>(path.constData()),
+                        const_cast<char*>(atRest ? decoderprotocol::kPrepareAtRest : nullptr), nullptr};
   pid_t pid = -1;
   const int failed = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -395,7 +399,7 @@ PictureDecoder::Helper PictureDecoder::take(Clock::time_point deadline) {
   ++m_running;
   ++m_started;
   lock.unlock();
-  const Helper helper = start();
+  const Helper helper = start(false);
   if (helper.pid <= 0) {
     give(helper, false);
     return helper;
@@ -435,7 +439,7 @@ void PictureDecoder::warmUp() {
       ++m_running;
       ++m_started;
     }
-    const Helper helper = start();
+    const Helper helper = start(true);
     give(helper, helper.pid > 0);
     if (helper.pid <= 0) return;
   }

@@ -211,7 +211,9 @@ class PictureDecoder {
   Helper take(Clock::time_point deadline);
   // Back to the idle helpers, or ended (kill and reap) when not keep.
   void give(Helper helper, bool keep);
-  Helper start();
+  // atRest: one of those kept at rest (warmUp), which prepares its SVG
+  // renderer while it waits.
+  Helper start(bool atRest);
   void end(Helper helper);
   // The object's thread: ends the helpers idle past their time beyond
   // those kept, until the destructor.

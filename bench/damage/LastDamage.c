@@ -28,7 +28,10 @@
  * line: last_ms (the last counted damage after the command started),
  * cpu_ms (the processor time of the program and its helpers, its child
  * processes, from the command's start to that damage, from /proc),
- * cpu_end_ms (the same to the watch's end), events, window (its id and
+ * cpu_end_ms (the same to the watch's end), cpu_total_ms (the program's
+ * and its helpers' processor time from the program's start to that
+ * damage: with --pid, what it spent before the command too), events,
+ * window (its id and
  * size) and pid. Ends 0, 2 on bad arguments or no display, 3 when the
  * watch timed out or no window came, 4 when the started program ended. */
 #define _GNU_SOURCE
@@ -283,8 +286,8 @@ int main(int argc, char** argv) {
     poll(&p, 1, 5);
   }
 done:
-  printf("last_ms=%.1f cpu_ms=%.1f cpu_end_ms=%.1f events=%ld window=0x%lx:%dx%d pid=%d\n",
-         last >= 0 ? last - start : -1.0, lastCpu - cpuStart, TreeCpuMs(pid) - cpuStart, events,
+  printf("last_ms=%.1f cpu_ms=%.1f cpu_end_ms=%.1f cpu_total_ms=%.1f events=%ld window=0x%lx:%dx%d pid=%d\n",
+         last >= 0 ? last - start : -1.0, lastCpu - cpuStart, TreeCpuMs(pid) - cpuStart, lastCpu, events,
          (unsigned long)watched, width, height, (int)pid);
   fflush(stdout);
   /* The command (a key's xdotool) is waited for; a program it started runs on. */

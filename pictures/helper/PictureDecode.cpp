@@ -40,15 +40,21 @@ double ProgressiveCoefficientBytes(const QByteArray& bytes) {
 }
 
 // The reduction (1, 2, 4 or 8) at which the JPEG reader decodes a picture of
-// own size inside the DCT for a copy of scaled: the largest that still
-// leaves twice the copy's pixels across and down, which are then scaled
-// smoothly to the copy, as the engine scales the picture it decodes whole
-// (a decode at the copy's size itself blurs text and thin lines).
+// own size inside the DCT for a copy of scaled: the largest whose decode
+// (libjpeg rounds its sides up) still leaves one and a half times the
+// copy's pixels across and down, which are then scaled smoothly to the
+// copy, as the engine scales the picture it decodes whole. A reduced
+// inverse DCT shown as it is (a decode at the copy's size itself) rings at
+// text and thin lines; with room above the copy, its blocks are averaged
+// as the engine's scaling averages them, at a quarter of the samples (and
+// of Qt's conversion of its rows to 32 bits) of a decode twice as large.
 int DctReduction(QSize own, QSize scaled) {
   int denominator = 1;
-  while (denominator < 8 && own.width() / (2 * denominator) >= 2 * scaled.width() &&
-         own.height() / (2 * denominator) >= 2 * scaled.height())
-    denominator *= 2;
+  const auto leaves = [&](int d) {
+    return 2 * ((own.width() + d - 1) / d) >= 3 * scaled.width() &&
+           2 * ((own.height() + d - 1) / d) >= 3 * scaled.height();
+  };
+  while (denominator < 8 && leaves(2 * denominator)) denominator *= 2;
   return denominator;
 }
 

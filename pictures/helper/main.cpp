@@ -115,7 +115,8 @@ bool AskWaiting() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool atRest = argc > 1 && std::strcmp(argv[1], decoderprotocol::kPrepareAtRest) == 0;
   // The program ended: so does the helper, at its next answer.
   std::signal(SIGPIPE, SIG_DFL);
   const long long base = DataBytes();
@@ -157,10 +158,12 @@ int main() {
   ::mallopt(M_TRIM_THRESHOLD, kKeptFreeTop);
   long long rest = DataBytes();
 
-  for (bool prepared = false;;) {
-    // The SVG renderer and its fonts are set up at the helper's first idle
-    // moment, before the limit of any decode, so that a page's first SVG
-    // does not wait for them and what they hold counts as the helper's own.
+  for (bool prepared = !atRest;;) {
+    // The SVG renderer and its fonts are set up at the first idle moment of
+    // a helper kept at rest, before the limit of any decode, so that a
+    // page's first SVG does not wait for them and what they hold counts as
+    // the helper's own. One started for a picture sets them up at its
+    // first SVG (below): a page of photos never pays for them.
     if (!prepared && !AskWaiting()) {
       const long long before = DataBytes();
       SvgPicture::Prepare();

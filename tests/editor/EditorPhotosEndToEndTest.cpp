@@ -258,4 +258,119 @@ TEST_F(EditorPhotosEndToEnd, TheCanvasShowsScaledCopiesWhileTheProjectKeepsItsPh
   }
 }
 
+
+// A box whose height the page sets a few device pixels off the photo's
+// shape gets a copy of the box's own device size, which the engine draws
+// without scaling it again. The copies were made from the box's width
+// alone, and the engine scaled each again to its box, soft. A box the
+// photo's shape lays out, and a photo fitted into its box (object-fit),
+// keep copies of the photo's shape.
+TEST_F(EditorPhotosEndToEnd, ABoxWhoseHeightThePageSetsGetsACopyOfItsDeviceSize) {
+  EditorApp();
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  DispatcherManager* d = window.dispatcher();
+  ASSERT_TRUE(start(window)) << "the editor did not start";
+  const double zoom = window.ui()->_webView->zoomFactor();
+
+  // Device pixels off the photo's shape, down (negative) and up; 0: the
+  // height the shape gives at the box's width rounded, set by the page;
+  // "auto": none set; "contain": fitted into a box 3 px off.
+  const QStringList boxes{QStringLiteral("1"),  QStringLiteral("2"),  QStringLiteral("3"),    QStringLiteral("4"),
+                          QStringLiteral("5"),  QStringLiteral("-1"), QStringLiteral("-3"),   QStringLiteral("-5"),
+                          QStringLiteral("0"),  QStringLiteral("auto"), QStringLiteral("contain")};
+  QStringList sources;
+  for (int i = 0; i < boxes.size(); ++i) {
+    Json::Value p(Json::objectValue);
+    p["data"] = picturetest::Base64(Gradient(1200, 900, i));
+    const std::string src = json::GetString(ParseJson(BusCall(d, 10000, 10113, p)), "src");
+    ASSERT_FALSE(src.empty());
+    sources << QString::fromStdString(src);
+  }
+  // Boxes 141.5 CSS px wide (a fraction, as columns give; less in a
+  // narrower canvas) side by side, in rows at fractional tops.
+  ASSERT_TRUE(
+      js(window,
+         QStringLiteral("(function () { var LE = LoomsteadEditor, doc = LE.state.currentPage().doc;"
+                        " var box = doc.createElement('div'); box.className = 'qs-container';"
+                        " var sources = %1, boxes = %2, zoom = %3;"
+                        " var w = Math.min(141.5, LE.canvas.document().documentElement.clientWidth - 16.5);"
+                        " var p = doc.createElement('p'); p.setAttribute('style', 'margin: 0.3px 0');"
+                        " sources.forEach(function (src, i) {"
+                        " var img = doc.createElement('img'); img.setAttribute('src', src);"
+                        " img.setAttribute('alt', ''); var b = boxes[i];"
+                        " var high = (Math.round(w * zoom * 3 / 4) + (b === 'contain' ? 3 : Number(b) || 0)) / zoom;"
+                        " img.setAttribute('style', 'vertical-align: top; margin: 0.3px 0.4px 7.7px 0; width: ' + w +"
+                        " 'px' + (b === 'auto' ? '' : '; height: ' + high + 'px') +"
+                        " (b === 'contain' ? '; object-fit: contain' : ''));"
+                        " p.appendChild(img); }); box.appendChild(p);"
+                        " LE.commands.insert(doc.body, doc.body.firstChild, [box], 'Boxes'); return true; })()")
+             .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(sources)).toJson(QJsonDocument::Compact)),
+                  QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(boxes)).toJson(QJsonDocument::Compact)))
+             .arg(zoom))
+          .toBool());
+
+  // For each picture: its box in device pixels (from its edges, rounded as
+  // the engine draws it), its copy's own size, and the address shown.
+  const QString measure =
+      QStringLiteral(
+          "(function () { var doc = LoomsteadEditor.canvas.document(), win = doc.defaultView, s = %1;"
+          " return Array.prototype.map.call(doc.querySelectorAll('.qs-container img'), function (i) {"
+          " var r = i.getBoundingClientRect(), x = r.left + win.pageXOffset, y = r.top + win.pageYOffset;"
+          " return [Math.round((x + r.width) * s) - Math.round(x * s), Math.round((y + r.height) * s) -"
+          " Math.round(y * s), i.naturalWidth, i.naturalHeight, i.complete ? 1 : 0, i.getAttribute('src')]"
+          ".join(' '); }).join('\\n'); })()")
+          .arg(zoom);
+  struct Shown {
+    QSize box, copy;
+    bool complete = false;
+    QString src;
+  };
+  const auto shownNow = [&] {
+    std::vector<Shown> out;
+    for (const QString& line : js(window, measure).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+      const QStringList f = line.split(QLatin1Char(' '));
+      if (f.size() == 6)
+        out.push_back({QSize(f[0].toInt(), f[1].toInt()), QSize(f[2].toInt(), f[3].toInt()), f[4] == "1", f[5]});
+    }
+    return out;
+  };
+  const auto fits = [&](const Shown& s, int i) {
+    if (!s.complete || !s.src.startsWith(QStringLiteral("scaled/"))) return false;
+    if (boxes[i] == QStringLiteral("contain")) return s.copy.width() == s.box.width();
+    return s.copy == s.box;
+  };
+  // Each picture is shown once near the window: the first not shown from
+  // a copy of its box yet is scrolled to.
+  const QString next = QStringLiteral(
+      "(function () { var i = Array.prototype.filter.call(LoomsteadEditor.canvas.document()"
+      ".querySelectorAll('.qs-container img'), function (i) { return !/^scaled\\/.*x[0-9]+\\.jpg$/"
+      ".test(i.getAttribute('src') || ''); }); if (i.length) { i[0].scrollIntoView(); } })()");
+  const bool settled = qttest::WaitFor([&] {
+    js(window, next);
+    const std::vector<Shown> now = shownNow();
+    if (now.size() != static_cast<size_t>(boxes.size())) return false;
+    for (int i = 0; i < boxes.size(); ++i)
+      if (!fits(now[i], i)) return false;
+    return true;
+  });
+  const std::vector<Shown> last = shownNow();
+  ASSERT_EQ(last.size(), static_cast<size_t>(boxes.size()));
+  for (int i = 0; i < boxes.size(); ++i) {
+    SCOPED_TRACE(QStringLiteral("box %1, zoom %2").arg(boxes[i]).arg(zoom).toStdString());
+    const Shown& s = last[i];
+    EXPECT_TRUE(fits(s, i)) << "box " << s.box.width() << "x" << s.box.height() << ", copy " << s.copy.width() << "x"
+                            << s.copy.height() << " (" << s.src.toStdString() << ")";
+    // A box of the photo's shape, and a photo fitted inside its box, keep
+    // the copy of the photo's shape.
+    if (boxes[i] == QStringLiteral("auto") || boxes[i] == QStringLiteral("contain")) {
+      EXPECT_TRUE(s.src.endsWith(QStringLiteral("-%1w.jpg").arg(s.copy.width()))) << s.src.toStdString();
+      EXPECT_NEAR(s.copy.height(), s.copy.width() * 3.0 / 4, 0.5);
+    }
+  }
+  EXPECT_TRUE(settled);
+  // A copy of the photo's shape first, then at most one of its box: a box
+  // the picture's shape lays out never chases the shape of its copy.
+  EXPECT_LE(window.webBrowser()->photoCopies()->madeCount(), 2 * boxes.size() - 2);
+}
+
 }  // namespace

@@ -513,7 +513,8 @@ TEST_F(PhotoCopiesTest, WritesNothingThroughALinkAtTheCopiesFolderOrACopysName) 
 
 // The copy of a JPEG comes from a decode near its size: libjpeg is asked
 // for the photo scaled inside the DCT (the smallest of its halving steps,
-// down to an eighth, at least twice as wide as the copy), and the copy
+// down to an eighth, at least one and a half times as wide as the copy:
+// a decode twice as large took four times the samples), and the copy
 // looks as the whole photo scaled down does, within the scaler's rounding. The helper's
 // decode runs here in this process too, where libjpeg's calls are seen.
 TEST_F(PhotoCopiesTest, MakesAJpegsCopyByADecodeAtTheCopysSize) {
@@ -525,9 +526,11 @@ TEST_F(PhotoCopiesTest, MakesAJpegsCopyByADecodeAtTheCopysSize) {
     unsigned step;  // the width libjpeg decodes the photo at
   } cases[] = {
       {"an eighth of the photo: a quarter", testjpegs::Written(picture, false), 400, 800},
-      {"more than a quarter: the whole", testjpegs::Written(picture, false), 1000, 3200},
+      {"a sixth of the photo: a quarter", testjpegs::Written(picture, false), 520, 800},
+      {"a third of the photo: a half", testjpegs::Written(picture, false), 1000, 1600},
+      {"more than a third: the whole", testjpegs::Written(picture, false), 1100, 3200},
       {"a progressive JPEG at two eighths: a half", testjpegs::Written(picture, true), 700, 1600},
-      {"a grey JPEG", testjpegs::Written(picture.convertToFormat(QImage::Format_Grayscale8), false), 500, 1600},
+      {"a grey JPEG", testjpegs::Written(picture.convertToFormat(QImage::Format_Grayscale8), false), 500, 800},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -582,27 +582,38 @@ TEST(PictureDecoderTest, AJpegOfTextAndLinesKeepsItsEdgesInItsCopy) {
     const char* what;
     QSize size;
     decoderprotocol::Output output;
+    int most = 20;
   } cases[] = {
       {"at its own size, for the engine", QSize(), decoderprotocol::kForEngine},
       {"at half its size, a scaled copy", QSize(400, 300), decoderprotocol::kJpeg},
       {"at 0.54 of its size, a scaled copy", QSize(432, 324), decoderprotocol::kJpeg},
       {"at 0.8 of its size, a scaled copy", QSize(640, 480), decoderprotocol::kJpeg},
+      // Decoded at a half and a quarter inside the DCT, the largest
+      // reductions that leave room above the copy. The engine keeps a
+      // picture drawn at less than half its size scaled over each pixel's
+      // whole area, which these copies are as near as a decode of the whole
+      // picture scaled as a copy is (30 and 26).
+      {"at 0.24 of its size, a scaled copy", QSize(192, 144), decoderprotocol::kJpeg, 32},
+      {"at 0.13 of its size, a scaled copy", QSize(104, 78), decoderprotocol::kJpeg, 32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const PictureDecoder::Answer answer = decoder.decode(jpeg, c.size, 1920, c.output);
     ASSERT_TRUE(answer.jpeg);
     const QImage copy = QImage::fromData(answer.bytes);
-    // The engine's drawing of the picture in a box of the copy's size.
+    // The engine's drawing of the picture in a box of the copy's size; one
+    // drawn at less than half its size it keeps scaled smoothly.
     QImage shown = decoded;
-    if (c.size.isValid()) {
+    if (c.size.isValid() && 2 * c.size.width() < decoded.width()) {
+      shown = decoded.scaled(c.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    } else if (c.size.isValid()) {
       shown = QImage(c.size, QImage::Format_RGB32);
       QPainter painter(&shown);
       painter.setRenderHint(QPainter::SmoothPixmapTransform);
       painter.drawImage(QRect(QPoint(0, 0), c.size), decoded);
     }
     ASSERT_EQ(copy.size(), shown.size());
-    EXPECT_LT(P95Difference(copy, shown), 20);
+    EXPECT_LT(P95Difference(copy, shown), c.most);
   }
 }
 

@@ -135,12 +135,20 @@
     // The address the canvas shows a project picture from when drawn width
     // CSS pixels wide, left CSS pixels from the page's left edge: the
     // program's copy scaled to that size, or '' for the picture's own file.
-    scaledPicture: function (src, width, left) {
+    // With height (top from the page's top edge): a box whose height the
+    // page sets apart from the picture's shape, whose copy is of its size.
+    scaledPicture: function (src, width, left, height, top) {
       var params = { src: src };
       if (width > 0) {
         params.width = width;
         if (typeof left === 'number' && isFinite(left)) {
           params.left = left;
+        }
+        if (height > 0) {
+          params.height = height;
+          if (typeof top === 'number' && isFinite(top)) {
+            params.top = top;
+          }
         }
       }
       var r = call(14000, 14107, params);

@@ -293,24 +293,45 @@
   // file}; asked of the program again only when drawn wider.
   var scaledOf = new Map();
   var PROJECT_PICTURE = /^images\/[0-9a-f]{64}\.[a-z]+$/;
-  var SCALED_COPY = /^scaled\/[0-9a-f]{64}-[0-9]+w\.(jpg|png)$/;
+  var SCALED_COPY = /^scaled\/[0-9a-f]{64}-[0-9]+(w|x[0-9]+)\.(jpg|png)$/;
 
   // The address to show src from when drawn width CSS pixels wide from the
   // page's left edge left (none: whatever copy it has). The program makes
   // the copy as wide as the screen's pixels it is drawn on, so that the
-  // engine draws it without scaling it.
-  function shownAddress(src, width, left) {
+  // engine draws it without scaling it; with height (top from the page's
+  // top edge), a box of another shape than the picture's, the copy is of
+  // the box's size, asked once a box.
+  function shownAddress(src, width, left, height, top) {
     if (!PROJECT_PICTURE.test(src)) {
       return gatedAddress(src);
     }
     var want = width > 0 ? width : 0;
-    var known = scaledOf.get(src);
+    var key = want && height > 0 ? src + ' ' + want + ' ' + left + ' ' + height + ' ' + top : src;
+    var known = scaledOf.get(key);
+    if (key !== src && scaledOf.has(src) && !scaledOf.get(src).address) {
+      known = scaledOf.get(src);
+    }
     if (!known || (known.address && want > known.width)) {
-      var copy = want ? LE.bus.scaledPicture(src, want, left) : LE.bus.scaledPicture(src);
+      var copy = want ? LE.bus.scaledPicture(src, want, left, key !== src ? height : 0, top) :
+        LE.bus.scaledPicture(src);
       known = { width: want || Infinity, address: SCALED_COPY.test(copy) ? copy : '' };
-      scaledOf.set(src, known);
+      scaledOf.set(key, known);
     }
     return known.address || src;
+  }
+
+  // The height of el's box when the page sets it (its height attribute or
+  // style, as widthIsSet reads a width) and the picture is stretched over
+  // its box rather than fitted inside it; 0 when the picture's own shape
+  // lays the box out, which a copy of another shape would change.
+  function boxHeight(el, r) {
+    var set = el.getAttribute('height') || (el.style && el.style.height);
+    if (!set || /^\s*auto\s*$/i.test(set) || !(r.height > 0)) {
+      return 0;
+    }
+    var st = el.ownerDocument.defaultView.getComputedStyle(el);
+    var fit = st && (st.objectFit || st.webkitObjectFit);
+    return fit && fit !== 'fill' ? 0 : r.height;
   }
 
   // Any other picture the gate answers (a file, the network, an inline
@@ -533,6 +554,12 @@
     return r.left + (w ? w.pageXOffset : 0);
   }
 
+  // And from its top edge.
+  function pageTop(el, r) {
+    var w = el.ownerDocument.defaultView;
+    return r.top + (w ? w.pageYOffset : 0);
+  }
+
   // A copy that could not be made: the picture's own file, from now on
   // (a project picture's address, which the gate's scheme leaves as it is).
   function showOwnFile(el) {
@@ -559,7 +586,7 @@
       showOwnFile(el);
       return;
     }
-    var shown = shownAddress(src, w, pageLeft(el, r));
+    var shown = shownAddress(src, w, pageLeft(el, r), boxHeight(el, r), pageTop(el, r));
     if (shown !== el.getAttribute('src')) {
       el.setAttribute('src', shown);
     }

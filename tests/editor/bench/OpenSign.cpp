@@ -35,6 +35,16 @@
 //                 through File > Open and reports the resident size 3, 10
 //                 and 30 seconds after its editor was painted (alone_mb,
 //                 alone10_mb, alone30_mb)
+//   LOOMSTEAD_BENCH_CANVAS=<file> maximizes the window, opens the file
+//                 through File > Open and, 3 s after its editor was
+//                 painted, reports how the canvas lays out its page: the
+//                 canvas's width and height in CSS pixels (canvas_width,
+//                 canvas_height), its page's body margins (body_margin:
+//                 top,right,bottom,left), the gutter of its grid's columns
+//                 (gutter: their padding, both sides), the content width of
+//                 its first column (column) and the pictures in its window
+//                 (shown) of all (pictures): what a bare view of the same
+//                 page must lay out to compare like with like
 // The memory reports also give the window's size (window) and the C
 // library's free heap at the end (heap_free_mb).
 // Ends 0 when done, 4 when an editor did not start, 6 when nothing came
@@ -319,6 +329,38 @@ void Alone(const QString& file) {
   });
 }
 
+// How the canvas lays out the file's page in the maximized window
+// (LOOMSTEAD_BENCH_CANVAS).
+void Canvas(const QString& file) {
+  Maximized([file] {
+    AfterNextEditor([](QWebView* view) {
+      After(3000, [view] {
+        const QString fields =
+            view->page()
+                ->mainFrame()
+                ->evaluateJavaScript(QStringLiteral(
+                    "(function () { var d = LoomsteadEditor.canvas.document(), w = d.defaultView;"
+                    " var b = w.getComputedStyle(d.body), col = d.querySelector('.qs-col'), gutter = 0, inner = 0;"
+                    " if (col) { var c = w.getComputedStyle(col);"
+                    " gutter = parseFloat(c.paddingLeft) + parseFloat(c.paddingRight);"
+                    " inner = col.getBoundingClientRect().width - gutter; }"
+                    " var pictures = d.querySelectorAll('img'), shown = 0;"
+                    " Array.prototype.forEach.call(pictures, function (i) { var r = i.getBoundingClientRect();"
+                    " if (r.width > 0 && r.bottom > 0 && r.top < w.innerHeight) { shown++; } });"
+                    " return 'canvas_width=' + d.documentElement.clientWidth + ' canvas_height=' + w.innerHeight +"
+                    " ' body_margin=' + [b.marginTop, b.marginRight, b.marginBottom, b.marginLeft].map(parseFloat)"
+                    ".join(',') + ' gutter=' + gutter + ' column=' + inner + ' shown=' + shown +"
+                    " ' pictures=' + pictures.length; })()"))
+                .toString();
+        if (fields.isEmpty()) _exit(7);
+        bareview::Report(view, fields);
+        _exit(0);
+      });
+    });
+    OpenThroughMenu(file);
+  });
+}
+
 [[maybe_unused]] const bool g_watching = [] {
   spinnersign::WatchProgram(
       [](QWebView* view, bool started) {
@@ -334,6 +376,8 @@ void Alone(const QString& file) {
             return Memory(qEnvironmentVariable("LOOMSTEAD_BENCH_MEMORY"), qEnvironmentVariable("LOOMSTEAD_BENCH_THEN"));
           if (!Env("LOOMSTEAD_BENCH_ALONE").empty())
             return After(kOpenAfterMs, [] { Alone(qEnvironmentVariable("LOOMSTEAD_BENCH_ALONE")); });
+          if (!Env("LOOMSTEAD_BENCH_CANVAS").empty())
+            return After(kOpenAfterMs, [] { Canvas(qEnvironmentVariable("LOOMSTEAD_BENCH_CANVAS")); });
           _exit(7);
         });
       },
