@@ -58,7 +58,8 @@ PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, c
   }
   // An SVG shown narrower than its own size at scale is drawn at the width
   // it covers: a drawing at its own size would cost many times what shows.
-  const SvgRoot root = own.isValid() ? SvgRoot(QByteArray()) : SvgRoot(bytes);
+  // Read only where it may be an SVG told a width.
+  const SvgRoot root(drawnWidth > 0 && !own.isValid() ? bytes : QByteArray());
   QSize scaled;
   if (drawnWidth > 0 && root.isSvg() && !root.size().isEmpty() &&
       drawnWidth < SvgRoot::Pixels(root.size().width() * scale))
@@ -76,10 +77,11 @@ PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, c
   result.isCopy = true;
   // Its own width at the scale it was drawn at, as a box's drawing is asked
   // for (PhotoCopies::drawingFor).
-  if (answer.svg && root.isSvg() && !root.size().isEmpty())
-    result.drawing = SvgRoot::Pixels(root.size().width() * (scaled.isValid()
-                                                                ? SvgRoot::CoveringScale(QSizeF(root.size()), scaled)
-                                                                : std::max(1.0, scale)));
+  // (An SVG's own size is the program's reading of its root.)
+  const QSize svgOwn = answer.svg ? answer.own : QSize();
+  if (svgOwn.isValid() && !svgOwn.isEmpty())
+    result.drawing = SvgRoot::Pixels(svgOwn.width() * (scaled.isValid() ? SvgRoot::CoveringScale(QSizeF(svgOwn), scaled)
+                                                                         : std::max(1.0, scale)));
   return result;
 }
 
