@@ -217,10 +217,15 @@ QString PhotoCopies::addressFor(const QString& src, int drawnWidth, int drawnHei
   const QString name = QString::fromStdString(ProjectImages::NameOf(src.toStdString()));
   const int dot = name.lastIndexOf(QLatin1Char('.'));
   if (name.isEmpty()) return QString();
+  const QString original = m_layout + QLatin1Char('/') + src;
+  // The canvas asks this before it gives the picture its address: the
+  // gate's copy of its own file, when it is shown from there, is made at
+  // once (it waits on no tell), at the width drawn when one is given.
+  Drawn& told = m_drawnAt[AddressKey(QUrl::fromLocalFile(QDir::cleanPath(original)))];
+  if (drawnWidth > 0) told.width = std::max(told.width, std::min(m_width, drawnWidth));
   // An SVG has no copies: the engine's load of its file gets the helper's
   // drawing (the gate), and no reader of Qt's parses it here.
   if (name.midRef(dot + 1) == QLatin1String("svg")) return QString();
-  const QString original = m_layout + QLatin1Char('/') + src;
   Photo& photo = m_photos[name];
   if (photo.ownFile) return QString();
   // One the project keeps in its file is read from there.
@@ -312,7 +317,7 @@ void PhotoCopies::make(const QString& path, Job job, std::function<QByteArray()>
   });
 }
 
-QString PhotoCopies::drawingFor(const QString& shownFrom, QSize shown) {
+QString PhotoCopies::drawingFor(const QString& shownFrom, QSize shown, double cssWidth) {
   const QByteArray key = AddressKey(QUrl(shownFrom));
   const auto at = m_svgAt.constFind(key);
   if (at == m_svgAt.constEnd() && shown.width() > 0) {
@@ -327,9 +332,17 @@ QString PhotoCopies::drawingFor(const QString& shownFrom, QSize shown) {
   // The width its own size is drawn at so that its drawing covers the box
   // (an SVG shown in a box of another shape is drawn as its own sizing
   // fits it there), rounded as the helper rounds a drawing's sides.
+  // Shown at its own size (a width of 61.25 is read as 61, and its box
+  // covers 184 or 185 device pixels at 3x where the drawing has 183), the
+  // drawing it has serves, unless the view was zoomed in since.
+  const double viewScale = m_scale ? m_scale() : 1.0;
+  if (cssWidth > 0 && cssWidth <= svg.size.width() + 0.5 &&
+      svg.shownWidth >= SvgRoot::Pixels(svg.size.width() * viewScale))
+    return QString();
   const double scale = SvgRoot::CoveringScale(QSizeF(svg.size), QSize(shown.width(), std::max(0, shown.height())));
   const int asked = std::min(m_width, SvgRoot::Pixels(svg.size.width() * scale));
-  if (asked <= svg.shownWidth) return QString();
+  // A pixel short is the box's edges rounded, not a larger box.
+  if (asked <= svg.shownWidth + 1) return QString();
   const int width = widthFor(svg, asked);
   if (width <= svg.shownWidth) return QString();
   const QString address = QStringLiteral("scaled/%1-%2w.svg").arg(hash).arg(width);
@@ -354,7 +367,7 @@ QString PhotoCopies::drawingFor(const QString& shownFrom, QSize shown) {
 }
 
 void PhotoCopies::keepSvg(const QUrl& shownAt, const QString& hash, const QByteArray& bytes, QSize own,
-                          double scale) {
+                          int drawing) {
   if (!shownAt.isValid() || bytes.isEmpty() || !own.isValid() || own.isEmpty()) return;
   if (!m_svgBytes.contains(hash)) {
     if (bytes.size() > kMostKeptSvgBytes) return;
@@ -370,7 +383,7 @@ void PhotoCopies::keepSvg(const QUrl& shownAt, const QString& hash, const QByteA
   svg.size = own;
   svg.opaque = false;
   // What the gate drew it at last: a box no wider needs no drawing.
-  svg.shownWidth = std::max(1, static_cast<int>(std::lround(own.width() * (std::isfinite(scale) ? scale : 1.0))));
+  svg.shownWidth = std::max(1, drawing);
   m_svgAt.insert(AddressKey(shownAt), hash);
 }
 
@@ -415,7 +428,7 @@ std::string PhotoCopies::answer(const std::string& params) {
   } else if (p.isObject()) {
     // Any other address: an SVG the gate drew, shown in a box this large.
     const int high = DevicePixels(p["height"], p["top"], scale, std::numeric_limits<int>::max());
-    address = drawingFor(QString::fromStdString(src), QSize(drawn, high));
+    address = drawingFor(QString::fromStdString(src), QSize(drawn, high), css.isNumeric() ? css.asDouble() : 0);
   }
   Json::Value reply(Json::objectValue);
   if (!address.isEmpty()) reply["src"] = address.toStdString();
@@ -526,11 +539,15 @@ void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, co
           const QString refusal =
               picture.isEmpty() ? QString()
                                 : PictureCopy::Refusal(picture, !path.isEmpty() || shownAt.isLocalFile(), &refusedSize);
-          const int drawn =
-              told.isEmpty()
-                  ? 0
-                  : told.widthFor(decodelimits::HeaderSize(picture.constData(), static_cast<size_t>(picture.size())),
-                                  bound);
+          // An SVG's own size is the program's reading of its root.
+          QSize own = told.isEmpty()
+                          ? QSize()
+                          : decodelimits::HeaderSize(picture.constData(), static_cast<size_t>(picture.size()));
+          if (!told.isEmpty() && !own.isValid()) {
+            const SvgRoot root(picture);
+            if (root.isSvg()) own = root.size();
+          }
+          const int drawn = told.isEmpty() ? 0 : told.widthFor(own, bound);
           // One whose read the stop ended is boxed without reading its header.
           const QSize unread = picture.isEmpty() && !PictureDecoder::Shared().stopped() ? HeaderSize(path) : QSize();
           const PictureCopy::Result result = picture.isEmpty() ? PictureCopy::Box(unread, bound, name)
@@ -547,8 +564,8 @@ void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, co
                   : QString();
           QMetaObject::invokeMethod(
               this,
-              [this, id, path, result, shownAt, kept, hash, scale]() {
-                if (!kept.isEmpty()) keepSvg(shownAt, hash, kept, result.size, scale);
+              [this, id, path, result, shownAt, kept, hash]() {
+                if (!kept.isEmpty()) keepSvg(shownAt, hash, kept, result.size, result.drawing);
                 const auto answer = m_answers.find(id);
                 if (answer == m_answers.end()) return;
                 const std::function<void(const PictureCopy::Result&)> done = std::move(*answer);

@@ -132,7 +132,8 @@ class PhotoCopies : public QObject {
   // (no such SVG, or its drawing is as large). Told before the gate's load
   // of shownFrom, its width is the widest the gate's copy of the picture
   // needs to be (copyForEngine).
-  QString drawingFor(const QString& shownFrom, QSize shown);
+  // cssWidth: the box's width in CSS pixels, when known.
+  QString drawingFor(const QString& shownFrom, QSize shown, double cssWidth = 0);
 
   // For a file path the engine asks for: when it is a copy still being
   // made, done gets the copy's bytes once it is made (empty bytes when it
@@ -249,8 +250,8 @@ class PhotoCopies : public QObject {
   QQueue<QString> m_keptOrder;  // the hashes of m_svgBytes, oldest first
   qint64 m_keptSvgBytes = 0;
   // Keeps the gate's SVG of bytes (hash: their SHA-256, hex) loaded from
-  // shownAt, of own size, drawn at scale.
-  void keepSvg(const QUrl& shownAt, const QString& hash, const QByteArray& bytes, QSize own, double scale);
+  // shownAt, of own size, its own width drawn drawing device pixels wide.
+  void keepSvg(const QUrl& shownAt, const QString& hash, const QByteArray& bytes, QSize own, int drawing);
   QHash<QString, Job> m_jobs;           // copy's path -> those waiting for it
   QHash<int, std::function<void(const PictureCopy::Result&)>> m_answers;  // the gate's, by job
   int m_lastAnswer = 0;

@@ -67,8 +67,17 @@ PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, c
     result.isCopy = result.drawnWidth = true;
     return result;
   }
-  const PictureDecoder::Answer answer =
-      PictureDecoder::Shared().decode(bytes, QSize(), bound, decoderprotocol::kForEngine, scale, sha256);
+  // An SVG shown narrower than its own size at scale is drawn at the width
+  // it covers: a drawing at its own size would cost many times what shows.
+  // Read only where it may be an SVG told a width.
+  const SvgRoot root(drawnWidth > 0 && !own.isValid() ? bytes : QByteArray());
+  QSize scaled;
+  if (drawnWidth > 0 && root.isSvg() && !root.size().isEmpty() &&
+      drawnWidth < SvgRoot::Pixels(root.size().width() * scale))
+    scaled = decodelimits::Fit(
+        QSize(drawnWidth, SvgRoot::Pixels(double(root.size().height()) * drawnWidth / root.size().width())), bound);
+  const PictureDecoder::Answer answer = PictureDecoder::Shared().decode(
+      bytes, scaled, bound, decoderprotocol::kForEngine, scaled.isValid() ? 1.0 : scale, sha256);
   if (answer.bytes.isEmpty()) return Box(answer.own, bound, name, answer.why);
   Result result;
   result.bytes = answer.bytes;
@@ -77,6 +86,13 @@ PictureCopy::Result PictureCopy::ForEngine(const QByteArray& bytes, int bound, c
                                      : QByteArrayLiteral("image/png");
   result.size = answer.own;
   result.isCopy = true;
+  // Its own width at the scale it was drawn at, as a box's drawing is asked
+  // for (PhotoCopies::drawingFor).
+  // (An SVG's own size is the program's reading of its root.)
+  const QSize svgOwn = answer.svg ? answer.own : QSize();
+  if (svgOwn.isValid() && !svgOwn.isEmpty())
+    result.drawing = SvgRoot::Pixels(svgOwn.width() * (scaled.isValid() ? SvgRoot::CoveringScale(QSizeF(svgOwn), scaled)
+                                                                         : std::max(1.0, scale)));
   return result;
 }
 

@@ -30,6 +30,7 @@ class PictureCopy {
     QSize size;              // the picture's own size; invalid when its header is unreadable
     bool isCopy = false;
     bool drawnWidth = false;  // a copy at the width drawn, inside an SVG of the picture's size
+    int drawing = 0;          // an SVG's: the width of its drawing, device pixels
   };
 
   // The most memory all decodes hold at once (DecodeLimits.h).
@@ -47,7 +48,9 @@ class PictureCopy {
   // a picture whose copy would be wider is copied that wide instead, as a
   // PNG inside an SVG of the picture's own size (the page's layout stays
   // as the picture's own size makes it), which costs the engine what the
-  // picture takes on the screen. sha256: the SHA-256 of bytes when known
+  // picture takes on the screen. An SVG is drawn as wide as drawnWidth
+  // when that is narrower than its own size at scale (a logo shown in a
+  // narrow column), else at its own size at scale. sha256: the SHA-256 of bytes when known
   // for certain (PictureDecoder::decode).
   static Result ForEngine(const QByteArray& bytes, int bound, const QString& name, double scale = 1.0,
                           int drawnWidth = 0, const std::string& sha256 = std::string());

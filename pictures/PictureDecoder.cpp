@@ -36,6 +36,18 @@ extern char** environ;
 
 namespace {
 
+// The bytes process pid holds resident; -1 when unknown.
+long long ResidentBytes(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/statm", static_cast<int>(pid));
+  FILE* statm = std::fopen(path, "r");
+  if (!statm) return -1;
+  long long size = 0, resident = -1;
+  if (std::fscanf(statm, "%lld %lld", &size, &resident) != 2) resident = -1;
+  std::fclose(statm);
+  return resident < 0 ? -1 : resident * ::sysconf(_SC_PAGESIZE);
+}
+
 using Clock = PictureDecoder::Clock;
 
 // The most bytes of copies kept for pictures asked again: a page naming
@@ -279,25 +291,47 @@ void PictureDecoder::setIdleLimit(int kept, int idleMs) {
 }
 
 void PictureDecoder::endIdleLocked() {
-  if (m_closing || m_endIdle.joinable() || static_cast<int>(m_idle.size()) <= m_keptIdle) return;
+  if (m_closing || m_endIdle.joinable() || m_idle.empty()) return;
   m_endIdle = std::thread([this] { endIdle(); });
 }
 
 void PictureDecoder::endIdle() {
   std::unique_lock<std::mutex> lock(m_mutex);
   while (!m_closing) {
-    if (static_cast<int>(m_idle.size()) <= m_keptIdle) {
-      m_endIdleChanged.wait(lock);
-      continue;
-    }
+    const Clock::time_point now = Clock::now();
+    const auto idleFor = std::chrono::milliseconds(m_idleMs);
+    Clock::time_point next = Clock::time_point::max();
+    std::optional<size_t> ending;
     // The one idle the longest goes first; those used last stay.
-    const Clock::time_point due = nextIdleEndLocked();
-    if (Clock::now() < due) {
-      m_endIdleChanged.wait_until(lock, due);
+    if (static_cast<int>(m_idle.size()) > m_keptIdle) {
+      if (now >= m_idle.front().idleSince + idleFor)
+        ending = 0;
+      else
+        next = m_idle.front().idleSince + idleFor;
+    }
+    // One kept at rest that still holds what a large drawing took once it
+    // has had its time to give it back (the heaps of its libraries'
+    // threads are not all given back: one stayed at 137 MB after a page
+    // of SVGs) is ended too; the next picture gets a fresh one.
+    for (size_t i = 0; !ending && i < m_idle.size(); ++i) {
+      Helper& helper = m_idle[i];
+      if (helper.restChecked) continue;
+      if (now < helper.idleSince + idleFor) {
+        next = std::min(next, helper.idleSince + idleFor);
+        continue;
+      }
+      helper.restChecked = true;
+      if (ResidentBytes(helper.pid) > kMostAtRestBytes) ending = i;
+    }
+    if (!ending) {
+      if (next == Clock::time_point::max())
+        m_endIdleChanged.wait(lock);
+      else
+        m_endIdleChanged.wait_until(lock, next);
       continue;
     }
-    const Helper helper = m_idle.front();
-    m_idle.erase(m_idle.begin());
+    const Helper helper = m_idle[*ending];
+    m_idle.erase(m_idle.begin() + static_cast<std::ptrdiff_t>(*ending));
     lock.unlock();
     end(helper);
     lock.lock();
@@ -421,6 +455,7 @@ void PictureDecoder::give(Helper helper, bool keep) {
     if (keep) {
       m_busy.erase(helper.pid);
       helper.idleSince = Clock::now();
+      helper.restChecked = false;
       m_idle.push_back(helper);
       endIdleLocked();
     } else {

@@ -41,8 +41,8 @@
 // (it waits for a helper), several at once; m_mutex guards the helpers and
 // their count, m_madeMutex the copies made and on their way; neither is
 // held while talking to a helper. The object's own thread (started with
-// the first helper past those kept at rest, joined by the destructor) ends
-// the helpers idle past their time.
+// the first helper given back, joined by the destructor) ends the helpers
+// idle past their time, and one at rest that holds too much.
 #pragma once
 
 #include "DecoderProtocol.h"
@@ -78,6 +78,9 @@ class PictureDecoder {
   // is ended.
   static constexpr int kKeptIdle = 4;
   static constexpr int kIdleMs = 5000;
+  // A helper given back holding more than this (resident) is ended: at
+  // rest one holds 18 to 27 MB.
+  static constexpr long long kMostAtRestBytes = 64ll << 20;
   // The nice value helpers run at: the interface comes first.
   static constexpr int kHelperNice = 5;
 
@@ -181,6 +184,7 @@ class PictureDecoder {
     pid_t pid = -1;
     int socket = -1;
     Clock::time_point idleSince;  // when it was last given back
+    bool restChecked = false;     // its size at rest was looked at since
   };
   // How one attempt at a decode ended.
   enum class Outcome { Made, Undecodable, Refused, OutOfMemory, Lost, TimedOut, Stopped, Untrusted };
@@ -218,7 +222,7 @@ class PictureDecoder {
   // The object's thread: ends the helpers idle past their time beyond
   // those kept, until the destructor.
   void endIdle();
-  // Starts that thread once there is an idle helper beyond those kept;
+  // Starts that thread once there is an idle helper;
   // with m_mutex held.
   void endIdleLocked();
   Clock::time_point nextIdleEndLocked() const;

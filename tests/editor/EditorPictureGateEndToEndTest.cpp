@@ -13,6 +13,7 @@
 #include "tests/common/PictureBytes.h"
 
 #include "BusCall.h"
+#include "CopyWrapper.h"
 #include "EditorNetworkAccess.h"
 #include "EditorWebPage.h"
 #include "PhotoCopies.h"
@@ -21,6 +22,8 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkReply>
 #include <QImage>
 #include <QPainter>
 #include <QWebFrame>
@@ -305,10 +308,10 @@ double GreyShare(const QImage& image, QRect area) {
   return double(grey) / (double(area.width()) * area.height());
 }
 
-// The same picture drawn by a bare engine from its own bytes, in an <img>
-// of size CSS pixels at zoom: its grey share over the part of it that
-// shown (device pixels from its top left corner) covers.
-double BareGreyShare(const std::string& svg, QSizeF size, double zoom, QSize shown) {
+// The picture drawn by a bare engine from its own bytes, in an <img> of
+// size CSS pixels at zoom, from its top left corner; null when it did not
+// draw (shown: the device pixels whose middle row shows its lines).
+QImage BareShot(const std::string& svg, QSizeF size, double zoom, QSize shown) {
   QWebPage page;
   page.setViewportSize(QSize(std::lround(size.width() * zoom) + 8, std::lround(size.height() * zoom) + 8));
   page.mainFrame()->setZoomFactor(zoom);
@@ -320,7 +323,7 @@ double BareGreyShare(const std::string& svg, QSizeF size, double zoom, QSize sho
           .arg(QString::fromStdString(picturetest::Base64(svg)))
           .arg(size.width())
           .arg(size.height()));
-  double share = 1;
+  QImage drawn;
   qttest::WaitFor([&] {
     if (!loaded || !page.mainFrame()->evaluateJavaScript(QStringLiteral("document.getElementById('i').complete")).toBool())
       return false;
@@ -329,14 +332,23 @@ double BareGreyShare(const std::string& svg, QSizeF size, double zoom, QSize sho
     QPainter painter(&shot);
     page.mainFrame()->render(&painter);
     painter.end();
-    share = GreyShare(shot, QRect(QPoint(0, 0), shown));
-    // Drawn once its lines show.
+    // Drawn once its lines show (thinner than a pixel, grey).
     const QRect middle(shown.width() / 4, shown.height() / 2, shown.width() / 2, 1);
     for (int x = middle.left(); x <= middle.right(); ++x)
-      if (qGray(shot.pixel(x, middle.top())) < 48) return true;
+      if (qGray(shot.pixel(x, middle.top())) < 160) {
+        drawn = shot;
+        return true;
+      }
     return false;
   });
-  return share;
+  return drawn;
+}
+
+// The same picture drawn by a bare engine: its grey share over the part of
+// it that shown (device pixels from its top left corner) covers.
+double BareGreyShare(const std::string& svg, QSizeF size, double zoom, QSize shown) {
+  const QImage shot = BareShot(svg, size, zoom, shown);
+  return shot.isNull() ? 1 : GreyShare(shot, QRect(QPoint(0, 0), shown));
 }
 
 // An SVG shown larger than its own size (an icon of a view box 24 wide
@@ -529,6 +541,80 @@ TEST(EditorPictureGateEndToEnd, SlowDrawingsHoldNoPictureAfterThem) {
   }
   html += "</p>";
   const std::string file = received::Project("slow-drawings", html, images);
+// The width of the drawing the engine shows for the canvas picture id, in
+// device pixels: the program's drawing it was given (scaled/), or the
+// gate's copy of its address (asked again: the same copy); 0 when it
+// shows no drawing of the program's.
+int DrawingWidth(Loomstead& window, const char* id) {
+  const QStringList at =
+      programtest::RunInPage(window, QStringLiteral("(function () { var el = LoomsteadEditor.canvas.document()"
+                                                    ".getElementById('%1'); return el.getAttribute('src') + '\\n' +"
+                                                    " el.src; })()")
+                                         .arg(QLatin1String(id)))
+          .toString()
+          .split(QLatin1Char('\n'));
+  if (at.size() != 2) return 0;
+  PhotoCopies* copies = window.webBrowser()->photoCopies();
+  QByteArray svg;
+  if (at[0].startsWith(QLatin1String("scaled/"))) {
+    QFile file(copies->layoutFolder() + QLatin1Char('/') + at[0]);
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    svg = file.readAll();
+  } else {
+    QNetworkReply* reply = window.webBrowser()->page()->networkAccessManager()->get(QNetworkRequest(QUrl(at[1])));
+    if (!qttest::WaitFor([&] { return reply->isFinished(); })) return 0;
+    svg = reply->readAll();
+    reply->deleteLater();
+  }
+  return QImage::fromData(copywrapper::DrawingOf(svg), "PNG").width();
+}
+
+// Every SVG, of the project's pictures or on the network, is drawn at the
+// device pixels it covers: shown larger than its own size, it is drawn
+// again that large (the project's were only ever drawn at their own size,
+// stretched soft by the engine); shown smaller, it is drawn that small
+// (a logo in a narrow column was drawn at its own size times the screen's
+// scale, many times the pixels it shows). As sharp as lines drawn at the
+// size shown.
+TEST(EditorPictureGateEndToEnd, SvgOfTheProjectOrTheNetworkIsDrawnAtTheDevicePixelsItCovers) {
+  const std::string icon = Lines("width=\"24\" height=\"24\"", 24, 24, 4, 1.5);
+  // Lines of whole pixels shown at a quarter of its size: engines draw
+  // lines thinner than a pixel each its own shade.
+  const std::string logo = Lines("width=\"400\" height=\"100\"", 400, 100, 16, 6);
+  // A view box alone: the engine gives it the box's size.
+  const std::string bare = Lines("", 200, 57, 6, 2);
+  const std::string iconName = picturetest::PictureName(icon, "svg");
+  const std::string logoName = picturetest::PictureName(logo, "svg");
+  const std::string bareName = picturetest::PictureName(bare, "svg");
+  const std::string dir = testenv::MakeTempDir("http");
+  testservers::HttpStandin server;
+  ASSERT_TRUE(server.Start(dir, false));
+  testenv::WriteFile(server.Root() + "/icon.svg", icon);
+  testenv::WriteFile(server.Root() + "/logo.svg", logo);
+  struct Case {
+    const char* id;
+    const std::string& svg;
+    std::string src;
+    const char* sizing;  // the img's attributes that size it
+    QSizeF shown;        // CSS pixels
+    QSize area;          // its lines' units
+    int period;
+    double width;
+  } cases[] = {
+      {"icon", icon, "images/" + iconName, "width=\"96\" height=\"96\"", QSizeF(96, 96), QSize(24, 24), 4, 1.5},
+      {"bare", bare, "images/" + bareName, "style=\"width: 600px; max-width: none\"", QSizeF(600, 171),
+       QSize(200, 57), 6, 2},
+      {"logo", logo, "images/" + logoName, "style=\"width: 100px\"", QSizeF(100, 25), QSize(400, 100), 16, 6},
+      {"neticon", icon, server.BaseUrl() + "/file/icon.svg", "style=\"width: 96px\"", QSizeF(96, 96),
+       QSize(24, 24), 4, 1.5},
+      {"netlogo", logo, server.BaseUrl() + "/file/logo.svg", "style=\"width: 100px\"", QSizeF(100, 25),
+       QSize(400, 100), 16, 6},
+  };
+  std::string html;
+  for (const Case& c : cases)
+    html += "<p><img id=\"" + std::string(c.id) + "\" src=\"" + c.src + "\" " + c.sizing + " alt=\"\"></p>";
+  const std::string file =
+      received::Project("shown", html, {{iconName, icon}, {logoName, logo}, {bareName, bare}});
   ASSERT_FALSE(file.empty());
 
   EditorApp();
@@ -558,6 +644,108 @@ TEST(EditorPictureGateEndToEnd, SlowDrawingsHoldNoPictureAfterThem) {
   EXPECT_EQ(gate->answers().copies, 6) << gate->answers().copied.join(QLatin1Char('\n')).toStdString();
   std::printf("logos drawn %.1f s after the open began, every slow drawing boxed at %.1f s\n", logosAt,
               clock.elapsed() / 1000.0);
+  ASSERT_TRUE(received::Open(window, file)) << "the project was not opened";
+  ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, int(std::size(cases))); }))
+      << "the canvas did not show its pictures";
+  EXPECT_EQ(boxes.texts(), "");
+  const qreal zoom = window.ui()->_webView->zoomFactor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " at zoom " + std::to_string(zoom));
+    QRectF box;
+    ASSERT_TRUE(received::CanvasBox(window, c.id, &box));
+    EXPECT_NEAR(box.width(), c.shown.width() * zoom, 1);
+    const int covered = static_cast<int>(std::lround(box.width()));
+    // Never more than the widest screen.
+    const int expected = std::min(covered, PhotoCopies::WidestScreen());
+    int drawing = 0;
+    EXPECT_TRUE(qttest::WaitFor([&] {
+      drawing = DrawingWidth(window, c.id);
+      return std::abs(drawing - expected) <= 2;
+    })) << "drawn " << drawing << " device pixels wide where it covers " << covered;
+    if (covered > PhotoCopies::WidestScreen()) continue;
+    // Whole device pixels inside the picture's box.
+    const QRect inside(QPoint(std::ceil(box.left()), std::ceil(box.top())),
+                       QPoint(std::floor(box.right()) - 1, std::floor(box.bottom()) - 1));
+    const QImage lines = LinesAt(c.area.width(), c.area.height(), c.period, c.width, inside.size());
+    // Shown larger: its edges as sharp as the lines drawn at the shown size
+    // (a stretched drawing has twice the grey or more). Shown smaller, its
+    // lines are thinner than a pixel: as dark on the whole.
+    const bool larger = c.shown.width() > c.area.width();
+    const auto measure = [&](const QImage& image, QRect area) {
+      if (larger) return GreyShare(image, area);
+      area = area.adjusted(2, 2, -2, -2).intersected(image.rect());
+      double sum = 0;
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) sum += qGray(image.pixel(x, y));
+      return area.isEmpty() ? 0 : sum / (255.0 * area.width() * area.height());
+    };
+    // Smaller, against the engine's own drawing at the shown size (Qt's
+    // lines thinner than a pixel come out lighter than they are).
+    const QImage bare = larger ? QImage() : BareShot(c.svg, c.shown, zoom, inside.size());
+    const double reference = measure(larger ? lines : bare, QRect(QPoint(0, 0), inside.size()));
+    double canvas = 1;
+    EXPECT_TRUE(qttest::WaitFor([&] {
+      if (!received::CanvasBox(window, c.id, &box)) return false;
+      canvas = measure(received::Shot(window), inside.translated(QPoint(std::ceil(box.left()), std::ceil(box.top())) -
+                                                                 inside.topLeft()));
+      return larger ? std::abs(canvas - reference) <= reference * 0.3 + 0.02 : std::abs(canvas - reference) <= 0.05;
+    })) << (larger ? "grey share " : "mean level ") << canvas << " where the lines drawn at the shown size have "
+        << reference;
+  }
+  server.Stop();
+}
+
+// An SVG of a fractional width (61.25, read as 61) shown at its own size
+// is drawn once: its box covers 184 or 185 device pixels at 3x, 61 or 62
+// at 1x, by where its edges fall, and each such box got a second drawing.
+TEST(EditorPictureGateEndToEnd, SvgOfAFractionalWidthShownAtItsSizeIsDrawnOnce) {
+  const std::string disk = testenv::MakeTempDir("disk");
+  std::string html;
+  std::map<std::string, std::string> images;
+  const char* colours[] = {"#c62828", "#1565c0", "#2e7d32", "#6a1b9a"};
+  for (int i = 0; i < 4; ++i) {
+    const std::string svg = std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"61.25\" height=\"20\" "
+                                        "viewBox=\"0 0 61.25 20\"><rect width=\"61.25\" height=\"20\" fill=\"") +
+                            colours[i] + "\"/></svg>";
+    // Its left edge at a quarter pixel more each time.
+    const std::string margin = "style=\"margin-left: " + std::to_string(i * 0.25) + "px\"";
+    const std::string name = picturetest::PictureName(svg, "svg");
+    images[name] = svg;
+    html += "<p><img id=\"project" + std::to_string(i) + "\" src=\"images/" + name + "\" " + margin + " alt=\"\"></p>";
+    const std::string path = disk + "/logo" + std::to_string(i) + ".svg";
+    testenv::WriteFile(path, svg + " ");
+    html += "<p><img id=\"file" + std::to_string(i) + "\" src=\"" +
+            QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString() + "\" " +
+            margin + " alt=\"\"></p>";
+  }
+  const std::string file = received::Project("fraction", html, images);
+  ASSERT_FALSE(file.empty());
+
+  EditorApp();
+  received::BoxAnswerer boxes;
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  ASSERT_TRUE(received::Start(window)) << "the editor did not start";
+  ASSERT_TRUE(received::Open(window, file)) << "the project was not opened";
+  ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, 8); }))
+      << "the canvas did not show its pictures";
+  // The canvas asks for a drawing a moment after a picture loads: two
+  // turns of its timers later it has asked.
+  programtest::RunInPage(window, QStringLiteral("window.lsTurns = 0; setTimeout(function () { setTimeout(function () {"
+                                                " window.lsTurns = 2; }, 0); }, 0);"));
+  ASSERT_TRUE(qttest::WaitFor([&] { return programtest::RunInPage(window, QStringLiteral("window.lsTurns")).toInt() == 2; }));
+  const QString drawn =
+      programtest::RunInPage(window, QStringLiteral("Array.prototype.filter.call(LoomsteadEditor.canvas.document().images,"
+                                                    " function (i) { return /^scaled\\//.test(i.getAttribute('src'));"
+                                                    " }).map(function (i) { return i.id + ' ' + i.getAttribute('src');"
+                                                    " }).join(', ')"))
+          .toString();
+  EXPECT_EQ(drawn.toStdString(), "") << "drawn again at its own size";
+  EXPECT_EQ(window.webBrowser()->photoCopies()->madeCount(), 0);
+  for (int i = 0; i < 4; ++i) {
+    QRectF box;
+    ASSERT_TRUE(received::CanvasBox(window, ("project" + std::to_string(i)).c_str(), &box));
+    EXPECT_NEAR(box.width(), 61.25 * window.ui()->_webView->zoomFactor(), 0.5);
+  }
   EXPECT_EQ(boxes.texts(), "");
 }
 

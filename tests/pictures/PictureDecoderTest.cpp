@@ -697,6 +697,28 @@ TEST(PictureDecoderTest, AnotherPictureNeverGetsTheCopyOfOneNamedByItsHash) {
   }
 }
 
+// A helper kept at rest that still holds what a decode took (its
+// libraries' threads' heaps are not all given back) is ended once idle
+// for its time; the next picture gets a fresh one. One stayed at 137 MB
+// at rest for the rest of the run.
+TEST(PictureDecoderTest, AHelperHoldingMuchAtRestIsEndedAndTheNextPictureCopied) {
+  qttest::App();
+  const HelperChosen standin(LOOMSTEAD_TEST_STANDIN_HELPER);
+  PictureDecoder decoder;
+  decoder.setIdleLimit(2, 100);
+  const PictureDecoder::Answer held =
+      decoder.decode(Bytes(testjpegs::Gradient(64, 48, 1)) + "standin:keep;", QSize(), 800, decoderprotocol::kPng);
+  EXPECT_FALSE(held.bytes.isEmpty());
+  EXPECT_TRUE(testwait::Until([&] { return decoder.running() == 0; })) << "the helper holding 96 MB stayed";
+  const PictureDecoder::Answer next =
+      decoder.decode(Bytes(testjpegs::Gradient(64, 48, 2)), QSize(), 800, decoderprotocol::kPng);
+  EXPECT_FALSE(next.bytes.isEmpty());
+  EXPECT_EQ(decoder.started(), 2);
+  // One holding little stays at rest.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(decoder.running(), 1);
+}
+
 // Helpers start when asked for, at a lower priority than the program's;
 // past those kept at rest, one idle for its time is ended, and the kept
 // ones stay for the next pictures. A page of photos left a row of idle

@@ -600,8 +600,9 @@
     });
   }
 
-  // The program draws an SVG of a file, the network or an inline address
-  // at its own size times the view's scale; one shown larger, or since
+  // The program draws an SVG (of the project, a file, the network or an
+  // inline address) at its own size times the view's scale, or narrower
+  // when told so before its load; one shown larger, or since
   // the view was zoomed in, gets a drawing of the size it is shown at (in
   // the picture's own sizing, so nothing moves). An address that names an
   // SVG is asked about once it has loaded (one of a view box alone has no
@@ -621,7 +622,9 @@
     }
     var shown = el.getAttribute('src') || '';
     var from = el.__lsDrawingOf || el.src;
-    if (!GATED.test(from) || PROJECT_PICTURE.test(shown) || SCALED_COPY.test(shown)) {
+    // A project's photos have their copies (fitCopy); its SVGs are drawn
+    // as any other.
+    if (!GATED.test(from) || (PROJECT_PICTURE.test(shown) && !SVG_ADDRESS.test(shown)) || SCALED_COPY.test(shown)) {
       return;
     }
     var r = el.getBoundingClientRect();

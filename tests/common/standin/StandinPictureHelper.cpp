@@ -9,6 +9,7 @@
 //   gif             a GIF as the copy;
 //   negative        a cost of -2^40, then a good copy;
 //   int64min        a cost of INT64_MIN, then a good copy;
+//   keep            a good copy, the helper then holding 96 MB at rest;
 //   svg-tall        an SVG's size of 1 x 100000 in its header, and the
 //                   program's wrapper (of the sizing the program reads)
 //                   around a drawing of the size asked, at most 300 x
@@ -38,6 +39,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <unistd.h>
@@ -102,6 +104,12 @@ int main() {
     if (how == "hang")
       for (;;) ::pause();
     if (how == "cwd") Report();
+    if (how == "keep") {
+      // 96 MB written to and held: what a helper's heaps may keep of a
+      // large drawing.
+      static std::vector<char>* kept = new std::vector<char>(96u << 20, 1);
+      (void)kept;
+    }
     if (how == "file") {
       std::ifstream in(std::getenv("LOOMSTEAD_STANDIN_ANSWER_FILE"), std::ios::binary);
       const std::string answer((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
