@@ -501,46 +501,6 @@ TEST(EditorPictureGateEndToEnd, SvgShownLargerThanItsOwnSizeIsAsSharpAsTheEngine
   server.Stop();
 }
 
-// A page of twelve SVGs that librsvg takes most of a minute each to draw
-// (250 nested groups, each blurred and spread), then six plain logos: nothing was drawn at
-// 30 s, and none of the logos at 150 s, the slow drawings holding every
-// helper and every thread of the copies in turn. A drawing has a bounded
-// time and is then boxed; while slow, it holds its own helper, never the
-// pictures after it: the logos are drawn, and every slow one ends boxed.
-TEST(EditorPictureGateEndToEnd, SlowDrawingsHoldNoPictureAfterThem) {
-  const auto slow = [](int n) {
-    std::string svg =
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"300\"><!-- " + std::to_string(n) +
-        " --><defs><filter id=\"b\" x=\"-1\" y=\"-1\" width=\"3\" height=\"3\"><feGaussianBlur "
-        "stdDeviation=\"8\"/><feMorphology operator=\"dilate\" radius=\"6\"/></filter></defs>";
-    for (int i = 0; i < 250; ++i)
-      svg += "<g filter=\"url(#b)\"><circle cx=\"" + std::to_string(i * 3 % 290) + "\" cy=\"" +
-             std::to_string(i * 7 % 290) + "\" r=\"9\"/>";
-    for (int i = 0; i < 250; ++i) svg += "</g>";
-    return svg + "</svg>";
-  };
-  const auto logo = [](int n) {
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"60\"><rect width=\"120\" height=\"60\" "
-           "fill=\"#" +
-           std::to_string(200000 + 111 * n) + "\"/></svg>";
-  };
-  std::map<std::string, std::string> images;
-  std::vector<std::string> logos;
-  // One paragraph: every picture is near the window.
-  std::string html = "<p>";
-  for (int i = 0; i < 12; ++i) {
-    const std::string name = picturetest::PictureName(slow(i), "svg");
-    images[name] = slow(i);
-    html += "<img src=\"images/" + name + "\" alt=\"\"> ";
-  }
-  for (int i = 0; i < 6; ++i) {
-    const std::string name = picturetest::PictureName(logo(i), "svg");
-    images[name] = logo(i);
-    logos.push_back(name);
-    html += "<img src=\"images/" + name + "\" alt=\"\"> ";
-  }
-  html += "</p>";
-  const std::string file = received::Project("slow-drawings", html, images);
 // The width of the drawing the engine shows for the canvas picture id, in
 // device pixels: the program's drawing it was given (scaled/), or the
 // gate's copy of its address (asked again: the same copy); 0 when it
@@ -621,29 +581,6 @@ TEST(EditorPictureGateEndToEnd, SvgOfTheProjectOrTheNetworkIsDrawnAtTheDevicePix
   received::BoxAnswerer boxes;
   Loomstead window(QStringList{QStringLiteral("loomstead")});
   ASSERT_TRUE(received::Start(window)) << "the editor did not start";
-  auto* gate = qobject_cast<EditorNetworkAccess*>(window.webBrowser()->page()->networkAccessManager());
-  ASSERT_NE(gate, nullptr);
-  QElapsedTimer clock;
-  clock.start();
-  ASSERT_TRUE(received::Open(window, file)) << "the project was not opened";
-  const auto logosDrawn = [&] {
-    int drawn = 0;
-    for (const std::string& name : logos)
-      drawn += AnyContains(gate->answers().copied, QString::fromStdString(name));
-    return drawn;
-  };
-  // The logos come in moments on an idle machine: a minute covers a busy one.
-  EXPECT_TRUE(qttest::WaitFor([&] { return logosDrawn() == 6; }))
-      << logosDrawn() << " of 6 logos drawn, " << gate->answers().boxes << " boxes; copied:\n"
-      << gate->answers().copied.join(QLatin1Char('\n')).toStdString();
-  const double logosAt = clock.elapsed() / 1000.0;
-  // Every slow drawing ends, boxed, each within its bound.
-  EXPECT_TRUE(qttest::WaitForSteps([&] { return gate->answers().boxes == 12; },
-                                   [&] { return gate->answers().boxes + gate->answers().copies; }))
-      << gate->answers().boxes << " of the slow drawings boxed";
-  EXPECT_EQ(gate->answers().copies, 6) << gate->answers().copied.join(QLatin1Char('\n')).toStdString();
-  std::printf("logos drawn %.1f s after the open began, every slow drawing boxed at %.1f s\n", logosAt,
-              clock.elapsed() / 1000.0);
   ASSERT_TRUE(received::Open(window, file)) << "the project was not opened";
   ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, int(std::size(cases))); }))
       << "the canvas did not show its pictures";
@@ -746,6 +683,78 @@ TEST(EditorPictureGateEndToEnd, SvgOfAFractionalWidthShownAtItsSizeIsDrawnOnce) 
     ASSERT_TRUE(received::CanvasBox(window, ("project" + std::to_string(i)).c_str(), &box));
     EXPECT_NEAR(box.width(), 61.25 * window.ui()->_webView->zoomFactor(), 0.5);
   }
+  EXPECT_EQ(boxes.texts(), "");
+}
+
+// A page of twelve SVGs that librsvg takes most of a minute each to draw
+// (250 nested groups, each blurred and spread), then six plain logos: nothing was drawn at
+// 30 s, and none of the logos at 150 s, the slow drawings holding every
+// helper and every thread of the copies in turn. A drawing has a bounded
+// time and is then boxed; while slow, it holds its own helper, never the
+// pictures after it: the logos are drawn, and every slow one ends boxed.
+TEST(EditorPictureGateEndToEnd, SlowDrawingsHoldNoPictureAfterThem) {
+  const auto slow = [](int n) {
+    std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"300\"><!-- " + std::to_string(n) +
+        " --><defs><filter id=\"b\" x=\"-1\" y=\"-1\" width=\"3\" height=\"3\"><feGaussianBlur "
+        "stdDeviation=\"8\"/><feMorphology operator=\"dilate\" radius=\"6\"/></filter></defs>";
+    for (int i = 0; i < 250; ++i)
+      svg += "<g filter=\"url(#b)\"><circle cx=\"" + std::to_string(i * 3 % 290) + "\" cy=\"" +
+             std::to_string(i * 7 % 290) + "\" r=\"9\"/>";
+    for (int i = 0; i < 250; ++i) svg += "</g>";
+    return svg + "</svg>";
+  };
+  const auto logo = [](int n) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"60\"><rect width=\"120\" height=\"60\" "
+           "fill=\"#" +
+           std::to_string(200000 + 111 * n) + "\"/></svg>";
+  };
+  std::map<std::string, std::string> images;
+  std::vector<std::string> logos;
+  // One paragraph: every picture is near the window.
+  std::string html = "<p>";
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = picturetest::PictureName(slow(i), "svg");
+    images[name] = slow(i);
+    html += "<img src=\"images/" + name + "\" alt=\"\"> ";
+  }
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = picturetest::PictureName(logo(i), "svg");
+    images[name] = logo(i);
+    logos.push_back(name);
+    html += "<img src=\"images/" + name + "\" alt=\"\"> ";
+  }
+  html += "</p>";
+  const std::string file = received::Project("slow-drawings", html, images);
+  ASSERT_FALSE(file.empty());
+
+  EditorApp();
+  received::BoxAnswerer boxes;
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  ASSERT_TRUE(received::Start(window)) << "the editor did not start";
+  auto* gate = qobject_cast<EditorNetworkAccess*>(window.webBrowser()->page()->networkAccessManager());
+  ASSERT_NE(gate, nullptr);
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(received::Open(window, file)) << "the project was not opened";
+  const auto logosDrawn = [&] {
+    int drawn = 0;
+    for (const std::string& name : logos)
+      drawn += AnyContains(gate->answers().copied, QString::fromStdString(name));
+    return drawn;
+  };
+  // The logos come in moments on an idle machine: a minute covers a busy one.
+  EXPECT_TRUE(qttest::WaitFor([&] { return logosDrawn() == 6; }))
+      << logosDrawn() << " of 6 logos drawn, " << gate->answers().boxes << " boxes; copied:\n"
+      << gate->answers().copied.join(QLatin1Char('\n')).toStdString();
+  const double logosAt = clock.elapsed() / 1000.0;
+  // Every slow drawing ends, boxed, each within its bound.
+  EXPECT_TRUE(qttest::WaitForSteps([&] { return gate->answers().boxes == 12; },
+                                   [&] { return gate->answers().boxes + gate->answers().copies; }))
+      << gate->answers().boxes << " of the slow drawings boxed";
+  EXPECT_EQ(gate->answers().copies, 6) << gate->answers().copied.join(QLatin1Char('\n')).toStdString();
+  std::printf("logos drawn %.1f s after the open began, every slow drawing boxed at %.1f s\n", logosAt,
+              clock.elapsed() / 1000.0);
   EXPECT_EQ(boxes.texts(), "");
 }
 
