@@ -8,6 +8,7 @@
 #include "tests/common/QtWait.h"
 #include "QVaultStandin.h"
 #include "PictureBytes.h"
+#include "tests/common/TestJpegs.h"
 
 #include "TestEnv.h"
 
@@ -166,8 +167,9 @@ TEST_F(PublishProgramTest, PublishesAThreePageProjectThenShowsAFailureThenSuccee
   Json::Value model = ParseJson(BusCall(d, 10000, 10100, std::string()));
   ASSERT_TRUE(model["pages"].isArray() && model["pages"].size() >= 1u);
   Json::Value first = model["pages"][0];
-  // A photo, stored as the editor stores a chosen picture.
-  const std::string photo = picturetest::Jpeg(1200, 800, 200000, 11);
+  // A photo, stored as the editor stores a chosen picture (a real one: the
+  // export writes only pictures).
+  const std::string photo = testjpegs::Gradient(1200, 800, 11);
   Json::Value photoParams(Json::objectValue);
   photoParams["data"] = picturetest::Base64(photo);
   const std::string photoSrc = json::GetString(ParseJson(BusCall(d, 10000, 10113, photoParams)), "src");
