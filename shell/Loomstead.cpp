@@ -271,8 +271,17 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   // 15000 Preview, with this window (the "Preview on..." menu).
   attach(preview::kId, pageswiring::MakePreview(m_dispatcher, this));
 
-  auto* project = new ProjectReceiver(m_dispatcher);
+  auto* project = new ProjectReceiver(m_dispatcher, this);
   attach(project::kId, project);
+  m_projectWork = &project->work();
+  connect(m_projectWork, &ProjectWork::started, this, [this] { setWorking(true); });
+  connect(m_projectWork, &ProjectWork::finished, this, [this] {
+    setWorking(false);
+    if (!m_closeAfterWork) return;
+    m_closeAfterWork = false;
+    // Once the operation's own flow has ended.
+    QTimer::singleShot(0, this, [this] { close(); });
+  });
 
   // The network receiver makes the task manager (no engine, no thread yet);
   // it reads the cloud settings from the store (deleted after it).
@@ -685,6 +694,15 @@ void Loomstead::receiveApplicationMessage(QString message) {
 }
 
 void Loomstead::closeEvent(QCloseEvent* event) {
+  if (m_projectWork && m_projectWork->isRunning()) {
+    // Answered at once: an open is cancelled (the project before it stays),
+    // a save or an export ends first; then the close runs as ever, asking
+    // about a changed project.
+    event->ignore();
+    m_closeAfterWork = true;
+    m_projectWork->stop();
+    return;
+  }
   const Json::Value reply = ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectChanges, std::string()));
   if (json::GetBool(reply, "changes")) {
     event->ignore();
