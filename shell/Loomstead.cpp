@@ -279,8 +279,10 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
     setWorking(false);
     if (!m_closeAfterWork) return;
     m_closeAfterWork = false;
-    // Once the operation's own flow has ended.
-    QTimer::singleShot(0, this, [this] { close(); });
+    // At once, before the flow that waited for the operation goes on: what
+    // it shows next (a new project's Get Started dialog after a cancelled
+    // start) must not keep the program from ending.
+    close();
   });
 
   // The network receiver makes the task manager (no engine, no thread yet);
