@@ -676,7 +676,13 @@ void Loomstead::receiveApplicationMessage(QString message) {
     return;
   }
 
-  const int action = json::GetInt(ParseJson(BusCall(m_dispatcher, app::kId, app::kGetCurrentAction)), "currentaction");
+  int action = json::GetInt(ParseJson(BusCall(m_dispatcher, app::kId, app::kGetCurrentAction)), "currentaction");
+  // A project operation running on its own (a save or an export the page
+  // asked for) is an action in progress too: the file waits.
+  if (action == app::kActionNone && isWorking())
+    action = m_projectWork->kind() == ProjectWork::Kind::Open   ? app::kActionOpen
+             : m_projectWork->kind() == ProjectWork::Kind::Save ? app::kActionSave
+                                                                : app::kActionExport;
   if (action == app::kActionNone) {
     openHandedOverFile(message, false);
     return;

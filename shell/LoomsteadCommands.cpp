@@ -776,7 +776,11 @@ void Loomstead::selectParent() {
   sendToPage(pagemethod::kSelectParent, &p);
 }
 
-void Loomstead::exitApplication() { QCoreApplication::exit(0); }
+void Loomstead::exitApplication() {
+  // An open still running is cancelled: the loop ends once it has stopped.
+  if (m_projectWork) m_projectWork->stop();
+  QCoreApplication::exit(0);
+}
 
 // ---- The pages bar ------------------------------------------------------------
 

@@ -36,14 +36,21 @@ ProjectWork::ProjectWork(QWidget* window) : m_window(window) {}
 ProjectWork::~ProjectWork() { delete m_dialog; }
 
 void ProjectWork::run(Kind kind, const std::function<void()>& work) {
-  // A second run (a flow that starts while one runs) waits for the first.
-  while (isRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  // A second run (a flow that starts while one runs) waits for the first
+  // one's work to end; that run returns only after this one, which stands
+  // above it on this thread's stack.
+  while (m_done && !*m_done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  const Kind outerKind = m_kind;
+  const std::shared_ptr<platform::JobState> outerState = m_state;
+  std::atomic<bool>* const outerDone = m_done;
+  delete m_dialog;
   m_kind = kind;
   const std::shared_ptr<platform::JobState> state = std::make_shared<platform::JobState>();
   m_state = state;
-  emit started();
+  if (!outerState) emit started();
 
   std::atomic<bool> done{false};
+  m_done = &done;
   std::thread worker([&] {
     {
       platform::JobScope scope(state.get());
@@ -67,8 +74,10 @@ void ProjectWork::run(Kind kind, const std::function<void()>& work) {
   show.stop();
   tick.stop();
   delete m_dialog;
-  m_state.reset();
-  emit finished();
+  m_kind = outerKind;
+  m_state = outerState;
+  m_done = outerDone;
+  if (!outerState) emit finished();
 }
 
 bool ProjectWork::stop() {

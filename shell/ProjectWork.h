@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -59,5 +60,6 @@ class ProjectWork : public QObject {
   QPointer<QWidget> m_window;
   Kind m_kind = Kind::Open;
   std::shared_ptr<platform::JobState> m_state;
+  std::atomic<bool>* m_done = nullptr;  // the running work has ended
   QPointer<QProgressDialog> m_dialog;
 };
