@@ -245,7 +245,8 @@ class ProjectController : public MessageReceiver {
   // cannot be read.
   static std::map<std::string, KeptMark> EntryMarks(const std::string& archive);
   // At an open: copies the entries of the project file named in kept into
-  // a new KeptArchive, checked as they are copied, and answers its path
+  // a new archive at archive (where the open gathers, OpeningRoot), checked
+  // as they are copied, and answers its path
   // (empty when nothing is kept); marks gets each copied entry's mark. One
   // that fails the checks leaves kept, and its line in leftOut says it
   // cannot be read. Those in unchecked (kept only for what an open may

@@ -323,6 +323,64 @@ TEST_F(ProjectWorkTest, ExitDuringAnOpenEndsTheProgram) {
   }
 }
 
+// A close during a save waits for the save, which is whole, and then ends
+// the program; the file it wrote opens.
+TEST_F(ProjectWorkTest, ExitDuringASaveEndsTheProgramOnceTheSaveIsWhole) {
+  start();
+  openLater(many);
+  ASSERT_TRUE(qttest::WaitFor([&] { return projectPath() == many && idle(); }));
+  const std::string saved = dir + "/saved.wvxp";
+  bool closed = false;
+  every20ms([&] {
+    if (closed || !progress()) return;
+    closed = true;
+    window->close();
+  });
+  QTimer::singleShot(0, window.get(), [&] {
+    BusCall(window->dispatcher(), project::kId, project::kSaveProjectData, PathParams(saved));
+  });
+  QTimer bound;
+  bound.setSingleShot(true);
+  QObject::connect(&bound, &QTimer::timeout, [&] { QCoreApplication::exit(2); });
+  bound.start(60000);
+  const int code = QApplication::exec();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(projectPath(), saved);
+  ticker.reset();
+  window.reset();
+
+  start();
+  openLater(saved);
+  ASSERT_TRUE(qttest::WaitFor([&] { return projectPath() == saved && idle(); }));
+  EXPECT_EQ(json::GetString(ParseJson(model()), "layout_name"), "Many");
+  EXPECT_TRUE(alertLog.empty()) << alertLog.front();
+}
+
+// Two opens asked at once (the second straight from the bus, past the
+// commands that wait) never run together: the second waits for the first's
+// work, and the project is the second's.
+TEST_F(ProjectWorkTest, TwoOpensAtOnceRunOneAfterTheOther) {
+  start();
+  const std::string small = dir + "/small.wvxp";
+  ASSERT_TRUE(WriteBmpProject(small, 2, 8, "Small"));
+  bool second = false;
+  std::string reply;
+  every20ms([&] {
+    if (second || !progress()) return;
+    second = true;
+    reply = BusCall(window->dispatcher(), project::kId, project::kOpenProjectData, PathParams(small));
+  });
+  openLater(many);
+  ASSERT_TRUE(qttest::WaitFor([&] { return second && idle(); }));
+  EXPECT_EQ(json::GetString(ParseJson(reply), "layout_name"), "Small");
+  EXPECT_EQ(projectPath(), small);
+  EXPECT_EQ(FilesIn(pictures()).size(), 2u);
+  // The commands are back once both have ended.
+  EXPECT_TRUE(window->ui()->actionOpen->isEnabled());
+  EXPECT_TRUE(window->ui()->_webView->isEnabled());
+}
+
 // A second start hands over a file while an open runs: it is answered at
 // once (the open in progress is named), the open goes on to its end, and
 // only one open runs.
