@@ -9,6 +9,7 @@
 #include "RecordingPeer.h"
 #include "ShellFixture.h"
 #include "TestEnv.h"
+#include "BmpProject.h"
 
 #include "BusCall.h"
 #include "CustomMessageBox.h"
@@ -16,7 +17,6 @@
 #include "Loomstead.h"
 #include "LoomsteadUi.h"
 #include "ProjectWork.h"
-#include "Sha256.h"
 #include "buscodes/AppControllerCodes.h"
 #include "buscodes/IFileSystemCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
@@ -35,7 +35,6 @@
 
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <functional>
 #include <memory>
@@ -46,56 +45,6 @@
 namespace {
 
 namespace fs = boost::filesystem;
-
-std::string Le16(uint32_t v) { return std::string{static_cast<char>(v), static_cast<char>(v >> 8)}; }
-std::string Le32(uint32_t v) { return Le16(v & 0xffff) + Le16(v >> 16); }
-
-// A 24-bit BMP of width x height whose pixels are all zero; seed sits in
-// its resolution field, so that each seed has bytes (and a name) of its own.
-std::string ZeroBmp(uint32_t width, uint32_t height, uint32_t seed) {
-  const uint32_t row = (width * 3 + 3) / 4 * 4;
-  const uint32_t pixels = row * height;
-  std::string out = "BM" + Le32(54 + pixels) + Le32(0) + Le32(54) + Le32(40) + Le32(width) + Le32(height) + Le16(1) +
-                    Le16(24) + Le32(0) + Le32(pixels) + Le32(2835 + seed) + Le32(2835) + Le32(0) + Le32(0);
-  out.resize(54 + pixels, '\0');
-  return out;
-}
-
-// Writes a project file of one page showing count such BMPs, kept in the
-// file as the program keeps pictures ("images/<sha-256>.bmp"). False when
-// it could not be written.
-bool WriteBmpProject(const std::string& path, int count, uint32_t size, const std::string& layoutName) {
-  zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-  if (!zip) return false;
-  bool ok = true;
-  const auto add = [&](const std::string& name, const std::string& bytes) {
-    zip_fileinfo info{};
-    ok = ok && zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                     Z_BEST_SPEED, bytes.size() > 0xffffffffu) == ZIP_OK;
-    ok = ok && zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())) == ZIP_OK;
-    ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
-  };
-  std::string html = "<div class=\"qs-container\">";
-  std::vector<std::pair<std::string, std::string>> pictures;
-  for (int i = 0; i < count; ++i) {
-    std::string bytes = ZeroBmp(size, size, static_cast<uint32_t>(i));
-    const std::string address = "images/" + Sha256::Of(bytes.data(), bytes.size()) + ".bmp";
-    html += "<div class=\"qs-row\"><div class=\"qs-col qs-span-12\"><img src=\"" + address + "\"></div></div>";
-    add(address, bytes);
-  }
-  html += "</div>";
-  Json::Value project(Json::objectValue);
-  project["layout_name"] = layoutName;
-  project["framework"] = "quernstone";
-  Json::Value& page = project["pages"].append(Json::Value(Json::objectValue));
-  page["name"] = "Index";
-  page["html"] = html;
-  page["headerContent"] = "";
-  page["pages"] = Json::Value(Json::arrayValue);
-  project["position"].append(0);
-  add("project.json", WriteJson(project));
-  return zipClose(zip, nullptr) == ZIP_OK && ok;
-}
 
 // The many-picture file of the report: 150 pictures of 12 MB, a file of
 // about 2 MB.
@@ -124,8 +73,8 @@ class ProjectWorkTest : public ::testing::Test {
     dir = testenv::MakeTempDir("work");
     before = dir + "/before.wvxp";
     many = dir + "/many.wvxp";
-    ASSERT_TRUE(WriteBmpProject(before, 3, 16, "Before"));
-    ASSERT_TRUE(WriteBmpProject(many, kManyPictures, kPictureSide, "Many"));
+    ASSERT_TRUE(bmpproject::Write(before, 3, 16, "Before"));
+    ASSERT_TRUE(bmpproject::Write(many, kManyPictures, kPictureSide, "Many"));
   }
   void TearDown() override {
     ticker.reset();
@@ -363,7 +312,7 @@ TEST_F(ProjectWorkTest, ExitDuringASaveEndsTheProgramOnceTheSaveIsWhole) {
 TEST_F(ProjectWorkTest, TwoOpensAtOnceRunOneAfterTheOther) {
   start();
   const std::string small = dir + "/small.wvxp";
-  ASSERT_TRUE(WriteBmpProject(small, 2, 8, "Small"));
+  ASSERT_TRUE(bmpproject::Write(small, 2, 8, "Small"));
   bool second = false;
   std::string reply;
   every20ms([&] {
