@@ -72,6 +72,8 @@ int main(int argc, char** argv) {
       if (e.type == ClientMessage && (Atom)e.xclient.data.l[0] == ping && e.xclient.data.l[1] == pending) {
         long gap = NowMs() - sentAt;
         if (gap > longest) longest = gap;
+        /* Where the long ones fall, from the window's showing. */
+        if (gap >= 500) printf("gap_ms %ld at_ms %ld\n", gap, sentAt - start);
         lastAnswer = NowMs();
         pending = 0;
       }
