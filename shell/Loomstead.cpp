@@ -600,6 +600,9 @@ void Loomstead::appReady() {
     // no project was made: the start goes on as a plain one, with a new
     // project, never with an editor that holds nothing.
     const bool projectFile = openHandedOverFile(m_startFile, true);
+    // The window was closed while the file opened (the open was cancelled
+    // for it): the program is ending, nothing more is started.
+    if (m_closed) return;
     started = !projectFile ||
               json::GetBool(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectSavedState)), "saved");
   } else if (!m_startFile.isEmpty()) {
@@ -718,6 +721,7 @@ void Loomstead::closeEvent(QCloseEvent* event) {
     return;
   }
   rememberClosingGeometry();
+  m_closed = true;
   event->accept();
 }
 

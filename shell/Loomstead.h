@@ -302,6 +302,7 @@ class Loomstead : public QMainWindow {
   ProjectWork* m_projectWork = nullptr;
   // A close asked while a project operation ran: done once it has ended.
   bool m_closeAfterWork = false;
+  bool m_closed = false;  // a close was accepted
   // What setWorking turned off, to turn on again.
   std::vector<QPointer<QAction>> m_offWhileWorking;
   QPointer<QWidget> m_viewOffWhileWorking;

@@ -272,6 +272,32 @@ TEST_F(ProjectWorkTest, ExitDuringAnOpenEndsTheProgram) {
   }
 }
 
+// A close while the start's own file opened cancelled the open, and the
+// start then went on as after a failed open: a new project and its Get
+// Started dialog, which kept the program running with its window gone.
+TEST_F(ProjectWorkTest, ExitDuringTheStartFilesOpenEndsTheProgram) {
+  window = std::make_unique<Loomstead>(QStringList{QStringLiteral("loomstead"), QString::fromStdString(many)});
+  alerts = std::make_unique<shelltest::RecordingPeer>(window->dispatcher(), 17000, &alertLog);
+  window->dispatcher()->Detach(17000);
+  window->dispatcher()->Attach(17000, alerts.get());
+  window->show();
+  bool closed = false;
+  every20ms([&] {
+    if (closed || !progress()) return;
+    closed = true;
+    window->close();
+  });
+  QTimer bound;
+  bound.setSingleShot(true);
+  QObject::connect(&bound, &QTimer::timeout, [&] { QCoreApplication::exit(2); });
+  bound.start(60000);
+  const int code = QApplication::exec();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(code, 0);
+  for (QWidget* shown : QApplication::topLevelWidgets()) EXPECT_FALSE(shown->isVisible()) << shown->objectName().toStdString();
+  EXPECT_TRUE(alertLog.empty()) << alertLog.front();
+}
+
 // A close during a save waits for the save, which is whole, and then ends
 // the program; the file it wrote opens.
 TEST_F(ProjectWorkTest, ExitDuringASaveEndsTheProgramOnceTheSaveIsWhole) {
