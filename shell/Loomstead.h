@@ -305,7 +305,6 @@ class Loomstead : public QMainWindow {
   bool m_closed = false;  // a close was accepted
   // What setWorking turned off, to turn on again.
   std::vector<QPointer<QAction>> m_offWhileWorking;
-  QPointer<QWidget> m_viewOffWhileWorking;
 
   // The project settings dialog is also asked for from transfer workers,
   // which may only read it: made on the GUI thread, kept in an atomic.

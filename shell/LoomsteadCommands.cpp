@@ -354,15 +354,11 @@ void Loomstead::setWorking(bool working) {
     for (const QPointer<QAction>& action : m_offWhileWorking)
       if (action) action->setEnabled(true);
     m_offWhileWorking.clear();
-    if (m_viewOffWhileWorking) m_viewOffWhileWorking->setEnabled(true);
-    m_viewOffWhileWorking = nullptr;
     return;
   }
-  // The editor still paints, but takes no input that could start a flow.
-  if (m_ui->_webView->isEnabled()) {
-    m_viewOffWhileWorking = m_ui->_webView;
-    m_ui->_webView->setEnabled(false);
-  }
+  // The editor still paints, but takes no input that could start a flow
+  // (eventFilter eats it); it keeps the focus, so typing goes on there
+  // afterwards.
   keepCommandsOffWhileWorking();
 }
 
@@ -452,6 +448,25 @@ void Loomstead::validateMenuViewItems() {
 bool Loomstead::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_pageNameLabel && event->type() == QEvent::Resize) showPageName(m_pageName);
   if (watched != m_ui->_webView) return QMainWindow::eventFilter(watched, event);
+
+  if (isWorking()) {
+    switch (event->type()) {
+      case QEvent::ShortcutOverride:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        return true;
+      default:
+        break;
+    }
+  }
 
   if (m_forwardingDelete && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {

@@ -147,7 +147,7 @@ TEST_F(ProjectWorkTest, TheWindowAnswersAndShowsProgressWhileAProjectOpens) {
     QString label;
     bool hasCancel = false;
     std::string path;
-    bool exitOn = false, openOn = true, saveOn = true, viewOn = true;
+    bool exitOn = false, openOn = true, saveOn = true;
     int ticks = 0;
   } seen;
   every20ms([&] {
@@ -164,7 +164,6 @@ TEST_F(ProjectWorkTest, TheWindowAnswersAndShowsProgressWhileAProjectOpens) {
     seen.exitOn = ui->actionClose->isEnabled();
     seen.openOn = ui->actionOpen->isEnabled() || ui->actionOpenTool->isEnabled();
     seen.saveOn = ui->actionSave_As->isEnabled();
-    seen.viewOn = ui->_webView->isEnabled();
   });
   openLater(many);
   ASSERT_TRUE(qttest::WaitFor([&] { return projectPath() == many && idle(); }));
@@ -176,12 +175,10 @@ TEST_F(ProjectWorkTest, TheWindowAnswersAndShowsProgressWhileAProjectOpens) {
   EXPECT_TRUE(seen.exitOn);
   EXPECT_FALSE(seen.openOn);
   EXPECT_FALSE(seen.saveOn);
-  EXPECT_FALSE(seen.viewOn);
   // Afterwards the commands are back, the dialog gone, and nobody was told
   // of a failure.
   EXPECT_EQ(progress(), nullptr);
   EXPECT_TRUE(window->ui()->actionOpen->isEnabled());
-  EXPECT_TRUE(window->ui()->_webView->isEnabled());
   EXPECT_EQ(json::GetString(ParseJson(model()), "layout_name"), "Many");
   EXPECT_TRUE(alertLog.empty()) << alertLog.front();
   EXPECT_FALSE(FilesIn(pictures()).empty());
@@ -353,7 +350,6 @@ TEST_F(ProjectWorkTest, TwoOpensAtOnceRunOneAfterTheOther) {
   EXPECT_EQ(FilesIn(pictures()).size(), 2u);
   // The commands are back once both have ended.
   EXPECT_TRUE(window->ui()->actionOpen->isEnabled());
-  EXPECT_TRUE(window->ui()->_webView->isEnabled());
 }
 
 // A second start hands over a file while an open runs: it is answered at
