@@ -31,6 +31,14 @@ static void Send(Display* d, Window w, Atom type, Atom what, long stamp) {
   XFlush(d);
 }
 
+/* The window goes away with the program: a ping sent after that fails,
+ * and the process's end is what is measured. */
+static int IgnoreErrors(Display* d, XErrorEvent* e) {
+  (void)d;
+  (void)e;
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 5) return 2;
   Window w = (Window)strtoul(argv[1], NULL, 0);
@@ -38,6 +46,7 @@ int main(int argc, char** argv) {
   long closeAfter = atol(argv[3]), runFor = atol(argv[4]);
   Display* d = XOpenDisplay(NULL);
   if (!d) return 2;
+  XSetErrorHandler(IgnoreErrors);
   Window root = DefaultRootWindow(d);
   /* Qt answers with the masks of StructureNotify and SubstructureRedirect. */
   XSelectInput(d, root, StructureNotifyMask | SubstructureNotifyMask);
