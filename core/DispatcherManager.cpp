@@ -67,20 +67,11 @@ namespace {
 
 thread_local bool t_briefReply = false;
 
-// Sets the thread's brief-reply flag for one receiver call and puts the
-// caller's back afterwards, also when the handler throws.
-class BriefReplyScope {
- public:
-  explicit BriefReplyScope(bool brief) : m_outer(t_briefReply) { t_briefReply = brief; }
-  ~BriefReplyScope() { t_briefReply = m_outer; }
-  BriefReplyScope(const BriefReplyScope&) = delete;
-  BriefReplyScope& operator=(const BriefReplyScope&) = delete;
-
- private:
-  bool m_outer;
-};
-
 }  // namespace
+
+DispatcherManager::BriefReplyScope::BriefReplyScope(bool brief) : m_outer(t_briefReply) { t_briefReply = brief; }
+
+DispatcherManager::BriefReplyScope::~BriefReplyScope() { t_briefReply = m_outer; }
 
 bool DispatcherManager::BriefReplyAsked() { return t_briefReply; }
 

@@ -34,6 +34,19 @@ class DispatcherManager {
   // feed for success (an empty text still means failure) and skip writing
   // megabytes nobody reads. Per thread; nested dispatches ask their own.
   static bool BriefReplyAsked();
+  // Sets the thread's brief-reply flag for one receiver call and puts the
+  // caller's back afterwards, also when the handler throws. A receiver that
+  // hands its work to another thread carries its caller's flag there.
+  class BriefReplyScope {
+   public:
+    explicit BriefReplyScope(bool brief);
+    ~BriefReplyScope();
+    BriefReplyScope(const BriefReplyScope&) = delete;
+    BriefReplyScope& operator=(const BriefReplyScope&) = delete;
+
+   private:
+    bool m_outer;
+  };
 
   // Shutdown: every later Dispatch() is a no-op that leaves the payload as
   // it is. Worker callbacks that outlive the receivers then do no harm.

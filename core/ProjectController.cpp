@@ -14,6 +14,7 @@
 #include "buscodes/LoggerControllerCodes.h"
 #include "buscodes/PreferencesControllerCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
+#include "platform/JobControl.h"
 #include "platform/SafeFile.h"
 #include "platform/ZipReader.h"
 #include "platform/ScratchFile.h"
@@ -31,6 +32,7 @@
 namespace {
 
 const char kProjectFileName[] = "project.json";
+const char kKeptArchiveName[] = "kept_pictures.zip";
 
 // project.json must be a whole JSON object: a text that breaks off or holds
 // something else is a damaged file, never a project with missing members.
@@ -632,23 +634,49 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     return std::string();
   }
 
+  // The open's pictures are gathered beside the earlier project's, which
+  // stays whole until the open can no longer fail or be cancelled: then
+  // they take its place (below).
+  const std::string opening = OpeningRoot();
+  const std::string openingKept = opening.empty() ? std::string() : opening + "/" + kKeptArchiveName;
+  const auto clearOpening = [&] {
+    if (!opening.empty()) BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", opening));
+  };
   // The extraction folder is emptied first: a project.json left there by an
   // earlier open must never be taken for this file's. A failed open empties
   // it again: what was written of a refused file goes.
   BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder));
+  clearOpening();
+  if (!opening.empty())
+    BusCall(Dispatcher(), filesystem::kId, filesystem::kCreateDirectory, PathParams("path", opening));
   const auto fail = [&](const std::string& why, const char* reason, const std::string& bound = std::string()) {
+    // Nothing of a cancelled or refused file stays in the working folder.
+    platform::JobScope unstoppable(nullptr);
     ReportError("OpenProjectData: " + why + (bound.empty() ? "" : " " + bound));
     BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder));
+    clearOpening();
     if (!reason) return std::string();
     return std::strcmp(reason, kTooLarge) == 0 ? TooLargeReply(bound) : OpenFailedReply(reason);
   };
+  const auto cancelled = [&] { return fail("the open of " + path + " was cancelled", kCancelled); };
   if (!Succeeded(BusCall(Dispatcher(), filesystem::kId, filesystem::kCreateDirectory, PathParams("path", folder))))
     return fail("cannot create the extraction folder " + folder, nullptr);
+  {
+    // How far the open is: what the archive inflates to, which is about
+    // what the open inflates once (written out, or checked where it stays).
+    ZipReader directory;
+    if (directory.Open(path, ZipReader::kMaxEntries)) {
+      uint64_t total = 0;
+      for (const ZipReader::Entry& e : directory.Entries()) total += e.size;
+      platform::JobExpect(total);
+    }
+  }
   // The archive is checked whole and its pictures unpacked; project.json is
   // not written: it is read from the archive as it inflates (below). The
   // unzip's own limit on what one archive may unpack holds.
   const Json::Value unzipped =
       ParseJson(BusCall(Dispatcher(), filesystem::kId, filesystem::kUnZipToFolder, ProjectUnzip(path, folder)));
+  if (platform::JobStopped()) return cancelled();
   if (!json::GetBool(unzipped, "success"))
     return fail("cannot unzip the project file " + path,
                 json::GetBool(unzipped, "tooLarge") ? kTooLarge : WhyNotUnzipped(path));
@@ -664,12 +692,14 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
                       {kMaxModelBytes, kMaxModelValues, ZipReader::kMaxEntries, ProjectFileBounds::kMaxNumberChars,
                        picturesLeft.isUInt64() ? picturesLeft.asUInt64() : 0})) {
     case ProjectJsonReader::Result::Read:
+      if (platform::JobStopped()) return cancelled();
       break;
     case ProjectJsonReader::Result::TooLarge:
       return fail("the project.json of " + path + " is too large.", kTooLarge, reader.TooLargeWhy());
     case ProjectJsonReader::Result::NoProjectJson:
       return fail("the project file holds no project.json: " + path, kNotProject);
     default:
+      if (platform::JobStopped()) return cancelled();
       return fail("cannot read the project.json of " + path + ": " + reader.Error(), kDamaged);
   }
   Json::Value file;
@@ -695,13 +725,19 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
     BusCall(Dispatcher(), logger::kId, logger::kLogInfo,
             MessageText("OpenProjectData: pictures of " + path +
                         " past what an open writes stay in the file and are read from there: " + Joined(pastBound)));
-  std::vector<LeftOutPicture> leftOutPictures =
-      TakeInImages(folder, leftOut, reader.LeftOut(), reader.PastBound(), reader.Written(), model, path, kept, taken);
+  std::vector<LeftOutPicture> leftOutPictures = TakeInImages(folder, leftOut, reader.LeftOut(), reader.PastBound(),
+                                                             reader.Written(), model, path, opening, kept, taken);
+  if (platform::JobStopped()) return cancelled();
   std::map<std::string, KeptMark> keptMarks;
   std::set<std::string> deferred;
   for (const LeftOutPicture& picture : pastBound) deferred.insert(picture.address);
   std::vector<LeftOutPicture> misnamed;
-  const std::string keptFrom = KeepPictures(path, kept, deferred, leftOutPictures, keptMarks, misnamed);
+  std::string keptFrom = KeepPictures(path, openingKept, kept, deferred, leftOutPictures, keptMarks, misnamed);
+  if (platform::JobStopped()) return cancelled();
+  // From here on the open neither fails nor stops: the earlier project's
+  // pictures give way to this one's.
+  platform::JobScope unstoppable(nullptr);
+  keptFrom = TakeOpened(opening, keptFrom, taken);
   // One whose bytes are not its name's is refused as a written one is: the
   // file keeps it, the canvas shows it missing, and the user is told.
   const std::set<std::string> shownNow = ShownImages(model);
@@ -717,6 +753,7 @@ std::string ProjectController::OpenFile(const std::string& params, bool asTempla
   // What the open did not take in (files it does not use, pictures it
   // refused) stays in the project file, not in the working folder.
   BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, PathParams("path", folder));
+  clearOpening();
   {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_current = std::move(model);
@@ -917,12 +954,11 @@ std::vector<ProjectController::LeftOutPicture> ProjectController::TakeInImages(
     const std::string& unpacked, const std::vector<LeftOutPicture>& notUnpacked,
     const std::vector<LeftOutPicture>& inlineLeftOut, const std::vector<LeftOutPicture>& inlinePastBound,
     const std::set<std::string>& inlineWritten,
-    const ProjectModel& model, const std::string& path, std::set<std::string>& kept, std::set<std::string>& taken) {
+    const ProjectModel& model, const std::string& path, const std::string& root, std::set<std::string>& kept,
+    std::set<std::string>& taken) {
   std::vector<LeftOutPicture> out;
-  const std::string root = ImagesRoot();
   if (root.empty()) return out;
 
-  if (!ClearImages()) ReportError("OpenProjectData: the pictures of the earlier project could not be removed");
   const ProjectImages images(root);
   // The archive's pictures that are not taken in; the file keeps them.
   std::vector<LeftOutPicture> refused = notUnpacked;
@@ -966,7 +1002,38 @@ std::vector<ProjectController::LeftOutPicture> ProjectController::TakeInImages(
 
 std::string ProjectController::KeptArchive() {
   const std::string working = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder);
-  return working.empty() ? std::string() : working + "/kept_pictures.zip";
+  return working.empty() ? std::string() : working + "/" + kKeptArchiveName;
+}
+
+std::string ProjectController::OpeningRoot() {
+  const std::string working = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder);
+  return working.empty() ? std::string() : working + "/opening";
+}
+
+std::string ProjectController::TakeOpened(const std::string& opening, const std::string& keptFrom,
+                                          const std::set<std::string>& taken) {
+  if (!ClearImages()) ReportError("OpenProjectData: the pictures of the earlier project could not be removed");
+  const std::string root = ImagesRoot();
+  if (!root.empty() && !opening.empty()) {
+    const ProjectImages images(root);
+    const std::string gathered = ProjectImages(opening).FolderPath();
+    boost::system::error_code ec;
+    // One rename for all of them; where that fails, one at a time, as they
+    // were checked.
+    if (boost::filesystem::is_directory(gathered, ec) &&
+        std::rename(gathered.c_str(), images.FolderPath().c_str()) != 0) {
+      const std::vector<LeftOutPicture> refused = images.TakeFrom(opening, taken);
+      if (!refused.empty()) ReportError("OpenProjectData: pictures not taken in: " + Joined(refused));
+    }
+  }
+  const std::string archive = KeptArchive();
+  boost::system::error_code ec;
+  boost::filesystem::remove(archive, ec);
+  if (keptFrom.empty() || archive.empty()) return std::string();
+  if (std::rename(keptFrom.c_str(), archive.c_str()) == 0) return archive;
+  // Without the copy, a save takes them from the file, or asks.
+  ReportError("OpenProjectData: cannot keep the pictures in " + archive);
+  return std::string();
 }
 
 std::map<std::string, ProjectController::KeptMark> ProjectController::EntryMarks(const std::string& archive) {
@@ -978,14 +1045,13 @@ std::map<std::string, ProjectController::KeptMark> ProjectController::EntryMarks
   return marks;
 }
 
-std::string ProjectController::KeepPictures(const std::string& projectFile, std::set<std::string>& kept,
-                                            const std::set<std::string>& unchecked,
+std::string ProjectController::KeepPictures(const std::string& projectFile, const std::string& archive,
+                                            std::set<std::string>& kept, const std::set<std::string>& unchecked,
                                             std::vector<LeftOutPicture>& leftOut,
                                             std::map<std::string, KeptMark>& marks,
                                             std::vector<LeftOutPicture>& misnamed) {
-  const std::string archive = KeptArchive();
   if (archive.empty()) return std::string();
-  // Nothing of an earlier project's may stand in for this one's, also when
+  // Nothing of an earlier open's may stand in for this one's, also when
   // the copy below fails.
   boost::system::error_code ec;
   boost::filesystem::remove(archive, ec);

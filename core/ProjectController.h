@@ -54,6 +54,9 @@ class ProjectController : public MessageReceiver {
   static constexpr const char* kDamaged = "damaged";
   static constexpr const char* kNoPage = "noPage";
   static constexpr const char* kTooLarge = "tooLarge";
+  // The user cancelled the open (or quit during it): the project open before
+  // is as it was, and the working folder holds nothing of this file.
+  static constexpr const char* kCancelled = "cancelled";
   static std::string OpenFailedReply(const char* why);
   // The why of that reply; "" for any other reply (a model reply is never
   // taken apart to tell).
@@ -188,20 +191,21 @@ class ProjectController : public MessageReceiver {
   // cannot be removed.
   bool ClearImages();
   // Takes the unpacked project's pictures, with those its pages held inline
-  // (written beside them as project.json was read), into the layout folder,
-  // once the open can no longer fail. The archive's pictures it does not
-  // take in (notUnpacked: entries the unzip did not write, with the reason;
-  // those the checks refuse) stay in the project file (kept gets their addresses); with the
-  // inline ones left in their pages (inlineLeftOut, inlinePastBound) they
-  // go to the log, and those the pages show, the inline ones past what the
-  // open may write, and the pictures the pages name that the file lacks are
-  // answered for the user. taken: the pictures now in the layout folder.
+  // (written beside them as project.json was read), into root's "images"
+  // folder, where the open gathers them (OpeningRoot). The archive's
+  // pictures it does not take in (notUnpacked: entries the unzip did not
+  // write, with the reason; those the checks refuse) stay in the project
+  // file (kept gets their addresses); with the inline ones left in their
+  // pages (inlineLeftOut, inlinePastBound) they go to the log, and those the
+  // pages show, the inline ones past what the open may write, and the
+  // pictures the pages name that the file lacks are answered for the user.
+  // taken: the pictures now gathered there.
   std::vector<LeftOutPicture> TakeInImages(const std::string& unpacked, const std::vector<LeftOutPicture>& notUnpacked,
                                            const std::vector<LeftOutPicture>& inlineLeftOut,
                                            const std::vector<LeftOutPicture>& inlinePastBound,
                                            const std::set<std::string>& inlineWritten, const ProjectModel& model,
-                                           const std::string& path, std::set<std::string>& kept,
-                                           std::set<std::string>& taken);
+                                           const std::string& path, const std::string& root,
+                                           std::set<std::string>& kept, std::set<std::string>& taken);
   // Puts the pictures the model's pages show into the staging folder. One
   // missing from the layout folder is taken from the file being replaced
   // (target) or the project's own file where either holds it. Those kept as
@@ -218,6 +222,15 @@ class ProjectController : public MessageReceiver {
   // file stores them: in the working folder, outside the folder the page
   // loads pictures from. Empty without a working folder.
   std::string KeptArchive();
+  // Where an open gathers the pictures it takes in (its "images" folder)
+  // and the copy of those it keeps, beside the open project's, which stay
+  // whole until the open can no longer fail or be cancelled. Empty without
+  // a working folder.
+  std::string OpeningRoot();
+  // Then they take the open project's place: the gathered pictures (taken)
+  // move into the layout folder, the kept copy (keptFrom) becomes
+  // KeptArchive(). Answers the kept copy's path, empty when none.
+  std::string TakeOpened(const std::string& opening, const std::string& keptFrom, const std::set<std::string>& taken);
   // An entry as the open kept it: a copy of the same check sum and sizes
   // is the same picture.
   struct KeptMark {
@@ -232,13 +245,14 @@ class ProjectController : public MessageReceiver {
   // cannot be read.
   static std::map<std::string, KeptMark> EntryMarks(const std::string& archive);
   // At an open: copies the entries of the project file named in kept into
-  // a new KeptArchive, checked as they are copied, and answers its path
+  // a new archive at archive (where the open gathers, OpeningRoot), checked
+  // as they are copied, and answers its path
   // (empty when nothing is kept); marks gets each copied entry's mark. One
   // that fails the checks leaves kept, and its line in leftOut says it
   // cannot be read. Those in unchecked (kept only for what an open may
   // write) are checked against their names too: misnamed gets each whose
   // bytes are not its name's, with the reason; they stay kept.
-  std::string KeepPictures(const std::string& projectFile, std::set<std::string>& kept,
+  std::string KeepPictures(const std::string& projectFile, const std::string& archive, std::set<std::string>& kept,
                            const std::set<std::string>& unchecked, std::vector<LeftOutPicture>& leftOut,
                            std::map<std::string, KeptMark>& marks, std::vector<LeftOutPicture>& misnamed);
   // Where each carried address is taken from (from): the open's copy where

@@ -5,6 +5,7 @@
 #include "InlineImageFilter.h"
 #include "Sha256.h"
 #include "SvgText.h"
+#include "platform/JobControl.h"
 #include "platform/SafeFile.h"
 #include "platform/ScratchFile.h"
 
@@ -352,6 +353,8 @@ std::vector<ProjectImages::LeftOut> ProjectImages::TakeFrom(const std::string& u
     return refused;
   }
   for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
+    // An open the user cancelled checks no more of them.
+    if (platform::JobStopped()) break;
     const std::string name = it->path().filename().string();
     const auto refuse = [&](const std::string& reason) { refused.push_back({Address(name), reason}); };
     boost::system::error_code statError;

@@ -136,10 +136,12 @@ std::string IOpenProject::OpenProjectApply(const std::string& params) {
     return std::string();
   }
   const std::string opened = BusCallBrief(d, project::kId, project::kOpenProjectData, params);
-  if (opened.empty() || !ProjectController::OpenFailure(opened).empty()) {
-    // The current project stays as it was, with its path.
-    ShowEditorAlert(d, NotOpenedText(json::GetString(in, "path"), ProjectController::OpenFailure(opened),
-                                     ProjectController::TooLargeWhy(opened)));
+  const std::string failure = ProjectController::OpenFailure(opened);
+  if (opened.empty() || !failure.empty()) {
+    // The current project stays as it was, with its path. The user who
+    // cancelled knows why.
+    if (failure != ProjectController::kCancelled)
+      ShowEditorAlert(d, NotOpenedText(json::GetString(in, "path"), failure, ProjectController::TooLargeWhy(opened)));
     BusCall(d, app::kId, app::kClearCurrentAction);
     return std::string();
   }
@@ -187,7 +189,7 @@ std::string IOpenProject::OpenQuickStartTemplate(const std::string&) {
                                                             PathParams(library + QuickStartTemplatePath()));
   const std::string failure = TemplateOpenFailure(opened);
   if (!failure.empty()) {
-    ShowEditorAlert(d, failure);
+    if (ProjectController::OpenFailure(opened) != ProjectController::kCancelled) ShowEditorAlert(d, failure);
     return std::string();
   }
   BusCall(d, app::kId, app::kBuildEditorLayout, RestoreProjectWireframe(d));

@@ -1,5 +1,6 @@
 #include "ZipReader.h"
 
+#include "JobControl.h"
 #include "ZipRecords.h"
 
 #include <zlib.h>
@@ -293,6 +294,10 @@ bool ZipReader::Stream(const Entry& entry, const std::function<bool(const char*,
     return true;
   };
   auto deliver = [&](const char* bytes, size_t n) {
+    // A job asked to stop (an open the user cancelled) ends here, between
+    // two pieces, rather than inflating the rest.
+    if (platform::JobStopped()) return false;
+    platform::JobAdvance(n);
     produced += n;
     crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(n));
     return !data || (*data)(bytes, n);

@@ -276,8 +276,19 @@ Loomstead::Loomstead(QStringList arguments, QWidget* parent)
   // 15000 Preview, with this window (the "Preview on..." menu).
   attach(preview::kId, pageswiring::MakePreview(m_dispatcher, this));
 
-  auto* project = new ProjectReceiver(m_dispatcher);
+  auto* project = new ProjectReceiver(m_dispatcher, this);
   attach(project::kId, project);
+  m_projectWork = &project->work();
+  connect(m_projectWork, &ProjectWork::started, this, [this] { setWorking(true); });
+  connect(m_projectWork, &ProjectWork::finished, this, [this] {
+    setWorking(false);
+    if (!m_closeAfterWork) return;
+    m_closeAfterWork = false;
+    // At once, before the flow that waited for the operation goes on: what
+    // it shows next (a new project's Get Started dialog after a cancelled
+    // start) must not keep the program from ending.
+    close();
+  });
 
   // The network receiver makes the task manager (no engine, no thread yet);
   // it reads the cloud settings from the store (deleted after it).
@@ -610,6 +621,9 @@ void Loomstead::appReady() {
     // no project was made: the start goes on as a plain one, with a new
     // project, never with an editor that holds nothing.
     const bool projectFile = openHandedOverFile(m_startFile, true);
+    // The window was closed while the file opened (the open was cancelled
+    // for it): the program is ending, nothing more is started.
+    if (m_closed) return;
     started = !projectFile ||
               json::GetBool(ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectSavedState)), "saved");
   } else if (!m_startFile.isEmpty()) {
@@ -686,7 +700,13 @@ void Loomstead::receiveApplicationMessage(QString message) {
     return;
   }
 
-  const int action = json::GetInt(ParseJson(BusCall(m_dispatcher, app::kId, app::kGetCurrentAction)), "currentaction");
+  int action = json::GetInt(ParseJson(BusCall(m_dispatcher, app::kId, app::kGetCurrentAction)), "currentaction");
+  // A project operation running on its own (a save or an export the page
+  // asked for) is an action in progress too: the file waits.
+  if (action == app::kActionNone && isWorking())
+    action = m_projectWork->kind() == ProjectWork::Kind::Open   ? app::kActionOpen
+             : m_projectWork->kind() == ProjectWork::Kind::Save ? app::kActionSave
+                                                                : app::kActionExport;
   if (action == app::kActionNone) {
     openHandedOverFile(message, false);
     return;
@@ -706,6 +726,15 @@ void Loomstead::receiveApplicationMessage(QString message) {
 }
 
 void Loomstead::closeEvent(QCloseEvent* event) {
+  if (m_projectWork && m_projectWork->isRunning()) {
+    // Answered at once: an open is cancelled (the project before it stays),
+    // a save or an export ends first; then the close runs as ever, asking
+    // about a changed project.
+    event->ignore();
+    m_closeAfterWork = true;
+    m_projectWork->stop();
+    return;
+  }
   const Json::Value reply = ParseJson(BusCall(m_dispatcher, project::kId, project::kGetProjectChanges, std::string()));
   if (json::GetBool(reply, "changes")) {
     event->ignore();
@@ -713,6 +742,7 @@ void Loomstead::closeEvent(QCloseEvent* event) {
     return;
   }
   rememberClosingGeometry();
+  m_closed = true;
   event->accept();
 }
 

@@ -12,6 +12,7 @@
 #include "LazyDialog.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QPoint>
 #include <QRect>
 #include <QStringList>
@@ -42,6 +43,7 @@ class QWebPage;
 class SettingsDelegate;
 class SocialNotificationsDelegate;
 class SplashDelegate;
+class ProjectWork;
 class WebBrowser;
 class WxEventPump;
 
@@ -59,6 +61,8 @@ class Loomstead : public QMainWindow {
   QStringList toldNotices() const { return m_toldNotices; }
   Ui::LoomsteadClass* ui() const { return m_ui; }
   QString startFile() const { return m_startFile; }
+  // The open, save or export running on a thread of its own, if any.
+  ProjectWork* projectWork() const { return m_projectWork; }
 
   // Receiver ids in the order they are detached at shutdown, and the order
   // in which the receivers are then deleted.
@@ -261,6 +265,12 @@ class Loomstead : public QMainWindow {
   // olderFormOnly: the project is as its file holds it, the file in an
   // older form; Revert is off then, its tool tip saying why.
   void showSaveState(bool changes, bool olderFormOnly = false);
+  // While a project operation runs (ProjectWork), the window paints and
+  // its File > Exit answers; every other command waits for the operation
+  // to end, its entries off meanwhile.
+  void setWorking(bool working);
+  void keepCommandsOffWhileWorking();
+  bool isWorking() const;
 
   Ui::LoomsteadClass* m_ui;
   QString m_startFile;
@@ -296,6 +306,12 @@ class Loomstead : public QMainWindow {
   std::map<int, MessageReceiver*> m_receivers;
   FileSystem* m_fileSystem = nullptr;
   WebBrowser* m_webBrowser = nullptr;
+  ProjectWork* m_projectWork = nullptr;
+  // A close asked while a project operation ran: done once it has ended.
+  bool m_closeAfterWork = false;
+  bool m_closed = false;  // a close was accepted
+  // What setWorking turned off, to turn on again.
+  std::vector<QPointer<QAction>> m_offWhileWorking;
 
   // The project settings dialog is also asked for from transfer workers,
   // which may only read it: made on the GUI thread, kept in an atomic.

@@ -4,6 +4,8 @@
 // open or a key combination is matched. The window keeps no editing logic.
 #include "Loomstead.h"
 
+#include "ProjectWork.h"
+
 #include "BusCall.h"
 #include "DevelopDelegate.h"
 #include "text/JsonAccess.h"
@@ -43,6 +45,7 @@
 #include <QMouseEvent>
 #include <QSpacerItem>
 #include <QTimer>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtWebKit/QWebElement>
@@ -223,7 +226,11 @@ void Loomstead::connectCommands() {
       {ui->actionHuman_Support, &Loomstead::humanSupport},
   };
   for (const Link& link : links) {
-    connect(link.action, &QAction::triggered, this, link.slot);
+    // While a project operation runs, no command starts another flow (a
+    // shortcut may still reach an entry that is off).
+    connect(link.action, &QAction::triggered, this, [this, slot = link.slot] {
+      if (!isWorking()) (this->*slot)();
+    });
     // Whatever the command changed (an undo from the Edit menu, a page
     // added, the project settings), Save shows it before the next key.
     connect(link.action, &QAction::triggered, this, &Loomstead::refreshSaveState);
@@ -235,6 +242,9 @@ void Loomstead::connectCommands() {
   connect(ui->menuEdit, &QMenu::aboutToShow, this, &Loomstead::validateMenuEditItems);
   connect(ui->menuActions, &QMenu::aboutToShow, this, &Loomstead::validateMenuActionsItems);
   connect(ui->menuView, &QMenu::aboutToShow, this, &Loomstead::validateMenuViewItems);
+  // After the checks above, which turn entries on by the page's answers.
+  for (QMenu* menu : {ui->menuFile, ui->menuEdit, ui->menuActions, ui->menuView})
+    connect(menu, &QMenu::aboutToShow, this, &Loomstead::keepCommandsOffWhileWorking);
   // The bridge is published again by the web-browser receiver itself
   // whenever the main frame's window object is cleared
   // (resetScriptWindowObject does the same on request).
@@ -337,6 +347,36 @@ bool Loomstead::askPage(int pageMethod) {
   return json::GetBool(ParseJson(SendToPage(m_dispatcher, pageMethod)), "response");
 }
 
+bool Loomstead::isWorking() const { return m_projectWork && m_projectWork->isRunning(); }
+
+void Loomstead::setWorking(bool working) {
+  if (!working) {
+    for (const QPointer<QAction>& action : m_offWhileWorking)
+      if (action) action->setEnabled(true);
+    m_offWhileWorking.clear();
+    return;
+  }
+  // The editor still paints, but takes no input that could start a flow
+  // (eventFilter eats it); it keeps the focus, so typing goes on there
+  // afterwards.
+  keepCommandsOffWhileWorking();
+}
+
+void Loomstead::keepCommandsOffWhileWorking() {
+  if (!isWorking()) return;
+  std::vector<QAction*> actions;
+  for (QAction* action : menuBar()->actions())
+    if (action != m_ui->menuFile->menuAction()) actions.push_back(action);
+  for (QAction* action : m_ui->menuFile->actions())
+    if (action != m_ui->actionClose && !action->isSeparator()) actions.push_back(action);
+  for (QAction* action : m_ui->mainToolBar->actions()) actions.push_back(action);
+  for (QAction* action : actions) {
+    if (!action->isEnabled()) continue;
+    action->setEnabled(false);
+    m_offWhileWorking.push_back(action);
+  }
+}
+
 void Loomstead::validateMenuFileItems() {
   // File > Save and Revert; the tool bar's Save stays on: a project just
   // opened, or made from a template, can always be saved from there.
@@ -408,6 +448,25 @@ void Loomstead::validateMenuViewItems() {
 bool Loomstead::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_pageNameLabel && event->type() == QEvent::Resize) showPageName(m_pageName);
   if (watched != m_ui->_webView) return QMainWindow::eventFilter(watched, event);
+
+  if (isWorking()) {
+    switch (event->type()) {
+      case QEvent::ShortcutOverride:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        return true;
+      default:
+        break;
+    }
+  }
 
   if (m_forwardingDelete && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
       static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
@@ -732,7 +791,11 @@ void Loomstead::selectParent() {
   sendToPage(pagemethod::kSelectParent, &p);
 }
 
-void Loomstead::exitApplication() { QCoreApplication::exit(0); }
+void Loomstead::exitApplication() {
+  // An open still running is cancelled: the loop ends once it has stopped.
+  if (m_projectWork) m_projectWork->stop();
+  QCoreApplication::exit(0);
+}
 
 // ---- The pages bar ------------------------------------------------------------
 

@@ -13,7 +13,9 @@
 #include "buscodes/LoggerControllerCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QThread>
 #include <QTimer>
 #include <QVariant>
 #include <QtWebKit/QWebSettings>
@@ -91,6 +93,16 @@ QString WebBrowser::MissingEditorHtml(const QString& path) {
 }
 
 std::string WebBrowser::SendMessage(const std::string& params) {
+  // The page lives on the GUI thread: a long project operation running on
+  // a thread of its own (ProjectWork) waits there while it is told, and the
+  // GUI thread serves the call meanwhile.
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app && QThread::currentThread() != app->thread()) {
+    std::string answer;
+    QMetaObject::invokeMethod(
+        m_webView, [&] { answer = SendMessage(params); }, Qt::BlockingQueuedConnection);
+    return answer;
+  }
   // Only checked, not read: the envelope may carry a model of megabytes.
   if (!JsonObjectTextHasMember(params, "method")) {
     ReportMissing("method", "SendMessage");

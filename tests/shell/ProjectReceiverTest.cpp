@@ -1,6 +1,6 @@
 // The project receiver as the window runs it: opening and saving a project
-// file show the busy cursor while they work (the window cannot repaint
-// meanwhile), and nothing else does.
+// file show the busy cursor while they work (on a thread of their own, see
+// ProjectWorkTest), and nothing else does.
 #include "QtTestApp.h"
 #include "ShellFixture.h"
 
