@@ -61,9 +61,9 @@ std::shared_ptr<QStringList> AnsweredBoxes() {
 }
 
 // Shows window, handed a file at its start, until the start has ended and
-// the open has shown a box (boxes, from AnsweredBoxes). The open runs on the
-// interface thread: each wait is bounded from the start's last step (what
-// it has written, a box).
+// the open has shown a box (boxes, from AnsweredBoxes). The open works
+// beside the interface thread: each wait is bounded from the start's last
+// step (what it has written, a box).
 ::testing::AssertionResult StartsShowingABox(Loomstead& window, const QStringList& boxes) {
   window.resize(1400, 900);
   window.show();
