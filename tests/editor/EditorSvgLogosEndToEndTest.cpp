@@ -8,6 +8,7 @@
 // to each child, a <symbol> shown through <use> blank.
 
 #include "EditorQt.h"
+#include "ExportShots.h"
 #include "ReceivedProjects.h"
 #include "tests/common/FidelityRule.h"
 #include "tests/common/PictureBytes.h"
@@ -76,14 +77,6 @@ std::string Svg(const Logo& logo) {
          logo.body + "</svg>\n";
 }
 
-// The canvas's drawing of the element id, in device pixels.
-QImage CanvasShot(Loomstead& window, const char* id) {
-  QRectF box;
-  if (!received::CanvasBox(window, id, &box)) return QImage();
-  const QRect r(std::lround(box.x()), std::lround(box.y()), std::lround(box.width()), std::lround(box.height()));
-  return received::Shot(window).copy(r);
-}
-
 TEST(EditorSvgLogosEndToEnd, TheCanvasDrawsTenLogosAsABrowserShowsTheExport) {
   // Each a block's background, inline in its style (a project's pictures
   // are photos, and the open keeps an SVG only there).
@@ -109,30 +102,12 @@ TEST(EditorSvgLogosEndToEnd, TheCanvasDrawsTenLogosAsABrowserShowsTheExport) {
   const qreal zoom = window.ui()->_webView->zoomFactor();
 
   // The export, shown by Chromium at the same density.
-  const std::string out = testenv::MakeTempDir("export");
-  auto* exporter = window.findChild<ExportDelegate*>();
-  ASSERT_NE(exporter, nullptr);
-  exporter->setFolderPrompt([out](QWidget*, const QString&, const QString&) { return QString::fromStdString(out); });
-  programtest::WhileShown<ExportDelegate>([](ExportDelegate* done) { done->accept(); });
-  window.ui()->actionExport->trigger();
-  // The site goes into a folder named after the project.
-  std::string page;
-  ASSERT_TRUE(qttest::WaitFor([&] {
-    QDirIterator it(QString::fromStdString(out), {QStringLiteral("index.html")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    page = it.hasNext() ? it.next().toStdString() : std::string();
-    return !page.empty() && !testenv::ReadFile(page).empty();
-  })) << "no export in " << out << " " << boxes.texts();
+  const std::string page = exportshots::Export(window);
+  ASSERT_FALSE(page.empty()) << "no export: " << boxes.texts();
   const std::string shots = testenv::MakeTempDir("shots");
-  QStringList arguments{QString::fromStdString(testenv::SourceDir() + "/tests/editor/element_shots.py"),
-                        QString::fromStdString(page), QString::number(zoom), QString::fromStdString(shots)};
-  for (const Logo& logo : kLogos) arguments << QString::fromLatin1(logo.id);
-  QProcess chromium;
-  chromium.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  chromium.start(QStringLiteral("python3"), arguments);
-  ASSERT_TRUE(chromium.waitForFinished(120000)) << "Chromium took more than two minutes";
-  if (chromium.exitCode() == 77) GTEST_SKIP() << "no Chromium";
-  ASSERT_EQ(chromium.exitCode(), 0) << "Chromium's drawing failed";
+  QStringList ids;
+  for (const Logo& logo : kLogos) ids << QString::fromLatin1(logo.id);
+  EXPORTSHOTS_TAKE(page, zoom, shots, ids);
 
   for (const Logo& logo : kLogos) {
     SCOPED_TRACE(logo.id);
@@ -142,9 +117,9 @@ TEST(EditorSvgLogosEndToEnd, TheCanvasDrawsTenLogosAsABrowserShowsTheExport) {
     bool alike = false;
     // Drawn once the canvas's copy has come (a picture inside an SVG
     // shows a moment after it).
-    qttest::WaitFor([&] { return (alike = fidelityrule::DrawnRight(CanvasShot(window, logo.id), browser, &why)); });
+    qttest::WaitFor([&] { return (alike = fidelityrule::DrawnRight(exportshots::CanvasShot(window, logo.id), browser, &why)); });
     EXPECT_TRUE(alike) << why;
-    if (!alike) CanvasShot(window, logo.id).save(QString::fromStdString(shots + "/" + logo.id + "-canvas.png"));
+    if (!alike) exportshots::CanvasShot(window, logo.id).save(QString::fromStdString(shots + "/" + logo.id + "-canvas.png"));
   }
   EXPECT_EQ(boxes.texts(), "");
 }

@@ -11,6 +11,7 @@
 // sans.
 
 #include "EditorQt.h"
+#include "ExportShots.h"
 #include "ReceivedProjects.h"
 #include "tests/common/FidelityRule.h"
 #include "tests/common/PictureBytes.h"
@@ -130,14 +131,6 @@ std::vector<Picture> Pictures() {
   };
 }
 
-// The canvas's drawing of the element id, in device pixels.
-QImage CanvasShot(Loomstead& window, const char* id) {
-  QRectF box;
-  if (!received::CanvasBox(window, id, &box)) return QImage();
-  const QRect r(std::lround(box.x()), std::lround(box.y()), std::lround(box.width()), std::lround(box.height()));
-  return received::Shot(window).copy(r);
-}
-
 // The page of the project: each picture a file of its pictures, in an
 // image of its own size.
 std::string Html(const std::vector<Picture>& pictures, std::map<std::string, std::string>* images) {
@@ -148,24 +141,6 @@ std::string Html(const std::vector<Picture>& pictures, std::map<std::string, std
     html += std::string("<p><img id=\"") + p.id + "\" src=\"images/" + name + "\" alt=\"\"></p>";
   }
   return html;
-}
-
-// Exports the open project to a new folder; the path of its index.html.
-std::string Export(Loomstead& window) {
-  const std::string out = testenv::MakeTempDir("export");
-  auto* exporter = window.findChild<ExportDelegate*>();
-  if (!exporter) return std::string();
-  exporter->setFolderPrompt([out](QWidget*, const QString&, const QString&) { return QString::fromStdString(out); });
-  programtest::WhileShown<ExportDelegate>([](ExportDelegate* done) { done->accept(); });
-  window.ui()->actionExport->trigger();
-  std::string page;
-  qttest::WaitFor([&] {
-    QDirIterator it(QString::fromStdString(out), {QStringLiteral("index.html")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    page = it.hasNext() ? it.next().toStdString() : std::string();
-    return !page.empty() && !testenv::ReadFile(page).empty();
-  });
-  return page;
 }
 
 TEST(EditorSvgStartsEndToEnd, DesignToolsSvgsAndTheirViewportsAreDrawnAsABrowserShowsTheExport) {
@@ -185,18 +160,12 @@ TEST(EditorSvgStartsEndToEnd, DesignToolsSvgsAndTheirViewportsAreDrawnAsABrowser
       << "the canvas's pictures did not load";
   const qreal zoom = window.ui()->_webView->zoomFactor();
 
-  const std::string page = Export(window);
+  const std::string page = exportshots::Export(window);
   ASSERT_FALSE(page.empty()) << "no export: " << boxes.texts();
   const std::string shots = testenv::MakeTempDir("shots");
-  QStringList arguments{QString::fromStdString(testenv::SourceDir() + "/tests/editor/element_shots.py"),
-                        QString::fromStdString(page), QString::number(zoom), QString::fromStdString(shots)};
-  for (const Picture& p : pictures) arguments << QString::fromLatin1(p.id);
-  QProcess chromium;
-  chromium.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  chromium.start(QStringLiteral("python3"), arguments);
-  ASSERT_TRUE(chromium.waitForFinished(120000)) << "Chromium took more than two minutes";
-  if (chromium.exitCode() == 77) GTEST_SKIP() << "no Chromium";
-  ASSERT_EQ(chromium.exitCode(), 0) << "Chromium's drawing failed";
+  QStringList ids;
+  for (const Picture& p : pictures) ids << QString::fromLatin1(p.id);
+  EXPORTSHOTS_TAKE(page, zoom, shots, ids);
 
   for (const Picture& p : pictures) {
     SCOPED_TRACE(p.id);
@@ -204,9 +173,9 @@ TEST(EditorSvgStartsEndToEnd, DesignToolsSvgsAndTheirViewportsAreDrawnAsABrowser
     ASSERT_EQ(browser.size(), QSize(std::lround(p.size.width() * zoom), std::lround(p.size.height() * zoom)));
     std::string why;
     bool alike = false;
-    qttest::WaitFor([&] { return (alike = fidelityrule::DrawnRight(CanvasShot(window, p.id), browser, &why)); });
+    qttest::WaitFor([&] { return (alike = fidelityrule::DrawnRight(exportshots::CanvasShot(window, p.id), browser, &why)); });
     EXPECT_TRUE(alike) << why;
-    if (!alike) CanvasShot(window, p.id).save(QString::fromStdString(shots + "/" + p.id + "-canvas.png"));
+    if (!alike) exportshots::CanvasShot(window, p.id).save(QString::fromStdString(shots + "/" + p.id + "-canvas.png"));
   }
   EXPECT_EQ(boxes.texts(), "");
 }
@@ -289,7 +258,7 @@ TEST(EditorSvgStartsEndToEnd, TextThatNamesNoFamilyIsDrawnInTheEnginesFamily) {
     // Within a fifth of the engine's: a serif's feet make it three times as wide.
     const auto near = [&] { return canvas > 0 && std::abs(canvas - engine) * 5 <= engine; };
     qttest::WaitFor([&] {
-      canvas = InkWidth(CanvasShot(window, c.id));
+      canvas = InkWidth(exportshots::CanvasShot(window, c.id));
       return near();
     });
     EXPECT_TRUE(near()) << "the canvas's I is " << canvas << " pixels wide, the engine's " << engine;
