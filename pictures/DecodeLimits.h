@@ -46,9 +46,12 @@ constexpr int kCpuSeconds = 40;
 // An SVG's drawing: a logo or an illustration is drawn in well under a
 // second; one that takes librsvg minutes (deep groups under filters) is
 // boxed once it has taken this much CPU time (its renderer's threads
-// together) or, on a busy machine, kDrawMs since it was asked for.
+// together) or kDrawMs since it was asked for. The CPU time is the
+// drawing's cost; the wall bound leaves room for a helper below the
+// interface's priority on a machine three times busier (20 s boxed honest
+// drawings of a page of logos at 3x there).
 constexpr int kDrawCpuSeconds = 8;
-constexpr int kDrawMs = 20000;
+constexpr int kDrawMs = 60000;
 
 // The size a copy of a picture of size has: its own, scaled down to hold
 // at most bound x bound pixels (bound: the widest screen, so that a copy

@@ -730,6 +730,10 @@ PictureDecoder::Answer PictureDecoder::make(const QByteArray& bytes, QSize scale
                                          "the whole budget.");
     }
   }
+  // A drawing whose time ran out anywhere (drawn, or waiting behind others
+  // on a busy machine) is boxed for it all the same.
+  if (answer.bytes.isEmpty() && svgOwn.isValid() && answer.why.isEmpty() && !stopped() && MsLeft(deadline) <= 0)
+    answer.why = QStringLiteral("its drawing takes too long");
   return answer;
 }
 
