@@ -303,11 +303,12 @@ void PictureDecoder::endIdle() {
     Clock::time_point next = Clock::time_point::max();
     std::optional<size_t> ending;
     // The one idle the longest goes first; those used last stay.
-    if (static_cast<int>(m_idle.size()) > m_keptIdle) {
-      if (now >= m_idle.front().idleSince + idleFor)
+    const Clock::time_point due = nextIdleEndLocked();
+    if (due != Clock::time_point::max()) {
+      if (now >= due)
         ending = 0;
       else
-        next = m_idle.front().idleSince + idleFor;
+        next = due;
     }
     // One kept at rest that still holds what a large drawing took once it
     // has had its time to give it back (the heaps of its libraries'
