@@ -527,6 +527,12 @@ PictureDecoder::Clock::time_point PictureDecoder::nextIdleEndLocked() const {
   return m_idle.front().idleSince + std::chrono::milliseconds(m_idleMs);
 }
 
+int PictureDecoder::restChecked() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return static_cast<int>(
+      std::count_if(m_idle.begin(), m_idle.end(), [](const Helper& helper) { return helper.restChecked; }));
+}
+
 PictureDecoder::Clock::time_point PictureDecoder::nextIdleEnd() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return nextIdleEndLocked();

@@ -163,6 +163,9 @@ class PictureDecoder {
   // When the helper idle the longest beyond those kept at rest is ended;
   // Clock::time_point::max() while none is beyond them.
   Clock::time_point nextIdleEnd() const;
+  // Helpers at rest whose memory has been looked at, once idle for their
+  // time (one holding too much is ended then).
+  int restChecked() const;
   // Decodes tried again with the whole budget (their share passed, or
   // their helper ended), so far.
   int retried() const;

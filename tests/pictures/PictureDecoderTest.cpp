@@ -142,8 +142,9 @@ TEST(PictureDecoderTest, SlowDrawingsHoldNoPictureAfterThem) {
       slowAnswers[i] = decoder.decode(Bytes(SlowDrawing(i)), QSize(), 800, decoderprotocol::kForEngine);
       ++slowDone;
     });
-  // The logos come once every slow drawing has been asked for.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The logos come once every helper that may run at once holds a slow
+  // drawing.
+  ASSERT_TRUE(testwait::Until([&] { return decoder.running() >= decoder.most(); }));
   for (int i = 0; i < 6; ++i)
     threads.emplace_back([&, i] {
       const std::string logo = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"60\"><rect "
@@ -714,8 +715,8 @@ TEST(PictureDecoderTest, AHelperHoldingMuchAtRestIsEndedAndTheNextPictureCopied)
       decoder.decode(Bytes(testjpegs::Gradient(64, 48, 2)), QSize(), 800, decoderprotocol::kPng);
   EXPECT_FALSE(next.bytes.isEmpty());
   EXPECT_EQ(decoder.started(), 2);
-  // One holding little stays at rest.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // One holding little stays at rest once its memory has been looked at.
+  EXPECT_TRUE(testwait::Until([&] { return decoder.restChecked() == 1; }));
   EXPECT_EQ(decoder.running(), 1);
 }
 
