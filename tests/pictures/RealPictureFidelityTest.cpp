@@ -115,11 +115,27 @@ int P95OverWhite(const QImage& drawing, const QImage& reference) {
   return differences[at];
 }
 
+// Whether drawing has a pixel other than white once over white.
+bool HasInk(const QImage& drawing) {
+  QImage over(drawing.size(), QImage::Format_RGB32);
+  over.fill(Qt::white);
+  QPainter(&over).drawImage(0, 0, drawing);
+  for (int y = 0; y < over.height(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(over.constScanLine(y));
+    for (int x = 0; x < over.width(); ++x)
+      if ((line[x] & 0xffffff) != 0xffffff) return true;
+  }
+  return false;
+}
+
 // The engine's drawing of the picture at url as an <img> of c's size in
 // CSS pixels, in a bare web view at c's zoom, over white, painted as the
 // canvas's view paints (QWebView's hints: scaled pictures smoothed); null
-// when it shows no picture.
-QImage EngineDrawing(const QUrl& url, const Case& c, QSize shown) {
+// when it shows no picture. inked: the picture has ink (a pixel other
+// than white over white), so its drawing is taken once it shows some: a
+// picture inside an SVG (the program's wrapper's drawing) is drawn a
+// moment after the SVG, later on a busy machine.
+QImage EngineDrawing(const QUrl& url, const Case& c, QSize shown, bool inked = false) {
   QWebPage page;
   page.setViewportSize(QSize(std::max(shown.width(), 1400), std::max(shown.height(), 1000)));
   page.mainFrame()->setScrollBarPolicy(Qt::Horizontal, Qt::ScrollBarAlwaysOff);
@@ -143,11 +159,16 @@ QImage EngineDrawing(const QUrl& url, const Case& c, QSize shown) {
   qttest::ProcessEvents(50);
   if (!page.mainFrame()->evaluateJavaScript(QStringLiteral("document.getElementById('a').naturalWidth > 0")).toBool())
     return QImage();
-  QImage drawing(shown, QImage::Format_ARGB32_Premultiplied);
-  drawing.fill(Qt::white);
-  QPainter painter(&drawing);
-  painter.setRenderHints(QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-  page.mainFrame()->render(&painter, QWebFrame::ContentsLayer);
+  const auto render = [&page, shown] {
+    QImage drawing(shown, QImage::Format_ARGB32_Premultiplied);
+    drawing.fill(Qt::white);
+    QPainter painter(&drawing);
+    painter.setRenderHints(QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    page.mainFrame()->render(&painter, QWebFrame::ContentsLayer);
+    return drawing;
+  };
+  QImage drawing = render();
+  if (inked) qttest::WaitFor([&] { return HasInk(drawing = render()); });
   return drawing;
 }
 
@@ -210,7 +231,8 @@ QImage CanvasDrawing(Canvas& canvas, const Case& c, QSize shown) {
   QFile out(shownFile);
   if (!out.open(QIODevice::WriteOnly) || out.write(answer) != answer.size()) return QImage();
   out.close();
-  return EngineDrawing(QUrl::fromLocalFile(shownFile), c, shown);
+  // The drawing a wrapper holds is shown a moment after the wrapper.
+  return EngineDrawing(QUrl::fromLocalFile(shownFile), c, shown, svg && HasInk(svgdrawing::Unwrapped(answer)));
 }
 
 struct Tally {
