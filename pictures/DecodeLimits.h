@@ -46,10 +46,11 @@ constexpr int kCpuSeconds = 40;
 // An SVG's drawing: a logo or an illustration is drawn in well under a
 // second; one that takes librsvg minutes (deep groups under filters) is
 // boxed once it has taken this much CPU time (its renderer's threads
-// together) or kDrawMs since it was asked for. The CPU time is the
-// drawing's cost; the wall bound leaves room for a helper below the
-// interface's priority on a machine three times busier (20 s boxed honest
-// drawings of a page of logos at 3x there).
+// together) or kDrawMs of its own time since it was asked for: the wall
+// time less what its threads waited for a CPU while other work held them
+// all. The CPU time is the drawing's cost; a busy machine makes a helper
+// below the interface's priority slow, not its drawing too long (a plain
+// wall bound boxed honest drawings of a page of logos at 3x there).
 constexpr int kDrawCpuSeconds = 8;
 constexpr int kDrawMs = 60000;
 

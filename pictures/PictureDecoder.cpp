@@ -24,6 +24,7 @@
 #include <cstring>
 #include <optional>
 
+#include <dirent.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -89,19 +90,49 @@ long long CpuTicks(pid_t pid) {
   return static_cast<long long>(utime + stime);
 }
 
+// The time pid's threads have waited for a CPU while ready to run (other
+// work held every one); -1 when it cannot be read.
+std::chrono::nanoseconds RunQueueWait(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/task", static_cast<int>(pid));
+  DIR* tasks = ::opendir(path);
+  if (!tasks) return std::chrono::nanoseconds(-1);
+  unsigned long long total = 0;
+  bool read = false;
+  while (const dirent* task = ::readdir(tasks)) {
+    if (task->d_name[0] == '.') continue;
+    char stat[96];
+    std::snprintf(stat, sizeof stat, "%s/%.20s/schedstat", path, task->d_name);
+    FILE* file = std::fopen(stat, "r");
+    if (!file) continue;
+    unsigned long long ran = 0, waited = 0;
+    if (std::fscanf(file, "%llu %llu", &ran, &waited) == 2) {
+      total += waited;
+      read = true;
+    }
+    std::fclose(file);
+  }
+  ::closedir(tasks);
+  return std::chrono::nanoseconds(read ? static_cast<long long>(total) : -1);
+}
+
 // What a helper at work is judged by while the program waits for it.
 class Watch {
  public:
   enum Verdict { Working, TimedOut, Stopped };
   // cpuSeconds: the CPU time the helper may take from now; slow, when
-  // given, is called once the helper has worked kQuickMs.
+  // given, is called once the helper has worked kQuickMs; ownMs, when
+  // above 0: the time the helper may take from now, less what it waits
+  // for a CPU while other work holds them all (a busy machine makes the
+  // work slower, not longer).
   Watch(pid_t pid, Clock::time_point deadline, int stuckMs, const std::atomic<int>& stopped,
-        int cpuSeconds = decodelimits::kCpuSeconds + 5, std::function<void()> slow = nullptr)
+        int cpuSeconds = decodelimits::kCpuSeconds + 5, std::function<void()> slow = nullptr, int ownMs = 0)
       : m_pid(pid), m_deadline(deadline), m_stuckMs(stuckMs), m_stopped(stopped), m_cpuSeconds(cpuSeconds),
-        m_slow(std::move(slow)) {
+        m_slow(std::move(slow)), m_ownMs(ownMs) {
     m_ticksPerSecond = std::max(1L, ::sysconf(_SC_CLK_TCK));
     m_start = m_last = CpuTicks(pid);
     m_changed = m_begun = Clock::now();
+    if (m_ownMs > 0) m_waitedBefore = RunQueueWait(pid);
   }
   // Working while the picture's time lasts, the helper's CPU time grows
   // and stays under its limit.
@@ -109,6 +140,12 @@ class Watch {
     if (m_stopped.load() > 0) return m_verdict = Stopped;
     const Clock::time_point now = Clock::now();
     if (now >= m_deadline) return m_verdict = TimedOut;
+    if (m_ownMs > 0) {
+      const std::chrono::nanoseconds waited = RunQueueWait(m_pid);
+      const auto kept = m_waitedBefore.count() >= 0 && waited >= m_waitedBefore ? waited - m_waitedBefore
+                                                                                 : std::chrono::nanoseconds(0);
+      if (now - m_begun - kept > std::chrono::milliseconds(m_ownMs)) return m_verdict = TimedOut;
+    }
     const long long ticks = CpuTicks(m_pid);
     if (ticks != m_last) {
       m_last = ticks;
@@ -136,6 +173,8 @@ class Watch {
   const std::atomic<int>& m_stopped;
   int m_cpuSeconds;
   std::function<void()> m_slow;
+  int m_ownMs;
+  std::chrono::nanoseconds m_waitedBefore{-1};
   long m_ticksPerSecond = 100;
   long long m_start = -1, m_last = -1;
   Clock::time_point m_changed, m_begun;
@@ -645,9 +684,10 @@ PictureDecoder::Outcome PictureDecoder::attempt(Helper& helper, const QByteArray
   // The share is held until the helper's answer: the memory it may take.
   DecodeBudget::Share share(header.readable ? wanted : -1, deadline);
   go.share = share ? wanted : 0;
-  Watch watch(helper.pid, drawing ? std::min(deadline, Clock::now() + std::chrono::milliseconds(decodelimits::kDrawMs)) : deadline,
-              m_stuckMs.load(), m_stopped, drawing ? decodelimits::kDrawCpuSeconds : decodelimits::kCpuSeconds + 5,
-              drawing ? std::function<void()>([&aside] { aside.stepAside(); }) : nullptr);
+  Watch watch(helper.pid, deadline, m_stuckMs.load(), m_stopped,
+              drawing ? decodelimits::kDrawCpuSeconds : decodelimits::kCpuSeconds + 5,
+              drawing ? std::function<void()>([&aside] { aside.stepAside(); }) : nullptr,
+              drawing ? decodelimits::kDrawMs : 0);
   if (!SendAll(helper.socket, &go, sizeof go, watch)) return failed(watch);
   if (go.share == 0) {
     // The helper was told no and waits for the next picture.

@@ -17,6 +17,7 @@
 #include "EditorNetworkAccess.h"
 #include "EditorWebPage.h"
 #include "PhotoCopies.h"
+#include "PictureDecoder.h"
 #include "WebBrowser.h"
 #include "text/TextEscape.h"
 
@@ -748,9 +749,11 @@ TEST(EditorPictureGateEndToEnd, SlowDrawingsHoldNoPictureAfterThem) {
       << logosDrawn() << " of 6 logos drawn, " << gate->answers().boxes << " boxes; copied:\n"
       << gate->answers().copied.join(QLatin1Char('\n')).toStdString();
   const double logosAt = clock.elapsed() / 1000.0;
-  // Every slow drawing ends, boxed, each within its bound.
-  EXPECT_TRUE(qttest::WaitForSteps([&] { return gate->answers().boxes == 12; },
-                                   [&] { return gate->answers().boxes + gate->answers().copies; }))
+  // Every slow drawing ends, boxed, each within its bound: its CPU time,
+  // or the time a picture may take at most (a helper below the interface's
+  // priority gets its CPU slowly on a busy machine), and a minute more.
+  EXPECT_TRUE(qttest::WaitFor([&] { return gate->answers().boxes == 12; },
+                              PictureDecoder::kTimeLimitMs + testwait::kEventWaitMs))
       << gate->answers().boxes << " of the slow drawings boxed";
   EXPECT_EQ(gate->answers().copies, 6) << gate->answers().copied.join(QLatin1Char('\n')).toStdString();
   std::printf("logos drawn %.1f s after the open began, every slow drawing boxed at %.1f s\n", logosAt,
