@@ -168,19 +168,25 @@ std::string Unbroken(std::string text) {
   return text;
 }
 
-// Three pictures of each kind (two written at the open, one kept in the
+// Three pictures of a kind (two written at the open, one kept in the
 // file past what the open writes) and one real picture beside them: the
 // export fails, naming each of the three and not the real one, and writes
 // none of their bytes. A GIF whose frame holds no pixels decodes to a
-// blank frame, as the canvas shows it: that one goes out.
-TEST(EditorExportPicturesEndToEnd, BytesThatAreNoPictureAreNamedAndFailTheExport) {
+// blank frame, as the canvas shows it: that one goes out. A kind a
+// program of its own: each export judges 150 MB.
+void PrintTo(const Zeros& zeros, std::ostream* out) { *out << zeros.extension; }
+
+class BytesThatAreNoPicture : public ::testing::TestWithParam<Zeros> {};
+
+TEST_P(BytesThatAreNoPicture, AreNamedAndFailTheExport) {
+  const Zeros& zeros = GetParam();
   EditorApp();
   received::BoxAnswerer boxes;
   Loomstead window(QStringList{QStringLiteral("loomstead")});
   ASSERT_TRUE(received::Start(window)) << "the editor did not start";
   const std::string real = SmallPng(1);
   const std::string realName = picturetest::PictureName(real, "png");
-  for (const Zeros& zeros : kZeros) {
+  {
     SCOPED_TRACE(zeros.kind);
     std::map<std::string, std::string> images{{realName, real}};
     std::string html = Img(ProjectImages::Address(realName));
@@ -204,7 +210,7 @@ TEST(EditorExportPicturesEndToEnd, BytesThatAreNoPictureAreNamedAndFailTheExport
     if (zeros.decodes) {
       EXPECT_TRUE(result.boxShown) << alerts;
       EXPECT_EQ(written, real.size() + 3 * kZerosBytes);
-      continue;
+      return;
     }
     EXPECT_FALSE(result.boxShown) << "the export said: " << result.title.toStdString();
     EXPECT_NE(alerts.find("The project could not be exported"), std::string::npos) << alerts;
@@ -219,6 +225,9 @@ TEST(EditorExportPicturesEndToEnd, BytesThatAreNoPictureAreNamedAndFailTheExport
     EXPECT_LE(written, real.size());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EditorExportPicturesEndToEnd, BytesThatAreNoPicture, ::testing::ValuesIn(kZeros),
+                         [](const ::testing::TestParamInfo<Zeros>& info) { return std::string(info.param.extension); });
 
 // Flat BMPs of 48 MB deflate a thousand fold: three of them, the third past
 // what the open writes, a PNG and an SVG are exported whole, byte for byte.
