@@ -36,9 +36,11 @@
 namespace received {
 
 // A project file of one page ("Index") holding html, with pictures as files
-// of its "images" folder (by name); answers its path.
+// of its "images" folder (by name) and the model's other members; answers
+// its path.
 inline std::string Project(const std::string& name, const std::string& html,
-                           const std::map<std::string, std::string>& images = {}) {
+                           const std::map<std::string, std::string>& images = {},
+                           const Json::Value& members = Json::Value(Json::objectValue)) {
   const std::string folder = testenv::MakeTempDir("received");
   Json::Value page(Json::objectValue);
   page["name"] = "Index";
@@ -48,6 +50,7 @@ inline std::string Project(const std::string& name, const std::string& html,
   project["framework"] = "quernstone";
   project["layout_name"] = "Received";
   project["pages"].append(page);
+  for (const std::string& member : members.getMemberNames()) project[member] = members[member];
   testenv::WriteFile(folder + "/project.json", WriteJson(project));
   for (const auto& image : images) testenv::WriteFile(folder + "/images/" + image.first, image.second);
   const std::string file = testenv::MakeTempDir("files") + "/" + name + ".wvxp";
@@ -104,12 +107,11 @@ inline bool Open(Loomstead& window, const std::string& file) {
 // first that has not is scrolled into the window, as a user scrolls to it.
 inline bool CanvasPicturesLoaded(Loomstead& window, int count) {
   return programtest::RunInPage(
-             window,
-             QStringLiteral("(function () { var i = LoomsteadEditor.canvas.document().querySelectorAll('img');"
-                            " if (i.length !== %1) { return false; } for (var k = 0; k < i.length; k++) {"
-                            " if (!i[k].getAttribute('src') || !i[k].complete) { i[k].scrollIntoView();"
-                            " return false; } } return true; })()")
-                 .arg(count))
+             window, QStringLiteral("(function () { var i = LoomsteadEditor.canvas.document().querySelectorAll('img');"
+                                    " if (i.length !== %1) { return false; } for (var k = 0; k < i.length; k++) {"
+                                    " if (!i[k].getAttribute('src') || !i[k].complete) { i[k].scrollIntoView();"
+                                    " return false; } } return true; })()")
+                         .arg(count))
       .toBool();
 }
 
@@ -127,13 +129,14 @@ inline QImage Shot(Loomstead& window) {
 // is scrolled into the window; false when there is no such element.
 inline bool CanvasBox(Loomstead& window, const char* id, QRectF* box) {
   const QStringList at =
-      programtest::RunInPage(window, QStringLiteral("(function () { var LE = LoomsteadEditor, f = LE.canvas.frame();"
-                                                    " var el = LE.canvas.document().getElementById('%1');"
-                                                    " if (!el) { return ''; } el.scrollIntoView();"
-                                                    " var o = f.getBoundingClientRect(), r = el.getBoundingClientRect();"
-                                                    " return [o.left + f.clientLeft + r.left, o.top + f.clientTop +"
-                                                    " r.top, r.width, r.height].join(' '); })()")
-                                         .arg(QLatin1String(id)))
+      programtest::RunInPage(window,
+                             QStringLiteral("(function () { var LE = LoomsteadEditor, f = LE.canvas.frame();"
+                                            " var el = LE.canvas.document().getElementById('%1');"
+                                            " if (!el) { return ''; } el.scrollIntoView();"
+                                            " var o = f.getBoundingClientRect(), r = el.getBoundingClientRect();"
+                                            " return [o.left + f.clientLeft + r.left, o.top + f.clientTop +"
+                                            " r.top, r.width, r.height].join(' '); })()")
+                                 .arg(QLatin1String(id)))
           .toString()
           .split(QLatin1Char(' '));
   if (at.size() != 4) return false;
