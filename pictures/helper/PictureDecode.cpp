@@ -322,8 +322,8 @@ QByteArray PictureDecode::copy(decoderprotocol::Output output, bool* jpeg, bool*
     const QSize storedOwn = turned ? m_own.transposed() : m_own;
     const int reduction = CameAsJpeg(m_bytes) ? DctReduction(storedOwn, stored) : 1;
     if (reduction > 1)
-      m_reader.setScaledSize(
-          QSize((storedOwn.width() + reduction - 1) / reduction, (storedOwn.height() + reduction - 1) / reduction));
+      m_reader.setScaledSize(QSize((storedOwn.width() + reduction - 1) / reduction,
+                                   (storedOwn.height() + reduction - 1) / reduction));
     image = m_reader.read();
     const QColorSpace space = image.colorSpace();
     if (!image.isNull() && image.size() != stored) image = Scaled(image, stored);

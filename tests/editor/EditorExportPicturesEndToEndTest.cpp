@@ -64,25 +64,25 @@ const Zeros kZeros[] = {
     {"a JPEG frame with no scan", "jpg",
      [](unsigned i) {
        const std::string app0 = std::string("\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
-       const std::string sof =
-           std::string("\xff\xc0\x00\x11\x08\x0b\xb8\x0f\xa0\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 19);
+       const std::string sof = std::string("\xff\xc0\x00\x11\x08\x0b\xb8\x0f\xa0\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 19);
        return Padded(app0 + sof, i);
      }},
     {"a GIF frame of zeros", "gif", [](unsigned i) { return Padded(gifpictures::FrameOfZeros(64), i); }},
-    {"a WebP of a VP8X chunk only", "webp",
-     [](unsigned i) { return Padded(picturetest::WebpCanvas(4000, 3000, false), i); }},
+    {"a WebP of a VP8X chunk only", "webp", [](unsigned i) { return Padded(picturetest::WebpCanvas(4000, 3000, false), i); }},
     {"a PNG whose IDAT is no zlib stream", "png",
      [](unsigned i) {
        const std::string head = std::string("\x89PNG\r\n\x1a\n", 8) +
                                 picturetest::lying::PngChunk("IHDR", picturetest::Be32(4000) + picturetest::Be32(3000) +
-                                                                         std::string("\x08\x02\x00\x00\x00", 5));
+                                                            std::string("\x08\x02\x00\x00\x00", 5));
        // The image data: zeros, and the index, under a right check sum.
        std::string data(kZerosBytes - head.size() - 12 - 4, '\0');
        data += picturetest::Le32(i + 1);
        return head + picturetest::lying::PngChunk("IDAT", data);
      }},
     {"an SVG root followed by NUL bytes", "svg",
-     [](unsigned i) { return Padded("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4000\" height=\"3000\">", i); }},
+     [](unsigned i) {
+       return Padded("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4000\" height=\"3000\">", i);
+     }},
 };
 
 // A real picture: a PNG of one colour.
@@ -144,7 +144,10 @@ Result Export(Loomstead& window, const received::BoxAnswerer& boxes) {
   clock.start();
   window.ui()->actionExport->trigger();
   qttest::WaitFor(
-      [&] { return seen->boxShown || boxes.texts().find("could not be exported", before) != std::string::npos; },
+      [&] {
+        return seen->boxShown ||
+               boxes.texts().find("could not be exported", before) != std::string::npos;
+      },
       3 * testwait::kEventWaitMs);
   answer.stop();
   std::cout << "[ time ] the export took " << clock.elapsed() << " ms" << std::endl;
@@ -391,8 +394,8 @@ TEST(EditorExportPicturesEndToEnd, APictureTheFileLacksIsNamedInTheResultBox) {
     ASSERT_TRUE(result.boxShown) << Unbroken(result.alerts);
     EXPECT_EQ(result.title, QStringLiteral("Project Exported with Files Missing"));
     for (const std::string& address : lacking)
-      EXPECT_TRUE(result.list.contains(QString::fromStdString(address)))
-          << address << " is not in " << result.list.toStdString();
+      EXPECT_TRUE(result.list.contains(QString::fromStdString(address))) << address << " is not in "
+                                                                          << result.list.toStdString();
     if (c.outside) {
       EXPECT_TRUE(result.list.contains(QLatin1String(c.outside))) << result.list.toStdString();
     }

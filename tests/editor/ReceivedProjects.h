@@ -107,11 +107,12 @@ inline bool Open(Loomstead& window, const std::string& file) {
 // first that has not is scrolled into the window, as a user scrolls to it.
 inline bool CanvasPicturesLoaded(Loomstead& window, int count) {
   return programtest::RunInPage(
-             window, QStringLiteral("(function () { var i = LoomsteadEditor.canvas.document().querySelectorAll('img');"
-                                    " if (i.length !== %1) { return false; } for (var k = 0; k < i.length; k++) {"
-                                    " if (!i[k].getAttribute('src') || !i[k].complete) { i[k].scrollIntoView();"
-                                    " return false; } } return true; })()")
-                         .arg(count))
+             window,
+             QStringLiteral("(function () { var i = LoomsteadEditor.canvas.document().querySelectorAll('img');"
+                            " if (i.length !== %1) { return false; } for (var k = 0; k < i.length; k++) {"
+                            " if (!i[k].getAttribute('src') || !i[k].complete) { i[k].scrollIntoView();"
+                            " return false; } } return true; })()")
+                 .arg(count))
       .toBool();
 }
 
@@ -129,14 +130,13 @@ inline QImage Shot(Loomstead& window) {
 // is scrolled into the window; false when there is no such element.
 inline bool CanvasBox(Loomstead& window, const char* id, QRectF* box) {
   const QStringList at =
-      programtest::RunInPage(window,
-                             QStringLiteral("(function () { var LE = LoomsteadEditor, f = LE.canvas.frame();"
-                                            " var el = LE.canvas.document().getElementById('%1');"
-                                            " if (!el) { return ''; } el.scrollIntoView();"
-                                            " var o = f.getBoundingClientRect(), r = el.getBoundingClientRect();"
-                                            " return [o.left + f.clientLeft + r.left, o.top + f.clientTop +"
-                                            " r.top, r.width, r.height].join(' '); })()")
-                                 .arg(QLatin1String(id)))
+      programtest::RunInPage(window, QStringLiteral("(function () { var LE = LoomsteadEditor, f = LE.canvas.frame();"
+                                                    " var el = LE.canvas.document().getElementById('%1');"
+                                                    " if (!el) { return ''; } el.scrollIntoView();"
+                                                    " var o = f.getBoundingClientRect(), r = el.getBoundingClientRect();"
+                                                    " return [o.left + f.clientLeft + r.left, o.top + f.clientTop +"
+                                                    " r.top, r.width, r.height].join(' '); })()")
+                                         .arg(QLatin1String(id)))
           .toString()
           .split(QLatin1Char(' '));
   if (at.size() != 4) return false;
