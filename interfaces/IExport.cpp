@@ -19,6 +19,16 @@ IExport::IExport(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
 
 std::string IExport::MissingPictureText() { return "The project's file does not hold it."; }
 
+std::vector<ProjectImages::LeftOut> IExport::PicturesNotWritten(const Json::Value& reply) {
+  std::vector<ProjectImages::LeftOut> pictures;
+  const Json::Value& why = json::Member(reply, "picturesWhy");
+  for (const Json::Value& address : json::GetArray(reply, "picturesNotWritten"))
+    if (address.isString()) pictures.push_back({address.asString(), json::GetString(why, address.asString().c_str())});
+  for (const Json::Value& address : json::GetArray(reply, "picturesMissing"))
+    if (address.isString()) pictures.push_back({address.asString(), MissingPictureText()});
+  return pictures;
+}
+
 const char* IExport::ExportHelpUrl() { return "https://www.marrowby.com/help/articles/1052/"; }
 
 std::string IExport::TargetFolder(const std::string& params) {
@@ -49,12 +59,7 @@ std::string IExport::ExportProjectData(const std::string& params) {
   if (!json::GetBool(reply, "success")) {
     // The pictures it could not write are named, as the open names those
     // it left out.
-    std::vector<ProjectImages::LeftOut> pictures;
-    const Json::Value& why = json::Member(reply, "picturesWhy");
-    for (const Json::Value& address : json::GetArray(reply, "picturesNotWritten"))
-      if (address.isString()) pictures.push_back({address.asString(), json::GetString(why, address.asString().c_str())});
-    for (const Json::Value& address : json::GetArray(reply, "picturesMissing"))
-      if (address.isString()) pictures.push_back({address.asString(), MissingPictureText()});
+    const std::vector<ProjectImages::LeftOut> pictures = PicturesNotWritten(reply);
     ShowEditorAlert(Dispatcher(), pictures.empty() ? std::string("The project could not be exported.")
                                                    : "The project could not be exported: these pictures of the "
                                                      "project could not be written.\n\n" +

@@ -7,6 +7,9 @@
 #pragma once
 
 #include "MessageReceiver.h"
+#include "ProjectImages.h"
+
+#include <json/value.h>
 
 #include <string>
 #include <vector>
@@ -32,6 +35,10 @@ class IExport : public MessageReceiver {
   // The reason for the user a picture the project does not hold is named
   // with.
   static std::string MissingPictureText();
+  // The pictures an export's reply (10108) names as not in the site: those
+  // it could not write, with their reasons, then those the project does not
+  // hold.
+  static std::vector<ProjectImages::LeftOut> PicturesNotWritten(const Json::Value& reply);
 
  private:
   // "" (and the error reported) when "path" is missing or the project has

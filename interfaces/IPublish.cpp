@@ -1,6 +1,7 @@
 #include "IPublish.h"
 
 #include "BusCall.h"
+#include "IExport.h"
 #include "SiteName.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
@@ -10,6 +11,9 @@
 #include "buscodes/NetworkControllerCodes.h"
 #include "buscodes/PreferencesControllerCodes.h"
 #include "buscodes/ProjectControllerCodes.h"
+
+#include <algorithm>
+#include <vector>
 
 IPublish::IPublish(DispatcherManager* dispatcher) : MessageReceiver(dispatcher) {
   Register(publishcodes::kStartPublish, &IPublish::StartPublish);
@@ -79,6 +83,7 @@ std::string IPublish::StartPublish(const std::string&) {
   PrepareTransferDialog();
   const std::string root = StagingRoot(working);
   bool staged = false;
+  std::vector<ProjectImages::LeftOut> pictures;
   if (root.empty() || name.empty()) {
     ReportError("No staging folder for the publish on StartPublish");
   } else {
@@ -87,19 +92,34 @@ std::string IPublish::StartPublish(const std::string&) {
     BusCall(Dispatcher(), filesystem::kId, filesystem::kRemoveDir, remove);
     Json::Value target(Json::objectValue);
     target["path"] = root + "/" + name;
-    const bool exported = json::GetBool(
-        ParseJson(BusCall(Dispatcher(), project::kId, project::kExportProjectToFolder, target)), "success");
+    const Json::Value reply = ParseJson(BusCall(Dispatcher(), project::kId, project::kExportProjectToFolder, target));
+    const bool exported = json::GetBool(reply, "success");
+    // A site that lacks pictures its pages show (the project's file lacks
+    // them) went live as a success; it is not uploaded, and the pictures
+    // are named as the export names them.
+    pictures = IExport::PicturesNotWritten(reply);
     // An export that wrote no page would upload an empty site.
-    staged = exported && HasStagedPage(root + "/" + name);
-    if (exported && !staged) ReportError("StartPublish: the export staged no page in " + root + "/" + name);
+    staged = exported && pictures.empty() && HasStagedPage(root + "/" + name);
+    if (exported && pictures.empty() && !staged)
+      ReportError("StartPublish: the export staged no page in " + root + "/" + name);
   }
   if (!staged) {
-    // Nothing is uploaded from a staging that failed: the dialog says so
-    // and offers Retry.
+    // Nothing is uploaded from a staging that failed: the dialog says so,
+    // one row a picture it could not write, and offers Retry.
     Json::Value progress(Json::objectValue);
     progress["progress"] = "Error while preparing the project";
-    progress["notification"] = "The project could not be exported for publishing.";
+    progress["notification"] = pictures.empty() ? "The project could not be exported for publishing."
+                                                : "The project could not be exported for publishing: these "
+                                                  "pictures of the project could not be written.";
     BusCall(Dispatcher(), publishcodes::kId, publishcodes::kSetPublishProgress, progress);
+    const std::string list = ProjectImages::ListForUser(pictures);
+    for (size_t at = 0; at < list.size();) {
+      const size_t end = std::min(list.find('\n', at), list.size());
+      Json::Value row(Json::objectValue);
+      row["notification"] = list.substr(at, end - at);
+      BusCall(Dispatcher(), publishcodes::kId, publishcodes::kSetPublishProgress, row);
+      at = end + 1;
+    }
     BusCall(Dispatcher(), publishcodes::kId, publishcodes::kFinishPublish);
   } else {
     Json::Value upload(Json::objectValue);

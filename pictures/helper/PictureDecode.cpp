@@ -1,5 +1,6 @@
 #include "PictureDecode.h"
 
+#include "GifFrames.h"
 #include "core/ImageInfo.h"
 #include "pictures/DecodeLimits.h"
 
@@ -263,7 +264,9 @@ decoderprotocol::Header PictureDecode::header(QSize scaled, int bound, double sc
     header.cost = m_png->cost(m_scaled);
     return Bounded(header);
   }
-  m_own = m_reader.size();
+  // A GIF none of whose frames gives a pixel is no picture: Qt's reader
+  // gives it as a blank frame of its size, browsers draw nothing of it.
+  m_own = GifFrames::HoldNoPixel(m_bytes) ? QSize() : m_reader.size();
   // The reader's size is the one stored; a quarter turn shows it the other
   // way round.
   m_orientation = m_reader.transformation();

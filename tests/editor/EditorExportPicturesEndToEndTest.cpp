@@ -17,6 +17,11 @@
 #include "ZippingPictures.h"
 
 #include "ExportDelegate.h"
+#include "ExportShots.h"
+#include "GifPictures.h"
+#include "EditorNetworkAccess.h"
+#include "EditorWebPage.h"
+#include "WebBrowser.h"
 #include "core/ProjectImages.h"
 
 #include <QBuffer>
@@ -52,9 +57,6 @@ struct Zeros {
   const char* kind;
   const char* extension;
   std::string (*make)(unsigned index);
-  // The helper decodes it (a blank frame), as the canvas shows it: it is
-  // a picture, and goes out whole.
-  bool decodes = false;
 };
 
 // Each a 4000 x 3000 header the program's header reader takes, then zeros.
@@ -65,14 +67,7 @@ const Zeros kZeros[] = {
        const std::string sof = std::string("\xff\xc0\x00\x11\x08\x0b\xb8\x0f\xa0\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 19);
        return Padded(app0 + sof, i);
      }},
-    {"a GIF frame of zeros", "gif",
-     [](unsigned i) {
-       using namespace picturetest;
-       return Padded("GIF89a" + Le16(4000) + Le16(3000) + std::string(3, '\0') + "," + Le16(0) + Le16(0) + Le16(4000) +
-                         Le16(3000) + std::string(1, '\0'),
-                     i);
-     },
-     true},
+    {"a GIF frame of zeros", "gif", [](unsigned i) { return Padded(gifpictures::FrameOfZeros(64), i); }},
     {"a WebP of a VP8X chunk only", "webp", [](unsigned i) { return Padded(picturetest::WebpCanvas(4000, 3000, false), i); }},
     {"a PNG whose IDAT is no zlib stream", "png",
      [](unsigned i) {
@@ -171,8 +166,8 @@ std::string Unbroken(std::string text) {
 // Three pictures of a kind (two written at the open, one kept in the
 // file past what the open writes) and one real picture beside them: the
 // export fails, naming each of the three and not the real one, and writes
-// none of their bytes. A GIF whose frame holds no pixels decodes to a
-// blank frame, as the canvas shows it: that one goes out. A kind a
+// none of their bytes. Qt's reader gave the GIF's frame, whose data end
+// before its first pixel, as a blank picture: it went out whole. A kind a
 // program of its own: each export judges 150 MB.
 void PrintTo(const Zeros& zeros, std::ostream* out) { *out << zeros.extension; }
 
@@ -207,11 +202,6 @@ TEST_P(BytesThatAreNoPicture, AreNamedAndFailTheExport) {
     const unsigned long long written = BytesBelow(result.folder + "/images");
     std::cout << "[ bytes ] " << zeros.kind << ": the export wrote " << written << " bytes of pictures" << std::endl;
     const std::string alerts = Unbroken(result.alerts);
-    if (zeros.decodes) {
-      EXPECT_TRUE(result.boxShown) << alerts;
-      EXPECT_EQ(written, real.size() + 3 * kZerosBytes);
-      return;
-    }
     EXPECT_FALSE(result.boxShown) << "the export said: " << result.title.toStdString();
     EXPECT_NE(alerts.find("The project could not be exported"), std::string::npos) << alerts;
     // The box names a picture by the start of its name.
@@ -228,6 +218,114 @@ TEST_P(BytesThatAreNoPicture, AreNamedAndFailTheExport) {
 
 INSTANTIATE_TEST_SUITE_P(EditorExportPicturesEndToEnd, BytesThatAreNoPicture, ::testing::ValuesIn(kZeros),
                          [](const ::testing::TestParamInfo<Zeros>& info) { return std::string(info.param.extension); });
+
+// Whether Chromium drew anything of each GIF of cases, shown 40 x 30 on a
+// white page: the PNGs of its drawings, in order, empty when no Chromium is
+// installed.
+std::vector<QImage> ChromiumDrawings(const std::vector<gifpictures::Case>& cases) {
+  const std::string folder = testenv::MakeTempDir("gifs");
+  std::string page = "<!DOCTYPE html><html><body style=\"margin:0;background:#fff\">";
+  QStringList ids;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string id = "g" + std::to_string(i);
+    testenv::WriteFile(folder + "/" + id + ".gif", cases[i].bytes);
+    page +=
+        "<p><img id=\"" + id + "\" src=\"" + id + ".gif\" alt=\"\" style=\"display:block;width:40px;height:30px\"></p>";
+    ids << QString::fromStdString(id);
+  }
+  testenv::WriteFile(folder + "/gifs.html", page + "</body></html>");
+  const exportshots::Chromium taken = exportshots::BrowserShots(folder + "/gifs.html", 1, folder, ids);
+  std::vector<QImage> drawings;
+  if (taken == exportshots::Chromium::Missing) return drawings;
+  EXPECT_EQ(taken, exportshots::Chromium::Drew) << "Chromium's drawing failed";
+  for (const QString& id : ids) drawings.push_back(QImage(QString::fromStdString(folder) + "/" + id + ".png"));
+  return drawings;
+}
+
+bool AnythingDrawn(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != qRgb(255, 255, 255)) return true;
+  return false;
+}
+
+// GIFs as Chromium draws them: those it draws something of are drawn on the
+// canvas and exported whole (animated, interlaced, transparent, cut short,
+// one whose first frame is empty); those it draws nothing of, their frames'
+// codes ending before a pixel, are boxed on the canvas and refused by the
+// export, each named. Qt's reader gave those a blank frame, and the export
+// wrote them.
+TEST(EditorExportPicturesEndToEnd, GifsAreDrawnAndExportedWhenBrowsersDrawThem) {
+  const std::vector<gifpictures::Case> cases = gifpictures::Cases();
+  const std::vector<QImage> chromium = ChromiumDrawings(cases);
+  if (chromium.empty()) std::cout << "[ note ] no Chromium: its drawings are not compared" << std::endl;
+  for (size_t i = 0; i < chromium.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ASSERT_FALSE(chromium[i].isNull());
+    if (!cases[i].drawnLater) {
+      EXPECT_EQ(AnythingDrawn(chromium[i]), cases[i].browsersDraw);
+    }
+  }
+  EditorApp();
+  received::BoxAnswerer boxes;
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  ASSERT_TRUE(received::Start(window)) << "the editor did not start";
+  auto* gate = qobject_cast<EditorNetworkAccess*>(window.webBrowser()->page()->networkAccessManager());
+  ASSERT_NE(gate, nullptr);
+  // First every GIF browsers draw, then those they draw nothing of beside
+  // the first of them.
+  for (const bool drawn : {true, false}) {
+    SCOPED_TRACE(drawn ? "drawn" : "nothing drawn");
+    std::map<std::string, std::string> images;
+    std::vector<std::pair<const gifpictures::Case*, std::string>> named;
+    std::string html;
+    for (const gifpictures::Case& c : cases) {
+      if (c.browsersDraw != drawn && !(!drawn && &c == &cases.front())) continue;
+      const std::string name = picturetest::PictureName(c.bytes, "gif");
+      images[name] = c.bytes;
+      named.emplace_back(&c, name);
+      html += Img(ProjectImages::Address(name));
+    }
+    const std::string file = received::Project(drawn ? "drawn" : "nothing", "<div>" + html + "</div>", images);
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(received::Open(window, file)) << "the project was not opened " << boxes.texts();
+    ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, static_cast<int>(named.size())); }))
+        << "the canvas did not show its pictures";
+    const QString copied = gate->answers().copied.join(QLatin1Char('\n'));
+    const QString boxed = gate->answers().boxed.join(QLatin1Char('\n'));
+    for (const auto& n : named) {
+      SCOPED_TRACE(n.first->name);
+      const QString name = QString::fromStdString(n.second);
+      EXPECT_EQ(copied.contains(name), n.first->browsersDraw) << "drawn on the canvas";
+      EXPECT_EQ(boxed.contains(name), !n.first->browsersDraw) << "boxed on the canvas";
+    }
+
+    const Result result = Export(window, boxes);
+    const std::string alerts = Unbroken(result.alerts);
+    if (drawn) {
+      EXPECT_TRUE(result.boxShown) << alerts;
+      EXPECT_EQ(result.title, QStringLiteral("Project Successfully Exported!"));
+    } else {
+      EXPECT_FALSE(result.boxShown) << "the export said: " << result.title.toStdString();
+      EXPECT_NE(alerts.find("The project could not be exported"), std::string::npos) << alerts;
+    }
+    for (const auto& n : named) {
+      SCOPED_TRACE(n.first->name);
+      const std::string address = ProjectImages::Address(n.second);
+      const std::string path = result.folder + "/" + address;
+      if (n.first->browsersDraw) {
+        EXPECT_EQ(alerts.find(address.substr(0, 19)), std::string::npos) << "named: " << alerts;
+        if (drawn) {
+          EXPECT_TRUE(fs::exists(path) && testenv::ReadFile(path) == n.first->bytes) << "not written whole";
+        }
+      } else {
+        EXPECT_NE(alerts.find(address.substr(0, 19) + "\u2026.gif: Its bytes are no picture"), std::string::npos)
+            << address << " is not named in " << alerts;
+        EXPECT_FALSE(fs::exists(path)) << "written";
+      }
+    }
+  }
+}
 
 // Flat BMPs of 48 MB deflate a thousand fold: three of them, the third past
 // what the open writes, a PNG and an SVG are exported whole, byte for byte.

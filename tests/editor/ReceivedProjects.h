@@ -36,9 +36,11 @@
 namespace received {
 
 // A project file of one page ("Index") holding html, with pictures as files
-// of its "images" folder (by name); answers its path.
+// of its "images" folder (by name) and the model's other members; answers
+// its path.
 inline std::string Project(const std::string& name, const std::string& html,
-                           const std::map<std::string, std::string>& images = {}) {
+                           const std::map<std::string, std::string>& images = {},
+                           const Json::Value& members = Json::Value(Json::objectValue)) {
   const std::string folder = testenv::MakeTempDir("received");
   Json::Value page(Json::objectValue);
   page["name"] = "Index";
@@ -48,6 +50,7 @@ inline std::string Project(const std::string& name, const std::string& html,
   project["framework"] = "quernstone";
   project["layout_name"] = "Received";
   project["pages"].append(page);
+  for (const std::string& member : members.getMemberNames()) project[member] = members[member];
   testenv::WriteFile(folder + "/project.json", WriteJson(project));
   for (const auto& image : images) testenv::WriteFile(folder + "/images/" + image.first, image.second);
   const std::string file = testenv::MakeTempDir("files") + "/" + name + ".wvxp";

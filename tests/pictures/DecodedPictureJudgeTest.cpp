@@ -5,6 +5,7 @@
 
 #include "DecodedPictureJudge.h"
 #include "QtTestApp.h"
+#include "tests/common/GifPictures.h"
 #include "tests/common/LyingPictures.h"
 #include "tests/common/PictureBytes.h"
 #include "tests/common/TestJpegs.h"
@@ -47,8 +48,9 @@ TEST(DecodedPictureJudgeTest, APictureIsWhatTheHelperDecodes) {
       {"a PNG", Saved("PNG"), true},
       {"a JPEG", testjpegs::Gradient(800, 600, 1), true},
       {"a BMP", Saved("BMP"), true},
-      {"an SVG", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\"><rect width=\"40\" "
-                 "height=\"30\" fill=\"red\"/></svg>",
+      {"an SVG",
+       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"30\"><rect width=\"40\" "
+       "height=\"30\" fill=\"red\"/></svg>",
        true},
       {"a JPEG frame with no scan", Zeros(Jpeg(4000, 3000, 0)), false},
       {"a PNG whose IDAT is no zlib stream", pngHeader + lying::PngChunk("IDAT", std::string(1u << 20, '\0')), false},
@@ -62,6 +64,20 @@ TEST(DecodedPictureJudgeTest, APictureIsWhatTheHelperDecodes) {
     std::string why;
     EXPECT_EQ(judge.IsPicture(c.bytes.data(), c.bytes.size(), why), c.picture) << why;
     EXPECT_EQ(why, c.picture ? std::string() : DecodedPictureJudge::NotAPictureText());
+  }
+}
+
+// Qt's reader gives a GIF frame whose codes end before its first pixel as a
+// blank picture of its size; browsers draw nothing of it. A GIF is a
+// picture when browsers draw one of its frames, whatever else it is.
+TEST(DecodedPictureJudgeTest, AGifIsAPictureWhenAFrameHoldsImageData) {
+  qttest::App();
+  const DecodedPictureJudge judge;
+  for (const gifpictures::Case& c : gifpictures::Cases()) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    EXPECT_EQ(judge.IsPicture(c.bytes.data(), c.bytes.size(), why), c.browsersDraw) << why;
+    EXPECT_EQ(why, c.browsersDraw ? std::string() : DecodedPictureJudge::NotAPictureText());
   }
 }
 
