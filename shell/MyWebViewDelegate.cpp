@@ -147,8 +147,16 @@ void MyWebViewDelegate::isReady(bool) {
   updateLoading();
   addEditorScripts();
   updateLoading();
-  BusCall(m_dispatcher, webbrowser::kId, webbrowser::kReloadCurrentPage, std::string());
-  updateLoading();
+  // The current page is shown on the event loop's next turn: the scripts'
+  // start and the page's first drawing in one event left the window
+  // answering nothing for seconds after an open on a busy machine.
+  const quint64 document = m_documents;
+  QTimer::singleShot(0, this, [this, document] {
+    // A load asked for meanwhile shows the page at its own end.
+    if (document != m_documents || !isEditorDocument()) return;
+    BusCall(m_dispatcher, webbrowser::kId, webbrowser::kReloadCurrentPage, std::string());
+    updateLoading();
+  });
 }
 
 void MyWebViewDelegate::openScriptsAhead() { m_scripts.start(ScriptFolder()); }

@@ -53,7 +53,11 @@ class MyWebViewDelegate : public QObject {
   DispatcherManager* dispatcher() const { return m_dispatcher; }
 
   // The address of the editor's own document; empty until one is loaded.
-  void setEditorUrl(const QUrl& url) { m_editorUrl = url; }
+  // Each call names a new document (a load on its way).
+  void setEditorUrl(const QUrl& url) {
+    m_editorUrl = url;
+    ++m_documents;
+  }
   QUrl editorUrl() const { return m_editorUrl; }
   // True while the view's main frame shows the editor's own document.
   bool isEditorDocument() const;
@@ -110,6 +114,9 @@ class MyWebViewDelegate : public QObject {
   QUrl m_editorUrl;
   int m_callDepth = 0;  // page messages being handled (a handler's dialog may take another)
   size_t m_repliedBytes = 0;
+  // Documents asked for so far: a step left for a later turn of the event
+  // loop runs only on the document it was meant for.
+  quint64 m_documents = 0;
   PageMessage m_pageMessage;
   std::function<void()> m_loadingStopped;
   EditorScripts m_scripts;
