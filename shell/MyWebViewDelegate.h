@@ -25,6 +25,7 @@
 #include <json/value.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,7 +99,10 @@ class MyWebViewDelegate : public QObject {
   void updateLoading();
 
  private:
-  void addEditorScripts();
+  // Runs script next of scripts for the load of document, then the next on
+  // the event loop's next turn; after the last, shows the current page.
+  void runScripts(const std::shared_ptr<const std::vector<EditorScripts::Script>>& scripts, size_t next,
+                  quint64 document);
   void reportError(const std::string& text);
   // Draws the next frame when one is due; true when it drew.
   bool drawFrame();
