@@ -1,5 +1,5 @@
 // Writes a received project of one page like the one users sent: KEPT
-// photos of 8000 x 6000 (JPEGs of about 12 MB, kept in the file as the
+// photos of 8000 x 6000 (JPEGs of about 14 MB, kept in the file as the
 // program keeps pictures, "images/<sha-256>.jpg"), then SERVED pictures of a
 // web server (1600 x 1200 JPEGs written to a folder the server shows), a
 // picture the server answers 404, one of a slow server and one of a port
@@ -12,7 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -61,7 +61,7 @@ bool Write(const QString& path, const QByteArray& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
+  QCoreApplication app(argc, argv);
   if (argc < 6) {
     std::fprintf(stderr, "usage: make-web-project PATH PICTURE_FOLDER BASE_URL SLOW_URL DEAD_URL [KEPT] [SERVED]\n");
     return 2;

@@ -36,7 +36,7 @@ if [ "$count" = web ]; then
   python3 "$standin" --port "$slow" --root "$tmp/served" --log "$tmp/slow.log" >/dev/null 2>&1 &
   pids="$pids $!"
   c++ -O2 -fPIC -std=c++17 -o "$tmp/make-web-project" "$here/make-web-project.cpp" $(pkg-config --cflags --libs Qt5Gui)
-  QT_QPA_PLATFORM=offscreen "$tmp/make-web-project" "$tmp/many.wvxp" "$tmp/served" "http://127.0.0.1:$port" \
+  "$tmp/make-web-project" "$tmp/many.wvxp" "$tmp/served" "http://127.0.0.1:$port" \
     "http://127.0.0.1:$slow/slow?p=1" "http://127.0.0.1:$dead/dead.jpg"
 else
   python3 "$here/make-bmp-project.py" "$tmp/many.wvxp" "$count"
