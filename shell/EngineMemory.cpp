@@ -33,10 +33,17 @@ size_t EngineMemory::CacheCapacity(size_t screenBytes) {
   return 16 * kMiB + 2 * screenBytes;
 }
 
+namespace {
+
+// The engine's cache for the screens this process shows.
+int Capacity() {
+  return static_cast<int>(std::min<size_t>(EngineMemory::CacheCapacity(LargestScreenBytes()), 1024 * kMiB));
+}
+
+}  // namespace
+
 void EngineMemory::bound() {
-  const size_t capacity = CacheCapacity(LargestScreenBytes());
-  QWebSettings::setObjectCacheCapacities(0, static_cast<int>(8 * kMiB),
-                                         static_cast<int>(std::min<size_t>(capacity, 1024 * kMiB)));
+  QWebSettings::setObjectCacheCapacities(0, static_cast<int>(8 * kMiB), Capacity());
   // Fixed, the thresholds no longer follow the largest block freed: a
   // block of a megabyte or more is its own mapping, given back when freed,
   // and a heap's free top beyond a megabyte is given back at once.
@@ -55,5 +62,18 @@ void EngineMemory::release() {
   QPixmapCache::clear();
   // What was freed lies in the C library's heaps; without a trim it stays
   // with the process.
+  malloc_trim(0);
+}
+
+void EngineMemory::releaseUnused() {
+  // The cache held to no dead resource a moment: what no document shows
+  // any more (the pictures, style sheets and scripts of the one that is
+  // gone) drops its decoded pixels and leaves the cache; what the page
+  // shows stays decoded, and its fonts and compiled scripts stay as they
+  // are (emptying the font cache restyles, lays out and repaints every
+  // document).
+  QWebSettings::setObjectCacheCapacities(0, 0, Capacity());
+  bound();
+  QPixmapCache::clear();
   malloc_trim(0);
 }

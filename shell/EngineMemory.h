@@ -18,6 +18,13 @@
 // Without it a program that had shown a project of photos kept most of
 // that memory through every later project.
 //
+// releaseUnused() gives back what no document shows any more, a second
+// after an open has shown its page: the dead resources of the engine's
+// cache with their decoded pictures, Qt's pixmap cache and the C library's
+// free memory. It leaves the page shown as it is: release() empties the
+// font cache too, which restyles, lays out and repaints every document,
+// and drops the page's compiled scripts.
+//
 // Threads: GUI thread only (the engine's caches belong to it).
 #pragma once
 
@@ -27,6 +34,7 @@ class EngineMemory {
  public:
   static void bound();
   static void release();
+  static void releaseUnused();
 
   // The engine's cache for screens whose largest shows screenBytes of
   // pixels (device pixels times four bytes).

@@ -160,6 +160,11 @@ void WebBrowser::loadEditorNow() {
   // stopped loading (StopLoading).
   m_replacesDocument = m_editorLoaded;
   m_editorLoaded = true;
+  // Whether the document replaced showed pictures: the gate answered some
+  // since it was loaded.
+  const int answered = m_access->answers().copies + m_access->answers().boxes;
+  m_replacedShowedPictures = m_replacesDocument && answered > m_answeredAtLoad;
+  m_answeredAtLoad = answered;
   m_bridge->startLoadingAnimation();
   const std::string pagePath = WellKnownPath(Dispatcher(), filesystem::kWorkingFolder) + "/editor/index.html";
   Json::Value read(Json::objectValue);
@@ -209,12 +214,24 @@ std::string WebBrowser::StopLoading(const std::string&) {
   // heap's copies of the new one (90 MB at 800 pages) then outweigh the
   // 10 ms the collection takes (and the caches it empties, which cost
   // tens of milliseconds more at the first paint of a smaller project).
+  // Only the collection of the script heap gives back the pictures a
+  // document showed; it comes with the font cache emptied, which restyles,
+  // lays out and paints every document again (a page of SVGs was drawn
+  // twice, the second time a second after it had shown). A document that
+  // showed no picture leaves its dead resources, dropped from the cache
+  // without that, and its script heap, which the engine collects in its
+  // own time.
   if (m_replacesDocument) {
     m_replacesDocument = false;
-    if (m_bridge->repliedBytes() >= kReleaseAtOnceFromBytes) EngineMemory::release();
+    const bool atOnce = m_bridge->repliedBytes() >= kReleaseAtOnceFromBytes;
+    if (atOnce) EngineMemory::release();
+    const bool whole = atOnce || m_replacedShowedPictures;
     EditorNetworkAccess* access = m_access;
-    QTimer::singleShot(kReleaseAfterMs, m_page, [access] {
-      EngineMemory::release();
+    QTimer::singleShot(kReleaseAfterMs, m_page, [access, whole] {
+      if (whole)
+        EngineMemory::release();
+      else
+        EngineMemory::releaseUnused();
       access->forgetOutsideLoads();
     });
   }

@@ -72,6 +72,10 @@ class WebBrowser : public IWebBrowser {
   // The loading editor replaces an earlier document, whose memory is given
   // back once the new one has stopped loading.
   bool m_replacesDocument = false;
+  // Whether the document it replaces showed pictures, and the gate's
+  // answers so far when the document shown was loaded.
+  bool m_replacedShowedPictures = false;
+  int m_answeredAtLoad = 0;
   // A load asked for while a script of the page waits in the bridge: the
   // page's own message (a new project, an open), or a dialog's event loop
   // under one. It runs once that call has returned.

@@ -633,6 +633,82 @@ TEST(EditorPictureGateEndToEnd, SvgOfTheProjectOrTheNetworkIsDrawnAtTheDevicePix
   server.Stop();
 }
 
+// SVGs at their own size in the framework's columns (a row of four, each
+// column padded by half the gutter), as a page of logos lays them out: one
+// wider than its column is shown as wide as the column's content, and is
+// drawn that wide. The canvas told the column's whole box, its padding
+// with it, and the drawing was made that much wider than it shows (at 3x,
+// 274 device pixels for 226: half as many pixels again), then shrunk by
+// the engine at every paint.
+TEST(EditorPictureGateEndToEnd, SvgOfAPaddedColumnIsDrawnAsWideAsItShows) {
+  const std::string logo = Lines("width=\"400\" height=\"100\"", 400, 100, 16, 6);
+  const std::string icon = Lines("width=\"24\" height=\"24\"", 24, 24, 4, 1.5);
+  const std::string logoName = picturetest::PictureName(logo, "svg");
+  const std::string dir = testenv::MakeTempDir("http");
+  testservers::HttpStandin server;
+  ASSERT_TRUE(server.Start(dir, false));
+  testenv::WriteFile(server.Root() + "/logo.svg", logo);
+  const std::string disk = testenv::MakeTempDir("disk") + "/logo.svg";
+  testenv::WriteFile(disk, logo);
+  const std::string iconFile = testenv::MakeTempDir("disk") + "/icon.svg";
+  testenv::WriteFile(iconFile, icon);
+  const auto fileAddress = [](const std::string& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded).toStdString();
+  };
+  struct Case {
+    const char* id;
+    std::string src;
+  } cases[] = {
+      {"file", fileAddress(disk)},
+      {"project", "images/" + logoName},
+      {"network", server.BaseUrl() + "/file/logo.svg"},
+      // Narrower than its column: at its own size.
+      {"icon", fileAddress(iconFile)},
+  };
+  std::string row;
+  for (const Case& c : cases)
+    row += "<div class=\"qs-col qs-span-3\"><img id=\"" + std::string(c.id) + "\" src=\"" + c.src + "\" alt=\"\"></div>";
+  const std::string html = "<div class=\"qs-container\"><div class=\"qs-row\">" + row + "</div></div>";
+  const std::string file = received::Project("columns", html, {{logoName, logo}});
+  ASSERT_FALSE(file.empty());
+
+  EditorApp();
+  received::BoxAnswerer boxes;
+  Loomstead window(QStringList{QStringLiteral("loomstead")});
+  ASSERT_TRUE(received::Start(window)) << "the editor did not start";
+  ASSERT_TRUE(received::Open(window, file)) << "the project was not opened";
+  ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, int(std::size(cases))); }))
+      << "the canvas did not show its pictures";
+  EXPECT_EQ(boxes.texts(), "");
+  const qreal zoom = window.ui()->_webView->zoomFactor();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " at zoom " + std::to_string(zoom));
+    QRectF box;
+    ASSERT_TRUE(received::CanvasBox(window, c.id, &box));
+    const QString column = programtest::RunInPage(
+        window, QStringLiteral("(function () { var col = LoomsteadEditor.canvas.document().getElementById('%1')"
+                               ".parentElement; var st = getComputedStyle(col); return col.clientWidth -"
+                               " parseFloat(st.paddingLeft) - parseFloat(st.paddingRight) + ' ' +"
+                               " parseFloat(st.paddingLeft); })()")
+                    .arg(QLatin1String(c.id)))
+                                .toString();
+    SCOPED_TRACE("the column's content width and padding: " + column.toStdString());
+    ASSERT_GT(column.section(QLatin1Char(' '), 1).toDouble(), 0) << "the column has no padding";
+    if (std::string(c.id) == "icon")
+      EXPECT_NEAR(box.width(), 24 * zoom, 1);
+    else
+      EXPECT_NEAR(box.width(), column.section(QLatin1Char(' '), 0, 0).toDouble() * zoom, 1);
+    const int covered = static_cast<int>(std::lround(box.width()));
+    int drawing = 0;
+    EXPECT_TRUE(qttest::WaitFor([&] {
+      drawing = DrawingWidth(window, c.id);
+      return drawing > 0;
+    }));
+    EXPECT_NEAR(drawing, covered, 2) << "drawn " << drawing << " device pixels wide where it covers " << covered;
+  }
+  server.Stop();
+}
+
 // An SVG of a fractional width (61.25, read as 61) shown at its own size
 // is drawn once: its box covers 184 or 185 device pixels at 3x, 61 or 62
 // at 1x, by where its edges fall, and each such box got a second drawing.

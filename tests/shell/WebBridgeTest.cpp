@@ -17,6 +17,7 @@
 #include "platform/Paths.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -28,6 +29,8 @@
 #include <QThread>
 #include <QVariant>
 #include <QWindow>
+#include <QPaintEvent>
+#include <QtWebKit/QWebElement>
 #include <QtWebKitWidgets/QWebFrame>
 #include <QtWebKitWidgets/QWebPage>
 #include <QtWebKitWidgets/QWebView>
@@ -536,6 +539,54 @@ TEST_F(WebBridgeTest, AnEditorThatReplacedAnotherGivesTheCachesBack) {
     QPixmap found;
     return !QPixmapCache::find(key, &found);
   }));
+}
+
+// What the last document left goes back a second after an open has shown
+// its page; where that document showed no picture (the first open after
+// the start, a new project), the page stays as it was painted. Emptying
+// the engine's font cache there restyled and laid out every document
+// again and repainted the whole window (and discarded the page's compiled
+// scripts): the window was drawn a second time, a second after the page
+// had shown. (A document that showed pictures gives them back through the
+// script heap's collection, which comes with that: the photo memory
+// test.)
+TEST_F(WebBridgeTest, GivingTheCachesBackRepaintsNothingOfThePageShown) {
+  struct PaintWatch : QObject {
+    std::vector<QRect> painted;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) painted.push_back(static_cast<QPaintEvent*>(event)->rect());
+      return false;
+    }
+  };
+  // Paints reach the view on a real display only.
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) GTEST_SKIP() << "needs an X display";
+  view->show();
+  loadEditor();
+  BusCall(&bus, 14000, 14105, std::string());
+  loadEditor();
+  eval(QStringLiteral("document.body.innerHTML = '<span id=\"mark\" style=\"color: red\">x</span>' +"
+                      " '<p>' + 'Text of the page shown. '.repeat(200) + '</p>';"));
+  PaintWatch watch;
+  view->installEventFilter(&watch);
+  ASSERT_TRUE(qttest::WaitFor([&] { return !watch.painted.empty(); }));
+  ASSERT_TRUE(QPixmapCache::insert(QStringLiteral("held-by-the-project-before"), QPixmap(4, 4)));
+  BusCall(&bus, 14000, 14105, std::string());
+  ASSERT_TRUE(qttest::WaitFor([&] {
+    QPixmap found;
+    return !QPixmapCache::find(QStringLiteral("held-by-the-project-before"), &found);
+  }));
+  // Whatever the release left to lay out and paint comes with the next
+  // paint, which this small change asks for.
+  watch.painted.clear();
+  eval(QStringLiteral("document.body.offsetHeight; document.getElementById('mark').style.color = 'blue';"));
+  ASSERT_TRUE(qttest::WaitFor([&] { return !watch.painted.empty(); }));
+  view->removeEventFilter(&watch);
+  const QRect mark = view->page()->mainFrame()->findFirstElement(QStringLiteral("#mark")).geometry();
+  for (const QRect& rect : watch.painted) {
+    SCOPED_TRACE(testing::Message() << "painted " << rect.x() << "," << rect.y() << " " << rect.width() << "x"
+                                    << rect.height() << "; the mark at " << mark.x() << "," << mark.y());
+    EXPECT_LT(rect.width() * rect.height(), view->width() * view->height() / 4);
+  }
 }
 
 // Another open sets the editor's document again. The editor's own files

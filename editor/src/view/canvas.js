@@ -542,10 +542,23 @@
     return !!(el.getAttribute('width') || (el.style && el.style.width) || !el.parentElement);
   }
 
+  // The width of the content of a picture's holder, in CSS pixels: what a
+  // picture fitting it takes (a framework column's padding is its gutter).
+  function contentWidth(holder) {
+    var w = holder.getBoundingClientRect().width;
+    var st = holder.ownerDocument.defaultView.getComputedStyle(holder);
+    if (st) {
+      ['paddingLeft', 'paddingRight', 'borderLeftWidth', 'borderRightWidth'].forEach(function (side) {
+        w -= parseFloat(st[side]) || 0;
+      });
+    }
+    return Math.max(0, w);
+  }
+
   // The width a held picture will be drawn at: its own when its page sets
-  // it, else at most its holder's (a photo that fits its column).
+  // it, else at most its holder's content (a photo that fits its column).
   function drawnWidth(el, r) {
-    return widthIsSet(el) ? r.width : Math.max(r.width, el.parentElement.getBoundingClientRect().width);
+    return widthIsSet(el) ? r.width : Math.max(r.width, contentWidth(el.parentElement));
   }
 
   // How far a box lies from the page's left edge, in CSS pixels.
@@ -582,7 +595,7 @@
     var r = el.getBoundingClientRect();
     var w = r.width;
     if (!widthIsSet(el) && Math.abs(w - el.naturalWidth) < 0.5 &&
-        w < el.parentElement.getBoundingClientRect().width - 0.5) {
+        w < contentWidth(el.parentElement) - 0.5) {
       showOwnFile(el);
       return;
     }
