@@ -48,11 +48,15 @@ double ProgressiveCoefficientBytes(const QByteArray& bytes) {
 // text and thin lines; with room above the copy, its blocks are averaged
 // as the engine's scaling averages them, at a quarter of the samples (and
 // of Qt's conversion of its rows to 32 bits) of a decode twice as large.
+// An eighth is each block's mean alone, which rings nowhere: it serves
+// whenever it is at least the copy's size (1000 x 750 for a copy 466
+// wide of a photo 4000 wide took four times its samples).
 int DctReduction(QSize own, QSize scaled) {
+  const auto side = [](int length, int d) { return (length + d - 1) / d; };
+  if (side(own.width(), 8) >= scaled.width() && side(own.height(), 8) >= scaled.height()) return 8;
   int denominator = 1;
   const auto leaves = [&](int d) {
-    return 2 * ((own.width() + d - 1) / d) >= 3 * scaled.width() &&
-           2 * ((own.height() + d - 1) / d) >= 3 * scaled.height();
+    return 2 * side(own.width(), d) >= 3 * scaled.width() && 2 * side(own.height(), d) >= 3 * scaled.height();
   };
   while (denominator < 8 && leaves(2 * denominator)) denominator *= 2;
   return denominator;

@@ -525,7 +525,14 @@ TEST_F(PhotoCopiesTest, MakesAJpegsCopyByADecodeAtTheCopysSize) {
     int width;      // the copy's
     unsigned step;  // the width libjpeg decodes the photo at
   } cases[] = {
-      {"an eighth of the photo: a quarter", testjpegs::Written(picture, false), 400, 800},
+      // An eighth is each block's mean alone, the engine's own average
+      // over the copy's pixels: decoded there whenever it is at least the
+      // copy's size (a quarter took four times the samples).
+      {"an eighth of the photo: an eighth", testjpegs::Written(picture, false), 400, 400},
+      {"less than an eighth: an eighth", testjpegs::Written(picture, false), 360, 400},
+      {"a progressive JPEG at an eighth", testjpegs::Written(picture, true), 380, 400},
+      {"a grey JPEG at an eighth", testjpegs::Written(picture.convertToFormat(QImage::Format_Grayscale8), false), 400,
+       400},
       {"a sixth of the photo: a quarter", testjpegs::Written(picture, false), 520, 800},
       {"a third of the photo: a half", testjpegs::Written(picture, false), 1000, 1600},
       {"more than a third: the whole", testjpegs::Written(picture, false), 1100, 3200},
