@@ -76,7 +76,7 @@
     '.ls-inert-embed { min-height: 40px; padding: 8px; border: 1px dashed #999; color: #666; font: 12px sans-serif;' +
       ' background: #f4f4f4; }',
     // A picture not fetched yet: room for it, so that only those near the
-    // window count as near. One whose page sets its height in pixels has
+    // window count as near. One whose style sets its height in pixels has
     // that box already: its copy is made of the box's size from the start.
     'img.ls-held:not(.ls-sized) { min-height: 150px !important; }',
     // A picture whose file is missing: a mark of its own in page pixels
@@ -705,8 +705,10 @@
   function markHeld(el) {
     if (el.__lsHeld) {
       el.classList.add('ls-held');
-      var high = el.getAttribute('height') || (el.style && el.style.height) || '';
-      if (/^\s*(\d+\.?\d*|\.\d+)(px)?\s*$/.test(high) && parseFloat(high) > 0) {
+      // Its style's height only: one held with its height attribute alone
+      // got no box near the window without the room, and was never shown.
+      var high = (el.style && el.style.height) || '';
+      if (/^\s*(\d+\.?\d*|\.\d+)px\s*$/.test(high) && parseFloat(high) > 0) {
         el.classList.add('ls-sized');
       }
     }
