@@ -447,8 +447,11 @@ side() {
         if [ "$(field last_ms "$out")" = "-1.0" ] || ! kill -0 "$pid" 2>/dev/null; then
           echo "failed=page ($out)"
         else
-          [ -n "${PROGRAM_ROWS_LOG:-}" ] && import -window root "$logs.png" 2>/dev/null &&
+          # The list of copies is kept whether or not a shot could be taken.
+          if [ -n "${PROGRAM_ROWS_LOG:-}" ]; then
+            import -window root "$logs.png" 2>/dev/null
             find "$home" -path '*/scaled/*' -type f -printf '%T@ %s %p\n' >"$logs.scaled" 2>/dev/null
+          fi
           echo "$result page_ms=$(field last_ms "$out") page_cpu=$(field cpu_ms "$out") page_pss=$(tree_pss "$pid")" \
             "total_cpu=$(field cpu_total_ms "$out")" \
             "last_drawing_ms=$(last_drawing_ms "$home" "$home/enter")"

@@ -49,11 +49,15 @@ double ProgressiveCoefficientBytes(const QByteArray& bytes) {
 // text and thin lines; with room above the copy, its blocks are averaged
 // as the engine's scaling averages them, at a quarter of the samples (and
 // of Qt's conversion of its rows to 32 bits) of a decode twice as large.
+// An eighth is each block's mean alone, which rings nowhere: it serves
+// whenever it is at least the copy's size (1000 x 750 for a copy 466
+// wide of a photo 4000 wide took four times its samples).
 int DctReduction(QSize own, QSize scaled) {
+  const auto side = [](int length, int d) { return (length + d - 1) / d; };
+  if (side(own.width(), 8) >= scaled.width() && side(own.height(), 8) >= scaled.height()) return 8;
   int denominator = 1;
   const auto leaves = [&](int d) {
-    return 2 * ((own.width() + d - 1) / d) >= 3 * scaled.width() &&
-           2 * ((own.height() + d - 1) / d) >= 3 * scaled.height();
+    return 2 * side(own.width(), d) >= 3 * scaled.width() && 2 * side(own.height(), d) >= 3 * scaled.height();
   };
   while (denominator < 8 && leaves(2 * denominator)) denominator *= 2;
   return denominator;
@@ -89,13 +93,92 @@ bool CameAsJpeg(const QByteArray& bytes) {
   return ImageInfo::KindOf(bytes.constData(), static_cast<size_t>(bytes.size())) == "jpg";
 }
 
-// libjpeg's errors end the encode, never the helper.
+// libjpeg's errors end the encode or decode, never the helper.
 struct JpegErrors {
   jpeg_error_mgr manager;
   std::jmp_buf back;
 };
 
 [[noreturn]] void JpegFailed(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->back, 1); }
+
+// A damaged picture's warnings (data cut off: the rest grey, as Qt's
+// reader leaves it) are no one's to read.
+void JpegQuiet(j_common_ptr, int) {}
+
+// A colour JPEG (YCbCr or RGB) decoded by libjpeg at an eighth, a quarter,
+// a half (reduction) or whole, straight into 32-bit pixels (Qt's reader
+// decodes 24-bit rows and converts each). When the decode is at least
+// twice the copy (of size) across and down, each two rows are averaged
+// into one of half the width as they come, as Scaled's first halving
+// would: the whole decode is never held. space gets its colour profile.
+// Taken: false for a kind left to Qt's reader (grey, CMYK); a picture
+// libjpeg fails on is a null image.
+QImage JpegScaledRead(const QByteArray& bytes, int reduction, QSize size, QColorSpace* space, bool* taken) {
+  *taken = false;
+  jpeg_decompress_struct info{};
+  JpegErrors errors{};
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = JpegFailed;
+  errors.manager.emit_message = JpegQuiet;
+  QImage image;
+  QByteArray rows;
+  JOCTET* profile = nullptr;
+  if (setjmp(errors.back)) {
+    jpeg_destroy_decompress(&info);
+    std::free(profile);
+    return QImage();
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+  jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+  jpeg_read_header(&info, TRUE);
+  if (info.num_components != 3 || (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_RGB)) {
+    jpeg_destroy_decompress(&info);
+    return QImage();
+  }
+  *taken = true;
+  unsigned profileSize = 0;
+  if (jpeg_read_icc_profile(&info, &profile, &profileSize) && profile)
+    *space = QColorSpace::fromIccProfile(QByteArray(reinterpret_cast<const char*>(profile), static_cast<int>(profileSize)));
+  std::free(profile);
+  profile = nullptr;
+  info.scale_num = 1;
+  info.scale_denom = static_cast<unsigned>(reduction);
+  info.out_color_space = JCS_EXT_BGRA;  // QImage's RGB32 in memory, its alpha 0xff
+  jpeg_start_decompress(&info);
+  const int width = static_cast<int>(info.output_width), height = static_cast<int>(info.output_height);
+  const bool halve = width / 2 >= size.width() && height / 2 >= size.height() && width / 2 > 0 && height / 2 > 0;
+  image = halve ? QImage(width / 2, height / 2, QImage::Format_RGB32) : QImage(width, height, QImage::Format_RGB32);
+  if (image.isNull()) {
+    jpeg_destroy_decompress(&info);
+    return QImage();
+  }
+  if (!halve) {
+    while (info.output_scanline < info.output_height) {
+      JSAMPROW row = image.scanLine(static_cast<int>(info.output_scanline));
+      if (jpeg_read_scanlines(&info, &row, 1) != 1) JpegFailed(reinterpret_cast<j_common_ptr>(&info));
+    }
+  } else {
+    rows.resize(width * 8);
+    JSAMPROW pair[2] = {reinterpret_cast<JSAMPROW>(rows.data()), reinterpret_cast<JSAMPROW>(rows.data() + width * 4)};
+    for (int y = 0; y < image.height(); ++y) {
+      for (int got = 0; got < 2;) {
+        const int read = static_cast<int>(jpeg_read_scanlines(&info, pair + got, 2 - got));
+        if (read <= 0) JpegFailed(reinterpret_cast<j_common_ptr>(&info));
+        got += read;
+      }
+      const uchar* top = pair[0];
+      const uchar* bottom = pair[1];
+      uchar* out = image.scanLine(y);
+      for (int x = 0; x < image.width(); ++x, top += 8, bottom += 8, out += 4)
+        for (int c = 0; c < 4; ++c) out[c] = static_cast<uchar>((top[c] + top[c + 4] + bottom[c] + bottom[c + 4] + 2) >> 2);
+    }
+  }
+  // What follows the last row (markers, a row an odd height leaves) is
+  // not read.
+  jpeg_destroy_decompress(&info);
+  return image;
+}
 
 // The JPEG of image: at quality 92 with every colour channel at full
 // resolution (no chroma subsampling), so that text and line art keep their
@@ -321,11 +404,16 @@ QByteArray PictureDecode::copy(decoderprotocol::Output output, bool* jpeg, bool*
     const QSize stored = turned ? m_scaled.transposed() : m_scaled;
     const QSize storedOwn = turned ? m_own.transposed() : m_own;
     const int reduction = CameAsJpeg(m_bytes) ? DctReduction(storedOwn, stored) : 1;
-    if (reduction > 1)
-      m_reader.setScaledSize(QSize((storedOwn.width() + reduction - 1) / reduction,
-                                   (storedOwn.height() + reduction - 1) / reduction));
-    image = m_reader.read();
-    const QColorSpace space = image.colorSpace();
+    QColorSpace space;
+    bool taken = false;
+    if (CameAsJpeg(m_bytes)) image = JpegScaledRead(m_bytes, reduction, stored, &space, &taken);
+    if (!taken) {
+      if (reduction > 1)
+        m_reader.setScaledSize(QSize((storedOwn.width() + reduction - 1) / reduction,
+                                     (storedOwn.height() + reduction - 1) / reduction));
+      image = m_reader.read();
+      space = image.colorSpace();
+    }
     if (!image.isNull() && image.size() != stored) image = Scaled(image, stored);
     // The colour profile the picture carries (a JPEG's ICC segments) is
     // converted to sRGB, as browsers convert it, on the copy.

@@ -368,9 +368,11 @@ TEST_F(EditorPhotosEndToEnd, ABoxWhoseHeightThePageSetsGetsACopyOfItsDeviceSize)
     }
   }
   EXPECT_TRUE(settled);
-  // A copy of the photo's shape first, then at most one of its box: a box
+  // One copy a photo: a box whose page sets its size is asked for by that
+  // size while its photo is still held, never first by the photo's shape
+  // (each such photo was copied twice, its first copy thrown away); a box
   // the picture's shape lays out never chases the shape of its copy.
-  EXPECT_LE(window.webBrowser()->photoCopies()->madeCount(), 2 * boxes.size() - 2);
+  EXPECT_EQ(window.webBrowser()->photoCopies()->madeCount(), boxes.size());
 }
 
 }  // namespace

@@ -56,10 +56,14 @@
 
 namespace {
 
-// Each JPEG decode of this program: the photo's width and the width
-// libjpeg was asked to decode it at.
+// Each JPEG decode of this program: the photo's width, the width libjpeg
+// was asked to decode it at and the bytes of each pixel it gives.
+struct JpegDecode {
+  unsigned width, decodedWidth;
+  int pixelBytes;
+};
 std::mutex g_decodesLock;
-std::vector<std::pair<unsigned, unsigned>> g_decodes;
+std::vector<JpegDecode> g_decodes;
 
 }  // namespace
 
@@ -70,7 +74,7 @@ extern "C" boolean jpeg_start_decompress(j_decompress_ptr info) {
   static const Start start = reinterpret_cast<Start>(dlsym(RTLD_NEXT, "jpeg_start_decompress"));
   const boolean started = start(info);
   std::lock_guard<std::mutex> lock(g_decodesLock);
-  g_decodes.emplace_back(info->image_width, info->output_width);
+  g_decodes.push_back({info->image_width, info->output_width, info->output_components});
   return started;
 }
 
@@ -524,13 +528,21 @@ TEST_F(PhotoCopiesTest, MakesAJpegsCopyByADecodeAtTheCopysSize) {
     std::string bytes;
     int width;      // the copy's
     unsigned step;  // the width libjpeg decodes the photo at
+    int pixelBytes = 4;  // libjpeg's pixels: 32-bit ones, as the copy's
   } cases[] = {
-      {"an eighth of the photo: a quarter", testjpegs::Written(picture, false), 400, 800},
+      // An eighth is each block's mean alone, the engine's own average
+      // over the copy's pixels: decoded there whenever it is at least the
+      // copy's size (a quarter took four times the samples).
+      {"an eighth of the photo: an eighth", testjpegs::Written(picture, false), 400, 400},
+      {"less than an eighth: an eighth", testjpegs::Written(picture, false), 360, 400},
+      {"a progressive JPEG at an eighth", testjpegs::Written(picture, true), 380, 400},
+      {"a grey JPEG at an eighth", testjpegs::Written(picture.convertToFormat(QImage::Format_Grayscale8), false), 400,
+       400, 1},
       {"a sixth of the photo: a quarter", testjpegs::Written(picture, false), 520, 800},
       {"a third of the photo: a half", testjpegs::Written(picture, false), 1000, 1600},
       {"more than a third: the whole", testjpegs::Written(picture, false), 1100, 3200},
       {"a progressive JPEG at two eighths: a half", testjpegs::Written(picture, true), 700, 1600},
-      {"a grey JPEG", testjpegs::Written(picture.convertToFormat(QImage::Format_Grayscale8), false), 500, 800},
+      {"a grey JPEG", testjpegs::Written(picture.convertToFormat(QImage::Format_Grayscale8), false), 500, 800, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -550,14 +562,17 @@ TEST_F(PhotoCopiesTest, MakesAJpegsCopyByADecodeAtTheCopysSize) {
     decode.header(copy.size(), 0);
     bool jpeg = false;
     EXPECT_FALSE(decode.copy(decoderprotocol::kJpeg, &jpeg).isEmpty());
-    std::vector<unsigned> decodedAt;
+    std::vector<JpegDecode> decodedAt;
     {
       std::lock_guard<std::mutex> lock(g_decodesLock);
       for (const auto& decode : g_decodes)
-        if (decode.first == 3200u) decodedAt.push_back(decode.second);
+        if (decode.width == 3200u) decodedAt.push_back(decode);
     }
     ASSERT_EQ(decodedAt.size(), 1u) << "the photo decoded once, for its copy";
-    EXPECT_EQ(decodedAt[0], c.step);
+    EXPECT_EQ(decodedAt[0].decodedWidth, c.step);
+    // A colour photo is decoded straight into the copy's 32-bit pixels: Qt's
+    // reader had libjpeg give 24-bit rows and converted each.
+    EXPECT_EQ(decodedAt[0].pixelBytes, c.pixelBytes);
     const QImage whole = QImage::fromData(QByteArray::fromStdString(c.bytes));
     EXPECT_LT(MeanDifference(copy, whole.scaled(copy.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)), 1.5);
   }

@@ -596,6 +596,10 @@ TEST(PictureDecoderTest, AJpegOfTextAndLinesKeepsItsEdgesInItsCopy) {
       // picture scaled as a copy is (30 and 26).
       {"at 0.24 of its size, a scaled copy", QSize(192, 144), decoderprotocol::kJpeg, 32},
       {"at 0.13 of its size, a scaled copy", QSize(104, 78), decoderprotocol::kJpeg, 32},
+      // Decoded at an eighth, each block's mean: at the copy's size, and
+      // scaled between its pixels to a copy a little smaller.
+      {"at an eighth of its size, a scaled copy", QSize(100, 75), decoderprotocol::kJpeg, 32},
+      {"at 0.115 of its size, a scaled copy", QSize(92, 69), decoderprotocol::kJpeg, 32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

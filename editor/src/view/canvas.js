@@ -76,8 +76,9 @@
     '.ls-inert-embed { min-height: 40px; padding: 8px; border: 1px dashed #999; color: #666; font: 12px sans-serif;' +
       ' background: #f4f4f4; }',
     // A picture not fetched yet: room for it, so that only those near the
-    // window count as near.
-    'img.ls-held { min-height: 150px !important; }',
+    // window count as near. One whose style sets its height in pixels has
+    // that box already: its copy is made of the box's size from the start.
+    'img.ls-held:not(.ls-sized) { min-height: 150px !important; }',
     // A picture whose file is missing: a mark of its own in page pixels
     // (smaller in a smaller box), which the view's zoom scales; the engine's
     // own stays 16 screen pixels whatever the zoom.
@@ -698,7 +699,8 @@
       return true;
     }
     if (fetched.has(node)) {
-      var shown = name === 'src' ? shownAddress(value, el.__lsWidth, el.__lsLeft) : gatedSrcset(value);
+      var shown = name === 'src' ? shownAddress(value, el.__lsWidth, el.__lsLeft, el.__lsHeight, el.__lsTop) :
+        gatedSrcset(value);
       if (shown === value) {
         return false;
       }
@@ -716,6 +718,12 @@
   function markHeld(el) {
     if (el.__lsHeld) {
       el.classList.add('ls-held');
+      // Its style's height only: one held with its height attribute alone
+      // got no box near the window without the room, and was never shown.
+      var high = (el.style && el.style.height) || '';
+      if (/^\s*(\d+\.?\d*|\.\d+)px\s*$/.test(high) && parseFloat(high) > 0) {
+        el.classList.add('ls-sized');
+      }
     }
   }
 
@@ -795,7 +803,12 @@
       if (typeof n.el.__lsHeld.src === 'string') {
         n.el.__lsWidth = drawnWidth(n.el, n.r);
         n.el.__lsLeft = pageLeft(n.el, n.r);
-        shownAddress(n.el.__lsHeld.src, n.el.__lsWidth, n.el.__lsLeft);
+        // A box whose page sets its height and width is asked for by its
+        // size at once: no copy of the photo's shape comes first.
+        var sized = n.el.classList.contains('ls-sized') && widthIsSet(n.el);
+        n.el.__lsHeight = sized ? boxHeight(n.el, n.r) : 0;
+        n.el.__lsTop = sized ? pageTop(n.el, n.r) : 0;
+        shownAddress(n.el.__lsHeld.src, n.el.__lsWidth, n.el.__lsLeft, n.el.__lsHeight, n.el.__lsTop);
         tellDrawn(n.el, n.el.__lsHeld.src, n.el.__lsWidth, n.el.__lsLeft);
       }
       if (typeof n.el.__lsHeld.srcset === 'string') {
