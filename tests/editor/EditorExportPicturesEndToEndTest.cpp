@@ -291,8 +291,17 @@ TEST(EditorExportPicturesEndToEnd, GifsAreDrawnAndExportedWhenBrowsersDrawThem) 
     ASSERT_TRUE(received::Open(window, file)) << "the project was not opened " << boxes.texts();
     ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, static_cast<int>(named.size())); }))
         << "the canvas did not show its pictures";
-    const QString copied = gate->answers().copied.join(QLatin1Char('\n'));
-    const QString boxed = gate->answers().boxed.join(QLatin1Char('\n'));
+    // A picture held until the canvas comes to it is answered after the
+    // others: each is drawn or boxed in the end.
+    QString copied, boxed;
+    qttest::WaitFor([&] {
+      copied = gate->answers().copied.join(QLatin1Char('\n'));
+      boxed = gate->answers().boxed.join(QLatin1Char('\n'));
+      return std::all_of(named.begin(), named.end(), [&](const auto& n) {
+        const QString name = QString::fromStdString(n.second);
+        return copied.contains(name) || boxed.contains(name);
+      });
+    });
     for (const auto& n : named) {
       SCOPED_TRACE(n.first->name);
       const QString name = QString::fromStdString(n.second);

@@ -694,10 +694,10 @@ TEST(EditorPictureGateEndToEnd, SvgOfAPaddedColumnIsDrawnAsWideAsItShows) {
                                 .toString();
     SCOPED_TRACE("the column's content width and padding: " + column.toStdString());
     ASSERT_GT(column.section(QLatin1Char(' '), 1).toDouble(), 0) << "the column has no padding";
-    if (std::string(c.id) == "icon")
-      EXPECT_NEAR(box.width(), 24 * zoom, 1);
-    else
-      EXPECT_NEAR(box.width(), column.section(QLatin1Char(' '), 0, 0).toDouble() * zoom, 1);
+    // The icon at its own size, or its column's where the window leaves
+    // the column less (the grid's pictures fit their column).
+    const double content = column.section(QLatin1Char(' '), 0, 0).toDouble();
+    EXPECT_NEAR(box.width(), (std::string(c.id) == "icon" ? std::min(24.0, content) : content) * zoom, 1);
     const int covered = static_cast<int>(std::lround(box.width()));
     int drawing = 0;
     EXPECT_TRUE(qttest::WaitFor([&] {
