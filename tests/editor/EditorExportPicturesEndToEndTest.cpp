@@ -85,16 +85,7 @@ const Zeros kZeros[] = {
      }},
 };
 
-// A real picture: a PNG of one colour.
-std::string SmallPng(unsigned seed, int width = 40, int height = 30) {
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(qRgb(static_cast<int>(seed * 37 % 256), static_cast<int>(seed * 11 % 256), 200));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
+using received::SmallPng;
 
 std::string Img(const std::string& address) { return "<img src=\"" + address + "\" alt=\"\">"; }
 

@@ -43,15 +43,7 @@
 
 namespace {
 
-std::string SmallPng(unsigned seed) {
-  QImage image(40, 30, QImage::Format_RGB32);
-  image.fill(qRgb(static_cast<int>(seed * 37 % 256), static_cast<int>(seed * 11 % 256), 200));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes.toStdString();
-}
+using received::SmallPng;
 
 // The publish's end as its dialogs showed it.
 struct Published {

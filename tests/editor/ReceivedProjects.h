@@ -15,6 +15,7 @@
 #include "text/JsonText.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -34,6 +35,17 @@
 #include <sys/types.h>
 
 namespace received {
+
+// A real picture: a PNG of one colour.
+inline std::string SmallPng(unsigned seed, int width = 40, int height = 30) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(qRgb(static_cast<int>(seed * 37 % 256), static_cast<int>(seed * 11 % 256), 200));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
 
 // A project file of one page ("Index") holding html, with pictures as files
 // of its "images" folder (by name) and the model's other members; answers
