@@ -116,6 +116,36 @@ std::chrono::nanoseconds RunQueueWait(pid_t pid) {
   return std::chrono::nanoseconds(read ? static_cast<long long>(total) : -1);
 }
 
+// How a helper that closed its end of the socket ended, for the log: its
+// exit status, read from the kernel while it waits to be reaped (within a
+// moment of its end); "" when it has not ended by then.
+std::string HowItEnded(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  for (int look = 0; look < 50; ++look) {
+    FILE* file = std::fopen(path, "r");
+    if (!file) return std::string();
+    char line[1024];
+    const bool read = std::fgets(line, sizeof line, file) != nullptr;
+    std::fclose(file);
+    const char* p = read ? std::strrchr(line, ')') : nullptr;
+    if (!p) return std::string();
+    if (p[1] == ' ' && p[2] == 'Z') {
+      // The exit status is the last field (52nd).
+      const char* last = std::strrchr(p, ' ');
+      const int status = last ? std::atoi(last + 1) : 0;
+      char how[96];
+      if (WIFSIGNALED(status))
+        std::snprintf(how, sizeof how, " (it ended on signal %d, %s)", WTERMSIG(status), ::strsignal(WTERMSIG(status)));
+      else
+        std::snprintf(how, sizeof how, " (it ended with exit code %d)", WEXITSTATUS(status));
+      return how;
+    }
+    ::usleep(10 * 1000);
+  }
+  return std::string();
+}
+
 // What a helper at work is judged by while the program waits for it.
 class Watch {
  public:
@@ -750,6 +780,7 @@ PictureDecoder::Answer PictureDecoder::make(const QByteArray& bytes, QSize scale
     // A helper whose decode ran out of its share or its time, ended, or
     // answered what was not asked, is not used again.
     const bool healthy = outcome == Outcome::Made || outcome == Outcome::Undecodable || outcome == Outcome::Refused;
+    const std::string ended = outcome == Outcome::Lost ? HowItEnded(helper.pid) : std::string();
     give(helper, healthy);
     if (outcome != Outcome::Made) answer.bytes.clear();
     if (outcome != Outcome::TimedOut) answer.why.clear();
@@ -764,17 +795,17 @@ PictureDecoder::Answer PictureDecoder::make(const QByteArray& bytes, QSize scale
                                    "A picture helper answered what was not asked for; it was ended and the "
                                    "picture is shown as a box.");
     if (outcome != Outcome::OutOfMemory && outcome != Outcome::Lost) break;
+    const std::string what = outcome == Outcome::OutOfMemory
+                                 ? std::string("A picture's decode passed its memory share")
+                                 : "A picture helper ended during a decode" + ended;
     if (tries == 0) {
       {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_retried;
       }
-      LogSink::Shared().WriteEntry(LogSink::kWarningPrefix,
-                                   outcome == Outcome::OutOfMemory
-                                       ? "A picture's decode passed its memory share; it is tried again with the "
-                                         "whole budget."
-                                       : "A picture helper ended during a decode; the picture is tried again with "
-                                         "the whole budget.");
+      LogSink::Shared().WriteEntry(LogSink::kWarningPrefix, what + "; it is tried again with the whole budget.");
+    } else {
+      LogSink::Shared().WriteEntry(LogSink::kWarningPrefix, what + ", with the whole budget too.");
     }
   }
   // A drawing whose time ran out anywhere (drawn, or waiting behind others

@@ -19,6 +19,7 @@
 #include "tests/common/TestJpegs.h"
 #include "TestEnv.h"
 #include "core/Sha256.h"
+#include "trace/LogSink.h"
 
 #include <QDir>
 #include <QBuffer>
@@ -34,6 +35,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <string>
 #include <thread>
@@ -455,6 +457,16 @@ class AnOrdinaryPicture : public ::testing::TestWithParam<OrdinaryPicture> {};
 
 TEST_P(AnOrdinaryPicture, IsDrawnOnItsFirstShare) {
   qttest::App();
+  // What the decoder logs (a helper's end, a retry) is shown with a failure.
+  const std::string log = testenv::MakeTempDir("decoder-log") + "/trace.log";
+  ASSERT_TRUE(LogSink::Shared().Open(log));
+  struct ShowLog {
+    std::string path;
+    ~ShowLog() {
+      LogSink::Shared().Close();
+      if (::testing::Test::HasFailure()) std::cout << "The decoder's log:\n" << testenv::ReadFile(path) << std::flush;
+    }
+  } showLog{log};
   const OrdinaryPicture& c = GetParam();
   const QByteArray picture = c.bytes();
   ASSERT_FALSE(picture.isEmpty());
@@ -473,7 +485,7 @@ TEST_P(AnOrdinaryPicture, IsDrawnOnItsFirstShare) {
           bytes[54] = char(run + 1);
         const PictureDecoder::Answer answer =
             decoder.decode(bytes, QSize(), 1920, decoderprotocol::kForEngine, c.scale);
-        EXPECT_FALSE(answer.bytes.isEmpty()) << "drawn, run " << run;
+        EXPECT_FALSE(answer.bytes.isEmpty()) << "drawn, run " << run << ": " << answer.why.toStdString();
         EXPECT_EQ(answer.own, c.own);
       }
       EXPECT_EQ(decoder.retried(), 0) << "no decode was tried again";
