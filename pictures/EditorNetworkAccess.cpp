@@ -232,15 +232,20 @@ QNetworkReply* EditorNetworkAccess::fromFile(Operation op, const QNetworkRequest
   const QString layout = m_copies->layoutFolder();
   // The canvas's scaled copies: the program's own.
   if (IsInside(path, m_copies->folder())) {
-    count(true, Noted(request.url()));
+    const QString noted = Noted(request.url());
     if (m_copies->isBeingMade(path)) {
       auto* reply = new HeldPictureReply(request, this);
       QPointer<HeldPictureReply> held(reply);
-      m_copies->whenMade(path, [held](const QByteArray& bytes) {
+      // Counted once settled: a picture no copy could be made of is
+      // answered with its box.
+      QPointer<EditorNetworkAccess> gate(this);
+      m_copies->whenMade(path, [gate, held, noted](const QByteArray& bytes, bool made) {
+        if (gate) gate->count(made, noted);
         if (held) held->finishWith(bytes);
       });
       return reply;
     }
+    count(true, noted);
     return QNetworkAccessManager::createRequest(op, request, outgoingData);
   }
   // The editor's own files.

@@ -435,7 +435,7 @@ std::string PhotoCopies::answer(const std::string& params) {
   return WriteJson(reply);
 }
 
-bool PhotoCopies::whenMade(const QString& path, std::function<void(const QByteArray&)> done) {
+bool PhotoCopies::whenMade(const QString& path, Made done) {
   const auto job = m_jobs.find(QDir::cleanPath(path));
   if (job == m_jobs.end()) return false;
   job->waiting.push_back(std::move(done));
@@ -447,7 +447,7 @@ bool PhotoCopies::isBeingMade(const QString& path) const { return m_jobs.contain
 void PhotoCopies::finish(const QString& path, const QByteArray& bytes) {
   const auto job = m_jobs.find(path);
   if (job == m_jobs.end()) return;
-  const std::vector<std::function<void(const QByteArray&)>> waiting = std::move(job->waiting);
+  const std::vector<Made> waiting = std::move(job->waiting);
   const QString name = job->name;
   const bool drawing = job->drawing;
   m_jobs.erase(job);
@@ -456,7 +456,7 @@ void PhotoCopies::finish(const QString& path, const QByteArray& bytes) {
     // An SVG not drawn at this size keeps the drawing it has: those
     // waiting get nothing, and it is not drawn again.
     if (bytes.isEmpty()) m_svgs[name].refused = true;
-    for (const auto& done : waiting) done(bytes);
+    for (const auto& done : waiting) done(bytes, !bytes.isEmpty());
     return;
   }
   // Not made: those waiting get an empty box of the picture's size, and
@@ -464,7 +464,7 @@ void PhotoCopies::finish(const QString& path, const QByteArray& bytes) {
   Photo& photo = m_photos[name];
   if (bytes.isEmpty()) photo.ownFile = photo.refused = true;
   const QByteArray answer = bytes.isEmpty() ? PictureCopy::Box(photo.size, m_width, name).bytes : bytes;
-  for (const auto& done : waiting) done(answer);
+  for (const auto& done : waiting) done(answer, !bytes.isEmpty());
 }
 
 QString PhotoCopies::imageNameAt(const QString& path) const {

@@ -136,10 +136,13 @@ class PhotoCopies : public QObject {
   QString drawingFor(const QString& shownFrom, QSize shown, double cssWidth = 0);
 
   // For a file path the engine asks for: when it is a copy still being
-  // made, done gets the copy's bytes once it is made (empty bytes when it
-  // could not be), on the GUI thread, and the answer is true. False for any
-  // other path, which is read as a file.
-  bool whenMade(const QString& path, std::function<void(const QByteArray&)> done);
+  // made, done gets the answer once it is settled, on the GUI thread: the
+  // copy's bytes and made true, or (made false) what shows a picture no copy
+  // could be made of: a box of its size, or empty bytes for an SVG's
+  // drawing. The answer is true. False for any other path, which is read
+  // as a file.
+  using Made = std::function<void(const QByteArray& bytes, bool made)>;
+  bool whenMade(const QString& path, Made done);
   bool isBeingMade(const QString& path) const;
 
   // Whether the file at path is a picture of "images" that no copy could
@@ -202,7 +205,7 @@ class PhotoCopies : public QObject {
   struct Job {
     QString name;  // the picture's name in "images", or an SVG's hash (drawing)
     bool drawing = false;  // an SVG's drawing: not made, the waiting get nothing
-    std::vector<std::function<void(const QByteArray&)>> waiting;
+    std::vector<Made> waiting;
   };
   // The width of the copy that shows a photo drawn asked device pixels wide.
   int widthFor(const Photo& photo, int asked) const;

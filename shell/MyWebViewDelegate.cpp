@@ -145,30 +145,43 @@ void MyWebViewDelegate::isReady(bool) {
   // editor's own document gets its scripts.
   if (!isEditorDocument()) return;
   updateLoading();
-  addEditorScripts();
+  EditorScripts::Result opened = m_scripts.take(ScriptFolder());
+  if (!opened.error.empty()) reportError("The editor scripts cannot be read: " + opened.error);
+  // The scripts run one a turn of the event loop, and the current page is
+  // shown on the turn after the last: in one event, they and the page's
+  // first drawing left the window answering nothing for seconds after an
+  // open on a busy machine. The editor starts with its last script.
+  const auto scripts = std::make_shared<const std::vector<EditorScripts::Script>>(std::move(opened.scripts));
+  if (scripts->empty()) {
+    const quint64 document = m_documents;
+    QTimer::singleShot(0, this, [this, scripts, document] { runScripts(scripts, 0, document); });
+    return;
+  }
+  runScripts(scripts, 0, m_documents);
+}
+
+void MyWebViewDelegate::runScripts(const std::shared_ptr<const std::vector<EditorScripts::Script>>& scripts,
+                                   size_t next, quint64 document) {
+  // A load asked for meanwhile runs its own scripts at its end.
+  if (document != m_documents || !isEditorDocument()) return;
+  if (next == scripts->size()) {
+    BusCall(m_dispatcher, webbrowser::kId, webbrowser::kReloadCurrentPage, std::string());
+    updateLoading();
+    return;
+  }
+  // The key file lists the scripts in the order they must run.
+  const EditorScripts::Script& script = (*scripts)[next];
+  if (!script.error.empty()) {
+    reportError("The editor script " + script.file + " cannot be opened: " + script.error);
+  } else {
+    m_webView->page()->mainFrame()->evaluateJavaScript(
+        QString::fromUtf8(script.plain.data(), static_cast<int>(script.plain.size())));
+  }
   updateLoading();
-  BusCall(m_dispatcher, webbrowser::kId, webbrowser::kReloadCurrentPage, std::string());
-  updateLoading();
+  QTimer::singleShot(0, this, [this, scripts, next, document] { runScripts(scripts, next + 1, document); });
 }
 
 void MyWebViewDelegate::openScriptsAhead() { m_scripts.start(ScriptFolder()); }
-
-void MyWebViewDelegate::addEditorScripts() {
-  const EditorScripts::Result opened = m_scripts.take(ScriptFolder());
-  if (!opened.error.empty()) {
-    reportError("The editor scripts cannot be read: " + opened.error);
-    return;
-  }
-  QWebFrame* frame = m_webView->page()->mainFrame();
-  // The key file lists the scripts in the order they must run.
-  for (const EditorScripts::Script& script : opened.scripts) {
-    if (!script.error.empty()) {
-      reportError("The editor script " + script.file + " cannot be opened: " + script.error);
-      continue;
-    }
-    frame->evaluateJavaScript(QString::fromUtf8(script.plain.data(), static_cast<int>(script.plain.size())));
-  }
-}
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include <json/value.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,7 +54,11 @@ class MyWebViewDelegate : public QObject {
   DispatcherManager* dispatcher() const { return m_dispatcher; }
 
   // The address of the editor's own document; empty until one is loaded.
-  void setEditorUrl(const QUrl& url) { m_editorUrl = url; }
+  // Each call names a new document (a load on its way).
+  void setEditorUrl(const QUrl& url) {
+    m_editorUrl = url;
+    ++m_documents;
+  }
   QUrl editorUrl() const { return m_editorUrl; }
   // True while the view's main frame shows the editor's own document.
   bool isEditorDocument() const;
@@ -94,7 +99,10 @@ class MyWebViewDelegate : public QObject {
   void updateLoading();
 
  private:
-  void addEditorScripts();
+  // Runs script next of scripts for the load of document, then the next on
+  // the event loop's next turn; after the last, shows the current page.
+  void runScripts(const std::shared_ptr<const std::vector<EditorScripts::Script>>& scripts, size_t next,
+                  quint64 document);
   void reportError(const std::string& text);
   // Draws the next frame when one is due; true when it drew.
   bool drawFrame();
@@ -110,6 +118,9 @@ class MyWebViewDelegate : public QObject {
   QUrl m_editorUrl;
   int m_callDepth = 0;  // page messages being handled (a handler's dialog may take another)
   size_t m_repliedBytes = 0;
+  // Documents asked for so far: a step left for a later turn of the event
+  // loop runs only on the document it was meant for.
+  quint64 m_documents = 0;
   PageMessage m_pageMessage;
   std::function<void()> m_loadingStopped;
   EditorScripts m_scripts;

@@ -3,6 +3,7 @@
 #include "BusCall.h"
 #include "EditorNetworkAccess.h"
 #include "EditorWebPage.h"
+#include "EngineMedia.h"
 #include "EngineMemory.h"
 #include "PhotoCopies.h"
 #include "text/JsonAccess.h"
@@ -53,6 +54,9 @@ WebBrowser::WebBrowser(DispatcherManager* dispatcher, QWebView* webView, QLabel*
   settings->setAttribute(QWebSettings::JavascriptCanOpenWindows, false);
   settings->setAttribute(QWebSettings::LocalContentCanAccessRemoteUrls, false);
 
+  // The engine's media set-up, which the first editor document's bridge
+  // would otherwise run on this thread (EngineMedia.h).
+  EngineMedia::startSetUp();
   QWebFrame* frame = m_page->mainFrame();
   publishBridge();
   QObject::connect(frame, &QWebFrame::loadFinished, m_bridge, &MyWebViewDelegate::isReady);
@@ -73,8 +77,11 @@ void WebBrowser::publishBridge() {
   // frame's life and hand every later document the script object made in
   // the first one, which keeps the first document's window (its scripts'
   // state, its elements and their decoded pictures) alive for good.
-  if (m_bridge && m_bridge->isEditorDocument())
-    m_page->mainFrame()->addToJavaScriptWindowObject(QStringLiteral("nativeApp"), m_bridge, QWebFrame::AutoOwnership);
+  if (!m_bridge || !m_bridge->isEditorDocument()) return;
+  // The engine sets its media framework up here unless that is done: the
+  // set-up begun at start ends first (EngineMedia.h).
+  EngineMedia::waitUntilSetUp();
+  m_page->mainFrame()->addToJavaScriptWindowObject(QStringLiteral("nativeApp"), m_bridge, QWebFrame::AutoOwnership);
 }
 
 void WebBrowser::openLinkOutside(const QUrl& url) {

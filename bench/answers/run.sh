@@ -4,9 +4,12 @@
 # (_NET_WM_PING, every 100 ms) during the open of the many-BMP file, and the
 # seconds from a close sent 5 s after the window showed (WM_DELETE_WINDOW,
 # as Alt+F4 sends it) until the process had ended.
-#   bench/answers/run.sh [build folder] [busy loops] [pictures]
+#   bench/answers/run.sh [build folder] [busy loops] [pictures | web]
 # Busy loops (default 0) run beside it and are stopped at the end; the
-# pictures (default 150) are zero-filled 2000 x 2000 BMPs.
+# pictures (default 150) are zero-filled 2000 x 2000 BMPs. "web": the
+# received project of about 160 MB instead (make-web-project.cpp: 12 kept
+# 8000 x 6000 JPEGs, 33 pictures of a web server, a 404, a slow server and
+# a dead port; the servers are the tests' HTTP stand-in on 127.0.0.1).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
@@ -19,7 +22,25 @@ stop() {
   rm -rf "$tmp"
 }
 trap stop EXIT INT TERM
-python3 "$here/make-bmp-project.py" "$tmp/many.wvxp" "$count"
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+if [ "$count" = web ]; then
+  standin="$here/../../tests/servers/http_standin.py"
+  port=$(free_port)
+  slow=$(free_port)
+  dead=$(free_port)
+  mkdir -p "$tmp/served"
+  python3 "$standin" --port "$port" --root "$tmp/served" --log "$tmp/served.log" >/dev/null 2>&1 &
+  pids="$pids $!"
+  python3 "$standin" --port "$slow" --root "$tmp/served" --log "$tmp/slow.log" >/dev/null 2>&1 &
+  pids="$pids $!"
+  c++ -O2 -fPIC -std=c++17 -o "$tmp/make-web-project" "$here/make-web-project.cpp" $(pkg-config --cflags --libs Qt5Gui)
+  "$tmp/make-web-project" "$tmp/many.wvxp" "$tmp/served" "http://127.0.0.1:$port" \
+    "http://127.0.0.1:$slow/slow?p=1" "http://127.0.0.1:$dead/dead.jpg"
+else
+  python3 "$here/make-bmp-project.py" "$tmp/many.wvxp" "$count"
+fi
 cc -O2 -o "$tmp/pinger" "$here/pinger.c" -lX11
 i=0
 while [ "$i" -lt "$loops" ]; do

@@ -283,19 +283,21 @@ TEST(EditorExportPicturesEndToEnd, GifsAreDrawnAndExportedWhenBrowsersDrawThem) 
     ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, static_cast<int>(named.size())); }))
         << "the canvas did not show its pictures";
     // A picture held until the canvas comes to it is answered after the
-    // others: each is drawn or boxed in the end.
+    // others: each is drawn or boxed in the end, from its own file or as a
+    // copy of the width shown (named by its hash too).
     QString copied, boxed;
+    const auto hashOf = [](const std::string& name) { return QString::fromStdString(name.substr(0, name.find('.'))); };
     qttest::WaitFor([&] {
       copied = gate->answers().copied.join(QLatin1Char('\n'));
       boxed = gate->answers().boxed.join(QLatin1Char('\n'));
       return std::all_of(named.begin(), named.end(), [&](const auto& n) {
-        const QString name = QString::fromStdString(n.second);
+        const QString name = hashOf(n.second);
         return copied.contains(name) || boxed.contains(name);
       });
     });
     for (const auto& n : named) {
       SCOPED_TRACE(n.first->name);
-      const QString name = QString::fromStdString(n.second);
+      const QString name = hashOf(n.second);
       EXPECT_EQ(copied.contains(name), n.first->browsersDraw) << "drawn on the canvas";
       EXPECT_EQ(boxed.contains(name), !n.first->browsersDraw) << "boxed on the canvas";
     }

@@ -19,6 +19,7 @@
 #include "TestEnv.h"
 #include "platform/Paths.h"
 #include "tests/common/EventWait.h"
+#include "tests/common/GifPictures.h"
 #include "tests/common/HeavyPictures.h"
 #include "tests/common/PictureBytes.h"
 #include "tests/common/TestJpegs.h"
@@ -188,6 +189,7 @@ TEST_F(PhotoCopiesTest, ShowsWidePicturesFromACopyOfTheWidthTheCanvasDraws) {
       {"a photo missing from the project", "", std::string(64, '0') + ".jpg", "jpg", "", 0},
       {"a damaged photo: a header, then no picture", picturetest::Jpeg(3000, 2000, 4096), "", "jpg", "", 0, "box"},
       {"a PNG whose data stops early", heavy::ZeroPng(3000, 2000, 2, 8, "", 100), "", "png", "jpg", 0},
+      {"a GIF none of whose frames gives a pixel", gifpictures::FrameOfZeros(4096), "", "gif", "png", 0},
       // Pictures are checked against their names when taken in; a copy is
       // made of what the file holds, which the engine would show anyway.
       {"bytes under another picture's name: a copy of the bytes", other,
@@ -216,7 +218,10 @@ TEST_F(PhotoCopiesTest, ShowsWidePicturesFromACopyOfTheWidthTheCanvasDraws) {
     const QString hash = QString::fromStdString(name.substr(0, 64));
     EXPECT_EQ(address, QStringLiteral("scaled/%1-%2w.%3").arg(hash).arg(kWidth).arg(QLatin1String(c.copy)));
     // Asked for at once, as the engine does: the load waits for the copy.
+    const EditorNetworkAccess::Answers before = access.answers();
     const QByteArray bytes = load(access, address);
+    EXPECT_EQ(access.answers().boxes - before.boxes, c.copyHeight ? 0 : 1) << "the gate counts what it answered";
+    EXPECT_EQ(access.answers().copies - before.copies, c.copyHeight ? 1 : 0);
     if (!c.copyHeight) {
       EXPECT_TRUE(bytes.startsWith("<svg")) << "no copy can be made: a box";
       EXPECT_FALSE(QFile::exists(m_layout + QLatin1Char('/') + address));

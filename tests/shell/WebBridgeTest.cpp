@@ -434,11 +434,61 @@ TEST_F(WebBridgeTest, EncipheredScriptsRunInTheKeyFileOrderAfterEveryLoad) {
   ASSERT_EQ(QProcess::execute(QStringLiteral(LP_ENCIPHER_TOOL), args), 0);
 
   loadEditor();
+  EXPECT_TRUE(qttest::WaitFor([&] { return pages->currentPageLoads == 1; }));
   EXPECT_EQ(eval("window.order").toString(), QStringLiteral("cab"));
-  EXPECT_EQ(pages->currentPageLoads, 1);
   loadEditor();
+  EXPECT_TRUE(qttest::WaitFor([&] { return pages->currentPageLoads == 2; }));
   EXPECT_EQ(eval("window.order").toString(), QStringLiteral("cab"));
-  EXPECT_EQ(pages->currentPageLoads, 2);
+}
+
+// After an open the editor's scripts and the current page's first drawing
+// ran in one event of the interface thread: seconds on a busy machine, the
+// window answering nothing. The scripts run one a turn of the event loop
+// and the page is shown on the turn after them, once for each document.
+TEST_F(WebBridgeTest, TheCurrentPageIsShownOnTheEventLoopsTurnAfterTheScriptsRan) {
+  struct Case {
+    const char* what;
+    bool anotherLoadAtTheEnd;  // a new document asked for before the turn came
+  } cases[] = {{"one load", false}, {"a load asked for as the first ended", true}};
+  const std::string sources = testenv::MakeTempDir("scripts");
+  std::ofstream(sources + "/s1.js") << "window.pageScripts = 'first';";
+  std::ofstream(sources + "/s2.js") << "window.pageScripts += ' second';";
+  ASSERT_EQ(QProcess::execute(QStringLiteral(LP_ENCIPHER_TOOL),
+                              {QStringLiteral("--out"), QString::fromStdString(library + "/editor-scripts"),
+                               QString::fromStdString(sources + "/s1.js"), QString::fromStdString(sources + "/s2.js")}),
+            0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int shownBefore = pages->currentPageLoads;
+    const int loadsBefore = loads;
+    int shownAtTheEnd = -1;
+    QString orderAtTheEnd;
+    bool asked = false;
+    const QMetaObject::Connection atTheEnd =
+        QObject::connect(browser->page()->mainFrame(), &QWebFrame::loadFinished, [&](bool) {
+          if (shownAtTheEnd >= 0) return;
+          shownAtTheEnd = pages->currentPageLoads - shownBefore;
+          orderAtTheEnd = eval("window.pageScripts").toString();
+          if (c.anotherLoadAtTheEnd && !asked) {
+            asked = true;
+            BusCall(&bus, 14000, 14102, std::string());
+          }
+        });
+    BusCall(&bus, 14000, 14102, std::string());
+    const int documents = c.anotherLoadAtTheEnd ? 2 : 1;
+    ASSERT_TRUE(qttest::WaitFor([&] { return loads - loadsBefore >= documents; }));
+    QObject::disconnect(atTheEnd);
+    EXPECT_EQ(shownAtTheEnd, 0) << "shown within the load's end";
+    EXPECT_EQ(orderAtTheEnd, QStringLiteral("first")) << "the scripts at the load's end";
+    // The page of the last document only, once.
+    ASSERT_TRUE(qttest::WaitFor([&] { return pages->currentPageLoads - shownBefore >= 1; }));
+    const int turnsBefore = loads;
+    loadEditor();
+    ASSERT_TRUE(qttest::WaitFor([&] { return pages->currentPageLoads - shownBefore >= 2; }));
+    EXPECT_EQ(loads - turnsBefore, 1);
+    EXPECT_EQ(pages->currentPageLoads - shownBefore, 2) << "a page shown for a document no longer there";
+    EXPECT_EQ(eval("window.pageScripts").toString(), QStringLiteral("first second"));
+  }
 }
 
 // A script that cannot be opened is reported and skipped; the others still
@@ -457,7 +507,9 @@ TEST_F(WebBridgeTest, AScriptThatCannotBeOpenedIsReportedAndTheOthersRun) {
 
   for (int load = 1; load <= 2; ++load) {
     SCOPED_TRACE(load);
+    const int shown = pages->currentPageLoads;
     loadEditor();
+    EXPECT_TRUE(qttest::WaitFor([&] { return pages->currentPageLoads > shown; }));
     EXPECT_EQ(eval("window.order").toString(), QStringLiteral("02"));
     EXPECT_TRUE(log->logged("The editor script s2.js.enc cannot be opened"));
   }
