@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <poll.h>
@@ -144,6 +146,33 @@ std::string HowItEnded(pid_t pid) {
     ::usleep(10 * 1000);
   }
   return std::string();
+}
+
+// The helper's environment: the program's, with the allocator told to
+// ask for huge pages for its large buffers (glibc's tunable, read at the
+// helper's start). A drawing of an SVG at 3x makes and frees a surface of
+// the whole drawing for each group with a filter, a mask or an opacity;
+// each is mapped apart and faulted in page by page: 160,000 faults a
+// drawing of 30 logos, half its processor time in the kernel. Where the
+// system gives huge pages on request (the usual "madvise" setting) the
+// same drawing takes a quarter of the time; elsewhere nothing changes.
+std::vector<std::string> HelperEnvironment() {
+  static const char kTunables[] = "GLIBC_TUNABLES=";
+  static const char kHugePages[] = "glibc.malloc.hugetlb=1";
+  std::vector<std::string> environment;
+  bool tuned = false;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    std::string text = *entry;
+    if (text.compare(0, sizeof kTunables - 1, kTunables) == 0) {
+      // The user's own tunables stay; an allocator setting of theirs wins.
+      if (text.find("glibc.malloc.hugetlb=") == std::string::npos)
+        text += (text.size() > sizeof kTunables - 1 ? ":" : "") + std::string(kHugePages);
+      tuned = true;
+    }
+    environment.push_back(std::move(text));
+  }
+  if (!tuned) environment.push_back(std::string(kTunables) + kHugePages);
+  return environment;
 }
 
 // What a helper at work is judged by while the program waits for it.
@@ -458,8 +487,12 @@ PictureDecoder::Helper PictureDecoder::start(bool atRest) {
   // of photos pays none of it.
   char* const argv[] = {const_cast<char*>(path.constData()),
                         const_cast<char*>(atRest ? decoderprotocol::kPrepareAtRest : nullptr), nullptr};
+  const std::vector<std::string> environment = HelperEnvironment();
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
   pid_t pid = -1;
-  const int failed = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ);
+  const int failed = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(sockets[1]);
   if (failed != 0) {
