@@ -184,8 +184,9 @@ class PhotoCopies : public QObject {
 
   QString folder() const { return m_folder; }
   int width() const { return m_width; }
-  // Copies made by this object so far.
+  // Copies made by this object so far, and those being made now.
   int madeCount() const { return m_madeCount; }
+  int makingCount() const { return m_jobs.size(); }
 
   // The widest screen's width in device pixels: no canvas on this display
   // draws a picture wider.

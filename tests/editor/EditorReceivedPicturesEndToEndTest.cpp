@@ -29,6 +29,7 @@
 
 #include "EditorNetworkAccess.h"
 #include "EditorWebPage.h"
+#include "PhotoCopies.h"
 #include "Loomstead.h"
 #include "WebBrowser.h"
 #include "core/ProjectImages.h"
@@ -655,12 +656,14 @@ TEST(EditorReceivedPictures, DISABLED_OneFileInAProcessOfItsOwn) {
   opened.start();
   ASSERT_TRUE(received::Open(window, file)) << "the file was not opened";
   if (!exitAt.empty()) {
-    // File > Exit as the program's loop runs it, the canvas's copies still
-    // on their way.
-    const auto* gate = qobject_cast<EditorNetworkAccess*>(window.webBrowser()->page()->networkAccessManager());
-    ASSERT_NE(gate, nullptr);
-    ASSERT_TRUE(qttest::WaitFor([&] { return gate->answers().copies >= 1; }, kPicturesWaitMs))
-        << "the canvas made no copy";
+    // File > Exit as the program's loop runs it, once the canvas has asked
+    // for its first copy, its copies on their way. (The reads counted take
+    // in those of the helpers the program reaps at its end: none holds a
+    // picture yet.)
+    const PhotoCopies* copies = window.webBrowser()->photoCopies();
+    ASSERT_NE(copies, nullptr);
+    ASSERT_TRUE(qttest::WaitFor([&] { return copies->makingCount() + copies->madeCount() >= 1; }, kPicturesWaitMs))
+        << "the canvas asked for no copy";
     QTimer::singleShot(0, &window, [&] {
       std::ofstream(exitAt) << ReadBytes(::getpid());
       window.ui()->actionClose->trigger();
