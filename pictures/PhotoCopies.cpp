@@ -9,6 +9,7 @@
 #include "core/ProjectImages.h"
 #include "core/Sha256.h"
 #include "platform/ScratchFile.h"
+#include "platform/ThreadPriority.h"
 #include "text/JsonAccess.h"
 #include "text/JsonText.h"
 
@@ -304,6 +305,7 @@ QString PhotoCopies::addressFor(const QString& src, int drawnWidth, int drawnHei
 void PhotoCopies::make(const QString& path, Job job, std::function<QByteArray()> copyOf) {
   m_jobs.insert(path, std::move(job));
   m_pool.start([this, copyOf, path, layout = m_layout.toStdString(), folder = m_folder.toStdString()]() {
+    platform::RunBelowTheInterface();
     const PictureDecoder::StepAside aside([this] { m_pool.releaseThread(); }, [this] { m_pool.reserveThread(); });
     const QByteArray copy = copyOf();
     // Written as every file of the folders the program fills: a link at
@@ -528,6 +530,7 @@ void PhotoCopies::copyForEngine(const QString& path, const QByteArray& bytes, co
     const Drawn told = key.isEmpty() ? Drawn() : m_drawnAt.value(key);
     m_pool.start(
         [this, id, path, bytes, name, dataAddress, scale, shownAt, bound = m_width, keptIn, keptName, told, sha256]() {
+          platform::RunBelowTheInterface();
           // A slow drawing leaves its place on the pool to the pictures after it.
           const PictureDecoder::StepAside aside([this] { m_pool.releaseThread(); }, [this] { m_pool.reserveThread(); });
           const QByteArray picture = keptIn.read       ? KeptBytes(keptIn, keptName)

@@ -1,5 +1,7 @@
 #include "ProjectWork.h"
 
+#include "platform/ThreadPriority.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -52,6 +54,7 @@ void ProjectWork::run(Kind kind, const std::function<void()>& work) {
   std::atomic<bool> done{false};
   m_done = &done;
   std::thread worker([&] {
+    platform::RunBelowTheInterface();
     {
       platform::JobScope scope(state.get());
       work();
