@@ -73,22 +73,28 @@ int MsLeft(Clock::time_point deadline) {
   return static_cast<int>(std::max<long long>(0, std::min<long long>(left, INT_MAX)));
 }
 
-// The CPU time pid has taken, in clock ticks; -1 when it cannot be read.
-long long CpuTicks(pid_t pid) {
+// The fields of /proc/<pid>/stat after the process's name (the name in
+// brackets may hold anything: they follow the last ')'); "" when it cannot
+// be read.
+std::string StatFields(pid_t pid) {
   char path[64];
   std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
   FILE* file = std::fopen(path, "r");
-  if (!file) return -1;
+  if (!file) return std::string();
   char line[1024];
   const bool read = std::fgets(line, sizeof line, file) != nullptr;
   std::fclose(file);
-  if (!read) return -1;
-  // The name in brackets may hold anything; the fields follow the last ')'.
-  const char* p = std::strrchr(line, ')');
-  if (!p) return -1;
+  const char* p = read ? std::strrchr(line, ')') : nullptr;
+  return p ? std::string(p + 1) : std::string();
+}
+
+// The CPU time pid has taken, in clock ticks; -1 when it cannot be read.
+long long CpuTicks(pid_t pid) {
+  const std::string fields = StatFields(pid);
   unsigned long long utime = 0, stime = 0;
   // state, ppid, pgrp, session, tty, tpgid, flags, minflt, cminflt, majflt, cmajflt, utime, stime
-  if (std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return -1;
+  if (std::sscanf(fields.c_str(), " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2)
+    return -1;
   return static_cast<long long>(utime + stime);
 }
 
@@ -122,25 +128,19 @@ std::chrono::nanoseconds RunQueueWait(pid_t pid) {
 // exit status, read from the kernel while it waits to be reaped (within a
 // moment of its end); "" when it has not ended by then.
 std::string HowItEnded(pid_t pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
   for (int look = 0; look < 50; ++look) {
-    FILE* file = std::fopen(path, "r");
-    if (!file) return std::string();
-    char line[1024];
-    const bool read = std::fgets(line, sizeof line, file) != nullptr;
-    std::fclose(file);
-    const char* p = read ? std::strrchr(line, ')') : nullptr;
-    if (!p) return std::string();
-    if (p[1] == ' ' && p[2] == 'Z') {
+    const std::string fields = StatFields(pid);
+    if (fields.empty()) return std::string();
+    if (fields.compare(0, 2, " Z") == 0) {
       // The exit status is the last field (52nd).
-      const char* last = std::strrchr(p, ' ');
-      const int status = last ? std::atoi(last + 1) : 0;
+      const int status = std::atoi(fields.c_str() + fields.find_last_of(' ') + 1);
       char how[96];
-      if (WIFSIGNALED(status))
-        std::snprintf(how, sizeof how, " (it ended on signal %d, %s)", WTERMSIG(status), ::strsignal(WTERMSIG(status)));
-      else
+      if (WIFSIGNALED(status)) {
+        const char* name = ::sigdescr_np(WTERMSIG(status));
+        std::snprintf(how, sizeof how, " (it ended on signal %d, %s)", WTERMSIG(status), name ? name : "unknown");
+      } else {
         std::snprintf(how, sizeof how, " (it ended with exit code %d)", WEXITSTATUS(status));
+      }
       return how;
     }
     ::usleep(10 * 1000);

@@ -43,6 +43,15 @@
 
 namespace {
 
+// The editor started in window with file opened, and the canvas's loads
+// of its pictures (so many of them) ended.
+void OpenShowingItsPictures(Loomstead& window, const std::string& file, int pictures) {
+  ASSERT_TRUE(received::Start(window)) << "the editor did not start";
+  ASSERT_TRUE(received::Open(window, file)) << "the project was not opened";
+  ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, pictures); }))
+      << "the canvas did not show its pictures";
+}
+
 // A picture of size, filled with colour, as a PNG.
 std::string Png(int width, int height, QColor colour) {
   QImage image(width, height, QImage::Format_RGB32);
@@ -581,10 +590,7 @@ TEST(EditorPictureGateEndToEnd, SvgOfTheProjectOrTheNetworkIsDrawnAtTheDevicePix
   EditorApp();
   received::BoxAnswerer boxes;
   Loomstead window(QStringList{QStringLiteral("loomstead")});
-  ASSERT_TRUE(received::Start(window)) << "the editor did not start";
-  ASSERT_TRUE(received::Open(window, file)) << "the project was not opened";
-  ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, int(std::size(cases))); }))
-      << "the canvas did not show its pictures";
+  ASSERT_NO_FATAL_FAILURE(OpenShowingItsPictures(window, file, int(std::size(cases))));
   EXPECT_EQ(boxes.texts(), "");
   const qreal zoom = window.ui()->_webView->zoomFactor();
   for (const Case& c : cases) {
@@ -675,10 +681,7 @@ TEST(EditorPictureGateEndToEnd, SvgOfAPaddedColumnIsDrawnAsWideAsItShows) {
   EditorApp();
   received::BoxAnswerer boxes;
   Loomstead window(QStringList{QStringLiteral("loomstead")});
-  ASSERT_TRUE(received::Start(window)) << "the editor did not start";
-  ASSERT_TRUE(received::Open(window, file)) << "the project was not opened";
-  ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, int(std::size(cases))); }))
-      << "the canvas did not show its pictures";
+  ASSERT_NO_FATAL_FAILURE(OpenShowingItsPictures(window, file, int(std::size(cases))));
   EXPECT_EQ(boxes.texts(), "");
   const qreal zoom = window.ui()->_webView->zoomFactor();
   for (const Case& c : cases) {
@@ -738,10 +741,7 @@ TEST(EditorPictureGateEndToEnd, SvgOfAFractionalWidthShownAtItsSizeIsDrawnOnce) 
   EditorApp();
   received::BoxAnswerer boxes;
   Loomstead window(QStringList{QStringLiteral("loomstead")});
-  ASSERT_TRUE(received::Start(window)) << "the editor did not start";
-  ASSERT_TRUE(received::Open(window, file)) << "the project was not opened";
-  ASSERT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, 8); }))
-      << "the canvas did not show its pictures";
+  ASSERT_NO_FATAL_FAILURE(OpenShowingItsPictures(window, file, 8));
   // The canvas asks for a drawing a moment after a picture loads: two
   // turns of its timers later it has asked.
   programtest::RunInPage(window, QStringLiteral("window.lsTurns = 0; setTimeout(function () { setTimeout(function () {"
