@@ -23,9 +23,11 @@ constexpr int kMostValue = 160;
 // A number of the drawing's place, as Number writes it.
 const char kNumber[] = "[+-]?(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?";
 
-bool Matches(const QByteArray& value, const QString& pattern) {
-  const QRegularExpression re(QStringLiteral("^(?:%1)$").arg(pattern));
-  return re.match(QString::fromLatin1(value)).hasMatch();
+// Whether value is a whole number as Number writes it (compiled once: a
+// wrapper holds four).
+bool IsNumber(const QByteArray& value) {
+  static const QRegularExpression number(QStringLiteral("^(?:%1)$").arg(QLatin1String(kNumber)));
+  return number.match(QString::fromLatin1(value)).hasMatch();
 }
 
 // Reads the value of the attribute name at *at (` name="value"`), when it
@@ -55,7 +57,7 @@ bool Literal(const QByteArray& svg, int* at, const char* text) {
 bool NumberAt(const QByteArray& svg, int* at) {
   int end = *at;
   while (end < svg.size() && end - *at < 40 && svg[end] != '"') ++end;
-  if (end >= svg.size() || svg[end] != '"' || !Matches(svg.mid(*at, end - *at), QLatin1String(kNumber))) return false;
+  if (end >= svg.size() || svg[end] != '"' || !IsNumber(svg.mid(*at, end - *at))) return false;
   *at = end;
   return true;
 }

@@ -190,7 +190,7 @@ class Watch {
         m_slow(std::move(slow)), m_ownMs(ownMs) {
     m_ticksPerSecond = std::max(1L, ::sysconf(_SC_CLK_TCK));
     m_start = m_last = CpuTicks(pid);
-    m_changed = m_begun = Clock::now();
+    m_changed = m_begun = m_read = Clock::now();
     if (m_ownMs > 0) m_waitedBefore = RunQueueWait(pid);
   }
   // Working while the picture's time lasts, the helper's CPU time grows
@@ -199,6 +199,16 @@ class Watch {
     if (m_stopped.load() > 0) return m_verdict = Stopped;
     const Clock::time_point now = Clock::now();
     if (now >= m_deadline) return m_verdict = TimedOut;
+    if (m_slow && now - m_begun >= std::chrono::milliseconds(kQuickMs)) {
+      const std::function<void()> slow = std::move(m_slow);
+      m_slow = nullptr;
+      slow();
+    }
+    // The kernel's figures of the helper are read once a look's time: a
+    // look comes before each step of the socket's reads and writes, and an
+    // answer of a few hundred kilobytes comes in many steps.
+    if (now - m_read < std::chrono::milliseconds(kLookMs)) return Working;
+    m_read = now;
     if (m_ownMs > 0) {
       const std::chrono::nanoseconds waited = RunQueueWait(m_pid);
       const auto kept = m_waitedBefore.count() >= 0 && waited >= m_waitedBefore ? waited - m_waitedBefore
@@ -211,11 +221,6 @@ class Watch {
       m_changed = now;
     }
     if (m_start >= 0 && ticks - m_start > m_cpuSeconds * m_ticksPerSecond) return m_verdict = TimedOut;
-    if (m_slow && now - m_begun >= std::chrono::milliseconds(kQuickMs)) {
-      const std::function<void()> slow = std::move(m_slow);
-      m_slow = nullptr;
-      slow();
-    }
     // A CPU time that cannot be read tells nothing: the picture's time
     // still bounds the wait.
     if (ticks >= 0 && now - m_changed > std::chrono::milliseconds(m_stuckMs)) return m_verdict = TimedOut;
@@ -236,7 +241,7 @@ class Watch {
   std::chrono::nanoseconds m_waitedBefore{-1};
   long m_ticksPerSecond = 100;
   long long m_start = -1, m_last = -1;
-  Clock::time_point m_changed, m_begun;
+  Clock::time_point m_changed, m_begun, m_read;
   Verdict m_verdict = Working;
 };
 
