@@ -15,31 +15,27 @@
 
 bool PictureCopy::IsPicture(const QByteArray& head, const QString& name, const QByteArray& contentType) {
   if (ImageInfo::StartsLikePicture(head.constData(), static_cast<size_t>(head.size()))) return true;
-  // Any other kind one of Qt's readers knows by its first bytes (kinds
-  // with no signature of their own are left to the checks above, and an
-  // SVG to the program's one reader of its start below: Qt's SVG reader,
-  // where installed, takes any XML text naming "<svg" for one).
-  QBuffer buffer;
-  buffer.setData(head);
-  buffer.open(QIODevice::ReadOnly);
-  const QByteArray kind = QImageReader::imageFormat(&buffer);
-  if (!kind.isEmpty() && kind != "tga" && kind != "wbmp" && kind != "svg" && kind != "svgz") return true;
   // SVG: the engine draws it as a picture by its type, or its name.
   const QString lower = name.toLower();
   if (contentType.toLower().startsWith("image/") || lower.endsWith(QLatin1String(".svg")) ||
       lower.endsWith(QLatin1String(".svgz")))
     return true;
-  // Or by its text, as the program reads an SVG's start everywhere; a head
-  // that ends before the root's start tag does may be one.
-  switch (SvgText::Judge(head.constData(), static_cast<size_t>(head.size()), false)) {
-    case SvgText::Start::Svg:
-    case SvgText::Start::NoNamespace:
-      return true;
-    case SvgText::Start::NeedsMore:
-      return head.contains('<') || head.contains(QByteArray("<\0", 2)) || head.contains(QByteArray("\0<", 2));
-    default:
-      return false;
-  }
+  // Or by its text, as the program reads an SVG's start everywhere.
+  const SvgText::Start start = SvgText::Judge(head.constData(), static_cast<size_t>(head.size()), false);
+  if (start == SvgText::Start::Svg || start == SvgText::Start::NoNamespace) return true;
+  // Any other kind one of Qt's readers knows by its first bytes (kinds
+  // with no signature of their own are left to the checks above, and an
+  // SVG to the program's one reader of its start: Qt's SVG reader, where
+  // installed, takes any XML text naming "<svg" for one). Asked last: it
+  // asks each reader installed in turn.
+  QBuffer buffer;
+  buffer.setData(head);
+  buffer.open(QIODevice::ReadOnly);
+  const QByteArray kind = QImageReader::imageFormat(&buffer);
+  if (!kind.isEmpty() && kind != "tga" && kind != "wbmp" && kind != "svg" && kind != "svgz") return true;
+  // A head that ends before the root's start tag does may be an SVG.
+  return start == SvgText::Start::NeedsMore &&
+         (head.contains('<') || head.contains(QByteArray("<\0", 2)) || head.contains(QByteArray("\0<", 2)));
 }
 
 QSize PictureCopy::Fit(QSize size, int bound) { return decodelimits::Fit(size, bound); }
