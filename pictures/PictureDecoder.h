@@ -46,6 +46,7 @@
 #pragma once
 
 #include "DecoderProtocol.h"
+#include "platform/ThreadPriority.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -81,8 +82,9 @@ class PictureDecoder {
   // A helper given back holding more than this (resident) is ended: at
   // rest one holds 18 to 27 MB.
   static constexpr long long kMostAtRestBytes = 64ll << 20;
-  // The nice value helpers run at: the interface comes first.
-  static constexpr int kHelperNice = 5;
+  // The nice value helpers run at: the interface comes first, as it does
+  // before the program's own background threads.
+  static constexpr int kHelperNice = platform::kBackgroundNice;
 
   explicit PictureDecoder(int timeLimitMs = kTimeLimitMs);
   void setTimeLimit(int ms) { m_timeLimitMs = ms; }

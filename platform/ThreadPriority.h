@@ -1,8 +1,8 @@
 // The priority of the program's background threads: the copies' pool, the
 // open's, save's and export's work. Each runs below the interface thread,
-// as the picture helpers do (PictureDecoder's kHelperNice), so that a paint
-// or an answer to the window manager never waits behind the program's own
-// work on a busy machine.
+// as the picture helpers do (PictureDecoder's kHelperNice is this value),
+// so that a paint or an answer to the window manager never waits behind
+// the program's own work on a busy machine.
 #pragma once
 
 namespace platform {
