@@ -440,7 +440,7 @@ void PictureDecoder::endIdle() {
     end(helper);
     lock.lock();
     --m_running;
-    m_idleChanged.notify_one();
+    m_idleChanged.notify_all();
   }
 }
 
@@ -526,10 +526,11 @@ void PictureDecoder::end(Helper helper) {
   }
 }
 
-PictureDecoder::Helper PictureDecoder::take(Clock::time_point deadline) {
+PictureDecoder::Helper PictureDecoder::take(Clock::time_point deadline, bool quick) {
   std::unique_lock<std::mutex> lock(m_mutex);
+  const int most = quick ? std::min(m_most, std::max(1, m_keptIdle)) : m_most;
   if (!m_idleChanged.wait_until(
-          lock, deadline, [&] { return stopped() || !m_idle.empty() || m_running - m_aside < m_most; }) ||
+          lock, deadline, [&] { return stopped() || !m_idle.empty() || m_running - m_aside < most; }) ||
       stopped())
     return Helper();
   if (!m_idle.empty()) {
@@ -570,7 +571,7 @@ void PictureDecoder::give(Helper helper, bool keep) {
       --m_running;
     }
   }
-  m_idleChanged.notify_one();
+  m_idleChanged.notify_all();
   m_endIdleChanged.notify_all();
 }
 
@@ -605,7 +606,7 @@ void PictureDecoder::Aside::stepAside() {
     ++m_decoder->m_aside;
   }
   m_aside = true;
-  m_decoder->m_idleChanged.notify_one();
+  m_decoder->m_idleChanged.notify_all();
   m_thread = t_stepAside;
   if (m_thread && m_thread->m_leave) m_thread->m_leave();
 }
@@ -802,11 +803,13 @@ PictureDecoder::Answer PictureDecoder::make(const QByteArray& bytes, QSize scale
   const QSize svgOwn = SvgSize(bytes);
   answer.own = svgOwn;
   *keep = true;
+  const QSize own = svgOwn.isValid() ? QSize() : OwnSize(bytes);
+  const bool quick = own.isValid() && qint64(own.width()) * own.height() <= kQuickPixels;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeLimitMs.load());
   // First with the share its header asks for; a decode that failed on it
   // (or took its helper down with it) once more with the whole budget.
   for (int tries = 0; tries < 2; ++tries) {
-    Helper helper = take(deadline);
+    Helper helper = take(deadline, quick && tries == 0);
     if (helper.pid <= 0) {
       *keep = !stopped() && MsLeft(deadline) > 0;
       break;

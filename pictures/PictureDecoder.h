@@ -82,6 +82,12 @@ class PictureDecoder {
   // A helper given back holding more than this (resident) is ended: at
   // rest one holds 18 to 27 MB.
   static constexpr long long kMostAtRestBytes = 64ll << 20;
+  // A picture (not an SVG) of at most this many pixels, an icon or a
+  // thumbnail, is decoded and its copy written in less time than a helper
+  // takes to start and load its readers: it waits for one of the helpers
+  // kept at rest rather than start another (a page of 200 icons would
+  // otherwise start as many helpers as run at once, to no gain).
+  static constexpr long long kQuickPixels = 512 * 512;
   // The nice value helpers run at: the interface comes first, as it does
   // before the program's own background threads.
   static constexpr int kHelperNice = platform::kBackgroundNice;
@@ -216,8 +222,9 @@ class PictureDecoder {
   Answer make(const QByteArray& bytes, QSize scaled, int bound, decoderprotocol::Output output, double scale,
               bool* keep);
   // An idle helper, or a new one; pid -1 when none can be started, or by
-  // deadline, or while stopped.
-  Helper take(Clock::time_point deadline);
+  // deadline, or while stopped. A quick picture starts none past those
+  // kept at rest: it waits for one of them.
+  Helper take(Clock::time_point deadline, bool quick);
   // Back to the idle helpers, or ended (kill and reap) when not keep.
   void give(Helper helper, bool keep);
   // atRest: one of those kept at rest (warmUp), which prepares its SVG

@@ -252,6 +252,23 @@ QImage Oriented(QImage image, QImageIOHandler::Transformations orientation) {
 
 }  // namespace
 
+void PictureDecode::Prepare() {
+  static const bool prepared = [] {
+    // Bytes no reader takes: each is asked, and so loaded.
+    QByteArray none(16, '\0');
+    QBuffer buffer(&none);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    (void)reader.canRead();
+    // The copies' two encoders.
+    QImage pixel(1, 1, QImage::Format_RGB32);
+    pixel.fill(Qt::white);
+    return !Encode(pixel, "PNG").isEmpty() && !Encode(pixel, "JPG").isEmpty();
+  }();
+  (void)prepared;
+}
+
 PictureDecode::PictureDecode(const QByteArray& bytes) : m_bytes(bytes) {
   m_buffer.setData(bytes);
   m_buffer.open(QIODevice::ReadOnly);

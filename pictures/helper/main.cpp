@@ -159,13 +159,15 @@ int main(int argc, char** argv) {
   long long rest = DataBytes();
 
   for (bool prepared = !atRest;;) {
-    // The SVG renderer and its fonts are set up at the first idle moment of
-    // a helper kept at rest, before the limit of any decode, so that a
-    // page's first SVG does not wait for them and what they hold counts as
-    // the helper's own. One started for a picture sets them up at its
-    // first SVG (below): a page of photos never pays for them.
+    // The picture readers, the SVG renderer and its fonts are set up at the
+    // first idle moment of a helper kept at rest, before the limit of any
+    // decode, so that a page's first picture does not wait for them and
+    // what they hold counts as the helper's own. One started for a picture
+    // loads its readers at its first picture and sets up the renderer at
+    // its first SVG (below): a page of photos never pays for that.
     if (!prepared && !AskWaiting()) {
       const long long before = DataBytes();
+      PictureDecode::Prepare();
       SvgPicture::Prepare();
       rest += std::max(0ll, DataBytes() - before);
       prepared = true;

@@ -1,18 +1,21 @@
 // A page of 200 small pictures (PNGs, JPEGs and GIFs of 48, 64 and 96
-// pixels, inline and as the project's files) opened in the real program:
+// pixels, inline and as the project's files, in rows of four) opened in
+// the real program:
 // the pictures the window shows are shown, and so are those it shows once
 // scrolled to the page's end. The copies of the project's pictures shown
 // from their own files once waited for the canvas to tell their widths, a
 // tell that came only with the next change of the page: five seconds each,
 // and the window showed a picture every two seconds or so. The copies here
 // are given a wait longer than the test, so a picture that still waits on
-// that clock is never shown.
+// that clock is never shown. Pictures this small are decoded by the
+// helpers kept at rest, never by a row of helpers started for them.
 
 #include "ReceivedProjects.h"
 #include "EditorQt.h"
 #include "tests/common/PictureBytes.h"
 
 #include "PhotoCopies.h"
+#include "PictureDecoder.h"
 #include "WebBrowser.h"
 
 #include <QBuffer>
@@ -20,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -120,13 +124,18 @@ TEST(EditorPicturesInViewEndToEnd, TwoHundredSmallPicturesShowAsTheWindowComesTo
     } else {
       src = "data:image/" + std::string(kind == "jpg" ? "jpeg" : kind) + ";base64," + picturetest::Base64(bytes);
     }
-    html += "<p><img id=\"p" + std::to_string(i) + "\" src=\"" + src + "\" alt=\"\"></p>";
+    // In rows of four columns, as a page of icons lays them out: a
+    // screenful asked for at once.
+    if (i % 4 == 0) html += i ? "</div><div class=\"qs-row\">" : "<div class=\"qs-container\"><div class=\"qs-row\">";
+    html += "<div class=\"qs-col qs-span-3\"><img id=\"p" + std::to_string(i) + "\" src=\"" + src + "\" alt=\"\"></div>";
   }
+  html += "</div></div>";
   const std::string file = received::Project("small", html, images);
   ASSERT_FALSE(file.empty());
 
   EditorApp();
   received::BoxAnswerer boxes;
+  const int helpersBefore = PictureDecoder::Shared().started();
   Loomstead window(QStringList{QStringLiteral("loomstead")});
   ASSERT_TRUE(received::Start(window)) << "the editor did not start";
   PhotoCopies* copies = window.webBrowser()->photoCopies();
@@ -161,6 +170,12 @@ TEST(EditorPicturesInViewEndToEnd, TwoHundredSmallPicturesShowAsTheWindowComesTo
   EXPECT_TRUE(qttest::WaitFor([&] { return received::CanvasPicturesLoaded(window, 200); }))
       << "not every picture was shown";
   EXPECT_EQ(boxes.texts(), "");
+  // Pictures this small are each decoded in less time than a helper takes
+  // to start: the helpers kept at rest do them all, and the page starts no
+  // row of helpers past them (each paid its start and its readers' loading
+  // for a few icons, two and a half times the CPU the page took before).
+  PictureDecoder& decoder = PictureDecoder::Shared();
+  EXPECT_LE(decoder.started() - helpersBefore, std::min(decoder.most(), PictureDecoder::kKeptIdle));
 }
 
 }  // namespace

@@ -183,6 +183,41 @@ TEST(PictureDecoderTest, SeveralThreadsShareAFewHelpers) {
   EXPECT_EQ(decoder.started(), decoder.running()) << "every helper kept for the next pictures";
 }
 
+// A page of icons asked for all at once: each is decoded in less time than
+// a helper takes to start and load its readers, so the helpers kept at
+// rest do them all (a row of helpers started for them cost a page of 200
+// icons two and a half times the CPU it took before). The photos above
+// still get helpers of their own, up to the most that run at once.
+TEST(PictureDecoderTest, IconsAskedAtOnceAreDecodedByTheHelpersKeptAtRest) {
+  qttest::App();
+  PictureDecoder decoder;
+  decoder.setIdleLimit(1, 60000);
+  std::vector<std::string> icons;
+  for (int i = 0; i < 24; ++i) {
+    if (i % 2) {
+      icons.push_back(testjpegs::Gradient(48 + i, 48, i));
+      continue;
+    }
+    QImage image(64 + i, 64, QImage::Format_ARGB32);
+    image.fill(QColor(i * 10, 80, 200, 128));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    icons.push_back(png.toStdString());
+  }
+  std::vector<QSize> sizes(icons.size());
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (size_t i = t; i < icons.size(); i += 8) sizes[i] = QImage::fromData(Decode(decoder, icons[i]).bytes).size();
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (size_t i = 0; i < icons.size(); ++i)
+    EXPECT_EQ(sizes[i], QSize(i % 2 ? 48 + int(i) : 64 + int(i), i % 2 ? 48 : 64)) << "icon " << i;
+  EXPECT_EQ(decoder.started(), 1) << "helpers started for icons past the one kept at rest";
+}
+
 TEST(PictureDecoderTest, WithoutAHelperEveryPictureIsABoxOfItsOwnSizeAndTheUserIsToldOnce) {
   qttest::App();
   const std::string helper = std::getenv("LOOMSTEAD_PICTURE_HELPER");
@@ -734,6 +769,27 @@ TEST(PictureDecoderTest, AHelperHoldingMuchAtRestIsEndedAndTheNextPictureCopied)
   // One holding little stays at rest once its memory has been looked at.
   EXPECT_TRUE(testwait::Until([&] { return decoder.restChecked() == 1; }));
   EXPECT_EQ(decoder.running(), 1);
+}
+
+// A helper kept at rest loads the picture readers while it waits (Qt asks
+// every reader installed about a picture's first bytes, loading each), as
+// it sets up its SVG renderer: a page's first pictures found four helpers
+// each loading ten readers and their libraries.
+TEST(PictureDecoderTest, AHelperKeptAtRestHasItsReadersBeforeItsFirstPicture) {
+  qttest::App();
+  const std::vector<pid_t> others = HelperChildren();
+  PictureDecoder decoder;
+  decoder.setIdleLimit(1, 60000);
+  decoder.warmUp();
+  const std::vector<pid_t> helpers = HelperChildren(others);
+  ASSERT_EQ(helpers.size(), 1u);
+  const auto maps = [&] {
+    QFile file(QStringLiteral("/proc/%1/maps").arg(helpers[0]));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  EXPECT_TRUE(testwait::Until([&] { return maps().contains("imageformats/libqjpeg.so"); }))
+      << "the JPEG reader is not loaded";
+  EXPECT_TRUE(maps().contains("imageformats/libqgif.so")) << "the GIF reader is not loaded";
 }
 
 // Helpers start when asked for, at a lower priority than the program's;
