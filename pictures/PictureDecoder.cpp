@@ -803,12 +803,8 @@ PictureDecoder::Answer PictureDecoder::make(const QByteArray& bytes, QSize scale
   const QSize svgOwn = SvgSize(bytes);
   answer.own = svgOwn;
   *keep = true;
-  // Only a large picture's decode outweighs a helper's start: any other
-  // waits for those kept at rest. An SVG's drawing time is known only once
-  // it is drawn: one that turns out slow steps aside (attempt()), and the
-  // pictures after it get helpers of their own.
   const QSize own = svgOwn.isValid() ? QSize() : OwnSize(bytes);
-  const bool quick = !own.isValid() || qint64(own.width()) * own.height() <= kQuickPixels;
+  const bool quick = own.isValid() && qint64(own.width()) * own.height() <= kQuickPixels;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeLimitMs.load());
   // First with the share its header asks for; a decode that failed on it
   // (or took its helper down with it) once more with the whole budget.

@@ -82,12 +82,11 @@ class PictureDecoder {
   // A helper given back holding more than this (resident) is ended: at
   // rest one holds 18 to 27 MB.
   static constexpr long long kMostAtRestBytes = 64ll << 20;
-  // A picture of at most this many pixels, an icon or a thumbnail, is
-  // decoded and its copy written in less time than a helper takes to start
-  // and load its readers: it waits for one of the helpers kept at rest
-  // rather than start another (a page of 200 icons started as many helpers
-  // as run at once, to no gain). So does an SVG, until its drawing turns
-  // out slow and steps aside; only a larger picture starts a helper.
+  // A picture (not an SVG) of at most this many pixels, an icon or a
+  // thumbnail, is decoded and its copy written in less time than a helper
+  // takes to start and load its readers: it waits for one of the helpers
+  // kept at rest rather than start another (a page of 200 icons would
+  // otherwise start as many helpers as run at once, to no gain).
   static constexpr long long kQuickPixels = 512 * 512;
   // The nice value helpers run at: the interface comes first, as it does
   // before the program's own background threads.

@@ -183,29 +183,17 @@ TEST(PictureDecoderTest, SeveralThreadsShareAFewHelpers) {
   EXPECT_EQ(decoder.started(), decoder.running()) << "every helper kept for the next pictures";
 }
 
-std::string SvgOf(int width, int height, int seed) {
-  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) + "\" height=\"" +
-         std::to_string(height) + "\"><circle cx=\"24\" cy=\"24\" r=\"" + std::to_string(8 + seed % 12) +
-         "\" fill=\"#0a6\"/></svg>";
-}
-
-// A page of icons and small drawings asked for all at once: each is
-// decoded in less time than a helper takes to start and load its readers,
-// so the helpers kept at rest do them all (a row of helpers started for
-// them cost a page of 200 icons two and a half times the CPU it took
-// before). The photos above still get helpers of their own, up to the most
-// that run at once, and so do the pictures after a slow drawing (below).
+// A page of icons asked for all at once: each is decoded in less time than
+// a helper takes to start and load its readers, so the helpers kept at
+// rest do them all (a row of helpers started for them cost a page of 200
+// icons two and a half times the CPU it took before). The photos above
+// still get helpers of their own, up to the most that run at once.
 TEST(PictureDecoderTest, IconsAskedAtOnceAreDecodedByTheHelpersKeptAtRest) {
   qttest::App();
   PictureDecoder decoder;
   decoder.setIdleLimit(1, 60000);
   std::vector<std::string> icons;
   for (int i = 0; i < 24; ++i) {
-    if (i % 6 == 4) {
-      // Drawings too: their drawing time is known once drawn.
-      icons.push_back(SvgOf(48 + i, 64, i));
-      continue;
-    }
     if (i % 2) {
       icons.push_back(testjpegs::Gradient(48 + i, 48, i));
       continue;
@@ -218,21 +206,15 @@ TEST(PictureDecoderTest, IconsAskedAtOnceAreDecodedByTheHelpersKeptAtRest) {
     ASSERT_TRUE(image.save(&buffer, "PNG"));
     icons.push_back(png.toStdString());
   }
-  std::vector<PictureDecoder::Answer> answers(icons.size());
+  std::vector<QSize> sizes(icons.size());
   std::vector<std::thread> threads;
   for (size_t t = 0; t < 8; ++t)
     threads.emplace_back([&, t] {
-      for (size_t i = t; i < icons.size(); i += 8) answers[i] = Decode(decoder, icons[i]);
+      for (size_t i = t; i < icons.size(); i += 8) sizes[i] = QImage::fromData(Decode(decoder, icons[i]).bytes).size();
     });
   for (std::thread& thread : threads) thread.join();
-  for (size_t i = 0; i < icons.size(); ++i) {
-    const int n = static_cast<int>(i);
-    if (i % 6 == 4)
-      EXPECT_TRUE(answers[i].svg && answers[i].own == QSize(48 + n, 64)) << "drawing " << i;
-    else
-      EXPECT_EQ(QImage::fromData(answers[i].bytes).size(), QSize(i % 2 ? 48 + n : 64 + n, i % 2 ? 48 : 64))
-          << "icon " << i;
-  }
+  for (size_t i = 0; i < icons.size(); ++i)
+    EXPECT_EQ(sizes[i], QSize(i % 2 ? 48 + int(i) : 64 + int(i), i % 2 ? 48 : 64)) << "icon " << i;
   EXPECT_EQ(decoder.started(), 1) << "helpers started for icons past the one kept at rest";
 }
 
