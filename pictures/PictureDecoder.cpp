@@ -803,7 +803,8 @@ PictureDecoder::Answer PictureDecoder::make(const QByteArray& bytes, QSize scale
   const QSize svgOwn = SvgSize(bytes);
   answer.own = svgOwn;
   *keep = true;
-  const QSize own = svgOwn.isValid() ? QSize() : OwnSize(bytes);
+  const QSize own =
+      svgOwn.isValid() ? QSize() : decodelimits::HeaderSize(bytes.constData(), static_cast<size_t>(bytes.size()));
   const bool quick = own.isValid() && qint64(own.width()) * own.height() <= kQuickPixels;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(m_timeLimitMs.load());
   // First with the share its header asks for; a decode that failed on it

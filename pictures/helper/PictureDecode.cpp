@@ -260,11 +260,7 @@ void PictureDecode::Prepare() {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
-    (void)reader.canRead();
-    // The copies' two encoders.
-    QImage pixel(1, 1, QImage::Format_RGB32);
-    pixel.fill(Qt::white);
-    return !Encode(pixel, "PNG").isEmpty() && !Encode(pixel, "JPG").isEmpty();
+    return reader.canRead();
   }();
   (void)prepared;
 }

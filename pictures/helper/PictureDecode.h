@@ -43,10 +43,10 @@ class PictureDecode {
   // What decoding a picture of own size, read as kind in pixel format, to
   // scaled holds at its most, in bytes.
   static qint64 Cost(const QByteArray& bytes, const QByteArray& kind, QSize own, QImage::Format format, QSize scaled);
-  // Loads the readers and writers a first picture would (Qt asks every
-  // reader installed whether it takes bytes it does not know by its own
-  // name), so that a helper kept at rest has them before its first
-  // picture and they count as its own; once a process.
+  // Loads the readers a first picture would (Qt asks every reader
+  // installed whether it takes bytes it does not know), so that a helper
+  // kept at rest has them before its first picture and they count as its
+  // own; once a process.
   static void Prepare();
 
  private:
