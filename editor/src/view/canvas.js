@@ -780,12 +780,12 @@
     return r.top >= h ? r.top - h : 0;
   }
 
-  // The held picture nearest the window, or null when none is near: the
-  // window's own first, from its top down and from the left, then those
-  // further away. A picture without a box (not laid out, hidden) is near
-  // nothing yet. The program is asked for the copies of all those near at
-  // once, so that it makes them side by side while they wait their turn,
-  // in that same order: it makes them in the order asked.
+  // The held pictures near the window, nearest first: the window's own,
+  // from its top down and from the left, then those further away. A
+  // picture without a box (not laid out, hidden) is near nothing yet. The
+  // program is asked for the copies of all those near at once, so that it
+  // makes them side by side while they wait their turn, in that same
+  // order: it makes them in the order asked.
   function nearest(d, h) {
     var held = d.body.getElementsByClassName('ls-held');
     var near = [];
@@ -816,7 +816,7 @@
       }
       tellSources(n.el, drawnWidth(n.el, n.r), pageLeft(n.el, n.r));
     });
-    return near.length ? near[0].el : null;
+    return near.map(function (n) { return n.el; });
   }
 
   // Whether a style sheet of the framework is still on its way (for at
@@ -873,8 +873,9 @@
   }
 
   // Gives the held pictures near the window their addresses, the nearest
-  // first, one a turn: between two, the engine draws what came in and a
-  // click waiting is answered. A hidden canvas is near nothing.
+  // first, as many a turn as there are places free: each turn measures the
+  // page once, and between two the engine draws what came in and a click
+  // waiting is answered. A hidden canvas is near nothing.
   function showNear() {
     var d = cdoc();
     if (!d || !d.body) {
@@ -904,13 +905,20 @@
     if (turn || loading.length >= AT_ONCE || !h) {
       return;
     }
-    var next = nearest(d, h);
-    if (!next) {
+    var near = nearest(d, h);
+    if (!near.length) {
       return;
     }
-    fetched.add(next.__lsNode);
-    copyAttributes(next.__lsNode, next);
-    if (next.hasAttribute('src') && !next.complete) {
+    // As many as there are free places, while each goes on loading: one
+    // that came at once (the engine had it) or shows no address of its own
+    // may have moved the rest, which are measured again next turn.
+    for (var k = 0; k < near.length && loading.length < AT_ONCE; k++) {
+      var next = near[k];
+      fetched.add(next.__lsNode);
+      copyAttributes(next.__lsNode, next);
+      if (!next.hasAttribute('src') || next.complete) {
+        break;
+      }
       next.__lsSince = now;
       loading.push(next);
       // Its place is free after the bound, loaded or not.
